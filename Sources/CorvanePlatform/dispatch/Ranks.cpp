@@ -1,0 +1,51 @@
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+#include <array>
+#include <utility>
+
+namespace corvane::ranks {
+
+namespace {
+
+// Transaction locks, outermost first. Component state locks are leaves and
+// are not listed: nothing is taken while one is held.
+constexpr std::array<std::pair<std::string_view, int>, 4> kLockRanks{{
+    {"corvane.explicit-operation-gate", 100},
+    {"corvane.automatic-transaction", 200},
+    {"corvane.effect-application-gate", 300},
+    {"corvane.frame-write", 400},
+}};
+
+// Synchronous hops only go down this table: the main thread waits for the
+// automatic queues, they wait for the model queue, and the model queue waits
+// for focus and Accessibility work, never the other way round.
+constexpr std::array<std::pair<std::string_view, int>, 9> kQueueRanks{{
+    {"corvane.hotkeys.commands", 900},
+    {"corvane.autotile", 800},
+    {"corvane.workspace-events", 800},
+    {"corvane.layer-activation", 700},
+    {"corvane.layout", 500},
+    {"corvane.focus-transition", 300},
+    {"corvane.ax-registration", 200},
+    {"corvane.ax-window-enumeration", 200},
+    {"corvane.ax-callback-resolution", 200},
+}};
+
+}  // namespace
+
+int lockRank(std::string_view name) {
+    for (const auto& [lockName, rank] : kLockRanks) {
+        if (lockName == name) return rank;
+    }
+    return kLeafLockRank;
+}
+
+std::optional<int> queueRank(std::string_view label) {
+    if (label == kMainQueueLabel) return kMainQueueRank;
+    for (const auto& [queueLabel, rank] : kQueueRanks) {
+        if (queueLabel == label) return rank;
+    }
+    return std::nullopt;
+}
+
+}  // namespace corvane::ranks

@@ -1,0 +1,3 @@
+#pragma once
+
+// Shared fixtures for every test program.
