@@ -1,0 +1,64 @@
+#pragma once
+
+// A leaf lock for the short critical sections that guard a record's mutable
+// part (a tracked window's title, a registry's maps). It needs no runtime, so
+// model records can own one, and it is never held across anything that waits:
+// the runtime reports a blocking call made while a state lock is held, which
+// is what keeps the deterministic scheduler from ever seeing one contended.
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace corvane {
+
+class StateLock {
+public:
+    explicit StateLock(std::string name = "state") : name_(std::move(name)) {}
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+
+    void lock();
+    void unlock();
+    bool try_lock();
+    const std::string& name() const { return name_; }
+
+    // How many state locks the calling thread holds, and the innermost one's
+    // name; the runtime checks these before every blocking call.
+    static int heldByCurrentThread();
+    static const std::string* innermostHeldName();
+
+private:
+    std::mutex mutex_;
+    std::string name_;
+};
+
+// A value behind a state lock.
+template <class T>
+class StateLocked {
+public:
+    explicit StateLocked(T initial = T{}, std::string name = "state") : lock_(std::move(name)), value_(std::move(initial)) {}
+
+    template <class F>
+    auto withLock(F&& f) -> decltype(f(std::declval<T&>())) {
+        std::lock_guard<StateLock> guard(lock_);
+        return f(value_);
+    }
+
+    template <class F>
+    auto withLock(F&& f) const -> decltype(f(std::declval<const T&>())) {
+        std::lock_guard<StateLock> guard(lock_);
+        return f(value_);
+    }
+
+    T snapshot() const {
+        std::lock_guard<StateLock> guard(lock_);
+        return value_;
+    }
+
+private:
+    mutable StateLock lock_;
+    T value_;
+};
+
+}  // namespace corvane
