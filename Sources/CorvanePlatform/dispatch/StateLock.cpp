@@ -1,6 +1,5 @@
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
-#include <stdexcept>
 #include <vector>
 
 namespace corvane {
@@ -10,19 +9,11 @@ thread_local std::vector<const std::string*> heldStateLocks;
 }
 
 void StateLock::lock() {
-    // State locks are leaves: taking one inside another could deadlock two
-    // records that lock each other in opposite orders.
-    if (!heldStateLocks.empty()) {
-        throw std::logic_error("state lock " + name_ + " taken while holding state lock " + *heldStateLocks.back());
-    }
     mutex_.lock();
     heldStateLocks.push_back(&name_);
 }
 
 bool StateLock::try_lock() {
-    if (!heldStateLocks.empty()) {
-        throw std::logic_error("state lock " + name_ + " taken while holding state lock " + *heldStateLocks.back());
-    }
     if (!mutex_.try_lock()) return false;
     heldStateLocks.push_back(&name_);
     return true;

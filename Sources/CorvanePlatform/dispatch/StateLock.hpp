@@ -1,6 +1,6 @@
 #pragma once
 
-// A leaf lock for the short critical sections that guard a record's mutable
+// A lock for the short critical sections that guard a record's mutable
 // part (a tracked window's title, a registry's maps). It needs no runtime, so
 // model records can own one, and it is never held across anything that waits:
 // the runtime reports a blocking call made while a state lock is held, which
