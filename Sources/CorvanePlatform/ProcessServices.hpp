@@ -1,0 +1,64 @@
+#pragma once
+
+// Facts about processes and this process: pids, start times, liveness, the
+// boot session, the environment and arguments, helpers started detached, and
+// the main bundle.
+
+#include "CorvanePlatform/AXElement.hpp"
+#include "CorvanePlatform/PropertyList.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// When a process started, seconds and microseconds since 1970. One process
+// reports the same value on every call; a later process under the same pid
+// reports another.
+struct ProcessStartTime {
+    std::int64_t seconds = 0;
+    std::int32_t microseconds = 0;
+    double secondsSince1970() const { return static_cast<double>(seconds) + static_cast<double>(microseconds) / 1'000'000.0; }
+    friend auto operator<=>(const ProcessStartTime&, const ProcessStartTime&) = default;
+};
+
+// The outcome of sending signal 0 to a pid.
+enum class SignalProbeResult { delivered, noSuchProcess, notPermitted };
+
+struct MainBundle {
+    // The bundle's path, e.g. ".../Corvane.app"; an application bundle's
+    // path ends in ".app".
+    std::string path;
+    std::string executablePath;
+    std::optional<std::string> identifier;
+    // The bundle's information dictionary ("CFBundleShortVersionString",
+    // "CFBundleVersion", ...), values as stored.
+    PlistMap info;
+    friend bool operator==(const MainBundle&, const MainBundle&) = default;
+};
+
+class ProcessServices {
+public:
+    virtual ~ProcessServices() = default;
+
+    virtual ProcessID currentProcessID() = 0;
+    // Absent for a pid below 1, a process that exited, or one that cannot be read.
+    virtual std::optional<ProcessStartTime> startTime(ProcessID pid) = 0;
+    virtual SignalProbeResult sendSignalZero(ProcessID pid) = 0;
+    virtual std::optional<std::string> bootSessionUUID() = 0;
+    virtual std::map<std::string, std::string> environment() = 0;
+    virtual std::vector<std::string> arguments() = 0;
+    virtual MainBundle mainBundle() = 0;
+
+    // Starts `executablePath` with exactly these arguments (never through a
+    // command string), detached, with standard input and output on
+    // /dev/null. The new pid, or the system's error number.
+    virtual std::expected<ProcessID, int> spawnDetached(const std::string& executablePath, const std::vector<std::string>& arguments) = 0;
+};
+
+}  // namespace corvane

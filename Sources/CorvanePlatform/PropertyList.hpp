@@ -1,0 +1,101 @@
+#pragma once
+
+// The loosely typed answers of the platform: window-server window lists, the
+// Space framework's display and Space lists, Accessibility attribute values
+// and batch reads. The system decodes them itself (lenient number rules,
+// malformed answers), so a backend hands them over as they come and the
+// simulated desktop can produce every malformed shape.
+//
+// Kinds: null, Boolean, signed and unsigned integer, floating point, text,
+// list, map (text keys), Accessibility element, point, size, and an
+// Accessibility error (a failed entry inside a batch read).
+
+#include "CorvanePlatform/AXElement.hpp"
+#include "CorvanePlatform/AXError.hpp"
+#include "CorvanePlatform/Geometry.hpp"
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+class PlistValue;
+using PlistList = std::vector<PlistValue>;
+using PlistMap = std::map<std::string, PlistValue, std::less<>>;
+
+struct PlistNull {
+    friend bool operator==(const PlistNull&, const PlistNull&) = default;
+};
+
+class PlistValue {
+public:
+    using Storage = std::variant<PlistNull, bool, std::int64_t, std::uint64_t, double, std::string, PlistList, PlistMap, AXElement, Point,
+                                 Size, AXError>;
+
+    PlistValue() = default;
+    PlistValue(PlistNull) {}
+    PlistValue(bool value) : storage_(value) {}
+    PlistValue(int value) : storage_(static_cast<std::int64_t>(value)) {}
+    PlistValue(std::int64_t value) : storage_(value) {}
+    PlistValue(std::uint64_t value) : storage_(value) {}
+    PlistValue(std::uint32_t value) : storage_(static_cast<std::int64_t>(value)) {}
+    PlistValue(double value) : storage_(value) {}
+    PlistValue(const char* value) : storage_(std::string(value)) {}
+    PlistValue(std::string value) : storage_(std::move(value)) {}
+    PlistValue(std::string_view value) : storage_(std::string(value)) {}
+    PlistValue(PlistList value) : storage_(std::move(value)) {}
+    PlistValue(PlistMap value) : storage_(std::move(value)) {}
+    PlistValue(AXElement value) : storage_(value) {}
+    PlistValue(Point value) : storage_(value) {}
+    PlistValue(Size value) : storage_(value) {}
+    PlistValue(AXError value) : storage_(value) {}
+
+    static PlistValue list(std::initializer_list<PlistValue> items) { return PlistValue(PlistList(items)); }
+    static PlistValue map(std::initializer_list<std::pair<const std::string, PlistValue>> entries) { return PlistValue(PlistMap(entries)); }
+
+    const Storage& storage() const { return storage_; }
+
+    bool isNull() const { return std::holds_alternative<PlistNull>(storage_); }
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(storage_);
+    }
+    // The value when it is of exactly this kind; nullptr otherwise.
+    template <class T>
+    const T* get() const {
+        return std::get_if<T>(&storage_);
+    }
+
+    std::optional<bool> boolValue() const;
+    std::optional<std::string> stringValue() const;
+    std::optional<AXElement> elementValue() const;
+    std::optional<Point> pointValue() const;
+    std::optional<Size> sizeValue() const;
+    // An error entry of a batch read.
+    std::optional<AXError> errorValue() const;
+    const PlistList* listValue() const { return get<PlistList>(); }
+    const PlistMap* mapValue() const { return get<PlistMap>(); }
+    // A map's entry, or nullptr when this is not a map or has no such key.
+    const PlistValue* find(std::string_view key) const;
+
+    bool isNumber() const { return is<std::int64_t>() || is<std::uint64_t>() || is<double>(); }
+
+    friend bool operator==(const PlistValue&, const PlistValue&) = default;
+
+private:
+    Storage storage_;
+};
+
+// A short readable form for test messages and logs.
+std::string describe(const PlistValue& value);
+std::ostream& operator<<(std::ostream& stream, const PlistValue& value);
+
+}  // namespace corvane

@@ -1,0 +1,71 @@
+#pragma once
+
+// The window server: its window lists, the displays and the pointer.
+// Coordinates are the global top-left space (see Geometry.hpp).
+
+#include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/PropertyList.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+using DisplayID = std::uint32_t;
+using WindowNumber = std::uint32_t;
+// A non-zero window-server error code.
+using WindowServerError = std::int32_t;
+
+namespace window_list_option {
+// Every window the server knows, on every Space, on screen or not.
+inline constexpr std::uint32_t kAll = 0;
+inline constexpr std::uint32_t kOnScreenOnly = 1;
+inline constexpr std::uint32_t kExcludeDesktopElements = 16;
+}  // namespace window_list_option
+
+// Keys of a window-list row and of its bounds map.
+namespace window_list_key {
+inline constexpr std::string_view kNumber = "kCGWindowNumber";
+inline constexpr std::string_view kOwnerPID = "kCGWindowOwnerPID";
+inline constexpr std::string_view kLayer = "kCGWindowLayer";
+inline constexpr std::string_view kBounds = "kCGWindowBounds";
+inline constexpr std::string_view kOwnerName = "kCGWindowOwnerName";
+inline constexpr std::string_view kName = "kCGWindowName";
+inline constexpr std::string_view kIsOnscreen = "kCGWindowIsOnscreen";
+inline constexpr std::string_view kBoundsX = "X";
+inline constexpr std::string_view kBoundsY = "Y";
+inline constexpr std::string_view kBoundsWidth = "Width";
+inline constexpr std::string_view kBoundsHeight = "Height";
+}  // namespace window_list_key
+
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+
+    // The window list, front to back, as a list of row maps: with
+    // kOnScreenOnly | kExcludeDesktopElements (17) the windows on the shown
+    // Space of every display, with kAll every window. No answer, or an answer
+    // that is not a list, happens and is the caller's to handle.
+    virtual std::optional<PlistValue> copyWindowList(std::uint32_t options) = 0;
+
+    // Up to `maximumCount` active displays, in the server's order.
+    virtual std::expected<std::vector<DisplayID>, WindowServerError> activeDisplays(std::uint32_t maximumCount) = 0;
+    virtual DisplayID mainDisplay() = 0;
+    virtual Rect displayBounds(DisplayID display) = 0;
+    // The display's UUID as 36 upper-case characters; absent when the server
+    // cannot tell it.
+    virtual std::optional<std::string> displayUUID(DisplayID display) = 0;
+    // Up to `maximumCount` displays whose bounds contain the point.
+    virtual std::expected<std::vector<DisplayID>, WindowServerError> displaysContaining(Point point, std::uint32_t maximumCount) = 0;
+
+    // The pointer position; absent when no event can be created to read it.
+    virtual std::optional<Point> cursorLocation() = 0;
+    // Moves the pointer; false when the server refused.
+    virtual bool warpCursor(Point point) = 0;
+};
+
+}  // namespace corvane
