@@ -1,0 +1,69 @@
+#include "CorvaneCore/shell/BoundedFileReader.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 65'536;
+
+[[noreturn]] void throwPosix(const char* call) { throw std::system_error(errno, std::generic_category(), call); }
+
+class DescriptorCloser {
+public:
+    explicit DescriptorCloser(int descriptor) : descriptor_(descriptor) {}
+    ~DescriptorCloser() { ::close(descriptor_); }
+    DescriptorCloser(const DescriptorCloser&) = delete;
+    DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+
+private:
+    int descriptor_;
+};
+
+}  // namespace
+
+std::string_view BoundedFileReader::description(ReadError error) {
+    switch (error) {
+        case ReadError::unsupportedFile: return "The settings path is not a regular file. Its contents have been preserved.";
+        case ReadError::tooLarge: return "The settings file exceeds the allowed size. Its contents have been preserved.";
+    }
+    return "";
+}
+
+Bytes BoundedFileReader::read(const std::filesystem::path& path, std::size_t maximumBytes) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) throwPosix("open");
+    DescriptorCloser closer(descriptor);
+
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) throwPosix("fstat");
+    if (!S_ISREG(status.st_mode)) throw BoundedFileReadError(ReadError::unsupportedFile);
+    if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > maximumBytes) {
+        throw BoundedFileReadError(ReadError::tooLarge);
+    }
+
+    // Asking for one byte past the limit is what tells a file that grew
+    // after fstat from one that ends exactly at the limit.
+    Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    std::uint8_t chunk[kChunkBytes];
+    for (;;) {
+        const std::size_t wanted = std::min(kChunkBytes, maximumBytes + 1 - bytes.size());
+        const ssize_t count = ::read(descriptor, chunk, wanted);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throwPosix("read");
+        }
+        if (count == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(count) > maximumBytes) throw BoundedFileReadError(ReadError::tooLarge);
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    }
+    return bytes;
+}
+
+}  // namespace corvane

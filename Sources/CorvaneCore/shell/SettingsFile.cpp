@@ -1,0 +1,82 @@
+#include "CorvaneCore/shell/SettingsFile.hpp"
+
+#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvaneCore/shell/Sha256.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+namespace corvane {
+
+namespace {
+
+bool isPosixError(const std::exception& error, int code) {
+    const auto* systemError = dynamic_cast<const std::system_error*>(&error);
+    return systemError != nullptr && systemError->code() == std::error_code(code, std::generic_category());
+}
+
+SettingsFile::ReadResult afterMissingFile(const std::filesystem::path& path) {
+    try {
+        BoundedFileReader::read(SettingsFile::backupPath(path), SettingsFile::kMaximumBytes);
+    } catch (const std::exception& error) {
+        if (SettingsFile::isMissing(error)) return SettingsFile::Missing{};
+    }
+    return SettingsFile::Unreadable{};
+}
+
+}  // namespace
+
+SettingsFile::ReadResult SettingsFile::read(const std::filesystem::path& path) {
+    try {
+        return Contents{BoundedFileReader::read(path, kMaximumBytes)};
+    } catch (const BoundedFileReadError&) {
+        return Rejected{};
+    } catch (const std::exception& error) {
+        if (isPosixError(error, ELOOP)) return Rejected{};
+        if (isMissing(error)) return afterMissingFile(path);
+        return Unreadable{};
+    }
+}
+
+void SettingsFile::write(const Bytes& bytes, const std::filesystem::path& path) const {
+    if (bytes.size() > kMaximumBytes) throw BoundedFileReadError(BoundedFileReader::ReadError::tooLarge);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    AtomicFileWriter::write(bytes, path);
+    try {
+        AtomicFileWriter::write(bytes, backupPath(path));
+    } catch (const std::exception& error) {
+        log_.error("[settings] Saved " + path.filename().string() + ", but could not refresh its backup: " + error.what());
+    }
+}
+
+std::filesystem::path SettingsFile::preserveInvalid(const Bytes& bytes, const std::filesystem::path& path) const {
+    const std::filesystem::path copy = quarantinePath(bytes, path);
+    std::error_code statusError;
+    if (std::filesystem::exists(std::filesystem::symlink_status(copy, statusError))) return copy;
+    try {
+        AtomicFileWriter::write(bytes, copy);
+        return copy;
+    } catch (const std::exception& error) {
+        log_.error("[settings] Could not preserve invalid " + path.filename().string() + ": " + error.what());
+        return path;
+    }
+}
+
+bool SettingsFile::isMissing(const std::exception& error) {
+    if (isPosixError(error, ENOENT)) return true;
+    const auto* filesystemError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+    return filesystemError != nullptr && filesystemError->code() == std::errc::no_such_file_or_directory;
+}
+
+std::filesystem::path SettingsFile::backupPath(const std::filesystem::path& path) {
+    std::filesystem::path backup = path;
+    backup += ".backup";
+    return backup;
+}
+
+std::filesystem::path SettingsFile::quarantinePath(const Bytes& bytes, const std::filesystem::path& path) {
+    return path.parent_path() / (path.stem().string() + ".corrupt-" + sha256Hex(bytes) + ".json");
+}
+
+}  // namespace corvane

@@ -1,0 +1,65 @@
+#pragma once
+
+// The rules every JSON settings file shares: a size limit, reads that refuse
+// anything but a regular file, an atomic write that refreshes a ".backup"
+// copy, and a named copy of contents that failed to decode. What a file holds
+// and how its store recovers is the store's own business.
+
+#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvaneCore/shell/LogHandle.hpp"
+
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <variant>
+
+namespace corvane {
+
+class SettingsFile {
+public:
+    static constexpr std::size_t kMaximumBytes = 8 * 1024 * 1024;
+
+    struct Contents {
+        Bytes bytes;
+        bool operator==(const Contents&) const = default;
+    };
+    // Neither the file nor its backup exists.
+    struct Missing {
+        bool operator==(const Missing&) const = default;
+    };
+    // A symbolic link, something other than a regular file, or over the limit.
+    struct Rejected {
+        bool operator==(const Rejected&) const = default;
+    };
+    // Any other failure, and a missing file whose backup exists, so that the
+    // caller goes on to its backup recovery.
+    struct Unreadable {
+        bool operator==(const Unreadable&) const = default;
+    };
+    using ReadResult = std::variant<Contents, Missing, Rejected, Unreadable>;
+
+    // `log` is the handle that write and quarantine failures are reported on.
+    explicit SettingsFile(LogHandle log) : log_(std::move(log)) {}
+
+    static ReadResult read(const std::filesystem::path& path);
+
+    // Throws BoundedFileReadError(tooLarge) without touching the disk, or the
+    // file system's error when the file itself could not be replaced. A
+    // backup that could not be refreshed is logged, not thrown.
+    void write(const Bytes& bytes, const std::filesystem::path& path) const;
+
+    // Keeps bytes that failed to decode beside the file, once per distinct
+    // content. Returns the copy's path, or the file's own path when the copy
+    // could not be written.
+    std::filesystem::path preserveInvalid(const Bytes& bytes, const std::filesystem::path& path) const;
+
+    static bool isMissing(const std::exception& error);
+
+    static std::filesystem::path backupPath(const std::filesystem::path& path);
+    static std::filesystem::path quarantinePath(const Bytes& bytes, const std::filesystem::path& path);
+
+private:
+    LogHandle log_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "CorvaneCore/shell/Bytes.hpp"
+
+#include <string>
+
+namespace corvane {
+
+// Lower-case hexadecimal SHA-256 digest (64 characters).
+std::string sha256Hex(const Bytes& bytes);
+
+}  // namespace corvane
