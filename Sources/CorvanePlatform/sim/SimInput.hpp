@@ -1,0 +1,136 @@
+#pragma once
+
+// Simulated keyboard and pointer input. Tests press keys, click and scroll;
+// each event reaches every tap whose mask has its type (on the tap's run
+// loop) and the monitors of its destination (on the main queue): global
+// monitors see events sent to other applications, local monitors events sent
+// to this application. While secure event input is on, key-downs and key-ups
+// reach no tap and no global monitor.
+//
+// Knobs: taps refused, run-loop sources that cannot be made, monitors that
+// cannot be installed, taps disabled by the system, the session dictionary.
+
+#include "CorvanePlatform/Input.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// Where an injected event goes: another application (the default), or a
+// window of this application (0 for none in particular).
+struct InputDestination {
+    bool isThisApplication = false;
+    WindowNumber window = 0;
+
+    static InputDestination otherApplication() { return {}; }
+    static InputDestination thisApplication(WindowNumber window = 0) { return {true, window}; }
+};
+
+struct KeyEventOptions {
+    bool isRepeat = false;
+    // The event carries no kernel time stamp.
+    bool withoutTimestamp = false;
+    InputDestination destination;
+};
+
+class SimInput final : public InputServices {
+public:
+    explicit SimInput(Runtime& runtime);
+
+    std::shared_ptr<EventTap> createListenOnlyEventTap(std::uint64_t eventMask, EventTapCallback callback) override;
+    std::optional<EventMonitorToken> addGlobalMonitor(std::uint64_t eventMask, EventMonitorHandler handler) override;
+    std::optional<EventMonitorToken> addLocalMonitor(std::uint64_t eventMask, EventMonitorHandler handler) override;
+    void removeMonitor(EventMonitorToken token) override;
+    std::uint64_t modifierFlags() override;
+    double secondsSinceLastInputEvent() override;
+    std::optional<PlistValue> copySessionDictionary() override;
+    bool isSecureEventInputEnabled() override;
+
+    // Injection. Events made by the helpers carry the current uptime as
+    // their time stamp unless told otherwise; post() sends an event as given.
+    void post(InputEvent event, InputDestination destination = {});
+    void keyDown(std::int64_t keyCode, std::uint64_t modifierFlags, KeyEventOptions options = {});
+    void keyUp(std::int64_t keyCode, std::uint64_t modifierFlags, KeyEventOptions options = {});
+    // A key-down followed by its key-up.
+    void pressKey(std::int64_t keyCode, std::uint64_t modifierFlags, KeyEventOptions options = {});
+    // A modifier key went down or up (key code 59 is the left Control key);
+    // `modifierFlags` are the flags held afterwards.
+    void changeModifierFlags(std::int64_t keyCode, std::uint64_t modifierFlags, InputDestination destination = {});
+    // Button 0 left, 1 right, 2 and above other: a down then an up at `location`.
+    void click(Point location, std::int64_t buttonNumber = 0, InputDestination destination = {});
+    void mouseDown(Point location, std::int64_t buttonNumber = 0, InputDestination destination = {});
+    void mouseUp(Point location, std::int64_t buttonNumber = 0, InputDestination destination = {});
+    void moveMouse(Point location, InputDestination destination = {});
+    void scroll(Point location, InputDestination destination = {});
+
+    // Called with the location of every injected pointer event, so the
+    // simulated pointer follows clicks and moves.
+    void setPointerMovedHandler(std::function<void(Point)> handler);
+
+    // Session state.
+    void setModifierFlags(std::uint64_t flags);
+    // Turns secure event input on or off and names its holder in the
+    // session dictionary (under the current key).
+    void setSecureEventInput(bool enabled, std::optional<ProcessID> holder = std::nullopt);
+    // Replaces the whole session dictionary, malformed shapes included.
+    void setSessionDictionary(std::optional<PlistValue> dictionary);
+
+    // Behaviour of the system.
+    void setEventTapsRefused(bool refused);
+    void setRunLoopSourceCreationFails(bool fails);
+    void setMonitorInstallationFails(bool fails);
+    // The system switches every enabled tap off and tells it why
+    // (tapDisabledByTimeout or tapDisabledByUserInput).
+    void disableEventTaps(InputEventType reason);
+
+    // Taps not yet invalidated, and installed monitors.
+    std::size_t eventTapCount() const;
+    std::size_t monitorCount() const;
+
+private:
+    struct TapRecord {
+        std::uint64_t id = 0;
+        std::uint64_t eventMask = 0;
+        std::shared_ptr<const EventTapCallback> callback;
+        std::shared_ptr<RunLoop> runLoop;
+        bool isEnabled = true;
+    };
+    struct MonitorRecord {
+        EventMonitorToken token;
+        bool isGlobal = false;
+        std::uint64_t eventMask = 0;
+        std::shared_ptr<const EventMonitorHandler> handler;
+    };
+    struct State {
+        std::uint64_t nextTapID = 1;
+        std::uint64_t nextMonitorToken = 1;
+        std::vector<TapRecord> taps;
+        std::vector<MonitorRecord> monitors;
+        std::uint64_t modifierFlags = 0;
+        std::optional<double> lastInputUptime;
+        std::optional<PlistValue> sessionDictionary = PlistValue(PlistMap{});
+        bool secureEventInput = false;
+        bool tapsRefused = false;
+        bool runLoopSourceCreationFails = false;
+        bool monitorInstallationFails = false;
+        std::function<void(Point)> pointerMoved;
+    };
+    using SharedState = std::shared_ptr<StateLocked<State>>;
+    class Tap;
+
+    std::optional<EventMonitorToken> addMonitor(bool isGlobal, std::uint64_t eventMask, EventMonitorHandler handler);
+    InputEvent stamped(InputEvent event, bool withoutTimestamp) const;
+    void postPointer(InputEventType type, Point location, std::int64_t buttonNumber, InputDestination destination);
+    static void deliverToTap(const SharedState& state, std::uint64_t tapID, InputEventType type, const InputEvent& event);
+
+    Runtime& runtime_;
+    std::shared_ptr<DispatchQueue> mainQueue_;
+    SharedState state_;
+};
+
+}  // namespace corvane
