@@ -17,11 +17,22 @@
 
 namespace corvane {
 
+namespace detail {
+template <class T>
+struct LockedCallbackSignature {
+    using type = std::function<void(T)>;
+};
+template <>
+struct LockedCallbackSignature<void> {
+    using type = std::function<void()>;
+};
+}  // namespace detail
+
 // T is the callback's argument; LockedCallback<void> holds callbacks without one.
 template <class T = void>
 class LockedCallback {
 public:
-    using Callback = std::conditional_t<std::is_void_v<T>, std::function<void()>, std::function<void(T)>>;
+    using Callback = typename detail::LockedCallbackSignature<T>::type;
 
     struct Slot {
         Callback call;

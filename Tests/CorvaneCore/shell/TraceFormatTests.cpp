@@ -1,0 +1,118 @@
+#include "CorvaneCore/shell/AppLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <locale>
+#include <string>
+
+namespace corvane {
+namespace {
+
+struct TokenCase {
+    const char* name;
+    std::string token;
+    std::string expected;
+};
+
+TEST(TraceFormat, TokensAreBareOnlyWhenMadeOfSafeCharactersAndEscapedOtherwise) {
+    const TokenCase cases[] = {
+        {"letters, digits and the safe marks stay bare", "Az09-._:/@+", "Az09-._:/@+"},
+        {"a space is quoted", "two words", "\"two words\""},
+        {"an equals sign is quoted", "a=b", "\"a=b\""},
+        {"a comma is quoted", "a,b", "\"a,b\""},
+        {"a line feed is escaped", "a\nb", "\"a\\nb\""},
+        {"a tab is escaped", "a\tb", "\"a\\tb\""},
+        {"a carriage return is escaped", "a\rb", "\"a\\rb\""},
+        {"a quotation mark is escaped", "say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"a backslash is doubled", "a\\b", "\"a\\\\b\""},
+        {"escape is written as a scalar", "\x1B[0m", "\"\\u{1B}[0m\""},
+        {"other control characters are written as scalars", std::string("\x01\x1F", 2), "\"\\u{01}\\u{1F}\""},
+        {"a nul is written as a scalar", std::string("a\0b", 3), "\"a\\u{00}b\""},
+        {"delete is written as a scalar", "\x7F", "\"\\u{7F}\""},
+        {"the empty token is two quotation marks", "", "\"\""},
+        {"non-ASCII text is quoted and kept as it is", "caf\xC3\xA9", "\"caf\xC3\xA9\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppLog::formatToken(c.token), c.expected) << c.name;
+    }
+}
+
+struct LineCase {
+    const char* name;
+    std::string event;
+    std::optional<std::string> transactionID;
+    TraceDetails details;
+    double uptime;
+    std::string expected;
+};
+
+TEST(TraceFormat, LinesFollowTheGrammar) {
+    const LineCase cases[] = {
+        {"event with transaction and a title", "hotkey.received", "42", {{"command", "focusLeft"}, {"title", "Secret"}}, 1234.5,
+         "uptime=1234.500000 trace event=hotkey.received transaction=42 command=focusLeft title=redacted"},
+        {"no transaction and no details", "main.runloop.turn", std::nullopt, {}, 0.1, "uptime=0.100000 trace event=main.runloop.turn"},
+        {"an empty transaction id is quoted", "a.b", "", {}, 2, "uptime=2.000000 trace event=a.b transaction=\"\""},
+        {"keys sort by scalar value, upper case first", "a.b", std::nullopt, {{"beta", "2"}, {"alpha", "1"}, {"Zulu", "0"}}, 3,
+         "uptime=3.000000 trace event=a.b Zulu=0 alpha=1 beta=2"},
+        {"keys and values are tokens too", "a.b", std::nullopt, {{"my key", "x y"}, {"path", "/tmp/a_b-c.d"}}, 4,
+         "uptime=4.000000 trace event=a.b \"my key\"=\"x y\" path=/tmp/a_b-c.d"},
+        {"a value with a line feed stays on one line", "a.b", std::nullopt, {{"name", "one\ntwo"}}, 5, "uptime=5.000000 trace event=a.b name=\"one\\ntwo\""},
+        {"an empty title is redacted too", "a.b", std::nullopt, {{"title", ""}}, 6, "uptime=6.000000 trace event=a.b title=redacted"},
+        {"an event name that needs quoting", "bad event", std::nullopt, {}, 7, "uptime=7.000000 trace event=\"bad event\""},
+        {"six decimals are rounded", "a.b", std::nullopt, {}, 12.3456789, "uptime=12.345679 trace event=a.b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppLog::formatTrace(c.event, c.transactionID, c.details, c.uptime, true), c.expected) << c.name;
+    }
+}
+
+struct RedactionCase {
+    const char* key;
+    bool redactedInLog;
+    bool redactedInBuffer;
+};
+
+TEST(TraceFormat, TitlesAreRedactedEverywhereAndDiagnosticTextOnlyInTheBuffer) {
+    const RedactionCase cases[] = {
+        {"title", true, true},
+        {"Title", true, true},
+        {"windowTitle", true, true},
+        {"previousWindowTitle", true, true},
+        {"window_title_2", true, true},
+        {"WINDOW-TITLE", true, true},
+        {"subtitle", false, false},
+        {"titleCount", false, false},
+        {"reason", false, true},
+        {"failureReason", false, true},
+        {"lastError", false, true},
+        {"axError2", false, true},
+        {"errorMessage", false, true},
+        {"Description", false, true},
+        {"errorCount", false, false},
+        {"command", false, false},
+    };
+    for (const auto& c : cases) {
+        TraceDetails details{{c.key, "visible"}};
+        const std::string redacted = std::string(" ") + c.key + "=redacted";
+        const std::string logged = AppLog::formatTrace("a.b", std::nullopt, details, 1, false);
+        const std::string buffered = AppLog::formatTrace("a.b", std::nullopt, details, 1, true);
+        EXPECT_EQ(logged.ends_with(redacted), c.redactedInLog) << c.key << ": " << logged;
+        EXPECT_EQ(buffered.ends_with(redacted), c.redactedInBuffer) << c.key << ": " << buffered;
+        EXPECT_EQ(logged.ends_with("=visible"), !c.redactedInLog) << c.key;
+    }
+}
+
+// A locale whose decimal separator is a comma, as many users have.
+struct CommaDecimals : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+TEST(TraceFormat, UptimeUsesAPointWhateverTheLocale) {
+    std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+    std::string line = AppLog::formatTrace("a.b", std::nullopt, {}, 0.1, false);
+    std::locale::global(previous);
+    EXPECT_EQ(line, "uptime=0.100000 trace event=a.b");
+}
+
+}  // namespace
+}  // namespace corvane
