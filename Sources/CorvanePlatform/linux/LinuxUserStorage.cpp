@@ -1,0 +1,27 @@
+#include "CorvanePlatform/linux/LinuxUserStorage.hpp"
+
+#include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace corvane {
+
+UserStorage makeLinuxUserStorage(Runtime& runtime, const EnvironmentLookup& environment) {
+    auto applicationSupport = defaultApplicationSupportDirectory(environment);
+    auto defaultsFile = defaultUserDefaultsFile(environment);
+    if (!applicationSupport || !defaultsFile) {
+        throw std::runtime_error("No folder for the user's files: set HOME, or XDG_DATA_HOME and XDG_CONFIG_HOME, to an absolute path.");
+    }
+    return UserStorage{*applicationSupport, std::make_shared<JsonFileUserDefaults>(*defaultsFile, Logger(runtime, "storage"))};
+}
+
+EnvironmentLookup processEnvironmentLookup() {
+    return [](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+}
+
+}  // namespace corvane

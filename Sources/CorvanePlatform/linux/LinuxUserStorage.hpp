@@ -1,0 +1,27 @@
+#pragma once
+
+// The executable's storage on Linux: the XDG data folder as Application
+// Support and the user defaults in their JSON file under the XDG config
+// folder.
+
+#include "CorvanePlatform/Storage.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+#include <filesystem>
+#include <memory>
+
+namespace corvane {
+
+struct UserStorage {
+    std::filesystem::path applicationSupportDirectory;
+    std::shared_ptr<UserDefaults> userDefaults;
+};
+
+// Throws std::runtime_error when the environment names no folder for the
+// user's files (neither the XDG variables nor HOME are usable).
+UserStorage makeLinuxUserStorage(Runtime& runtime, const EnvironmentLookup& environment);
+
+// Reads the process environment.
+EnvironmentLookup processEnvironmentLookup();
+
+}  // namespace corvane
