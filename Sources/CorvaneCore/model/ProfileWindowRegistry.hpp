@@ -1,0 +1,116 @@
+#pragma once
+
+// Which windows one Desktop layer tracks and where each stands: in the stack
+// of one of the layer's WorkAreas, in the layer's unassigned list, or
+// pending. Every change of stack membership, stack order, per-WorkArea focus
+// and activation history goes through this class; rollback takes a Snapshot
+// and restores it, and change detection compares MutationFingerprints.
+//
+// Used on the model queue only; it has no lock.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/workspace/WindowPlacement.hpp"
+
+namespace corvane {
+
+class ProfileWindowRegistry {
+public:
+    using WindowMap = std::map<Uuid, std::shared_ptr<ManagedWindow>>;
+    using PlacementMap = std::map<Uuid, WindowPlacement>;
+    using StackOrder = std::map<std::int64_t, std::vector<Uuid>>;
+    using FocusMap = std::map<std::int64_t, Uuid>;
+    using HistoryMap = std::map<std::int64_t, std::vector<Uuid>>;
+
+    // A value copy of the registry; the window records are the same shared
+    // objects.
+    struct Snapshot {
+        WindowMap windowsByID;
+        PlacementMap placements;
+        StackOrder stackOrder;
+        std::vector<Uuid> unassignedOrder;
+        FocusMap focusedWindowByArea;
+        HistoryMap activationHistoryByArea;
+
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+
+    // Differs whenever an order, a placement, a native identity or the object
+    // held for a tracking id changed. The wrapper objects are kept alive by
+    // the fingerprint so that a replaced object's address cannot be reused by
+    // its replacement while the fingerprint is held.
+    struct MutationFingerprint {
+        WindowMap wrapperIdentityByTrackingID;
+        std::map<Uuid, NativeWindowIdentity> nativeIdentityByTrackingID;
+        PlacementMap placements;
+        StackOrder stackOrder;
+        std::vector<Uuid> unassignedOrder;
+        FocusMap focusedWindowByArea;
+        HistoryMap activationHistoryByArea;
+
+        friend bool operator==(const MutationFingerprint&, const MutationFingerprint&) = default;
+    };
+
+    ProfileWindowRegistry() = default;
+    ProfileWindowRegistry(const ProfileWindowRegistry&) = delete;
+    ProfileWindowRegistry& operator=(const ProfileWindowRegistry&) = delete;
+
+    // Reading
+    std::shared_ptr<ManagedWindow> runtimeWindow(const Uuid& trackingID) const;
+    std::vector<std::shared_ptr<ManagedWindow>> windows(std::int64_t workAreaID) const;
+    std::vector<std::shared_ptr<ManagedWindow>> unassignedWindows() const;
+    std::optional<Uuid> focusedTrackingID(std::int64_t workAreaID) const;
+    // 0 when the WorkArea has no focused window in its stack.
+    int focusedIndex(std::int64_t workAreaID) const;
+    std::vector<Uuid> activationHistory(std::int64_t workAreaID) const;
+    // The windows activated before the leaving one, most recent first.
+    std::vector<Uuid> returnCandidates(const Uuid& leavingTrackingID, std::int64_t workAreaID) const;
+    const PlacementMap& placementsByID() const { return placementsByID_; }
+    Snapshot snapshot() const;
+    MutationFingerprint mutationFingerprint() const;
+
+    // Changing
+    void setFocusedTrackingID(const std::optional<Uuid>& trackingID, std::int64_t workAreaID);
+    void setFocusedIndex(int index, std::int64_t workAreaID);
+    void recordActivatedTrackingID(const Uuid& trackingID, std::int64_t workAreaID);
+    void setPlacement(const WindowPlacement& placement, const std::shared_ptr<ManagedWindow>& window);
+    // Passing no history keeps the WorkArea's previous activation order for
+    // the windows that remain; an empty list clears it.
+    void replaceStack(const std::vector<std::shared_ptr<ManagedWindow>>& windows, int focusedIndex,
+                      const std::optional<std::vector<Uuid>>& activationHistory, std::int64_t workAreaID, const std::string& profileID);
+    void replaceUnassigned(const std::vector<std::shared_ptr<ManagedWindow>>& windows);
+    void replaceProjection(const std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>& workAreaWindows,
+                           const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
+                           const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, const std::string& profileID);
+    // Swaps the object held for a tracking id (re-issued under that id when
+    // it carries another); returns the previous object, or none when the id
+    // is not held.
+    std::shared_ptr<ManagedWindow> replaceRuntimeWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID);
+    void removeWindow(const Uuid& trackingID);
+    void clearRuntimeMembership();
+    void restore(const Snapshot& snapshot);
+
+private:
+    const std::vector<Uuid>* stack(std::int64_t workAreaID) const;
+    void removeFromOrders(const Uuid& trackingID);
+    void pruneOrphans();
+    void storeNormalizedHistory(std::int64_t workAreaID, const std::vector<Uuid>& history, const std::vector<Uuid>& members);
+    std::vector<std::shared_ptr<ManagedWindow>> resolve(const std::vector<Uuid>& trackingIDs) const;
+
+    WindowMap windowsByID_;
+    PlacementMap placementsByID_;
+    StackOrder stackOrder_;
+    std::vector<Uuid> unassignedOrder_;
+    FocusMap focusedWindowByArea_;
+    HistoryMap activationHistoryByArea_;
+};
+
+}  // namespace corvane

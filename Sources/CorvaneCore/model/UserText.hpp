@@ -1,0 +1,24 @@
+#pragma once
+
+// Text that users type (layer names, layout titles) is judged the way a
+// person reads it: length in user-perceived characters (extended grapheme
+// clusters), case folded by Unicode's lower-case mapping, and white space
+// and line breaks of every script trimmed.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The text without white space and line breaks at either end.
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
+
+// How many user-perceived characters the UTF-8 text holds: "é" written as
+// e plus a combining accent, a flag or a family emoji each count once.
+std::size_t userPerceivedCharacterCount(std::string_view text);
+
+// The Unicode lower-case form of the UTF-8 text, independent of locale.
+std::string lowercased(std::string_view text);
+
+}  // namespace corvane

@@ -1,0 +1,71 @@
+#pragma once
+
+// A 128-bit universally unique identifier. New ones are random (version 4);
+// the text form is the upper-case 8-4-4-4-12 hexadecimal form that every
+// settings file and trace line uses.
+
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class Uuid {
+public:
+    using Bytes = std::array<std::uint8_t, 16>;
+
+    // The nil identifier (all zero bits); real identifiers come from a generator.
+    constexpr Uuid() = default;
+    constexpr explicit Uuid(const Bytes& bytes) : bytes_(bytes) {}
+
+    // Accepts the 36-character hyphenated form in either case.
+    static std::optional<Uuid> fromString(std::string_view text);
+
+    std::string uuidString() const;
+    const Bytes& bytes() const { return bytes_; }
+
+    friend auto operator<=>(const Uuid&, const Uuid&) = default;
+
+private:
+    Bytes bytes_{};
+};
+
+// Where new identifiers come from; components take one so that tests can
+// make their identifiers reproducible.
+class UuidGenerator {
+public:
+    virtual ~UuidGenerator() = default;
+    virtual Uuid makeUuid() = 0;
+};
+
+// Version 4 identifiers from the system's cryptographic random source.
+class RandomUuidGenerator final : public UuidGenerator {
+public:
+    Uuid makeUuid() override;
+};
+
+// Version 4 identifiers from a seeded pseudo-random sequence: the same seed
+// gives the same identifiers. For tests; not safe for concurrent use.
+class SeededUuidGenerator final : public UuidGenerator {
+public:
+    explicit SeededUuidGenerator(std::uint64_t seed) : engine_(seed) {}
+    Uuid makeUuid() override;
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// Marks raw random bytes as a version 4, standard-variant identifier.
+Uuid makeVersion4Uuid(Uuid::Bytes randomBytes);
+
+}  // namespace corvane
+
+template <>
+struct std::hash<corvane::Uuid> {
+    std::size_t operator()(const corvane::Uuid& uuid) const noexcept;
+};
