@@ -2,13 +2,13 @@
 
 namespace corvane {
 
-bool UserInputRevision::countsAsUserInput(EventType type) {
+bool UserInputRevision::countsAsUserInput(InputEventType type) {
     switch (type) {
-        case EventType::leftMouseDown:
-        case EventType::rightMouseDown:
-        case EventType::otherMouseDown:
-        case EventType::keyDown:
-        case EventType::scrollWheel: return true;
+        case InputEventType::leftMouseDown:
+        case InputEventType::rightMouseDown:
+        case InputEventType::otherMouseDown:
+        case InputEventType::keyDown:
+        case InputEventType::scrollWheel: return true;
         default: return false;
     }
 }
@@ -17,7 +17,7 @@ void UserInputRevision::advance() {
     value_.withLock([](std::uint64_t& value) { value += 1; });
 }
 
-bool UserInputRevision::advance(EventType type) {
+bool UserInputRevision::advance(InputEventType type) {
     if (!countsAsUserInput(type)) return false;
     advance();
     return true;

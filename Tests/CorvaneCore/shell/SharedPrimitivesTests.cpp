@@ -64,13 +64,13 @@ TEST(LockedCallback, ACompletionThatTakesItselfRunsOnlyOnce) {
 }
 
 TEST(UserInputRevision, AdvancesForPressesAndScrollsOnly) {
-    using Type = UserInputRevision::EventType;
+    using Type = InputEventType;
     const std::pair<Type, bool> cases[] = {
         {Type::leftMouseDown, true},     {Type::rightMouseDown, true},   {Type::otherMouseDown, true},
         {Type::keyDown, true},           {Type::scrollWheel, true},      {Type::leftMouseUp, false},
         {Type::rightMouseUp, false},     {Type::otherMouseUp, false},    {Type::keyUp, false},
         {Type::mouseMoved, false},       {Type::leftMouseDragged, false}, {Type::rightMouseDragged, false},
-        {Type::otherMouseDragged, false}, {Type::flagsChanged, false},
+        {Type::otherMouseDragged, false}, {Type::flagsChanged, false},   {Type::tapDisabledByTimeout, false},
     };
     for (const auto& [type, advances] : cases) {
         UserInputRevision revision;
@@ -83,8 +83,8 @@ TEST(UserInputRevision, CountsEveryAdvance) {
     UserInputRevision revision;
     EXPECT_EQ(revision.current(), 0u);
     revision.advance();
-    revision.advance(UserInputRevision::EventType::keyDown);
-    revision.advance(UserInputRevision::EventType::keyUp);
+    revision.advance(InputEventType::keyDown);
+    revision.advance(InputEventType::keyUp);
     EXPECT_EQ(revision.current(), 2u);
 }
 

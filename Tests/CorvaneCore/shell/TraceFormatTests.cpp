@@ -54,6 +54,8 @@ TEST(TraceFormat, LinesFollowTheGrammar) {
         {"an empty transaction id is quoted", "a.b", "", {}, 2, "uptime=2.000000 trace event=a.b transaction=\"\""},
         {"keys sort by scalar value, upper case first", "a.b", std::nullopt, {{"beta", "2"}, {"alpha", "1"}, {"Zulu", "0"}}, 3,
          "uptime=3.000000 trace event=a.b Zulu=0 alpha=1 beta=2"},
+        {"non-ASCII keys sort after every ASCII one", "a.b", std::nullopt, {{"\xC3\xA9t\xC3\xA9", "1"}, {"zone", "2"}}, 3,
+         "uptime=3.000000 trace event=a.b zone=2 \"\xC3\xA9t\xC3\xA9\"=1"},
         {"keys and values are tokens too", "a.b", std::nullopt, {{"my key", "x y"}, {"path", "/tmp/a_b-c.d"}}, 4,
          "uptime=4.000000 trace event=a.b \"my key\"=\"x y\" path=/tmp/a_b-c.d"},
         {"a value with a line feed stays on one line", "a.b", std::nullopt, {{"name", "one\ntwo"}}, 5, "uptime=5.000000 trace event=a.b name=\"one\\ntwo\""},
