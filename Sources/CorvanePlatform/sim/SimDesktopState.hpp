@@ -1,0 +1,302 @@
+#pragma once
+
+// The facts of the simulated desktop, as one plain record. SimDesktop keeps
+// it behind its lock; the service adapters read and change it only through
+// SimDesktop's locked sections.
+
+#include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/ProcessServices.hpp"
+#include "CorvanePlatform/SpaceFramework.hpp"
+#include "CorvanePlatform/WindowServer.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane {
+
+class SimAXObserver;
+
+// Which Accessibility calls an injected fault applies to.
+enum class AXCall { pid, read, settable, write, action, addNotification, createObserver };
+
+// An injected Accessibility failure of one application or window. It
+// applies to the calls of `call` (any call when absent) about the attribute,
+// action or notification `name` (any when absent).
+struct SimAXFault {
+    std::optional<AXCall> call;
+    std::optional<std::string> name;
+    // The call waits for the messaging time-out, then answers cannotComplete.
+    bool timesOut = false;
+    AXError error = AXError::failure;
+    // For writes and actions: the effect happens although the call answers
+    // the error (an application that raises a window and still reports
+    // actionUnsupported, say).
+    bool stillPerforms = false;
+    // How many more calls it applies to; negative: every call.
+    int remainingUses = -1;
+};
+
+// How an application answers a batch read as a whole.
+enum class SimBatchMode {
+    answers,
+    failsWithError,
+    answersWithoutArray,
+    // One entry fewer than the names asked for.
+    dropsLastEntry,
+};
+
+// How a failed attribute shows inside a successful batch.
+enum class SimBatchEntryFailure { null, errorValue };
+
+// Which element an "AXFocusedWindowChanged" callback carries.
+enum class SimFocusCallbackElement { window, application };
+
+// Differences between a window's Accessibility frame and the window
+// server's bounds: Accessibility shows the bounds moved and grown by these.
+struct SimFrameOffset {
+    double dx = 0, dy = 0, dwidth = 0, dheight = 0;
+    friend bool operator==(const SimFrameOffset&, const SimFrameOffset&) = default;
+};
+
+enum class SimWindowPresence {
+    live,
+    // The application no longer has the window, but the server keeps an
+    // off-screen record of it, placed on every shown Space.
+    detachedBacking,
+    closed,
+};
+
+struct SimWindow {
+    WindowNumber number = 0;
+    ProcessID pid = 0;
+    std::uint64_t appInstance = 0;
+    // Object numbers of the elements that name this window; the last is the
+    // one the application hands out now.
+    std::vector<std::uint64_t> elementIDs;
+    SimWindowPresence presence = SimWindowPresence::live;
+
+    std::string title;
+    std::string role = "AXWindow";
+    std::string subrole = "AXStandardWindow";
+    bool modal = false;
+    bool minimized = false;
+    bool fullScreen = false;
+    bool zoomed = false;
+    std::int64_t layer = 0;
+    std::set<SpaceID> spaces;
+
+    // Window-server bounds (the Accessibility frame adds `axOffset`).
+    Rect frame;
+    SimFrameOffset axOffset;
+    std::optional<Size> minimumSize;
+    // The application keeps the frame inside this area (Accessibility coordinates).
+    std::optional<Rect> clampArea;
+    // A written frame shows only after this many frame reads.
+    int settleReads = 0;
+    std::optional<Rect> pendingAXFrame;
+    int readsUntilSettled = 0;
+
+    std::map<std::string, bool, std::less<>> settable;
+    std::map<std::string, std::expected<PlistValue, AXError>, std::less<>> attributeOverrides;
+    std::optional<AXPrivateWindowNumberAnswer> privateNumberOverride;
+    std::optional<ProcessID> reportedPID;
+    std::vector<SimAXFault> faults;
+};
+
+struct SimApplication {
+    ProcessID pid = 0;
+    std::uint64_t instance = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> name;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    ProcessStartTime startTime;
+    bool reportsLaunchDate = true;
+    bool hidden = false;
+    bool terminated = false;
+
+    bool acceptsActivation = true;
+    // Seconds from an accepted activation request to the activation and its
+    // notice; absent: the application never activates.
+    std::optional<double> activationDelay = 0.0;
+
+    std::optional<WindowNumber> focusedWindow;
+    std::optional<WindowNumber> mainWindow;
+    bool enhancedUserInterface = false;
+    // Focus writes succeed but take effect only when the application is active.
+    bool focusWritesWaitForActivation = false;
+    std::optional<WindowNumber> pendingFocusedWindow;
+
+    std::vector<SimAXFault> faults;
+    SimBatchMode batchMode = SimBatchMode::answers;
+    AXError batchError = AXError::cannotComplete;
+    SimBatchEntryFailure batchEntryFailure = SimBatchEntryFailure::null;
+    std::map<std::string, bool, std::less<>> settable;
+    std::map<std::string, std::expected<PlistValue, AXError>, std::less<>> attributeOverrides;
+
+    double notificationDelay = 0.0;
+    SimFocusCallbackElement focusCallbackElement = SimFocusCallbackElement::window;
+    // Observer creation: an error, or success without an observer.
+    std::optional<AXError> observerCreationError;
+    bool observerCreationGivesNoObserver = false;
+
+    std::shared_ptr<RunningApplication> handle;
+};
+
+struct SimProcess {
+    ProcessStartTime startTime;
+    bool alive = true;
+};
+
+struct SimSpace {
+    SpaceID id64 = 0;
+    std::optional<std::uint64_t> managedID;
+    std::string uuid;
+    std::uint64_t type = kSpaceTypeDesktop;
+    DisplayID display = 0;
+};
+
+struct SimDisplay {
+    DisplayID id = 0;
+    std::optional<std::string> uuid;
+    Rect bounds;
+    Rect visibleFrame;
+    std::vector<SpaceID> spaces;
+    SpaceID currentSpace = 0;
+    // The application framework's screen carries the display number.
+    bool reportsScreenNumber = true;
+};
+
+struct SimObserverRegistration {
+    AXElement element;
+    std::string notification;
+    std::uint64_t refcon = 0;
+    std::uint64_t appInstance = 0;
+};
+
+struct SimObserverRecord {
+    std::uint64_t id = 0;
+    ProcessID pid = 0;
+    AXObserverCallback callback;
+    std::weak_ptr<SimAXObserver> handle;
+    bool attached = false;
+    bool invalidated = false;
+    std::vector<SimObserverRegistration> registrations;
+};
+
+enum class SimEffectKind {
+    attributeWrite,
+    action,
+    activationRequest,
+    cursorWarp,
+    helperSpawn,
+    spaceMove,
+    screenUpdatesDisabled,
+    screenUpdatesReenabled,
+    trustPrompt,
+    beep,
+    urlOpen,
+};
+
+// One thing the system did to the desktop, in the order it happened.
+struct SimEffect {
+    SimEffectKind kind = SimEffectKind::attributeWrite;
+    double uptime = 0;
+    ProcessID pid = 0;
+    std::optional<WindowNumber> window;
+    AXElement element;
+    // Attribute, action, executable path or URL.
+    std::string name;
+    std::optional<PlistValue> value;
+    AXError result = AXError::success;
+    std::vector<std::string> arguments;
+    std::optional<Point> point;
+    std::optional<SpaceID> space;
+};
+
+enum class SimSpaceFrameworkLoad { framework, processImageOnly, unavailable };
+
+struct SimWindowListAnswer {
+    PlistValue onScreen;
+    PlistValue all;
+};
+
+struct SimSpaceMove {
+    double dueUptime = 0;
+    std::vector<WindowNumber> windows;
+    SpaceID space = 0;
+};
+
+struct SimDesktopState {
+    // This process.
+    ProcessID ownPID = 0;
+    ProcessStartTime ownStartTime;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    MainBundle mainBundle;
+    std::optional<std::string> bootSessionUUID;
+    std::set<ProcessID> signalNotPermitted;
+    std::optional<int> spawnError;
+    ProcessID nextSpawnedPID = 90000;
+    ProcessStartTime lastIssuedStartTime;
+
+    // Accessibility.
+    bool trusted = true;
+    int trustPromptCount = 0;
+    bool privateWindowNumberLookupAvailable = true;
+    double messagingTimeout = 6.0;
+    std::unordered_map<AXElement, double> elementTimeouts;
+    std::optional<ProcessID> axFocusedApplicationOverride;
+    bool axFocusedApplicationAbsent = false;
+    std::uint64_t nextElementID = 1;
+    std::map<std::uint64_t, WindowNumber> elementWindows;
+    std::uint64_t nextObserverID = 1;
+    std::map<std::uint64_t, SimObserverRecord> observers;
+
+    // Processes and applications, in launch order.
+    std::map<ProcessID, SimProcess> processes;
+    std::vector<SimApplication> applications;
+    std::uint64_t nextAppInstance = 1;
+    std::optional<std::uint64_t> frontmostInstance;
+    ProcessID nextAutomaticPID = 1001;
+
+    // Windows, and the window server's front-to-back order of its records.
+    std::map<WindowNumber, SimWindow> windows;
+    std::vector<WindowNumber> zOrder;
+    WindowNumber nextWindowNumber = 101;
+    double windowListLag = 0;
+    std::deque<std::pair<double, SimWindowListAnswer>> windowListHistory;
+    bool windowListUnanswered = false;
+
+    // Displays and Spaces; the first display is the main one.
+    std::vector<SimDisplay> displays;
+    std::map<SpaceID, SimSpace> spaces;
+    std::optional<DisplayID> activeDisplay;
+    std::optional<WindowServerError> activeDisplayListError;
+    Point cursor;
+    bool cursorUnavailable = false;
+    bool cursorWarpFails = false;
+
+    // The Space framework.
+    SimSpaceFrameworkLoad spaceFrameworkLoad = SimSpaceFrameworkLoad::framework;
+    std::set<std::string, std::less<>> missingSpaceFunctions;
+    std::map<std::string, std::optional<PlistValue>, std::less<>> spaceAnswerOverrides;
+    SpaceConnectionID connectionID = 1;
+    std::int32_t disableUpdateResult = 0;
+    int screenUpdateDisableDepth = 0;
+    double spaceMoveDelay = 0.05;
+    std::vector<SimSpaceMove> pendingSpaceMoves;
+
+    std::vector<SimEffect> effects;
+    std::vector<std::string> openableURLSchemes{"mailto", "http", "https"};
+};
+
+}  // namespace corvane

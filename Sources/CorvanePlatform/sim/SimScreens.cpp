@@ -1,0 +1,43 @@
+#include "CorvanePlatform/sim/SimScreens.hpp"
+
+#include "CorvanePlatform/sim/SimDesktop.hpp"
+
+namespace corvane {
+
+namespace {
+
+// Top-left global rectangle to the framework's bottom-left one, flipped at
+// the first display's bottom edge.
+Rect flipped(const Rect& rect, double firstScreenMaxY) {
+    return Rect(rect.minX(), firstScreenMaxY - rect.minY() - rect.height(), rect.width(), rect.height());
+}
+
+ScreenDescription describeScreen(const SimDisplay& display, double firstScreenMaxY) {
+    ScreenDescription screen;
+    screen.frame = flipped(display.bounds, firstScreenMaxY);
+    screen.visibleFrame = flipped(display.visibleFrame, firstScreenMaxY);
+    if (display.reportsScreenNumber) screen.displayNumber = display.id;
+    return screen;
+}
+
+double firstScreenMaxY(const SimDesktopState& state) { return state.displays.empty() ? 0 : state.displays.front().bounds.maxY(); }
+
+}  // namespace
+
+std::vector<ScreenDescription> SimScreens::screens() {
+    return world_->mutate([](SimDesktopState& state, SimPendingEffects&, double) {
+        std::vector<ScreenDescription> result;
+        for (const auto& display : state.displays) result.push_back(describeScreen(display, firstScreenMaxY(state)));
+        return result;
+    });
+}
+
+std::optional<ScreenDescription> SimScreens::mainScreen() {
+    return world_->mutate([](SimDesktopState& state, SimPendingEffects&, double) -> std::optional<ScreenDescription> {
+        if (state.displays.empty()) return std::nullopt;
+        const auto* display = state.activeDisplay ? sim::display(state, *state.activeDisplay) : nullptr;
+        return describeScreen(display != nullptr ? *display : state.displays.front(), firstScreenMaxY(state));
+    });
+}
+
+}  // namespace corvane

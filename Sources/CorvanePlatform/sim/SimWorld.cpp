@@ -1,0 +1,416 @@
+#include "CorvanePlatform/sim/SimWorld.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace corvane::sim {
+
+SimApplication* liveApplication(SimDesktopState& state, ProcessID pid) {
+    for (auto& app : state.applications) {
+        if (app.pid == pid && !app.terminated) return &app;
+    }
+    return nullptr;
+}
+
+const SimApplication* liveApplication(const SimDesktopState& state, ProcessID pid) {
+    for (const auto& app : state.applications) {
+        if (app.pid == pid && !app.terminated) return &app;
+    }
+    return nullptr;
+}
+
+SimApplication* applicationInstance(SimDesktopState& state, std::uint64_t instance) {
+    for (auto& app : state.applications) {
+        if (app.instance == instance) return &app;
+    }
+    return nullptr;
+}
+
+const SimApplication* applicationInstance(const SimDesktopState& state, std::uint64_t instance) {
+    for (const auto& app : state.applications) {
+        if (app.instance == instance) return &app;
+    }
+    return nullptr;
+}
+
+SimApplication& requireLiveApplication(SimDesktopState& state, ProcessID pid) {
+    if (auto* app = liveApplication(state, pid)) return *app;
+    throw std::invalid_argument("simulated desktop: no running application with pid " + std::to_string(pid));
+}
+
+SimWindow& requireWindow(SimDesktopState& state, WindowNumber number) {
+    auto found = state.windows.find(number);
+    if (found == state.windows.end()) throw std::invalid_argument("simulated desktop: no window " + std::to_string(number));
+    return found->second;
+}
+
+SimWindow* windowForElement(SimDesktopState& state, const AXElement& element) {
+    if (element.kind() != AXElementKind::uiObject) return nullptr;
+    auto found = state.elementWindows.find(element.objectID());
+    if (found == state.elementWindows.end()) return nullptr;
+    auto window = state.windows.find(found->second);
+    return window == state.windows.end() ? nullptr : &window->second;
+}
+
+AXElement currentElement(const SimWindow& window) { return AXElement::uiObject(window.pid, window.elementIDs.back()); }
+
+AXElement currentElement(SimDesktopState& state, SimWindow& window) {
+    if (window.elementIDs.empty()) return issueElement(state, window);
+    return currentElement(window);
+}
+
+AXElement issueElement(SimDesktopState& state, SimWindow& window) {
+    const auto objectID = state.nextElementID++;
+    window.elementIDs.push_back(objectID);
+    state.elementWindows[objectID] = window.number;
+    return AXElement::uiObject(window.pid, objectID);
+}
+
+const SimApplication* frontmostApplication(const SimDesktopState& state) {
+    if (!state.frontmostInstance) return nullptr;
+    const auto* app = applicationInstance(state, *state.frontmostInstance);
+    return app != nullptr && !app->terminated ? app : nullptr;
+}
+
+std::vector<WindowNumber> applicationWindows(const SimDesktopState& state, std::uint64_t instance) {
+    std::vector<WindowNumber> result;
+    for (auto number : state.zOrder) {
+        const auto& window = state.windows.at(number);
+        if (window.appInstance == instance && window.presence == SimWindowPresence::live) result.push_back(number);
+    }
+    return result;
+}
+
+std::set<SpaceID> shownSpaces(const SimDesktopState& state) {
+    std::set<SpaceID> shown;
+    for (const auto& display : state.displays) {
+        if (display.currentSpace != 0) shown.insert(display.currentSpace);
+    }
+    return shown;
+}
+
+bool isOnScreen(const SimDesktopState& state, const SimWindow& window) {
+    if (window.presence != SimWindowPresence::live || window.minimized) return false;
+    const auto* app = applicationInstance(state, window.appInstance);
+    if (app == nullptr || app->terminated || app->hidden) return false;
+    const auto shown = shownSpaces(state);
+    return std::any_of(window.spaces.begin(), window.spaces.end(), [&](SpaceID space) { return shown.contains(space); });
+}
+
+namespace {
+
+PlistValue boundsValue(const Rect& frame) {
+    return PlistValue::map({{std::string(window_list_key::kBoundsX), frame.minX()},
+                            {std::string(window_list_key::kBoundsY), frame.minY()},
+                            {std::string(window_list_key::kBoundsWidth), frame.width()},
+                            {std::string(window_list_key::kBoundsHeight), frame.height()}});
+}
+
+PlistValue windowRow(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
+    PlistMap row;
+    row[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(window.number);
+    row[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(window.pid);
+    row[std::string(window_list_key::kLayer)] = window.layer;
+    row[std::string(window_list_key::kBounds)] = boundsValue(window.frame);
+    row[std::string(window_list_key::kName)] = window.title;
+    const auto* app = applicationInstance(state, window.appInstance);
+    if (app != nullptr && app->name) row[std::string(window_list_key::kOwnerName)] = *app->name;
+    // The server leaves the flag out for windows that are not on screen.
+    if (onScreen) row[std::string(window_list_key::kIsOnscreen)] = true;
+    return PlistValue(std::move(row));
+}
+
+PlistValue spaceValue(const SimSpace& space) {
+    PlistMap entry;
+    entry[std::string(managed_display_key::kSpaceID64)] = static_cast<std::int64_t>(space.id64);
+    if (space.managedID) entry[std::string(managed_display_key::kManagedSpaceID)] = static_cast<std::int64_t>(*space.managedID);
+    if (!space.uuid.empty()) entry[std::string(managed_display_key::kSpaceUUID)] = space.uuid;
+    entry[std::string(managed_display_key::kSpaceType)] = static_cast<std::int64_t>(space.type);
+    return PlistValue(std::move(entry));
+}
+
+}  // namespace
+
+SimWindowListAnswer windowLists(const SimDesktopState& state) {
+    PlistList onScreen;
+    PlistList all;
+    for (auto number : state.zOrder) {
+        const auto& window = state.windows.at(number);
+        if (window.presence == SimWindowPresence::closed) continue;
+        const bool shown = isOnScreen(state, window);
+        auto row = windowRow(state, window, shown);
+        if (shown) onScreen.push_back(row);
+        all.push_back(std::move(row));
+    }
+    return SimWindowListAnswer{PlistValue(std::move(onScreen)), PlistValue(std::move(all))};
+}
+
+PlistValue managedDisplaySpaces(const SimDesktopState& state) {
+    PlistList displays;
+    for (const auto& display : state.displays) {
+        PlistMap entry;
+        if (display.uuid) entry[std::string(managed_display_key::kDisplayIdentifier)] = *display.uuid;
+        if (auto current = state.spaces.find(display.currentSpace); current != state.spaces.end()) {
+            entry[std::string(managed_display_key::kCurrentSpace)] = spaceValue(current->second);
+        }
+        PlistList spaces;
+        for (auto id : display.spaces) spaces.push_back(spaceValue(state.spaces.at(id)));
+        entry[std::string(managed_display_key::kSpaces)] = PlistValue(std::move(spaces));
+        displays.push_back(PlistValue(std::move(entry)));
+    }
+    return PlistValue(std::move(displays));
+}
+
+PlistValue spacesOfWindows(const SimDesktopState& state, const std::vector<WindowNumber>& windows) {
+    std::set<SpaceID> ids;
+    for (auto number : windows) {
+        auto found = state.windows.find(number);
+        if (found == state.windows.end()) continue;
+        const auto& window = found->second;
+        if (window.presence == SimWindowPresence::live) {
+            ids.insert(window.spaces.begin(), window.spaces.end());
+        } else if (window.presence == SimWindowPresence::detachedBacking) {
+            const auto shown = shownSpaces(state);
+            ids.insert(shown.begin(), shown.end());
+        }
+    }
+    PlistList answer;
+    for (auto id : ids) answer.push_back(static_cast<std::int64_t>(id));
+    return PlistValue(std::move(answer));
+}
+
+const SimDisplay* display(const SimDesktopState& state, DisplayID id) {
+    for (const auto& display : state.displays) {
+        if (display.id == id) return &display;
+    }
+    return nullptr;
+}
+
+SimDisplay* display(SimDesktopState& state, DisplayID id) {
+    for (auto& display : state.displays) {
+        if (display.id == id) return &display;
+    }
+    return nullptr;
+}
+
+void bringToFront(SimDesktopState& state, WindowNumber number) {
+    std::erase(state.zOrder, number);
+    state.zOrder.insert(state.zOrder.begin(), number);
+}
+
+void bringApplicationToFront(SimDesktopState& state, std::uint64_t instance) {
+    std::vector<WindowNumber> front;
+    std::vector<WindowNumber> rest;
+    for (auto number : state.zOrder) {
+        (state.windows.at(number).appInstance == instance ? front : rest).push_back(number);
+    }
+    front.insert(front.end(), rest.begin(), rest.end());
+    state.zOrder = std::move(front);
+}
+
+void raiseWithinApplication(SimDesktopState& state, WindowNumber number) {
+    const auto instance = state.windows.at(number).appInstance;
+    std::erase(state.zOrder, number);
+    auto firstOfApp = std::find_if(state.zOrder.begin(), state.zOrder.end(),
+                                   [&](WindowNumber other) { return state.windows.at(other).appInstance == instance; });
+    state.zOrder.insert(firstOfApp, number);
+}
+
+Rect axFrame(const SimWindow& window) {
+    const auto& offset = window.axOffset;
+    return Rect(window.frame.minX() + offset.dx, window.frame.minY() + offset.dy, window.frame.width() + offset.dwidth,
+                window.frame.height() + offset.dheight);
+}
+
+Rect constrainedAXFrame(const SimWindow& window, Rect requested) {
+    double width = requested.width();
+    double height = requested.height();
+    double x = requested.minX();
+    double y = requested.minY();
+    if (window.clampArea) {
+        const auto& area = *window.clampArea;
+        width = std::min(width, area.width());
+        height = std::min(height, area.height());
+        x = std::clamp(x, area.minX(), area.maxX() - width);
+        y = std::clamp(y, area.minY(), area.maxY() - height);
+    }
+    if (window.minimumSize) {
+        width = std::max(width, window.minimumSize->width);
+        height = std::max(height, window.minimumSize->height);
+    }
+    return Rect(x, y, width, height);
+}
+
+namespace {
+
+Rect serverFrameFor(const SimWindow& window, const Rect& ax) {
+    const auto& offset = window.axOffset;
+    return Rect(ax.minX() - offset.dx, ax.minY() - offset.dy, ax.width() - offset.dwidth, ax.height() - offset.dheight);
+}
+
+}  // namespace
+
+void writeAXFrame(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, Rect requested) {
+    const auto target = constrainedAXFrame(window, requested);
+    if (window.settleReads > 0) {
+        window.pendingAXFrame = target;
+        window.readsUntilSettled = window.settleReads;
+        return;
+    }
+    setServerFrame(state, effects, window, serverFrameFor(window, target));
+}
+
+void setServerFrame(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, Rect frame) {
+    const auto old = window.frame;
+    if (old == frame) return;
+    window.frame = frame;
+    if (old.origin != frame.origin) emitWindowNotification(state, effects, window, ax_notification::kMoved);
+    if (old.size != frame.size) emitWindowNotification(state, effects, window, ax_notification::kResized);
+}
+
+void noteFrameRead(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window) {
+    if (!window.pendingAXFrame) return;
+    if (window.readsUntilSettled > 0) {
+        --window.readsUntilSettled;
+        return;
+    }
+    const auto target = *window.pendingAXFrame;
+    window.pendingAXFrame.reset();
+    setServerFrame(state, effects, window, serverFrameFor(window, target));
+}
+
+void setFocusedWindow(SimDesktopState& state, SimPendingEffects& effects, SimApplication& app, std::optional<WindowNumber> window) {
+    if (window) app.mainWindow = window;
+    if (app.focusedWindow == window) return;
+    app.focusedWindow = window;
+    AXElement callbackElement = AXElement::application(app.pid);
+    if (window && app.focusCallbackElement == SimFocusCallbackElement::window) {
+        callbackElement = currentElement(state, requireWindow(state, *window));
+    }
+    emitApplicationNotification(state, effects, app, ax_notification::kFocusedWindowChanged, callbackElement);
+}
+
+void activateNow(SimDesktopState& state, SimPendingEffects& effects, SimApplication& app) {
+    if (app.terminated) return;
+    if (app.hidden) {
+        app.hidden = false;
+        postWorkspaceNotification(effects, workspace_notification::kApplicationDidUnhide, &app);
+    }
+    bringApplicationToFront(state, app.instance);
+    if (app.pendingFocusedWindow) {
+        const auto pending = app.pendingFocusedWindow;
+        app.pendingFocusedWindow.reset();
+        if (state.windows.at(*pending).presence == SimWindowPresence::live) setFocusedWindow(state, effects, app, pending);
+    }
+    if (app.focusedWindow) bringToFront(state, *app.focusedWindow);
+    if (state.frontmostInstance == app.instance) return;
+    state.frontmostInstance = app.instance;
+    postWorkspaceNotification(effects, workspace_notification::kApplicationDidActivate, &app);
+}
+
+namespace {
+
+std::optional<WindowNumber> nextFocusCandidate(const SimDesktopState& state, const SimApplication& app, WindowNumber leaving) {
+    for (auto number : applicationWindows(state, app.instance)) {
+        const auto& window = state.windows.at(number);
+        if (number != leaving && !window.minimized) return number;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void setMinimized(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, bool minimized) {
+    if (window.minimized == minimized) return;
+    window.minimized = minimized;
+    emitWindowNotification(state, effects, window,
+                           minimized ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized);
+    auto* app = applicationInstance(state, window.appInstance);
+    if (app == nullptr) return;
+    if (minimized) {
+        if (app->focusedWindow == window.number) setFocusedWindow(state, effects, *app, nextFocusCandidate(state, *app, window.number));
+    } else {
+        bringToFront(state, window.number);
+    }
+}
+
+void endWindow(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, bool keepBacking, bool notify) {
+    if (window.presence != SimWindowPresence::live) return;
+    if (notify) emitWindowNotification(state, effects, window, ax_notification::kUIElementDestroyed);
+    window.presence = keepBacking ? SimWindowPresence::detachedBacking : SimWindowPresence::closed;
+    window.pendingAXFrame.reset();
+    if (!keepBacking) std::erase(state.zOrder, window.number);
+    auto* app = applicationInstance(state, window.appInstance);
+    if (app == nullptr) return;
+    if (app->mainWindow == window.number) app->mainWindow.reset();
+    if (app->pendingFocusedWindow == window.number) app->pendingFocusedWindow.reset();
+    if (app->focusedWindow == window.number) {
+        if (notify) {
+            setFocusedWindow(state, effects, *app, nextFocusCandidate(state, *app, window.number));
+        } else {
+            app->focusedWindow.reset();
+        }
+    }
+}
+
+void emitWindowNotification(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, std::string_view notification) {
+    const auto* app = applicationInstance(state, window.appInstance);
+    if (app == nullptr || app->terminated) return;
+    const auto callbackElement = currentElement(state, window);
+    for (auto& [id, observer] : state.observers) {
+        if (observer.invalidated || observer.pid != window.pid) continue;
+        for (const auto& registration : observer.registrations) {
+            if (registration.notification != notification || registration.appInstance != window.appInstance) continue;
+            if (windowForElement(state, registration.element) != &window) continue;
+            effects.axDeliveries.push_back({id, callbackElement, std::string(notification), registration.refcon, app->notificationDelay});
+        }
+    }
+}
+
+void emitApplicationNotification(SimDesktopState& state, SimPendingEffects& effects, SimApplication& app, std::string_view notification,
+                                 const AXElement& callbackElement) {
+    if (app.terminated) return;
+    for (auto& [id, observer] : state.observers) {
+        if (observer.invalidated || observer.pid != app.pid) continue;
+        for (const auto& registration : observer.registrations) {
+            if (registration.notification != notification || registration.appInstance != app.instance) continue;
+            if (registration.element != AXElement::application(app.pid)) continue;
+            effects.axDeliveries.push_back({id, callbackElement, std::string(notification), registration.refcon, app.notificationDelay});
+        }
+    }
+}
+
+void postWorkspaceNotification(SimPendingEffects& effects, std::string_view name, const SimApplication* app) {
+    Notification notification;
+    notification.name = std::string(name);
+    if (app != nullptr && app->handle) notification.userInfo[std::string(workspace_notification::kApplicationKey)] = app->handle;
+    effects.workspaceNotifications.push_back(std::move(notification));
+}
+
+ProcessStartTime issueStartTime(SimDesktopState& state, double wallClockSeconds) {
+    const double whole = std::floor(wallClockSeconds);
+    ProcessStartTime candidate{static_cast<std::int64_t>(whole), static_cast<std::int32_t>(std::lround((wallClockSeconds - whole) * 1e6))};
+    if (candidate.microseconds >= 1'000'000) candidate = {candidate.seconds + 1, 0};
+    // Two processes never share a start time, even when virtual time stands still.
+    if (candidate <= state.lastIssuedStartTime) {
+        candidate = state.lastIssuedStartTime;
+        if (++candidate.microseconds == 1'000'000) candidate = {candidate.seconds + 1, 0};
+    }
+    state.lastIssuedStartTime = candidate;
+    return candidate;
+}
+
+void advanceTo(SimDesktopState& state, double now) {
+    auto due = std::stable_partition(state.pendingSpaceMoves.begin(), state.pendingSpaceMoves.end(),
+                                     [&](const SimSpaceMove& move) { return move.dueUptime > now; });
+    for (auto it = due; it != state.pendingSpaceMoves.end(); ++it) {
+        for (auto number : it->windows) {
+            auto found = state.windows.find(number);
+            if (found != state.windows.end() && found->second.presence == SimWindowPresence::live) found->second.spaces = {it->space};
+        }
+    }
+    state.pendingSpaceMoves.erase(due, state.pendingSpaceMoves.end());
+}
+
+}  // namespace corvane::sim
