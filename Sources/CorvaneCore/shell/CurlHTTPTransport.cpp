@@ -1,0 +1,201 @@
+#include "CorvaneCore/shell/CurlHTTPTransport.hpp"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+namespace corvane {
+
+namespace {
+
+// What one curl transfer learnt, and whether it must stop.
+struct Transfer {
+    CURL* curl = nullptr;
+    HTTPTransportDelegate* delegate = nullptr;
+    const std::atomic<bool>* cancelled = nullptr;
+    HTTPRequest request;
+    std::vector<HTTPHeader> headers;
+    bool responseDelivered = false;
+    bool refusedByDelegate = false;
+    std::optional<HTTPRequest> redirectTo;
+};
+
+std::string trimmed(std::string text) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && isSpace(text.back())) text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && isSpace(text[start])) ++start;
+    return text.substr(start);
+}
+
+URLResponse responseOf(Transfer& transfer) {
+    URLResponse response;
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    char* url = nullptr;
+    curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &url);
+    response.url = url != nullptr ? url : transfer.request.url;
+    response.statusCode = static_cast<int>(status);
+    response.headers = transfer.headers;
+    response.expectedContentLength = length;
+    return response;
+}
+
+// Called once the headers of a final (non-1xx) response are complete.
+bool deliverResponse(Transfer& transfer) {
+    const URLResponse response = responseOf(transfer);
+    char* location = nullptr;
+    curl_easy_getinfo(transfer.curl, CURLINFO_REDIRECT_URL, &location);
+    if (response.statusCode >= 300 && response.statusCode < 400 && location != nullptr) {
+        HTTPRequest next = transfer.request;
+        next.url = location;
+        transfer.redirectTo = transfer.delegate->willPerformRedirection(response, next);
+        if (transfer.redirectTo) return false;
+    }
+    transfer.responseDelivered = true;
+    if (transfer.delegate->didReceiveResponse(response) == ResponseDisposition::cancel) {
+        transfer.refusedByDelegate = true;
+        return false;
+    }
+    return true;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& transfer = *static_cast<Transfer*>(context);
+    const std::size_t length = size * count;
+    if (transfer.cancelled->load()) return 0;
+    const std::string line(data, length);
+    if (line.starts_with("HTTP/")) {
+        transfer.headers.clear();
+        return length;
+    }
+    if (trimmed(line).empty()) {
+        long status = 0;
+        curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 100 && status < 200) return length;
+        return deliverResponse(transfer) ? length : 0;
+    }
+    if (const auto colon = line.find(':'); colon != std::string::npos) {
+        transfer.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
+    return length;
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& transfer = *static_cast<Transfer*>(context);
+    const std::size_t length = size * count;
+    if (transfer.cancelled->load()) return 0;
+    if (!transfer.responseDelivered && !deliverResponse(transfer)) return 0;
+    transfer.delegate->didReceiveData(Bytes(data, data + length));
+    return length;
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    // Lets a cancel stop a transfer that is waiting for bytes.
+    return static_cast<Transfer*>(context)->cancelled->load() ? 1 : 0;
+}
+
+void configure(CURL* curl, Transfer& transfer, const HTTPSessionConfiguration& configuration, curl_slist* headers, char* errorBuffer) {
+    curl_easy_setopt(curl, CURLOPT_URL, transfer.request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, transfer.request.method.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(configuration.resourceTimeout * 1000));
+    // Idle time-out: fewer than one byte a second for that long ends the transfer.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(configuration.requestTimeout));
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+}
+
+class CurlTask final : public HTTPTransportTask, public std::enable_shared_from_this<CurlTask> {
+public:
+    CurlTask(std::shared_ptr<DispatchQueue> queue, HTTPRequest request, HTTPSessionConfiguration configuration,
+             std::shared_ptr<HTTPTransportDelegate> delegate)
+        : queue_(std::move(queue)), request_(std::move(request)), configuration_(configuration), delegate_(std::move(delegate)) {}
+
+    void resume() override {
+        if (started_.exchange(true)) return;
+        queue_->async([self = shared_from_this()] { self->run(); });
+    }
+
+    void cancel() override { cancelled_.store(true); }
+
+private:
+    void run() {
+        std::optional<HTTPRequest> next = request_;
+        std::optional<URLError> error;
+        while (next && !error) {
+            error = perform(*next, next);
+        }
+        delegate_->didComplete(error);
+        delegate_.reset();
+    }
+
+    // One request; sets `next` to the request of a redirect the delegate
+    // chose to follow, or to nothing.
+    std::optional<URLError> perform(HTTPRequest request, std::optional<HTTPRequest>& next) {
+        next.reset();
+        if (cancelled_.load()) return URLError::cancelled();
+        CURL* curl = curl_easy_init();
+        if (curl == nullptr) return URLError{URLError::Code::transport, "The HTTP client could not be started."};
+        Transfer transfer;
+        transfer.curl = curl;
+        transfer.delegate = delegate_.get();
+        transfer.cancelled = &cancelled_;
+        transfer.request = std::move(request);
+        curl_slist* headers = nullptr;
+        for (const auto& [name, value] : transfer.request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        configure(curl, transfer, configuration_, headers, errorBuffer);
+
+        const CURLcode code = curl_easy_perform(curl);
+        if (code == CURLE_OK && !transfer.responseDelivered && !transfer.redirectTo) deliverResponse(transfer);
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+
+        if (transfer.redirectTo) {
+            next = std::move(transfer.redirectTo);
+            return std::nullopt;
+        }
+        if (cancelled_.load() || transfer.refusedByDelegate) return URLError::cancelled();
+        if (code == CURLE_OK) return std::nullopt;
+        if (code == CURLE_OPERATION_TIMEDOUT) return URLError::timedOut();
+        const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        return URLError{URLError::Code::transport, detail};
+    }
+
+    std::shared_ptr<DispatchQueue> queue_;
+    HTTPRequest request_;
+    HTTPSessionConfiguration configuration_;
+    std::shared_ptr<HTTPTransportDelegate> delegate_;
+    std::atomic<bool> started_{false};
+    std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace
+
+CurlHTTPTransport::CurlHTTPTransport(std::shared_ptr<DispatchQueue> queue) : queue_(std::move(queue)) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+CurlHTTPTransport::~CurlHTTPTransport() { curl_global_cleanup(); }
+
+std::shared_ptr<HTTPTransportTask> CurlHTTPTransport::makeTask(const HTTPRequest& request, const HTTPSessionConfiguration& configuration,
+                                                               std::shared_ptr<HTTPTransportDelegate> delegate) {
+    return std::make_shared<CurlTask>(queue_, request, configuration, std::move(delegate));
+}
+
+}  // namespace corvane
