@@ -6,6 +6,7 @@
 
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/Screens.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
@@ -27,6 +28,13 @@ struct PlatformServices {
     std::shared_ptr<ApplicationWorkspace> applications;
     std::shared_ptr<Screens> screens;
     std::shared_ptr<ProcessServices> processServices;
+    // Workspace and default centres deliver on the main queue; the
+    // simulated desktop posts its application, Space, sleep and screen
+    // notices to them.
+    std::shared_ptr<NotificationCenter> workspaceNotifications;
+    std::shared_ptr<NotificationCenter> defaultNotifications;
+    std::shared_ptr<NamedNotificationCenter> distributedNotifications;
+    std::shared_ptr<NamedNotificationCenter> darwinNotifications;
 };
 
 struct SimulatedPlatformOptions {

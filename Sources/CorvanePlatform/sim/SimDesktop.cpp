@@ -55,8 +55,8 @@ PlatformServices SimDesktop::services() {
     return services;
 }
 
-void SimDesktop::setNotificationCenters(NotificationCenter* workspaceCenter, NotificationCenter* defaultCenter) {
-    centers_.withLock([&](std::pair<NotificationCenter*, NotificationCenter*>& centers) { centers = {workspaceCenter, defaultCenter}; });
+void SimDesktop::setNotificationCenters(std::shared_ptr<NotificationCenter> workspaceCenter, std::shared_ptr<NotificationCenter> defaultCenter) {
+    centers_.withLock([&](Centers& centers) { centers = {std::move(workspaceCenter), std::move(defaultCenter)}; });
 }
 
 void SimDesktop::perform(SimPendingEffects effects) const {

@@ -36,8 +36,8 @@ struct SimDesktopOptions {
     std::map<std::string, std::string> environment;
     MainBundle mainBundle{"/Applications/Corvane.app", "/Applications/Corvane.app/Contents/MacOS/Corvane", "com.halvorne.corvane", {}};
     std::optional<std::string> bootSessionUUID = "B0075E55-0000-4000-8000-000000000001";
-    NotificationCenter* workspaceCenter = nullptr;
-    NotificationCenter* defaultCenter = nullptr;
+    std::shared_ptr<NotificationCenter> workspaceCenter;
+    std::shared_ptr<NotificationCenter> defaultCenter;
 };
 
 struct SimDisplaySpec {
@@ -94,7 +94,7 @@ public:
     Runtime& runtime() const { return runtime_; }
     // The platform services over this world.
     PlatformServices services();
-    void setNotificationCenters(NotificationCenter* workspaceCenter, NotificationCenter* defaultCenter);
+    void setNotificationCenters(std::shared_ptr<NotificationCenter> workspaceCenter, std::shared_ptr<NotificationCenter> defaultCenter);
 
     // Displays and Spaces. The first display is the main one; the first
     // Space added to a display is the one it shows.
@@ -210,7 +210,8 @@ private:
 
     Runtime& runtime_;
     mutable StateLocked<SimDesktopState> state_;
-    mutable StateLocked<std::pair<NotificationCenter*, NotificationCenter*>> centers_;
+    using Centers = std::pair<std::shared_ptr<NotificationCenter>, std::shared_ptr<NotificationCenter>>;
+    mutable StateLocked<Centers> centers_;
 };
 
 }  // namespace corvane

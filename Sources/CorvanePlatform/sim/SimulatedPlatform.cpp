@@ -1,5 +1,6 @@
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 
 #include <unistd.h>
 
@@ -10,8 +11,16 @@ PlatformServices makeSimulatedPlatform(Runtime& runtime, SimulatedPlatformOption
     desktop.ownPID = static_cast<ProcessID>(::getpid());
     desktop.arguments = std::move(options.arguments);
     desktop.environment = std::move(options.environment);
+    auto centers = SimNotificationCenters::make(runtime);
+    desktop.workspaceCenter = centers.workspace;
+    desktop.defaultCenter = centers.defaultCenter;
     // The services keep the world alive.
-    return SimDesktop::make(runtime, std::move(desktop))->services();
+    auto services = SimDesktop::make(runtime, std::move(desktop))->services();
+    services.workspaceNotifications = centers.workspace;
+    services.defaultNotifications = centers.defaultCenter;
+    services.distributedNotifications = centers.distributed;
+    services.darwinNotifications = centers.darwin;
+    return services;
 }
 
 }  // namespace corvane
