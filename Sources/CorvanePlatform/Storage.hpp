@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,12 @@ private:
         if (const T* typedValue = stored->as<T>()) return *typedValue;
         return std::nullopt;
     }
+};
+
+// Where the user's files go, as one composition hands it out.
+struct UserStorage {
+    std::filesystem::path applicationSupportDirectory;
+    std::shared_ptr<UserDefaults> userDefaults;
 };
 
 // Looks up an environment variable; absent when it is not set.

@@ -7,15 +7,7 @@
 #include "CorvanePlatform/Storage.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
-#include <filesystem>
-#include <memory>
-
 namespace corvane {
-
-struct UserStorage {
-    std::filesystem::path applicationSupportDirectory;
-    std::shared_ptr<UserDefaults> userDefaults;
-};
 
 // Throws std::runtime_error when the environment names no folder for the
 // user's files (neither the XDG variables nor HOME are usable).
