@@ -16,10 +16,10 @@
 namespace corvane {
 
 struct DesktopLayerConfiguration {
-    Uuid id;
-    std::string name;
+    Uuid id{};
+    std::string name{};
     bool isMain = false;
-    DesktopWorkAreaConfiguration configuration;
+    DesktopWorkAreaConfiguration configuration{};
 
     friend bool operator==(const DesktopLayerConfiguration&, const DesktopLayerConfiguration&) = default;
 
@@ -28,8 +28,8 @@ struct DesktopLayerConfiguration {
 };
 
 struct DesktopLayerSet {
-    std::vector<DesktopLayerConfiguration> layers;
-    Uuid activeLayerID;
+    std::vector<DesktopLayerConfiguration> layers{};
+    Uuid activeLayerID{};
 
     friend bool operator==(const DesktopLayerSet&, const DesktopLayerSet&) = default;
 

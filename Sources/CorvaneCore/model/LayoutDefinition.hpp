@@ -34,10 +34,10 @@ struct WorkAreaDefinition {
 };
 
 struct LayoutDefinition {
-    std::string id;
-    std::string title;
-    std::optional<std::int64_t> primaryWorkAreaID;
-    std::vector<WorkAreaDefinition> workAreas;
+    std::string id{};
+    std::string title{};
+    std::optional<std::int64_t> primaryWorkAreaID{};
+    std::vector<WorkAreaDefinition> workAreas{};
 
     friend bool operator==(const LayoutDefinition&, const LayoutDefinition&) = default;
 
@@ -52,9 +52,9 @@ struct LayoutDefinition {
 
 struct DesktopWorkAreaConfiguration {
     std::int64_t primaryWorkAreaID = 0;
-    std::vector<WorkAreaDefinition> workAreas;
+    std::vector<WorkAreaDefinition> workAreas{};
     // The layout the configuration was made from; none after free editing.
-    std::optional<std::string> sourcePresetID;
+    std::optional<std::string> sourcePresetID{};
 
     friend bool operator==(const DesktopWorkAreaConfiguration&, const DesktopWorkAreaConfiguration&) = default;
 

@@ -32,21 +32,21 @@ public:
     // What a record is made from. `trackingID` must be set by the creator
     // (a fresh identifier from its generator, or the id the window keeps).
     struct Init {
-        AXElement element;
-        AXElement appElement;
+        AXElement element{};
+        AXElement appElement{};
         std::int32_t pid = 0;
-        std::string appName;
-        std::string bundleIdentifier;
-        std::string title;
-        std::string role;
-        std::string subrole;
+        std::string appName{};
+        std::string bundleIdentifier{};
+        std::string title{};
+        std::string role{};
+        std::string subrole{};
         // Bound only when present and at least 1.
-        std::optional<std::int64_t> windowID;
+        std::optional<std::int64_t> windowID{};
         CGWindowBindingEvidence windowIDEvidence = CGWindowBindingEvidence::axWindowNumber;
         bool isModal = false;
-        std::optional<Date> processLaunchDate;
-        Uuid trackingID;
-        std::optional<CGWindowIdentityMismatch> identityMismatch;
+        std::optional<Date> processLaunchDate{};
+        Uuid trackingID{};
+        std::optional<CGWindowIdentityMismatch> identityMismatch{};
     };
 
     explicit ManagedWindow(const Init& init);
@@ -110,15 +110,15 @@ public:
 
 private:
     struct MutableState {
-        std::string appName;
-        std::string bundleIdentifier;
-        std::string title;
-        std::string role;
-        std::string subrole;
+        std::string appName{};
+        std::string bundleIdentifier{};
+        std::string title{};
+        std::string role{};
+        std::string subrole{};
         bool isModal = false;
-        std::optional<CGWindowBinding> cgBinding;
-        std::optional<CGWindowIdentityMismatch> cgIdentityMismatch;
-        std::optional<double> subroleRereadUptime;
+        std::optional<CGWindowBinding> cgBinding{};
+        std::optional<CGWindowIdentityMismatch> cgIdentityMismatch{};
+        std::optional<double> subroleRereadUptime{};
     };
 
     template <class F>

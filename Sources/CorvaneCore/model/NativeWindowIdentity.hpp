@@ -17,7 +17,7 @@
 namespace corvane {
 
 struct NativeWindowIdentity {
-    ProcessInstanceIdentity process;
+    ProcessInstanceIdentity process{};
     std::int64_t windowID = 0;
 
     friend bool operator==(const NativeWindowIdentity&, const NativeWindowIdentity&) = default;

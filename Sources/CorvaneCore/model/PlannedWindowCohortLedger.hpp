@@ -46,15 +46,15 @@ struct WindowCohortCapacity {
 struct PlannedWindowCohortLedger {
     using CohortPredicate = std::function<bool(const ManagedWindow& planned, const ManagedWindow& candidate)>;
 
-    std::map<Uuid, std::shared_ptr<ManagedWindow>> enrollmentsByTrackingID;
+    std::map<Uuid, std::shared_ptr<ManagedWindow>> enrollmentsByTrackingID{};
     // The planner enters planned removals here directly.
-    std::map<Uuid, std::shared_ptr<ManagedWindow>> removalsByTrackingID;
+    std::map<Uuid, std::shared_ptr<ManagedWindow>> removalsByTrackingID{};
 
     // A window recorded again replaces its earlier entry.
     void recordEnrollment(const std::shared_ptr<ManagedWindow>& window) { enrollmentsByTrackingID.insert_or_assign(window->trackingID(), window); }
 
     std::vector<std::shared_ptr<ManagedWindow>> plannedEnrollments() const {
-        std::vector<std::shared_ptr<ManagedWindow>> windows;
+        std::vector<std::shared_ptr<ManagedWindow>> windows{};
         windows.reserve(enrollmentsByTrackingID.size());
         for (const auto& [trackingID, window] : enrollmentsByTrackingID) windows.push_back(window);
         return windows;

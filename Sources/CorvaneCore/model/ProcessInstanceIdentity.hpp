@@ -19,7 +19,7 @@ class ProcessServices;
 
 struct ProcessInstanceIdentity {
     std::int32_t pid = 0;
-    Date launchDate;
+    Date launchDate{};
 
     // The instance of the running process with that id: its start time as
     // the kernel reports it. None for an id below 1 or a process that is gone

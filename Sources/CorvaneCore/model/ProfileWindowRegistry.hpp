@@ -36,7 +36,7 @@ public:
         WindowMap windowsByID;
         PlacementMap placements;
         StackOrder stackOrder;
-        std::vector<Uuid> unassignedOrder;
+        std::vector<Uuid> unassignedOrder{};
         FocusMap focusedWindowByArea;
         HistoryMap activationHistoryByArea;
 
@@ -49,10 +49,10 @@ public:
     // its replacement while the fingerprint is held.
     struct MutationFingerprint {
         WindowMap wrapperIdentityByTrackingID;
-        std::map<Uuid, NativeWindowIdentity> nativeIdentityByTrackingID;
+        std::map<Uuid, NativeWindowIdentity> nativeIdentityByTrackingID{};
         PlacementMap placements;
         StackOrder stackOrder;
-        std::vector<Uuid> unassignedOrder;
+        std::vector<Uuid> unassignedOrder{};
         FocusMap focusedWindowByArea;
         HistoryMap activationHistoryByArea;
 

@@ -15,15 +15,15 @@ namespace corvane {
 class WindowError : public std::exception {
 public:
     struct CannotMoveWindow {
-        WindowMoveDiagnostics diagnostics;
+        WindowMoveDiagnostics diagnostics{};
         friend bool operator==(const CannotMoveWindow&, const CannotMoveWindow&) = default;
     };
     struct AmbiguousFocusedWindow {
-        std::string detail;
+        std::string detail{};
         friend bool operator==(const AmbiguousFocusedWindow&, const AmbiguousFocusedWindow&) = default;
     };
     struct FocusNotConfirmed {
-        std::string detail;
+        std::string detail{};
         friend bool operator==(const FocusNotConfirmed&, const FocusNotConfirmed&) = default;
     };
     struct UnknownWorkArea {

@@ -13,17 +13,17 @@
 namespace corvane {
 
 struct WindowMoveDiagnostics {
-    std::string windowName;
-    std::string role;
-    std::string subrole;
-    Rect targetFrame;
+    std::string windowName{};
+    std::string role{};
+    std::string subrole{};
+    Rect targetFrame{};
     bool positionSettable = false;
     bool sizeSettable = false;
-    std::optional<AXError> positionError;  // none when the write was not attempted
-    std::optional<AXError> sizeError;
-    std::optional<Rect> originalFrame;
-    std::optional<Rect> failedObservedFrame;
-    std::optional<Rect> rollbackObservedFrame;
+    std::optional<AXError> positionError{};  // none when the write was not attempted
+    std::optional<AXError> sizeError{};
+    std::optional<Rect> originalFrame{};
+    std::optional<Rect> failedObservedFrame{};
+    std::optional<Rect> rollbackObservedFrame{};
     bool presentationGeometryDiverged = false;
 
     friend bool operator==(const WindowMoveDiagnostics&, const WindowMoveDiagnostics&) = default;

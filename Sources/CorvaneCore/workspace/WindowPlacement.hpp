@@ -44,7 +44,7 @@ struct WindowPlacement {
         friend bool operator==(const Unassigned&, const Unassigned&) = default;
     };
     struct Assigned {
-        std::string profileID;  // the owning Desktop profile's native Space key
+        std::string profileID{};  // the owning Desktop profile's native Space key
         std::int64_t workAreaID = 0;
         friend bool operator==(const Assigned&, const Assigned&) = default;
     };

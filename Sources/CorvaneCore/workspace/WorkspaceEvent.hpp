@@ -28,7 +28,7 @@ struct CaseNames<WorkspaceEventKind> {
 struct WorkspaceEvent {
     std::uint64_t id = 0;  // 1 for the first event of a process
     WorkspaceEventKind kind = WorkspaceEventKind::startup;
-    Date timestamp;  // wall-clock time of submission
+    Date timestamp{};  // wall-clock time of submission
 
     nlohmann::json toJSON() const { return {{"id", id}, {"kind", caseName(kind)}, {"timestamp", jsonDate(timestamp)}}; }
 

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+
+namespace corvane {
+namespace {
+
+TEST(Uuid, TextIsUpperCaseAndParsesInEitherCase) {
+    const auto uuid = Uuid::fromString("f313fdf6-910d-5122-8db0-a7bd136d97c6");
+    ASSERT_TRUE(uuid);
+    EXPECT_EQ(uuid->uuidString(), "F313FDF6-910D-5122-8DB0-A7BD136D97C6");
+    EXPECT_EQ(Uuid::fromString(uuid->uuidString()), uuid);
+    for (const char* malformed : {"", "F313FDF6910D51228DB0A7BD136D97C6", "F313FDF6-910D-5122-8DB0-A7BD136D97C", "G313FDF6-910D-5122-8DB0-A7BD136D97C6",
+                                  "F313FDF6-910D-5122-8DB0-A7BD136D97C6 ", "F313FDF6+910D-5122-8DB0-A7BD136D97C6"}) {
+        EXPECT_EQ(Uuid::fromString(malformed), std::nullopt) << malformed;
+    }
+}
+
+TEST(Uuid, GeneratedIdentifiersAreVersion4AndSeededOnesRepeat) {
+    SeededUuidGenerator first(42);
+    SeededUuidGenerator second(42);
+    RandomUuidGenerator system;
+    std::set<Uuid> seen;
+    for (int i = 0; i < 100; ++i) {
+        const auto seeded = first.makeUuid();
+        EXPECT_EQ(seeded, second.makeUuid());
+        for (const auto& uuid : {seeded, system.makeUuid()}) {
+            const auto text = uuid.uuidString();
+            EXPECT_EQ(text[14], '4');
+            EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos);
+            EXPECT_TRUE(seen.insert(uuid).second);
+        }
+    }
+}
+
+TEST(JSONValueReader, IntegersMustBeExactAndFitTheirType) {
+    struct Case {
+        const char* number;
+        bool fitsInt32;
+        bool fitsInt64;
+        bool fitsUInt64;
+    };
+    const std::vector<Case> cases{
+        {"7", true, true, true},
+        {"7.0", true, true, true},
+        {"-1", true, true, false},
+        {"7.5", false, false, false},
+        {"2147483648", false, true, true},
+        {"-2147483649", false, true, false},
+        {"9223372036854775807", false, true, true},
+        {"18446744073709551615", false, false, true},
+        {"1e300", false, false, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.number);
+        const auto json = nlohmann::json::parse(testCase.number);
+        const JSONValueReader reader(json);
+        EXPECT_EQ(testCase.fitsInt32, [&] { try { reader.int32(); return true; } catch (const DecodingError&) { return false; } }());
+        EXPECT_EQ(testCase.fitsInt64, [&] { try { reader.int64(); return true; } catch (const DecodingError&) { return false; } }());
+        EXPECT_EQ(testCase.fitsUInt64, [&] { try { reader.uint64(); return true; } catch (const DecodingError&) { return false; } }());
+    }
+}
+
+TEST(JSONValueReader, ErrorsNameThePathOfTheBadValue) {
+    const auto json = nlohmann::json::parse(R"({"layers": [{"name": "Main"}, {"name": 4}], "gone": null})");
+    const JSONValueReader reader(json);
+    try {
+        reader.field("layers").elements()[1].field("name").string();
+        FAIL();
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.kind(), DecodingError::Kind::typeMismatch);
+        EXPECT_EQ(codingPathText(error.codingPath()), "layers.Index 1.name");
+    }
+    EXPECT_EQ(reader.optionalField("gone"), std::nullopt);
+    EXPECT_EQ(reader.optionalField("absent"), std::nullopt);
+    try {
+        reader.field("gone");
+        FAIL();
+    } catch (const DecodingError& error) {
+        EXPECT_EQ(error.kind(), DecodingError::Kind::valueNotFound);
+    }
+}
+
+}  // namespace
+}  // namespace corvane
