@@ -91,14 +91,16 @@ class Locked {
 public:
     Locked(std::shared_ptr<Mutex> mutex, T initial = T{}) : mutex_(std::move(mutex)), value_(std::move(initial)) {}
 
+    // decltype(auto) rather than a trailing return type, so that a generic
+    // lambda is instantiated only for the overload that is chosen.
     template <class F>
-    auto withLock(F&& f) -> decltype(f(std::declval<T&>())) {
+    decltype(auto) withLock(F&& f) {
         std::lock_guard<Mutex> guard(*mutex_);
         return f(value_);
     }
 
     template <class F>
-    auto withLock(F&& f) const -> decltype(f(std::declval<const T&>())) {
+    decltype(auto) withLock(F&& f) const {
         std::lock_guard<Mutex> guard(*mutex_);
         return f(value_);
     }
@@ -234,7 +236,9 @@ public:
 
     // The main run loop: runs main-queue blocks on the calling (main) thread.
     virtual void runMainLoop() = 0;                // until stopMainLoop()
-    virtual void stopMainLoop() = 0;               // callable from any thread
+    // Callable from any thread. A stop requested while no runMainLoop() runs
+    // ends the next one at once; runMainLoopFor/Until are not affected.
+    virtual void stopMainLoop() = 0;
     virtual void runMainLoopFor(double seconds) = 0;
     // Runs until the predicate holds (checked after each block) or the time-out passes.
     virtual bool runMainLoopUntil(const std::function<bool()>& predicate, double timeoutSeconds) = 0;

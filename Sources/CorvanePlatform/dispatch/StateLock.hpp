@@ -39,14 +39,16 @@ class StateLocked {
 public:
     explicit StateLocked(T initial = T{}, std::string name = "state") : lock_(std::move(name)), value_(std::move(initial)) {}
 
+    // decltype(auto) rather than a trailing return type, so that a generic
+    // lambda is instantiated only for the overload that is chosen.
     template <class F>
-    auto withLock(F&& f) -> decltype(f(std::declval<T&>())) {
+    decltype(auto) withLock(F&& f) {
         std::lock_guard<StateLock> guard(lock_);
         return f(value_);
     }
 
     template <class F>
-    auto withLock(F&& f) const -> decltype(f(std::declval<const T&>())) {
+    decltype(auto) withLock(F&& f) const {
         std::lock_guard<StateLock> guard(lock_);
         return f(value_);
     }

@@ -1,0 +1,108 @@
+#pragma once
+
+// Serial and concurrent queues over real threads: `width` workers started on
+// the first async, blocks taken in submission order, at most `width` running
+// at once. A sync takes its turn in the same order and runs its block on the
+// calling thread, as the platform's queues do.
+
+#include "CorvanePlatform/dispatch/ProductionShared.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace corvane::production {
+
+class TimerThread;
+
+class ProductionQueue final : public DispatchQueue, public std::enable_shared_from_this<ProductionQueue> {
+public:
+    ProductionQueue(std::shared_ptr<Shared> shared, std::shared_ptr<TimerThread> timers, std::string label, QualityOfService qos, int width);
+    ~ProductionQueue() override;
+
+    const std::string& label() const override { return label_; }
+    QualityOfService qualityOfService() const override { return qos_; }
+    int width() const override { return width_; }
+
+    void async(std::function<void()> block) override;
+    void sync(std::function<void()> block) override;
+    std::shared_ptr<WorkHandle> asyncAfter(double delaySeconds, std::function<void()> block) override;
+    bool isCurrent() const override;
+
+    // Drops pending work and joins the workers once their blocks end.
+    void stop();
+
+private:
+    struct Item {
+        std::function<void()> block;
+        uint64_t syncTicket = 0;  // 0 for async work
+    };
+
+    bool canStartAsyncLocked() const;
+    void startWorkersLocked();
+    void workerLoop();
+
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<TimerThread> timers_;
+    std::string label_;
+    QualityOfService qos_;
+    int width_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> pending_;
+    int active_ = 0;
+    uint64_t nextTicket_ = 1;
+    bool stopped_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// The main queue: its blocks run on the main thread inside the main loop.
+class MainLoop {
+public:
+    // False once the runtime is gone.
+    bool post(std::function<void()> block);
+    void requestStop();
+    void close();
+
+    void run(Shared& shared);
+    void runFor(Shared& shared, double seconds);
+    bool runUntil(Shared& shared, const std::function<bool()>& predicate, double timeoutSeconds);
+
+private:
+    // Runs the next block if there is one; false when there was none.
+    bool runNext(Shared& shared);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> blocks_;
+    bool stopRequested_ = false;
+    bool closed_ = false;
+};
+
+class ProductionMainQueue final : public DispatchQueue, public std::enable_shared_from_this<ProductionMainQueue> {
+public:
+    ProductionMainQueue(std::shared_ptr<Shared> shared, std::shared_ptr<TimerThread> timers, std::shared_ptr<MainLoop> loop);
+
+    const std::string& label() const override { return label_; }
+    QualityOfService qualityOfService() const override { return QualityOfService::userInteractive; }
+    int width() const override { return 1; }
+
+    void async(std::function<void()> block) override;
+    void sync(std::function<void()> block) override;
+    std::shared_ptr<WorkHandle> asyncAfter(double delaySeconds, std::function<void()> block) override;
+    bool isCurrent() const override { return shared_->isMainThread(); }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<TimerThread> timers_;
+    std::shared_ptr<MainLoop> loop_;
+    std::string label_{kMainQueueLabel};
+};
+
+}  // namespace corvane::production

@@ -1,0 +1,84 @@
+#pragma once
+
+// The runtime of the real process: real threads, the monotonic clock, and
+// the system log on standard error.
+//
+// The thread that constructs it is the main thread: main-queue blocks run on
+// it inside runMainLoop*. Programming errors the runtime detects (a lock or
+// sync against the ranks, a sync onto the calling queue, a blocking call
+// while a state lock is held) are thrown as RuntimeFault from the offending
+// call, in every build: the caller's stack then says where it happened, and
+// nothing has blocked yet. An exception that escapes an async block has no
+// caller to reach; it is logged at fault level and the queue goes on.
+
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace corvane {
+
+namespace production {
+class Shared;
+class MainLoop;
+class TimerThread;
+class ProductionQueue;
+}  // namespace production
+
+class ProductionRuntime final : public Runtime {
+public:
+    struct Options {
+        // Where entries go; standard error (without debug entries) when empty.
+        std::shared_ptr<SystemLog> systemLog;
+    };
+
+    ProductionRuntime();
+    explicit ProductionRuntime(Options options);
+    // Stops the queues and timers, dropping work that has not started, and
+    // waits for the blocks that are running.
+    ~ProductionRuntime() override;
+
+    ProductionRuntime(const ProductionRuntime&) = delete;
+    ProductionRuntime& operator=(const ProductionRuntime&) = delete;
+
+    const Clock& clock() const override;
+
+    std::shared_ptr<DispatchQueue> mainQueue() override;
+    std::shared_ptr<DispatchQueue> makeSerialQueue(std::string label, QualityOfService qos = QualityOfService::unspecified) override;
+    std::shared_ptr<DispatchQueue> makeConcurrentQueue(std::string label, int width, QualityOfService qos = QualityOfService::unspecified) override;
+    bool isMainThread() const override;
+
+    std::shared_ptr<Mutex> makeMutex(std::string name) override;
+    std::shared_ptr<Mutex> makeRecursiveMutex(std::string name) override;
+    std::shared_ptr<Semaphore> makeSemaphore(int initialValue = 0) override;
+
+    std::shared_ptr<WorkHandle> scheduleRepeatingTimer(std::shared_ptr<DispatchQueue> queue, double initialDelay, double interval,
+                                                       std::function<void()> block) override;
+
+    std::shared_ptr<RunLoop> makeRunLoop(std::string name) override;
+    std::shared_ptr<Thread> startThread(std::string name, QualityOfService qos, std::function<void()> body) override;
+
+    void sleep(double seconds) override;
+
+    void runMainLoop() override;
+    void stopMainLoop() override;
+    void runMainLoopFor(double seconds) override;
+    // The predicate is checked after each main-queue block and at least
+    // every millisecond, since blocks of other queues can make it true.
+    bool runMainLoopUntil(const std::function<bool()>& predicate, double timeoutSeconds) override;
+
+    SystemLog& systemLog() override;
+
+private:
+    void requireMainThread(const char* operation) const;
+
+    std::shared_ptr<production::Shared> shared_;
+    std::shared_ptr<production::TimerThread> timers_;
+    std::shared_ptr<production::MainLoop> mainLoop_;
+    std::shared_ptr<DispatchQueue> mainQueue_;
+    std::mutex queuesMutex_;
+    std::vector<std::weak_ptr<production::ProductionQueue>> queues_;
+};
+
+}  // namespace corvane

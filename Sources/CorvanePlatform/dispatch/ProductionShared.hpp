@@ -1,0 +1,65 @@
+#pragma once
+
+// What every object of the production runtime shares with its runtime: the
+// clock, the log for faults that cannot be thrown to a caller, which thread
+// is the main thread, and what each thread is running and holding (for the
+// rank checks and "am I on this queue").
+
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeChecks.hpp"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane::production {
+
+// Seconds since boot from the monotonic clock, which does not jump when the
+// wall clock is set.
+double monotonicUptime();
+
+class ProductionClock final : public Clock {
+public:
+    double uptime() const override { return monotonicUptime(); }
+    double wallClockSeconds() const override;
+};
+
+struct ThreadState {
+    std::vector<const Mutex*> heldLocks;
+    // Queues whose blocks run on this thread now, outermost first (a sync
+    // runs its block on the calling thread, so nested syncs stack up).
+    std::vector<const DispatchQueue*> queueStack;
+};
+
+ThreadState& currentThreadState();
+
+class Shared {
+public:
+    Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread) : log_(std::move(log)), mainThread_(mainThread) {}
+
+    const ProductionClock& clock() const { return clock_; }
+    SystemLog& log() { return *log_; }
+    bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+    // The queues of the calling thread's stack, the main queue first on the
+    // main thread, for the queue rank check.
+    std::vector<runtime_checks::QueueOnStack> queueStackOfCurrentThread() const;
+
+    // An exception that escaped a block has nobody to be thrown to: it is
+    // logged at fault level and the queue goes on.
+    void logEscapedException(const std::string& where, std::exception_ptr exception);
+
+private:
+    std::shared_ptr<SystemLog> log_;
+    std::thread::id mainThread_;
+    ProductionClock clock_;
+};
+
+// Throws RuntimeFault when a state lock is held across `operation`.
+void requireNoStateLockHeld(std::string_view operation);
+
+// Names the calling OS thread (the kernel keeps 15 characters).
+void nameCurrentThread(const std::string& name);
+
+}  // namespace corvane::production

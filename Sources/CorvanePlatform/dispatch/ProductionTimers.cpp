@@ -1,0 +1,92 @@
+#include "CorvanePlatform/dispatch/ProductionTimers.hpp"
+
+#include "CorvanePlatform/dispatch/ProductionShared.hpp"
+
+#include <chrono>
+
+namespace corvane::production {
+
+struct TimerThread::Timer final : WorkHandle {
+    std::weak_ptr<DispatchQueue> queue;
+    std::function<void()> block;
+    double interval = 0;
+    std::atomic<bool> cancelled{false};
+    // A repeating timer whose last firing has not started yet skips the
+    // next one instead of piling blocks onto a busy queue.
+    std::atomic<bool> firingPending{false};
+
+    void cancel() override { cancelled = true; }
+    bool isCancelled() const override { return cancelled; }
+};
+
+TimerThread::~TimerThread() { stop(); }
+
+std::shared_ptr<WorkHandle> TimerThread::schedule(std::weak_ptr<DispatchQueue> queue, double delaySeconds, double intervalSeconds,
+                                                  std::function<void()> block) {
+    auto timer = std::make_shared<Timer>();
+    timer->queue = std::move(queue);
+    timer->block = std::move(block);
+    timer->interval = intervalSeconds;
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (stopped_) {
+        timer->cancel();
+        return timer;
+    }
+    deadlines_.push({monotonicUptime() + std::max(0.0, delaySeconds), nextSequence_++, timer});
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    changed_.notify_all();
+    return timer;
+}
+
+void TimerThread::stop() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stopped_ = true;
+        deadlines_ = {};
+        changed_.notify_all();
+    }
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void TimerThread::run() {
+    nameCurrentThread("corvane.timers");
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopped_) {
+        if (deadlines_.empty()) {
+            changed_.wait(lock);
+            continue;
+        }
+        const Deadline next = deadlines_.top();
+        const double now = monotonicUptime();
+        if (next.uptime > now) {
+            changed_.wait_for(lock, std::chrono::duration<double>(next.uptime - now));
+            continue;
+        }
+        deadlines_.pop();
+        if (next.timer->isCancelled()) continue;
+        if (next.timer->interval > 0) {
+            // Keep to the original grid; after a long stall, start again from now.
+            double following = next.uptime + next.timer->interval;
+            if (following <= now) following = now + next.timer->interval;
+            deadlines_.push({following, nextSequence_++, next.timer});
+        }
+        lock.unlock();
+        fire(next.timer);
+        lock.lock();
+    }
+}
+
+void TimerThread::fire(const std::shared_ptr<Timer>& timer) {
+    auto queue = timer->queue.lock();
+    if (!queue) {
+        timer->cancel();
+        return;
+    }
+    if (timer->firingPending.exchange(true)) return;
+    queue->async([timer] {
+        timer->firingPending = false;
+        if (!timer->isCancelled()) timer->block();
+    });
+}
+
+}  // namespace corvane::production

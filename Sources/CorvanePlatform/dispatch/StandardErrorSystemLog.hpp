@@ -1,0 +1,32 @@
+#pragma once
+
+// The production system log: one line per entry on standard error,
+// "<uptime> <subsystem> <category> <level>: <message>". Standard error
+// belongs to the user who started the process, so private text is written
+// as it is; control characters are escaped so that text from other
+// applications cannot break a line or drive the user's terminal.
+
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+#include <mutex>
+#include <string>
+
+namespace corvane {
+
+std::string formatLogLine(const LogEntry& entry);
+
+class StandardErrorSystemLog final : public SystemLog {
+public:
+    // Entries below `minimumLevel` are dropped, as the platform log keeps
+    // debug entries only when asked to.
+    explicit StandardErrorSystemLog(LogLevel minimumLevel = LogLevel::info, int fileDescriptor = 2);
+
+    void write(const LogEntry& entry) override;
+
+private:
+    LogLevel minimumLevel_;
+    int fileDescriptor_;
+    std::mutex writeMutex_;
+};
+
+}  // namespace corvane
