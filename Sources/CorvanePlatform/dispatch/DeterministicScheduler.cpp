@@ -1,0 +1,366 @@
+#include "CorvanePlatform/dispatch/DeterministicScheduler.hpp"
+
+#include "CorvanePlatform/dispatch/DeterministicQueue.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+
+namespace corvane::deterministic {
+
+Scheduler::Scheduler(const DeterministicRuntime::Options& options)
+    : seed_(options.seed),
+      wallClockEpoch_(options.wallClockEpoch),
+      recordsTrace_(options.recordsTrace),
+      undeliveredFaultHandler_(options.undeliveredFaultHandler),
+      random_(options.seed),
+      now_(options.initialUptime) {
+    auto main = std::make_unique<ThreadRecord>();
+    main->name = std::string(kMainQueueLabel);
+    main->isMain = true;
+    main->phase = ThreadRecord::Phase::running;
+    main_ = main.get();
+    running_ = main_;
+    byOsThread_[std::this_thread::get_id()] = main_;
+    threads_.push_back(std::move(main));
+}
+
+Scheduler::~Scheduler() { shutdown(); }
+
+// ---------------------------------------------------------------------------
+// Threads
+
+ThreadRecord* Scheduler::currentThread() {
+    auto found = byOsThread_.find(std::this_thread::get_id());
+    return found == byOsThread_.end() ? nullptr : found->second;
+}
+
+ThreadRecord& Scheduler::requireManaged(Lock&, const std::string& operation) {
+    ThreadRecord* self = currentThread();
+    if (!self) throw RuntimeFault(operation + " from a thread that the deterministic runtime does not run");
+    if (shuttingDown_ && self->isMain) throw RuntimeFault(operation + " after the runtime stopped");
+    return *self;
+}
+
+ThreadRecord& Scheduler::requireMain(Lock& lock, const std::string& operation) {
+    ThreadRecord& self = requireManaged(lock, operation);
+    if (!self.isMain) raise(self, operation + " called off the main thread");
+    return self;
+}
+
+void Scheduler::beforeBlocking(Lock&, ThreadRecord& self, const std::string& operation) {
+    interrupt(self);
+    if (auto violation = runtime_checks::stateLockViolation(operation)) raise(self, *violation);
+}
+
+ThreadRecord& Scheduler::spawn(std::string name, std::function<void(ThreadRecord&)> body) {
+    auto record = std::make_unique<ThreadRecord>();
+    record->index = threads_.size();
+    record->name = std::move(name);
+    record->body = std::move(body);
+    record->aborted = shuttingDown_;
+    ThreadRecord& thread = *record;
+    threads_.push_back(std::move(record));
+    // The new thread first waits for the mutex its creator holds, then for
+    // its turn.
+    thread.osThread = std::thread([this, &thread] { threadMain(thread); });
+    byOsThread_[thread.osThread.get_id()] = &thread;
+    return thread;
+}
+
+void Scheduler::threadMain(ThreadRecord& self) {
+    Lock lock(mutex_);
+    self.turn.wait(lock, [&] { return running_ == &self; });
+    if (!self.aborted) {
+        std::function<void(ThreadRecord&)> body = std::move(self.body);
+        lock.unlock();
+        std::exception_ptr escaped;
+        try {
+            body(self);
+        } catch (const SchedulerAbort&) {
+        } catch (...) {
+            escaped = std::current_exception();
+        }
+        body = nullptr;
+        lock.lock();
+        if (escaped) recordEscaped(self, "thread \"" + self.name + "\"", escaped);
+    }
+    self.body = nullptr;
+    self.phase = ThreadRecord::Phase::finished;
+    grant(pickNext());
+}
+
+// ---------------------------------------------------------------------------
+// Turns
+
+WakeReason Scheduler::waitUntil(Lock& lock, ThreadRecord& self, Wait wait) {
+    for (;;) {
+        if (interrupt(self)) return WakeReason::abandoned;
+        if (wait.isSatisfied && wait.isSatisfied()) return WakeReason::satisfied;
+        if (wait.deadline && now() >= *wait.deadline) return WakeReason::timedOut;
+        if (checkForCycle(self, wait)) return WakeReason::abandoned;
+        self.wait = wait;
+        self.phase = ThreadRecord::Phase::blocked;
+        self.blockedAtSwitch = switches_;
+        switchAway(lock, self);
+        self.wait = Wait{};
+        const bool released = std::exchange(self.released, false);
+        if (interrupt(self)) return WakeReason::abandoned;
+        if (released) return self.release;
+    }
+}
+
+void Scheduler::yield(Lock& lock, ThreadRecord& self) {
+    if (interrupt(self)) return;
+    self.wait = Wait{};
+    self.phase = ThreadRecord::Phase::ready;
+    switchAway(lock, self);
+    interrupt(self);
+}
+
+bool Scheduler::interrupt(ThreadRecord& self) {
+    // A thread that is already unwinding must not throw again; it stops
+    // waiting instead.
+    const bool unwinding = std::uncaught_exceptions() > 0;
+    if (self.aborted) {
+        if (unwinding) return true;
+        throw SchedulerAbort{};
+    }
+    if (self.faultToRaise) {
+        std::string fault = std::move(*self.faultToRaise);
+        self.faultToRaise.reset();
+        if (unwinding) return true;
+        throw RuntimeFault(fault);
+    }
+    if (self.isMain && !pendingFaults_.empty() && !unwinding && !shuttingDown_) {
+        std::string fault = pendingFaults_.front();
+        pendingFaults_.erase(pendingFaults_.begin());
+        throw RuntimeFault(fault);
+    }
+    return false;
+}
+
+void Scheduler::switchAway(Lock& lock, ThreadRecord& self) {
+    grant(pickNext());
+    self.turn.wait(lock, [&] { return running_ == &self; });
+}
+
+void Scheduler::grant(ThreadRecord& next) {
+    if (running_ != &next && recordsTrace_) trace_.push_back({now(), next.name, "run"});
+    running_ = &next;
+    next.phase = ThreadRecord::Phase::running;
+    ++switches_;
+    next.turn.notify_one();
+}
+
+bool Scheduler::isRunnable(const ThreadRecord& thread) const {
+    switch (thread.phase) {
+        case ThreadRecord::Phase::ready: return true;
+        case ThreadRecord::Phase::running:
+        case ThreadRecord::Phase::finished: return false;
+        case ThreadRecord::Phase::blocked: break;
+    }
+    if (thread.aborted || thread.faultToRaise || thread.released) return true;
+    if (thread.isMain && !pendingFaults_.empty() && thread.wait.kind != WaitKind::shutdown) return true;
+    if (thread.wait.isSatisfied && thread.wait.isSatisfied()) return true;
+    return thread.wait.deadline && now() >= *thread.wait.deadline;
+}
+
+ThreadRecord& Scheduler::pickNext() {
+    std::vector<ThreadRecord*> runnable;
+    for (;;) {
+        fireDueTimers();
+        runnable.clear();
+        for (auto& thread : threads_) {
+            if (isRunnable(*thread)) runnable.push_back(thread.get());
+        }
+        if (runnable.size() == 1) return *runnable.front();
+        if (!runnable.empty()) return *runnable[random_() % runnable.size()];
+
+        // Nothing can run. A main thread waiting on a predicate looks once
+        // more before time moves on.
+        ThreadRecord& main = *main_;
+        if (main.phase == ThreadRecord::Phase::blocked && main.wait.rechecksWhenQuiet && main.blockedAtSwitch != switches_) {
+            main.released = true;
+            main.release = WakeReason::recheck;
+            continue;
+        }
+        if (main.phase == ThreadRecord::Phase::blocked && main.wait.kind == WaitKind::untilIdle && !earliestDeadline(false)) {
+            main.released = true;
+            main.release = WakeReason::quiet;
+            continue;
+        }
+        if (auto deadline = earliestDeadline(true)) {
+            advanceTo(*deadline);
+            continue;
+        }
+        handleStall();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Time
+
+std::shared_ptr<WorkHandle> Scheduler::addTimer(std::shared_ptr<DeterministicQueue> queue, double delay, double interval,
+                                                std::function<void()> block) {
+    auto timer = std::make_shared<TimerState>();
+    timer->queue = std::move(queue);
+    timer->block = std::move(block);
+    timer->interval = interval;
+    if (shuttingDown_) {
+        timer->cancel();
+        return timer;
+    }
+    timers_.push({now() + std::max(0.0, delay), nextTimerSequence_++, timer});
+    return timer;
+}
+
+void Scheduler::fireDueTimers() {
+    while (!timers_.empty() && timers_.top().uptime <= now()) {
+        TimerDeadline due = timers_.top();
+        timers_.pop();
+        if (due.timer->isCancelled()) {
+            graveyard_.push_back(std::move(due.timer));
+            continue;
+        }
+        if (due.timer->interval > 0) timers_.push({due.uptime + due.timer->interval, nextTimerSequence_++, due.timer});
+        if (due.timer->firingPending) continue;
+        due.timer->firingPending = true;
+        DeterministicQueue::Item item;
+        item.timer = due.timer;
+        due.timer->queue->enqueueLocked(std::move(item));
+    }
+}
+
+std::optional<double> Scheduler::earliestDeadline(bool includeIdleMain) {
+    while (!timers_.empty() && timers_.top().timer->isCancelled()) {
+        graveyard_.push_back(timers_.top().timer);
+        timers_.pop();
+    }
+    std::optional<double> earliest;
+    if (!timers_.empty()) earliest = timers_.top().uptime;
+    for (auto& thread : threads_) {
+        if (thread->phase != ThreadRecord::Phase::blocked || !thread->wait.deadline) continue;
+        if (!includeIdleMain && thread->isMain && thread->wait.kind == WaitKind::untilIdle) continue;
+        if (!earliest || *thread->wait.deadline < *earliest) earliest = *thread->wait.deadline;
+    }
+    return earliest;
+}
+
+void Scheduler::advanceTo(double uptime) {
+    if (uptime <= now()) return;
+    now_ = uptime;
+    if (recordsTrace_) trace_.push_back({uptime, "", "time"});
+}
+
+// ---------------------------------------------------------------------------
+// Faults, trace and reports
+
+void Scheduler::raise(ThreadRecord& self, const std::string& message) {
+    const std::string fault = self.isMain ? message : message + " (on " + self.name + ")";
+    faults_.push_back(fault);
+    if (!self.isMain) pendingFaults_.push_back(fault);
+    throw RuntimeFault(fault);
+}
+
+void Scheduler::recordEscaped(ThreadRecord& self, const std::string& where, std::exception_ptr exception) {
+    std::string fault;
+    try {
+        std::rethrow_exception(exception);
+    } catch (const RuntimeFault& error) {
+        // Raised by this runtime, usually on this very thread, and already
+        // waiting for the main thread then.
+        if (std::find(pendingFaults_.begin(), pendingFaults_.end(), error.what()) != pendingFaults_.end()) return;
+        fault = error.what();
+    } catch (const std::exception& error) {
+        fault = "exception escaped " + where + ": " + error.what();
+    } catch (...) {
+        fault = "exception escaped " + where;
+    }
+    if (!self.isMain) fault += " (on " + self.name + ")";
+    faults_.push_back(fault);
+    pendingFaults_.push_back(fault);
+}
+
+void Scheduler::traceEvent(const ThreadRecord& thread, std::string event) {
+    if (recordsTrace_) trace_.push_back({now(), thread.name, std::move(event)});
+}
+
+std::vector<InterleavingEvent> Scheduler::trace() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return trace_;
+}
+
+std::vector<std::string> Scheduler::faults() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return faults_;
+}
+
+std::string Scheduler::threadReport() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return threadReportLocked();
+}
+
+std::vector<runtime_checks::QueueOnStack> Scheduler::queueStackOf(const ThreadRecord& thread) const {
+    std::vector<runtime_checks::QueueOnStack> stack;
+    if (thread.isMain) stack.push_back({kMainQueueLabel, ranks::kMainQueueRank});
+    for (const DeterministicQueue* queue : thread.queueStack) stack.push_back({queue->label(), queue->rank()});
+    return stack;
+}
+
+void Scheduler::registerQueue(const std::shared_ptr<DeterministicQueue>& queue) { queues_.push_back(queue); }
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void Scheduler::shutdown() {
+    std::vector<std::deque<DeterministicQueue::Item>> droppedWork;
+    std::vector<std::shared_ptr<void>> droppedTimers;
+    std::vector<std::string> undelivered;
+    {
+        Lock lock(mutex_);
+        if (shuttingDown_) return;
+        shuttingDown_ = true;
+        while (!timers_.empty()) {
+            droppedTimers.push_back(timers_.top().timer);
+            timers_.pop();
+        }
+        for (auto& weakQueue : queues_) {
+            if (auto queue = weakQueue.lock()) droppedWork.push_back(queue->takePending());
+        }
+        for (auto& thread : threads_) {
+            if (!thread->isMain && thread->phase != ThreadRecord::Phase::finished) thread->aborted = true;
+        }
+        // Give every other thread the turn until it has unwound and ended.
+        ThreadRecord* self = currentThread();
+        auto othersFinished = [this] {
+            return std::all_of(threads_.begin(), threads_.end(),
+                               [](const auto& thread) { return thread->isMain || thread->phase == ThreadRecord::Phase::finished; });
+        };
+        if (self == main_) {
+            while (!othersFinished()) {
+                main_->wait = Wait{WaitKind::shutdown, "stopping the runtime", othersFinished};
+                main_->phase = ThreadRecord::Phase::blocked;
+                switchAway(lock, *main_);
+            }
+            main_->wait = Wait{};
+        }
+        undelivered = std::exchange(pendingFaults_, {});
+        droppedTimers.insert(droppedTimers.end(), graveyard_.begin(), graveyard_.end());
+        graveyard_.clear();
+    }
+    for (auto& thread : threads_) {
+        if (thread->osThread.joinable()) thread->osThread.join();
+    }
+    droppedWork.clear();
+    droppedTimers.clear();
+    for (const std::string& fault : undelivered) {
+        if (undeliveredFaultHandler_) {
+            undeliveredFaultHandler_(fault);
+        } else {
+            std::fprintf(stderr, "corvane: runtime fault never delivered to the main thread: %s\n", fault.c_str());
+        }
+    }
+}
+
+}  // namespace corvane::deterministic

@@ -1,0 +1,222 @@
+#pragma once
+
+// The core of the deterministic runtime: the threads it runs one at a time,
+// the turn that passes between them, virtual time and its deadlines, and
+// the faults it records. Everything here is guarded by one mutex; the
+// runtime's objects take it, change their own state and call waitUntil,
+// which hands the turn on until the wait is over.
+
+#include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeChecks.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <random>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane::deterministic {
+
+// Unwinds a thread caught in a deadlock or still blocked when the runtime
+// stops. It is not a std::exception, so code that catches those lets it by.
+struct SchedulerAbort {};
+
+class DeterministicQueue;
+class DeterministicMutex;
+struct ThreadRecord;
+
+enum class WaitKind {
+    ready,      // yielded the turn, runnable at once
+    idle,       // a queue worker or run loop waiting for new work
+    mainLoop,   // the main thread servicing its queue
+    untilIdle,  // the main thread waiting for everything to go quiet
+    sync,
+    mainSync,
+    lock,
+    semaphore,
+    sleep,
+    join,
+    shutdown,
+};
+
+struct Wait {
+    Wait() = default;
+    Wait(WaitKind kind, std::string description, std::function<bool()> isSatisfied = {})
+        : kind(kind), description(std::move(description)), isSatisfied(std::move(isSatisfied)) {}
+
+    WaitKind kind = WaitKind::ready;
+    std::string description;
+    // Evaluated under the scheduler mutex; never user code.
+    std::function<bool()> isSatisfied;
+    std::optional<double> deadline;
+    // The main thread re-checks a predicate whenever the others go quiet.
+    bool rechecksWhenQuiet = false;
+    // What it waits on, for the wait-for graph.
+    const DeterministicQueue* queue = nullptr;
+    const DeterministicMutex* mutex = nullptr;
+    const ThreadRecord* thread = nullptr;
+};
+
+enum class WakeReason {
+    satisfied,
+    timedOut,
+    quiet,      // untilIdle: nothing can run and no deadline is pending
+    recheck,    // rechecksWhenQuiet: time is about to move on
+    abandoned,  // the thread is unwinding and must not block again
+};
+
+struct ThreadRecord {
+    enum class Phase { ready, running, blocked, finished };
+
+    size_t index = 0;
+    std::string name;
+    bool isMain = false;
+    std::thread osThread;
+    std::condition_variable turn;
+    Phase phase = Phase::ready;
+    Wait wait;
+    WakeReason release = WakeReason::satisfied;
+    bool released = false;
+    uint64_t blockedAtSwitch = 0;
+    bool aborted = false;
+    std::optional<std::string> faultToRaise;
+    std::vector<const DeterministicQueue*> queueStack;
+    std::vector<const Mutex*> heldLocks;
+    std::function<void(ThreadRecord&)> body;
+};
+
+// Delayed or repeating work waiting for its deadline.
+struct TimerState final : WorkHandle {
+    std::shared_ptr<DeterministicQueue> queue;
+    std::function<void()> block;
+    double interval = 0;
+    std::atomic<bool> cancelled{false};
+    // A repeating timer whose last firing has not started skips the next.
+    bool firingPending = false;
+
+    void cancel() override { cancelled = true; }
+    bool isCancelled() const override { return cancelled; }
+};
+
+class Scheduler {
+public:
+    using Lock = std::unique_lock<std::mutex>;
+
+    // The calling thread becomes the main thread.
+    explicit Scheduler(const DeterministicRuntime::Options& options);
+    ~Scheduler();
+
+    // Unwinds every other thread and joins them; called on the main thread.
+    void shutdown();
+
+    std::mutex& mutex() { return mutex_; }
+    double now() const { return now_.load(); }
+    double wallClockEpoch() const { return wallClockEpoch_; }
+    uint64_t seed() const { return seed_; }
+    bool isShuttingDown() const { return shuttingDown_; }
+
+    // --- Threads (under the mutex) ---
+    ThreadRecord* currentThread();
+    ThreadRecord& mainThread() { return *main_; }
+    // The calling thread's record; a RuntimeFault for threads this runtime
+    // does not run, which must not block under it.
+    ThreadRecord& requireManaged(Lock& lock, const std::string& operation);
+    ThreadRecord& requireMain(Lock& lock, const std::string& operation);
+    // Before every blocking call: a fault waiting for the main thread is
+    // thrown, a state lock held across the call is a fault.
+    void beforeBlocking(Lock& lock, ThreadRecord& self, const std::string& operation);
+    ThreadRecord& spawn(std::string name, std::function<void(ThreadRecord&)> body);
+
+    // --- Turns (under the mutex) ---
+    WakeReason waitUntil(Lock& lock, ThreadRecord& self, Wait wait);
+    void yield(Lock& lock, ThreadRecord& self);
+
+    // --- Time (under the mutex) ---
+    std::shared_ptr<WorkHandle> addTimer(std::shared_ptr<DeterministicQueue> queue, double delay, double interval,
+                                         std::function<void()> block);
+    // Shared pointers whose last owner may be user code are dropped here and
+    // released by a thread after it lets go of the mutex.
+    std::vector<std::shared_ptr<void>> takeGraveyard() { return std::exchange(graveyard_, {}); }
+
+    // --- Faults (under the mutex) ---
+    [[noreturn]] void raise(ThreadRecord& self, const std::string& message);
+    void recordEscaped(ThreadRecord& self, const std::string& where, std::exception_ptr exception);
+
+    // --- Trace and reports ---
+    void traceEvent(const ThreadRecord& thread, std::string event);
+    std::vector<InterleavingEvent> trace();
+    std::vector<std::string> faults();
+    std::string threadReport();
+    std::string threadReportLocked() const;
+    std::vector<runtime_checks::QueueOnStack> queueStackOf(const ThreadRecord& thread) const;
+
+    void registerQueue(const std::shared_ptr<DeterministicQueue>& queue);
+
+private:
+    struct TimerDeadline {
+        double uptime;
+        uint64_t sequence;
+        std::shared_ptr<TimerState> timer;
+        bool operator>(const TimerDeadline& other) const {
+            return uptime != other.uptime ? uptime > other.uptime : sequence > other.sequence;
+        }
+    };
+
+    void threadMain(ThreadRecord& self);
+    void switchAway(Lock& lock, ThreadRecord& self);
+    ThreadRecord& pickNext();
+    void grant(ThreadRecord& next);
+    bool isRunnable(const ThreadRecord& thread) const;
+    // Throws what the thread must raise now that it has the turn.
+    bool interrupt(ThreadRecord& self);
+
+    void fireDueTimers();
+    std::optional<double> earliestDeadline(bool includeIdleMain);
+    void advanceTo(double uptime);
+
+    // Deadlocks (DeterministicDeadlocks.cpp).
+    void handleStall();
+    // Reports a cycle of waits that `wait` would close; true when the
+    // calling thread is unwinding and must give up the wait instead.
+    bool checkForCycle(ThreadRecord& self, const Wait& wait);
+    std::vector<ThreadRecord*> waitTargets(const ThreadRecord& thread, const Wait& wait, const ThreadRecord& self, const Wait& selfWait) const;
+    bool findCycle(ThreadRecord& self, const Wait& selfWait, ThreadRecord& at, const Wait& atWait, std::vector<ThreadRecord*>& path) const;
+    void deliverDeadlock(const std::string& report, const std::vector<ThreadRecord*>& involved);
+    std::string describeThread(const ThreadRecord& thread) const;
+    std::string describeWait(const Wait& wait) const;
+
+    std::mutex mutex_;
+    const uint64_t seed_;
+    const double wallClockEpoch_;
+    const bool recordsTrace_;
+    std::function<void(const std::string&)> undeliveredFaultHandler_;
+    std::mt19937_64 random_;
+    std::atomic<double> now_;
+
+    std::vector<std::unique_ptr<ThreadRecord>> threads_;
+    std::unordered_map<std::thread::id, ThreadRecord*> byOsThread_;
+    ThreadRecord* main_ = nullptr;
+    ThreadRecord* running_ = nullptr;
+    uint64_t switches_ = 0;
+    bool shuttingDown_ = false;
+
+    std::priority_queue<TimerDeadline, std::vector<TimerDeadline>, std::greater<>> timers_;
+    uint64_t nextTimerSequence_ = 0;
+    std::vector<std::shared_ptr<void>> graveyard_;
+    std::vector<std::weak_ptr<DeterministicQueue>> queues_;
+
+    std::vector<std::string> faults_;
+    std::vector<std::string> pendingFaults_;
+    std::vector<InterleavingEvent> trace_;
+};
+
+}  // namespace corvane::deterministic
