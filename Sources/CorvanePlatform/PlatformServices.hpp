@@ -6,14 +6,18 @@
 
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/Screens.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
+#include "CorvanePlatform/Storage.hpp"
 #include "CorvanePlatform/WindowServer.hpp"
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,11 @@ struct PlatformServices {
     std::shared_ptr<NotificationCenter> defaultNotifications;
     std::shared_ptr<NamedNotificationCenter> distributedNotifications;
     std::shared_ptr<NamedNotificationCenter> darwinNotifications;
+    // Event taps, event monitors and the session's input state.
+    std::shared_ptr<InputServices> input;
+    // Small preferences by key, and the folder the settings files live under.
+    std::shared_ptr<UserDefaults> userDefaults;
+    std::filesystem::path applicationSupportDirectory;
 };
 
 struct SimulatedPlatformOptions {
@@ -42,11 +51,19 @@ struct SimulatedPlatformOptions {
     // process services report them.
     std::vector<std::string> arguments;
     std::map<std::string, std::string> environment;
+    // Where the user's files go. Absent: user defaults in memory and no
+    // Application Support folder (an empty path); set it to use files.
+    std::optional<UserStorage> userStorage;
 };
 
 // The layer the executable runs on until a live backend exists: the
 // simulated desktop, started empty (no displays, no other applications),
 // on the given runtime.
 PlatformServices makeSimulatedPlatform(Runtime& runtime, SimulatedPlatformOptions options = {});
+
+// The same for the executable on Linux: the user's files in the XDG folders
+// named by `options.environment` (the user defaults in their JSON file).
+// Throws std::runtime_error when the environment names no such folder.
+PlatformServices makeLinuxPlatform(Runtime& runtime, SimulatedPlatformOptions options);
 
 }  // namespace corvane

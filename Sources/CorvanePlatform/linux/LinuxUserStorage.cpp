@@ -2,7 +2,6 @@
 
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace corvane {
@@ -14,14 +13,6 @@ UserStorage makeLinuxUserStorage(Runtime& runtime, const EnvironmentLookup& envi
         throw std::runtime_error("No folder for the user's files: set HOME, or XDG_DATA_HOME and XDG_CONFIG_HOME, to an absolute path.");
     }
     return UserStorage{*applicationSupport, std::make_shared<JsonFileUserDefaults>(*defaultsFile, Logger(runtime, "storage"))};
-}
-
-EnvironmentLookup processEnvironmentLookup() {
-    return [](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        if (!value) return std::nullopt;
-        return std::string(value);
-    };
 }
 
 }  // namespace corvane

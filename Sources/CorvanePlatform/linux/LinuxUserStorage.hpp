@@ -13,7 +13,4 @@ namespace corvane {
 // user's files (neither the XDG variables nor HOME are usable).
 UserStorage makeLinuxUserStorage(Runtime& runtime, const EnvironmentLookup& environment);
 
-// Reads the process environment.
-EnvironmentLookup processEnvironmentLookup();
-
 }  // namespace corvane

@@ -1,6 +1,8 @@
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "CorvanePlatform/sim/SimUserDefaults.hpp"
 
 #include <unistd.h>
 
@@ -15,11 +17,23 @@ PlatformServices makeSimulatedPlatform(Runtime& runtime, SimulatedPlatformOption
     desktop.workspaceCenter = centers.workspace;
     desktop.defaultCenter = centers.defaultCenter;
     // The services keep the world alive.
-    auto services = SimDesktop::make(runtime, std::move(desktop))->services();
+    auto world = SimDesktop::make(runtime, std::move(desktop));
+    auto services = world->services();
     services.workspaceNotifications = centers.workspace;
     services.defaultNotifications = centers.defaultCenter;
     services.distributedNotifications = centers.distributed;
     services.darwinNotifications = centers.darwin;
+
+    auto input = std::make_shared<SimInput>(runtime);
+    // The pointer lives in the world; clicks and moves carry it along.
+    input->setPointerMovedHandler([weakWorld = std::weak_ptr<SimDesktop>(world)](Point location) {
+        if (auto current = weakWorld.lock()) current->movePointer(location);
+    });
+    services.input = std::move(input);
+
+    auto storage = std::move(options.userStorage).value_or(UserStorage{{}, std::make_shared<SimUserDefaults>()});
+    services.userDefaults = std::move(storage.userDefaults);
+    services.applicationSupportDirectory = std::move(storage.applicationSupportDirectory);
     return services;
 }
 
