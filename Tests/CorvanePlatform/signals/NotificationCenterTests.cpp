@@ -1,8 +1,11 @@
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace corvane {
 namespace {
@@ -42,7 +45,7 @@ protected:
         return names;
     }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
     std::vector<Delivery> deliveries;
 };
@@ -123,6 +126,41 @@ TEST_F(NotificationCenterTest, ARemovedObserverHearsNothingMoreEvenForNotificati
     runtime.runUntilIdle();
     EXPECT_EQ(deliveries.size(), 2u);
     EXPECT_EQ(centers.workspace->observerCount(name), 1u);
+}
+
+TEST(NotificationCenterInterleavings, EachPostersOrderHoldsAndRemovalOnTheMainQueueIsFinal) {
+    forEachSeed(25, [](DeterministicRuntime& runtime, uint64_t) {
+        auto centers = SimNotificationCenters::make(runtime);
+        const std::string name(dn::kManagedWindowOverlayGeometryDidChange);
+        const int first = 0;
+        const int second = 0;
+        std::vector<std::int64_t> fromFirst;
+        std::vector<std::int64_t> fromSecond;
+        bool removed = false;
+        int deliveredAfterRemoval = 0;
+        NotificationObserverToken token;
+        token = centers.defaultCenter->addObserver(name, [&](const Notification& notification) {
+            if (removed) ++deliveredAfterRemoval;
+            const auto sequence = std::get<std::int64_t>(notification.userInfo.at("sequence"));
+            (notification.sender == &first ? fromFirst : fromSecond).push_back(sequence);
+            if (fromFirst.size() + fromSecond.size() == 5) {
+                centers.defaultCenter->removeObserver(token);
+                removed = true;
+            }
+        });
+        for (const int* poster : {&first, &second}) {
+            auto queue = runtime.makeSerialQueue(poster == &first ? "test.first-poster" : "test.second-poster");
+            queue->async([&centers, &name, poster] {
+                for (std::int64_t sequence = 0; sequence < 6; ++sequence) centers.defaultCenter->post(name, poster, {{"sequence", sequence}});
+            });
+        }
+        runtime.runUntilIdle();
+
+        EXPECT_EQ(fromFirst.size() + fromSecond.size(), 5u);
+        EXPECT_EQ(deliveredAfterRemoval, 0);
+        EXPECT_TRUE(std::is_sorted(fromFirst.begin(), fromFirst.end()));
+        EXPECT_TRUE(std::is_sorted(fromSecond.begin(), fromSecond.end()));
+    });
 }
 
 TEST_F(NotificationCenterTest, ObserversAddedAfterAPostDoNotReceiveIt) {

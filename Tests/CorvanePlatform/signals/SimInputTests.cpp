@@ -1,5 +1,6 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
         return result;
     }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     SimInput input{runtime};
     std::shared_ptr<RunLoop> tapLoop = runtime.makeRunLoop("corvane.desktop-input-event-tap");
     std::shared_ptr<Thread> tapThread;
@@ -227,8 +228,33 @@ TEST_F(SimInputTest, PointerEventsMoveTheSimulatedPointer) {
     EXPECT_EQ(pointer, (std::vector<Point>{{1, 2}, {3, 4}, {3, 4}}));
 }
 
+TEST(SimInputInterleavings, KeysPressedFromAnotherQueueReachTheTapInOrderWhileItRuns) {
+    forEachSeed(25, [](DeterministicRuntime& runtime, uint64_t) {
+        SimInput input(runtime);
+        auto loop = runtime.makeRunLoop("corvane.desktop-input-event-tap");
+        std::vector<std::int64_t> keys;
+        bool alwaysOnLoop = true;
+        auto tap = input.createListenOnlyEventTap(eventMaskBit(InputEventType::keyDown), [&](InputEventType, const InputEvent& event) {
+            alwaysOnLoop = alwaysOnLoop && loop->isCurrent();
+            keys.push_back(event.keyCode);
+        });
+        ASSERT_TRUE(tap->addToRunLoop(loop));
+        auto thread = runtime.startThread("corvane.desktop-input-event-tap", QualityOfService::userInteractive, [loop] { loop->run(); });
+        auto keyboard = runtime.makeSerialQueue("test.keyboard");
+        keyboard->async([&input] {
+            for (std::int64_t key = 0; key < 8; ++key) input.pressKey(key, 0);
+        });
+        runtime.runUntilIdle();
+        loop->stop();
+        thread->join();
+
+        EXPECT_EQ(keys, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+        EXPECT_TRUE(alwaysOnLoop);
+    });
+}
+
 TEST(SimInputRefusals, RefusedTapsSourcesAndMonitorsAreReportedAsAbsentOrFalse) {
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     SimInput input(runtime);
     auto ignore = [](InputEventType, const InputEvent&) {};
 
