@@ -1,0 +1,176 @@
+#include "CorvaneCore/system/DebugWindows.hpp"
+
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/PlistNumbers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace corvane::DebugWindows {
+namespace {
+
+std::string textOrEmpty(const PlistValue* value) {
+    if (value == nullptr) return {};
+    return value->stringValue().value_or(std::string());
+}
+
+DebugWindowBounds decodeBounds(const PlistValue* bounds) {
+    if (bounds == nullptr || bounds->mapValue() == nullptr) return {};
+    return {
+        plist_numbers::truncatedInteger(bounds->find(window_list_key::kBoundsX)),
+        plist_numbers::truncatedInteger(bounds->find(window_list_key::kBoundsY)),
+        plist_numbers::truncatedInteger(bounds->find(window_list_key::kBoundsWidth)),
+        plist_numbers::truncatedInteger(bounds->find(window_list_key::kBoundsHeight)),
+    };
+}
+
+std::optional<DebugWindowSnapshot> decodeRow(const PlistValue& row, std::int64_t order) {
+    if (row.mapValue() == nullptr) return std::nullopt;
+    const auto windowID = plist_numbers::exactInteger(row.find(window_list_key::kNumber));
+    const auto ownerPID = plist_numbers::exactInteger(row.find(window_list_key::kOwnerPID));
+    const auto layer = plist_numbers::exactInteger(row.find(window_list_key::kLayer));
+    if (!windowID || !ownerPID || !layer) return std::nullopt;
+    return DebugWindowSnapshot{
+        .order = order,
+        .windowID = *windowID,
+        .ownerPID = *ownerPID,
+        .ownerName = textOrEmpty(row.find(window_list_key::kOwnerName)),
+        .name = textOrEmpty(row.find(window_list_key::kName)),
+        .layer = *layer,
+        .bounds = decodeBounds(row.find(window_list_key::kBounds)),
+    };
+}
+
+// Two optional launch dates belong to one process instance when both are
+// absent or both are present and equal.
+bool sameLaunchDate(const std::optional<Date>& first, const std::optional<Date>& second) { return first == second; }
+
+// The candidates that may be the same application instance as the window.
+std::vector<const WindowVisibilityCandidate*> processPeers(const ManagedWindow& window,
+                                                           const std::vector<WindowVisibilityCandidate>& candidates) {
+    const std::string bundleIdentifier = window.bundleIdentifier();
+    std::vector<const WindowVisibilityCandidate*> peers;
+    for (const auto& candidate : candidates) {
+        if (!candidate.window) continue;
+        const ManagedWindow& other = *candidate.window;
+        if (other.pid() != window.pid()) continue;
+        const std::string otherBundleIdentifier = other.bundleIdentifier();
+        if (!bundleIdentifier.empty() && !otherBundleIdentifier.empty() && bundleIdentifier != otherBundleIdentifier) continue;
+        if (!sameLaunchDate(other.processLaunchDate(), window.processLaunchDate())) continue;
+        peers.push_back(&candidate);
+    }
+    return peers;
+}
+
+const WindowVisibilityCandidate* candidateFor(const ManagedWindow& window, const std::vector<WindowVisibilityCandidate>& candidates) {
+    for (const auto& candidate : candidates) {
+        if (!candidate.window) continue;
+        if (candidate.window.get() == &window || candidate.window->trackingID() == window.trackingID()) return &candidate;
+    }
+    return nullptr;
+}
+
+// As many listed windows at the frame as candidates there: each candidate
+// at that frame can be one of the listed windows.
+bool passesFrameTest(const ManagedWindow& window, const std::vector<WindowVisibilityCandidate>& candidates,
+                     const std::vector<const WindowVisibilityCandidate*>& peers, const std::vector<DebugWindowSnapshot>& visible) {
+    const WindowVisibilityCandidate* own = candidateFor(window, candidates);
+    if (own == nullptr || !own->frame) return false;
+    const Rect frame = *own->frame;
+    const auto listedAtFrame = std::count_if(visible.begin(), visible.end(), [&](const DebugWindowSnapshot& row) {
+        return framesAgree(row.bounds.rect(), frame, kCurrentDesktopFrameTolerance);
+    });
+    const auto candidatesAtFrame = std::count_if(peers.begin(), peers.end(), [&](const WindowVisibilityCandidate* peer) {
+        return peer->frame && framesAgree(*peer->frame, frame, kCurrentDesktopFrameTolerance);
+    });
+    return listedAtFrame > 0 && candidatesAtFrame > 0 && listedAtFrame >= candidatesAtFrame;
+}
+
+bool passesTitleTest(const ManagedWindow& window, const std::vector<const WindowVisibilityCandidate*>& peers,
+                     const std::vector<DebugWindowSnapshot>& visible) {
+    const std::string title = window.title();
+    if (title.empty()) return false;
+    const auto listedWithTitle =
+        std::count_if(visible.begin(), visible.end(), [&](const DebugWindowSnapshot& row) { return row.name == title; });
+    const auto candidatesWithTitle =
+        std::count_if(peers.begin(), peers.end(), [&](const WindowVisibilityCandidate* peer) { return peer->window->title() == title; });
+    return listedWithTitle == 1 && candidatesWithTitle == 1;
+}
+
+}  // namespace
+
+std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer) {
+    return decodeSnapshots(windowServer.copyWindowList(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements));
+}
+
+std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer) {
+    std::vector<DebugWindowSnapshot> result;
+    if (!answer || answer->listValue() == nullptr) return result;
+    const PlistList& rows = *answer->listValue();
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (auto snapshot = decodeRow(rows[index], static_cast<std::int64_t>(index))) result.push_back(std::move(*snapshot));
+    }
+    return result;
+}
+
+bool isOnCurrentDesktop(const ManagedWindow& window, const std::vector<WindowVisibilityCandidate>& candidates,
+                        const std::vector<DebugWindowSnapshot>& snapshots) {
+    if (window.cgIdentityMismatch()) return false;
+    const auto visible = visibleWindows(window, snapshots);
+
+    if (const auto binding = window.cgBinding()) {
+        const bool listed =
+            std::any_of(visible.begin(), visible.end(), [&](const DebugWindowSnapshot& row) { return row.windowID == binding->windowID; });
+        if (listed) return true;
+    }
+
+    const auto peers = processPeers(window, candidates);
+    if (passesFrameTest(window, candidates, peers, visible)) return true;
+    if (passesTitleTest(window, peers, visible)) return true;
+    return visible.size() == 1 && peers.size() == 1;
+}
+
+bool isMeaningfullyVisible(const Rect& rect, const Rect& bounds, double minimumVisibleRatio) {
+    if (!(rect.width() > 0) || !(rect.height() > 0)) return false;
+    const double left = std::max(rect.minX(), bounds.minX());
+    const double top = std::max(rect.minY(), bounds.minY());
+    const double right = std::min(rect.maxX(), bounds.maxX());
+    const double bottom = std::min(rect.maxY(), bounds.maxY());
+    const double width = right - left;
+    const double height = bottom - top;
+    if (!(width > 0) || !(height > 0)) return false;
+    return (width * height) / (rect.width() * rect.height()) >= minimumVisibleRatio;
+}
+
+bool hasVisibleFrameMatch(const ManagedWindow& window, const Rect& axFrame, const std::vector<DebugWindowSnapshot>& snapshots,
+                          const Rect& displayBounds, double tolerance, double minimumVisibleRatio) {
+    if (window.cgIdentityMismatch()) return false;
+    if (!(axFrame.width() > 0) || !(axFrame.height() > 0)) return false;
+    for (const auto& row : visibleWindows(window, snapshots)) {
+        const Rect bounds = row.bounds.rect();
+        if (framesAgree(bounds, axFrame, tolerance) && isMeaningfullyVisible(bounds, displayBounds, minimumVisibleRatio)) return true;
+    }
+    return false;
+}
+
+bool containsOnScreenWindow(const NativeWindowIdentity& nativeIdentity, const std::vector<DebugWindowSnapshot>& snapshots) {
+    return std::any_of(snapshots.begin(), snapshots.end(), [&](const DebugWindowSnapshot& row) {
+        return row.ownerPID == nativeIdentity.process.pid && row.windowID == nativeIdentity.windowID;
+    });
+}
+
+std::vector<DebugWindowSnapshot> visibleWindows(const ManagedWindow& window, const std::vector<DebugWindowSnapshot>& snapshots) {
+    std::vector<DebugWindowSnapshot> result;
+    for (const auto& row : snapshots) {
+        if (row.ownerPID == window.pid() && row.layer == 0) result.push_back(row);
+    }
+    return result;
+}
+
+bool framesAgree(const Rect& first, const Rect& second, double tolerance) {
+    return std::abs(first.minX() - second.minX()) <= tolerance && std::abs(first.minY() - second.minY()) <= tolerance &&
+           std::abs(first.width() - second.width()) <= tolerance && std::abs(first.height() - second.height()) <= tolerance;
+}
+
+}  // namespace corvane::DebugWindows

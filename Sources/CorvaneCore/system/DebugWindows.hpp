@@ -1,0 +1,71 @@
+#pragma once
+
+// The window server's on-screen window list and the tests built on it.
+// Accessibility reports an application's windows on every Desktop; the
+// window server lists only what the shown Spaces hold, in front-to-back
+// order. The tests take a list the caller already read, so one observation
+// answers many questions against one consistent list.
+//
+// Nothing here keeps state or fails loudly: a missing or malformed list
+// reads as empty, malformed rows are dropped and malformed bounds read as 0.
+
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/WindowServer.hpp"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+class ManagedWindow;
+
+// A tracked window being decided about, with its Accessibility frame
+// (absent when it could not be read).
+struct WindowVisibilityCandidate {
+    std::shared_ptr<ManagedWindow> window;
+    std::optional<Rect> frame;
+};
+
+namespace DebugWindows {
+
+// How far an Accessibility frame and a window-server row may differ, edge
+// by edge, and still show the same window.
+inline constexpr double kCurrentDesktopFrameTolerance = 18;
+
+// The on-screen windows of the shown Spaces, desktop elements left out,
+// front to back.
+std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer);
+// The rows of a window-server list answer; empty unless it is a list.
+std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer);
+
+// Whether the tracked window is among the windows the shown Spaces hold:
+// its bound window number first, then its frame, then its title, and as a
+// last resort a process with exactly one listed window and one candidate.
+// A window whose window-number witnesses disagree never is.
+bool isOnCurrentDesktop(const ManagedWindow& window, const std::vector<WindowVisibilityCandidate>& candidates,
+                        const std::vector<DebugWindowSnapshot>& snapshots);
+
+// Whether at least `minimumVisibleRatio` of the rectangle's area lies within
+// the bounds.
+bool isMeaningfullyVisible(const Rect& rect, const Rect& bounds, double minimumVisibleRatio);
+
+// Whether a listed window of the same process, in layer 0, sits at the
+// Accessibility frame (within the tolerance) and is meaningfully visible on
+// the display.
+bool hasVisibleFrameMatch(const ManagedWindow& window, const Rect& axFrame, const std::vector<DebugWindowSnapshot>& snapshots,
+                          const Rect& displayBounds, double tolerance, double minimumVisibleRatio);
+
+bool containsOnScreenWindow(const NativeWindowIdentity& nativeIdentity, const std::vector<DebugWindowSnapshot>& snapshots);
+
+// The rows of the window's process in layer 0, in list order.
+std::vector<DebugWindowSnapshot> visibleWindows(const ManagedWindow& window, const std::vector<DebugWindowSnapshot>& snapshots);
+
+// Whether two frames agree edge by edge: minimum x, minimum y, width and
+// height each within the tolerance.
+bool framesAgree(const Rect& first, const Rect& second, double tolerance);
+
+}  // namespace DebugWindows
+}  // namespace corvane

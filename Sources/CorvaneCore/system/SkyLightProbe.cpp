@@ -1,0 +1,118 @@
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+
+#include "CorvaneCore/system/ManagedDisplaySpaceDecoder.hpp"
+#include "CorvaneCore/system/PlistNumbers.hpp"
+
+#include <limits>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+std::optional<std::uint64_t> spaceIDOfEntry(const PlistValue& entry) {
+    if (entry.mapValue() != nullptr) {
+        if (auto id64 = plist_numbers::uint64Value(entry.find(managed_display_key::kSpaceID64))) return id64;
+        return plist_numbers::uint64Value(entry.find(managed_display_key::kManagedSpaceID));
+    }
+    return plist_numbers::uint64Value(&entry);
+}
+
+}  // namespace
+
+SkyLightProbe::SkyLightProbe(SpaceFramework& framework) {
+    handle_ = framework.openFramework(kSpaceFrameworkPath);
+    if (!handle_) handle_ = framework.openProcessImage();
+}
+
+NativeSpaceCapability SkyLightProbe::capability() const {
+    if (!handle_) return NativeSpaceCapability::unavailable("SkyLight could not be loaded");
+    if (!handle_->mainConnectionID()) return NativeSpaceCapability::unavailable("SkyLight symbol SLSMainConnectionID is unavailable");
+    if (!handle_->copyManagedDisplaySpaces()) {
+        return NativeSpaceCapability::unavailable("SkyLight symbol SLSCopyManagedDisplaySpaces is unavailable");
+    }
+    if (!spaceSnapshot().selectedSpace) return NativeSpaceCapability::unavailable("The active native Space could not be identified");
+    return NativeSpaceCapability::available();
+}
+
+NativeSpaceSnapshot SkyLightProbe::spaceSnapshot() const {
+    const auto sample = managedDisplaySpaceSample();
+    if (!sample || sample->displays.listValue() == nullptr) return {};
+    const PlistList& displays = *sample->displays.listValue();
+    return NativeSpaceSnapshot{
+        .allSpaces = ManagedDisplaySpaceDecoder::allDesktopSpaceInfos(displays),
+        .currentSpaces = ManagedDisplaySpaceDecoder::currentSpaceInfos(displays, sample->activeDisplayIdentifier, sample->activeSpaceID),
+        .selectedSpace = ManagedDisplaySpaceDecoder::activeSpaceInfo(displays, sample->activeDisplayIdentifier, sample->activeSpaceID),
+    };
+}
+
+std::optional<NativeSpaceInfo> SkyLightProbe::activeSpaceInfo() const {
+    const auto sample = managedDisplaySpaceSample();
+    if (!sample || sample->displays.listValue() == nullptr) return std::nullopt;
+    return ManagedDisplaySpaceDecoder::activeSpaceInfo(*sample->displays.listValue(), sample->activeDisplayIdentifier, sample->activeSpaceID);
+}
+
+std::optional<SkyLightProbe::Sample> SkyLightProbe::managedDisplaySpaceSample() const {
+    if (!handle_) return std::nullopt;
+    const auto mainConnectionID = handle_->mainConnectionID();
+    const auto copyManagedDisplaySpaces = handle_->copyManagedDisplaySpaces();
+    if (!mainConnectionID || !copyManagedDisplaySpaces) return std::nullopt;
+
+    const SpaceConnectionID connection = (*mainConnectionID)();
+    Sample sample;
+    if (const auto copyActiveDisplay = handle_->copyActiveMenuBarDisplayIdentifier()) {
+        const auto answer = (*copyActiveDisplay)(connection);
+        const auto identifier = answer ? answer->stringValue() : std::nullopt;
+        if (identifier && !identifier->empty()) {
+            sample.activeDisplayIdentifier = identifier;
+            if (const auto currentSpace = handle_->managedDisplayGetCurrentSpace()) {
+                // No Space has id 0: the server answers it when it knows none,
+                // and the display's own current Space then stands.
+                const SpaceID spaceID = (*currentSpace)(connection, *identifier);
+                if (spaceID != 0) sample.activeSpaceID = spaceID;
+            }
+        }
+    }
+
+    auto displays = (*copyManagedDisplaySpaces)(connection);
+    if (!displays) return std::nullopt;
+    sample.displays = std::move(*displays);
+    return sample;
+}
+
+std::optional<std::set<std::uint64_t>> SkyLightProbe::spaceIDs(std::int64_t windowID) const {
+    if (!handle_) return std::nullopt;
+    const auto mainConnectionID = handle_->mainConnectionID();
+    if (!mainConnectionID) return std::nullopt;
+    // A number outside the server's window-number range names no window.
+    if (windowID < 0 || windowID > std::numeric_limits<WindowNumber>::max()) return std::nullopt;
+
+    std::vector<CopySpacesForWindowsFunction> candidates;
+    if (auto primary = handle_->copySpacesForWindows()) candidates.push_back(std::move(*primary));
+    if (auto fallback = handle_->copySpacesForWindowsFallback()) candidates.push_back(std::move(*fallback));
+    if (candidates.empty()) return std::nullopt;
+
+    const SpaceConnectionID connection = (*mainConnectionID)();
+    const std::vector<WindowNumber> windows{static_cast<WindowNumber>(windowID)};
+    for (const auto& copySpaces : candidates) {
+        const auto answer = copySpaces(connection, kSpacesForWindowsAllMask, windows);
+        if (!answer) continue;
+        if (auto decoded = decodeWindowSpaceIDs(*answer)) return decoded;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::set<std::uint64_t>> SkyLightProbe::decodeWindowSpaceIDs(const PlistValue& answer) {
+    const PlistList* entries = answer.listValue();
+    if (entries == nullptr) return std::nullopt;
+    if (entries->size() == 1 && entries->front().listValue() != nullptr) entries = entries->front().listValue();
+
+    std::set<std::uint64_t> ids;
+    for (const PlistValue& entry : *entries) {
+        const auto id = spaceIDOfEntry(entry);
+        if (!id) return std::nullopt;
+        ids.insert(*id);
+    }
+    return ids;
+}
+
+}  // namespace corvane

@@ -1,0 +1,57 @@
+#pragma once
+
+// The reader of native Spaces through the window server's private Space
+// framework: which Spaces exist on which display, which one each display
+// shows, which one has the keyboard, and which Spaces hold a window. The
+// framework is loaded at run time, falling back to the process image, and
+// every function is looked up again on each call; a missing framework or
+// function shows as an unavailable capability, an empty snapshot or an
+// absent answer, never as an error.
+//
+// A probe keeps nothing mutable after construction and may be used from any
+// thread.
+
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvanePlatform/SpaceFramework.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace corvane {
+
+class SkyLightProbe final : public NativeSpaceProviding, public WindowSpaceMembershipProviding {
+public:
+    // Opens the framework, or the process image when the framework cannot
+    // be loaded.
+    explicit SkyLightProbe(SpaceFramework& framework);
+
+    // The first failing test wins: nothing loaded, the connection or the
+    // display-Spaces function missing, no active Space in a snapshot.
+    NativeSpaceCapability capability() const override;
+    NativeSpaceSnapshot spaceSnapshot() const override;
+    std::optional<NativeSpaceInfo> activeSpaceInfo() const override;
+    std::optional<std::set<std::uint64_t>> spaceIDs(std::int64_t windowID) const override;
+
+    // The answer of a Spaces-for-windows call: absent unless it is a list
+    // whose every entry names a Space (a number, or a Space map); a list
+    // that only wraps one such list is read through.
+    static std::optional<std::set<std::uint64_t>> decodeWindowSpaceIDs(const PlistValue& answer);
+
+private:
+    // One reading of the server: the display list and the active display and
+    // Space, so the three parts of a snapshot agree with each other.
+    struct Sample {
+        PlistValue displays;
+        std::optional<std::string> activeDisplayIdentifier;
+        std::optional<std::uint64_t> activeSpaceID;
+    };
+
+    std::optional<Sample> managedDisplaySpaceSample() const;
+
+    std::shared_ptr<SpaceFrameworkImage> handle_;
+};
+
+}  // namespace corvane
