@@ -49,11 +49,11 @@ struct PlatformServices {
 struct SimulatedPlatformOptions {
     // This process's own command line and environment, as the simulated
     // process services report them.
-    std::vector<std::string> arguments;
-    std::map<std::string, std::string> environment;
+    std::vector<std::string> arguments{};
+    std::map<std::string, std::string> environment{};
     // Where the user's files go. Absent: user defaults in memory and no
     // Application Support folder (an empty path); set it to use files.
-    std::optional<UserStorage> userStorage;
+    std::optional<UserStorage> userStorage{};
 };
 
 // The layer the executable runs on until a live backend exists: the

@@ -32,40 +32,40 @@ namespace corvane {
 
 struct SimDesktopOptions {
     ProcessID ownPID = 500;
-    std::vector<std::string> arguments;
-    std::map<std::string, std::string> environment;
+    std::vector<std::string> arguments{};
+    std::map<std::string, std::string> environment{};
     MainBundle mainBundle{"/Applications/Corvane.app", "/Applications/Corvane.app/Contents/MacOS/Corvane", "com.halvorne.corvane", {}};
     std::optional<std::string> bootSessionUUID = "B0075E55-0000-4000-8000-000000000001";
-    std::shared_ptr<NotificationCenter> workspaceCenter;
-    std::shared_ptr<NotificationCenter> defaultCenter;
+    std::shared_ptr<NotificationCenter> workspaceCenter{};
+    std::shared_ptr<NotificationCenter> defaultCenter{};
 };
 
 struct SimDisplaySpec {
-    std::optional<DisplayID> id;
+    std::optional<DisplayID> id{};
     // Absent: a generated UUID. Use `hasUUID = false` for a display whose
     // UUID the server cannot tell.
-    std::optional<std::string> uuid;
+    std::optional<std::string> uuid{};
     bool hasUUID = true;
-    Rect bounds;
+    Rect bounds{};
     // Absent: the bounds less a 24-point menu bar.
-    std::optional<Rect> visibleFrame;
+    std::optional<Rect> visibleFrame{};
 };
 
 struct SimSpaceSpec {
     std::uint64_t type = kSpaceTypeDesktop;
-    std::optional<SpaceID> id64;
+    std::optional<SpaceID> id64{};
     // Absent: the id64. Use `reportsManagedID = false` to leave it out.
-    std::optional<std::uint64_t> managedID;
+    std::optional<std::uint64_t> managedID{};
     bool reportsManagedID = true;
     // Absent: generated, except for the first Desktop (id64 1), which the
     // server reports without one.
-    std::optional<std::string> uuid;
+    std::optional<std::string> uuid{};
 };
 
 struct SimApplicationSpec {
-    std::optional<ProcessID> pid;
-    std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> name;
+    std::optional<ProcessID> pid{};
+    std::optional<std::string> bundleIdentifier{};
+    std::optional<std::string> name{};
     ActivationPolicy activationPolicy = ActivationPolicy::regular;
     // The application comes to the front as it launches.
     bool activates = false;
@@ -73,10 +73,10 @@ struct SimApplicationSpec {
 
 struct SimWindowSpec {
     ProcessID pid = 0;
-    std::string title;
+    std::string title{};
     Rect frame{100, 100, 800, 600};
     // Absent: the Space shown on the display that holds the frame's centre.
-    std::set<SpaceID> spaces;
+    std::set<SpaceID> spaces{};
     std::string role = "AXWindow";
     std::string subrole = "AXStandardWindow";
     bool modal = false;

@@ -32,8 +32,8 @@ enum class AXCall { pid, read, settable, write, action, addNotification, createO
 // applies to the calls of `call` (any call when absent) about the attribute,
 // action or notification `name` (any when absent).
 struct SimAXFault {
-    std::optional<AXCall> call;
-    std::optional<std::string> name;
+    std::optional<AXCall> call{};
+    std::optional<std::string> name{};
     // The call waits for the messaging time-out, then answers cannotComplete.
     bool timesOut = false;
     AXError error = AXError::failure;
