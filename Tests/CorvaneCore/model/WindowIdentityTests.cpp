@@ -56,6 +56,18 @@ TEST(WindowIdentityJSON, DecodingFailsOnAMissingKeyOrAWrongKind) {
     }
 }
 
+TEST(WindowIdentityJSON, BindingAndMismatchRecordsRoundTrip) {
+    const CGWindowBinding binding{41, CGWindowBindingEvidence::uniqueFrame};
+    EXPECT_EQ(binding.toJSON(), nlohmann::json::parse(R"({"windowID": 41, "evidence": "uniqueFrame"})"));
+    EXPECT_EQ(CGWindowBinding::fromJSON(JSONValueReader(binding.toJSON())), binding);
+    EXPECT_THROW(CGWindowBinding::fromJSON(JSONValueReader(nlohmann::json::parse(R"({"windowID": 41})"))), DecodingError);
+    EXPECT_THROW(CGWindowBinding::fromJSON(JSONValueReader(nlohmann::json::parse(R"({"windowID": 41, "evidence": "guess"})"))), DecodingError);
+
+    const CGWindowIdentityMismatch mismatch{40, 41};
+    EXPECT_EQ(mismatch.toJSON(), nlohmann::json::parse(R"({"publicWindowID": 40, "privateWindowID": 41})"));
+    EXPECT_EQ(CGWindowIdentityMismatch::fromJSON(JSONValueReader(mismatch.toJSON())), mismatch);
+}
+
 TEST(WindowIdentity, IdentitiesThatDifferOnlyInLaunchDateAreDifferentKeys) {
     const NativeWindowIdentity first{{812, Date{100}}, 4711};
     const NativeWindowIdentity relaunched{{812, Date{200}}, 4711};
