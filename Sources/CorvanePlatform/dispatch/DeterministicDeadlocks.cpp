@@ -30,14 +30,10 @@ std::string formatUptime(double uptime) {
 
 void Scheduler::handleStall() {
     if (shuttingDown_) {
-        // Whatever still waits is unwound; the main thread takes the turn
-        // back once everything has ended.
-        bool anyLeft = false;
-        for (auto& thread : threads_) {
-            if (thread->isMain || thread->phase == ThreadRecord::Phase::finished) continue;
-            thread->aborted = true;
-            anyLeft = true;
-        }
+        // Whatever still waits is stopped; the main thread takes the turn
+        // back once everything has ended or been frozen.
+        stopThreads();
+        const bool anyLeft = std::any_of(threads_.begin(), threads_.end(), [this](const auto& thread) { return isRunnable(*thread); });
         if (!anyLeft) main_->released = true;
         return;
     }

@@ -52,17 +52,19 @@ void DeterministicQueue::startWorkers() {
     while (workerCount_ < static_cast<size_t>(width_)) {
         const std::string name = width_ == 1 ? label_ : label_ + "#" + std::to_string(workerCount_ + 1);
         ++workerCount_;
-        scheduler_->spawn(name, [self](ThreadRecord& record) { self->workerLoop(record); });
+        scheduler_->spawn(name, [self](ThreadRecord& record) { self->workerLoop(record); }, false);
     }
 }
 
 void DeterministicQueue::beginExecution(ThreadRecord& self) {
+    ++self.userDepth;
     ++active_;
     executors_.push_back(&self);
     self.queueStack.push_back(this);
 }
 
 void DeterministicQueue::endExecution(ThreadRecord& self) {
+    --self.userDepth;
     --active_;
     executors_.erase(std::find(executors_.begin(), executors_.end(), &self));
     self.queueStack.pop_back();

@@ -88,7 +88,7 @@ std::shared_ptr<RunLoop> DeterministicRuntime::makeRunLoop(std::string name) {
 
 std::shared_ptr<Thread> DeterministicRuntime::startThread(std::string name, QualityOfService, std::function<void()> body) {
     Scheduler::Lock lock(scheduler_->mutex());
-    ThreadRecord& record = scheduler_->spawn(std::move(name), [body = std::move(body)](ThreadRecord&) { body(); });
+    ThreadRecord& record = scheduler_->spawn(std::move(name), [body = std::move(body)](ThreadRecord&) { body(); }, true);
     return std::make_shared<DeterministicThread>(scheduler_, record);
 }
 

@@ -69,8 +69,12 @@ public:
 
     DeterministicRuntime();
     explicit DeterministicRuntime(Options options);
-    // Unwinds and joins every thread, dropping work that has not started.
-    // Destroy it on the main thread.
+    // Drops work that has not started and stops every thread without ever
+    // hanging: idle workers and threads not yet started are unwound and
+    // joined; a thread still inside a block or thread body is frozen for
+    // good instead, since the objects its frames use (components declared
+    // after the runtime) are usually gone by then. Destroy it on the main
+    // thread.
     ~DeterministicRuntime() override;
 
     DeterministicRuntime(const DeterministicRuntime&) = delete;

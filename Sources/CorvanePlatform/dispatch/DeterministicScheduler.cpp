@@ -53,17 +53,18 @@ void Scheduler::beforeBlocking(Lock&, ThreadRecord& self, const std::string& ope
     if (auto violation = runtime_checks::stateLockViolation(operation)) raise(self, *violation);
 }
 
-ThreadRecord& Scheduler::spawn(std::string name, std::function<void(ThreadRecord&)> body) {
+ThreadRecord& Scheduler::spawn(std::string name, std::function<void(ThreadRecord&)> body, bool bodyIsUserCode) {
     auto record = std::make_unique<ThreadRecord>();
     record->index = threads_.size();
     record->name = std::move(name);
     record->body = std::move(body);
     record->aborted = shuttingDown_;
+    record->userDepth = bodyIsUserCode ? 1 : 0;
     ThreadRecord& thread = *record;
     threads_.push_back(std::move(record));
     // The new thread first waits for the mutex its creator holds, then for
-    // its turn.
-    thread.osThread = std::thread([this, &thread] { threadMain(thread); });
+    // its turn. It keeps the scheduler alive in case it is frozen.
+    thread.osThread = std::thread([owner = shared_from_this(), &thread] { owner->threadMain(thread); });
     byOsThread_[thread.osThread.get_id()] = &thread;
     return thread;
 }
@@ -85,6 +86,7 @@ void Scheduler::threadMain(ThreadRecord& self) {
         lock.lock();
         if (escaped) recordEscaped(self, "thread \"" + self.name + "\"", escaped);
     }
+    self.userDepth = 0;
     self.body = nullptr;
     self.phase = ThreadRecord::Phase::finished;
     grant(pickNext());
@@ -154,6 +156,7 @@ void Scheduler::grant(ThreadRecord& next) {
 }
 
 bool Scheduler::isRunnable(const ThreadRecord& thread) const {
+    if (thread.frozen) return false;
     switch (thread.phase) {
         case ThreadRecord::Phase::ready: return true;
         case ThreadRecord::Phase::running:
@@ -313,6 +316,17 @@ void Scheduler::registerQueue(const std::shared_ptr<DeterministicQueue>& queue) 
 // ---------------------------------------------------------------------------
 // Shutdown
 
+void Scheduler::stopThreads() {
+    for (auto& thread : threads_) {
+        if (thread->isMain || thread->phase == ThreadRecord::Phase::finished) continue;
+        if (thread->userDepth > 0) {
+            thread->frozen = true;
+        } else {
+            thread->aborted = true;
+        }
+    }
+}
+
 void Scheduler::shutdown() {
     std::vector<std::deque<DeterministicQueue::Item>> droppedWork;
     std::vector<std::shared_ptr<void>> droppedTimers;
@@ -328,14 +342,13 @@ void Scheduler::shutdown() {
         for (auto& weakQueue : queues_) {
             if (auto queue = weakQueue.lock()) droppedWork.push_back(queue->takePending());
         }
-        for (auto& thread : threads_) {
-            if (!thread->isMain && thread->phase != ThreadRecord::Phase::finished) thread->aborted = true;
-        }
+        stopThreads();
         // Give every other thread the turn until it has unwound and ended.
         ThreadRecord* self = currentThread();
         auto othersFinished = [this] {
-            return std::all_of(threads_.begin(), threads_.end(),
-                               [](const auto& thread) { return thread->isMain || thread->phase == ThreadRecord::Phase::finished; });
+            return std::all_of(threads_.begin(), threads_.end(), [](const auto& thread) {
+                return thread->isMain || thread->frozen || thread->phase == ThreadRecord::Phase::finished;
+            });
         };
         if (self == main_) {
             while (!othersFinished()) {
@@ -350,7 +363,12 @@ void Scheduler::shutdown() {
         graveyard_.clear();
     }
     for (auto& thread : threads_) {
-        if (thread->osThread.joinable()) thread->osThread.join();
+        if (!thread->osThread.joinable()) continue;
+        if (thread->frozen) {
+            thread->osThread.detach();
+        } else {
+            thread->osThread.join();
+        }
     }
     droppedWork.clear();
     droppedTimers.clear();

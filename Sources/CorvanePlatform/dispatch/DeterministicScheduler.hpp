@@ -88,6 +88,11 @@ struct ThreadRecord {
     bool released = false;
     uint64_t blockedAtSwitch = 0;
     bool aborted = false;
+    // Frames of blocks or thread bodies on this thread's stack. A thread
+    // inside user code when the runtime stops is frozen, never unwound:
+    // the objects those frames use may already be gone.
+    int userDepth = 0;
+    bool frozen = false;
     std::optional<std::string> faultToRaise;
     std::vector<const DeterministicQueue*> queueStack;
     std::vector<const Mutex*> heldLocks;
@@ -107,7 +112,7 @@ struct TimerState final : WorkHandle {
     bool isCancelled() const override { return cancelled; }
 };
 
-class Scheduler {
+class Scheduler : public std::enable_shared_from_this<Scheduler> {
 public:
     using Lock = std::unique_lock<std::mutex>;
 
@@ -115,7 +120,9 @@ public:
     explicit Scheduler(const DeterministicRuntime::Options& options);
     ~Scheduler();
 
-    // Unwinds every other thread and joins them; called on the main thread.
+    // Drops pending work and stops every other thread: threads outside user
+    // code are unwound and joined, threads inside it are frozen for good.
+    // Called on the main thread.
     void shutdown();
 
     std::mutex& mutex() { return mutex_; }
@@ -134,7 +141,9 @@ public:
     // Before every blocking call: a fault waiting for the main thread is
     // thrown, a state lock held across the call is a fault.
     void beforeBlocking(Lock& lock, ThreadRecord& self, const std::string& operation);
-    ThreadRecord& spawn(std::string name, std::function<void(ThreadRecord&)> body);
+    // `bodyIsUserCode`: a thread body of the runtime's user rather than a
+    // queue worker's loop.
+    ThreadRecord& spawn(std::string name, std::function<void(ThreadRecord&)> body, bool bodyIsUserCode);
 
     // --- Turns (under the mutex) ---
     WakeReason waitUntil(Lock& lock, ThreadRecord& self, Wait wait);
@@ -172,6 +181,7 @@ private:
     };
 
     void threadMain(ThreadRecord& self);
+    void stopThreads();
     void switchAway(Lock& lock, ThreadRecord& self);
     ThreadRecord& pickNext();
     void grant(ThreadRecord& next);

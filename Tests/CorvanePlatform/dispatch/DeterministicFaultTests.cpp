@@ -1,0 +1,195 @@
+// Faults the deterministic runtime reports instead of hanging or passing
+// silently, and how they reach the test.
+
+#include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
+#include "Support/DeterministicTest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+void expectMentions(const std::string& text, const std::vector<std::string>& mentions) {
+    for (const std::string& mention : mentions) EXPECT_NE(text.find(mention), std::string::npos) << "missing \"" << mention << "\" in:\n" << text;
+}
+
+struct Deadlock {
+    std::string name;
+    std::function<void(DeterministicRuntime&, DispatchQueue& queue)> provoke;
+    std::vector<std::string> mentions;
+};
+
+TEST(DeterministicFaults, DeadlockIsReportedNamingEachThreadAndWhatItWaitsFor) {
+    const std::vector<Deadlock> cases{
+        {"main thread waits on a semaphore nobody signals",
+         [](DeterministicRuntime& runtime, DispatchQueue&) { runtime.makeSemaphore()->wait(); },
+         {"deadlock", "corvane.main-thread: waits in semaphore wait"}},
+        {"main thread syncs onto a queue whose block waits forever",
+         [](DeterministicRuntime& runtime, DispatchQueue& queue) {
+             auto never = runtime.makeSemaphore();
+             queue.async([never] { never->wait(); });
+             queue.sync([] {});
+         },
+         {"corvane.main-thread: waits in sync onto \"corvane.test.a\" (running on corvane.test.a)", "corvane.test.a: waits in semaphore wait"}},
+        {"cycle main thread -> queue -> main thread",
+         [](DeterministicRuntime& runtime, DispatchQueue& queue) {
+             queue.async([&runtime] { runtime.mainQueue()->sync([] {}); });
+             queue.sync([] {});
+         },
+         {"corvane.main-thread waits in sync onto \"corvane.test.a\"", "corvane.test.a waits in sync onto \"corvane.main-thread\""}},
+        {"two threads that join each other",
+         [](DeterministicRuntime& runtime, DispatchQueue&) {
+             auto slots = std::make_shared<std::vector<std::shared_ptr<Thread>>>();
+             slots->push_back(runtime.startThread("corvane.test.t1", QualityOfService::utility, [slots] { (*slots)[1]->join(); }));
+             slots->push_back(runtime.startThread("corvane.test.t2", QualityOfService::utility, [slots] { (*slots)[0]->join(); }));
+             (*slots)[0]->join();
+         },
+         {"corvane.test.t1 waits in join thread \"corvane.test.t2\"", "corvane.test.t2 waits in join thread \"corvane.test.t1\""}},
+        {"main loop that nothing can stop", [](DeterministicRuntime& runtime, DispatchQueue&) { runtime.runMainLoop(); },
+         {"deadlock", "corvane.main-thread: waits in main loop until stopped"}},
+    };
+    for (const Deadlock& deadlock : cases) {
+        SCOPED_TRACE(deadlock.name);
+        DeterministicRuntime runtime(deterministicTestOptions(3));
+        auto queue = runtime.makeSerialQueue("corvane.test.a");
+        try {
+            deadlock.provoke(runtime, *queue);
+            ADD_FAILURE() << "no deadlock reported";
+        } catch (const RuntimeFault& fault) {
+            expectMentions(fault.what(), deadlock.mentions);
+        }
+        EXPECT_EQ(runtime.faults().size(), 1u);
+        // The threads caught in it were unwound: the queue serves again.
+        bool served = false;
+        queue->async([&] { served = true; });
+        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return served; }, 1.0));
+    }
+}
+
+TEST(DeterministicFaults, FaultOnAnotherThreadReachesTheMainThreadAtItsNextWait) {
+    struct Case {
+        std::string name;
+        std::function<void(DeterministicRuntime&, std::shared_ptr<DispatchQueue>)> provoke;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Case> cases{
+        {"sync onto a queue already on the worker's stack",
+         [](DeterministicRuntime& runtime, std::shared_ptr<DispatchQueue> queue) {
+             auto other = runtime.makeSerialQueue("corvane.test.b");
+             queue->async([queue, other] { other->sync([queue] { queue->sync([] {}); }); });
+         },
+         {"deadlock", "\"corvane.test.a\" -> \"corvane.test.b\"", "(on corvane.test.a)"}},
+        {"locks taken against their ranks",
+         [](DeterministicRuntime& runtime, std::shared_ptr<DispatchQueue> queue) {
+             auto frameWrite = runtime.makeMutex("corvane.frame-write");
+             auto transaction = runtime.makeMutex("corvane.automatic-transaction");
+             queue->async([frameWrite, transaction] {
+                 std::lock_guard<Mutex> inner(*frameWrite);
+                 std::lock_guard<Mutex> outer(*transaction);
+             });
+         },
+         {"\"corvane.automatic-transaction\" (rank 200) while holding \"corvane.frame-write\" (rank 400)"}},
+        {"an exception escaping a block",
+         [](DeterministicRuntime&, std::shared_ptr<DispatchQueue> queue) {
+             queue->async([] { throw std::runtime_error("window vanished"); });
+         },
+         {"\"corvane.test.a\"", "window vanished"}},
+        {"an exception escaping a thread",
+         [](DeterministicRuntime& runtime, std::shared_ptr<DispatchQueue>) {
+             runtime.startThread("corvane.test.tap", QualityOfService::userInteractive, [] { throw std::runtime_error("tap refused"); });
+         },
+         {"corvane.test.tap", "tap refused"}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        DeterministicRuntime runtime(deterministicTestOptions(5));
+        auto queue = runtime.makeSerialQueue("corvane.test.a");
+        testCase.provoke(runtime, queue);
+        try {
+            runtime.runUntilIdle();
+            ADD_FAILURE() << "no fault reached the main thread";
+        } catch (const RuntimeFault& fault) {
+            expectMentions(fault.what(), testCase.mentions);
+        }
+        EXPECT_EQ(runtime.faults().size(), 1u);
+        EXPECT_NO_THROW(runtime.runUntilIdle());
+    }
+}
+
+TEST(DeterministicFaults, FaultInterruptsTheMainThreadWhereItWaits) {
+    DeterministicRuntime runtime(deterministicTestOptions());
+    runtime.makeSerialQueue("corvane.test.a")->asyncAfter(1.0, [] { throw std::runtime_error("late failure"); });
+    EXPECT_THROW(runtime.runMainLoopFor(10.0), RuntimeFault);
+    EXPECT_EQ(runtime.uptime(), 1.0);
+}
+
+TEST(DeterministicFaults, ExceptionEscapingAMainQueueBlockIsThrownFromTheMainLoop) {
+    DeterministicRuntime runtime(deterministicTestOptions());
+    runtime.mainQueue()->async([] { throw std::runtime_error("overlay failed"); });
+    try {
+        runtime.runMainLoopFor(1.0);
+        ADD_FAILURE() << "no fault";
+    } catch (const RuntimeFault& fault) {
+        expectMentions(fault.what(), {"corvane.main-thread", "overlay failed"});
+    }
+}
+
+TEST(DeterministicFaults, FaultThatNeverReachedTheMainThreadGoesToTheHandlerAtDestruction) {
+    std::vector<std::string> undelivered;
+    {
+        auto options = deterministicTestOptions();
+        options.undeliveredFaultHandler = [&](const std::string& fault) { undelivered.push_back(fault); };
+        DeterministicRuntime runtime(options);
+        auto frameWrite = runtime.makeMutex("corvane.frame-write");
+        auto gate = runtime.makeMutex("corvane.explicit-operation-gate");
+        runtime.makeSerialQueue("corvane.test.a")->async([&] {
+            try {
+                std::lock_guard<Mutex> inner(*frameWrite);
+                std::lock_guard<Mutex> outer(*gate);
+            } catch (const std::exception&) {
+                // Swallowed by the block, still recorded by the runtime.
+            }
+            throw std::runtime_error("second failure");
+        });
+        EXPECT_THROW(runtime.runUntilIdle(), RuntimeFault);
+        EXPECT_EQ(runtime.faults().size(), 2u);
+    }
+    ASSERT_EQ(undelivered.size(), 1u);
+    expectMentions(undelivered.front(), {"second failure"});
+}
+
+// The waiting block holds a lock that the test destroys before the runtime,
+// as any component declared after its runtime is: the runtime must not
+// resume or unwind that block once it goes.
+TEST(DeterministicFaults, DestructionNeverResumesWaitingBlocksAndDropsWorkThatHasNotStarted) {
+    bool resumedAfterWait = false, droppedWorkRan = false, loopReturned = false;
+    {
+        DeterministicRuntime runtime(deterministicTestOptions());
+        auto never = runtime.makeSemaphore();
+        auto stateLock = runtime.makeMutex("corvane.test.component-state");
+        runtime.makeSerialQueue("corvane.test.waiter")->async([&] {
+            std::lock_guard<Mutex> guard(*stateLock);
+            never->wait();
+            resumedAfterWait = true;
+        });
+        auto loop = runtime.makeRunLoop("corvane.test.loop");
+        runtime.startThread("corvane.test.loop-thread", QualityOfService::utility, [&, loop] {
+            loop->run();
+            loopReturned = true;
+        });
+        runtime.makeSerialQueue("corvane.test.later")->asyncAfter(5.0, [&] { droppedWorkRan = true; });
+        runtime.runMainLoopFor(1.0);
+        expectMentions(runtime.threadReport(), {"corvane.test.waiter: waits in semaphore wait", "corvane.test.loop-thread: waits in idle"});
+    }
+    EXPECT_FALSE(resumedAfterWait);
+    EXPECT_FALSE(droppedWorkRan);
+    EXPECT_FALSE(loopReturned);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,79 @@
+// One seed gives one interleaving; many seeds explore many.
+
+#include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
+#include "Support/DeterministicTest.hpp"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+struct Interleaving {
+    std::vector<std::string> steps;
+    std::vector<InterleavingEvent> trace;
+};
+
+// Two queues racing for one lock, three times each.
+Interleaving runRacyPair(uint64_t seed) {
+    DeterministicRuntime runtime(deterministicTestOptions(seed));
+    Locked<std::vector<std::string>> steps(runtime.makeMutex("steps"));
+    for (const std::string name : {"left", "right"}) {
+        runtime.makeSerialQueue("corvane.test." + name)->async([&steps, name] {
+            for (int step = 1; step <= 3; ++step) {
+                steps.withLock([&](std::vector<std::string>& entries) { entries.push_back(name + std::to_string(step)); });
+            }
+        });
+    }
+    runtime.runUntilIdle();
+    return {steps.snapshot(), runtime.trace()};
+}
+
+TEST(DeterministicInterleaving, SameSeedGivesTheSameInterleavingTwice) {
+    const Interleaving first = runRacyPair(42);
+    const Interleaving second = runRacyPair(42);
+    EXPECT_EQ(first.steps, second.steps);
+    EXPECT_EQ(first.trace, second.trace);
+    EXPECT_EQ(first.steps.size(), 6u);
+    const auto ranBlock = [&](const std::string& event) {
+        return std::any_of(first.trace.begin(), first.trace.end(), [&](const InterleavingEvent& entry) { return entry.event == event; });
+    };
+    EXPECT_TRUE(ranBlock("block corvane.test.left #1"));
+    EXPECT_TRUE(ranBlock("block corvane.test.right #1"));
+}
+
+TEST(DeterministicInterleaving, DifferentSeedsExploreDifferentInterleavings) {
+    std::set<std::vector<std::string>> seen;
+    for (uint64_t seed = 1; seed <= 20; ++seed) seen.insert(runRacyPair(seed).steps);
+    EXPECT_GE(seen.size(), 2u);
+}
+
+TEST(DeterministicInterleaving, ForEachSeedNamesTheSeedOfAFailingRun) {
+    EXPECT_NONFATAL_FAILURE(forEachSeed(5, [](DeterministicRuntime&, uint64_t seed) { EXPECT_NE(seed, 3u); }), "scheduler seed 3");
+}
+
+TEST(DeterministicInterleaving, ForEachSeedFailsOnAFaultTheTestNeverReceived) {
+    EXPECT_NONFATAL_FAILURE(forEachSeed(1,
+                                        [](DeterministicRuntime& runtime, uint64_t) {
+                                            auto frameWrite = runtime.makeMutex("corvane.frame-write");
+                                            auto gate = runtime.makeMutex("corvane.explicit-operation-gate");
+                                            runtime.makeSerialQueue("corvane.test.a")->async([frameWrite, gate] {
+                                                try {
+                                                    std::lock_guard<Mutex> inner(*frameWrite);
+                                                    std::lock_guard<Mutex> outer(*gate);
+                                                } catch (const std::exception&) {
+                                                }
+                                                throw std::runtime_error("second failure");
+                                            });
+                                            EXPECT_THROW(runtime.runUntilIdle(), RuntimeFault);
+                                        }),
+                            "never received");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,99 @@
+// What only the production runtime does: the standard-error log, and
+// logging what it cannot throw to anyone.
+
+#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/dispatch/StandardErrorSystemLog.hpp"
+#include "Support/RecordingSystemLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+LogEntry entry(LogLevel level, std::string category, std::string message, double uptime) {
+    LogEntry result;
+    result.subsystem = std::string(kLogSubsystem);
+    result.category = std::move(category);
+    result.level = level;
+    result.message = std::move(message);
+    result.uptime = uptime;
+    return result;
+}
+
+TEST(StandardErrorLog, FormatsOneLinePerEntryWithUptimeSubsystemCategoryAndLevel) {
+    struct Case {
+        std::string name;
+        LogEntry entry;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"a private message is written as it is", entry(LogLevel::notice, "app", "Corvane started.", 12.5),
+         "12.500000 com.halvorne.corvane app notice: Corvane started.\n"},
+        {"every level by its name", entry(LogLevel::fault, "layout", "[layout] Lost the model.", 0.0000004),
+         "0.000000 com.halvorne.corvane layout fault: [layout] Lost the model.\n"},
+        {"line breaks and tabs of another application's title stay on one line", entry(LogLevel::debug, "autotile", "a\nb\tc\rd", 1),
+         "1.000000 com.halvorne.corvane autotile debug: a\\nb\\tc\\rd\n"},
+        {"terminal control characters are escaped", entry(LogLevel::error, "hotkey", std::string("x\x1b[2Jy\x7f", 7), 2),
+         "2.000000 com.halvorne.corvane hotkey error: x\\u{1B}[2Jy\\u{7F}\n"},
+        {"text beyond ASCII passes through", entry(LogLevel::info, "menu", "Fenêtre ✓", 3), "3.000000 com.halvorne.corvane menu info: Fenêtre ✓\n"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(formatLogLine(testCase.entry), testCase.expected);
+    }
+}
+
+TEST(StandardErrorLog, WritesEntriesFromItsMinimumLevelUp) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    {
+        StandardErrorSystemLog log(LogLevel::info, pipeEnds[1]);
+        log.write(entry(LogLevel::debug, "app", "uptime=1.000000 trace event=hidden", 1));
+        log.write(entry(LogLevel::info, "app", "shown", 2));
+        log.write(entry(LogLevel::fault, "app", "also shown", 3));
+    }
+    close(pipeEnds[1]);
+    std::string written;
+    char buffer[256];
+    for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(count));
+    close(pipeEnds[0]);
+    EXPECT_EQ(written, "2.000000 com.halvorne.corvane app info: shown\n3.000000 com.halvorne.corvane app fault: also shown\n");
+}
+
+TEST(ProductionRuntime, ExceptionEscapingABlockIsLoggedAsAFaultAndTheQueueGoesOn) {
+    auto log = std::make_shared<RecordingSystemLog>();
+    ProductionRuntime runtime(ProductionRuntime::Options{log});
+    auto queue = runtime.makeSerialQueue("corvane.test.failing");
+    queue->async([] { throw std::runtime_error("window vanished"); });
+    EXPECT_EQ(queue->syncResult([] { return 7; }), 7);
+    ASSERT_EQ(log->entries().size(), 1u);
+    const LogEntry logged = log->entries().front();
+    EXPECT_EQ(logged.level, LogLevel::fault);
+    EXPECT_EQ(logged.category, "runtime");
+    EXPECT_NE(logged.message.find("\"corvane.test.failing\""), std::string::npos) << logged.message;
+    EXPECT_NE(logged.message.find("window vanished"), std::string::npos) << logged.message;
+}
+
+TEST(ProductionRuntime, LoggerWritesTheEntryWithTheRuntimeUptime) {
+    auto log = std::make_shared<RecordingSystemLog>();
+    ProductionRuntime runtime(ProductionRuntime::Options{log});
+    const double before = runtime.uptime();
+    Logger(runtime, "app").notice("Corvane started.");
+    ASSERT_EQ(log->entries().size(), 1u);
+    const LogEntry logged = log->entries().front();
+    EXPECT_EQ(logged.subsystem, "com.halvorne.corvane");
+    EXPECT_EQ(logged.category, "app");
+    EXPECT_EQ(logged.level, LogLevel::notice);
+    EXPECT_EQ(logged.message, "Corvane started.");
+    EXPECT_TRUE(logged.isPrivate);
+    EXPECT_GE(logged.uptime, before);
+    EXPECT_LE(logged.uptime, runtime.uptime());
+}
+
+}  // namespace
+}  // namespace corvane
