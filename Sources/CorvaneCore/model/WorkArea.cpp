@@ -34,7 +34,7 @@ void WorkArea::prepareInitialWindows(std::vector<std::shared_ptr<ManagedWindow>>
     fallbackActivationHistory_ = std::move(activationHistory);
 }
 
-std::optional<int> WorkArea::preferredFocusIndex(std::span<const int> candidates) const {
+std::optional<int> WorkArea::preferredFocusIndex(const std::vector<int>& candidates) const {
     const auto stack = windows();
     const int stackSize = static_cast<int>(stack.size());
     std::vector<int> valid;

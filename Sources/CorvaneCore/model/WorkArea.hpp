@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -57,7 +56,7 @@ public:
     // Which of the given stack indices to focus: the front window when it is
     // one of them, else the one activated most recently before the front
     // window, else the first valid candidate; none without a valid candidate.
-    std::optional<int> preferredFocusIndex(std::span<const int> candidates) const;
+    std::optional<int> preferredFocusIndex(const std::vector<int>& candidates) const;
 
     bool isAttached() const { return !registry_.expired(); }
     std::shared_ptr<ProfileWindowRegistry> registry() const { return registry_.lock(); }

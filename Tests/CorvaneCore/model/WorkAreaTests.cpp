@@ -107,7 +107,7 @@ TEST(WorkArea, AWorkAreaWhoseRegistryIsGoneReadsAnEmptyStack) {
     EXPECT_TRUE(area->windows().empty());
     EXPECT_EQ(area->focusedIndex(), 0);
     EXPECT_TRUE(area->activationHistory().empty());
-    EXPECT_EQ(area->preferredFocusIndex(std::vector<int>{0}), std::nullopt);
+    EXPECT_EQ(area->preferredFocusIndex({0}), std::nullopt);
 }
 
 TEST(WorkAreaDeathTest, PreparingAnAttachedWorkAreaStopsTheProcess) {
