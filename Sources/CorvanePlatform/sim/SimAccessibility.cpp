@@ -97,6 +97,11 @@ std::expected<ProcessID, AXError> SimAccessibility::pid(const AXElement& element
     using Result = std::expected<ProcessID, AXError>;
     auto answer = world_->mutate([&](SimDesktopState& state, SimPendingEffects&, double) -> TimedAnswer<Result> {
         if (element.kind() == AXElementKind::systemWide) return {std::unexpected(AXError::illegalArgument)};
+        // An application element carries its pid, whether or not that
+        // process still runs.
+        if (element.kind() == AXElementKind::application && sim::liveApplication(state, element.creatorPID()) == nullptr) {
+            return {element.creatorPID()};
+        }
         auto target = sim::resolveTarget(state, element);
         if (!target) return {std::unexpected(target.error())};
         TimedAnswer<Result> timed{ProcessID{0}};
@@ -328,6 +333,8 @@ void SimAXObserver::invalidate() {
             found->second.invalidated = true;
             found->second.attached = false;
             found->second.registrations.clear();
+            // The callback may hold what holds this observer.
+            found->second.callback = nullptr;
         }
     });
 }

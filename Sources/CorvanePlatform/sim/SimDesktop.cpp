@@ -213,7 +213,10 @@ ProcessID SimDesktop::launchApplication(SimApplicationSpec spec) {
         if (spec.pid) {
             pid = *spec.pid;
             auto process = state.processes.find(pid);
-            if (process != state.processes.end() && process->second.alive) {
+            // This process may appear as an application of its own (its
+            // panels are windows too), keeping its start time.
+            const bool isOwnProcess = pid == state.ownPID && sim::liveApplication(state, pid) == nullptr;
+            if (process != state.processes.end() && process->second.alive && !isOwnProcess) {
                 throw std::invalid_argument("simulated desktop: pid " + std::to_string(pid) + " is in use");
             }
         } else {
@@ -226,7 +229,7 @@ ProcessID SimDesktop::launchApplication(SimApplicationSpec spec) {
         app.bundleIdentifier = std::move(spec.bundleIdentifier);
         app.name = std::move(spec.name);
         app.activationPolicy = spec.activationPolicy;
-        app.startTime = sim::issueStartTime(state, wallClock);
+        app.startTime = pid == state.ownPID ? state.ownStartTime : sim::issueStartTime(state, wallClock);
         app.handle = std::make_shared<SimRunningApplication>(weak, pid, app.instance);
         state.processes[pid] = SimProcess{app.startTime, true};
         state.applications.push_back(std::move(app));

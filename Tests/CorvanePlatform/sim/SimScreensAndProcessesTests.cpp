@@ -61,6 +61,18 @@ TEST_F(SimDesktopTest, DetachedHelperIsRecordedWithItsArgumentVector) {
     EXPECT_EQ(processes.spawnDetached("/bin/sh", arguments).error(), 11);
 }
 
+TEST_F(SimDesktopTest, ThisProcessAppearsAsAnApplicationWithItsOwnStartTime) {
+    auto& processes = *services.processServices;
+    const auto own = processes.currentProcessID();
+    const auto started = processes.startTime(own);
+    ASSERT_EQ(world().launchApplication({.pid = own, .name = "Corvane", .activationPolicy = ActivationPolicy::accessory}), own);
+    const auto panel = world().openWindow({.pid = own, .title = "", .frame = Rect(0, 24, 400, 300), .layer = 3, .focused = false});
+    EXPECT_EQ(processes.startTime(own), started);
+    EXPECT_EQ(services.applications->application(own)->launchDate(), started->secondsSince1970());
+    EXPECT_EQ(world().onScreenOrder().front(), panel);
+    EXPECT_THROW(world().launchApplication({.pid = own}), std::invalid_argument);
+}
+
 TEST(SimDesktopComposition, ProcessFactsComeFromTheOptions) {
     DeterministicRuntime runtime;
     auto world = SimDesktop::make(runtime, {.ownPID = 321, .arguments = {"corvane", "--resume-accessibility-setup"}, .environment = {{"CORVANE_HOTKEYS", "0"}}});
