@@ -43,12 +43,12 @@ struct DebugWindowSnapshot {
     std::int64_t order = 0;
     std::int64_t windowID = 0;
     std::int64_t ownerPID = 0;
-    std::string ownerName;
+    std::string ownerName{};
     // The title as the window server reports it.
-    std::string name;
+    std::string name{};
     // 0 is the layer of normal application windows.
     std::int64_t layer = 0;
-    DebugWindowBounds bounds;
+    DebugWindowBounds bounds{};
 
     friend bool operator==(const DebugWindowSnapshot&, const DebugWindowSnapshot&) = default;
 
