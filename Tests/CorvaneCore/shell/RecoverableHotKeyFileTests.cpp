@@ -1,0 +1,225 @@
+#include "CorvaneCore/shell/RecoverableHotKeyFile.hpp"
+#include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
+#include "ScratchFolder.hpp"
+#include "Support/RecordingSystemLog.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace corvane {
+namespace {
+
+using testing::ScratchFolder;
+using testing::readFile;
+using testing::writeFile;
+
+// A small stand-in for a shortcut record: bindings by command and a
+// disabled set, both required.
+struct Shortcuts {
+    std::map<std::string, int> bindings;
+    std::set<std::string> disabled;
+    bool operator==(const Shortcuts&) const = default;
+};
+
+void to_json(nlohmann::json& json, const Shortcuts& shortcuts) {
+    json = {{"bindings", shortcuts.bindings}, {"disabled", shortcuts.disabled}};
+}
+void from_json(const nlohmann::json& json, Shortcuts& shortcuts) {
+    json.at("bindings").get_to(shortcuts.bindings);
+    json.at("disabled").get_to(shortcuts.disabled);
+}
+
+// The format before the envelope: a bare map of command to binding.
+std::optional<Shortcuts> decodeBareMap(const Bytes& bytes) {
+    const auto json = nlohmann::json::parse(bytes, nullptr, false);
+    if (!json.is_object() || json.contains("schemaVersion")) return std::nullopt;
+    return Shortcuts{json.get<std::map<std::string, int>>(), {}};
+}
+
+const Shortcuts kDefaults{};
+const Shortcuts kOnDisk{{{"35", 4}}, {"7"}};
+const Shortcuts kInBackup{{{"6", 1}}, {}};
+const Shortcuts kLegacy{{{"12", 9}}, {}};
+
+std::string envelope(const Shortcuts& value, int version = 1) { return nlohmann::json{{"schemaVersion", version}, {"value", value}}.dump(); }
+const std::string kCorrupt = "{\"schemaVersion\": 1, \"value\": ";
+
+class RecoverableHotKeyFileTest : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    DeterministicRuntime runtime;
+    RecordingSystemLog systemLog;
+    std::filesystem::path file = folder / "hotkeys.json";
+    std::filesystem::path backup = folder / "hotkeys.json.backup";
+
+    std::unique_ptr<RecoverableHotKeyFile<Shortcuts>> open() {
+        return std::make_unique<RecoverableHotKeyFile<Shortcuts>>(runtime, SettingsFile(LogHandle(runtime.clock(), systemLog, "desktop")),
+                                                                  file, kDefaults, decodeBareMap);
+    }
+    std::filesystem::path quarantineOf(const std::string& contents) const { return SettingsFile::quarantinePath(bytesOf(contents), file); }
+    static std::optional<Shortcuts> envelopeValue(const std::filesystem::path& path) {
+        return RecoverableHotKeyFile<Shortcuts>::decodeCurrentFormat(bytesOf(readFile(path)));
+    }
+};
+
+TEST_F(RecoverableHotKeyFileTest, RecoversWhatItCanAndSaysHow) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        Shortcuts value;
+        std::function<HotKeySettingsRecoveryState()> recovery;
+        // What the settings path holds afterwards: the value in an envelope,
+        // or the exact text that was there.
+        std::variant<Shortcuts, std::string> fileAfter;
+    };
+    const Case cases[] = {
+        {"no file and no backup", [] {}, kDefaults, [] { return HotKeySettingsRecoveryState::healthy(); }, std::string()},
+        {"a current file", [&] { writeFile(file, envelope(kOnDisk)); }, kOnDisk, [] { return HotKeySettingsRecoveryState::healthy(); },
+         envelope(kOnDisk)},
+        {"a file in the old format, migrated",
+         [&] { writeFile(file, std::string("{\"12\": 9}")); },
+         kLegacy,
+         [] { return HotKeySettingsRecoveryState::migratedLegacyFormat(); },
+         kLegacy},
+        {"a damaged file with a good backup",
+         [&] {
+             writeFile(file, kCorrupt);
+             writeFile(backup, envelope(kInBackup));
+         },
+         kInBackup,
+         [&] { return HotKeySettingsRecoveryState::restoredBackup(quarantineOf(kCorrupt).string()); },
+         kInBackup},
+        {"a newer schema with a good backup",
+         [&] {
+             writeFile(file, envelope(kOnDisk, 2));
+             writeFile(backup, envelope(kInBackup));
+         },
+         kInBackup,
+         [&] { return HotKeySettingsRecoveryState::restoredBackup(quarantineOf(envelope(kOnDisk, 2)).string()); },
+         kInBackup},
+        {"a missing file with a good backup",
+         [&] { writeFile(backup, envelope(kInBackup)); },
+         kInBackup,
+         [&] { return HotKeySettingsRecoveryState::restoredBackup(file.string()); },
+         kInBackup},
+        {"a damaged file with a backup in the old format",
+         [&] {
+             writeFile(file, kCorrupt);
+             writeFile(backup, std::string("{\"12\": 9}"));
+         },
+         kLegacy,
+         [&] { return HotKeySettingsRecoveryState::restoredBackup(quarantineOf(kCorrupt).string()); },
+         kLegacy},
+        {"a damaged file and a damaged backup",
+         [&] {
+             writeFile(file, kCorrupt);
+             writeFile(backup, std::string("[1, 2"));
+         },
+         kDefaults,
+         [&] { return HotKeySettingsRecoveryState::unavailable(quarantineOf(kCorrupt).string()); },
+         kCorrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry.path());
+        c.prepare();
+
+        const auto hotKeys = open();
+
+        EXPECT_EQ(hotKeys->value(), c.value);
+        EXPECT_EQ(hotKeys->recovery(), c.recovery());
+        if (const auto* text = std::get_if<std::string>(&c.fileAfter)) {
+            if (text->empty()) {
+                EXPECT_FALSE(std::filesystem::exists(file));
+            } else {
+                EXPECT_EQ(readFile(file), *text);
+            }
+        } else {
+            EXPECT_EQ(envelopeValue(file), std::get<Shortcuts>(c.fileAfter));
+            EXPECT_EQ(envelopeValue(backup), std::get<Shortcuts>(c.fileAfter));
+        }
+    }
+}
+
+TEST_F(RecoverableHotKeyFileTest, ADamagedFileIsKeptAsideForTheUser) {
+    writeFile(file, kCorrupt);
+    writeFile(backup, std::string("not json"));
+
+    open();
+
+    EXPECT_EQ(readFile(quarantineOf(kCorrupt)), kCorrupt);
+    EXPECT_EQ(readFile(backup), "not json");
+}
+
+TEST_F(RecoverableHotKeyFileTest, ALinkAtTheSettingsPathIsNeverReplaced) {
+    const std::filesystem::path target = folder / "shared-hotkeys.json";
+    writeFile(target, envelope(kOnDisk));
+    std::filesystem::create_symlink(target, file);
+    writeFile(backup, envelope(kInBackup));
+
+    const auto hotKeys = open();
+
+    EXPECT_EQ(hotKeys->value(), kInBackup);
+    EXPECT_EQ(hotKeys->recovery(), HotKeySettingsRecoveryState::restoredBackup(file.string()));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(readFile(target), envelope(kOnDisk));
+}
+
+TEST_F(RecoverableHotKeyFileTest, AnUnrecoverableFileRefusesSavesUntilReplaced) {
+    writeFile(file, kCorrupt);
+    const auto hotKeys = open();
+    ASSERT_TRUE(hotKeys->recovery().isUnavailable());
+
+    try {
+        hotKeys->save(kOnDisk);
+        FAIL() << "a save overwrote an unrecoverable file";
+    } catch (const HotKeyStoreError& error) {
+        EXPECT_EQ(error, HotKeyStoreError::recoveryRequired());
+        EXPECT_STREQ(error.what(), "Hotkey settings must be reset before they can be changed.");
+    }
+    EXPECT_EQ(readFile(file), kCorrupt);
+    EXPECT_EQ(hotKeys->value(), kDefaults);
+
+    hotKeys->replace(kOnDisk);
+    EXPECT_EQ(hotKeys->recovery(), HotKeySettingsRecoveryState::healthy());
+    EXPECT_EQ(envelopeValue(file), kOnDisk);
+    EXPECT_EQ(envelopeValue(backup), kOnDisk);
+
+    hotKeys->save(kLegacy);
+    EXPECT_EQ(hotKeys->value(), kLegacy);
+    EXPECT_EQ(envelopeValue(file), kLegacy);
+}
+
+TEST_F(RecoverableHotKeyFileTest, SavingKeepsTheRecoveryStateAndWritesTheCurrentFormat) {
+    writeFile(backup, envelope(kInBackup));
+    const auto hotKeys = open();
+
+    hotKeys->save(kOnDisk);
+
+    EXPECT_EQ(hotKeys->value(), kOnDisk);
+    EXPECT_EQ(hotKeys->recovery(), HotKeySettingsRecoveryState::restoredBackup(file.string()));
+    const std::string written = readFile(file);
+    EXPECT_EQ(nlohmann::json::parse(written), nlohmann::json::parse(envelope(kOnDisk)));
+    EXPECT_LT(written.find("\"schemaVersion\""), written.find("\"value\""));
+}
+
+TEST_F(RecoverableHotKeyFileTest, AFailedWriteLeavesTheValueAndStateAsTheyWere) {
+    // The settings path lies under a file, so every write fails.
+    writeFile(folder / "blocked", std::string("x"));
+    file = folder / "blocked" / "hotkeys.json";
+    backup = folder / "blocked" / "hotkeys.json.backup";
+    const auto hotKeys = open();
+    const auto recovery = hotKeys->recovery();
+
+    EXPECT_ANY_THROW(hotKeys->replace(kOnDisk));
+
+    EXPECT_EQ(hotKeys->value(), kDefaults);
+    EXPECT_EQ(hotKeys->recovery(), recovery);
+}
+
+}  // namespace
+}  // namespace corvane
