@@ -1,5 +1,6 @@
 #include "CorvaneCore/shell/BoundedFileReader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
