@@ -1,0 +1,42 @@
+#include "Corvane/CommandLine.hpp"
+
+namespace corvane {
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine result;
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            result.action = CommandLine::Action::showHelp;
+            return result;
+        }
+        if (argument == "--version") {
+            result.action = CommandLine::Action::showVersion;
+        } else {
+            result.action = CommandLine::Action::reject;
+            result.problem = "unknown option '" + argument + "'";
+            return result;
+        }
+    }
+    return result;
+}
+
+std::string usageText() {
+    return "Usage: corvane [--help | --version]\n"
+           "\n"
+           "Corvane is a keyboard-first window manager: it divides each display into\n"
+           "WorkAreas, keeps a stack of windows in each and moves focus and windows\n"
+           "between them from the keyboard.\n"
+           "\n"
+           "Started without options, corvane runs until it receives SIGINT or SIGTERM\n"
+           "and then exits with status 0. It logs to standard error.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help   Show this help and exit.\n"
+           "  --version    Show the version and exit.\n"
+           "\n"
+           "There is no live window-system backend on this platform yet.\n";
+}
+
+std::string versionText() { return std::string("corvane ") + CORVANE_VERSION + "\n"; }
+
+}  // namespace corvane

@@ -1,0 +1,22 @@
+#pragma once
+
+// The options of the corvane command.
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+struct CommandLine {
+    enum class Action { run, showHelp, showVersion, reject };
+    Action action = Action::run;
+    // For `reject`: what was wrong, for standard error.
+    std::string problem;
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+std::string usageText();
+std::string versionText();
+
+}  // namespace corvane

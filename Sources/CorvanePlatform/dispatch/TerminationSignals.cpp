@@ -1,0 +1,69 @@
+#include "CorvanePlatform/dispatch/TerminationSignals.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <poll.h>
+#include <pthread.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+sigset_t terminationSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+}  // namespace
+
+TerminationSignalWatcher::TerminationSignalWatcher() {
+    const sigset_t signals = terminationSignals();
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) throw std::runtime_error("cannot block the termination signals");
+    signalDescriptor_ = signalfd(-1, &signals, SFD_CLOEXEC);
+    stopDescriptor_ = eventfd(0, EFD_CLOEXEC);
+    if (signalDescriptor_ < 0 || stopDescriptor_ < 0) throw std::runtime_error("cannot watch the termination signals");
+}
+
+TerminationSignalWatcher::~TerminationSignalWatcher() {
+    if (thread_.joinable()) {
+        const uint64_t one = 1;
+        ssize_t written;
+        do {
+            written = write(stopDescriptor_, &one, sizeof one);
+        } while (written < 0 && errno == EINTR);
+        thread_.join();
+    }
+    if (signalDescriptor_ >= 0) close(signalDescriptor_);
+    if (stopDescriptor_ >= 0) close(stopDescriptor_);
+}
+
+void TerminationSignalWatcher::start(std::function<void(int signal)> onSignal) {
+    if (thread_.joinable()) throw std::logic_error("termination signals are already watched");
+    thread_ = std::thread([this, onSignal = std::move(onSignal)] { watch(onSignal); });
+}
+
+void TerminationSignalWatcher::watch(std::function<void(int)> onSignal) {
+    pthread_setname_np(pthread_self(), "corvane.signals");
+    for (;;) {
+        pollfd descriptors[2] = {{signalDescriptor_, POLLIN, 0}, {stopDescriptor_, POLLIN, 0}};
+        if (poll(descriptors, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (descriptors[1].revents != 0) return;
+        if (descriptors[0].revents == 0) continue;
+        signalfd_siginfo received{};
+        if (read(signalDescriptor_, &received, sizeof received) != static_cast<ssize_t>(sizeof received)) continue;
+        onSignal(static_cast<int>(received.ssi_signo));
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,36 @@
+#pragma once
+
+// SIGINT and SIGTERM as ordinary calls: the signals are blocked and read
+// from a signalfd by a thread of their own, so the callback may do anything
+// a thread may (stop the main loop, log), which a signal handler may not.
+
+#include <functional>
+#include <thread>
+
+namespace corvane {
+
+class TerminationSignalWatcher {
+public:
+    // Blocks SIGINT and SIGTERM in the calling thread; threads started later
+    // inherit that, so construct it before any other thread starts.
+    TerminationSignalWatcher();
+    // Stops watching. The signals stay blocked, so one arriving late cannot
+    // end the process halfway through its orderly exit.
+    ~TerminationSignalWatcher();
+
+    TerminationSignalWatcher(const TerminationSignalWatcher&) = delete;
+    TerminationSignalWatcher& operator=(const TerminationSignalWatcher&) = delete;
+
+    // Calls `onSignal` with the signal number, on the watcher's thread, for
+    // each signal received.
+    void start(std::function<void(int signal)> onSignal);
+
+private:
+    void watch(std::function<void(int)> onSignal);
+
+    int signalDescriptor_ = -1;
+    int stopDescriptor_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace corvane

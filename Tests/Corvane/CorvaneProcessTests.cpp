@@ -1,0 +1,141 @@
+// The corvane command as a user runs it: options, and a clean exit on
+// SIGINT or SIGTERM. The program is the `corvane` built beside this test.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <poll.h>
+#include <regex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace corvane {
+namespace {
+
+std::filesystem::path corvaneProgram() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "corvane"; }
+
+// A running corvane with its standard output and error read through pipes.
+class CorvaneProcess {
+public:
+    explicit CorvaneProcess(const std::vector<std::string>& arguments) {
+        const std::string program = corvaneProgram().string();
+        if (!std::filesystem::exists(program)) throw std::runtime_error(program + " is missing: build the corvane target first");
+        int outPipe[2], errorPipe[2];
+        if (pipe(outPipe) != 0 || pipe(errorPipe) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+        posix_spawn_file_actions_addclose(&actions, errorPipe[0]);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(outPipe[1]);
+        close(errorPipe[1]);
+        out_ = outPipe[0];
+        error_ = errorPipe[0];
+        if (spawned != 0) throw std::runtime_error("cannot start " + program);
+    }
+
+    ~CorvaneProcess() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(out_);
+        close(error_);
+    }
+
+    // Reads standard error until it contains `text`; false if the process
+    // closed it first or nothing came for ten seconds.
+    bool waitForError(const std::string& text) {
+        while (errorText_.find(text) == std::string::npos) {
+            if (!readMore(error_, errorText_)) return false;
+        }
+        return true;
+    }
+
+    void signal(int number) { kill(pid_, number); }
+
+    // Reads both outputs to their end and returns the exit status.
+    int finish() {
+        while (readMore(out_, outText_)) {
+        }
+        while (readMore(error_, errorText_)) {
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        status_ = status;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    const std::string& outText() const { return outText_; }
+    const std::string& errorText() const { return errorText_; }
+
+private:
+    static bool readMore(int descriptor, std::string& into) {
+        pollfd ready{descriptor, POLLIN, 0};
+        if (poll(&ready, 1, 10'000) <= 0) return false;
+        char buffer[4096];
+        const ssize_t count = read(descriptor, buffer, sizeof buffer);
+        if (count <= 0) return false;
+        into.append(buffer, static_cast<size_t>(count));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int error_ = -1;
+    std::string outText_;
+    std::string errorText_;
+    std::optional<int> status_;
+};
+
+TEST(CorvaneCommand, AnswersItsOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string outPattern;
+        std::string errorPattern;
+    };
+    const std::vector<Case> cases{
+        {{"--version"}, 0, "corvane [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
+        {{"--help"}, 0, "Usage: corvane \\[--help \\| --version\\][\\s\\S]*SIGINT or SIGTERM[\\s\\S]*", ""},
+        {{"--bogus"}, 2, "", "corvane: unknown option '--bogus'\nTry 'corvane --help'.\n"},
+        {{"--version", "--bogus"}, 2, "", "corvane: unknown option '--bogus'[\\s\\S]*"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.arguments.back());
+        CorvaneProcess process(testCase.arguments);
+        EXPECT_EQ(process.finish(), testCase.exitStatus);
+        EXPECT_TRUE(std::regex_match(process.outText(), std::regex(testCase.outPattern))) << process.outText();
+        EXPECT_TRUE(std::regex_match(process.errorText(), std::regex(testCase.errorPattern))) << process.errorText();
+    }
+}
+
+TEST(CorvaneCommand, RunsUntilSigintOrSigtermAndExitsCleanly) {
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        CorvaneProcess process({});
+        ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
+        process.signal(signalNumber);
+        EXPECT_EQ(process.finish(), 0);
+        const std::string logLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane app notice: ";
+        EXPECT_TRUE(std::regex_match(process.errorText(), std::regex(logLine + "Corvane started\\.\n" + logLine + "Corvane stopped\\.\n")))
+            << process.errorText();
+        EXPECT_TRUE(process.outText().empty());
+    }
+}
+
+}  // namespace
+}  // namespace corvane
