@@ -18,11 +18,13 @@ using testing::traceEvents;
 // virtual time in which only the other threads run, and going to sleep.
 class TurnMonitorHarness {
 public:
-    explicit TurnMonitorHarness(Environment environment = {}, DefaultsDictionary defaults = {})
-        : userDefaults(std::move(defaults)), monitor(runtime, log, observers, userDefaults, std::move(environment), stackSampler) {}
+    explicit TurnMonitorHarness(Environment environment = {}, DefaultsDictionary defaults = {}, std::uint64_t seed = 0)
+        : runtime(options(seed)),
+          userDefaults(std::move(defaults)),
+          monitor(runtime, log, observers, userDefaults, std::move(environment), stackSampler) {}
 
-    static DeterministicRuntime::Options options() {
-        auto options = deterministicTestOptions();
+    static DeterministicRuntime::Options options(std::uint64_t seed) {
+        auto options = deterministicTestOptions(seed);
         options.initialUptime = 100;
         return options;
     }
@@ -35,7 +37,7 @@ public:
     }
     std::vector<std::string> events(std::string_view name) const { return traceEvents(systemLog, name); }
 
-    DeterministicRuntime runtime{options()};
+    DeterministicRuntime runtime;
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};
@@ -199,6 +201,18 @@ TEST_F(HangSamplerTest, ALongTurnIsSampledOnlyOnceAtAboutTheThreshold) {
     // The next slow turn is a turn of its own and is sampled again.
     harness.turn(0.5);
     EXPECT_EQ(sampledElapsedMilliseconds().size(), 2u);
+}
+
+TEST(HangSamplerSeedsTest, EveryInterleavingSamplesASlowTurnExactlyOnce) {
+    for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+        TurnMonitorHarness harness(Environment{{"CORVANE_HANG_SAMPLER", "1"}}, {}, seed);
+        harness.install();
+        harness.runtime.advance(0.0005);
+        harness.turn(0.1);
+        harness.turn(0.001);
+        EXPECT_EQ(harness.events("main.runloop.hang-sample").size(), 1u) << "seed " << seed;
+        EXPECT_EQ(harness.stackSampler.captures().size(), 1u) << "seed " << seed;
+    }
 }
 
 TEST_F(HangSamplerTest, ShortTurnsAreNotSampled) {

@@ -85,6 +85,23 @@ TEST_F(SecureInputDiagnosticsTest, AStaleCacheIsAnsweredAndRefreshedOnceInTheBac
     EXPECT_EQ(input->probes, 2);
 }
 
+TEST(SecureInputDiagnosticsSeedsTest, CallersOnSeveralThreadsStartOneRefreshAtATime) {
+    forEachSeed(16, [](DeterministicRuntime& runtime, std::uint64_t) {
+        auto input = std::make_shared<CountingInput>(runtime);
+        SecureInputDiagnostics diagnostics(runtime, input);
+        diagnostics.snapshot();
+        runtime.advance(0.3);
+        input->session.setSecureEventInput(true, 55);
+
+        auto callers = runtime.makeConcurrentQueue("test.callers", 4);
+        for (int index = 0; index < 8; ++index) callers->async([&] { diagnostics.snapshot(); });
+        runtime.runUntilIdle();
+
+        EXPECT_EQ(input->probes, 2);
+        EXPECT_EQ(diagnostics.snapshot(), (SecureInputDiagnosticSnapshot{true, 55}));
+    });
+}
+
 TEST_F(SecureInputDiagnosticsTest, TheRefreshedValueIsAgedFromTheEndOfItsProbe) {
     diagnostics.snapshot();
     runtime.advance(0.3);
