@@ -123,6 +123,7 @@ public:
     void advance(double seconds);
 
     uint64_t seed() const;
+    // The first 100 000 events of the interleaving.
     std::vector<InterleavingEvent> trace() const;
     // Every fault raised so far, in order, delivered or not.
     std::vector<std::string> faults() const;

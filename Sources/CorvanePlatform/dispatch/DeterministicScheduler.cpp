@@ -148,7 +148,7 @@ void Scheduler::switchAway(Lock& lock, ThreadRecord& self) {
 }
 
 void Scheduler::grant(ThreadRecord& next) {
-    if (running_ != &next && recordsTrace_) trace_.push_back({now(), next.name, "run"});
+    if (running_ != &next) record({now(), next.name, "run"});
     running_ = &next;
     next.phase = ThreadRecord::Phase::running;
     ++switches_;
@@ -253,7 +253,7 @@ std::optional<double> Scheduler::earliestDeadline(bool includeIdleMain) {
 void Scheduler::advanceTo(double uptime) {
     if (uptime <= now()) return;
     now_ = uptime;
-    if (recordsTrace_) trace_.push_back({uptime, "", "time"});
+    record({uptime, "", "time"});
 }
 
 // ---------------------------------------------------------------------------
@@ -285,8 +285,15 @@ void Scheduler::recordEscaped(ThreadRecord& self, const std::string& where, std:
     pendingFaults_.push_back(fault);
 }
 
-void Scheduler::traceEvent(const ThreadRecord& thread, std::string event) {
-    if (recordsTrace_) trace_.push_back({now(), thread.name, std::move(event)});
+void Scheduler::traceEvent(const ThreadRecord& thread, std::string event) { record({now(), thread.name, std::move(event)}); }
+
+void Scheduler::record(InterleavingEvent event) {
+    // Long randomised tests switch millions of times; the start of the
+    // interleaving is what tells runs apart.
+    constexpr size_t kTraceLimit = 100'000;
+    if (!recordsTrace_ || trace_.size() > kTraceLimit) return;
+    if (trace_.size() == kTraceLimit) event = {now(), "", "trace truncated"};
+    trace_.push_back(std::move(event));
 }
 
 std::vector<InterleavingEvent> Scheduler::trace() {

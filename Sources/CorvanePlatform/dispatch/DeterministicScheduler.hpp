@@ -162,6 +162,7 @@ public:
 
     // --- Trace and reports ---
     void traceEvent(const ThreadRecord& thread, std::string event);
+    void record(InterleavingEvent event);
     std::vector<InterleavingEvent> trace();
     std::vector<std::string> faults();
     std::string threadReport();
