@@ -133,7 +133,7 @@ void DeterministicRuntime::runMainLoop() {
         if (std::exchange(stopRequested_, false)) return;
         if (mainQueue_->runNextOnMainThread(lock, self)) continue;
         Wait work{WaitKind::mainLoop, "main loop until stopped", [this] { return stopRequested_ || mainQueue_->hasPending(); }};
-        scheduler.waitUntil(lock, self, std::move(work));
+        if (scheduler.waitUntil(lock, self, std::move(work)) == WakeReason::abandoned) return;
     }
 }
 
@@ -153,7 +153,7 @@ void DeterministicRuntime::runMainLoopFor(double seconds) {
         if (scheduler.now() >= deadline) return;
         Wait work{WaitKind::mainLoop, "main loop", [this] { return mainQueue_->hasPending(); }};
         work.deadline = deadline;
-        scheduler.waitUntil(lock, self, std::move(work));
+        if (scheduler.waitUntil(lock, self, std::move(work)) == WakeReason::abandoned) return;
     }
 }
 
@@ -176,7 +176,7 @@ bool DeterministicRuntime::runMainLoopUntil(const std::function<bool()>& predica
         Wait work{WaitKind::mainLoop, "main loop until a condition holds", [this] { return mainQueue_->hasPending(); }};
         work.deadline = deadline;
         work.rechecksWhenQuiet = true;
-        scheduler.waitUntil(lock, self, std::move(work));
+        if (scheduler.waitUntil(lock, self, std::move(work)) == WakeReason::abandoned) return false;
     }
 }
 
@@ -194,6 +194,7 @@ bool DeterministicRuntime::runUntilIdle(double horizonSeconds) {
         quiet.deadline = deadline;
         const WakeReason reason = scheduler.waitUntil(lock, self, std::move(quiet));
         if (reason == WakeReason::quiet) return true;
+        if (reason == WakeReason::abandoned) return false;
     }
 }
 

@@ -71,7 +71,8 @@ public:
 
 // A lock with a name and a rank. A thread may take a lock only when its rank
 // is above the rank of every lock the thread already holds; anything else is
-// reported at once (tests and debug builds), before it can deadlock a desktop.
+// thrown at once as RuntimeFault naming both locks, in every build, before it
+// can deadlock a desktop. try_lock follows the same rule.
 class Mutex {
 public:
     virtual ~Mutex() = default;
@@ -200,7 +201,9 @@ public:
 };
 
 // Raised by the runtime for faults it detects: deadlocks, lock and queue rank
-// violations, a sync onto the calling queue.
+// violations, a sync onto the calling queue, a blocking call made while a
+// state lock is held. Thrown from the offending call; the deterministic
+// runtime also hands faults of other threads to the main thread.
 class RuntimeFault : public std::logic_error {
 public:
     using std::logic_error::logic_error;
