@@ -1,0 +1,142 @@
+#include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
+#include "CorvaneCore/shell/AppRunStateStore.hpp"
+#include "CorvaneCore/shell/CorvaneApp.hpp"
+#include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
+#include "CorvanePlatform/sim/SimDesktop.hpp"
+#include "ScratchFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace corvane {
+namespace {
+
+using testing::ScratchFolder;
+
+constexpr ProcessID kOwnPID = 500;
+const std::string kBundle = "com.halvorne.corvane";
+
+std::vector<ProcessID> activationRequests(const SimDesktop& desktop) {
+    std::vector<ProcessID> pids;
+    for (const SimEffect& effect : desktop.effects()) {
+        if (effect.kind == SimEffectKind::activationRequest) pids.push_back(effect.pid);
+    }
+    return pids;
+}
+
+TEST(CorvaneAppHandOverTest, ActivatesOnlyAnotherInstanceOfThisProgram) {
+    struct Application {
+        ProcessID pid;
+        const char* bundleIdentifier;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Application> running;
+        std::optional<ProcessID> owner;
+        std::vector<ProcessID> activated;
+    };
+    const Case cases[] = {
+        {"the owner named in the lock file", {{700, "com.halvorne.corvane"}, {812, "com.halvorne.corvane"}}, 812, {812}},
+        {"an owner id reused by another program", {{812, "com.example.editor"}, {900, "com.halvorne.corvane"}}, 812, {900}},
+        {"an owner id that is this process", {{kOwnPID, "com.halvorne.corvane"}, {900, "com.halvorne.corvane"}}, kOwnPID, {900}},
+        {"no owner id", {{kOwnPID, "com.halvorne.corvane"}, {900, "com.halvorne.corvane"}}, std::nullopt, {900}},
+        {"no other instance", {{kOwnPID, "com.halvorne.corvane"}, {812, "com.example.editor"}}, 812, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeterministicRuntime runtime;
+        SimDesktopOptions options;
+        options.ownPID = kOwnPID;
+        auto desktop = SimDesktop::make(runtime, options);
+        for (const Application& application : c.running) {
+            SimApplicationSpec spec;
+            spec.pid = application.pid;
+            spec.bundleIdentifier = application.bundleIdentifier;
+            desktop->launchApplication(spec);
+        }
+        desktop->clearEffects();
+
+        CorvaneApp::activateExistingInstance(*desktop->services().applications, c.owner, kOwnPID, kBundle);
+
+        EXPECT_EQ(activationRequests(*desktop), c.activated);
+    }
+}
+
+class CorvaneAppRunTest : public ::testing::Test {
+protected:
+    ScratchFolder applicationSupport;
+    DeterministicRuntime runtime;
+    std::shared_ptr<SimDesktop> desktop = makeDesktop();
+    CorvaneAppServices services{runtime, platformWithFolder()};
+    std::filesystem::path marker = AppRunStateStore::markerURL(applicationSupport.path());
+    std::filesystem::path lockFile = ApplicationInstanceLock::lockFileURL(applicationSupport.path());
+
+    std::shared_ptr<SimDesktop> makeDesktop() {
+        SimDesktopOptions options;
+        options.ownPID = static_cast<ProcessID>(::getpid());
+        options.environment = {{"CORVANE_PRIVATE_AX_WINDOW_ID", "0"}};
+        return SimDesktop::make(runtime, options);
+    }
+
+    PlatformServices platformWithFolder() {
+        PlatformServices platform = desktop->services();
+        platform.applicationSupportDirectory = applicationSupport.path();
+        return platform;
+    }
+
+    std::vector<std::string> messages(const std::string& category) const {
+        std::vector<std::string> result;
+        for (const LogEntry& entry : runtime.logEntries()) {
+            if (entry.category == category) result.push_back(entry.message);
+        }
+        return result;
+    }
+};
+
+TEST_F(CorvaneAppRunTest, ARunHoldsTheLockAndItsMarkerUntilTheMainLoopStops) {
+    std::optional<bool> markerWhileRunning;
+    std::optional<bool> lockHeldWhileRunning;
+    runtime.mainQueue()->asyncAfter(5, [&] {
+        markerWhileRunning = std::filesystem::exists(marker);
+        lockHeldWhileRunning = std::holds_alternative<ApplicationInstanceLock::HeldByAnotherInstance>(ApplicationInstanceLock::acquire(lockFile));
+        runtime.stopMainLoop();
+    });
+
+    CorvaneApp::run(services);
+
+    EXPECT_EQ(markerWhileRunning, true);
+    EXPECT_EQ(lockHeldWhileRunning, true);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(std::holds_alternative<ApplicationInstanceLock::Acquired>(ApplicationInstanceLock::acquire(lockFile)));
+    const auto traces = messages("desktop");
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_TRUE(traces[0].ends_with(" trace event=identity.private-ax-window-id available=true enabled=false")) << traces[0];
+}
+
+TEST_F(CorvaneAppRunTest, ADuplicateLaunchHandsOverWithoutWritingAMarker) {
+    SimApplicationSpec running;
+    running.pid = 4711;
+    running.bundleIdentifier = kBundle;
+    desktop->launchApplication(running);
+    desktop->clearEffects();
+    auto heldByFirstInstance = ApplicationInstanceLock::acquire(lockFile);
+    ASSERT_TRUE(std::holds_alternative<ApplicationInstanceLock::Acquired>(heldByFirstInstance));
+
+    CorvaneApp::run(services);
+
+    EXPECT_EQ(messages("app"), std::vector<std::string>{"An existing Corvane instance owns the application lock; exiting duplicate launch."});
+    EXPECT_EQ(activationRequests(*desktop), std::vector<ProcessID>{4711});
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(messages("desktop").empty());
+}
+
+TEST_F(CorvaneAppRunTest, ALockPathThatIsNotAFileStopsTheStartUp) {
+    std::filesystem::create_directories(lockFile);
+
+    EXPECT_THROW(CorvaneApp::run(services), ApplicationInstanceLockError);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+}  // namespace
+}  // namespace corvane
