@@ -1,0 +1,92 @@
+#include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace corvane {
+namespace {
+
+// Negative extents come from frames built by subtraction; edges are taken
+// on the rectangle with its extents made positive.
+Rect standardized(const Rect& rect) {
+    Rect result = rect;
+    if (result.size.width < 0) {
+        result.origin.x += result.size.width;
+        result.size.width = -result.size.width;
+    }
+    if (result.size.height < 0) {
+        result.origin.y += result.size.height;
+        result.size.height = -result.size.height;
+    }
+    return result;
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+const DisplayGeometry* matching(const std::vector<DisplayGeometry>& geometries, const std::optional<std::string>& identifier) {
+    if (!identifier || identifier->empty()) return nullptr;
+    const auto found = std::find_if(geometries.begin(), geometries.end(),
+                                    [&](const DisplayGeometry& geometry) { return equalIgnoringCase(geometry.identifier, *identifier); });
+    return found == geometries.end() ? nullptr : &*found;
+}
+
+double referenceMaxY(const std::vector<ScreenDescription>& screens, const ScreenDescription& screen) {
+    return standardized(screens.empty() ? screen.frame : screens.front().frame).maxY();
+}
+
+}  // namespace
+
+SystemDisplayGeometryProvider::SystemDisplayGeometryProvider(std::shared_ptr<Screens> screens, std::shared_ptr<WindowServer> windowServer)
+    : screens_(std::move(screens)), windowServer_(std::move(windowServer)) {}
+
+std::string SystemDisplayGeometryProvider::displayIdentifier(WindowServer& windowServer, DisplayID display) {
+    if (auto uuid = windowServer.displayUUID(display); uuid && !uuid->empty()) return *uuid;
+    return std::to_string(display);
+}
+
+Rect SystemDisplayGeometryProvider::accessibilityRect(const Rect& frame, double referenceMaxY) {
+    const Rect rect = standardized(frame);
+    return Rect(rect.minX(), referenceMaxY - rect.maxY(), rect.width(), rect.height());
+}
+
+std::optional<DisplayGeometry> SystemDisplayGeometryProvider::makeGeometry(const ScreenDescription& screen, double referenceMaxY) const {
+    if (!screen.displayNumber) return std::nullopt;
+    return DisplayGeometry{
+        .identifier = displayIdentifier(*windowServer_, *screen.displayNumber),
+        .appKitFrame = screen.frame,
+        .appKitVisibleFrame = screen.visibleFrame,
+        .accessibilityFrame = accessibilityRect(screen.frame, referenceMaxY),
+        .accessibilityVisibleFrame = accessibilityRect(screen.visibleFrame, referenceMaxY),
+    };
+}
+
+std::vector<DisplayGeometry> SystemDisplayGeometryProvider::allGeometries(const std::vector<ScreenDescription>& screens) const {
+    std::vector<DisplayGeometry> geometries;
+    for (const auto& screen : screens) {
+        if (auto geometry = makeGeometry(screen, referenceMaxY(screens, screen))) geometries.push_back(std::move(*geometry));
+    }
+    return geometries;
+}
+
+std::optional<DisplayGeometry> SystemDisplayGeometryProvider::geometry(const std::optional<std::string>& displayIdentifier) const {
+    const std::vector<ScreenDescription> screens = screens_->screens();
+    const std::vector<DisplayGeometry> geometries = allGeometries(screens);
+    if (const DisplayGeometry* match = matching(geometries, displayIdentifier)) return *match;
+    if (const auto main = screens_->mainScreen()) {
+        if (auto mainGeometry = makeGeometry(*main, referenceMaxY(screens, *main))) return mainGeometry;
+    }
+    if (!geometries.empty()) return geometries.front();
+    return std::nullopt;
+}
+
+std::optional<DisplayGeometry> SystemDisplayGeometryProvider::exactGeometry(const std::optional<std::string>& displayIdentifier) const {
+    const std::vector<DisplayGeometry> geometries = allGeometries(screens_->screens());
+    if (const DisplayGeometry* match = matching(geometries, displayIdentifier)) return *match;
+    return std::nullopt;
+}
+
+}  // namespace corvane
