@@ -1,0 +1,211 @@
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
+#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/system/AXAttributeReader.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/system/PlistNumbers.hpp"
+#include "CorvaneCore/system/SystemAXWindowFrameAccessor.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace corvane {
+namespace {
+
+// The integer value of a number object, as Accessibility hands numbers out:
+// a fraction truncated, a Boolean as 0 or 1.
+std::optional<std::int64_t> numberValue(const std::optional<PlistValue>& value) {
+    if (!value) return std::nullopt;
+    if (auto integer = plist_numbers::exactInteger(&*value)) return integer;
+    if (const auto* fraction = value->get<double>()) {
+        const double truncated = std::trunc(*fraction);
+        if (!std::isfinite(truncated) || std::abs(truncated) >= 9223372036854775808.0) return std::nullopt;
+        return static_cast<std::int64_t>(truncated);
+    }
+    if (const auto* flag = value->get<bool>()) return *flag ? 1 : 0;
+    return std::nullopt;
+}
+
+std::string stringOrEmpty(const std::optional<PlistValue>& value) {
+    if (!value) return {};
+    return value->stringValue().value_or(std::string());
+}
+
+std::shared_ptr<RunningApplication> runningApplicationOf(ProcessID pid, ApplicationWorkspace& applications) {
+    if (auto application = applications.application(pid)) return application;
+    for (auto& application : applications.runningApplications()) {
+        if (application && application->processIdentifier() == pid) return application;
+    }
+    return nullptr;
+}
+
+std::vector<double> verificationDelaysOrOneSample(std::vector<double> delays) {
+    // A mover without delays could never verify a write.
+    if (delays.empty()) return {0};
+    return delays;
+}
+
+}  // namespace
+
+AccessibilityWindowController::AccessibilityWindowController(Services services, Parameters parameters)
+    : AccessibilityWindowReaders(services.accessibility, services.applications),
+      runtime_(&services.runtime),
+      log_(&services.log),
+      uuids_(&services.uuids),
+      windowServer_(&services.windowServer),
+      screens_(&services.screens),
+      processServices_(&services.processServices),
+      configuration_(std::move(parameters.configuration)),
+      userAppExclusions_(std::move(parameters.userAppExclusions)),
+      launchers_(std::move(parameters.launchers)),
+      windowRules_(std::move(parameters.windowRules)),
+      windowRulePolicy_(std::move(parameters.windowRulePolicy)),
+      ruleSpaceProbe_(services.spaceFramework),
+      frameAccessor_(parameters.frameAccessor ? std::move(parameters.frameAccessor)
+                                              : std::make_shared<SystemAXWindowFrameAccessor>(services.accessibility)),
+      frontmostApplicationProvider_(std::move(parameters.frontmostApplicationProvider)),
+      privateWindowIDResolver_(configuration_.privateAXWindowIDEnabled ? std::move(parameters.privateWindowIDResolver) : std::nullopt),
+      frameMover_(services.accessibility, frameAccessor_,
+                  {
+                      .visibleFrameProvider = [windowServer = windowServer_](
+                                                  const ManagedWindow& window) { return stronglyBoundVisibleFrame(window, *windowServer); },
+                      .usableAreaProvider = [screens = screens_](const Rect& target) { return accessibilityUsableArea(target, *screens); },
+                      .fitsConstrainedSizes = true,
+                      .verificationDelays = verificationDelaysOrOneSample(std::move(parameters.moveVerificationDelays)),
+                      .maximumAttempts = 2,
+                  },
+                  [runtime = runtime_](double seconds) { runtime->sleep(seconds); }) {
+    if (!userAppExclusions_ || !launchers_ || !windowRules_ || !windowRulePolicy_) {
+        throw std::invalid_argument("AccessibilityWindowController needs the exclusion, launcher and rule stores and the rule policy");
+    }
+    if (!std::isfinite(parameters.messagingTimeout) || parameters.messagingTimeout < 0) {
+        throw std::invalid_argument("Accessibility messaging time-out must be finite and not negative");
+    }
+    if (!frontmostApplicationProvider_) {
+        frontmostApplicationProvider_ = [applications = &services.applications]() -> std::optional<ProcessID> {
+            const auto frontmost = applications->frontmostApplication();
+            if (!frontmost) return std::nullopt;
+            return frontmost->processIdentifier();
+        };
+    }
+
+    // One time-out for every call of the process, so that no application
+    // that stops answering can hold a thread of ours for long.
+    const MessagingTimeoutSetter setter = parameters.messagingTimeoutSetter
+                                              ? parameters.messagingTimeoutSetter
+                                              : [accessibility = &services.accessibility](const AXElement& element, float seconds) {
+                                                    return accessibility->setMessagingTimeout(element, static_cast<double>(seconds));
+                                                };
+    const AXError result = setter(accessibility().systemWideElement(), parameters.messagingTimeout);
+    log_->trace("ax.messaging-timeout.configured", {},
+                {{"timeoutMilliseconds", MainRunLoopTurnMonitor::shortestDecimalText(static_cast<double>(parameters.messagingTimeout) * 1000)},
+                 {"result", name(result)}});
+}
+
+InitialCGBindingDecision AccessibilityWindowController::initialCGWindowBinding(std::optional<std::int64_t> publicWindowID,
+                                                                               const AXElement& element) const {
+    std::optional<std::int64_t> privateWindowID;
+    if (privateWindowIDResolver_) privateWindowID = (*privateWindowIDResolver_)(element);
+    const bool privateCounts = privateWindowID && *privateWindowID >= 1;
+    const bool publicCounts = publicWindowID && *publicWindowID >= 1;
+
+    if (!publicCounts) {
+        if (privateCounts) return {CGWindowBinding{*privateWindowID, CGWindowBindingEvidence::axPrivateDirect}, std::nullopt};
+        return {};
+    }
+    if (!privateCounts) return {CGWindowBinding{*publicWindowID, CGWindowBindingEvidence::axWindowNumber}, std::nullopt};
+    if (*privateWindowID == *publicWindowID) return {CGWindowBinding{*publicWindowID, CGWindowBindingEvidence::axPrivateDirect}, std::nullopt};
+    return {std::nullopt, CGWindowIdentityMismatch{*publicWindowID, *privateWindowID}};
+}
+
+std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid,
+                                                                            std::shared_ptr<RunningApplication> runningApplication) {
+    if (!runningApplication) runningApplication = runningApplicationOf(pid, applications());
+
+    static const std::vector<std::string> kRecordAttributes{std::string(ax_attribute::kWindowNumber), std::string(ax_attribute::kTitle),
+                                                            std::string(ax_attribute::kRole), std::string(ax_attribute::kSubrole),
+                                                            std::string(ax_attribute::kModal)};
+    const auto values = AXAttributeReader::values(kRecordAttributes, element, accessibility());
+    const auto publicWindowID = numberValue(values[0]);
+    const bool isModal = values[4] ? values[4]->boolValue().value_or(false) : false;
+
+    const InitialCGBindingDecision decision = initialCGWindowBinding(publicWindowID, element);
+    if (decision.mismatch) {
+        log_->trace("identity.ax-window-id-mismatch", {},
+                    {{"pid", std::to_string(pid)},
+                     {"publicWindowID", std::to_string(decision.mismatch->publicWindowID)},
+                     {"privateWindowID", std::to_string(decision.mismatch->privateWindowID)}});
+    }
+
+    std::optional<std::string> localizedName;
+    std::optional<std::string> bundleIdentifier;
+    if (runningApplication) {
+        localizedName = runningApplication->localizedName();
+        bundleIdentifier = runningApplication->bundleIdentifier();
+    }
+    const auto process = ProcessInstanceIdentity::current(pid, *processServices_);
+
+    ManagedWindow::Init init{
+        .element = element,
+        .appElement = appElement,
+        .pid = pid,
+        .appName = localizedName ? *localizedName : "pid:" + std::to_string(pid),
+        .bundleIdentifier = bundleIdentifier.value_or(std::string()),
+        .title = stringOrEmpty(values[1]),
+        .role = stringOrEmpty(values[2]),
+        .subrole = stringOrEmpty(values[3]),
+        .isModal = isModal,
+        .processLaunchDate = process ? std::optional(process->launchDate) : std::nullopt,
+        .trackingID = uuids_->makeUuid(),
+        .identityMismatch = decision.mismatch,
+    };
+    if (decision.binding && decision.binding->windowID >= 1) {
+        init.windowID = decision.binding->windowID;
+        init.windowIDEvidence = decision.binding->evidence;
+    }
+    return ManagedWindow::make(init);
+}
+
+std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::managedWindows(ProcessID pid, const AXElement& appElement) {
+    const auto value = accessibility().copyAttributeValue(appElement, ax_attribute::kWindows);
+    if (!value || value->listValue() == nullptr) return {};
+    std::vector<AXElement> elements;
+    for (const PlistValue& entry : *value->listValue()) {
+        const auto element = entry.elementValue();
+        // A list holding anything but window elements is no answer at all.
+        if (!element) return {};
+        elements.push_back(*element);
+    }
+    const auto runningApplication = applications().application(pid);
+    std::vector<std::shared_ptr<ManagedWindow>> windows;
+    windows.reserve(elements.size());
+    for (const AXElement& element : elements) windows.push_back(managedWindow(element, appElement, pid, runningApplication));
+    return windows;
+}
+
+std::optional<Rect> AccessibilityWindowController::stronglyBoundVisibleFrame(const ManagedWindow& window, WindowServer& windowServer) {
+    const auto binding = window.cgBinding();
+    if (!binding) return std::nullopt;
+    for (const DebugWindowSnapshot& snapshot : DebugWindows::snapshots(windowServer)) {
+        if (snapshot.ownerPID == window.pid() && snapshot.layer == 0 && snapshot.windowID == binding->windowID) return snapshot.bounds.rect();
+    }
+    return std::nullopt;
+}
+
+std::optional<Rect> AccessibilityWindowController::accessibilityUsableArea(const Rect& rect, Screens& screens) {
+    const Point centre{rect.minX() + rect.width() / 2, rect.minY() + rect.height() / 2};
+    const auto all = screens.screens();
+    const double firstScreenTop = all.empty() ? 0 : all.front().frame.maxY();
+    for (const ScreenDescription& screen : all) {
+        const Rect& visible = screen.visibleFrame;
+        const Rect topLeft(visible.minX(), firstScreenTop - visible.maxY(), visible.width(), visible.height());
+        if (topLeft.contains(centre)) return topLeft;
+    }
+    return std::nullopt;
+}
+
+void AccessibilityWindowController::promptForAccessibilityIfNeeded() { accessibility().isProcessTrustedWithPrompt(); }
+
+}  // namespace corvane

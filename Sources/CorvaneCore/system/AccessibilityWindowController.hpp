@@ -1,0 +1,199 @@
+#pragma once
+
+// The one object through which the system reads and drives other
+// applications' windows. It builds window records from Accessibility
+// elements, decides which windows may be managed, answers which window has
+// keyboard focus and which tracked windows still exist, and owns the frame
+// mover that every frame write goes through. One controller exists per
+// process.
+//
+// Every record it returns is new, with a new tracking id, on every query;
+// callers match records to tracked windows through window identity, never
+// by object identity. Classification and queries are synchronous, run on the
+// caller's thread and may run on several threads at once: the few caches
+// live behind their own short locks, no two of them are held together, and
+// no Accessibility call is made while one is held.
+
+#include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
+#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
+#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
+#include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/model/CGWindowBinding.hpp"
+#include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/WindowManageability.hpp"
+#include "CorvaneCore/shell/AppConfiguration.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
+#include "CorvaneCore/system/AccessibilityWindowReaders.hpp"
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/system/WindowFrameAccessing.hpp"
+#include "CorvaneCore/system/WindowFrameMover.hpp"
+#include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/ProcessServices.hpp"
+#include "CorvanePlatform/Screens.hpp"
+#include "CorvanePlatform/SpaceFramework.hpp"
+#include "CorvanePlatform/WindowServer.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace corvane {
+
+// The first window-server binding of a new record: a binding, or the record
+// of two window-number witnesses that disagree, or neither; never both.
+struct InitialCGBindingDecision {
+    std::optional<CGWindowBinding> binding;
+    std::optional<CGWindowIdentityMismatch> mismatch;
+    friend bool operator==(const InitialCGBindingDecision&, const InitialCGBindingDecision&) = default;
+};
+
+class AccessibilityWindowController : public AccessibilityWindowReaders {
+public:
+    // Sets the messaging time-out of calls with the element; answers the call's result.
+    using MessagingTimeoutSetter = std::function<AXError(const AXElement& element, float seconds)>;
+    // The frontmost application's process id, if any.
+    using FrontmostApplicationProvider = std::function<std::optional<ProcessID>()>;
+
+    struct Services {
+        Runtime& runtime;
+        AppLog& log;
+        UuidGenerator& uuids;
+        Accessibility& accessibility;
+        ApplicationWorkspace& applications;
+        WindowServer& windowServer;
+        Screens& screens;
+        ProcessServices& processServices;
+        SpaceFramework& spaceFramework;
+    };
+
+    struct Parameters {
+        AppConfiguration configuration{};
+        std::shared_ptr<UserAppExclusionStore> userAppExclusions{};
+        // Built by the start-up routine over the configuration's ignored
+        // bundle identifiers and application names.
+        std::shared_ptr<LauncherStore> launchers{};
+        std::shared_ptr<WindowRuleStore> windowRules{};
+        // Built by the start-up routine over the same rule store; the
+        // excluded-window observer shares it.
+        std::shared_ptr<WindowRulePolicy> windowRulePolicy{};
+        // Absent: SystemAXWindowFrameAccessor.
+        std::shared_ptr<WindowFrameAccessing> frameAccessor{};
+        // Empty: one sample without waiting.
+        std::vector<double> moveVerificationDelays{0, 0.03, 0.08, 0.16};
+        // Applies to every Accessibility call of the process; finite and not negative.
+        float messagingTimeout = 0.1f;
+        // Absent: the Accessibility service's own.
+        MessagingTimeoutSetter messagingTimeoutSetter{};
+        // Absent: the workspace's frontmost application.
+        FrontmostApplicationProvider frontmostApplicationProvider{};
+        // Kept only while the configuration enables the private window number.
+        std::optional<AXPrivateWindowIDResolver> privateWindowIDResolver{};
+    };
+
+    // Seconds between two subrole re-reads of one window, and for which an
+    // application that did not answer one is left alone.
+    static constexpr double kSubroleRereadInterval = 0.25;
+    static constexpr double kUnresponsiveSubroleCooldown = 2.0;
+    // How long one read of the window server's complete list serves searches.
+    static constexpr double kSearchAddressCacheLifetime = 0.25;
+
+    // Sets the process-wide messaging time-out and traces it. Throws
+    // std::invalid_argument for a negative or non-finite time-out.
+    AccessibilityWindowController(Services services, Parameters parameters);
+    AccessibilityWindowController(const AccessibilityWindowController&) = delete;
+    AccessibilityWindowController& operator=(const AccessibilityWindowController&) = delete;
+
+    const AppConfiguration& configuration() const { return configuration_; }
+    WindowRulePolicy& windowRulePolicy() const { return *windowRulePolicy_; }
+    WindowFrameAccessing& frameAccessor() const { return *frameAccessor_; }
+    WindowFrameMover& frameMover() { return frameMover_; }
+
+    // Classification. A manageability test may refresh the window's subrole.
+    WindowManageability manageability(ManagedWindow& window);
+    // True only on firm evidence that the window is not manageable; a window
+    // whose role or subrole is still unknown may become manageable.
+    bool isKnownUnmanaged(const ManagedWindow& window);
+    WindowRulePolicy::Decision ruleDecision(const ManagedWindow& window);
+    InitialCGBindingDecision initialCGWindowBinding(std::optional<std::int64_t> publicWindowID, const AXElement& element) const;
+
+    // Where the window server shows a window bound to one of its windows.
+    static std::optional<Rect> stronglyBoundVisibleFrame(const ManagedWindow& window, WindowServer& windowServer);
+    // The visible frame, in the top-left space, of the first screen that
+    // holds the rectangle's centre.
+    static std::optional<Rect> accessibilityUsableArea(const Rect& rect, Screens& screens);
+
+    // Asks the system to show its Accessibility permission prompt when the
+    // permission is missing.
+    void promptForAccessibilityIfNeeded();
+
+    // Focused-window queries. Each throws WindowError accessibilityNotTrusted,
+    // noFocusedApplication or noFocusedWindow; this application's own windows
+    // never count as focused.
+    std::shared_ptr<ManagedWindow> focusedWindow();
+    std::shared_ptr<ManagedWindow> focusedWindow(ProcessID pid);
+    // The tracked record of `among` that is the focused window of the same
+    // process instance, else a new record.
+    std::shared_ptr<ManagedWindow> focusedWindow(ProcessID pid, const std::vector<std::shared_ptr<ManagedWindow>>& among);
+    // The windows of the list that the window server still knows, in order
+    // (the same records). Throws DesktopWindowSearchError snapshotUnavailable
+    // when the window server's complete list cannot be read.
+    std::vector<std::shared_ptr<ManagedWindow>> existingWindowsForSearch(const std::vector<std::shared_ptr<ManagedWindow>>& windows,
+                                                                         bool checksAccessibility);
+
+private:
+    struct SearchAddressCache {
+        std::unordered_set<WindowServerAddress> addresses;
+        double readAt = 0;
+    };
+
+    bool isIgnoredApplication(const ManagedWindow& window) const;
+    bool isSettable(const ManagedWindow& window, std::string_view attribute) const;
+    void rereadSubroleIfDue(ManagedWindow& window);
+    std::optional<std::string> ruleDesktopID(const ManagedWindow& window) const;
+    std::string ruleFallbackIdentity(const ManagedWindow& window) const;
+
+    std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid,
+                                                 std::shared_ptr<RunningApplication> runningApplication);
+    std::vector<std::shared_ptr<ManagedWindow>> managedWindows(ProcessID pid, const AXElement& appElement);
+    std::unordered_set<WindowServerAddress> searchWindowServerAddresses();
+    ProcessID focusedProcessID(const AXElement& applicationElement) const;
+    AXElement focusedWindowElementOfProcess(ProcessID pid) const;
+
+    Runtime* runtime_;
+    AppLog* log_;
+    UuidGenerator* uuids_;
+    WindowServer* windowServer_;
+    Screens* screens_;
+    ProcessServices* processServices_;
+
+    AppConfiguration configuration_;
+    std::shared_ptr<UserAppExclusionStore> userAppExclusions_;
+    std::shared_ptr<LauncherStore> launchers_;
+    std::shared_ptr<WindowRuleStore> windowRules_;
+    std::shared_ptr<WindowRulePolicy> windowRulePolicy_;
+    // A probe of its own, used only to find the Desktop of a window for the
+    // rules that name one.
+    SkyLightProbe ruleSpaceProbe_;
+    std::shared_ptr<WindowFrameAccessing> frameAccessor_;
+    FrontmostApplicationProvider frontmostApplicationProvider_;
+    std::optional<AXPrivateWindowIDResolver> privateWindowIDResolver_;
+    WindowFrameMover frameMover_;
+
+    StateLocked<std::optional<SearchAddressCache>> searchAddressCache_{std::nullopt, "accessibility-window-controller.search-addresses"};
+    // Per process, the uptime until which its windows' subroles are not re-read.
+    StateLocked<std::map<ProcessID, double>> subroleRereadCooldowns_{{}, "accessibility-window-controller.subrole-cooldowns"};
+};
+
+}  // namespace corvane

@@ -1,0 +1,132 @@
+#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace corvane {
+namespace {
+
+std::string settableText(bool settable) { return settable ? "true" : "false"; }
+
+std::string orUnknown(const std::string& text) { return text.empty() ? "unknown" : text; }
+
+// The enabled rules of the window's application, in the user's order.
+std::vector<WindowRule> applicableRules(const WindowRuleStore& store, const std::string& bundleIdentifier) {
+    std::vector<WindowRule> rules = store.state().rules;
+    std::erase_if(rules, [&](const WindowRule& rule) { return !rule.enabled || rule.bundleIdentifier != bundleIdentifier; });
+    return rules;
+}
+
+}  // namespace
+
+WindowManageability AccessibilityWindowController::manageability(ManagedWindow& window) {
+    switch (ruleDecision(window)) {
+        case WindowRulePolicy::Decision::manage: break;
+        case WindowRulePolicy::Decision::exclude: return WindowManageability::unmanageable("excluded by window rule");
+        case WindowRulePolicy::Decision::pending: return WindowManageability::unmanageable("window rule metadata pending");
+    }
+    const bool positionSettable = isSettable(window, ax_attribute::kPosition);
+    const bool sizeSettable = isSettable(window, ax_attribute::kSize);
+
+    if (isIgnoredApplication(window)) return WindowManageability::unmanageable("ignored app " + window.appName());
+    if (boolAttribute(ax_attribute::kFullScreen, window.element()) == true) {
+        return WindowManageability::unmanageable("window is in native full screen");
+    }
+    const std::string role = window.role();
+    if (role != ax_value::kWindowRole) return WindowManageability::unmanageable("role is " + orUnknown(role));
+    if (window.subrole() != ax_value::kStandardWindowSubrole) rereadSubroleIfDue(window);
+    const std::string subrole = window.subrole();
+    if (subrole != ax_value::kStandardWindowSubrole) return WindowManageability::unmanageable("subrole is " + orUnknown(subrole));
+    if (window.isModal()) return WindowManageability::unmanageable("window is modal");
+    if (!positionSettable || !sizeSettable) {
+        return WindowManageability::unmanageable("AXPosition settable=" + settableText(positionSettable) +
+                                                 ", AXSize settable=" + settableText(sizeSettable));
+    }
+    return WindowManageability::manageable();
+}
+
+bool AccessibilityWindowController::isKnownUnmanaged(const ManagedWindow& window) {
+    if (isIgnoredApplication(window)) return true;
+    if (window.isModal()) return true;
+    if (ruleDecision(window) == WindowRulePolicy::Decision::exclude) return true;
+
+    const std::string role = window.role();
+    const std::string subrole = window.subrole();
+    if (!role.empty() && role != ax_value::kWindowRole) return true;
+    if (!subrole.empty() && subrole != ax_value::kStandardWindowSubrole) return true;
+    if (role.empty() || subrole.empty()) return false;
+
+    // Only an answer that says "not settable" counts; a failed read decides nothing.
+    for (const std::string_view attribute : {ax_attribute::kPosition, ax_attribute::kSize}) {
+        const auto settable = accessibility().isAttributeSettable(window.element(), attribute);
+        if (settable && !*settable) return true;
+    }
+    return false;
+}
+
+WindowRulePolicy::Decision AccessibilityWindowController::ruleDecision(const ManagedWindow& window) {
+    const std::string bundleIdentifier = window.bundleIdentifier();
+    const std::vector<WindowRule> rules = applicableRules(*windowRules_, bundleIdentifier);
+    // The common case costs no Accessibility or window-server read at all.
+    if (rules.empty()) return WindowRulePolicy::Decision::manage;
+
+    const std::optional<std::string> title = currentTitle(window);
+    const bool namesDesktop = std::any_of(rules.begin(), rules.end(), [](const WindowRule& rule) { return rule.desktopID.has_value(); });
+    const std::optional<std::string> desktopID = namesDesktop ? ruleDesktopID(window) : std::nullopt;
+    return windowRulePolicy_->decision(window.nativeWindowIdentity(), bundleIdentifier, title, desktopID, ruleFallbackIdentity(window),
+                                       runtime_->uptime());
+}
+
+std::optional<std::string> AccessibilityWindowController::ruleDesktopID(const ManagedWindow& window) const {
+    const auto binding = window.cgBinding();
+    if (!binding) return std::nullopt;
+    const auto spaceIDs = ruleSpaceProbe_.spaceIDs(binding->windowID);
+    if (!spaceIDs || spaceIDs->size() != 1) return std::nullopt;
+    for (const NativeSpaceInfo& space : ruleSpaceProbe_.spaceSnapshot().allSpaces) {
+        if (spaceIDs->contains(space.id64) || spaceIDs->contains(space.managedSpaceID)) return space.desktopManagementKey();
+    }
+    return std::nullopt;
+}
+
+std::string AccessibilityWindowController::ruleFallbackIdentity(const ManagedWindow& window) const {
+    const auto& launchDate = window.processLaunchDate();
+    const double launchSeconds = launchDate ? launchDate->secondsSince1970() : 0.0;
+    return std::to_string(window.pid()) + ":" + MainRunLoopTurnMonitor::shortestDecimalText(launchSeconds) + ":" +
+           std::to_string(window.element().hashValue());
+}
+
+bool AccessibilityWindowController::isIgnoredApplication(const ManagedWindow& window) const {
+    const std::string bundleIdentifier = window.bundleIdentifier();
+    if (launchers_->isLauncher(bundleIdentifier, window.appName())) return true;
+    return userAppExclusions_->contains(bundleIdentifier);
+}
+
+bool AccessibilityWindowController::isSettable(const ManagedWindow& window, std::string_view attribute) const {
+    const auto settable = accessibility().isAttributeSettable(window.element(), attribute);
+    return settable && *settable;
+}
+
+void AccessibilityWindowController::rereadSubroleIfDue(ManagedWindow& window) {
+    const double now = runtime_->uptime();
+    const bool processCoolsDown = subroleRereadCooldowns_.withLock([&](std::map<ProcessID, double>& cooldowns) {
+        std::erase_if(cooldowns, [&](const auto& entry) { return entry.second <= now; });
+        return cooldowns.contains(window.pid());
+    });
+    if (processCoolsDown) return;
+
+    const auto previous = window.subroleRereadUptime();
+    if (previous && now - *previous < kSubroleRereadInterval) return;
+    window.setSubroleRereadUptime(now);
+
+    const auto subrole = accessibility().copyAttributeValue(window.element(), ax_attribute::kSubrole);
+    if (subrole) {
+        window.refreshSubrole(subrole->stringValue().value_or(std::string()));
+    } else if (subrole.error() == AXError::cannotComplete) {
+        // An application that does not answer would otherwise stall every
+        // manageability test of its windows for the whole time-out.
+        subroleRereadCooldowns_.withLock([&](std::map<ProcessID, double>& cooldowns) { cooldowns[window.pid()] = now + kUnresponsiveSubroleCooldown; });
+    }
+}
+
+}  // namespace corvane
