@@ -74,6 +74,8 @@ public:
     // The windows activated before the leaving one, most recent first.
     std::vector<Uuid> returnCandidates(const Uuid& leavingTrackingID, std::int64_t workAreaID) const;
     const PlacementMap& placementsByID() const { return placementsByID_; }
+    // Every window held, pending ones included.
+    const WindowMap& windowsByID() const { return windowsByID_; }
     Snapshot snapshot() const;
     MutationFingerprint mutationFingerprint() const;
 

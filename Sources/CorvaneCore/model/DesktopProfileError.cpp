@@ -1,0 +1,27 @@
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+
+namespace corvane {
+namespace {
+
+std::string describe(DesktopProfileError::Code code, std::int64_t cachedProfileID) {
+    using Code = DesktopProfileError::Code;
+    switch (code) {
+        case Code::unknownCurrentDesktopProfile:
+            if (cachedProfileID == 0) return "SkyLight could not resolve the current native Space.";
+            return "Current macOS Desktop is not mapped to a known profile. Cached profile is " + std::to_string(cachedProfileID) + ".";
+        case Code::activeSpaceChangedDuringObservation:
+            return "The active native Space changed while windows were being observed; the observation was discarded.";
+        case Code::incompleteVisibleWindowObservation:
+            return "Visible windows could not all be identified on the target Desktop; initialization was withheld.";
+        case Code::focusTransitionSuperseded:
+            return "A newer focus transition superseded this operation.";
+    }
+    return {};
+}
+
+}  // namespace
+
+DesktopProfileError::DesktopProfileError(Code code, std::int64_t cachedProfileID)
+    : code_(code), cachedProfileID_(cachedProfileID), description_(describe(code, cachedProfileID)) {}
+
+}  // namespace corvane

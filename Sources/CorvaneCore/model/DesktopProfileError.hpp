@@ -1,0 +1,44 @@
+#pragma once
+
+// The error of model operations that work on the current Desktop's profile:
+// the Desktop could not be resolved, or what was observed of it went stale
+// before it could be used.
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace corvane {
+
+class DesktopProfileError : public std::exception {
+public:
+    enum class Code { unknownCurrentDesktopProfile, activeSpaceChangedDuringObservation, incompleteVisibleWindowObservation, focusTransitionSuperseded };
+
+    // The cached profile number; 0 when the current native Space itself could
+    // not be resolved.
+    static DesktopProfileError unknownCurrentDesktopProfile(std::int64_t cachedProfileID) {
+        return DesktopProfileError(Code::unknownCurrentDesktopProfile, cachedProfileID);
+    }
+    static DesktopProfileError activeSpaceChangedDuringObservation() { return DesktopProfileError(Code::activeSpaceChangedDuringObservation); }
+    static DesktopProfileError incompleteVisibleWindowObservation() { return DesktopProfileError(Code::incompleteVisibleWindowObservation); }
+    static DesktopProfileError focusTransitionSuperseded() { return DesktopProfileError(Code::focusTransitionSuperseded); }
+
+    Code code() const { return code_; }
+    // The number carried by unknownCurrentDesktopProfile; 0 for the other cases.
+    std::int64_t cachedProfileID() const { return cachedProfileID_; }
+    const std::string& description() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+    friend bool operator==(const DesktopProfileError& a, const DesktopProfileError& b) {
+        return a.code_ == b.code_ && a.cachedProfileID_ == b.cachedProfileID_;
+    }
+
+private:
+    explicit DesktopProfileError(Code code, std::int64_t cachedProfileID = 0);
+
+    Code code_;
+    std::int64_t cachedProfileID_;
+    std::string description_;
+};
+
+}  // namespace corvane
