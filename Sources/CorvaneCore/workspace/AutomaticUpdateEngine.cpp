@@ -1,0 +1,53 @@
+#include "CorvaneCore/workspace/AutomaticUpdateEngine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace corvane {
+namespace {
+
+// More simultaneous frame changes than this means the window server is
+// rearranging windows itself, and any plan made from it is unreliable.
+constexpr std::int64_t kMaximumSimultaneousGeometryChanges = 3;
+
+// Negative sizes are turned around so that the test compares real edges.
+Rect standardized(const Rect& rect) {
+    const double x = std::min(rect.minX(), rect.maxX());
+    const double y = std::min(rect.minY(), rect.maxY());
+    return Rect(x, y, std::abs(rect.width()), std::abs(rect.height()));
+}
+
+// Touching edges count as inside.
+bool liesInside(const Rect& target, const Rect& frame) {
+    const Rect inner = standardized(target);
+    const Rect outer = standardized(frame);
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+std::optional<std::string> withholdingRule(const AutomaticUpdateProposal& proposal, const WorkspaceObservation& observation,
+                                           std::int64_t maximumWrites) {
+    if (observation.event.id != proposal.eventID) return "stale event";
+    if (!observation.spaceDescriptor || *observation.spaceDescriptor != proposal.spaceDescriptor) return "Space lease mismatch";
+    if (observation.workspaceOperationIsCurrent == false) return "explicit workspace operation superseded observation";
+    if (!observation.geometryIsAuthoritative) return "ambiguous geometry";
+    if (observation.simultaneousGeometryChanges > kMaximumSimultaneousGeometryChanges) return "simultaneous geometry circuit breaker";
+    const auto writes = proposal.frameWrites();
+    if (observation.visibleDisplayFrame) {
+        for (const auto& write : writes) {
+            if (!liesInside(*write.frameWriteTarget(), *observation.visibleDisplayFrame)) return "target outside visible display";
+        }
+    }
+    if (static_cast<std::int64_t>(writes.size()) > maximumWrites) return "automatic write circuit breaker";
+    return std::nullopt;
+}
+
+}  // namespace
+
+AutomaticUpdateProposal AutomaticUpdateEngine::validate(const AutomaticUpdateProposal& proposal, const WorkspaceObservation& observation) const {
+    if (auto reason = withholdingRule(proposal, observation, maximumWrites)) return proposal.withheld(std::move(*reason));
+    return proposal;
+}
+
+}  // namespace corvane

@@ -1,0 +1,21 @@
+#pragma once
+
+// The common gate of automatic proposals: holds a proposal against the
+// observation it was planned from and either passes it unchanged or returns
+// it withheld, with no mutations and the reason of the first rule it breaks.
+
+#include <cstdint>
+
+#include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
+#include "CorvaneCore/workspace/WorkspaceObservation.hpp"
+
+namespace corvane {
+
+struct AutomaticUpdateEngine {
+    // The most frame writes a proposal may carry.
+    std::int64_t maximumWrites = 8;
+
+    AutomaticUpdateProposal validate(const AutomaticUpdateProposal& proposal, const WorkspaceObservation& observation) const;
+};
+
+}  // namespace corvane

@@ -1,0 +1,22 @@
+#pragma once
+
+// The coded form of a retirement authorization as the automation records
+// carry it inside `retire` and `retireTracked`: one object under the field
+// names, absent optionals left out, the reason as its case name and the
+// capture signature as {"entries": [...]}.
+
+#include <nlohmann/json.hpp>
+
+#include "CorvaneCore/model/JSONValueReader.hpp"
+#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
+#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
+
+namespace corvane {
+
+nlohmann::json jsonRetirementSignature(const WindowRetirementSnapshotSignature& signature);
+WindowRetirementSnapshotSignature readRetirementSignature(const JSONValueReader& reader);
+
+nlohmann::json jsonRetirementAuthorization(const WindowRetirementAuthorization& authorization);
+WindowRetirementAuthorization readRetirementAuthorization(const JSONValueReader& reader);
+
+}  // namespace corvane
