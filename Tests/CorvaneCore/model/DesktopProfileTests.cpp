@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/model/DesktopLayerError.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 
 namespace corvane {
@@ -236,6 +237,20 @@ TEST(DesktopProfile, MakeLayerCopiesTheSourceGeometryWithoutWindows) {
     EXPECT_EQ(layer->selectedWorkAreaID(), 3);
     EXPECT_EQ(layer->focusedWorkAreaID(), std::nullopt);
     EXPECT_EQ(profile->captureLayersState(), before);
+}
+
+TEST(DesktopProfileError, DescriptionsTellWhatWentWrong) {
+    const std::vector<std::pair<DesktopProfileError, std::string>> cases{
+        {DesktopProfileError::unknownCurrentDesktopProfile(0), "SkyLight could not resolve the current native Space."},
+        {DesktopProfileError::unknownCurrentDesktopProfile(3),
+         "Current macOS Desktop is not mapped to a known profile. Cached profile is 3."},
+        {DesktopProfileError::activeSpaceChangedDuringObservation(),
+         "The active native Space changed while windows were being observed; the observation was discarded."},
+        {DesktopProfileError::incompleteVisibleWindowObservation(),
+         "Visible windows could not all be identified on the target Desktop; initialization was withheld."},
+        {DesktopProfileError::focusTransitionSuperseded(), "A newer focus transition superseded this operation."},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(error.description(), text);
 }
 
 TEST(DesktopProfileDeathTest, AnActiveLayerIDThatNamesNoLayerStopsTheProcess) {

@@ -2,6 +2,8 @@
 
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "Support/RecordingSystemLog.hpp"
+#include "Support/TestClock.hpp"
 
 namespace corvane {
 namespace {
@@ -169,6 +171,29 @@ TEST(LayerReconciliation, TheRuntimeOrderFollowsTheStoredOrder) {
     EXPECT_TRUE(desktop.profile->reconcileLayers(set));
     EXPECT_EQ(desktop.profile->layers(), (Layers{desktop.main, extra, desktop.work}));
     EXPECT_FALSE(desktop.profile->reconcileLayers(set));
+}
+
+TEST(LayerReconciliation, AStoredSetThatFailsValidationIsLoggedAndTheDefaultSetKeepsEveryWindow) {
+    TestClock clock;
+    RecordingSystemLog systemLog;
+    WindowPool pool;
+    const auto profile = DesktopProfile::make(1, "key", "TEST", "display-1",
+                                              {.uuidGenerator = std::make_shared<SeededUuidGenerator>(3), .log = LogHandle(clock, systemLog, "layout")});
+    const auto main = profile->activeLayer();
+    const auto work = DesktopLayer::make(trackingIDNumber(50), "Work", false, "key");
+    profile->installLayers({main, work}, work->id());
+    fill(*main, pool, 1, {1});
+    fill(*work, pool, 1, {2});
+    auto set = profile->persistedLayers();
+    set.layers[1].isMain = true;
+
+    EXPECT_TRUE(profile->reconcileLayers(set));
+
+    EXPECT_EQ(profile->layers(), (Layers{main}));
+    EXPECT_EQ(stackOf(*main, 1), (Numbers{1, 2}));
+    const auto messages = systemLog.messages("layout");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("the first layer, and only the first, must be Main."), std::string::npos);
 }
 
 TEST(MergeWindows, AnEmptyDestinationTakesTheIncomingFocusAndHistory) {
