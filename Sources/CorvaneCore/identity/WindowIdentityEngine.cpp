@@ -1,0 +1,174 @@
+#include "CorvaneCore/identity/WindowIdentityEngine.hpp"
+
+#include <algorithm>
+
+#include "CorvaneCore/identity/WindowIdentityFrames.hpp"
+#include "CorvaneCore/identity/WindowIdentityResolutionState.hpp"
+
+namespace corvane {
+
+WindowIdentityResolution WindowIdentityEngine::resolve(const WindowIdentityCohortInput& input) const {
+    WindowIdentityResolutionState state(input, geometryPolicy);
+    state.resolveDirectIdentities();
+    state.resolveRuntimeAXMatches();
+    state.resolvePersistentIdentities();
+    state.resolveUniqueFrameAssociations();
+    return state.finish();
+}
+
+SnapshotSortKey::SnapshotSortKey(const DebugWindowSnapshot& snapshot, int snapshotID)
+    : components{snapshot.windowID,     snapshot.ownerPID,      snapshot.layer, snapshot.bounds.x, snapshot.bounds.y,
+                 snapshot.bounds.width, snapshot.bounds.height, snapshot.order, snapshotID} {}
+
+WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentityCohortInput& input,
+                                                             const WindowIdentityGeometryPolicy& geometryPolicy)
+    : input_(input), geometryPolicy_(geometryPolicy) {
+    std::set<int> duplicates;
+    for (const auto& candidate : input_.axCandidates) {
+        if (!candidates_.try_emplace(candidate.index, CandidateReference{candidate}).second) duplicates.insert(candidate.index);
+    }
+    for (int position = 0; position < static_cast<int>(input_.windowServerSnapshots.size()); ++position) {
+        const auto& row = input_.windowServerSnapshots[static_cast<std::size_t>(position)];
+        if (row.ownerPID == input_.pid && row.layer == 0 && row.windowID > 0) snapshots_.emplace(position, SnapshotReference{position, row});
+    }
+
+    for (const auto& [id, reference] : candidates_) sortedCandidateIDs_.push_back(id);
+    for (const auto& [id, reference] : snapshots_) sortedSnapshotIDs_.push_back(id);
+    std::sort(sortedSnapshotIDs_.begin(), sortedSnapshotIDs_.end(), [&](int a, int b) { return sortKey(a) < sortKey(b); });
+
+    // Uuid order is the order of the upper-case text form: the hexadecimal
+    // digits sort like the bytes they spell, and the hyphens sit at fixed
+    // places.
+    records_ = input_.existingRecords;
+    std::stable_sort(records_.begin(), records_.end(), [](const ExistingWindowIdentityRecord& a, const ExistingWindowIdentityRecord& b) {
+        return a.trackingID < b.trackingID;
+    });
+    for (const auto& record : records_) {
+        if (record.nativeIdentity) recordsByNative_[*record.nativeIdentity].push_back(record);
+    }
+
+    for (const int id : sortedCandidateIDs_) {
+        if (!duplicates.contains(id)) availableCandidateIDs_.insert(id);
+    }
+    availableSnapshotIDs_.insert(sortedSnapshotIDs_.begin(), sortedSnapshotIDs_.end());
+    terminalUnresolvedCandidateIDs_ = duplicates;
+    for (const int id : duplicates) candidateReasons_[id] = Reason::cohortAmbiguous;
+}
+
+void WindowIdentityResolutionState::quarantine(int candidateID, Reason reason) {
+    if (!candidates_.contains(candidateID)) return;
+    candidateReasons_[candidateID] = reason;
+    terminalUnresolvedCandidateIDs_.insert(candidateID);
+    availableCandidateIDs_.erase(candidateID);
+}
+
+void WindowIdentityResolutionState::reject(int candidateID, int snapshotID, Reason reason) {
+    quarantine(candidateID, reason);
+    snapshotReasons_[snapshotID] = reason;
+}
+
+bool WindowIdentityResolutionState::approximatelyEqual(const std::optional<Rect>& frame, const DebugWindowSnapshot& row) const {
+    return identity_frames::agree(frame, row, geometryPolicy_.identityFrameTolerance);
+}
+
+std::vector<int> WindowIdentityResolutionState::snapshotsWithWindowID(std::int64_t windowID) const {
+    std::vector<int> matching;
+    for (const int id : sortedSnapshotIDs_) {
+        if (snapshot(id).windowID == windowID) matching.push_back(id);
+    }
+    return matching;
+}
+
+std::optional<NativeWindowIdentity> WindowIdentityResolutionState::nativeIdentity(int candidateID, std::int64_t windowID) const {
+    const auto process = candidate(candidateID).window->processInstanceIdentity();
+    if (!process) return std::nullopt;
+    return NativeWindowIdentity{*process, windowID};
+}
+
+std::size_t WindowIdentityResolutionState::recordCount(const NativeWindowIdentity& identity) const {
+    const auto found = recordsByNative_.find(identity);
+    return found == recordsByNative_.end() ? 0 : found->second.size();
+}
+
+std::optional<ExistingWindowIdentityRecord> WindowIdentityResolutionState::chooseRecord(
+    const std::optional<NativeWindowIdentity>& nativeIdentity, const std::optional<ExistingWindowIdentityRecord>& preferredRecord,
+    bool& rejected) const {
+    rejected = false;
+    if (preferredRecord) {
+        if (preferredRecord->nativeIdentity && recordCount(*preferredRecord->nativeIdentity) > 1) {
+            rejected = true;
+            return std::nullopt;
+        }
+        return preferredRecord;
+    }
+    if (!nativeIdentity) return std::nullopt;
+    const std::size_t count = recordCount(*nativeIdentity);
+    if (count > 1) {
+        rejected = true;
+        return std::nullopt;
+    }
+    if (count == 1) return recordsByNative_.at(*nativeIdentity).front();
+    return std::nullopt;
+}
+
+void WindowIdentityResolutionState::associate(int candidateID, int snapshotID, const std::optional<NativeWindowIdentity>& nativeIdentity,
+                                              const std::optional<CGWindowBindingEvidence>& evidence,
+                                              const std::optional<ExistingWindowIdentityRecord>& preferredRecord, bool unknownEpochReason) {
+    if (!availableCandidateIDs_.contains(candidateID) || !availableSnapshotIDs_.contains(snapshotID) || !candidates_.contains(candidateID)) {
+        return;
+    }
+    bool rejected = false;
+    const auto record = chooseRecord(nativeIdentity, preferredRecord, rejected);
+    if (rejected || (record && claimedRecordIDs_.contains(record->trackingID))) {
+        reject(candidateID, snapshotID, Reason::duplicateNativeClaim);
+        return;
+    }
+
+    const auto& window = *candidate(candidateID).window;
+    Uuid trackingID = window.trackingID();
+    WindowIdentityAction action = nativeIdentity ? WindowIdentityAction::createCanonicalWindow : WindowIdentityAction::remainProvisional;
+    if (record) {
+        claimedRecordIDs_.insert(record->trackingID);
+        trackingID = record->trackingID;
+        if (record->nativeIdentity && nativeIdentity && *record->nativeIdentity != *nativeIdentity) {
+            claimedRecordIDs_.erase(record->trackingID);
+            reject(candidateID, snapshotID, Reason::directIdentityMismatch);
+            return;
+        }
+        const bool sameWrapper = record->runtimeWindow->isSameRuntimeAXWindow(window);
+        if (!nativeIdentity || sameWrapper) {
+            action = !record->nativeIdentity && nativeIdentity ? WindowIdentityAction::bindNativeIdentity
+                                                               : WindowIdentityAction::reuseCanonicalWindow;
+        } else {
+            action = WindowIdentityAction::replaceRuntimeWrapper;
+        }
+    }
+
+    std::optional<Reason> withholding;
+    if (unknownEpochReason || !nativeIdentity) {
+        action = WindowIdentityAction::remainProvisional;
+        withholding = Reason::processEpochUnavailable;
+    }
+
+    const bool direct = evidence && isStrong(*evidence);
+    associations_.push_back(WindowIdentityAssociation{
+        .snapshotIndex = snapshotID,
+        .candidateIndex = candidateID,
+        .confidence = direct ? WindowIdentityConfidence::exact : WindowIdentityConfidence::strong,
+        .trackingID = trackingID,
+        .nativeIdentity = nativeIdentity,
+        .evidence = evidence,
+        .action = action,
+        .withholdingReason = withholding,
+    });
+    availableCandidateIDs_.erase(candidateID);
+    availableSnapshotIDs_.erase(snapshotID);
+    if (withholding) {
+        // Associated, yet without a durable identity: the caller sees it
+        // both among the associations and among the unresolved.
+        terminalUnresolvedCandidateIDs_.insert(candidateID);
+        candidateReasons_[candidateID] = *withholding;
+    }
+}
+
+}  // namespace corvane

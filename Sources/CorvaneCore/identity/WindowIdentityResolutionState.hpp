@@ -1,0 +1,98 @@
+#pragma once
+
+// The working state of one cohort resolution of the identity engine. Lives
+// for one call of `WindowIdentityEngine::resolve`; candidates and snapshots
+// only ever leave their available sets, associations are only appended.
+// Internal to the engine.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "CorvaneCore/identity/WindowIdentityEngine.hpp"
+
+namespace corvane {
+
+// Rows are ordered by window number, owner, layer, bounds, list order, and
+// finally their position, which makes the order total.
+struct SnapshotSortKey {
+    std::array<std::int64_t, 9> components{};
+
+    SnapshotSortKey(const DebugWindowSnapshot& snapshot, int snapshotID);
+    friend auto operator<=>(const SnapshotSortKey&, const SnapshotSortKey&) = default;
+};
+
+class WindowIdentityResolutionState {
+public:
+    struct CandidateReference {
+        WindowIdentityCandidate candidate;
+    };
+    struct SnapshotReference {
+        int originalIndex = 0;
+        DebugWindowSnapshot snapshot;
+    };
+    using Reason = WindowIdentityWithholdingReason;
+
+    WindowIdentityResolutionState(const WindowIdentityCohortInput& input, const WindowIdentityGeometryPolicy& geometryPolicy);
+
+    void resolveDirectIdentities();
+    void resolveRuntimeAXMatches();
+    void resolvePersistentIdentities();
+    void resolveUniqueFrameAssociations();
+    WindowIdentityResolution finish();
+
+private:
+    // Withdraws a candidate for good with its reason.
+    void quarantine(int candidateID, Reason reason);
+    // Withdraws the candidate and marks the snapshot with the same reason.
+    void reject(int candidateID, int snapshotID, Reason reason);
+    void associate(int candidateID, int snapshotID, const std::optional<NativeWindowIdentity>& nativeIdentity,
+                   const std::optional<CGWindowBindingEvidence>& evidence, const std::optional<ExistingWindowIdentityRecord>& preferredRecord,
+                   bool unknownEpochReason);
+    bool approximatelyEqual(const std::optional<Rect>& frame, const DebugWindowSnapshot& snapshot) const;
+
+    const WindowIdentityCandidate& candidate(int candidateID) const { return candidates_.at(candidateID).candidate; }
+    const DebugWindowSnapshot& snapshot(int snapshotID) const { return snapshots_.at(snapshotID).snapshot; }
+    bool isAvailable(int candidateID) const { return availableCandidateIDs_.contains(candidateID); }
+    // The snapshots carrying a window number, in sort order, available or not.
+    std::vector<int> snapshotsWithWindowID(std::int64_t windowID) const;
+    // The candidate window's process launch with that window number; none
+    // without a launch date.
+    std::optional<NativeWindowIdentity> nativeIdentity(int candidateID, std::int64_t windowID) const;
+    SnapshotSortKey sortKey(int snapshotID) const { return SnapshotSortKey(snapshot(snapshotID), snapshotID); }
+    std::optional<ExistingWindowIdentityRecord> chooseRecord(const std::optional<NativeWindowIdentity>& nativeIdentity,
+                                                             const std::optional<ExistingWindowIdentityRecord>& preferredRecord,
+                                                             bool& rejected) const;
+    std::size_t recordCount(const NativeWindowIdentity& identity) const;
+    std::map<std::string, std::int64_t> diagnosticCounts(const WindowIdentityResolution& resolution) const;
+    void recordFinalReasons();
+
+    // Stage 4 helpers.
+    void settleComponent(const std::vector<int>& componentCandidates, const std::vector<int>& componentSnapshots,
+                         const std::map<int, std::set<int>>& edges, std::vector<std::pair<int, int>>& acceptedPairs);
+
+    WindowIdentityCohortInput input_;
+    WindowIdentityGeometryPolicy geometryPolicy_;
+    std::map<int, CandidateReference> candidates_;
+    std::map<int, SnapshotReference> snapshots_;
+    std::vector<int> sortedCandidateIDs_;
+    std::vector<int> sortedSnapshotIDs_;
+    std::vector<ExistingWindowIdentityRecord> records_;
+    std::unordered_map<NativeWindowIdentity, std::vector<ExistingWindowIdentityRecord>> recordsByNative_;
+    std::set<int> availableCandidateIDs_;
+    std::set<int> availableSnapshotIDs_;
+    std::set<int> terminalUnresolvedCandidateIDs_;
+    std::map<int, Reason> provisionalCandidateReasons_;
+    std::vector<WindowIdentityAssociation> associations_;
+    std::map<int, Reason> candidateReasons_;
+    std::map<int, Reason> snapshotReasons_;
+    std::set<Uuid> claimedRecordIDs_;
+    std::map<int, ExistingWindowIdentityRecord> preferredRecords_;
+    std::set<int> persistentBindingIDs_;
+};
+
+}  // namespace corvane

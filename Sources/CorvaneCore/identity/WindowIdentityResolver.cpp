@@ -1,0 +1,186 @@
+#include "CorvaneCore/identity/WindowIdentityResolver.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/identity/WindowIdentityFrames.hpp"
+
+namespace corvane::WindowIdentityResolver {
+namespace {
+
+using Confidence = WindowIdentityConfidence;
+
+constexpr int kFrameScore = 100;
+constexpr int kMaximumFrameBonus = 40;
+constexpr int kTitleScore = 70;
+constexpr int kSoleWindowScore = 25;
+// The best score must lead the runner-up by this much to be trusted.
+constexpr int kMinimumLead = 20;
+
+// The score a pick of this confidence needs; none when it can never pass.
+std::optional<int> threshold(Confidence confidence) {
+    switch (confidence) {
+        case Confidence::none: return std::nullopt;
+        case Confidence::weak: return 25;
+        case Confidence::medium: return 70;
+        case Confidence::strong: return 90;
+        case Confidence::exact: return 1000;
+    }
+    return std::nullopt;
+}
+
+int frameBonus(const Rect& frame, const DebugWindowSnapshot& row) {
+    const long distance = identity_frames::roundedDistance(frame, row.bounds.rect());
+    return distance <= kMaximumFrameBonus ? kMaximumFrameBonus - static_cast<int>(distance) : 0;
+}
+
+// A candidate that names another window than the row, by its own witnesses
+// or by a strongly evidenced stored binding; a binding that rests on a
+// frame match alone does not count against it.
+bool claimsAnotherWindow(const WindowIdentityCandidate& candidate, std::int64_t windowID) {
+    const bool hasConstructionNumber =
+        (candidate.publicWindowID && *candidate.publicWindowID >= 1) || (candidate.privateWindowID && *candidate.privateWindowID >= 1);
+    if (hasConstructionNumber) {
+        const auto binding = candidate.constructionBinding();
+        return !binding || binding->windowID != windowID;
+    }
+    const auto stored = candidate.window->cgBinding();
+    return stored && isStrong(stored->evidence) && stored->windowID != windowID;
+}
+
+std::optional<ScoredCandidate> score(const WindowIdentityCandidate& candidate, const DebugWindowSnapshot& row, bool isSoleWindow) {
+    if (claimsAnotherWindow(candidate, row.windowID)) return std::nullopt;
+    int total = 0;
+    Confidence titleConfidence = Confidence::medium;
+    Confidence plainConfidence = Confidence::none;
+    if (identity_frames::agree(candidate.frame, row, identity_frames::kIdentityFrameTolerance)) {
+        total = kFrameScore + frameBonus(*candidate.frame, row);
+        titleConfidence = Confidence::strong;
+        plainConfidence = Confidence::strong;
+    }
+    const std::string title = candidate.window->title();
+    Confidence confidence = plainConfidence;
+    if (!title.empty() && title == row.name) {
+        total += kTitleScore;
+        confidence = titleConfidence;
+    }
+    if (isSoleWindow) {
+        total += kSoleWindowScore;
+        confidence = std::max(confidence, Confidence::weak);
+    }
+    if (total <= 0) return std::nullopt;
+    return ScoredCandidate{candidate, total, confidence};
+}
+
+WindowIdentityMatch pickBest(const std::vector<ScoredCandidate>& retained) {
+    if (retained.empty()) return {WindowIdentityMatch::NoPairing::noCandidate};
+    const auto best = std::max_element(retained.begin(), retained.end(),
+                                       [](const ScoredCandidate& a, const ScoredCandidate& b) { return a.score < b.score; });
+    const auto atBest = std::count_if(retained.begin(), retained.end(), [&](const ScoredCandidate& c) { return c.score == best->score; });
+    if (atBest > 1) return {WindowIdentityMatch::NoPairing::ambiguous};
+    const auto needed = threshold(best->confidence);
+    if (!needed || best->score < *needed) return {WindowIdentityMatch::NoPairing::belowThreshold};
+    int runnerUp = 0;
+    for (const auto& scored : retained) {
+        if (&scored != &*best) runnerUp = std::max(runnerUp, scored.score);
+    }
+    if (runnerUp > 0 && best->score - runnerUp < kMinimumLead) return {WindowIdentityMatch::NoPairing::ambiguous};
+    return {WindowIdentityMatch::Paired{best->candidate.index, best->confidence}};
+}
+
+}  // namespace
+
+WindowIdentityMatch matchSnapshot(const DebugWindowSnapshot& snapshot, const std::vector<WindowIdentityCandidate>& candidates,
+                                  int samePIDVisibleSnapshotCount) {
+    std::vector<const WindowIdentityCandidate*> sameProcess;
+    for (const auto& candidate : candidates) {
+        if (candidate.window->pid() == snapshot.ownerPID && !candidate.hasContradictoryNumbers()) sameProcess.push_back(&candidate);
+    }
+
+    std::vector<const WindowIdentityCandidate*> exact;
+    for (const auto* candidate : sameProcess) {
+        const auto binding = candidate->constructionBinding();
+        if (binding && binding->windowID == snapshot.windowID) exact.push_back(candidate);
+    }
+    if (exact.size() == 1) {
+        const auto binding = exact.front()->constructionBinding();
+        const auto confidence = isStrong(binding->evidence) ? Confidence::exact : Confidence::strong;
+        return {WindowIdentityMatch::Paired{exact.front()->index, confidence}};
+    }
+    if (exact.size() > 1) return {WindowIdentityMatch::NoPairing::ambiguous};
+
+    const bool isSoleWindow = samePIDVisibleSnapshotCount == 1 && sameProcess.size() == 1;
+    std::vector<ScoredCandidate> retained;
+    for (const auto* candidate : sameProcess) {
+        if (auto scored = score(*candidate, snapshot, isSoleWindow)) retained.push_back(std::move(*scored));
+    }
+    return pickBest(retained);
+}
+
+WindowIdentityBatchMatch matchSnapshots(const std::vector<DebugWindowSnapshot>& snapshots,
+                                        const std::vector<WindowIdentityCandidate>& candidates) {
+    std::vector<int> openRows;
+    for (int position = 0; position < static_cast<int>(snapshots.size()); ++position) openRows.push_back(position);
+    std::vector<WindowIdentityCandidate> openCandidates = candidates;
+    std::vector<WindowIdentityAssociation> accepted;
+
+    while (!openCandidates.empty() && !openRows.empty()) {
+        std::vector<WindowIdentityAssociation> pass;
+        for (const int row : openRows) {
+            const auto ownerPID = snapshots[static_cast<std::size_t>(row)].ownerPID;
+            const auto samePID = std::count_if(openRows.begin(), openRows.end(), [&](int other) {
+                return snapshots[static_cast<std::size_t>(other)].ownerPID == ownerPID;
+            });
+            const auto match = matchSnapshot(snapshots[static_cast<std::size_t>(row)], openCandidates, static_cast<int>(samePID));
+            if (const auto* paired = match.paired()) {
+                pass.push_back(WindowIdentityAssociation{.snapshotIndex = row, .candidateIndex = paired->candidateIndex,
+                                                         .confidence = paired->confidence});
+            }
+        }
+        std::map<int, int> choosersByCandidate;
+        for (const auto& association : pass) ++choosersByCandidate[association.candidateIndex];
+        std::vector<WindowIdentityAssociation> acceptedInPass;
+        for (const auto& association : pass) {
+            if (choosersByCandidate[association.candidateIndex] == 1) acceptedInPass.push_back(association);
+        }
+        if (acceptedInPass.empty()) break;
+        for (const auto& association : acceptedInPass) {
+            accepted.push_back(association);
+            std::erase(openRows, association.snapshotIndex);
+            std::erase_if(openCandidates, [&](const WindowIdentityCandidate& c) { return c.index == association.candidateIndex; });
+        }
+    }
+
+    const auto windowID = [&](int row) { return snapshots[static_cast<std::size_t>(row)].windowID; };
+    std::sort(accepted.begin(), accepted.end(), [&](const WindowIdentityAssociation& a, const WindowIdentityAssociation& b) {
+        if (windowID(a.snapshotIndex) != windowID(b.snapshotIndex)) return windowID(a.snapshotIndex) < windowID(b.snapshotIndex);
+        return a.candidateIndex < b.candidateIndex;
+    });
+    std::stable_sort(openRows.begin(), openRows.end(), [&](int a, int b) { return windowID(a) < windowID(b); });
+    std::vector<int> openIndices;
+    for (const auto& candidate : openCandidates) openIndices.push_back(candidate.index);
+    std::sort(openIndices.begin(), openIndices.end());
+    return {std::move(accepted), std::move(openRows), std::move(openIndices)};
+}
+
+bool isCompleteAmbiguousFrameCohort(const std::vector<DebugWindowSnapshot>& snapshots,
+                                    const std::vector<WindowIdentityCandidate>& candidates) {
+    if (snapshots.empty() || snapshots.size() != candidates.size()) return false;
+    for (const auto& candidate : candidates) {
+        if (candidate.hasContradictoryNumbers() || !candidate.frame) return false;
+    }
+    const auto close = [](const WindowIdentityCandidate& candidate, const DebugWindowSnapshot& row) {
+        return identity_frames::agree(candidate.frame, row, identity_frames::kIdentityFrameTolerance);
+    };
+    const bool everyCandidateSeated = std::all_of(candidates.begin(), candidates.end(), [&](const WindowIdentityCandidate& candidate) {
+        return std::any_of(snapshots.begin(), snapshots.end(), [&](const DebugWindowSnapshot& row) { return close(candidate, row); });
+    });
+    const bool everyRowSeated = std::all_of(snapshots.begin(), snapshots.end(), [&](const DebugWindowSnapshot& row) {
+        return std::any_of(candidates.begin(), candidates.end(), [&](const WindowIdentityCandidate& candidate) { return close(candidate, row); });
+    });
+    return everyCandidateSeated && everyRowSeated;
+}
+
+}  // namespace corvane::WindowIdentityResolver
