@@ -1,0 +1,181 @@
+#pragma once
+
+// A simulated desktop with an Accessibility window controller over it, for
+// the tests of window classification, focused-window queries and frame
+// writes. Accessibility and the window server are wrapped so tests can tell
+// how many calls a query made.
+
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "Support/DeterministicTest.hpp"
+#include "Support/RecordingSystemLog.hpp"
+#include "Support/SimDesktopBuilder.hpp"
+#include "Support/enrollment/FakeUserAppExclusionStore.hpp"
+#include "Support/enrollment/FakeWindowRuleStore.hpp"
+#include "Support/enrollment/RecordingWindowRulePolicy.hpp"
+#include "Support/launch/FakeLauncherStore.hpp"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+
+// Forwards every call and counts them, attribute reads by name.
+class CountingAccessibility final : public Accessibility {
+public:
+    explicit CountingAccessibility(std::shared_ptr<Accessibility> inner) : inner_(std::move(inner)) {}
+
+    int callCount() const { return calls_; }
+    int readCount(const std::string& attribute) const {
+        return reads_.withLock([&](const std::map<std::string, int>& reads) {
+            const auto found = reads.find(attribute);
+            return found == reads.end() ? 0 : found->second;
+        });
+    }
+    void resetCounts() {
+        calls_ = 0;
+        reads_.withLock([](std::map<std::string, int>& reads) { reads.clear(); });
+    }
+
+    bool isProcessTrusted() override { return (++calls_, inner_->isProcessTrusted()); }
+    bool isProcessTrustedWithPrompt() override { return (++calls_, inner_->isProcessTrustedWithPrompt()); }
+    AXElement systemWideElement() override { return (++calls_, inner_->systemWideElement()); }
+    AXElement applicationElement(ProcessID pid) override { return (++calls_, inner_->applicationElement(pid)); }
+    AXError setMessagingTimeout(const AXElement& element, double seconds) override {
+        return (++calls_, inner_->setMessagingTimeout(element, seconds));
+    }
+    std::expected<ProcessID, AXError> pid(const AXElement& element) override { return (++calls_, inner_->pid(element)); }
+    std::expected<PlistValue, AXError> copyAttributeValue(const AXElement& element, std::string_view attribute) override {
+        ++calls_;
+        countRead(std::string(attribute));
+        return inner_->copyAttributeValue(element, attribute);
+    }
+    AXBatchReadResult copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes) override {
+        ++calls_;
+        for (const auto& attribute : attributes) countRead(attribute);
+        return inner_->copyMultipleAttributeValues(element, attributes);
+    }
+    std::expected<bool, AXError> isAttributeSettable(const AXElement& element, std::string_view attribute) override {
+        return (++calls_, inner_->isAttributeSettable(element, attribute));
+    }
+    AXError setAttributeValue(const AXElement& element, std::string_view attribute, const PlistValue& value) override {
+        return (++calls_, inner_->setAttributeValue(element, attribute, value));
+    }
+    AXError performAction(const AXElement& element, std::string_view action) override { return (++calls_, inner_->performAction(element, action)); }
+    std::optional<AXPrivateWindowNumberFunction> lookUpPrivateWindowNumberFunction() override {
+        return (++calls_, inner_->lookUpPrivateWindowNumberFunction());
+    }
+    std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) override {
+        return (++calls_, inner_->createObserver(pid, std::move(callback)));
+    }
+
+private:
+    void countRead(const std::string& attribute) {
+        reads_.withLock([&](std::map<std::string, int>& reads) { ++reads[attribute]; });
+    }
+
+    std::shared_ptr<Accessibility> inner_;
+    std::atomic<int> calls_{0};
+    StateLocked<std::map<std::string, int>> reads_{{}, "counting-accessibility"};
+};
+
+// Forwards every call and counts the complete-list requests.
+class CountingWindowServer final : public WindowServer {
+public:
+    explicit CountingWindowServer(std::shared_ptr<WindowServer> inner) : inner_(std::move(inner)) {}
+
+    int completeListRequests() const { return completeListRequests_; }
+
+    std::optional<PlistValue> copyWindowList(std::uint32_t options) override {
+        if (options == window_list_option::kAll) ++completeListRequests_;
+        return inner_->copyWindowList(options);
+    }
+    std::expected<std::vector<DisplayID>, WindowServerError> activeDisplays(std::uint32_t maximumCount) override {
+        return inner_->activeDisplays(maximumCount);
+    }
+    DisplayID mainDisplay() override { return inner_->mainDisplay(); }
+    Rect displayBounds(DisplayID display) override { return inner_->displayBounds(display); }
+    std::optional<std::string> displayUUID(DisplayID display) override { return inner_->displayUUID(display); }
+    std::expected<std::vector<DisplayID>, WindowServerError> displaysContaining(Point point, std::uint32_t maximumCount) override {
+        return inner_->displaysContaining(point, maximumCount);
+    }
+    std::optional<Point> cursorLocation() override { return inner_->cursorLocation(); }
+    bool warpCursor(Point point) override { return inner_->warpCursor(point); }
+
+private:
+    std::shared_ptr<WindowServer> inner_;
+    std::atomic<int> completeListRequests_{0};
+};
+
+// One display of 1440 x 900 points (usable from y 24) and nothing else
+// until a test adds it; the controller is built on demand.
+struct ControllerWorld {
+    static DeterministicRuntime::Options runtimeOptions() {
+        auto options = deterministicTestOptions();
+        options.initialUptime = 100;
+        return options;
+    }
+
+    explicit ControllerWorld(int desktops = 2) { desktop.display({0, 0, 1440, 900}, desktops); }
+
+    SimDesktop& world() const { return *desktop.world(); }
+
+    // Builds the controller once; `adjust` may change the parameters first.
+    AccessibilityWindowController& makeController(const std::function<void(AccessibilityWindowController::Parameters&)>& adjust = {}) {
+        AccessibilityWindowController::Parameters parameters{
+            .userAppExclusions = exclusions,
+            .launchers = launchers,
+            .windowRules = rules,
+            .windowRulePolicy = policy,
+        };
+        if (adjust) adjust(parameters);
+        controller = std::make_unique<AccessibilityWindowController>(
+            AccessibilityWindowController::Services{
+                .runtime = runtime,
+                .log = log,
+                .uuids = uuids,
+                .accessibility = *accessibility,
+                .applications = *platform.applications,
+                .windowServer = *windowServer,
+                .screens = *platform.screens,
+                .processServices = *platform.processServices,
+                .spaceFramework = *platform.spaceFramework,
+            },
+            std::move(parameters));
+        return *controller;
+    }
+
+    AccessibilityWindowController& controllerOrMake() { return controller ? *controller : makeController(); }
+
+    // A fresh record of the window as the controller builds it: the window
+    // is made its application's focused window (a knob, no notification)
+    // and asked for.
+    std::shared_ptr<ManagedWindow> record(WindowNumber window) {
+        const ProcessID pid = world().snapshot().windows.at(window).pid;
+        world().configureApplication(pid, [&](SimApplication& app) { app.focusedWindow = window; });
+        return controllerOrMake().focusedWindow(pid);
+    }
+
+    DeterministicRuntime runtime{runtimeOptions()};
+    RecordingSystemLog systemLog;
+    SessionHealthMonitor sessionHealth;
+    AppLog log{runtime.clock(), systemLog, sessionHealth};
+    SeededUuidGenerator uuids{7};
+    SimDesktopBuilder desktop{runtime};
+    PlatformServices platform = desktop.services();
+    std::shared_ptr<CountingAccessibility> accessibility = std::make_shared<CountingAccessibility>(platform.accessibility);
+    std::shared_ptr<CountingWindowServer> windowServer = std::make_shared<CountingWindowServer>(platform.windowServer);
+    std::shared_ptr<FakeUserAppExclusionStore> exclusions = std::make_shared<FakeUserAppExclusionStore>();
+    std::shared_ptr<FakeLauncherStore> launchers =
+        std::make_shared<FakeLauncherStore>(std::set<std::string>{"com.raycast.macos"}, std::set<std::string>{"Spotlight"});
+    std::shared_ptr<FakeWindowRuleStore> rules = std::make_shared<FakeWindowRuleStore>();
+    std::shared_ptr<RecordingWindowRulePolicy> policy = std::make_shared<RecordingWindowRulePolicy>();
+    std::unique_ptr<AccessibilityWindowController> controller;
+};
+
+}  // namespace corvane::testing
