@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
+#include "CorvaneCore/workspace/AutomationTestSupport.hpp"
+#include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::kProfile;
+
+AutomaticDecision decision(std::uint64_t eventID) {
+    AutomaticDecision decision;
+    decision.date = Date{700'000'000.0 + static_cast<double>(eventID)};
+    decision.eventID = eventID;
+    decision.geometryAuthority = "authoritative";
+    decision.outcome = "committed";
+    return decision;
+}
+
+nlohmann::json parsed(const Bytes& bytes) { return nlohmann::json::parse(textOf(bytes)); }
+
+TEST(AutomaticDecisionJournal, KeepsTheNewest512InRecordingOrder) {
+    AutomaticDecisionJournal journal;
+    EXPECT_EQ(journal.capacity(), 512u);
+    for (std::uint64_t eventID = 1; eventID <= 513; ++eventID) journal.record(decision(eventID));
+    const auto entries = journal.entries();
+    ASSERT_EQ(entries.size(), 512u);
+    for (std::size_t index = 0; index < entries.size(); ++index) EXPECT_EQ(entries[index].eventID, index + 2);
+
+    const auto document = parsed(journal.data());
+    ASSERT_TRUE(document.is_array());
+    ASSERT_EQ(document.size(), 512u);
+    EXPECT_EQ(document.front().at("eventID"), 2);
+    EXPECT_EQ(document.back().at("eventID"), 513);
+    EXPECT_EQ(document.back().at("date"), 700000513.0);
+}
+
+TEST(AutomaticDecisionJournal, ExportsPrettyPrintedWithSortedKeys) {
+    AutomaticDecisionJournal empty;
+    EXPECT_EQ(parsed(empty.data()), nlohmann::json::array());
+
+    AutomaticDecisionJournal journal;
+    journal.record(decision(1));
+    const std::string text = textOf(journal.data());
+    EXPECT_NE(text.find('\n'), std::string::npos);
+    EXPECT_LT(text.find("\"activationGeneration\""), text.find("\"committedMutations\""));
+    EXPECT_LT(text.find("\"outcome\""), text.find("\"spaceGeneration\""));
+}
+
+TEST(AutomaticDecisionJournal, AnUnwritableDecisionFailsTheExportAndStays) {
+    AutomaticDecisionJournal journal;
+    auto bad = decision(1);
+    bad.proposal = AutomaticUpdateProposal{1, kProfile, {AutomaticMutation::writeFrame(1, 2, Rect(std::nan(""), 0, 1, 1))}, std::nullopt};
+    journal.record(bad);
+    EXPECT_THROW(journal.data(), EncodingError);
+    EXPECT_EQ(journal.entries().size(), 1u);
+}
+
+TEST(WorkspaceTraceStore, KeepsTheNewest256EntriesAligned) {
+    WorkspaceTraceStore store;
+    EXPECT_EQ(store.capacity(), 256u);
+    for (std::uint64_t eventID = 1; eventID <= 300; ++eventID) {
+        std::optional<AutomaticProposalAssemblyContext> context;
+        if (eventID % 3 == 0) {
+            context.emplace();
+            context->maximumWrites = static_cast<std::int64_t>(eventID);
+        }
+        store.record(testing::passingObservation(eventID), AutomaticUpdateProposal{eventID, kProfile, {}, std::nullopt}, context);
+    }
+    const auto trace = store.trace();
+    ASSERT_EQ(trace.observations.size(), 256u);
+    ASSERT_EQ(trace.proposals.size(), 256u);
+    ASSERT_EQ(trace.assemblyContexts.size(), 256u);
+    for (std::size_t index = 0; index < 256; ++index) {
+        const std::uint64_t eventID = index + 45;
+        EXPECT_EQ(trace.observations[index].event.id, eventID);
+        EXPECT_EQ(trace.proposals[index].eventID, eventID);
+        EXPECT_EQ(trace.assemblyContexts[index].has_value(), eventID % 3 == 0);
+        if (trace.assemblyContexts[index]) {
+            EXPECT_EQ(trace.assemblyContexts[index]->maximumWrites, static_cast<std::int64_t>(eventID));
+        }
+    }
+}
+
+TEST(WorkspaceTraceStore, ExportsOneObjectWithThreeListsAndNullForMissingContexts) {
+    WorkspaceTraceStore empty;
+    EXPECT_EQ(parsed(empty.data()), nlohmann::json::parse(R"({"assemblyContexts": [], "observations": [], "proposals": []})"));
+
+    WorkspaceTraceStore store;
+    store.record(testing::passingObservation(1), AutomaticUpdateProposal{1, kProfile, {}, "stale event"}, std::nullopt);
+    store.record(testing::passingObservation(2), AutomaticUpdateProposal{2, kProfile, {}, std::nullopt}, AutomaticProposalAssemblyContext{});
+    const auto document = parsed(store.data());
+    EXPECT_TRUE(document.at("assemblyContexts").at(0).is_null());
+    EXPECT_TRUE(document.at("assemblyContexts").at(1).is_object());
+    const auto read = WorkspaceTrace::fromJSON(JSONValueReader(document));
+    EXPECT_EQ(read.proposals, store.trace().proposals);
+    EXPECT_EQ(read.assemblyContexts, store.trace().assemblyContexts);
+}
+
+}  // namespace
+}  // namespace corvane
