@@ -64,6 +64,11 @@ TEST(ConfigurationTransition, WindowsSelectionFocusAndRestorationFollowTheNewWor
          .before = columns(), .stacks = {{1, {1}}, {2, {2}}, {3, {3}}}, .selected = 2,
          .after = configuration(3, {{1, 0, 0, 0.5, 1}, {3, 0.5, 0, 0.5, 1}}), .destination = 7,
          .expectedStacks = {{1, {1, 2}}, {3, {3}}}, .expectedSelected = 1},
+        {.name = "equally near WorkAreas: the upper, then the left one takes the windows, whatever the ids",
+         .before = configuration(1, {{1, 0, 0, 0.5, 0.5}, {2, 0.5, 0, 0.5, 0.5}, {3, 0.25, 0.5, 0.5, 0.5}}),
+         .stacks = {{1, {1}}, {2, {2}}, {3, {3}}}, .selected = 3,
+         .after = configuration(7, {{7, 0.5, 0, 0.5, 1}, {8, 0, 0, 0.5, 1}}),
+         .expectedStacks = {{7, {2}}, {8, {1, 3}}}, .expectedSelected = 8},
         {.name = "all new WorkAreas empty: the primary is selected",
          .before = halves(), .stacks = {}, .selected = 1,
          .after = configuration(4, {{3, 0, 0, 0.5, 1}, {4, 0.5, 0, 0.5, 1}}),
@@ -269,6 +274,69 @@ TEST(WorkAreaSpatialAssignment, FindsAOneToOneMatchingOfLeastTotalCost) {
 TEST(WorkAreaSpatialAssignment, MapsOfDifferentSizeOrNoWorkAreasMatchNothing) {
     EXPECT_TRUE(spatialAssignments({}, {}).empty());
     EXPECT_TRUE(spatialAssignments(makeWorkAreaMap(halves().workAreas), makeWorkAreaMap(columns().workAreas)).empty());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Columns or rows of equal size under distinct random ids.
+DesktopWorkAreaConfiguration randomConfiguration(std::mt19937& random) {
+    const int count = std::uniform_int_distribution<int>(1, 4)(random);
+    std::vector<std::int64_t> ids{1, 2, 3, 4, 5, 6};
+    std::shuffle(ids.begin(), ids.end(), random);
+    const bool asRows = random() % 2 == 0;
+    std::vector<WorkAreaDefinition> areas;
+    for (int index = 0; index < count; ++index) {
+        const double start = static_cast<double>(index) / count, size = 1.0 / count;
+        const auto id = ids[static_cast<std::size_t>(index)];
+        areas.push_back(asRows ? WorkAreaDefinition{id, 0, start, 1, size} : WorkAreaDefinition{id, start, 0, size, 1});
+    }
+    return configuration(areas[std::uniform_int_distribution<std::size_t>(0, areas.size() - 1)(random)].id, areas);
+}
+
+TEST(ConfigurationTransition, RandomSequencesOfLayoutChangesNeverLoseOrDuplicateAWindow) {
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        WindowPool pool;
+        const auto profile = makeProfile();
+        shape(*profile, randomConfiguration(random));
+        const auto layer = profile->activeLayer();
+        std::uint32_t next = 1;
+        for (const auto& [id, area] : layer->workAreas()) {
+            Numbers stack;
+            for (int count = static_cast<int>(random() % 4); count > 0; --count) stack.push_back(next++);
+            fill(*layer, pool, id, stack, static_cast<int>(random() % 3));
+        }
+        layer->runtimeWindowRegistry()->replaceUnassigned(pool.list({next++}));
+        const std::uint32_t windowCount = next - 1;
+        profile->setFocusedWindowTrackingID(trackingIDNumber(1 + random() % windowCount));
+
+        for (int step = 0; step < 12; ++step) {
+            const auto target = randomConfiguration(random);
+            const std::optional<std::int64_t> destination =
+                random() % 3 == 0 ? std::nullopt : std::optional<std::int64_t>(1 + static_cast<std::int64_t>(random() % 6));
+            profile->restoreLayoutState(profile->planConfigurationTransition(target, destination));
+
+            ASSERT_EQ(layer->desktopConfiguration().workAreas.size(), target.workAreas.size());
+            Numbers seen = numbersOf(layer->allWindows());
+            std::sort(seen.begin(), seen.end());
+            Numbers expected(windowCount);
+            std::iota(expected.begin(), expected.end(), 1u);
+            ASSERT_EQ(seen, expected) << "step " << step;
+            expectRegistryMatchesWorkAreas(*layer);
+            ASSERT_TRUE(layer->workAreas().contains(layer->selectedWorkAreaID()));
+            if (const auto focused = profile->focusedWorkAreaID()) {
+                const auto stack = layer->workAreas().at(*focused)->windows();
+                ASSERT_TRUE(profile->focusedWindowTrackingID());
+                EXPECT_EQ(stack.at(static_cast<std::size_t>(layer->workAreas().at(*focused)->focusedIndex()))->trackingID(),
+                          *profile->focusedWindowTrackingID());
+            }
+        }
+    }
 }
 
 }  // namespace
