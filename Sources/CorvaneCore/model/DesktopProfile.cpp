@@ -73,7 +73,7 @@ void DesktopProfile::setFocusedWindowTrackingID(const std::optional<Uuid>& track
 
 // MARK: Layers
 
-const std::shared_ptr<DesktopLayer>& DesktopProfile::activeLayer() const {
+std::shared_ptr<DesktopLayer> DesktopProfile::activeLayer() const {
     const auto active = std::find_if(layers_.begin(), layers_.end(), [this](const auto& layer) { return layer->id() == activeLayerID_; });
     CORVANE_PRECONDITION(active != layers_.end(), "the active layer id names no layer of the Desktop");
     return *active;

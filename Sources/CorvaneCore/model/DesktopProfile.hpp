@@ -126,7 +126,7 @@ public:
     // Layers.
     const std::vector<std::shared_ptr<DesktopLayer>>& layers() const { return layers_; }
     const Uuid& activeLayerID() const { return activeLayerID_; }
-    const std::shared_ptr<DesktopLayer>& activeLayer() const;
+    std::shared_ptr<DesktopLayer> activeLayer() const;
     // The active layer first, the others in their order.
     std::vector<std::shared_ptr<DesktopLayer>> layersActiveFirst() const;
     std::shared_ptr<DesktopLayer> layerWithID(const Uuid& layerID) const;
@@ -136,7 +136,7 @@ public:
     // Forwarded to the active layer.
     const WorkAreaMap& workAreas() const { return activeLayer()->workAreas(); }
     void setWorkAreas(WorkAreaMap workAreas) { activeLayer()->setWorkAreas(std::move(workAreas)); }
-    const std::shared_ptr<ProfileWindowRegistry>& runtimeWindowRegistry() const { return activeLayer()->runtimeWindowRegistry(); }
+    std::shared_ptr<ProfileWindowRegistry> runtimeWindowRegistry() const { return activeLayer()->runtimeWindowRegistry(); }
     std::int64_t primaryWorkAreaID() const { return activeLayer()->primaryWorkAreaID(); }
     // The active layer's selected WorkArea.
     std::int64_t activeWorkAreaID() const { return activeLayer()->selectedWorkAreaID(); }
