@@ -1,0 +1,111 @@
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+
+namespace corvane {
+namespace {
+
+WorkspaceStateStore::LayerState layerState(const DesktopLayer& layer) {
+    return {layer.selectedWorkAreaID(), layer.primaryWorkAreaID(), layer.focusedWorkAreaID(), layer.restorationStateByWorkAreaID()};
+}
+
+std::map<std::int64_t, WorkAreaRestorationState> withoutNoneEntries(std::map<std::int64_t, WorkAreaRestorationState> states) {
+    std::erase_if(states, [](const auto& entry) { return entry.second == WorkAreaRestorationState::none; });
+    return states;
+}
+
+bool isOneStepAhead(const WorkspaceProfileRevision& current, const WorkspaceProfileRevision& saved) {
+    return current.incarnation == saved.incarnation && current.sequence == saved.sequence + 1;
+}
+
+}  // namespace
+
+WorkspaceStateStore::Memento WorkspaceStateStore::capture(const DesktopProfile& profile,
+                                                          const std::vector<std::shared_ptr<ManagedWindow>>& additionalWindows) const {
+    Memento memento;
+    std::map<Uuid, std::shared_ptr<ManagedWindow>> windows;
+    for (const auto& window : profile.allRuntimeWindows()) windows.insert_or_assign(window->trackingID(), window);
+    for (const auto& window : additionalWindows) windows.insert_or_assign(window->trackingID(), window);
+    for (const auto& [trackingID, window] : windows) {
+        memento.identityEvidenceByTrackingID.insert_or_assign(trackingID, Memento::IdentityEvidence{window, window->cgBinding(), window->cgIdentityMismatch()});
+    }
+
+    memento.revision = profile.revision();
+    memento.isInitialized = profile.isInitialized();
+    memento.focusedWindowTrackingID = profile.focusedWindowTrackingID();
+    memento.activeLayerID = profile.activeLayerID();
+    for (const auto& layer : profile.layers()) {
+        memento.layerRegistrySnapshots.insert_or_assign(layer->id(), layer->runtimeWindowRegistry()->snapshot());
+        memento.layerStates.insert_or_assign(layer->id(), layerState(*layer));
+    }
+    memento.rememberedLayers = profile.rememberedLayers();
+    if (canonicalRegistry_) memento.canonicalRegistrySnapshot = canonicalRegistry_->snapshot();
+    return memento;
+}
+
+void WorkspaceStateStore::restore(const Memento& memento, DesktopProfile& profile) const {
+    if (profile.activeLayerID() != memento.activeLayerID && profile.layerWithID(memento.activeLayerID)) {
+        profile.installLayers(profile.layers(), memento.activeLayerID);
+    }
+    // Layers added since the capture keep their registries and state;
+    // layers removed since are skipped.
+    for (const auto& [layerID, registrySnapshot] : memento.layerRegistrySnapshots) {
+        if (const auto layer = profile.layerWithID(layerID)) layer->runtimeWindowRegistry()->restore(registrySnapshot);
+    }
+    for (const auto& [layerID, state] : memento.layerStates) {
+        const auto layer = profile.layerWithID(layerID);
+        if (!layer) continue;
+        layer->setSelectedWorkAreaID(state.selectedWorkAreaID);
+        layer->setPrimaryWorkAreaID(state.primaryWorkAreaID);
+        layer->setFocusedWorkAreaID(state.focusedWorkAreaID);
+        layer->setRestorationStateByWorkAreaID(withoutNoneEntries(state.restorationStateByWorkAreaID));
+    }
+    // The profile hands its ledger out read-only; a memento replaces it whole.
+    const_cast<RememberedLayerLedger&>(profile.rememberedLayers()) = memento.rememberedLayers;
+    profile.setInitialized(memento.isInitialized);
+    profile.setFocusedWindowTrackingID(memento.focusedWindowTrackingID);
+    for (const auto& [trackingID, evidence] : memento.identityEvidenceByTrackingID) {
+        evidence.window->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
+    }
+    if (canonicalRegistry_ && memento.canonicalRegistrySnapshot) canonicalRegistry_->restore(*memento.canonicalRegistrySnapshot);
+}
+
+bool WorkspaceStateStore::revisionAllowsRestore(const WorkspaceProfileRevision& snapshotRevision, const DesktopProfile& profile) const {
+    const auto current = profile.revision();
+    if (current == snapshotRevision || isOneStepAhead(current, snapshotRevision)) return true;
+    // The profile's own step-back treats this as a programming error and
+    // would stop the process; a stale rollback must not take the user's
+    // desktop down with it, so it is refused here and the model stays.
+    log_->layout().error("[workspace] Refused to restore a model snapshot of " + profile.nativeSpaceID() + ": revision " +
+                         current.diagnosticValue() + " is more than one publication past " + snapshotRevision.diagnosticValue() + ".");
+    log_->trace("workspace.snapshot-restore.refused", {},
+                {{"profile", profile.nativeSpaceID()},
+                 {"snapshotRevision", snapshotRevision.diagnosticValue()},
+                 {"currentRevision", current.diagnosticValue()}},
+                log_->layout());
+    return false;
+}
+
+bool WorkspaceStateStore::restore(const Snapshot& snapshot, DesktopProfile& profile) const {
+    if (!revisionAllowsRestore(snapshot.memento.revision, profile)) return false;
+    restore(snapshot.memento, profile);
+    profile.restoreUnpublishedRevision(snapshot.memento.revision);
+    return true;
+}
+
+WorkspaceStateStore::ProfileMutationFingerprint WorkspaceStateStore::mutationFingerprint(const DesktopProfile& profile) {
+    ProfileMutationFingerprint fingerprint;
+    fingerprint.isInitialized = profile.isInitialized();
+    fingerprint.focusedWindowTrackingID = profile.focusedWindowTrackingID();
+    for (const auto& [workAreaID, workArea] : profile.activeLayer()->workAreas()) {
+        fingerprint.workAreas.insert_or_assign(
+            workAreaID, WorkAreaMutationFingerprint{workArea->xRatio(), workArea->yRatio(), workArea->widthRatio(), workArea->heightRatio()});
+    }
+    fingerprint.activeLayerID = profile.activeLayerID();
+    for (const auto& layer : profile.layers()) {
+        fingerprint.layerIdentities.push_back(layer->id().uuidString() + ":" + layer->name());
+        fingerprint.layerStates.insert_or_assign(layer->id(), layerState(*layer));
+        fingerprint.layerRegistries.insert_or_assign(layer->id(), layer->runtimeWindowRegistry()->mutationFingerprint());
+    }
+    return fingerprint;
+}
+
+}  // namespace corvane
