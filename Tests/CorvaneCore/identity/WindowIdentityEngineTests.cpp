@@ -201,14 +201,16 @@ TEST(WindowIdentityEngineActions, WhatTheCallerIsToldToDoWithTheRecord) {
 }
 
 TEST(WindowIdentityEngineActions, ARecordContinuesOneCandidateOnly) {
-    const auto resolution = resolve({candidate(0, window(1), kFrame, 7), candidate(1, window(2), std::nullopt)},
-                                    {row({.windowID = 7})}, {record(50, sameElement(50, 2), 7)});
-    // Candidate 0 takes the record by its number; candidate 1 holds the
-    // record's element, but the record's row is already taken.
+    const auto resolution = resolve({candidate(0, window(1), kFrame, 7), candidate(1, window(2), kFrame)},
+                                    {row({.windowID = 7}), row({.windowID = 8})}, {record(50, sameElement(50, 2), 7)});
+    // Candidate 0 takes the record by its number. Candidate 1 holds the
+    // record's element; the frame then ties it to the free row 8, but the
+    // record is already spoken for.
     ASSERT_EQ(resolution.associations.size(), 1u);
     EXPECT_EQ(resolution.associations[0].candidateIndex, 0);
     EXPECT_EQ(resolution.associations[0].trackingID, trackingIDNumber(50));
-    EXPECT_EQ(resolution.withholdingReasons.at(1), Reason::insufficientEvidence);
+    EXPECT_EQ(resolution.withholdingReasons.at(1), Reason::duplicateNativeClaim);
+    EXPECT_EQ(resolution.snapshotWithholdingReasons.at(1), Reason::duplicateNativeClaim);
     EXPECT_EQ(resolution.unresolvedCandidateIndices, std::vector<int>{1});
 }
 
