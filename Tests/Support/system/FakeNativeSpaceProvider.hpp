@@ -1,0 +1,38 @@
+#pragma once
+
+// A native Space provider whose snapshot a test sets; counts the snapshots
+// taken. Single-threaded use only.
+
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+
+#include <optional>
+#include <string>
+
+namespace corvane::testing {
+
+class FakeNativeSpaceProvider final : public NativeSpaceProviding {
+public:
+    void setSnapshot(NativeSpaceSnapshot snapshot) { snapshot_ = std::move(snapshot); }
+    // Shows `space` as the selected Space and as the one on its display.
+    void show(const NativeSpaceInfo& space) {
+        snapshot_.selectedSpace = space;
+        std::erase_if(snapshot_.currentSpaces, [&](const NativeSpaceInfo& current) { return current.displayIdentifier == space.displayIdentifier; });
+        snapshot_.currentSpaces.push_back(space);
+    }
+    void setCapability(NativeSpaceCapability capability) { capability_ = std::move(capability); }
+    int snapshotCount() const { return snapshotCount_; }
+
+    NativeSpaceCapability capability() const override { return capability_; }
+    NativeSpaceSnapshot spaceSnapshot() const override {
+        ++snapshotCount_;
+        return snapshot_;
+    }
+    std::optional<NativeSpaceInfo> activeSpaceInfo() const override { return snapshot_.selectedSpace; }
+
+private:
+    NativeSpaceSnapshot snapshot_;
+    NativeSpaceCapability capability_ = NativeSpaceCapability::available();
+    mutable int snapshotCount_ = 0;
+};
+
+}  // namespace corvane::testing
