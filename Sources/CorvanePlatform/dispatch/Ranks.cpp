@@ -9,11 +9,15 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 4> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 5> kLockRanks{{
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
     {"corvane.effect-application-gate", 300},
     {"corvane.frame-write", 400},
+    // The closure focus arbiter's state: taken inside the effect gate (and
+    // inside a frame write that checks a lease), and held across a model
+    // commit, which takes only leaf locks.
+    {"corvane.window-closure.state", 450},
 }};
 
 // Synchronous hops only go down this table: the main thread waits for the

@@ -1,0 +1,98 @@
+#pragma once
+
+// The closure focus arbiter as the layout engine's commit arbitration and
+// effect gate use it: the one state record behind its lock, the explicit
+// effect application gate, the clock every check reads, and the predicates
+// that tell whether closure work owns focus, still needs a destroyed window
+// or withholds a fallback window.
+//
+// The predicates are given the state and are called with its lock held;
+// they never take it themselves. The arbiter's closure work itself
+// (reservations, preflight plans, transactions, displacements, handoffs)
+// belongs to its implementation.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+namespace corvane {
+
+class WindowClosureFocusCoordinator {
+public:
+    // The name of the state lock in the runtime's lock table: taken inside
+    // the explicit effect application gate, never the other way round.
+    static constexpr const char* kStateLockName = "corvane.window-closure.state";
+
+    // A Desktop whose accepted focus was cleared at a revision.
+    struct AcceptedFocusClearBaseline {
+        std::string profileID;
+        WorkspaceProfileRevision profileRevision{};
+        friend bool operator==(const AcceptedFocusClearBaseline&, const AcceptedFocusClearBaseline&) = default;
+    };
+
+    struct State {
+        std::optional<WindowClosureFocusBaselineSnapshot> focusBaseline{};
+        std::map<std::string, AcceptedFocusClearBaseline> acceptedFocusClearBaselinesByProfileID{};
+        std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority{};
+        std::set<Uuid> availableExplicitCompensationLeaseIDs{};
+        std::uint64_t knownIntentRevision = 0;
+        std::uint64_t focusEpoch = 0;
+        std::uint64_t focusOwnershipGeneration = 0;
+        bool isShuttingDown = false;
+    };
+
+    WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate)
+        : clock_(&runtime.clock()), state_(runtime.makeMutex(kStateLockName)), explicitEffectApplicationGate_(std::move(explicitEffectApplicationGate)) {}
+    virtual ~WindowClosureFocusCoordinator() = default;
+
+    WindowClosureFocusCoordinator(const WindowClosureFocusCoordinator&) = delete;
+    WindowClosureFocusCoordinator& operator=(const WindowClosureFocusCoordinator&) = delete;
+
+    Locked<State>& state() { return state_; }
+    WindowClosureExplicitEffectApplicationGate& explicitEffectApplicationGate() { return *explicitEffectApplicationGate_; }
+    const Clock& clock() const { return *clock_; }
+
+    // Closure work owns focus in that Desktop at `now`.
+    virtual bool activeFocusOwnerExists(const std::string& profileID, double now, const State& state) const = 0;
+    // Closure work still needs that destroyed window at `now`.
+    virtual bool closureOwnershipBlocksRetirement(const NativeWindowIdentity& nativeIdentity, double now, const State& state) const = 0;
+    // Not shutting down, the stored explicit intent authority is the lease's
+    // and carries the state's known-intent revision, the ownership
+    // generation is unchanged, and closure work owns focus in none of the
+    // lease's Desktops.
+    virtual bool explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double now, const State& state) const = 0;
+    // Closure work withholds focus from that window in that Desktop at that
+    // revision (a passive fallback suppression, a withheld displacement or a
+    // destruction reservation names it).
+    virtual bool nativeIdentityIsWithheldFallback(const NativeWindowIdentity& nativeIdentity, const std::string& profileID,
+                                                  const WorkspaceProfileRevision& profileRevision, const State& state) const = 0;
+
+    // Both absent, or both present with the same Desktop, revision, focused
+    // tracking id and focused native identity.
+    static bool acceptedFocusStateMatches(const std::optional<WindowClosureFocusBaselineSnapshot>& a,
+                                          const std::optional<WindowClosureFocusBaselineSnapshot>& b) {
+        if (!a || !b) return !a && !b;
+        return a->profileID == b->profileID && a->profileRevision == b->profileRevision && a->focusedTrackingID == b->focusedTrackingID &&
+               a->focusedNativeIdentity == b->focusedNativeIdentity;
+    }
+
+private:
+    const Clock* clock_;
+    Locked<State> state_;
+    std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,125 @@
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+
+#include <algorithm>
+
+namespace corvane {
+namespace {
+
+const char* text(bool value) { return value ? "true" : "false"; }
+
+// The commit may leave the revision as it was (nothing changed) or publish
+// exactly one step of the same incarnation; anything else means another
+// writer got in between or the profile was replaced.
+bool revisionFollows(const WorkspaceProfileRevision& post, const WorkspaceProfileRevision& source) {
+    return post.incarnation == source.incarnation && (post.sequence == source.sequence || post.sequence == source.sequence + 1);
+}
+
+}  // namespace
+
+ModelCommitArbitration::ArbitrationChecks ModelCommitArbitration::evaluate(const ModelCommitRequest& request,
+                                                                           const std::function<bool()>& lockedValidation, double now,
+                                                                           const State& state) const {
+    ArbitrationChecks checks;
+    checks.hasNoActiveOwners = std::none_of(request.affectedProfileIDs.begin(), request.affectedProfileIDs.end(), [&](const std::string& profileID) {
+        return coordinator_->activeFocusOwnerExists(profileID, now, state);
+    });
+    checks.retirementIsAvailable = std::none_of(
+        request.retirementNativeIdentities.begin(), request.retirementNativeIdentities.end(),
+        [&](const NativeWindowIdentity& identity) { return coordinator_->closureOwnershipBlocksRetirement(identity, now, state); });
+    checks.modelAuthorityIsCurrent = lockedValidation();
+    checks.knownIntentIsCurrent = state.knownIntentRevision == request.expectedKnownIntentRevision;
+    checks.explicitIntentIsCurrent = !request.explicitIntentAuthority ||
+                                     (state.explicitIntentAuthority == request.explicitIntentAuthority &&
+                                      request.explicitIntentAuthority->knownIntentRevision == state.knownIntentRevision);
+    checks.isShuttingDown = state.isShuttingDown;
+    checks.affectedProfileCount = request.affectedProfileIDs.size();
+    return checks;
+}
+
+ModelCommitArbitration::PublicationChecks ModelCommitArbitration::checkPublication(
+    const ModelCommitRequest& request, const WorkspaceProfileRevision& postCommitRevision,
+    const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, bool acceptedFocusIsClear, const State& state) const {
+    PublicationChecks checks;
+    checks.acceptedFocusIsClear = acceptedFocusIsClear;
+    checks.baselinePresent = baseline.has_value();
+    checks.postCommitRevision = postCommitRevision;
+    checks.sourceRevision = request.sourceProfileRevision;
+    checks.revisionIsValid = revisionFollows(postCommitRevision, request.sourceProfileRevision);
+    if (acceptedFocusIsClear) {
+        checks.baselineIsValid = !baseline.has_value();
+    } else {
+        checks.baselineIsValid = baseline.has_value() && baseline->profileID == request.profileID && baseline->profileRevision == postCommitRevision &&
+                                 !(baseline->focusedNativeIdentity &&
+                                   coordinator_->nativeIdentityIsWithheldFallback(*baseline->focusedNativeIdentity, request.profileID,
+                                                                                 postCommitRevision, state));
+    }
+    return checks;
+}
+
+WindowClosureAutomaticEffectLease ModelCommitArbitration::publish(const ModelCommitRequest& request,
+                                                                  const WorkspaceProfileRevision& postCommitRevision,
+                                                                  const std::optional<WindowClosureFocusBaselineSnapshot>& baseline,
+                                                                  State& state) const {
+    const auto previous = state.focusBaseline;
+    if (!baseline) {
+        if (state.focusBaseline && state.focusBaseline->profileID == request.profileID) state.focusBaseline.reset();
+        state.acceptedFocusClearBaselinesByProfileID[request.profileID] = {request.profileID, postCommitRevision};
+    } else {
+        state.focusBaseline = baseline;
+        state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
+    }
+    if (!WindowClosureFocusCoordinator::acceptedFocusStateMatches(previous, state.focusBaseline)) ++state.focusEpoch;
+    return {uuids_->makeUuid(), request.affectedProfileIDs, state.focusOwnershipGeneration, request.operationGeneration,
+            request.expectedKnownIntentRevision};
+}
+
+void ModelCommitArbitration::traceRefusal(const ArbitrationChecks& checks) const {
+    log_->trace("automatic.commit-arbitration.rejected", {},
+                {{"affectedProfileCount", std::to_string(checks.affectedProfileCount)},
+                 {"modelAuthorityIsCurrent", text(checks.modelAuthorityIsCurrent)},
+                 {"knownIntentIsCurrent", text(checks.knownIntentIsCurrent)},
+                 {"explicitIntentIsCurrent", text(checks.explicitIntentIsCurrent)},
+                 {"retirementIsAvailable", text(checks.retirementIsAvailable)},
+                 {"hasNoActiveOwners", text(checks.hasNoActiveOwners)}},
+                log_->desktop());
+}
+
+void ModelCommitArbitration::traceRejection(const PublicationChecks& checks) const {
+    log_->trace("automatic.commit-publication.rejected", {},
+                {{"acceptedFocusIsClear", text(checks.acceptedFocusIsClear)},
+                 {"baselinePresent", text(checks.baselinePresent)},
+                 {"baselineIsValid", text(checks.baselineIsValid)},
+                 {"postCommitRevision", checks.postCommitRevision.diagnosticValue()},
+                 {"revisionIsValid", text(checks.revisionIsValid)},
+                 {"sourceRevision", checks.sourceRevision.diagnosticValue()}},
+                log_->desktop());
+}
+
+std::optional<WindowClosureExplicitCompensationLease> ModelCommitArbitration::authorizeEffect(
+    const WindowClosureExplicitEffectLease& lease, const std::optional<WindowClosureExplicitCompensationLease>& previous) {
+    const double now = coordinator_->clock().uptime();
+    return coordinator_->state().withLock([&](State& state) -> std::optional<WindowClosureExplicitCompensationLease> {
+        if (!coordinator_->explicitEffectLeaseIsCurrent(lease, now, state)) return std::nullopt;
+        // Authorising the same effect again retires the right to undo the
+        // earlier authorisation.
+        if (previous && previous->forwardLeaseID == lease.id) state.availableExplicitCompensationLeaseIDs.erase(previous->id);
+        WindowClosureExplicitCompensationLease compensation{uuids_->makeUuid(), lease.id, lease.explicitIntentAuthority, lease.profileIDs};
+        state.availableExplicitCompensationLeaseIDs.insert(compensation.id);
+        return compensation;
+    });
+}
+
+bool ModelCommitArbitration::effectLeaseIsStillCurrent(const WindowClosureExplicitEffectLease& lease) {
+    const double now = coordinator_->clock().uptime();
+    return coordinator_->state().withLock([&](const State& state) { return coordinator_->explicitEffectLeaseIsCurrent(lease, now, state); });
+}
+
+bool ModelCommitArbitration::consumeCompensation(const WindowClosureExplicitCompensationLease& lease) {
+    return coordinator_->state().withLock([&](State& state) {
+        return !state.isShuttingDown && state.explicitIntentAuthority == lease.explicitIntentAuthority &&
+               lease.explicitIntentAuthority.knownIntentRevision == state.knownIntentRevision &&
+               state.availableExplicitCompensationLeaseIDs.erase(lease.id) == 1;
+    });
+}
+
+}  // namespace corvane

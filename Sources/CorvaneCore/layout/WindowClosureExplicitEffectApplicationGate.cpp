@@ -1,0 +1,43 @@
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace corvane {
+namespace {
+
+std::string milliseconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds * 1000);
+    return text;
+}
+
+}  // namespace
+
+WindowClosureExplicitEffectApplicationGate::Section::Section(WindowClosureExplicitEffectApplicationGate& gate)
+    : gate_(gate), isMainThread_(gate.runtime_->isMainThread()), requestedAt_(gate.runtime_->uptime()) {
+    gate_.lock_->lock();
+    acquiredAt_ = gate_.runtime_->uptime();
+}
+
+WindowClosureExplicitEffectApplicationGate::Section::~Section() {
+    gate_.lock_->unlock();
+    const double releasedAt = gate_.runtime_->uptime();
+    const double wait = acquiredAt_ - requestedAt_;
+    const double hold = releasedAt - acquiredAt_;
+    const bool slow = isMainThread_ ? wait >= kMainThreadWaitThreshold : hold >= kHoldThreshold;
+    if (!slow) return;
+    try {
+        gate_.log_->trace("gate.critical-section", {},
+                          {{"gate", "explicit-effect"},
+                           {"mainThread", isMainThread_ ? "true" : "false"},
+                           {"waitMs", milliseconds(wait)},
+                           {"holdMs", milliseconds(hold)}},
+                          gate_.log_->desktop());
+    } catch (...) {
+        // A trace that cannot be written must not turn a finished effect
+        // into a failure.
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+
+// A closure focus arbiter whose closure work the test sets: which Desktops
+// have a focus owner, which destroyed windows closure work still needs and
+// which windows it withholds as fallbacks. The explicit effect lease test is
+// the arbiter's own rule over those answers. Every predicate call is
+// recorded by name.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+namespace corvane {
+
+class FakeWindowClosureFocusCoordinator final : public WindowClosureFocusCoordinator {
+public:
+    struct ClosureWork {
+        std::set<std::string> focusOwnerProfileIDs;
+        std::vector<NativeWindowIdentity> identitiesBlockingRetirement;
+        std::vector<NativeWindowIdentity> withheldFallbacks;
+    };
+
+    using WindowClosureFocusCoordinator::WindowClosureFocusCoordinator;
+
+    void setClosureWork(ClosureWork work) {
+        work_.withLock([&](ClosureWork& current) { current = std::move(work); });
+    }
+    void setFocusOwner(const std::string& profileID, bool owns) {
+        work_.withLock([&](ClosureWork& work) {
+            if (owns) {
+                work.focusOwnerProfileIDs.insert(profileID);
+            } else {
+                work.focusOwnerProfileIDs.erase(profileID);
+            }
+        });
+    }
+    std::vector<std::string> predicateCalls() const { return calls_.snapshot(); }
+
+    bool activeFocusOwnerExists(const std::string& profileID, double, const State&) const override {
+        record("activeFocusOwnerExists " + profileID);
+        return work_.withLock([&](const ClosureWork& work) { return work.focusOwnerProfileIDs.contains(profileID); });
+    }
+
+    bool closureOwnershipBlocksRetirement(const NativeWindowIdentity& identity, double, const State&) const override {
+        record("closureOwnershipBlocksRetirement " + std::to_string(identity.windowID));
+        return work_.withLock([&](const ClosureWork& work) { return contains(work.identitiesBlockingRetirement, identity); });
+    }
+
+    bool explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double now, const State& state) const override {
+        record("explicitEffectLeaseIsCurrent");
+        if (state.isShuttingDown || state.explicitIntentAuthority != lease.explicitIntentAuthority) return false;
+        if (lease.explicitIntentAuthority.knownIntentRevision != state.knownIntentRevision) return false;
+        if (lease.ownershipGeneration != state.focusOwnershipGeneration) return false;
+        for (const auto& profileID : lease.profileIDs) {
+            if (activeFocusOwnerExists(profileID, now, state)) return false;
+        }
+        return true;
+    }
+
+    bool nativeIdentityIsWithheldFallback(const NativeWindowIdentity& identity, const std::string&, const WorkspaceProfileRevision&,
+                                          const State&) const override {
+        record("nativeIdentityIsWithheldFallback " + std::to_string(identity.windowID));
+        return work_.withLock([&](const ClosureWork& work) { return contains(work.withheldFallbacks, identity); });
+    }
+
+private:
+    static bool contains(const std::vector<NativeWindowIdentity>& identities, const NativeWindowIdentity& identity) {
+        for (const auto& candidate : identities) {
+            if (candidate == identity) return true;
+        }
+        return false;
+    }
+    void record(std::string call) const {
+        calls_.withLock([&](std::vector<std::string>& calls) { calls.push_back(std::move(call)); });
+    }
+
+    StateLocked<ClosureWork> work_{{}, "fake-closure-work"};
+    mutable StateLocked<std::vector<std::string>> calls_{{}, "fake-closure-calls"};
+};
+
+}  // namespace corvane
