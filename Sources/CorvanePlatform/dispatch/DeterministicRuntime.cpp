@@ -185,16 +185,19 @@ bool DeterministicRuntime::runUntilIdle(double horizonSeconds) {
     Scheduler::Lock lock(scheduler.mutex());
     ThreadRecord& self = scheduler.requireMain(lock, "runUntilIdle");
     scheduler.beforeBlocking(lock, self, "runUntilIdle");
-    std::optional<double> deadline;
-    if (horizonSeconds < std::numeric_limits<double>::infinity()) deadline = scheduler.now() + std::max(0.0, horizonSeconds);
+    std::optional<double> horizon;
+    if (horizonSeconds < std::numeric_limits<double>::infinity()) horizon = scheduler.now() + std::max(0.0, horizonSeconds);
     for (;;) {
         if (mainQueue_->runNextOnMainThread(lock, self)) continue;
-        if (deadline && scheduler.now() >= *deadline) return false;
         Wait quiet{WaitKind::untilIdle, "running until idle", [this] { return mainQueue_->hasPending(); }};
-        quiet.deadline = deadline;
-        const WakeReason reason = scheduler.waitUntil(lock, self, std::move(quiet));
-        if (reason == WakeReason::quiet) return true;
-        if (reason == WakeReason::abandoned) return false;
+        quiet.horizon = horizon;
+        switch (scheduler.waitUntil(lock, self, std::move(quiet))) {
+            case WakeReason::quiet: return true;
+            case WakeReason::timedOut:
+            case WakeReason::abandoned: return false;
+            case WakeReason::satisfied:
+            case WakeReason::recheck: break;
+        }
     }
 }
 

@@ -114,9 +114,12 @@ public:
     // --- Drivers for tests (main thread only) ---
 
     // Runs every thread, the main queue included, until nothing can run and
-    // no deadline is pending (true), or until `horizonSeconds` of virtual
-    // time have passed (false; a repeating timer never lets it go idle).
-    // Threads still waiting for the test's next step are left waiting.
+    // no deadline is pending (true), or until the next deadline lies beyond
+    // `horizonSeconds` of virtual time from now (false, with the clock at
+    // the horizon; a repeating timer never lets it go idle). Work due within
+    // the horizon runs, so runUntilIdle(0) runs what can run now. If a thread
+    // other than the main one then still waits for anything but new work, it
+    // never can: that is reported as a deadlock.
     bool runUntilIdle(double horizonSeconds = std::numeric_limits<double>::infinity());
     // Lets `seconds` of virtual time pass while the main thread is busy
     // elsewhere: other threads run, the main queue does not.

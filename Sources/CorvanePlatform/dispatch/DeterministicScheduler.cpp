@@ -183,17 +183,31 @@ ThreadRecord& Scheduler::pickNext() {
         // Nothing can run. A main thread waiting on a predicate looks once
         // more before time moves on.
         ThreadRecord& main = *main_;
-        if (main.phase == ThreadRecord::Phase::blocked && main.wait.rechecksWhenQuiet && main.blockedAtSwitch != switches_) {
+        const bool mainBlocked = main.phase == ThreadRecord::Phase::blocked;
+        if (mainBlocked && main.wait.rechecksWhenQuiet && main.blockedAtSwitch != switches_) {
             main.released = true;
             main.release = WakeReason::recheck;
             continue;
         }
-        if (main.phase == ThreadRecord::Phase::blocked && main.wait.kind == WaitKind::untilIdle && !earliestDeadline(false)) {
-            main.released = true;
-            main.release = WakeReason::quiet;
-            continue;
+        const std::optional<double> deadline = earliestDeadline();
+        if (mainBlocked && main.wait.kind == WaitKind::untilIdle) {
+            if (!deadline) {
+                if (anyThreadStuck()) {
+                    handleStall();
+                } else {
+                    main.released = true;
+                    main.release = WakeReason::quiet;
+                }
+                continue;
+            }
+            if (main.wait.horizon && *deadline > *main.wait.horizon) {
+                advanceTo(*main.wait.horizon);
+                main.released = true;
+                main.release = WakeReason::timedOut;
+                continue;
+            }
         }
-        if (auto deadline = earliestDeadline(true)) {
+        if (deadline) {
             advanceTo(*deadline);
             continue;
         }
@@ -235,7 +249,7 @@ void Scheduler::fireDueTimers() {
     }
 }
 
-std::optional<double> Scheduler::earliestDeadline(bool includeIdleMain) {
+std::optional<double> Scheduler::earliestDeadline() {
     while (!timers_.empty() && timers_.top().timer->isCancelled()) {
         graveyard_.push_back(timers_.top().timer);
         timers_.pop();
@@ -243,11 +257,16 @@ std::optional<double> Scheduler::earliestDeadline(bool includeIdleMain) {
     std::optional<double> earliest;
     if (!timers_.empty()) earliest = timers_.top().uptime;
     for (auto& thread : threads_) {
-        if (thread->phase != ThreadRecord::Phase::blocked || !thread->wait.deadline) continue;
-        if (!includeIdleMain && thread->isMain && thread->wait.kind == WaitKind::untilIdle) continue;
+        if (thread->phase != ThreadRecord::Phase::blocked || thread->frozen || !thread->wait.deadline) continue;
         if (!earliest || *thread->wait.deadline < *earliest) earliest = *thread->wait.deadline;
     }
     return earliest;
+}
+
+bool Scheduler::anyThreadStuck() const {
+    return std::any_of(threads_.begin(), threads_.end(), [](const auto& thread) {
+        return !thread->isMain && !thread->frozen && thread->phase == ThreadRecord::Phase::blocked && thread->wait.kind != WaitKind::idle;
+    });
 }
 
 void Scheduler::advanceTo(double uptime) {

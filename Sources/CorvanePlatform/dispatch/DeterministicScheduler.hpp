@@ -58,6 +58,8 @@ struct Wait {
     // Evaluated under the scheduler mutex; never user code.
     std::function<bool()> isSatisfied;
     std::optional<double> deadline;
+    // untilIdle: how far virtual time may move before the wait ends.
+    std::optional<double> horizon;
     // The main thread re-checks a predicate whenever the others go quiet.
     bool rechecksWhenQuiet = false;
     // What it waits on, for the wait-for graph.
@@ -191,7 +193,9 @@ private:
     bool interrupt(ThreadRecord& self);
 
     void fireDueTimers();
-    std::optional<double> earliestDeadline(bool includeIdleMain);
+    std::optional<double> earliestDeadline();
+    // A thread other than the main one blocked on something but new work.
+    bool anyThreadStuck() const;
     void advanceTo(double uptime);
 
     // Deadlocks (DeterministicDeadlocks.cpp).

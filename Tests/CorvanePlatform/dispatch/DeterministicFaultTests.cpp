@@ -52,6 +52,13 @@ TEST(DeterministicFaults, DeadlockIsReportedNamingEachThreadAndWhatItWaitsFor) {
          {"corvane.test.t1 waits in join thread \"corvane.test.t2\"", "corvane.test.t2 waits in join thread \"corvane.test.t1\""}},
         {"main loop that nothing can stop", [](DeterministicRuntime& runtime, DispatchQueue&) { runtime.runMainLoop(); },
          {"deadlock", "corvane.main-thread: waits in main loop until stopped"}},
+        {"running until idle while a block waits for a signal that cannot come",
+         [](DeterministicRuntime& runtime, DispatchQueue& queue) {
+             auto never = runtime.makeSemaphore();
+             queue.async([never] { never->wait(); });
+             runtime.runUntilIdle();
+         },
+         {"deadlock", "corvane.test.a: waits in semaphore wait"}},
     };
     for (const Deadlock& deadlock : cases) {
         SCOPED_TRACE(deadlock.name);

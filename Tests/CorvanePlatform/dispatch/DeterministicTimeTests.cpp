@@ -143,6 +143,31 @@ TEST(DeterministicTime, AdvanceLetsOtherQueuesRunButNotTheMainQueue) {
     EXPECT_EQ(ran, (std::vector<Ran>{{"worker", 0.25}, {"main", 1.0}}));
 }
 
+TEST(DeterministicTime, RunUntilIdleRunsWorkDueWithinItsHorizonAndStopsTheClockThere) {
+    struct Case {
+        double horizon;
+        bool expectedIdle;
+        double expectedUptime;
+        std::vector<std::string> expectedRan;
+    };
+    const std::vector<Case> cases{
+        {0, false, 0, {"now"}},
+        {0.5, false, 0.5, {"now"}},
+        {1.0, true, 1.0, {"now", "later"}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE("horizon " + std::to_string(testCase.horizon));
+        DeterministicRuntime runtime(deterministicTestOptions());
+        auto queue = runtime.makeSerialQueue("corvane.test.worker");
+        std::vector<std::string> ran;
+        queue->async([&] { ran.push_back("now"); });
+        queue->asyncAfter(1.0, [&] { ran.push_back("later"); });
+        EXPECT_EQ(runtime.runUntilIdle(testCase.horizon), testCase.expectedIdle);
+        EXPECT_EQ(runtime.uptime(), testCase.expectedUptime);
+        EXPECT_EQ(ran, testCase.expectedRan);
+    }
+}
+
 TEST(DeterministicTime, SleepOnAQueueBlocksOnlyThatQueue) {
     DeterministicRuntime runtime(deterministicTestOptions());
     std::vector<Ran> ran;
