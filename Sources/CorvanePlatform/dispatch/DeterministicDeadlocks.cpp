@@ -134,6 +134,7 @@ std::string Scheduler::describeWait(const Wait& wait) const {
         text += ")";
     }
     if (wait.deadline) text += " until " + formatUptime(*wait.deadline);
+    if (wait.horizon) text += " up to " + formatUptime(*wait.horizon);
     return text;
 }
 

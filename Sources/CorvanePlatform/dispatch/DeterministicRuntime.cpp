@@ -117,7 +117,7 @@ void DeterministicRuntime::advance(double seconds) {
     ThreadRecord& self = scheduler.requireMain(lock, "advance");
     scheduler.beforeBlocking(lock, self, "advance");
     Wait elapsed{WaitKind::sleep, "advance of virtual time"};
-    elapsed.deadline = scheduler.now() + std::max(0.0, seconds);
+    elapsed.horizon = scheduler.now() + std::max(0.0, seconds);
     scheduler.waitUntil(lock, self, std::move(elapsed));
 }
 
@@ -147,13 +147,13 @@ void DeterministicRuntime::runMainLoopFor(double seconds) {
     Scheduler::Lock lock(scheduler.mutex());
     ThreadRecord& self = scheduler.requireMain(lock, "runMainLoopFor");
     scheduler.beforeBlocking(lock, self, "runMainLoopFor");
-    const double deadline = scheduler.now() + std::max(0.0, seconds);
+    const double horizon = scheduler.now() + std::max(0.0, seconds);
     for (;;) {
         if (mainQueue_->runNextOnMainThread(lock, self)) continue;
-        if (scheduler.now() >= deadline) return;
         Wait work{WaitKind::mainLoop, "main loop", [this] { return mainQueue_->hasPending(); }};
-        work.deadline = deadline;
-        if (scheduler.waitUntil(lock, self, std::move(work)) == WakeReason::abandoned) return;
+        work.horizon = horizon;
+        const WakeReason reason = scheduler.waitUntil(lock, self, std::move(work));
+        if (reason == WakeReason::timedOut || reason == WakeReason::abandoned) return;
     }
 }
 
@@ -162,21 +162,22 @@ bool DeterministicRuntime::runMainLoopUntil(const std::function<bool()>& predica
     Scheduler::Lock lock(scheduler.mutex());
     ThreadRecord& self = scheduler.requireMain(lock, "runMainLoopUntil");
     scheduler.beforeBlocking(lock, self, "runMainLoopUntil");
-    const double deadline = scheduler.now() + std::max(0.0, timeoutSeconds);
+    const double horizon = scheduler.now() + std::max(0.0, timeoutSeconds);
     for (;;) {
         lock.unlock();
         const bool holds = predicate();
         lock.lock();
         if (holds) return true;
         if (mainQueue_->runNextOnMainThread(lock, self)) continue;
-        if (scheduler.now() >= deadline) {
+        Wait work{WaitKind::mainLoop, "main loop until a condition holds", [this] { return mainQueue_->hasPending(); }};
+        work.horizon = horizon;
+        work.rechecksWhenQuiet = true;
+        const WakeReason reason = scheduler.waitUntil(lock, self, std::move(work));
+        if (reason == WakeReason::abandoned) return false;
+        if (reason == WakeReason::timedOut) {
             lock.unlock();
             return predicate();
         }
-        Wait work{WaitKind::mainLoop, "main loop until a condition holds", [this] { return mainQueue_->hasPending(); }};
-        work.deadline = deadline;
-        work.rechecksWhenQuiet = true;
-        if (scheduler.waitUntil(lock, self, std::move(work)) == WakeReason::abandoned) return false;
     }
 }
 

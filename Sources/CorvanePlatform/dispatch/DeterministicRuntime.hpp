@@ -103,10 +103,12 @@ public:
     // runMainLoopFor and runMainLoopUntil are not affected by it.
     void runMainLoop() override;
     void stopMainLoop() override;
+    // Ends with the clock at exactly now + seconds, after everything due by
+    // then has run, whatever the seed.
     void runMainLoopFor(double seconds) override;
     // The predicate is checked before the first block, after each main-queue
     // block and whenever the other threads have gone quiet, before virtual
-    // time moves on.
+    // time moves on. The time-out ends it like runMainLoopFor.
     bool runMainLoopUntil(const std::function<bool()>& predicate, double timeoutSeconds) override;
 
     SystemLog& systemLog() override;
@@ -122,7 +124,8 @@ public:
     // never can: that is reported as a deadlock.
     bool runUntilIdle(double horizonSeconds = std::numeric_limits<double>::infinity());
     // Lets `seconds` of virtual time pass while the main thread is busy
-    // elsewhere: other threads run, the main queue does not.
+    // elsewhere: other threads run, everything due by then included, the
+    // main queue does not. advance(0) lets what can run now run.
     void advance(double seconds);
 
     uint64_t seed() const;

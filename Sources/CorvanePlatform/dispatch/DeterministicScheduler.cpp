@@ -190,22 +190,20 @@ ThreadRecord& Scheduler::pickNext() {
             continue;
         }
         const std::optional<double> deadline = earliestDeadline();
-        if (mainBlocked && main.wait.kind == WaitKind::untilIdle) {
-            if (!deadline) {
-                if (anyThreadStuck()) {
-                    handleStall();
-                } else {
-                    main.released = true;
-                    main.release = WakeReason::quiet;
-                }
-                continue;
-            }
-            if (main.wait.horizon && *deadline > *main.wait.horizon) {
-                advanceTo(*main.wait.horizon);
+        if (mainBlocked && main.wait.kind == WaitKind::untilIdle && !deadline) {
+            if (anyThreadStuck()) {
+                handleStall();
+            } else {
                 main.released = true;
-                main.release = WakeReason::timedOut;
-                continue;
+                main.release = WakeReason::quiet;
             }
+            continue;
+        }
+        if (mainBlocked && main.wait.horizon && (!deadline || *deadline > *main.wait.horizon)) {
+            advanceTo(*main.wait.horizon);
+            main.released = true;
+            main.release = WakeReason::timedOut;
+            continue;
         }
         if (deadline) {
             advanceTo(*deadline);

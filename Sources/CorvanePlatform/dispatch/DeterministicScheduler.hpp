@@ -58,7 +58,9 @@ struct Wait {
     // Evaluated under the scheduler mutex; never user code.
     std::function<bool()> isSatisfied;
     std::optional<double> deadline;
-    // untilIdle: how far virtual time may move before the wait ends.
+    // For the main thread's drivers: the wait ends (timedOut) once nothing
+    // else can run before this uptime, so work due at the horizon itself
+    // still runs first, whatever the seed.
     std::optional<double> horizon;
     // The main thread re-checks a predicate whenever the others go quiet.
     bool rechecksWhenQuiet = false;

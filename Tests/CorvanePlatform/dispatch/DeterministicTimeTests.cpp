@@ -168,6 +168,41 @@ TEST(DeterministicTime, RunUntilIdleRunsWorkDueWithinItsHorizonAndStopsTheClockT
     }
 }
 
+TEST(DeterministicTime, DriversRunWorkDueAtTheirEndBeforeReturningUnderEverySeed) {
+    struct Driver {
+        std::string name;
+        std::function<void(DeterministicRuntime&)> drive;
+        bool servicesMainQueue;
+    };
+    const std::vector<Driver> drivers{
+        {"runMainLoopFor", [](DeterministicRuntime& runtime) { runtime.runMainLoopFor(1.0); }, true},
+        {"runMainLoopUntil", [](DeterministicRuntime& runtime) { runtime.runMainLoopUntil([] { return false; }, 1.0); }, true},
+        {"runUntilIdle", [](DeterministicRuntime& runtime) { runtime.runUntilIdle(1.0); }, true},
+        {"advance", [](DeterministicRuntime& runtime) { runtime.advance(1.0); }, false},
+    };
+    for (const Driver& driver : drivers) {
+        SCOPED_TRACE(driver.name);
+        forEachSeed(8, [&](DeterministicRuntime& runtime, uint64_t) {
+            bool workerRan = false, mainRan = false;
+            runtime.makeSerialQueue("corvane.test.worker")->asyncAfter(1.0, [&] { workerRan = true; });
+            runtime.mainQueue()->asyncAfter(1.0, [&] { mainRan = true; });
+            driver.drive(runtime);
+            EXPECT_EQ(runtime.uptime(), 1.0);
+            EXPECT_TRUE(workerRan);
+            EXPECT_EQ(mainRan, driver.servicesMainQueue);
+        });
+    }
+}
+
+TEST(DeterministicTime, AdvanceByNothingLetsWhatCanRunNowRun) {
+    DeterministicRuntime runtime(deterministicTestOptions());
+    bool ran = false;
+    runtime.makeSerialQueue("corvane.test.worker")->async([&] { ran = true; });
+    runtime.advance(0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(runtime.uptime(), 0);
+}
+
 TEST(DeterministicTime, SleepOnAQueueBlocksOnlyThatQueue) {
     DeterministicRuntime runtime(deterministicTestOptions());
     std::vector<Ran> ran;
