@@ -15,6 +15,8 @@
 // no Accessibility call is made while one is held.
 
 #include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
+#include "CorvaneCore/identity/WindowIdentityCandidate.hpp"
+#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
 #include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
 #include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
@@ -28,6 +30,8 @@
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/system/AccessibilityWindowReaders.hpp"
+#include "CorvaneCore/system/CanonicalIdentityCaptureProviding.hpp"
+#include "CorvaneCore/system/IdentityCaptureCache.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/system/WindowFrameAccessing.hpp"
 #include "CorvaneCore/system/WindowFrameMover.hpp"
@@ -59,7 +63,7 @@ struct InitialCGBindingDecision {
     friend bool operator==(const InitialCGBindingDecision&, const InitialCGBindingDecision&) = default;
 };
 
-class AccessibilityWindowController : public AccessibilityWindowReaders {
+class AccessibilityWindowController : public AccessibilityWindowReaders, public CanonicalIdentityCaptureProviding {
 public:
     // Sets the messaging time-out of calls with the element; answers the call's result.
     using MessagingTimeoutSetter = std::function<AXError(const AXElement& element, float seconds)>;
@@ -152,7 +156,28 @@ public:
     std::vector<std::shared_ptr<ManagedWindow>> existingWindowsForSearch(const std::vector<std::shared_ptr<ManagedWindow>>& windows,
                                                                          bool checksAccessibility);
 
+    // Visible-window capture. For every other process with a window in layer
+    // 0 of the rows: its Accessibility windows as new records (the
+    // manageable ones, or all), each tied to its window-server window by the
+    // identity engine (or, with canonical identity off, by the scoring
+    // matcher) and bound to it. Throws WindowError accessibilityNotTrusted.
+    std::vector<std::shared_ptr<ManagedWindow>> visibleWindows(const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged);
+    std::optional<WindowIdentityCaptureResolution> cachedIdentityResolution(
+        const std::vector<DebugWindowSnapshot>& snapshots, const std::vector<std::shared_ptr<ManagedWindow>>& visibleWindows) const override;
+    // The process's minimised windows bound to one of the numbers; empty
+    // without the Accessibility permission.
+    std::vector<std::shared_ptr<ManagedWindow>> minimizedWindows(ProcessID pid, const std::unordered_set<std::int64_t>& windowIDs);
+
 private:
+    // One process of a visible-window capture.
+    struct CaptureCohort {
+        ProcessID pid = 0;
+        std::vector<DebugWindowSnapshot> snapshots{};
+        std::vector<std::shared_ptr<ManagedWindow>> windows{};
+        std::vector<WindowIdentityCandidate> candidates{};
+        WindowIdentityResolution resolution{};
+    };
+
     struct SearchAddressCache {
         std::unordered_set<WindowServerAddress> addresses;
         double readAt = 0;
@@ -170,6 +195,17 @@ private:
     std::unordered_set<WindowServerAddress> searchWindowServerAddresses();
     ProcessID focusedProcessID(const AXElement& applicationElement) const;
     AXElement focusedWindowElementOfProcess(ProcessID pid) const;
+
+    std::vector<DebugWindowSnapshot> captureSnapshots(const std::vector<DebugWindowSnapshot>& snapshots) const;
+    CaptureCohort captureCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots, bool includingUnmanaged);
+    std::vector<std::shared_ptr<ManagedWindow>> canonicalVisibleWindows(const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged);
+    std::vector<std::shared_ptr<ManagedWindow>> legacyVisibleWindows(const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged);
+    void storeIdentityCapture(const std::vector<DebugWindowSnapshot>& snapshots, WindowIdentityCaptureResolution resolution);
+    void logCanonicalIdentityShadow(ProcessID pid, const std::vector<WindowIdentityAssociation>& legacyAssociations,
+                                    const std::vector<DebugWindowSnapshot>& snapshots, const std::vector<WindowIdentityCandidate>& candidates,
+                                    const WindowIdentityResolution& canonicalResolution) const;
+    void logAmbiguousWindowsIfNeeded(ProcessID ownerPID, const std::vector<DebugWindowSnapshot>& snapshots,
+                                     const std::vector<std::shared_ptr<ManagedWindow>>& windows) const;
 
     Runtime* runtime_;
     AppLog* log_;
@@ -194,6 +230,8 @@ private:
     StateLocked<std::optional<SearchAddressCache>> searchAddressCache_{std::nullopt, "accessibility-window-controller.search-addresses"};
     // Per process, the uptime until which its windows' subroles are not re-read.
     StateLocked<std::map<ProcessID, double>> subroleRereadCooldowns_{{}, "accessibility-window-controller.subrole-cooldowns"};
+    // Replaced by every capture; held only to compare keys or to replace it.
+    StateLocked<std::optional<IdentityCaptureCache>> identityCaptureCache_{std::nullopt, "accessibility-window-controller.identity-capture"};
 };
 
 }  // namespace corvane

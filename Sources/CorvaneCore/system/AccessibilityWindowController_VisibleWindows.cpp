@@ -1,0 +1,191 @@
+// Visible-window capture: which Accessibility windows of other applications
+// are on screen, and which window-server window each of them is.
+
+#include <algorithm>
+#include <map>
+
+#include "CorvaneCore/identity/WindowIdentityEngine.hpp"
+#include "CorvaneCore/identity/WindowIdentityResolver.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+
+namespace corvane {
+namespace {
+
+std::map<ProcessID, std::vector<DebugWindowSnapshot>> groupedByProcess(const std::vector<DebugWindowSnapshot>& snapshots) {
+    std::map<ProcessID, std::vector<DebugWindowSnapshot>> groups;
+    for (const auto& row : snapshots) groups[static_cast<ProcessID>(row.ownerPID)].push_back(row);
+    return groups;
+}
+
+std::vector<Uuid> trackingIDsOf(const std::vector<std::shared_ptr<ManagedWindow>>& windows) {
+    std::vector<Uuid> ids;
+    ids.reserve(windows.size());
+    for (const auto& window : windows) ids.push_back(window->trackingID());
+    return ids;
+}
+
+bool isWithin(int index, const std::vector<std::shared_ptr<ManagedWindow>>& windows) {
+    return index >= 0 && index < static_cast<int>(windows.size());
+}
+
+}  // namespace
+
+std::vector<DebugWindowSnapshot> AccessibilityWindowController::captureSnapshots(const std::vector<DebugWindowSnapshot>& snapshots) const {
+    // This process's own windows and everything outside layer 0 are never
+    // asked about, so a capture costs no Accessibility call for them.
+    const ProcessID ownPID = processServices_->currentProcessID();
+    std::vector<DebugWindowSnapshot> kept;
+    for (const auto& row : snapshots) {
+        if (row.layer == 0 && row.ownerPID != ownPID) kept.push_back(row);
+    }
+    return kept;
+}
+
+std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::visibleWindows(const std::vector<DebugWindowSnapshot>& snapshots,
+                                                                                          bool includingUnmanaged) {
+    if (!accessibility().isProcessTrusted()) throw WindowError::accessibilityNotTrusted();
+    const auto kept = captureSnapshots(snapshots);
+    if (configuration_.canonicalIdentityEnabled) return canonicalVisibleWindows(kept, includingUnmanaged);
+    return legacyVisibleWindows(kept, includingUnmanaged);
+}
+
+AccessibilityWindowController::CaptureCohort AccessibilityWindowController::captureCohort(ProcessID pid, std::vector<DebugWindowSnapshot> snapshots,
+                                                                                          bool includingUnmanaged) {
+    CaptureCohort cohort{.pid = pid, .snapshots = std::move(snapshots)};
+    for (auto& window : managedWindows(pid, accessibility().applicationElement(pid))) {
+        if (includingUnmanaged || manageability(*window).isManageable) cohort.windows.push_back(std::move(window));
+    }
+    for (int index = 0; index < static_cast<int>(cohort.windows.size()); ++index) {
+        const auto& window = cohort.windows[static_cast<std::size_t>(index)];
+        // No numbers of their own: the engine and the matcher use the binding
+        // the record was built with.
+        cohort.candidates.push_back(WindowIdentityCandidate{index, window, frameAccessor_->frame(window->element()), std::nullopt, std::nullopt});
+    }
+    cohort.resolution = WindowIdentityEngine{}.resolve({pid, cohort.candidates, cohort.snapshots, {}});
+    return cohort;
+}
+
+std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canonicalVisibleWindows(
+    const std::vector<DebugWindowSnapshot>& snapshots, bool includingUnmanaged) {
+    WindowIdentityCaptureResolution capture;
+    std::vector<std::shared_ptr<ManagedWindow>> result;
+    for (auto& [pid, rows] : groupedByProcess(snapshots)) {
+        const auto cohort = captureCohort(pid, std::move(rows), includingUnmanaged);
+        const auto legacy = WindowIdentityResolver::matchSnapshots(cohort.snapshots, cohort.candidates);
+        logCanonicalIdentityShadow(pid, legacy.associations, cohort.snapshots, cohort.candidates, cohort.resolution);
+
+        auto associations = cohort.resolution.associations;
+        std::stable_sort(associations.begin(), associations.end(),
+                         [](const WindowIdentityAssociation& a, const WindowIdentityAssociation& b) { return a.candidateIndex < b.candidateIndex; });
+        for (const auto& association : associations) {
+            if (!isWithin(association.candidateIndex, cohort.windows)) continue;
+            const auto& window = cohort.windows[static_cast<std::size_t>(association.candidateIndex)];
+            // A direct binding is kept, a frame-matched one is upgraded or
+            // moved, and a window with a recorded mismatch is never bound.
+            if (association.nativeIdentity && association.nativeIdentity->windowID >= 1 && association.evidence) {
+                window->bindCGWindowID(association.nativeIdentity->windowID, *association.evidence);
+            }
+            result.push_back(window);
+        }
+        for (const auto& provisional : cohort.resolution.provisionalCandidates) {
+            if (isWithin(provisional.candidateIndex, cohort.windows)) result.push_back(cohort.windows[static_cast<std::size_t>(provisional.candidateIndex)]);
+        }
+        capture.cohorts[pid] = cohort.resolution;
+        capture.candidateTrackingIDsByPID[pid] = trackingIDsOf(cohort.windows);
+    }
+    storeIdentityCapture(snapshots, std::move(capture));
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a->trackingID() < b->trackingID(); });
+    return result;
+}
+
+std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::legacyVisibleWindows(const std::vector<DebugWindowSnapshot>& snapshots,
+                                                                                                bool includingUnmanaged) {
+    WindowIdentityCaptureResolution capture;
+    std::vector<std::shared_ptr<ManagedWindow>> result;
+    for (auto& [pid, rows] : groupedByProcess(snapshots)) {
+        const auto cohort = captureCohort(pid, std::move(rows), includingUnmanaged);
+        if (cohort.windows.empty()) continue;
+        capture.cohorts[pid] = cohort.resolution;
+        capture.candidateTrackingIDsByPID[pid] = trackingIDsOf(cohort.windows);
+
+        const auto match = WindowIdentityResolver::matchSnapshots(cohort.snapshots, cohort.candidates);
+        logCanonicalIdentityShadow(pid, match.associations, cohort.snapshots, cohort.candidates, cohort.resolution);
+
+        std::vector<bool> returned(cohort.windows.size(), false);
+        for (const auto& association : match.associations) {
+            if (!isWithin(association.candidateIndex, cohort.windows)) continue;
+            const auto& window = cohort.windows[static_cast<std::size_t>(association.candidateIndex)];
+            const auto windowID = cohort.snapshots[static_cast<std::size_t>(association.snapshotIndex)].windowID;
+            // Only a frame-backed pick is written down, and only as weak
+            // evidence that a later direct number may replace.
+            if (association.confidence == WindowIdentityConfidence::strong && windowID >= 1) {
+                window->bindCGWindowID(windowID, CGWindowBindingEvidence::uniqueFrame);
+            }
+            result.push_back(window);
+            returned[static_cast<std::size_t>(association.candidateIndex)] = true;
+        }
+
+        std::vector<DebugWindowSnapshot> unmatchedRows;
+        for (const int index : match.unmatchedSnapshotIndices) unmatchedRows.push_back(cohort.snapshots[static_cast<std::size_t>(index)]);
+        std::vector<WindowIdentityCandidate> comparable;
+        for (const int index : match.unmatchedCandidateIndices) {
+            const auto& candidate = cohort.candidates[static_cast<std::size_t>(index)];
+            if (!candidate.hasContradictoryNumbers()) comparable.push_back(candidate);
+        }
+        // Look-alike windows that all have a row are shown, unbound.
+        if (WindowIdentityResolver::isCompleteAmbiguousFrameCohort(unmatchedRows, comparable)) {
+            for (const int index : match.unmatchedCandidateIndices) {
+                if (returned[static_cast<std::size_t>(index)]) continue;
+                result.push_back(cohort.windows[static_cast<std::size_t>(index)]);
+                returned[static_cast<std::size_t>(index)] = true;
+            }
+        }
+        std::vector<std::shared_ptr<ManagedWindow>> ambiguous;
+        for (const int index : match.unmatchedCandidateIndices) {
+            const auto& window = cohort.windows[static_cast<std::size_t>(index)];
+            if (!returned[static_cast<std::size_t>(index)] && !window->cgIdentityMismatch()) ambiguous.push_back(window);
+        }
+        logAmbiguousWindowsIfNeeded(pid, unmatchedRows, ambiguous);
+    }
+    storeIdentityCapture(snapshots, std::move(capture));
+    return result;
+}
+
+void AccessibilityWindowController::storeIdentityCapture(const std::vector<DebugWindowSnapshot>& snapshots,
+                                                         WindowIdentityCaptureResolution resolution) {
+    IdentityCaptureCache cache;
+    for (const auto& row : snapshots) cache.snapshotKeys.push_back(IdentitySnapshotKey::of(row));
+    cache.candidateTrackingIDsByPID = resolution.candidateTrackingIDsByPID;
+    cache.resolution = std::move(resolution);
+    identityCaptureCache_.withLock([&](std::optional<IdentityCaptureCache>& stored) { stored = std::move(cache); });
+}
+
+std::optional<WindowIdentityCaptureResolution> AccessibilityWindowController::cachedIdentityResolution(
+    const std::vector<DebugWindowSnapshot>& snapshots, const std::vector<std::shared_ptr<ManagedWindow>>& visibleWindows) const {
+    std::vector<IdentitySnapshotKey> keys;
+    for (const auto& row : captureSnapshots(snapshots)) keys.push_back(IdentitySnapshotKey::of(row));
+    return identityCaptureCache_.withLock([&](const std::optional<IdentityCaptureCache>& cache) -> std::optional<WindowIdentityCaptureResolution> {
+        if (!cache || cache->snapshotKeys != keys) return std::nullopt;
+        for (const auto& window : visibleWindows) {
+            const auto ids = cache->candidateTrackingIDsByPID.find(window->pid());
+            if (ids == cache->candidateTrackingIDsByPID.end()) return std::nullopt;
+            if (std::find(ids->second.begin(), ids->second.end(), window->trackingID()) == ids->second.end()) return std::nullopt;
+        }
+        return cache->resolution;
+    });
+}
+
+std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::minimizedWindows(ProcessID pid,
+                                                                                            const std::unordered_set<std::int64_t>& windowIDs) {
+    if (!accessibility().isProcessTrusted()) return {};
+    std::vector<std::shared_ptr<ManagedWindow>> minimized;
+    for (auto& window : managedWindows(pid, accessibility().applicationElement(pid))) {
+        const auto windowID = window->windowID();
+        if (!windowID || !windowIDs.contains(*windowID)) continue;
+        if (readMinimized(*window).minimized == true) minimized.push_back(std::move(window));
+    }
+    return minimized;
+}
+
+}  // namespace corvane

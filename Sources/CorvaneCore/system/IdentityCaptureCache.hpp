@@ -1,0 +1,42 @@
+#pragma once
+
+// The identity resolution a visible-window capture leaves behind, keyed by
+// the part of each window-server row that identifies a capture. Titles and
+// owner names are not part of the key, so a title change between capture and
+// reuse does not invalidate it; a row that moved by one point does.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "CorvaneCore/identity/WindowIdentityResolution.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+
+namespace corvane {
+
+struct IdentitySnapshotKey {
+    std::int64_t order = 0;
+    std::int64_t windowID = 0;
+    std::int64_t ownerPID = 0;
+    std::int64_t layer = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+
+    static IdentitySnapshotKey of(const DebugWindowSnapshot& row) {
+        return {row.order, row.windowID, row.ownerPID, row.layer, row.bounds.x, row.bounds.y, row.bounds.width, row.bounds.height};
+    }
+
+    friend bool operator==(const IdentitySnapshotKey&, const IdentitySnapshotKey&) = default;
+};
+
+struct IdentityCaptureCache {
+    // In the order of the captured rows.
+    std::vector<IdentitySnapshotKey> snapshotKeys;
+    std::map<std::int32_t, std::vector<Uuid>> candidateTrackingIDsByPID;
+    WindowIdentityCaptureResolution resolution;
+};
+
+}  // namespace corvane
