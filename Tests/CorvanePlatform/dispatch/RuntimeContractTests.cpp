@@ -116,8 +116,10 @@ TEST_P(RuntimeContract, ConcurrentQueueRunsUpToItsWidthAndNeverMore) {
 TEST_P(RuntimeContract, DelayedWorkRunsInDeadlineOrderThenSubmissionOrder) {
     auto queue = runtime().makeSerialQueue("corvane.test.delayed");
     Locked<std::vector<std::string>> order(runtime().makeMutex("order"));
+    // Deadlines 50 ms apart, so that a thread preempted between two
+    // submissions cannot reorder them on a busy machine.
     const std::vector<std::pair<std::string, double>> submissions{
-        {"c", 0.03}, {"a1", 0.01}, {"b1", 0.02}, {"b2", 0.02}, {"a2", 0.01}, {"d", 0.04},
+        {"c", 0.15}, {"a1", 0.05}, {"b1", 0.1}, {"b2", 0.1}, {"a2", 0.05}, {"d", 0.2},
     };
     for (const auto& [name, delay] : submissions) {
         queue->asyncAfter(delay, [&, name] { order.withLock([&](auto& entries) { entries.push_back(name); }); });
@@ -129,9 +131,14 @@ TEST_P(RuntimeContract, DelayedWorkRunsInDeadlineOrderThenSubmissionOrder) {
 TEST_P(RuntimeContract, CancelledDelayedWorkNeverRuns) {
     auto queue = runtime().makeSerialQueue("corvane.test.cancel");
     std::atomic<bool> cancelledRan{false}, markerRan{false};
+    // The queue is held busy until the handle is cancelled, so the work
+    // cannot start first however late this thread gets there.
+    auto gate = runtime().makeSemaphore();
+    queue->async([&] { gate->wait(10.0); });
     auto handle = queue->asyncAfter(0.01, [&] { cancelledRan = true; });
     queue->asyncAfter(0.03, [&] { markerRan = true; });
     handle->cancel();
+    gate->signal();
     handle->cancel();
     EXPECT_TRUE(handle->isCancelled());
     runUntil([&] { return markerRan.load(); });
@@ -164,8 +171,8 @@ TEST_P(RuntimeContract, SemaphoreWaitReturnsFalseAfterItsTimeOutAndTrueWhenSigna
     EXPECT_GE(runtime().uptime() - start, 0.05);
 
     auto queue = runtime().makeSerialQueue("corvane.test.signal");
-    queue->asyncAfter(0.02, [&] { semaphore->signal(); });
     const double signalWaitStart = runtime().uptime();
+    queue->asyncAfter(0.02, [&] { semaphore->signal(); });
     EXPECT_TRUE(semaphore->wait(10.0));
     EXPECT_GE(runtime().uptime() - signalWaitStart, 0.02);
     EXPECT_LT(runtime().uptime() - signalWaitStart, 10.0);
