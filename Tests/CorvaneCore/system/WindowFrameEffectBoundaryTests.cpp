@@ -137,10 +137,13 @@ TEST(WindowFrameEffectBoundary, AFailedFocusPathWritePassesThroughWithoutTouchin
     EXPECT_EQ(world.frame("Shopping"), (Rect{100, 100, 400, 300}));
 }
 
-TEST(WindowFrameEffectBoundary, WritesFromSeveralThreadsRunOneAtATime) {
+TEST(WindowFrameEffectBoundary, WritesFromSeveralThreadsRunOneAtATimeAndMayEnterTheFocusQueue) {
     forEachSeed(20, [](DeterministicRuntime& runtime, std::uint64_t) {
+        // The focus path hops onto the focus-transition queue while the
+        // boundary holds its write lock.
+        auto focusQueue = runtime.makeSerialQueue("corvane.focus-transition");
         RecordingFrameWriting writing;
-        writing.whileInside = [&] { runtime.sleep(0.1); };
+        writing.whileInside = [&] { focusQueue->sync([&] { runtime.sleep(0.1); }); };
         WindowFrameEffectBoundary boundary(runtime, writing);
         const auto window = testing::makeWindow({});
         auto layout = runtime.makeSerialQueue("corvane.layout");
