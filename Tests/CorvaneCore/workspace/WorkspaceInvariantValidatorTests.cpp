@@ -193,6 +193,16 @@ TEST_F(CrossProfileValidator, EachWindowMustBeItsCanonicalRecordsRuntimeWindow) 
                      "runtime-native-identity-mismatch:" + idText(3), "missing-canonical-record:" + idText(4)}));
 }
 
+TEST_F(CrossProfileValidator, WindowsOfAllLayersAreCheckedInTrackingIDOrder) {
+    const auto hidden = first->activeLayer();
+    const auto shown = addLayer(*first, "Shown");
+    first->installLayers(first->layers(), shown->id());
+    stack(*shown, pool, 1, {3});
+    stack(*hidden, pool, 1, {1, 2});
+    EXPECT_EQ(violations({first}), (Texts{"missing-canonical-record:" + idText(1), "missing-canonical-record:" + idText(2),
+                                          "missing-canonical-record:" + idText(3)}));
+}
+
 TEST_F(CrossProfileValidator, TheIdentityIndexAndIdentitiesMustBeUnique) {
     stack(*first->activeLayer(), pool, 1, {1, 2});
     registerAll();
