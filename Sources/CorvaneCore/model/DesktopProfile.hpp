@@ -122,6 +122,8 @@ public:
     // Most recent first, no repeats, at most kRecentWindowFocusLimit.
     const std::vector<Uuid>& recentWindowFocus() const { return recentWindowFocus_; }
     const RememberedLayerLedger& rememberedLayers() const { return rememberedLayers_; }
+    // A restored memento replaces the ledger whole.
+    void setRememberedLayers(RememberedLayerLedger ledger) { rememberedLayers_ = std::move(ledger); }
 
     // Layers.
     const std::vector<std::shared_ptr<DesktopLayer>>& layers() const { return layers_; }

@@ -58,8 +58,7 @@ void WorkspaceStateStore::restore(const Memento& memento, DesktopProfile& profil
         layer->setFocusedWorkAreaID(state.focusedWorkAreaID);
         layer->setRestorationStateByWorkAreaID(withoutNoneEntries(state.restorationStateByWorkAreaID));
     }
-    // The profile hands its ledger out read-only; a memento replaces it whole.
-    const_cast<RememberedLayerLedger&>(profile.rememberedLayers()) = memento.rememberedLayers;
+    profile.setRememberedLayers(memento.rememberedLayers);
     profile.setInitialized(memento.isInitialized);
     profile.setFocusedWindowTrackingID(memento.focusedWindowTrackingID);
     for (const auto& [trackingID, evidence] : memento.identityEvidenceByTrackingID) {
