@@ -1,0 +1,194 @@
+// The event source's lifecycle and publishing, and the road of a window from
+// its application's launch to its closing, over the simulated Accessibility.
+
+#include "EventSourceTestWorld.hpp"
+#include "../shell/TraceLines.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using testing::EventSourceWorld;
+using testing::traceEvents;
+using Kind = ManagedWindowEventKind;
+
+TEST(ManagedWindowEventSource, StartingTwiceIsOneStartAndEachStopAndStartAdvancesTheGeneration) {
+    EventSourceWorld world;
+    auto& source = world.makeSource(world.systemObservers());
+
+    source.start();
+    const auto observers = world.centers.workspace->observerCount();
+    source.start();
+    EXPECT_EQ(source.lifecycleGeneration(), 1u);
+    EXPECT_EQ(world.centers.workspace->observerCount(), observers);
+    EXPECT_EQ(observers, 3u);
+
+    source.stop();
+    source.stop();
+    EXPECT_EQ(world.centers.workspace->observerCount(), 0u);
+    source.start();
+    EXPECT_EQ(source.lifecycleGeneration(), 3u);
+    EXPECT_FALSE(source.isStopped());
+}
+
+TEST(ManagedWindowEventSource, ANeverStartedSourceObservesAndPublishesNothing) {
+    EventSourceWorld world;
+    auto& source = world.makeSource(world.systemObservers());
+    source.stop();
+    world.desktop.app("Editor").window("Notes");
+    source.handleAXNotification({.notification = "AXMoved", .pid = world.desktop.pid("Editor")});
+    world.run();
+
+    EXPECT_EQ(source.lifecycleGeneration(), 0u);
+    EXPECT_TRUE(world.events.empty());
+    EXPECT_EQ(world.overlayNotices(), 0u);
+    EXPECT_EQ(world.factoryCalls.size(), 0u);
+}
+
+TEST(ManagedWindowEventSource, LaunchedApplicationIsObservedAndItsNewWindowAnnouncedOnceWithItsIdentity) {
+    EventSourceWorld world;
+    world.makeSource(world.systemObservers()).start();
+    world.run();
+
+    world.desktop.app("Editor");
+    const ProcessID pid = world.desktop.pid("Editor");
+    world.run();
+    ASSERT_EQ(world.kinds(), std::vector<Kind>{Kind::applicationLaunched});
+    EXPECT_EQ(traceEvents(world.systemLog, "autotile.ax.observer-installed"), std::vector<std::string>{"event=autotile.ax.observer-installed pid=" + std::to_string(pid)});
+
+    world.desktop.window("Notes");
+    world.run();
+
+    const auto created = world.eventsOf(Kind::windowCreated);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].pid, pid);
+    ASSERT_TRUE(created[0].routingHint);
+    EXPECT_EQ(created[0].routingHint->nativeIdentity(), world.identity(world.desktop.windowNumber("Notes")));
+    EXPECT_EQ(created[0].standardWindowAtCreation, true);
+    EXPECT_EQ(world.eventsOf(Kind::focusedWindowChanged).size(), 1u);
+    EXPECT_EQ(traceEvents(world.systemLog, "autotile.ax.callback-delivered").size(), 2u);
+}
+
+TEST(ManagedWindowEventSource, ClosingAnObservedWindowNamesTheExactWindowAlthoughItsElementIsGone) {
+    EventSourceWorld world;
+    world.desktop.app("Editor").window("Notes").window("Draft");
+    world.makeSource(world.systemObservers()).start();
+    world.run();
+    world.events.clear();
+
+    const WindowNumber notes = world.desktop.windowNumber("Notes");
+    world.world().closeWindow(notes);
+    world.run();
+
+    const auto destroyed = world.eventsOf(Kind::windowDestroyed);
+    ASSERT_EQ(destroyed.size(), 1u);
+    ASSERT_TRUE(destroyed[0].routingHint);
+    EXPECT_EQ(destroyed[0].routingHint->nativeIdentity(), world.identity(notes));
+    EXPECT_EQ(destroyed[0].destructionEvidence, std::nullopt);
+}
+
+TEST(ManagedWindowEventSource, GeometryNotificationsOfObservedWindowsBecomeTheirEvents) {
+    EventSourceWorld world;
+    world.desktop.app("Editor").window("Notes");
+    world.makeSource(world.systemObservers()).start();
+    world.run();
+    world.events.clear();
+
+    const WindowNumber notes = world.desktop.windowNumber("Notes");
+    world.world().moveWindow(notes, {200, 200, 800, 600});
+    world.world().moveWindow(notes, {200, 200, 700, 500});
+    world.world().setWindowTitle(notes, "Notes 2");
+    world.world().setWindowMinimized(notes, true);
+    world.run();
+
+    EXPECT_EQ(world.kinds(), (std::vector<Kind>{Kind::windowMoved, Kind::windowResized, Kind::windowVisibilityChanged, Kind::windowVisibilityChanged,
+                                                Kind::focusedWindowChanged}));
+    EXPECT_EQ(world.events[0].routingHint->nativeIdentity(), world.identity(notes));
+}
+
+TEST(ManagedWindowEventSource, ActivationsAreEventsButInstallNothing) {
+    EventSourceWorld world;
+    world.desktop.app("Editor");
+    auto& source = world.makeSource(world.scriptedObservers());
+    source.start();
+    world.run();
+    const auto calls = world.factoryCalls;
+    world.events.clear();
+
+    world.world().activateApplication(world.desktop.pid("Editor"));
+    world.run(0.1);
+
+    EXPECT_EQ(world.kinds(), std::vector<Kind>{Kind::applicationActivated});
+    EXPECT_EQ(world.events[0].routingHint, std::nullopt);
+    EXPECT_EQ(world.factoryCalls, calls);
+}
+
+TEST(ManagedWindowEventSource, ExactModeDeliversOnlyLifecycleEvidenceButAlwaysPostsTheOverlayNotice) {
+    EventSourceWorld world;
+    world.desktop.app("Editor");
+    const ProcessID pid = world.desktop.pid("Editor");
+    auto& source = world.makeSource(world.systemObservers(), true);
+    source.start();
+    world.run();
+
+    world.world().activateApplication(pid);
+    world.desktop.window("Notes");
+    world.run();
+    const WindowNumber notes = world.desktop.windowNumber("Notes");
+    world.world().moveWindow(notes, {300, 300, 800, 600});
+    world.run();
+    EXPECT_TRUE(world.events.empty());
+    EXPECT_GT(world.overlayNotices(), 0u);
+
+    const auto identity = world.identity(notes);
+    world.world().closeWindow(notes);
+    world.run();
+    world.world().quitApplication(pid);
+    world.run();
+
+    EXPECT_EQ(world.kinds(), (std::vector<Kind>{Kind::windowDestroyed, Kind::applicationTerminated}));
+    EXPECT_EQ(world.events[0].routingHint->nativeIdentity(), identity);
+}
+
+TEST(ManagedWindowEventSource, HintsOfAnotherPidOrInvalidHintsAreDroppedButTheEventIsDelivered) {
+    EventSourceWorld world;
+    world.desktop.app("Editor");
+    const ProcessID pid = world.desktop.pid("Editor");
+    world.makeSource(world.scriptedObservers()).start();
+    world.run();
+    world.events.clear();
+
+    const WindowCandidateRoutingHint otherPid{.pid = pid + 1};
+    const WindowCandidateRoutingHint invalid{.pid = pid, .address = WindowServerAddress{pid, 5}, .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
+    world.source->handleAXNotification({.notification = "AXMoved", .pid = pid, .routingHint = otherPid, .observedAtUptime = 7});
+    world.source->handleAXNotification({.notification = "AXResized", .pid = pid, .routingHint = invalid});
+
+    ASSERT_EQ(world.events.size(), 2u);
+    EXPECT_EQ(world.events[0].routingHint, std::nullopt);
+    EXPECT_EQ(world.events[0].observedAtUptime, 7);
+    EXPECT_EQ(world.events[1].routingHint, std::nullopt);
+    EXPECT_EQ(world.events[1].kind, Kind::windowResized);
+}
+
+TEST(ManagedWindowEventSource, StoppingForgetsEveryObserverAndDropsLateWork) {
+    EventSourceWorld world;
+    world.desktop.app("Editor").window("Notes");
+    auto& source = world.makeSource(world.systemObservers());
+    source.start();
+    world.run();
+    world.events.clear();
+
+    // A callback already on its way when the source stops.
+    world.world().moveWindow(world.desktop.windowNumber("Notes"), {10, 10, 800, 600});
+    source.stop();
+    world.run();
+    world.world().moveWindow(world.desktop.windowNumber("Notes"), {20, 20, 800, 600});
+    world.run(4);
+
+    EXPECT_TRUE(world.events.empty());
+    EXPECT_EQ(world.world().snapshot().observers.begin()->second.invalidated, true);
+}
+
+}  // namespace
+}  // namespace corvane
