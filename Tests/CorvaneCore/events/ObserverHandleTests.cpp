@@ -1,0 +1,170 @@
+// The callback token registry and the observer handle over the simulated
+// Accessibility: tokens, currency of registrations, window listings and
+// removal confirmations.
+
+#include "CorvaneCore/events/ManagedWindowAXCallbackDelivery.hpp"
+#include "CorvaneCore/events/ManagedWindowObserverContext.hpp"
+#include "CorvaneCore/events/SystemManagedWindowObserverHandle.hpp"
+#include "EventSourceTestWorld.hpp"
+#include "Support/system/ManualDispatchQueue.hpp"
+#include "../shell/TraceLines.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using testing::EventSourceWorld;
+using testing::traceEvents;
+
+std::shared_ptr<ManagedWindowObserverContext> makeContext(EventSourceWorld& world, ProcessID pid) {
+    return std::make_shared<ManagedWindowObserverContext>(std::weak_ptr<ManagedWindowEventSource>(), pid, 1, 1, world.instance(pid),
+                                                          world.makeResolver(), world.clock);
+}
+
+TEST(ManagedWindowCallbackRegistry, TokensStartAtOneAndAreNeverReused) {
+    EventSourceWorld world;
+    world.desktop.app("Editor");
+    const auto context = makeContext(world, world.desktop.pid("Editor"));
+    ManagedWindowCallbackRegistry registry;
+
+    EXPECT_EQ(registry.registerContext(context), 1u);
+    EXPECT_EQ(registry.registerContext(context), 2u);
+    registry.retire(2);
+    EXPECT_EQ(registry.registerContext(context), 3u);
+    EXPECT_EQ(registry.context(1), context);
+    EXPECT_EQ(registry.context(2), nullptr);
+    EXPECT_EQ(registry.context(0), nullptr);
+    EXPECT_EQ(registry.context(99), nullptr);
+}
+
+TEST(ManagedWindowObserverHandle, CallbacksWithoutACurrentTokenAreDroppedSilently) {
+    EventSourceWorld world;
+    world.desktop.app("Editor").window("Notes");
+    const ProcessID pid = world.desktop.pid("Editor");
+    const auto token = world.registry.registerContext(makeContext(world, pid));
+    world.registry.retire(token);
+
+    const AXElement window = world.world().element(world.desktop.windowNumber("Notes"));
+    managedWindowAXCallback(world.observerServices, window, "AXWindowCreated", 0);
+    managedWindowAXCallback(world.observerServices, window, "AXWindowCreated", token);
+    world.run();
+
+    EXPECT_TRUE(traceEvents(world.systemLog).empty());
+}
+
+TEST(ManagedWindowObserverHandle, RegistrationsThatAreNoLongerCurrentFailLaterWithoutASystemCall) {
+    EventSourceWorld world;
+    world.desktop.app("Editor");
+    const ProcessID pid = world.desktop.pid("Editor");
+    auto handle = SystemManagedWindowObserverHandle::make(pid, world.observerServices);
+    ASSERT_NE(handle, nullptr);
+    const auto token = world.registry.registerContext(makeContext(world, pid));
+    std::vector<AXError> results;
+    const auto record = [&](AXError code) { results.push_back(code); };
+
+    world.registry.retire(token);
+    handle->addNotification("AXWindowCreated", AXElement::application(pid), token, record);
+    EXPECT_TRUE(results.empty());
+    world.run();
+    EXPECT_EQ(results, std::vector<AXError>{AXError::invalidUIElementObserver});
+    EXPECT_TRUE(world.world().snapshot().observers.begin()->second.registrations.empty());
+
+    const auto current = world.registry.registerContext(makeContext(world, pid));
+    handle->addNotification("AXWindowCreated", AXElement::application(pid), current, record);
+    world.run();
+    handle->invalidate();
+    handle->addNotification("AXFocusedWindowChanged", AXElement::application(pid), current, record);
+    EXPECT_EQ(results.size(), 2u);
+    world.run();
+    EXPECT_EQ(results, (std::vector<AXError>{AXError::invalidUIElementObserver, AXError::success, AXError::invalidUIElementObserver}));
+}
+
+TEST(ManagedWindowObserverHandle, ARegistrationTheSchedulerCannotQueueCompletesWithCannotComplete) {
+    EventSourceWorld world;
+    world.desktop.app("Editor");
+    const ProcessID pid = world.desktop.pid("Editor");
+    auto workers = std::make_shared<testing::ManualDispatchQueue>("corvane.ax-registration");
+    auto services = std::make_shared<ManagedWindowObserverServices>(world.runtime, world.platform.accessibility,
+                                                                    AXRegistrationScheduler::make(workers, 1, 1), world.registry, world.removals, world.log);
+    auto handle = SystemManagedWindowObserverHandle::make(pid, services);
+    const auto token = world.registry.registerContext(makeContext(world, pid));
+    std::vector<AXError> results;
+
+    for (int index = 0; index < 3; ++index) {
+        handle->addNotification("AXWindowCreated", AXElement::application(pid), token, [&](AXError code) { results.push_back(code); });
+    }
+    world.run();
+    EXPECT_EQ(results, std::vector<AXError>{AXError::cannotComplete});
+    workers->runAll();
+    world.run();
+    EXPECT_EQ(results, (std::vector<AXError>{AXError::cannotComplete, AXError::success, AXError::notificationAlreadyRegistered}));
+}
+
+TEST(ManagedWindowObserverHandle, WindowListingsTellAnUnreadableListFromAnEmptyOne) {
+    struct Case {
+        const char* name;
+        std::optional<std::expected<PlistValue, AXError>> answer;
+        std::optional<std::size_t> expectedCount;
+    };
+    const Case cases[] = {
+        {"the application's windows", std::nullopt, 2},
+        {"an empty list", PlistValue(PlistList{}), 0},
+        {"not a list", PlistValue("windows"), std::nullopt},
+        {"a list of other values", PlistValue::list({PlistValue(1)}), std::nullopt},
+        {"an error", std::unexpected(AXError::cannotComplete), std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EventSourceWorld world;
+        world.desktop.app("Editor").window("Notes").window("Draft");
+        const ProcessID pid = world.desktop.pid("Editor");
+        if (entry.answer) world.world().configureApplication(pid, [&](SimApplication& app) { app.attributeOverrides.insert_or_assign("AXWindows", *entry.answer); });
+        auto handle = SystemManagedWindowObserverHandle::make(pid, world.observerServices);
+        std::optional<std::optional<std::vector<AXElement>>> result;
+
+        handle->requestWindows(pid, [&](std::optional<std::vector<AXElement>> windows) { result = std::move(windows); });
+        EXPECT_FALSE(result.has_value());
+        world.run();
+
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->has_value(), entry.expectedCount.has_value());
+        if (entry.expectedCount && *result) {
+            EXPECT_EQ((*result)->size(), *entry.expectedCount);
+        }
+    }
+}
+
+TEST(ManagedWindowObserverHandle, RemovalConfirmationAnswersOnTheMainThreadAndTracesOnlyConfirmedRemovals) {
+    EventSourceWorld world;
+    world.desktop.app("Editor").window("Notes").window("Draft");
+    const ProcessID pid = world.desktop.pid("Editor");
+    auto handle = SystemManagedWindowObserverHandle::make(pid, world.observerServices);
+    const auto notes = world.identity(world.desktop.windowNumber("Notes"));
+    const auto draft = world.identity(world.desktop.windowNumber("Draft"));
+    std::vector<std::unordered_set<NativeWindowIdentity>> answers;
+    const auto record = [&](std::unordered_set<NativeWindowIdentity> confirmed) { answers.push_back(std::move(confirmed)); };
+
+    handle->confirmRemovedWindows({}, record);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].empty());
+    EXPECT_TRUE(world.removals->requests().empty());
+
+    handle->confirmRemovedWindows({{AXElement::uiObject(pid, 900), notes}}, record);
+    EXPECT_EQ(answers.size(), 1u);
+    world.run();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[1].empty());
+    EXPECT_TRUE(traceEvents(world.systemLog, "autotile.ax.removal-delivery").empty());
+
+    world.removals->setGone({draft});
+    handle->confirmRemovedWindows({{AXElement::uiObject(pid, 900), notes}, {AXElement::uiObject(pid, 901), draft}}, record);
+    world.run();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[2], std::unordered_set<NativeWindowIdentity>{draft});
+    EXPECT_EQ(traceEvents(world.systemLog, "autotile.ax.removal-delivery"),
+              std::vector<std::string>{"event=autotile.ax.removal-delivery deliveryWaitMs=0.0 pid=" + std::to_string(pid) + " readMs=0.0"});
+}
+
+}  // namespace
+}  // namespace corvane
