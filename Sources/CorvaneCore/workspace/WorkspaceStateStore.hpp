@@ -1,10 +1,17 @@
 #pragma once
 
-// The one commit point of the workspace model. This part holds what every
-// model transaction needs from it: a memento that puts one Desktop's model
-// back exactly as it was (held by callers as an opaque Snapshot), the
-// mutation fingerprint that decides whether a change is published as a new
-// revision, the repair of derived model state before validation, and the
+// The one commit point of the workspace model. Every change to a Desktop's
+// model ends in one of its commits: the change is applied, derived state is
+// repaired, the whole model is validated against its invariants, and on any
+// failure every touched profile, every touched window's identity evidence
+// and the canonical window registry are put back exactly as they were. A
+// commit that changed what others care about publishes one new revision per
+// changed profile, and only after every check has passed.
+//
+// Besides the commits it holds what every model transaction needs: a memento
+// that puts one Desktop's model back exactly as it was (held by callers as
+// an opaque Snapshot), the mutation fingerprint that decides whether a change
+// is published, the repair of derived model state before validation, and the
 // synchronisation of the model's window objects with the canonical window
 // registry.
 //
@@ -19,17 +26,24 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/RememberedLayerLedger.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/workspace/AutomaticMutation.hpp"
+#include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
+#include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
 
 namespace corvane {
@@ -38,6 +52,14 @@ class WorkspaceStateStore {
 public:
     using CommitError = WorkspaceStateStoreCommitError;
     using Profiles = std::vector<std::shared_ptr<DesktopProfile>>;
+    // The windows a proposal names by process id and window number.
+    using KeyedWindows = std::map<AutomaticWindowKey, std::shared_ptr<ManagedWindow>>;
+    // The windows a proposal names by tracking id.
+    using TrackedWindows = std::map<Uuid, std::shared_ptr<ManagedWindow>>;
+    // Profiles by native Space id.
+    using ProfilesByID = std::map<std::string, std::shared_ptr<DesktopProfile>>;
+    using WorkAreaWindows = std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>;
+    using Violations = std::vector<std::string>;
 
     // The selection state of one layer.
     struct LayerState {
@@ -152,7 +174,97 @@ public:
     // cross-profile check with every record required to have an owner.
     void synchronizeCanonicalIdentity(const Profiles& profiles, std::uint64_t eventID) const;
 
+    // The proposal commit. Applies the proposal's mutations to the target
+    // profile in one transaction, which may also take windows out of the
+    // other profiles given (the target's own entry there is ignored). Every
+    // `removeTrackedFromProfile` takes effect before the other mutations,
+    // which then act in list order. With `publishesRevision`, every profile
+    // whose fingerprint changed publishes one revision; with
+    // `clearsAcceptedFocus`, the Desktop ends without a focused window and
+    // WorkArea. Returns the frame writes in proposal order, for the caller to
+    // apply after the model commit. Throws CommitError, or a registry error
+    // unchanged, after putting everything back; nothing is published then.
+    std::vector<AutomaticMutation> commit(const AutomaticUpdateProposal& proposal, const std::shared_ptr<DesktopProfile>& profile,
+                                          const KeyedWindows& windows, const TrackedWindows& trackedWindows, const ProfilesByID& profilesByID,
+                                          bool publishesRevision, bool clearsAcceptedFocus) const;
+    // Installs a prepared model state, taken from this profile with
+    // `snapshot` and changed by the caller, as one validated transaction;
+    // publishes when the model changed.
+    void commitPreparedProfileMutation(const Snapshot& prepared, const std::shared_ptr<DesktopProfile>& profile) const;
+
+    // Focus, selection and stack order. The focus commits answer whether
+    // the change holds and never throw; a refused one left the model as it
+    // was.
+    //
+    // Makes the window the focused window of a WorkArea of the active layer
+    // whose stack holds it.
+    bool commitFocus(const ManagedWindow& window, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, bool updateSelection,
+                     bool recordsActivation, bool publishesRevision) const;
+    // No managed window of the Desktop has focus. True when focus is clear
+    // afterwards, including when it already was.
+    bool commitAcceptedFocusClear(const std::shared_ptr<DesktopProfile>& profile, bool publishesRevision) const;
+    // Puts one WorkArea's windows in a new order; the same window stays in
+    // front. No layer means the active layer. Publishes when the order
+    // changed.
+    void commitStackOrder(const std::vector<Uuid>& order, std::int64_t workAreaID, const std::shared_ptr<DesktopLayer>& layer,
+                          const std::shared_ptr<DesktopProfile>& profile) const;
+
+    // Placements outside the proposal pipeline. The three single-window
+    // commits run the proposal commit with one mutation; without
+    // `publishesRevision` the revision is stepped back afterwards (the
+    // published-mutation hook has then run once).
+    void commitAssignment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, const std::shared_ptr<DesktopLayer>& layer,
+                          const std::shared_ptr<DesktopProfile>& profile, bool publishesRevision) const;
+    void commitDetachment(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile, bool publishesRevision) const;
+    void commitUnassigned(const std::shared_ptr<ManagedWindow>& window, UnassignedReason reason, const std::shared_ptr<DesktopProfile>& profile,
+                          bool publishesRevision) const;
+    // Replaces the active layer's whole arrangement. Only a published
+    // projection clears the active layer's restoration states.
+    void commitProjection(const WorkAreaWindows& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
+                          const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, bool publishesRevision,
+                          const std::shared_ptr<DesktopProfile>& profile) const;
+    // Puts a fresh wrapper in place of a tracked window's stale one, in the
+    // active layer and, with identity enforced, in the registry.
+    void commitRuntimeWrapperReplacement(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID,
+                                         const std::optional<NativeWindowIdentity>& nativeIdentity,
+                                         const std::optional<CGWindowBindingEvidence>& evidence, std::uint64_t eventID, bool publishesRevision,
+                                         const std::shared_ptr<DesktopProfile>& profile) const;
+
+    // The end of a tracked window. The exact closure removal takes a window
+    // whose closure was proven out of its WorkArea and leaves that WorkArea
+    // selected and waiting for its successor (or empty), in one revision.
+    void commitExactClosureRemoval(const Uuid& trackingID, const NativeWindowIdentity& nativeIdentity, std::int64_t workAreaID,
+                                   const std::shared_ptr<DesktopProfile>& profile, const WindowRetirementAuthorization& authorization) const;
+    // Retires the canonical record of a window no Desktop holds any more
+    // once its application terminated; no profile is touched.
+    void commitDetachedCanonicalRetirement(const WindowRetirementAuthorization& authorization) const;
+
+    // Whole prepared arrangements. New layout states for several Desktops
+    // at once (keyed by native Space id; every profile given is validated,
+    // rolled back and published together), or a new layer set of one
+    // Desktop with its model state.
+    void commitLayoutTransitions(const std::map<std::string, DesktopProfile::LayoutState>& transitions, const Profiles& profiles) const;
+    void commitPreparedLayerMutation(const DesktopProfile::LayersState& layers, const Snapshot& model,
+                                     const std::shared_ptr<DesktopProfile>& profile) const;
+
 private:
+    friend class WorkspaceProposalCommit;
+
+    // The invariant check of one profile: against the registry when
+    // identity is enforced, the model alone when it is not, and the one
+    // text "canonical-registry-unavailable" when enforcement has no
+    // registry to enforce against.
+    Violations profileViolations(const std::shared_ptr<DesktopProfile>& profile) const;
+    // The check a `retire` or `retireTracked` mutation makes before it
+    // detaches its window.
+    void validateRetirement(const WindowRetirementAuthorization& authorization, const Uuid& trackingID,
+                            const std::optional<NativeWindowIdentity>& nativeIdentity, const DesktopProfile& profile) const;
+    void commitSingleWindow(AutomaticMutation mutation, const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile,
+                            bool publishesRevision) const;
+    // The registry as the memento's snapshot holds it, when both exist.
+    void restoreCanonicalRegistry(const Memento& memento) const;
+    void publishIfChanged(DesktopProfile& profile, const ProfileMutationFingerprint& before) const;
+
     bool revisionAllowsRestore(const WorkspaceProfileRevision& snapshotRevision, const DesktopProfile& profile) const;
 
     std::shared_ptr<CanonicalWindowRegistry> canonicalRegistry_;
