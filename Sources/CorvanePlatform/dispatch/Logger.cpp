@@ -13,15 +13,21 @@ std::string_view logLevelName(LogLevel level) {
     return "info";
 }
 
+Logger::Logger(Runtime& runtime, std::string category) : Logger(runtime.clock(), runtime.systemLog(), std::move(category)) {}
+
 void Logger::log(LogLevel level, std::string message, bool isPrivate) const {
+    log(level, std::move(message), isPrivate, clock_->uptime());
+}
+
+void Logger::log(LogLevel level, std::string message, bool isPrivate, double uptime) const {
     LogEntry entry;
     entry.subsystem = std::string(kLogSubsystem);
     entry.category = category_;
     entry.level = level;
     entry.message = std::move(message);
     entry.isPrivate = isPrivate;
-    entry.uptime = runtime_->uptime();
-    runtime_->systemLog().write(entry);
+    entry.uptime = uptime;
+    systemLog_->write(entry);
 }
 
 }  // namespace corvane

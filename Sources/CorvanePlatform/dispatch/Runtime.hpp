@@ -173,12 +173,28 @@ public:
 inline constexpr std::string_view kLogSubsystem = "com.halvorne.corvane";
 inline constexpr std::string_view kMainQueueLabel = "corvane.main-thread";
 
-// A category of the system log, e.g. Logger(runtime, "layout").
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic seconds of system uptime: every deadline, age and cooldown.
+    virtual double uptime() const = 0;
+    // Seconds since 1970, only for persisted records.
+    virtual double wallClockSeconds() const = 0;
+};
+
+// A category of the system log, e.g. Logger(runtime, "layout"). It needs
+// only a clock and the log, so components that hold no runtime can log too.
 class Runtime;
 class Logger {
 public:
-    Logger(Runtime& runtime, std::string category) : runtime_(&runtime), category_(std::move(category)) {}
+    Logger(const Clock& clock, SystemLog& systemLog, std::string category)
+        : clock_(&clock), systemLog_(&systemLog), category_(std::move(category)) {}
+    Logger(Runtime& runtime, std::string category);
+
+    // Message text is private unless a caller says otherwise.
     void log(LogLevel level, std::string message, bool isPrivate = true) const;
+    // Writes with an uptime the caller already read, so one event carries one time.
+    void log(LogLevel level, std::string message, bool isPrivate, double uptime) const;
     void debug(std::string message) const { log(LogLevel::debug, std::move(message)); }
     void info(std::string message) const { log(LogLevel::info, std::move(message)); }
     void notice(std::string message) const { log(LogLevel::notice, std::move(message)); }
@@ -187,17 +203,9 @@ public:
     const std::string& category() const { return category_; }
 
 private:
-    Runtime* runtime_;
+    const Clock* clock_;
+    SystemLog* systemLog_;
     std::string category_;
-};
-
-class Clock {
-public:
-    virtual ~Clock() = default;
-    // Monotonic seconds of system uptime: every deadline, age and cooldown.
-    virtual double uptime() const = 0;
-    // Seconds since 1970, only for persisted records.
-    virtual double wallClockSeconds() const = 0;
 };
 
 // Raised by the runtime for faults it detects: deadlocks, lock and queue rank
