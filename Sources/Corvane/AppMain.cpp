@@ -33,10 +33,8 @@ int runCorvane() {
     // the blocked signals and only the watcher receives them.
     TerminationSignalWatcher signals;
     ProductionRuntime runtime;
-    Logger log(runtime, "app");
 
     signals.start([&runtime](int) { runtime.stopMainLoop(); });
-    log.notice("Corvane started.");
     try {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();
@@ -46,7 +44,6 @@ int runCorvane() {
         std::fprintf(stderr, "corvane: %s\n", error.what());
         return 1;
     }
-    log.notice("Corvane stopped.");
     return 0;
 }
 

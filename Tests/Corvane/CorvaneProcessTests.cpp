@@ -1,6 +1,8 @@
 // The corvane command as a user runs it: options, and a clean exit on
 // SIGINT or SIGTERM. The program is the `corvane` built beside this test.
 
+#include "CorvaneCore/shell/ScratchFolder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,17 +16,22 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace corvane {
 namespace {
 
 std::filesystem::path corvaneProgram() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "corvane"; }
 
 // A running corvane with its standard output and error read through pipes.
+// It keeps its settings, lock and run marker in a home of its own, so runs
+// neither touch the user's files nor meet each other's instance lock.
 class CorvaneProcess {
 public:
     explicit CorvaneProcess(const std::vector<std::string>& arguments) {
+        std::vector<std::string> environment = {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
+                                                "XDG_CONFIG_HOME=" + (home_ / "config").string(), "PATH=/usr/bin:/bin"};
+        std::vector<char*> environmentPointers;
+        for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+        environmentPointers.push_back(nullptr);
         const std::string program = corvaneProgram().string();
         if (!std::filesystem::exists(program)) throw std::runtime_error(program + " is missing: build the corvane target first");
         int outPipe[2], errorPipe[2];
@@ -38,7 +45,7 @@ public:
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environmentPointers.data());
         posix_spawn_file_actions_destroy(&actions);
         close(outPipe[1]);
         close(errorPipe[1]);
@@ -99,6 +106,7 @@ private:
     std::string outText_;
     std::string errorText_;
     std::optional<int> status_;
+    testing::ScratchFolder home_;
 };
 
 TEST(CorvaneCommand, AnswersItsOptions) {

@@ -57,7 +57,9 @@ void CorvaneApp::run(CorvaneAppServices& services) {
     // 18. The main loop; everything from here on happens in observers,
     // callbacks, timers and queues.
     if (!runtime.isMainThread()) throw std::logic_error("CorvaneApp::run must run on the main thread");
+    appLog.app().notice("Corvane started.");
     runtime.runMainLoop();
+    appLog.app().notice("Corvane stopped.");
 
     // The loop was stopped without the process ending: finish as a quit would.
     powerOffCoordinator->applicationWillTerminate();
