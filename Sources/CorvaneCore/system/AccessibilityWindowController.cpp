@@ -76,7 +76,10 @@ AccessibilityWindowController::AccessibilityWindowController(Services services, 
                       .verificationDelays = verificationDelaysOrOneSample(std::move(parameters.moveVerificationDelays)),
                       .maximumAttempts = 2,
                   },
-                  [runtime = runtime_](double seconds) { runtime->sleep(seconds); }) {
+                  [runtime = runtime_](double seconds) { runtime->sleep(seconds); }),
+      focusParameters_(withFocusDefaults(std::move(parameters.focus), services.applications)),
+      updateSuppressor_(services.runtime, services.spaceFramework),
+      focusQueue_(services.runtime.makeSerialQueue(kFocusQueueLabel)) {
     if (!userAppExclusions_ || !launchers_ || !windowRules_ || !windowRulePolicy_) {
         throw std::invalid_argument("AccessibilityWindowController needs the exclusion, launcher and rule stores and the rule policy");
     }

@@ -24,17 +24,22 @@
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/WindowFocusAttempt.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
+#include "CorvaneCore/system/AccessibilityFocusState.hpp"
 #include "CorvaneCore/system/AccessibilityWindowReaders.hpp"
+#include "CorvaneCore/system/ApplicationActivationRequestEvent.hpp"
 #include "CorvaneCore/system/CanonicalIdentityCaptureProviding.hpp"
 #include "CorvaneCore/system/IdentityCaptureCache.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/system/WindowFrameAccessing.hpp"
 #include "CorvaneCore/system/WindowFrameMover.hpp"
+#include "CorvaneCore/system/WindowFrameWriting.hpp"
+#include "CorvaneCore/system/WindowServerUpdateSuppressor.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
@@ -63,7 +68,7 @@ struct InitialCGBindingDecision {
     friend bool operator==(const InitialCGBindingDecision&, const InitialCGBindingDecision&) = default;
 };
 
-class AccessibilityWindowController : public AccessibilityWindowReaders, public CanonicalIdentityCaptureProviding {
+class AccessibilityWindowController : public AccessibilityWindowReaders, public CanonicalIdentityCaptureProviding, public WindowFrameWriting {
 public:
     // Sets the messaging time-out of calls with the element; answers the call's result.
     using MessagingTimeoutSetter = std::function<AXError(const AXElement& element, float seconds)>;
@@ -80,6 +85,35 @@ public:
         Screens& screens;
         ProcessServices& processServices;
         SpaceFramework& spaceFramework;
+    };
+
+    // The focus machinery's collaborators and timing (absent callbacks take
+    // the defaults named).
+    struct FocusParameters {
+        // How long a Desktop visit waits for the system to activate the
+        // target's application by itself.
+        double naturalActivationTimeout = 0.12;
+        // How long after an activation request the activation is awaited.
+        double requestedActivationTimeout = 0.12;
+        // The pause before the second and last correction.
+        double correctionRetryDelay = 0.05;
+        // How long an activation request can still be matched to a notice.
+        double activationCorrelationLifetime = 2.0;
+        // Absent: the running application of the pid asked to activate;
+        // false when none runs.
+        std::function<bool(ProcessID)> applicationActivator{};
+        // Called on the focus queue just before each activation request.
+        std::function<void(FocusTransitionID)> applicationActivationPresentationHandoff{};
+        std::function<void(const ApplicationActivationRequestEvent&)> onApplicationActivationRequest{};
+        // Whether a recovery after a late activation must wait for a launcher hand-off.
+        std::function<bool()> shouldDeferCompletedFocusRecovery{};
+        // Replace the "AXFocusedWindow" and "AXMain" writes, the focused and
+        // in-front tests and the "AXRaise" action.
+        std::function<std::optional<AXError>(const ManagedWindow&)> focusedWindowSetter{};
+        std::function<std::optional<AXError>(const ManagedWindow&)> mainWindowSetter{};
+        std::function<bool(const ManagedWindow&)> focusedWindowChecker{};
+        std::function<AXError(const ManagedWindow&)> windowRaiser{};
+        std::function<bool(const ManagedWindow&)> frontWindowChecker{};
     };
 
     struct Parameters {
@@ -104,6 +138,7 @@ public:
         FrontmostApplicationProvider frontmostApplicationProvider{};
         // Kept only while the configuration enables the private window number.
         std::optional<AXPrivateWindowIDResolver> privateWindowIDResolver{};
+        FocusParameters focus{};
     };
 
     // Seconds between two subrole re-reads of one window, and for which an
@@ -118,18 +153,21 @@ public:
     AccessibilityWindowController(Services services, Parameters parameters);
     AccessibilityWindowController(const AccessibilityWindowController&) = delete;
     AccessibilityWindowController& operator=(const AccessibilityWindowController&) = delete;
+    // Waits for focus work already running on the focus queue; deferred
+    // work that has not started finds the controller gone and does nothing.
+    ~AccessibilityWindowController() override;
 
     const AppConfiguration& configuration() const { return configuration_; }
     WindowRulePolicy& windowRulePolicy() const { return *windowRulePolicy_; }
     WindowFrameAccessing& frameAccessor() const { return *frameAccessor_; }
-    WindowFrameMover& frameMover() { return frameMover_; }
+    WindowFrameMover& frameMover() override { return frameMover_; }
 
     // Classification. A manageability test may refresh the window's subrole.
     WindowManageability manageability(ManagedWindow& window);
     // True only on firm evidence that the window is not manageable; a window
     // whose role or subrole is still unknown may become manageable.
     bool isKnownUnmanaged(const ManagedWindow& window);
-    WindowRulePolicy::Decision ruleDecision(const ManagedWindow& window);
+    WindowRulePolicy::Decision ruleDecision(const ManagedWindow& window) override;
     InitialCGBindingDecision initialCGWindowBinding(std::optional<std::int64_t> publicWindowID, const AXElement& element) const;
 
     // Where the window server shows a window bound to one of its windows.
@@ -168,7 +206,84 @@ public:
     // without the Accessibility permission.
     std::vector<std::shared_ptr<ManagedWindow>> minimizedWindows(ProcessID pid, const std::unordered_set<std::int64_t>& windowIDs);
 
+    // Focus. Transitions, requests and frame writes of a transition run
+    // synchronously on the serial queue "corvane.focus-transition"; the
+    // verdict on a request comes later, after the application activated
+    // and focus was corrected and verified, and is waited for on the
+    // caller's own thread. Never call these from the focus queue.
+    static constexpr const char* kFocusQueueLabel = "corvane.focus-transition";
+
+    // A newer transition supersedes every older one and ends their waits
+    // with false; an older id than the active one is refused.
+    void beginFocusTransition(FocusTransitionID transactionID);
+    void endFocusTransition(FocusTransitionID transactionID);
+    // Forgets every transition, plan and activation request.
+    void invalidateFocusRecovery();
+    // Records a plan of the active transition without acting on it.
+    void rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
+                             WindowFocusRestoration restoration, FocusTransitionID transactionID);
+    // A request outside the active transition, or for a window the rules
+    // keep out, is refused: (false, failure, failure).
+    WindowFocusAttempt focus(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
+                             WindowFocusRestoration restoration, FocusTransitionID transactionID);
+    // The window search's request: no windows to keep in front, and the rules are not asked.
+    WindowFocusAttempt focusUnmanagedSearchWindow(const std::shared_ptr<ManagedWindow>& window, FocusTransitionID transactionID);
+    // The verdict on the transition's latest request, waiting at most
+    // `timeout` seconds; false at once when the transition has none.
+    bool waitForFocusTransition(FocusTransitionID transactionID, double timeout);
+    // Throws DesktopProfileError focusTransitionSuperseded outside the
+    // active transition and WindowRuleError excluded for a window the rules
+    // keep out; otherwise moves the window with the frame mover.
+    void move(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, FocusTransitionID transactionID) override;
+    // Whether exactly this window (process instance and window number) has
+    // keyboard focus now.
+    bool isExactWindowFocused(const NativeWindowIdentity& identity);
+    // The system's notice that an application became active; returns at once.
+    void observeApplicationActivation(ProcessID pid, std::optional<Date> launchDate);
+
 private:
+    // Focus machinery; the ...OnQueue members run on the focus queue only.
+    static FocusParameters withFocusDefaults(FocusParameters parameters, ApplicationWorkspace& applications);
+    static std::shared_ptr<FocusCompletion> completionOf(const FocusState& state, FocusTransitionID transactionID);
+    void traceFocus(std::string_view event, std::optional<FocusTransitionID> transactionID, const TraceDetails& details = {}) const;
+    // Runs `work` on the focus queue after `delay` seconds, unless the
+    // controller is gone by then.
+    void onFocusQueue(std::function<void(AccessibilityWindowController&)> work, double delay = 0);
+
+    WindowFocusAttempt performFocus(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
+                                    WindowFocusRestoration restoration, FocusTransitionID transactionID, bool allowsUnmanagedTarget);
+    void refuseFocusRequest(FocusTransitionID transactionID);
+    // Replaces the pending focus; answers its serial.
+    std::uint64_t storeNewPendingFocus(FocusTransitionID transactionID, const std::shared_ptr<ManagedWindow>& window,
+                                       std::vector<std::shared_ptr<ManagedWindow>> preservingFrontWindows, WindowFocusRestoration restoration,
+                                       PendingFocusPhase phase);
+    bool isFocused(const ManagedWindow& window);
+    // None when the attribute is not settable (nothing is written then).
+    std::optional<AXError> setFocusedWindow(const ManagedWindow& window);
+    std::optional<AXError> setMainWindow(const ManagedWindow& window);
+    bool isInFront(const ManagedWindow& window);
+
+    // The pending focus when it belongs to the active transition and that is `transactionID`.
+    std::optional<PendingApplicationFocus> currentPendingFocus(FocusTransitionID transactionID) const;
+    FocusCorrectionResult correctPendingFocusOnQueue(FocusTransitionID transactionID);
+    void schedulePendingFallback(FocusTransitionID transactionID, std::uint64_t serial, double delay);
+    void handlePendingFallbackOnQueue(FocusTransitionID transactionID, std::uint64_t serial);
+    ApplicationActivationResult requestPendingApplicationActivationOnQueue(FocusTransitionID transactionID);
+    ActivationPreselectionResult preselectWindowForActivation(const ManagedWindow& window);
+    bool issueApplicationActivationOnQueue(const ManagedWindow& window, FocusTransitionID transactionID);
+    bool isExpired(const IssuedApplicationActivation& record, double now) const;
+    std::optional<IssuedApplicationActivation> takeIssuedActivationOnQueue(ProcessID pid, const std::optional<Date>& launchDate);
+    void handleApplicationActivated(ProcessID pid, std::optional<Date> launchDate);
+    void handleApplicationActivatedOnQueue(ProcessID pid, const std::optional<Date>& launchDate);
+    void recoverLatestFocusAfterCorrelatedActivationOnQueue(ProcessID activatedPID);
+    void recoverCompletedFocusPlanAfterCorrelatedActivationOnQueue(const FocusPlan& plan, ProcessID activatedPID);
+    void finishPendingFocusOnQueue(FocusTransitionID transactionID, bool succeeded);
+
+    AXError raise(const ManagedWindow& window);
+    FrontWindowRaiseResult restoreFrontWindowZOrder(const ManagedWindow& focusedWindow,
+                                                    const std::vector<std::shared_ptr<ManagedWindow>>& preservingFrontWindows,
+                                                    FocusTransitionID transactionID);
+
     // One process of a visible-window capture.
     struct CaptureCohort {
         ProcessID pid = 0;
@@ -232,6 +347,14 @@ private:
     StateLocked<std::map<ProcessID, double>> subroleRereadCooldowns_{{}, "accessibility-window-controller.subrole-cooldowns"};
     // Replaced by every capture; held only to compare keys or to replace it.
     StateLocked<std::optional<IdentityCaptureCache>> identityCaptureCache_{std::nullopt, "accessibility-window-controller.identity-capture"};
+
+    FocusParameters focusParameters_;
+    WindowServerUpdateSuppressor updateSuppressor_;
+    std::shared_ptr<DispatchQueue> focusQueue_;
+    // Changed only on the focus queue; read by waiters on other threads.
+    StateLocked<FocusState> focusState_{{}, "accessibility-window-controller.focus-state"};
+    // Deferred focus work holds this weakly.
+    std::shared_ptr<AccessibilityWindowController*> focusLifetime_ = std::make_shared<AccessibilityWindowController*>(this);
 };
 
 }  // namespace corvane
