@@ -11,6 +11,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (argument == "--version") {
             result.action = CommandLine::Action::showVersion;
+        } else if (argument == kResumeAccessibilitySetupArgument) {
+            // Given by the restart after the Accessibility permission was
+            // granted; the start-up reads it from the process arguments.
         } else {
             result.action = CommandLine::Action::reject;
             result.problem = "unknown option '" + argument + "'";
@@ -33,6 +36,9 @@ std::string usageText() {
            "Options:\n"
            "  -h, --help   Show this help and exit.\n"
            "  --version    Show the version and exit.\n"
+           "  --resume-accessibility-setup\n"
+           "               Passed by Corvane's own restart after the Accessibility\n"
+           "               permission was granted.\n"
            "\n"
            "There is no live window-system backend on this platform yet.\n";
 }

@@ -7,6 +7,8 @@
 
 namespace corvane {
 
+inline constexpr const char* kResumeAccessibilitySetupArgument = "--resume-accessibility-setup";
+
 struct CommandLine {
     enum class Action { run, showHelp, showVersion, reject };
     Action action = Action::run;

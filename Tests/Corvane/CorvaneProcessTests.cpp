@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -132,9 +133,11 @@ TEST(CorvaneCommand, AnswersItsOptions) {
 }
 
 TEST(CorvaneCommand, RunsUntilSigintOrSigtermAndExitsCleanly) {
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    // The restart after an Accessibility grant passes its own argument.
+    const std::vector<std::pair<int, std::vector<std::string>>> runs{{SIGINT, {}}, {SIGTERM, {"--resume-accessibility-setup"}}};
+    for (const auto& [signalNumber, arguments] : runs) {
         SCOPED_TRACE(strsignal(signalNumber));
-        CorvaneProcess process({});
+        CorvaneProcess process(arguments);
         ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
         process.signal(signalNumber);
         EXPECT_EQ(process.finish(), 0);
