@@ -158,6 +158,13 @@ public:
     // event path as a focused standard window.
     void observeExactLaunchWindow(const ManagedWindow& window, double observedAtUptime);
 
+    // Announces the windows an enumeration added: each valid hint of the pid
+    // once per window address (the excluded address was announced already)
+    // and one address-less hint at most; added windows without a usable hint
+    // are announced once more without a hint, so none goes unannounced.
+    void publishAddedWindowHints(const std::vector<WindowCandidateRoutingHint>& hints, int addedCount, ProcessID pid,
+                                 const std::optional<WindowServerAddress>& excludingAddress);
+
     bool isStopped() const { return stopped_; }
     std::uint64_t lifecycleGeneration() const { return lifecycleGeneration_; }
     bool exactLifecycleEvidenceOnly() const { return parameters_.exactLifecycleEvidenceOnly; }
@@ -235,8 +242,6 @@ private:
     void addNotification(std::string_view notification, const AXElement& element, const std::shared_ptr<ManagedWindowObserverHandle>& observer,
                          const std::shared_ptr<ManagedWindowObserverContext>& context,
                          ManagedWindowObserverHandle::RegistrationCompletion completion = [](AXError) {});
-    void publishAddedWindowHints(const std::vector<WindowCandidateRoutingHint>& hints, int addedCount, ProcessID pid,
-                                 const std::optional<WindowServerAddress>& excludingAddress);
     void finishEnumeration(ProcessID pid, std::optional<ManagedWindowEnumerationDelta> delta, const EnumerationCompletion& completion);
     bool isCurrent(ProcessID pid, const std::shared_ptr<ManagedWindowObserverHandle>& observer,
                    const std::shared_ptr<ManagedWindowObserverContext>& context) const;
