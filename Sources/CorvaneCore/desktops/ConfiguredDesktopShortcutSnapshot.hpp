@@ -16,11 +16,11 @@ struct ConfiguredDesktopShortcutSnapshot {
     // System uptime in seconds when the snapshot was taken.
     double capturedAtUptime = 0;
     // Every Space of every display.
-    std::vector<NativeSpaceInfo> allSpaces;
+    std::vector<NativeSpaceInfo> allSpaces{};
     // The Space each display shows.
-    std::vector<NativeSpaceInfo> currentSpaces;
+    std::vector<NativeSpaceInfo> currentSpaces{};
     // The active Space.
-    std::optional<NativeSpaceInfo> selectedSpace;
+    std::optional<NativeSpaceInfo> selectedSpace{};
     // The configured route generation at capture.
     std::uint64_t spaceGeneration = 0;
     // The system-layout generation of the automatic geometry gate at capture.

@@ -21,7 +21,7 @@ struct RawDesktopShortcutKeyEvent {
     std::uint64_t eventSequence = 0;
     bool isARepeat = false;
     // The routing snapshot last published before the event.
-    std::optional<ConfiguredDesktopShortcutSnapshot> preEventSnapshot;
+    std::optional<ConfiguredDesktopShortcutSnapshot> preEventSnapshot{};
 
     friend bool operator==(const RawDesktopShortcutKeyEvent&, const RawDesktopShortcutKeyEvent&) = default;
 };

@@ -32,7 +32,7 @@ struct DesktopShortcutCGKeyDownSample {
     bool eventTimestampIsKernelDerived = false;
     bool isARepeat = false;
     bool permitsRawShortcutIntent = false;
-    std::optional<ConfiguredDesktopShortcutSnapshot> preEventSnapshot;
+    std::optional<ConfiguredDesktopShortcutSnapshot> preEventSnapshot{};
 
     friend bool operator==(const DesktopShortcutCGKeyDownSample&, const DesktopShortcutCGKeyDownSample&) = default;
 };
