@@ -1,0 +1,188 @@
+// The cut-outs of excluded windows for the overlays: the visible-parts
+// geometry, what counts as excluded, the coordinate flip, and how bursts of
+// notifications collapse.
+
+#include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "Support/DeterministicTest.hpp"
+#include "Support/SimDesktopBuilder.hpp"
+#include "Support/enrollment/FakeUserAppExclusionStore.hpp"
+#include "Support/enrollment/RecordingWindowRulePolicy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace corvane {
+namespace {
+
+DebugWindowSnapshot row(std::int64_t order, std::int64_t windowID, DebugWindowBounds bounds, std::int64_t layer = 0) {
+    return DebugWindowSnapshot{.order = order, .windowID = windowID, .ownerPID = 700, .ownerName = "App", .name = "", .layer = layer, .bounds = bounds};
+}
+
+TEST(ExcludedWindowCutouts, AnExcludedWindowLosesWhatIsInFrontOfIt) {
+    struct Case {
+        const char* name;
+        std::vector<DebugWindowSnapshot> snapshots;
+        std::set<std::int64_t> excluded;
+        std::vector<Rect> expected;
+    };
+    const Case cases[] = {
+        {"half covered on the left", {row(1, 10, {0, 0, 400, 300}), row(0, 20, {0, 0, 200, 300})}, {10}, {Rect(200, 0, 200, 300)}},
+        {"covered in its middle",
+         {row(0, 20, {100, 100, 100, 100}), row(1, 10, {0, 0, 300, 300})},
+         {10},
+         {Rect(0, 0, 300, 100), Rect(0, 200, 300, 100), Rect(0, 100, 100, 100), Rect(200, 100, 100, 100)}},
+        {"entirely covered", {row(0, 20, {0, 0, 500, 500}), row(1, 10, {10, 10, 100, 100})}, {10}, {}},
+        {"excluded in front of excluded", {row(0, 10, {0, 0, 100, 100}), row(1, 11, {50, 0, 100, 100})}, {10, 11},
+         {Rect(0, 0, 100, 100), Rect(100, 0, 50, 100)}},
+        {"a menu in front neither covers", {row(0, 20, {0, 0, 500, 500}, 25), row(1, 10, {0, 0, 100, 100})}, {10}, {Rect(0, 0, 100, 100)}},
+        {"a panel of another layer is no cut-out", {row(0, 10, {0, 0, 100, 100}, 3)}, {10}, {}},
+        {"a window of no size neither", {row(0, 20, {0, 0, 0, 500}), row(1, 10, {0, 0, 100, 100})}, {10}, {Rect(0, 0, 100, 100)}},
+        {"nothing excluded", {row(0, 20, {0, 0, 100, 100})}, {}, {}},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(ExcludedWindowObserver::visibleCutoutFrames(entry.snapshots, entry.excluded), entry.expected) << entry.name;
+    }
+}
+
+// One 1440 x 900 display, an excluded application and a managed one.
+struct ObserverWorld {
+    static SimDesktopOptions desktopOptions(const SimNotificationCenters& centers) {
+        SimDesktopOptions options;
+        options.workspaceCenter = centers.workspace;
+        options.defaultCenter = centers.defaultCenter;
+        return options;
+    }
+
+    ObserverWorld() {
+        desktop.display({0, 0, 1440, 900});
+        desktop.app("Excluded", "com.example.excluded").app("Managed", "com.example.managed");
+        exclusions->setBundleIdentifiers({"com.example.excluded"});
+        auto snapshots = ExcludedWindowObserver::systemSnapshotsProvider(platform.windowServer);
+        observer = ExcludedWindowObserver::make(
+            ExcludedWindowObserver::Services{
+                .runtime = runtime,
+                .workspaceNotifications = *centers.workspace,
+                .defaultNotifications = *centers.defaultCenter,
+                .screens = *platform.screens,
+                .processServices = *platform.processServices,
+                .emptyWorkAreaPanelWindowNumbers = [this] { return panels; },
+            },
+            ExcludedWindowObserver::Parameters{
+                .exclusionStore = exclusions,
+                .windowRulePolicy = rules,
+                .snapshotsProvider =
+                    [this, snapshots] {
+                        ++computations;
+                        return snapshots();
+                    },
+                .bundleIdentifierProvider = ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications),
+                .onFramesChanged = [this](const std::vector<Rect>& frames) { published.push_back(frames); },
+            });
+    }
+    ~ObserverWorld() { observer->stop(); }
+
+    WindowNumber open(const std::string& app, Rect frame) {
+        return world().openWindow({.pid = desktop.pid(app), .title = app, .frame = frame, .focused = false});
+    }
+    SimDesktop& world() const { return *desktop.world(); }
+    void run(double seconds) { runtime.runUntilIdle(seconds); }
+
+    DeterministicRuntime runtime{deterministicTestOptions()};
+    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
+    SimDesktopBuilder desktop{runtime, desktopOptions(centers)};
+    PlatformServices platform = desktop.services();
+    std::shared_ptr<testing::FakeUserAppExclusionStore> exclusions = std::make_shared<testing::FakeUserAppExclusionStore>();
+    std::shared_ptr<testing::RecordingWindowRulePolicy> rules = std::make_shared<testing::RecordingWindowRulePolicy>();
+    std::set<WindowNumber> panels;
+    std::atomic<int> computations{0};
+    std::vector<std::vector<Rect>> published;
+    std::shared_ptr<ExcludedWindowObserver> observer;
+};
+
+TEST(ExcludedWindowObserver, PublishesCutoutsFlippedAtTheFirstScreensTopEdge) {
+    ObserverWorld world;
+    world.open("Excluded", {100, 0, 400, 300});
+    world.open("Managed", {600, 100, 200, 200});
+
+    world.observer->start();
+    world.run(0.1);
+
+    ASSERT_EQ(world.published.size(), 1u);
+    EXPECT_EQ(world.published[0], std::vector<Rect>{Rect(100, 600, 400, 300)});
+}
+
+TEST(ExcludedWindowObserver, OwnWindowsAndRuleExclusionsCutOutButEmptyWorkAreaPanelsDoNothing) {
+    ObserverWorld world;
+    const ProcessID own = world.world().snapshot().ownPID;
+    world.world().launchApplication({.pid = own, .name = "Corvane"});
+    const WindowNumber ruled = world.open("Managed", {0, 400, 100, 100});
+    world.rules->setExcludedWindowIDs({ruled});
+    world.world().openWindow({.pid = own, .title = "Settings", .frame = {200, 400, 100, 100}, .focused = false});
+    const WindowNumber panel = world.world().openWindow({.pid = own, .title = "", .frame = {0, 400, 300, 100}, .focused = false});
+    world.panels = {panel};
+
+    world.observer->start();
+    world.run(0.1);
+
+    ASSERT_EQ(world.published.size(), 1u);
+    EXPECT_EQ(world.published[0], (std::vector<Rect>{Rect(0, 400, 100, 100), Rect(200, 400, 100, 100)}));
+}
+
+TEST(ExcludedWindowObserver, GeometryChangesCloseTogetherGiveOnePublication) {
+    ObserverWorld world;
+    world.open("Excluded", {0, 0, 400, 300});
+    world.observer->start();
+    world.run(0.1);
+    const int before = world.computations;
+
+    world.centers.defaultCenter->post(std::string(default_notification::kManagedWindowOverlayGeometryDidChange));
+    world.runtime.runMainLoopFor(0.005);
+    world.centers.defaultCenter->post(std::string(default_notification::kManagedWindowOverlayGeometryDidChange));
+    world.run(0.1);
+
+    EXPECT_EQ(world.computations, before + 1);
+    EXPECT_EQ(world.published.size(), 1u);  // the same frames are not handed on again
+}
+
+TEST(ExcludedWindowObserver, ExclusionChangesOfItsOwnStoreRecomputeInABurst) {
+    ObserverWorld world;
+    world.open("Managed", {0, 0, 400, 300});
+    world.observer->start();
+    world.run(0.1);
+    EXPECT_TRUE(world.published.empty());
+    const int before = world.computations;
+
+    world.exclusions->setBundleIdentifiers({"com.example.managed"});
+    world.centers.defaultCenter->post(std::string(default_notification::kUserAppExclusionsDidChange), nullptr);
+    world.run(1);
+    EXPECT_EQ(world.computations, before);
+
+    world.centers.defaultCenter->post(std::string(default_notification::kUserAppExclusionsDidChange),
+                                      static_cast<const UserAppExclusionStore*>(world.exclusions.get()));
+    world.run(1);
+    EXPECT_EQ(world.computations, before + 4);
+    ASSERT_EQ(world.published.size(), 1u);
+    EXPECT_EQ(world.published[0], std::vector<Rect>{Rect(0, 600, 400, 300)});
+}
+
+TEST(ExcludedWindowObserver, AClosedExcludedWindowLeavesAnEmptyListAndAStoppedObserverPublishesNothing) {
+    ObserverWorld world;
+    const WindowNumber excluded = world.open("Excluded", {0, 0, 400, 300});
+    world.observer->start();
+    world.run(0.1);
+
+    world.world().closeWindow(excluded);
+    world.run(5.5);  // the 5 s reconciliation
+    ASSERT_EQ(world.published.size(), 2u);
+    EXPECT_TRUE(world.published[1].empty());
+
+    world.observer->stop();
+    world.open("Excluded", {0, 0, 400, 300});
+    world.run(6);
+    EXPECT_EQ(world.published.size(), 2u);
+}
+
+}  // namespace
+}  // namespace corvane
