@@ -53,7 +53,7 @@ struct Change {
 };
 
 struct MonitorWorld {
-    explicit MonitorWorld(bool realTap = false, bool traceAll = false) {
+    explicit MonitorWorld(bool realTap = false, bool traceAll = false, std::uint64_t seed = 0) : runtime(deterministicTestOptions(seed)) {
         ActiveDesktopSelectionMonitor::Parameters parameters{
             .initialSelection = kDesktopA,
             .selectionProvider =
@@ -112,7 +112,7 @@ struct MonitorWorld {
     }
     std::size_t keyboardSignals() const { return traceEvents(systemLog, "workspace.desktop-selection.input").size(); }
 
-    DeterministicRuntime runtime{deterministicTestOptions()};
+    DeterministicRuntime runtime;
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};
@@ -163,16 +163,22 @@ TEST(ActiveDesktopSelectionMonitor, TheTwoDeliveriesOfOneKeyDownAreOfferedOnceWh
     }
 }
 
-TEST(ActiveDesktopSelectionMonitor, AKeyPressSeenByTheRealTapAndTheMonitorIsOfferedOnce) {
-    MonitorWorld world(true);
-    world.runtime.runUntilIdle(0.5);
+TEST(ActiveDesktopSelectionMonitor, AKeyPressSeenByTheRealTapAndTheMonitorIsOfferedOnceWhicheverArrivesFirst) {
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE("scheduler seed " + std::to_string(seed));
+        MonitorWorld world(true, false, seed);
+        world.runtime.runUntilIdle(0.5);
 
-    world.input->pressKey(kRightArrow, kControl);
-    world.run(0.5);
+        world.input->pressKey(kRightArrow, kControl);
+        world.run(0.5);
 
-    EXPECT_EQ(world.rawKeyDowns.size(), 1u);
-    ASSERT_EQ(world.keyboardInputs.size(), 2u);
-    EXPECT_TRUE(world.keyboardInputs[1].isCrossSourceDuplicate);
+        EXPECT_EQ(world.rawKeyDowns.size(), 1u);
+        ASSERT_EQ(world.keyboardInputs.size(), 2u);
+        EXPECT_NE(world.keyboardInputs[0].deliverySource, world.keyboardInputs[1].deliverySource);
+        EXPECT_FALSE(world.keyboardInputs[0].isCrossSourceDuplicate);
+        EXPECT_TRUE(world.keyboardInputs[1].isCrossSourceDuplicate);
+        EXPECT_EQ(world.keyboardSignals(), 2u);  // the key-down and the key-up, both with Control
+    }
 }
 
 TEST(ActiveDesktopSelectionMonitor, ControlKeysSampleTheDesktopAtOnceAndAgainAfterEightyMilliseconds) {

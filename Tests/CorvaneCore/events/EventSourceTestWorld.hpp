@@ -99,7 +99,7 @@ struct EventSourceWorld {
         return options;
     }
 
-    EventSourceWorld() { desktop.display({0, 0, 1440, 900}); }
+    explicit EventSourceWorld(std::uint64_t seed = 0) : runtime(deterministicTestOptions(seed)) { desktop.display({0, 0, 1440, 900}); }
 
     SimDesktop& world() const { return *desktop.world(); }
 
@@ -180,7 +180,7 @@ struct EventSourceWorld {
     // Lets `seconds` pass with the main queue running.
     void run(double seconds = 0.5) { runtime.runUntilIdle(seconds); }
 
-    DeterministicRuntime runtime{deterministicTestOptions()};
+    DeterministicRuntime runtime;
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};

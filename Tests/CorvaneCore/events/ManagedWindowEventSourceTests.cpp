@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_map>
+
 namespace corvane {
 namespace {
 
@@ -105,6 +107,42 @@ TEST(ManagedWindowEventSource, GeometryNotificationsOfObservedWindowsBecomeTheir
     EXPECT_EQ(world.kinds(), (std::vector<Kind>{Kind::windowMoved, Kind::windowResized, Kind::windowVisibilityChanged, Kind::windowVisibilityChanged,
                                                 Kind::focusedWindowChanged}));
     EXPECT_EQ(world.events[0].routingHint->nativeIdentity(), world.identity(notes));
+}
+
+TEST(ManagedWindowEventSource, EveryWindowIsAnnouncedAndReportedGoneOnceUnderEveryInterleaving) {
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("scheduler seed " + std::to_string(seed));
+        EventSourceWorld world(seed);
+        world.desktop.app("Editor").window("Notes");
+        const ProcessID editor = world.desktop.pid("Editor");
+        world.makeSource(world.systemObservers()).start();
+        world.desktop.app("Viewer");
+        const ProcessID viewer = world.desktop.pid("Viewer");
+        world.run(0.5);
+
+        std::vector<WindowNumber> opened;
+        for (int index = 0; index < 3; ++index) {
+            opened.push_back(world.world().openWindow({.pid = index % 2 == 0 ? editor : viewer, .title = "W" + std::to_string(index)}));
+        }
+        world.run(0.5);
+        world.world().closeWindow(opened[0]);
+        world.world().closeWindow(opened[1]);
+        world.run(4);
+
+        std::unordered_map<NativeWindowIdentity, int> created;
+        std::unordered_map<NativeWindowIdentity, int> destroyed;
+        for (const auto& event : world.events) {
+            const auto identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
+            if (event.kind == Kind::windowCreated && identity) ++created[*identity];
+            if (event.kind == Kind::windowDestroyed && identity) ++destroyed[*identity];
+        }
+        // A window created while an enumeration of its process runs may be
+        // announced by its own notification and again by that enumeration.
+        for (const WindowNumber window : opened) EXPECT_GE(created[world.identity(window)], 1) << window;
+        EXPECT_EQ(created[world.identity(world.desktop.windowNumber("Notes"))], 1);
+        EXPECT_EQ(destroyed.size(), 2u);
+        for (const auto& [identity, count] : destroyed) EXPECT_EQ(count, 1);
+    }
 }
 
 TEST(ManagedWindowEventSource, ActivationsAreEventsButInstallNothing) {
