@@ -79,6 +79,29 @@ TEST(WindowEnumeration, ARemovalAlreadyReportedByItsOwnDestructionIsNotReportedT
     EXPECT_TRUE(editor.world.eventsOf(Kind::windowDestroyed).empty());
 }
 
+TEST(WindowEnumeration, AWindowWhoseIdentityWasNeverKnownLeavesTheListingWithoutAnEvent) {
+    ScriptedEditor editor;
+    // Neither window-number witness answers for Draft.
+    editor.world.world().configureWindow(editor.world.desktop.windowNumber("Draft"), [](SimWindow& window) {
+        window.attributeOverrides.insert_or_assign("AXWindowNumber", std::unexpected(AXError::noValue));
+        window.privateNumberOverride = AXPrivateWindowNumberAnswer{AXError::failure, 0};
+    });
+    editor.answerListing(std::vector<AXElement>{editor.notes, editor.draft});
+    ASSERT_EQ(editor.world.kinds(), (std::vector<Kind>{Kind::windowCreated, Kind::windowCreated}));
+    EXPECT_EQ(editor.world.events[1].routingHint->address, std::nullopt);
+    editor.world.events.clear();
+
+    editor.world.run(3);
+    editor.answerListing(std::vector<AXElement>{editor.notes});
+
+    // Nothing can prove it gone, so nothing is reported: it simply stops being observed.
+    EXPECT_TRUE(editor.world.events.empty());
+    EXPECT_EQ(candidateElements(editor.handle().confirmationRequests.back()), std::vector<AXElement>{editor.notes});
+    editor.world.run(3);
+    editor.answerListing(std::vector<AXElement>{editor.notes, editor.draft});
+    EXPECT_EQ(editor.world.kinds(), std::vector<Kind>{Kind::windowCreated});
+}
+
 TEST(WindowEnumeration, AFailedListingChangesNothing) {
     ScriptedEditor editor;
     editor.answerListing(std::vector<AXElement>{editor.notes, editor.draft});
