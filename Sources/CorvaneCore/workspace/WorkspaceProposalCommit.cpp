@@ -85,7 +85,7 @@ void WorkspaceProposalCommit::capture() {
     for (const auto& [trackingID, window] : trackedWindows_) additional.push_back(window);
     targetMemento_ = store_.capture(*target_, additional);
     for (const auto& [profileID, profile] : otherProfiles_) otherMementos_.emplace(profileID, store_.capture(*profile, {}));
-    for (const auto& [key, window] : windows_) keyedEvidence_.insert_or_assign(window->trackingID(), KeyedEvidence{window->cgBinding(), window->cgIdentityMismatch()});
+    for (const auto& [key, window] : windows_) keyedEvidence_.emplace_back(window, KeyedEvidence{window->cgBinding(), window->cgIdentityMismatch()});
 }
 
 // The retirement step keys authorizations by tracking id; two for the same
@@ -195,10 +195,7 @@ void WorkspaceProposalCommit::reportEnrolledWindows() {
 void WorkspaceProposalCommit::rollback() {
     store_.restore(*targetMemento_, *target_);
     for (const auto& [profileID, memento] : otherMementos_) store_.restore(memento, *otherProfiles_.at(profileID));
-    for (const auto& [key, window] : windows_) {
-        const auto evidence = keyedEvidence_.find(window->trackingID());
-        if (evidence != keyedEvidence_.end()) window->restoreIdentityEvidence(evidence->second.binding, evidence->second.mismatch);
-    }
+    for (const auto& [window, evidence] : keyedEvidence_) window->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
     // The other profiles' mementos restored the registry too; the target's
     // snapshot is the one the transaction started from.
     store_.restoreCanonicalRegistry(*targetMemento_);

@@ -104,7 +104,9 @@ private:
     std::map<std::string, WorkspaceStateStore::ProfileMutationFingerprint> otherFingerprints_;
     std::optional<WorkspaceStateStore::Memento> targetMemento_;
     std::map<std::string, WorkspaceStateStore::Memento> otherMementos_;
-    std::map<Uuid, KeyedEvidence> keyedEvidence_;
+    // Per window object: two wrappers of one tracking id may carry
+    // different evidence.
+    std::vector<std::pair<std::shared_ptr<ManagedWindow>, KeyedEvidence>> keyedEvidence_;
     std::map<Uuid, Uuid> remap_;
     std::set<Uuid> detached_;
     std::vector<std::pair<std::shared_ptr<ManagedWindow>, std::int64_t>> enrolled_;

@@ -128,6 +128,24 @@ TEST(StateStoreCommit, EveryRefusalLeavesProfilesBindingsAndRegistryExactlyAsThe
     }
 }
 
+TEST(StateStoreCommit, EveryKeyedWindowObjectGetsItsOwnEvidenceBackWhenACommitFails) {
+    CommitWorld w;
+    const WorkspaceStateStore store{w.registry, false, w.logs.log};
+    // Two wrappers of window 5 with different bindings, under two keys.
+    const auto older = makeWindow(WindowSpec{.number = 5, .windowID = 1003, .evidence = CGWindowBindingEvidence::uniqueFrame});
+    const auto newer = makeWindow(WindowSpec{.number = 5, .windowID = std::nullopt, .elementObjectID = 55});
+    const auto before = w.world({older, newer});
+    const AutomaticUpdateProposal proposal{
+        .eventID = 2,
+        .spaceDescriptor = kDesktopA,
+        .mutations = {AutomaticMutation::bindIdentity(w.id(5), 100, 1007), AutomaticMutation::bindIdentity(w.id(5), 100, 1008),
+                      AutomaticMutation::place(100, 1099, kDesktopA, 1)},
+        .withholdingReason = {}};
+    expectCommitError([&] { store.commit(proposal, w.a, {{{100, 1007}, older}, {{100, 1008}, newer}}, {}, {}, true, false); },
+                      CommitError::unresolvedWindow({100, 1099}));
+    expectUnchanged(before, w.world({older, newer}));
+}
+
 TEST(StateStoreCommit, EnforcementWithoutARegistryIsRefusedBeforeAnythingChanges) {
     CommitWorld w;
     const WorkspaceStateStore store{nullptr, true, w.logs.log};
