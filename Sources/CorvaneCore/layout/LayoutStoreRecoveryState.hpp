@@ -1,55 +1,15 @@
 #pragma once
 
-// What loading "layouts.json" found. The path names the recovery copy of a
-// damaged file when one was made, otherwise the file itself.
+// What loading "layouts.json" found.
 
-#include <optional>
-#include <string>
-#include <variant>
+#include "CorvaneCore/shell/SettingsRecoveryState.hpp"
 
 namespace corvane {
 
-struct LayoutStoreRecoveryState {
-    struct Healthy {
-        friend bool operator==(const Healthy&, const Healthy&) = default;
-    };
-    // An older file (a bare list of layouts) was read and rewritten.
-    struct MigratedLegacyFormat {
-        friend bool operator==(const MigratedLegacyFormat&, const MigratedLegacyFormat&) = default;
-    };
-    struct RestoredBackup {
-        std::string path;
-        friend bool operator==(const RestoredBackup&, const RestoredBackup&) = default;
-    };
-    // Neither the file nor its backup could be used: changes are refused
-    // until the layouts are replaced.
-    struct Unavailable {
-        std::string path;
-        friend bool operator==(const Unavailable&, const Unavailable&) = default;
-    };
-
-    std::variant<Healthy, MigratedLegacyFormat, RestoredBackup, Unavailable> value = Healthy{};
-
-    static LayoutStoreRecoveryState healthy() { return {Healthy{}}; }
-    static LayoutStoreRecoveryState migratedLegacyFormat() { return {MigratedLegacyFormat{}}; }
-    static LayoutStoreRecoveryState restoredBackup(std::string path) { return {RestoredBackup{std::move(path)}}; }
-    static LayoutStoreRecoveryState unavailable(std::string path) { return {Unavailable{std::move(path)}}; }
-
-    bool isUnavailable() const { return std::holds_alternative<Unavailable>(value); }
-
-    std::optional<std::string> warning() const {
-        if (std::holds_alternative<MigratedLegacyFormat>(value)) return "Custom layouts were upgraded to the current format.";
-        if (const auto* restored = std::get_if<RestoredBackup>(&value)) {
-            return "Custom layouts were restored from backup; original settings or recovery copy (" + restored->path + ").";
-        }
-        if (const auto* unavailable = std::get_if<Unavailable>(&value)) {
-            return "Custom layouts could not be read. Original settings or recovery copy: " + unavailable->path +
-                   ". Management is paused until they are reset.";
-        }
-        return std::nullopt;
-    }
-
-    friend bool operator==(const LayoutStoreRecoveryState&, const LayoutStoreRecoveryState&) = default;
+struct LayoutStoreRecoverySubject {
+    static constexpr const char* kName = "Custom layouts";
+    static constexpr const char* kPauseSentence = "Management is paused until they are reset.";
 };
+using LayoutStoreRecoveryState = SettingsRecoveryState<LayoutStoreRecoverySubject>;
 
 }  // namespace corvane

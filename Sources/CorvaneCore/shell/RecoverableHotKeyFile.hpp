@@ -8,6 +8,7 @@
 #include "CorvaneCore/commands/HotKeyStoreError.hpp"
 #include "CorvaneCore/shell/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
+#include "CorvaneCore/shell/SettingsRecoveryState.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
@@ -24,34 +25,10 @@
 namespace corvane {
 
 // How the value in force was obtained. The path names the quarantine copy of
-// a damaged file when one was made, otherwise the settings file itself.
-struct HotKeySettingsRecoveryState {
-    struct RestoredBackup {
-        std::string path;
-        bool operator==(const RestoredBackup&) const = default;
-    };
-    struct Unavailable {
-        std::string path;
-        bool operator==(const Unavailable&) const = default;
-    };
-    struct Healthy {
-        bool operator==(const Healthy&) const = default;
-    };
-    struct MigratedLegacyFormat {
-        bool operator==(const MigratedLegacyFormat&) const = default;
-    };
-    using Value = std::variant<RestoredBackup, Unavailable, Healthy, MigratedLegacyFormat>;
-
-    Value value = Healthy{};
-
-    static HotKeySettingsRecoveryState restoredBackup(std::string path) { return {RestoredBackup{std::move(path)}}; }
-    static HotKeySettingsRecoveryState unavailable(std::string path) { return {Unavailable{std::move(path)}}; }
-    static HotKeySettingsRecoveryState healthy() { return {Healthy{}}; }
-    static HotKeySettingsRecoveryState migratedLegacyFormat() { return {MigratedLegacyFormat{}}; }
-
-    bool isUnavailable() const { return std::holds_alternative<Unavailable>(value); }
-    bool operator==(const HotKeySettingsRecoveryState&) const = default;
-};
+// a damaged file when one was made, otherwise the settings file itself. The
+// hot-key stores word their own warnings.
+struct HotKeySettingsRecoverySubject {};
+using HotKeySettingsRecoveryState = SettingsRecoveryState<HotKeySettingsRecoverySubject>;
 
 inline constexpr int kHotKeyEnvelopeSchemaVersion = 1;
 
