@@ -54,6 +54,9 @@ void ManagedWindowEventSource::rebuildObservedWindows(ProcessID pid, const Eleme
 
 void ManagedWindowEventSource::enumerateWindows(ProcessID pid, const std::shared_ptr<ManagedWindowObserverHandle>& observer,
                                                 std::optional<double> observedAtUptime, EnumerationCompletion completion) {
+    // A consumer that stopped the source from inside an event must not leave
+    // an enumeration behind that the next start would wait for.
+    if (stopped_) return;
     if (enumeratingPIDs_.contains(pid)) {
         if (!observedAtUptime) {
             completion(std::nullopt);

@@ -222,3 +222,38 @@ TEST(NotificationHandling, TheLaunchWindowEntersAsAFocusedStandardWindowOnlyWith
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(NotificationHandling, AConsumerThatStopsTheSourceFromInsideAnEventLeavesNoEnumerationBehind) {
+    testing::EventSourceWorld world;
+    world.desktop.app("Editor").window("Notes");
+    const ProcessID pid = world.desktop.pid("Editor");
+    bool stopped = false;
+    auto& source = world.makeSource(world.scriptedObservers(), false, [&](ManagedWindowEventSource::Parameters& parameters) {
+        parameters.onEvent = [&](const ManagedWindowEvent& event) {
+            if (event.kind == Kind::windowCreated && !stopped) {
+                stopped = true;
+                world.source->stop();
+            }
+        };
+    });
+    source.start();
+    world.runtime.runUntilIdle(0.001);
+    world.scripted.at(pid)->answerListing(std::vector<AXElement>{});
+    world.runtime.runUntilIdle(0.001);
+    const AXElement notes = world.world().element(world.desktop.windowNumber("Notes"));
+    const auto hint = world.makeResolver().resolve(notes, pid, world.instance(pid));
+
+    source.handleAXNotification({.notification = "AXWindowCreated", .pid = pid, .routingHint = hint, .createdWindow = notes});
+    ASSERT_TRUE(source.isStopped());
+    source.start();
+    world.runtime.runUntilIdle(0.001);
+
+    // The new observer's first enumeration is asked for, not answered as already running.
+    EXPECT_EQ(world.scripted.at(pid)->pendingListings.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
