@@ -228,6 +228,8 @@ void ManagedWindowEventSource::confirmWindowRemovals(const std::vector<AXElement
                                                            .evidence = entry->evidence},
                                 observedAtUptime, WindowDestructionEvidence::corroboratedWindowRemoval);
             }
+            // The consumer may have stopped the source from inside an event.
+            if (source->lifecycleGeneration_ != lifecycle || !source->isCurrent(pid, observer, context)) return;
             completion();
         });
 }

@@ -255,5 +255,35 @@ TEST(NotificationHandling, AConsumerThatStopsTheSourceFromInsideAnEventLeavesNoE
     EXPECT_EQ(world.scripted.at(pid)->pendingListings.size(), 1u);
 }
 
+TEST(NotificationHandling, AConsumerThatStopsTheSourceOnAConfirmedRemovalLeavesNoObservedWindowsBehind) {
+    testing::EventSourceWorld world;
+    world.desktop.app("Editor").window("Notes").window("Draft");
+    const ProcessID pid = world.desktop.pid("Editor");
+    const AXElement notes = world.world().element(world.desktop.windowNumber("Notes"));
+    const AXElement draft = world.world().element(world.desktop.windowNumber("Draft"));
+    auto& source = world.makeSource(world.scriptedObservers(), false, [&](ManagedWindowEventSource::Parameters& parameters) {
+        parameters.onEvent = [&](const ManagedWindowEvent& event) {
+            if (event.kind == Kind::windowDestroyed) world.source->stop();
+        };
+    });
+    source.start();
+    world.runtime.runUntilIdle(0.001);
+    world.scripted.at(pid)->answerListing(std::vector<AXElement>{notes, draft});
+    world.runtime.runUntilIdle(0.001);
+    world.runtime.runUntilIdle(3);
+    world.scripted.at(pid)->answerListing(std::vector<AXElement>{draft});
+    world.runtime.runUntilIdle(0.001);
+    world.scripted.at(pid)->answerConfirmation({world.identity(world.desktop.windowNumber("Notes"))});
+    ASSERT_TRUE(source.isStopped());
+
+    source.start();
+    world.runtime.runUntilIdle(0.001);
+    world.scripted.at(pid)->answerListing(std::vector<AXElement>{draft});
+    world.runtime.runUntilIdle(0.001);
+
+    // Draft is new to the new observer and gets its own destruction notification.
+    EXPECT_EQ(world.scripted.at(pid)->registrationCount("AXUIElementDestroyed"), 1);
+}
+
 }  // namespace
 }  // namespace corvane
