@@ -42,6 +42,21 @@ struct Rect {
         return point.x >= minX() && point.x < maxX() && point.y >= minY() && point.y < maxY();
     }
 
+    // The same area with width and height made non-negative: frames built by
+    // subtraction can come out mirrored, and edges are read on this form.
+    Rect standardized() const {
+        Rect result = *this;
+        if (result.size.width < 0) {
+            result.origin.x += result.size.width;
+            result.size.width = -result.size.width;
+        }
+        if (result.size.height < 0) {
+            result.origin.y += result.size.height;
+            result.size.height = -result.size.height;
+        }
+        return result;
+    }
+
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

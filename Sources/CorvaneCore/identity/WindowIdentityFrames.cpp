@@ -4,22 +4,9 @@
 
 namespace corvane::identity_frames {
 
-Rect standardized(const Rect& rect) {
-    Rect result = rect;
-    if (result.size.width < 0) {
-        result.origin.x += result.size.width;
-        result.size.width = -result.size.width;
-    }
-    if (result.size.height < 0) {
-        result.origin.y += result.size.height;
-        result.size.height = -result.size.height;
-    }
-    return result;
-}
-
 bool agree(const Rect& first, const Rect& second, double tolerance) {
-    const Rect a = standardized(first);
-    const Rect b = standardized(second);
+    const Rect a = first.standardized();
+    const Rect b = second.standardized();
     return std::abs(a.minX() - b.minX()) <= tolerance && std::abs(a.minY() - b.minY()) <= tolerance &&
            std::abs(a.width() - b.width()) <= tolerance && std::abs(a.height() - b.height()) <= tolerance;
 }
@@ -29,8 +16,8 @@ bool agree(const std::optional<Rect>& frame, const DebugWindowSnapshot& row, dou
 }
 
 long roundedDistance(const Rect& first, const Rect& second) {
-    const Rect a = standardized(first);
-    const Rect b = standardized(second);
+    const Rect a = first.standardized();
+    const Rect b = second.standardized();
     const double sum = std::abs(a.minX() - b.minX()) + std::abs(a.minY() - b.minY()) + std::abs(a.width() - b.width()) +
                        std::abs(a.height() - b.height());
     return std::lround(sum);

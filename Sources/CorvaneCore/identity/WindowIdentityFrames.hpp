@@ -14,9 +14,6 @@ namespace corvane::identity_frames {
 // edge, and still show the same window.
 inline constexpr double kIdentityFrameTolerance = 12;
 
-// The rectangle with negative widths and heights turned around.
-Rect standardized(const Rect& rect);
-
 // Minimum x, minimum y, width and height of the standardised rectangles
 // each within the tolerance (equal to it passes; not-a-number fails).
 bool agree(const Rect& first, const Rect& second, double tolerance);

@@ -6,21 +6,6 @@
 namespace corvane {
 namespace {
 
-// Negative extents come from frames built by subtraction; edges are taken
-// on the rectangle with its extents made positive.
-Rect standardized(const Rect& rect) {
-    Rect result = rect;
-    if (result.size.width < 0) {
-        result.origin.x += result.size.width;
-        result.size.width = -result.size.width;
-    }
-    if (result.size.height < 0) {
-        result.origin.y += result.size.height;
-        result.size.height = -result.size.height;
-    }
-    return result;
-}
-
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -35,7 +20,7 @@ const DisplayGeometry* matching(const std::vector<DisplayGeometry>& geometries, 
 }
 
 double referenceMaxY(const std::vector<ScreenDescription>& screens, const ScreenDescription& screen) {
-    return standardized(screens.empty() ? screen.frame : screens.front().frame).maxY();
+    return (screens.empty() ? screen.frame : screens.front().frame).standardized().maxY();
 }
 
 }  // namespace
@@ -49,7 +34,7 @@ std::string SystemDisplayGeometryProvider::displayIdentifier(WindowServer& windo
 }
 
 Rect SystemDisplayGeometryProvider::accessibilityRect(const Rect& frame, double referenceMaxY) {
-    const Rect rect = standardized(frame);
+    const Rect rect = frame.standardized();
     return Rect(rect.minX(), referenceMaxY - rect.maxY(), rect.width(), rect.height());
 }
 

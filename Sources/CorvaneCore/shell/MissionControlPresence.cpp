@@ -7,19 +7,7 @@ namespace {
 
 // A rectangle with a negative width or height describes the same area as
 // its mirror; two rectangles are equal when their standardised forms are.
-Rect standardized(Rect rect) {
-    if (rect.size.width < 0) {
-        rect.origin.x += rect.size.width;
-        rect.size.width = -rect.size.width;
-    }
-    if (rect.size.height < 0) {
-        rect.origin.y += rect.size.height;
-        rect.size.height = -rect.size.height;
-    }
-    return rect;
-}
-
-bool rectanglesAreEqual(const Rect& a, const Rect& b) { return standardized(a) == standardized(b); }
+bool rectanglesAreEqual(const Rect& a, const Rect& b) { return a.standardized() == b.standardized(); }
 
 bool isOverviewLayer(std::int64_t layer) { return layer >= 1 && layer <= 19; }
 

@@ -12,17 +12,10 @@ namespace {
 // rearranging windows itself, and any plan made from it is unreliable.
 constexpr std::int64_t kMaximumSimultaneousGeometryChanges = 3;
 
-// Negative sizes are turned around so that the test compares real edges.
-Rect standardized(const Rect& rect) {
-    const double x = std::min(rect.minX(), rect.maxX());
-    const double y = std::min(rect.minY(), rect.maxY());
-    return Rect(x, y, std::abs(rect.width()), std::abs(rect.height()));
-}
-
 // Touching edges count as inside.
 bool liesInside(const Rect& target, const Rect& frame) {
-    const Rect inner = standardized(target);
-    const Rect outer = standardized(frame);
+    const Rect inner = target.standardized();
+    const Rect outer = frame.standardized();
     return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
 }
 
