@@ -100,7 +100,7 @@ std::filesystem::path DesktopManagementStore::defaultFileURL(const std::filesyst
     return settingsFolder(applicationSupportDirectory) / "desktop-management.json";
 }
 
-DesktopManagementStore::DesktopManagementStore(std::filesystem::path fileURL, LogHandle log)
+DesktopManagementStore::DesktopManagementStore(std::filesystem::path fileURL, Logger log)
     : fileURL_(std::move(fileURL)), settingsFile_(std::move(log)) {
     applyLoaded(load());
 }

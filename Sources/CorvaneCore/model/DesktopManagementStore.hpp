@@ -23,7 +23,7 @@
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopManagementRecoveryState.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
-#include "CorvaneCore/shell/LogHandle.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
@@ -48,7 +48,7 @@ public:
 
     // Loads the file, recovering through its backup; never fails. `log`
     // receives the settings-file messages.
-    DesktopManagementStore(std::filesystem::path fileURL, LogHandle log);
+    DesktopManagementStore(std::filesystem::path fileURL, Logger log);
 
     DesktopManagementStore(const DesktopManagementStore&) = delete;
     DesktopManagementStore& operator=(const DesktopManagementStore&) = delete;

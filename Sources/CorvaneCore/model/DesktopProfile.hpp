@@ -36,7 +36,7 @@
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
-#include "CorvaneCore/shell/LogHandle.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/WindowPlacement.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
@@ -49,7 +49,7 @@ struct DesktopProfileCollaborators {
     // New revision incarnations and new layer ids.
     std::shared_ptr<UuidGenerator> uuidGenerator = std::make_shared<RandomUuidGenerator>();
     // Where a stored layer set that cannot be used is reported.
-    std::optional<LogHandle> log{};
+    std::optional<Logger> log{};
 };
 
 class DesktopProfile {

@@ -29,7 +29,7 @@ void AppLog::trace(std::string_view event, TraceTransactionID transactionID, con
     trace(event, std::move(transactionID), details, desktop_);
 }
 
-void AppLog::trace(std::string_view event, TraceTransactionID transactionID, const TraceDetails& details, const LogHandle& logger) const {
+void AppLog::trace(std::string_view event, TraceTransactionID transactionID, const TraceDetails& details, const Logger& logger) const {
     // One reading of the clock serves the monitor, the log and the buffer.
     const double uptime = clock_->uptime();
     sessionHealth_->record(event, details, uptime);

@@ -11,9 +11,8 @@
 // operations are safe from any thread.
 
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
-#include "CorvaneCore/shell/LogHandle.hpp"
-#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <concepts>
@@ -80,17 +79,17 @@ public:
     AppLog& operator=(const AppLog&) = delete;
 
     // The system-log categories.
-    const LogHandle& app() const { return app_; }
-    const LogHandle& autoTile() const { return autoTile_; }
-    const LogHandle& desktop() const { return desktop_; }
-    const LogHandle& hotkey() const { return hotkey_; }
-    const LogHandle& layout() const { return layout_; }
-    const LogHandle& menu() const { return menu_; }
+    const Logger& app() const { return app_; }
+    const Logger& autoTile() const { return autoTile_; }
+    const Logger& desktop() const { return desktop_; }
+    const Logger& hotkey() const { return hotkey_; }
+    const Logger& layout() const { return layout_; }
+    const Logger& menu() const { return menu_; }
 
     // Emits one event on the desktop category, or on the one given. Callers
     // format numbers into the details themselves.
     void trace(std::string_view event, TraceTransactionID transactionID = {}, const TraceDetails& details = {}) const;
-    void trace(std::string_view event, TraceTransactionID transactionID, const TraceDetails& details, const LogHandle& logger) const;
+    void trace(std::string_view event, TraceTransactionID transactionID, const TraceDetails& details, const Logger& logger) const;
 
     // One trace line. Pure, so tests can build the lines they expect.
     static std::string formatTrace(std::string_view event, const std::optional<std::string>& transactionID, const TraceDetails& details,
@@ -113,12 +112,12 @@ private:
     const Clock* clock_;
     SessionHealthMonitor* sessionHealth_;
     mutable RecentTraceBuffer recentTraces_;
-    LogHandle app_;
-    LogHandle autoTile_;
-    LogHandle desktop_;
-    LogHandle hotkey_;
-    LogHandle layout_;
-    LogHandle menu_;
+    Logger app_;
+    Logger autoTile_;
+    Logger desktop_;
+    Logger hotkey_;
+    Logger layout_;
+    Logger menu_;
 };
 
 }  // namespace corvane

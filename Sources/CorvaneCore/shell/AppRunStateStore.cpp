@@ -16,10 +16,10 @@ constexpr int kRunMarkerSchemaVersion = 1;
 
 }  // namespace
 
-AppRunStateStore::AppRunStateStore(std::filesystem::path fileURL, Now now, LogHandle appLog)
+AppRunStateStore::AppRunStateStore(std::filesystem::path fileURL, Now now, Logger appLog)
     : fileURL_(std::move(fileURL)), now_(std::move(now)), appLog_(std::move(appLog)) {}
 
-AppRunStateStore AppRunStateStore::persisted(const std::filesystem::path& applicationSupportDirectory, const Clock& clock, LogHandle appLog) {
+AppRunStateStore AppRunStateStore::persisted(const std::filesystem::path& applicationSupportDirectory, const Clock& clock, Logger appLog) {
     return AppRunStateStore(markerURL(applicationSupportDirectory), [&clock] { return clock.wallClockSeconds(); }, std::move(appLog));
 }
 

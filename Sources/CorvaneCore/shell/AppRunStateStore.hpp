@@ -5,7 +5,7 @@
 // ended uncleanly (a crash, a forced quit, a kill).
 
 #include "CorvaneCore/shell/AppReleaseMetadata.hpp"
-#include "CorvaneCore/shell/LogHandle.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -17,10 +17,10 @@ public:
     // Seconds since 1970, for the marker's "startedAt".
     using Now = std::function<double()>;
 
-    AppRunStateStore(std::filesystem::path fileURL, Now now, LogHandle appLog);
+    AppRunStateStore(std::filesystem::path fileURL, Now now, Logger appLog);
 
     // The marker in the settings folder, dated by the clock's wall time.
-    static AppRunStateStore persisted(const std::filesystem::path& applicationSupportDirectory, const Clock& clock, LogHandle appLog);
+    static AppRunStateStore persisted(const std::filesystem::path& applicationSupportDirectory, const Clock& clock, Logger appLog);
     static std::filesystem::path markerURL(const std::filesystem::path& applicationSupportDirectory);
 
     // Writes a new marker; true when one was already there. Never throws: a
@@ -36,7 +36,7 @@ private:
 
     std::filesystem::path fileURL_;
     Now now_;
-    LogHandle appLog_;
+    Logger appLog_;
 };
 
 }  // namespace corvane

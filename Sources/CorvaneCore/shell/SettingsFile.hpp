@@ -6,7 +6,7 @@
 // and how its store recovers is the store's own business.
 
 #include "CorvaneCore/shell/Bytes.hpp"
-#include "CorvaneCore/shell/LogHandle.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
 
 #include <cstddef>
 #include <exception>
@@ -39,7 +39,7 @@ public:
     using ReadResult = std::variant<Contents, Missing, Rejected, Unreadable>;
 
     // `log` is the handle that write and quarantine failures are reported on.
-    explicit SettingsFile(LogHandle log) : log_(std::move(log)) {}
+    explicit SettingsFile(Logger log) : log_(std::move(log)) {}
 
     static ReadResult read(const std::filesystem::path& path);
 
@@ -59,7 +59,7 @@ public:
     static std::filesystem::path quarantinePath(const Bytes& bytes, const std::filesystem::path& path);
 
 private:
-    LogHandle log_;
+    Logger log_;
 };
 
 }  // namespace corvane

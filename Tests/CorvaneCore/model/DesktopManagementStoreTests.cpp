@@ -33,7 +33,7 @@ std::string envelope(const nlohmann::json& mappings, const nlohmann::json& pendi
 class DesktopManagementStoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<DesktopManagementStore> open() {
-        return std::make_unique<DesktopManagementStore>(file, LogHandle(clock, systemLog, "app"));
+        return std::make_unique<DesktopManagementStore>(file, Logger(clock, systemLog, "app"));
     }
     std::filesystem::path quarantineOf(const std::string& contents) const { return SettingsFile::quarantinePath(bytesOf(contents), file); }
     nlohmann::json fileJSON() const { return nlohmann::json::parse(readFile(file)); }
@@ -293,7 +293,7 @@ TEST_F(DesktopManagementStoreTest, InvalidKeysAreUnmanagedAndRefusedWithoutChang
 
 TEST_F(DesktopManagementStoreTest, AFailedWriteLeavesTheStateAndTheLeasesAsTheyWere) {
     const std::filesystem::path nested = folder / "settings" / "desktop-management.json";
-    DesktopManagementStore store(nested, LogHandle(clock, systemLog, "app"));
+    DesktopManagementStore store(nested, Logger(clock, systemLog, "app"));
     const auto lease = store.acquireManagedLease(kDesktopA);
     writeFile(folder / "settings", "a file where the folder should be");
 

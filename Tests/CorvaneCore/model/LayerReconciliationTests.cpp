@@ -178,7 +178,7 @@ TEST(LayerReconciliation, AStoredSetThatFailsValidationIsLoggedAndTheDefaultSetK
     RecordingSystemLog systemLog;
     WindowPool pool;
     const auto profile = DesktopProfile::make(1, "key", "TEST", "display-1",
-                                              {.uuidGenerator = std::make_shared<SeededUuidGenerator>(3), .log = LogHandle(clock, systemLog, "layout")});
+                                              {.uuidGenerator = std::make_shared<SeededUuidGenerator>(3), .log = Logger(clock, systemLog, "layout")});
     const auto main = profile->activeLayer();
     const auto work = DesktopLayer::make(trackingIDNumber(50), "Work", false, "key");
     profile->installLayers({main, work}, work->id());

@@ -160,7 +160,7 @@ TEST(LayerState, AStoredSetThatFailsValidationInstallsTheDefaultMainLayerAndIsLo
     TestClock clock;
     RecordingSystemLog systemLog;
     const auto profile = DesktopProfile::make(1, "key", "TEST", "display-1",
-                                              {.uuidGenerator = std::make_shared<SeededUuidGenerator>(3), .log = LogHandle(clock, systemLog, "layout")});
+                                              {.uuidGenerator = std::make_shared<SeededUuidGenerator>(3), .log = Logger(clock, systemLog, "layout")});
     const Uuid workID = trackingIDNumber(40);
     const DesktopLayerSet duplicateNames{
         .layers = {{DesktopLayer::mainLayerID("key"), "Main", true, halves()}, {workID, "MAIN", false, halves()}},

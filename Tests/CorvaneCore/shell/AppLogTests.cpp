@@ -34,7 +34,7 @@ TEST_F(AppLogTest, TraceLogsThePlainLineAndBuffersTheRedactedOne) {
 }
 
 TEST_F(AppLogTest, TraceWritesToTheCategoryItIsGiven) {
-    const std::pair<const LogHandle*, const char*> categories[] = {
+    const std::pair<const Logger*, const char*> categories[] = {
         {&log.app(), "app"}, {&log.autoTile(), "autotile"}, {&log.desktop(), "desktop"},
         {&log.hotkey(), "hotkey"}, {&log.layout(), "layout"}, {&log.menu(), "menu"},
     };

@@ -17,7 +17,7 @@ protected:
     ScratchFolder applicationSupport;
     DeterministicRuntime runtime;
     std::shared_ptr<AppRunStateStore> store = std::make_shared<AppRunStateStore>(
-        AppRunStateStore::persisted(applicationSupport.path(), runtime.clock(), LogHandle(runtime.clock(), runtime.systemLog(), "app")));
+        AppRunStateStore::persisted(applicationSupport.path(), runtime.clock(), Logger(runtime.clock(), runtime.systemLog(), "app")));
     AppReleaseMetadata release{"1.4.0", "140", std::nullopt};
     std::shared_ptr<AppRunStatePowerOffCoordinator> coordinator = std::make_shared<AppRunStatePowerOffCoordinator>(
         store, release, AppRunStatePowerOffCoordinator::kRearmDelay, std::make_shared<AppRunStatePowerOffTaskScheduler>(runtime.mainQueue()));

@@ -27,7 +27,7 @@ protected:
     TestClock clock;
     RecordingSystemLog systemLog;
     AppRunStateStore store{AppRunStateStore::markerURL(applicationSupport.path()), [this] { return now; },
-                           LogHandle(clock, systemLog, "app")};
+                           Logger(clock, systemLog, "app")};
     AppReleaseMetadata release{"1.4.0", "140", std::nullopt};
 
     std::filesystem::path marker() const { return applicationSupport.path() / "Corvane" / "run-in-progress.json"; }

@@ -57,7 +57,7 @@ protected:
     std::filesystem::path backup = folder / "hotkeys.json.backup";
 
     std::unique_ptr<RecoverableHotKeyFile<Shortcuts>> open() {
-        return std::make_unique<RecoverableHotKeyFile<Shortcuts>>(runtime, SettingsFile(LogHandle(runtime.clock(), systemLog, "desktop")),
+        return std::make_unique<RecoverableHotKeyFile<Shortcuts>>(runtime, SettingsFile(Logger(runtime.clock(), systemLog, "desktop")),
                                                                   file, kDefaults, decodeBareMap);
     }
     std::filesystem::path quarantineOf(const std::string& contents) const { return SettingsFile::quarantinePath(bytesOf(contents), file); }

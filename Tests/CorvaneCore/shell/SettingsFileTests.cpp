@@ -22,7 +22,7 @@ protected:
     ScratchFolder folder;
     TestClock clock;
     RecordingSystemLog systemLog;
-    SettingsFile settingsFile{LogHandle(clock, systemLog, "desktop")};
+    SettingsFile settingsFile{Logger(clock, systemLog, "desktop")};
     std::filesystem::path file = folder / "layouts.json";
 };
 
