@@ -14,20 +14,6 @@
 namespace corvane {
 namespace {
 
-// The integer value of a number object, as Accessibility hands numbers out:
-// a fraction truncated, a Boolean as 0 or 1.
-std::optional<std::int64_t> numberValue(const std::optional<PlistValue>& value) {
-    if (!value) return std::nullopt;
-    if (auto integer = plist_numbers::exactInteger(&*value)) return integer;
-    if (const auto* fraction = value->get<double>()) {
-        const double truncated = std::trunc(*fraction);
-        if (!std::isfinite(truncated) || std::abs(truncated) >= 9223372036854775808.0) return std::nullopt;
-        return static_cast<std::int64_t>(truncated);
-    }
-    if (const auto* flag = value->get<bool>()) return *flag ? 1 : 0;
-    return std::nullopt;
-}
-
 std::string stringOrEmpty(const std::optional<PlistValue>& value) {
     if (!value) return {};
     return value->stringValue().value_or(std::string());
@@ -131,7 +117,7 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(cons
                                                             std::string(ax_attribute::kRole), std::string(ax_attribute::kSubrole),
                                                             std::string(ax_attribute::kModal)};
     const auto values = AXAttributeReader::values(kRecordAttributes, element, accessibility());
-    const auto publicWindowID = numberValue(values[0]);
+    const auto publicWindowID = plist_numbers::accessibilityInteger(values[0] ? &*values[0] : nullptr);
     const bool isModal = values[4] ? values[4]->boolValue().value_or(false) : false;
 
     const InitialCGBindingDecision decision = initialCGWindowBinding(publicWindowID, element);

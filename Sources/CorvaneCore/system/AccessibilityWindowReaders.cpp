@@ -44,15 +44,7 @@ std::optional<bool> AccessibilityWindowReaders::boolAttribute(std::string_view a
 
 std::optional<std::int64_t> AccessibilityWindowReaders::intAttribute(std::string_view attribute, const AXElement& element) const {
     const auto value = accessibility_->copyAttributeValue(element, attribute);
-    if (!value) return std::nullopt;
-    if (auto integer = plist_numbers::exactInteger(&*value)) return integer;
-    if (const auto* fraction = value->get<double>()) {
-        const double truncated = std::trunc(*fraction);
-        if (!std::isfinite(truncated) || std::abs(truncated) >= 9223372036854775808.0) return std::nullopt;
-        return static_cast<std::int64_t>(truncated);
-    }
-    if (const auto* flag = value->get<bool>()) return *flag ? 1 : 0;
-    return std::nullopt;
+    return plist_numbers::accessibilityInteger(value ? &*value : nullptr);
 }
 
 AXElement AccessibilityWindowReaders::focusedApplicationElement() const {

@@ -34,6 +34,18 @@ std::optional<std::int64_t> exactInteger(const PlistValue* value) {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> accessibilityInteger(const PlistValue* value) {
+    if (value == nullptr) return std::nullopt;
+    if (auto integer = exactInteger(value)) return integer;
+    if (const auto* fraction = value->get<double>()) {
+        const double truncated = std::trunc(*fraction);
+        if (!std::isfinite(truncated) || std::abs(truncated) >= kInt64Limit) return std::nullopt;
+        return static_cast<std::int64_t>(truncated);
+    }
+    if (const auto* flag = value->get<bool>()) return *flag ? 1 : 0;
+    return std::nullopt;
+}
+
 std::int64_t truncatedInteger(const PlistValue* value) {
     if (auto integer = exactInteger(value)) return *integer;
     if (value == nullptr) return 0;

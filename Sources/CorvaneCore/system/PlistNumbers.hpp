@@ -21,6 +21,11 @@ std::optional<std::int64_t> exactInteger(const PlistValue* value);
 // fraction that is not finite or outside the 64-bit range, reads as 0.
 std::int64_t truncatedInteger(const PlistValue* value);
 
+// An integer as Accessibility hands numbers out: an integer as is, a
+// fraction truncated toward zero, a Boolean as 0 or 1; anything else, and a
+// fraction that is not finite or outside the 64-bit range, is absent.
+std::optional<std::int64_t> accessibilityInteger(const PlistValue* value);
+
 // An unsigned integer as is; a signed one when not negative; a fraction that
 // is finite, not negative and in range, truncated; a text of decimal digits
 // with an optional leading plus sign that fits 64 bits. Anything else, and a
