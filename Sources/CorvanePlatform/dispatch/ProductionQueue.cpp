@@ -178,8 +178,14 @@ bool MainLoop::runNext(Shared& shared) {
     return true;
 }
 
+bool MainLoop::isStopPending() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return stopRequested_ || closed_;
+}
+
 void MainLoop::run(Shared& shared) {
     for (;;) {
+        observers_.prepareToSleep();
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [&] { return stopRequested_ || closed_ || !blocks_.empty(); });
@@ -188,7 +194,9 @@ void MainLoop::run(Shared& shared) {
                 return;
             }
         }
-        runNext(shared);
+        observers_.wakeUp();
+        while (!isStopPending() && runNext(shared)) {
+        }
     }
 }
 

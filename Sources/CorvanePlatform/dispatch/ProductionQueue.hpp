@@ -5,6 +5,7 @@
 // at once. A sync takes its turn in the same order and runs its block on the
 // calling thread, as the platform's queues do.
 
+#include "CorvanePlatform/dispatch/MainRunLoopObserverList.hpp"
 #include "CorvanePlatform/dispatch/ProductionShared.hpp"
 
 #include <condition_variable>
@@ -70,13 +71,20 @@ public:
     void requestStop();
     void close();
 
+    // The application's loop: each turn begins with the observers' wake-up
+    // and ends with their going-to-sleep, so they can measure the turns.
     void run(Shared& shared);
     void runFor(Shared& shared, double seconds);
     bool runUntil(Shared& shared, const std::function<bool()>& predicate, double timeoutSeconds);
 
+    MainRunLoopObserverList& observers() { return observers_; }
+
 private:
     // Runs the next block if there is one; false when there was none.
     bool runNext(Shared& shared);
+    bool isStopPending();
+
+    MainRunLoopObserverList observers_;
 
     std::mutex mutex_;
     std::condition_variable changed_;

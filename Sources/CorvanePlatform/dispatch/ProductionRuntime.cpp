@@ -92,6 +92,8 @@ void ProductionRuntime::runMainLoop() {
     mainLoop_->run(*shared_);
 }
 
+MainRunLoopObservers& ProductionRuntime::mainRunLoopObservers() { return mainLoop_->observers(); }
+
 void ProductionRuntime::stopMainLoop() { mainLoop_->requestStop(); }
 
 void ProductionRuntime::runMainLoopFor(double seconds) {

@@ -11,6 +11,7 @@
 // nothing has blocked yet. An exception that escapes an async block has no
 // caller to reach; it is logged at fault level and the queue goes on.
 
+#include "CorvanePlatform/MainRunLoopObservers.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 #include <memory>
@@ -69,6 +70,9 @@ public:
     bool runMainLoopUntil(const std::function<bool()>& predicate, double timeoutSeconds) override;
 
     SystemLog& systemLog() override;
+
+    // Observers of the turns of runMainLoop().
+    MainRunLoopObservers& mainRunLoopObservers();
 
 private:
     void requireMainThread(const char* operation) const;

@@ -1,6 +1,6 @@
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 
-#include "CorvanePlatform/sim/SimMainRunLoopObservers.hpp"
+#include "CorvanePlatform/dispatch/MainRunLoopObserverList.hpp"
 #include "CorvanePlatform/sim/SimStackSampler.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "Support/DeterministicTest.hpp"
@@ -41,7 +41,7 @@ public:
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};
-    SimMainRunLoopObservers observers;
+    MainRunLoopObserverList observers;
     SimUserDefaults userDefaults;
     SimStackSampler stackSampler;
     MainRunLoopTurnMonitor monitor;

@@ -1,5 +1,5 @@
-// What only the production runtime does: the standard-error log, and
-// logging what it cannot throw to anyone.
+// What only the production runtime does: the standard-error log, logging
+// what it cannot throw to anyone, and the turns of the main loop.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/dispatch/StandardErrorSystemLog.hpp"
@@ -93,6 +93,22 @@ TEST(ProductionRuntime, LoggerWritesTheEntryWithTheRuntimeUptime) {
     EXPECT_TRUE(logged.isPrivate);
     EXPECT_GE(logged.uptime, before);
     EXPECT_LE(logged.uptime, runtime.uptime());
+}
+
+TEST(ProductionRuntime, MainLoopTurnsBeginWithWakeUpAndEndBeforeSleeping) {
+    ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+    std::vector<std::string> seen;
+    runtime.mainRunLoopObservers().addObserver(RunLoopActivity::afterWaiting, 0, [&] { seen.push_back("wake"); });
+    runtime.mainRunLoopObservers().addObserver(RunLoopActivity::beforeWaiting, 0, [&] { seen.push_back("sleep"); });
+    runtime.mainQueue()->async([&] { seen.push_back("first"); });
+    runtime.mainQueue()->async([&] {
+        seen.push_back("second");
+        runtime.stopMainLoop();
+    });
+    runtime.runMainLoop();
+    // Blocks already waiting run in one turn; the loop says it goes to sleep
+    // before every wait, the first included.
+    EXPECT_EQ(seen, (std::vector<std::string>{"sleep", "wake", "first", "second", "sleep"}));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "CorvanePlatform/sim/SimMainRunLoopObservers.hpp"
+#include "CorvanePlatform/dispatch/MainRunLoopObserverList.hpp"
 
 #include <algorithm>
 
 namespace corvane {
 
-RunLoopObserverToken SimMainRunLoopObservers::addObserver(RunLoopActivity activity, std::int64_t order, std::function<void()> handler) {
+RunLoopObserverToken MainRunLoopObserverList::addObserver(RunLoopActivity activity, std::int64_t order, std::function<void()> handler) {
     auto shared = std::make_shared<const std::function<void()>>(std::move(handler));
     return state_.withLock([&](State& state) {
         const RunLoopObserverToken token{state.nextToken++};
@@ -13,11 +13,11 @@ RunLoopObserverToken SimMainRunLoopObservers::addObserver(RunLoopActivity activi
     });
 }
 
-void SimMainRunLoopObservers::removeObserver(RunLoopObserverToken token) {
+void MainRunLoopObserverList::removeObserver(RunLoopObserverToken token) {
     state_.withLock([&](State& state) { std::erase_if(state.observers, [&](const Observer& observer) { return observer.token == token; }); });
 }
 
-void SimMainRunLoopObservers::notify(RunLoopActivity activity) {
+void MainRunLoopObserverList::notify(RunLoopActivity activity) {
     // Handlers run outside the lock, so one may add or remove observers.
     std::vector<Observer> due = state_.withLock([&](const State& state) {
         std::vector<Observer> matching;
@@ -35,11 +35,11 @@ void SimMainRunLoopObservers::notify(RunLoopActivity activity) {
     }
 }
 
-std::size_t SimMainRunLoopObservers::observerCount() const {
+std::size_t MainRunLoopObserverList::observerCount() const {
     return state_.withLock([](const State& state) { return state.observers.size(); });
 }
 
-std::size_t SimMainRunLoopObservers::observerCount(RunLoopActivity activity) const {
+std::size_t MainRunLoopObserverList::observerCount(RunLoopActivity activity) const {
     return state_.withLock([&](const State& state) {
         return static_cast<std::size_t>(std::ranges::count(state.observers, activity, &Observer::activity));
     });

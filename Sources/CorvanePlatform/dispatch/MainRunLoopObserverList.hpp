@@ -1,8 +1,9 @@
 #pragma once
 
-// Simulated main run-loop observers. The test plays the main loop: it calls
-// wakeUp() when a turn begins and prepareToSleep() when it ends, on the main
-// thread, and lets virtual time pass in between for the turn's length.
+// The observers of a main run loop. The loop calls wakeUp() when a turn
+// begins and prepareToSleep() when it ends, on the main thread; the
+// production main loop does so itself, and tests play the loop by calling
+// them with virtual time passing in between for the turn's length.
 
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
@@ -12,7 +13,7 @@
 
 namespace corvane {
 
-class SimMainRunLoopObservers final : public MainRunLoopObservers {
+class MainRunLoopObserverList final : public MainRunLoopObservers {
 public:
     RunLoopObserverToken addObserver(RunLoopActivity activity, std::int64_t order, std::function<void()> handler) override;
     void removeObserver(RunLoopObserverToken token) override;
@@ -37,7 +38,7 @@ private:
         std::vector<Observer> observers;
     };
 
-    StateLocked<State> state_{{}, "sim-main-run-loop-observers"};
+    StateLocked<State> state_{{}, "main-run-loop-observers"};
 };
 
 }  // namespace corvane
