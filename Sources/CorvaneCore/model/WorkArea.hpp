@@ -42,8 +42,8 @@ public:
     double heightRatio() const { return heightRatio_; }
 
     // The stack, its front index and its activation history (oldest first),
-    // from the registry once attached. A WorkArea whose registry has gone
-    // away reads an empty stack.
+    // from the registry once attached. Before it is attached, or once its
+    // registry has gone away, a WorkArea reads its own fallback stack.
     std::vector<std::shared_ptr<ManagedWindow>> windows() const;
     int focusedIndex() const;
     std::vector<Uuid> activationHistory() const;
