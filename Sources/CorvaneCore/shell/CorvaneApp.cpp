@@ -7,6 +7,7 @@
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvanePlatform/Notifications.hpp"
 
 #include <stdexcept>
 
@@ -29,6 +30,7 @@ void CorvaneApp::run(CorvaneAppServices& services) {
     if (services.platform.applicationSupportDirectory.empty()) {
         throw std::runtime_error("No Application Support folder is available for Corvane's settings.");
     }
+    if (!services.platform.workspaceNotifications) throw std::logic_error("CorvaneApp::run needs the workspace notification centre");
 
     // 1. The instance lock comes before anything else is read or written.
     auto acquisition = ApplicationInstanceLock::acquire(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));
@@ -54,12 +56,19 @@ void CorvaneApp::run(CorvaneAppServices& services) {
                  {{"enabled", text(configuration.privateAXWindowIDEnabled)}, {"available", text(privateWindowNumberAvailable)}},
                  appLog.desktop());
 
+    // At power-off the marker goes, so a shutdown does not read as a crash at
+    // the next launch; it comes back if the power-off is cancelled.
+    NotificationCenter& workspaceNotifications = *services.platform.workspaceNotifications;
+    const NotificationObserverToken powerOffObserver = workspaceNotifications.addObserver(
+        std::string(workspace_notification::kWillPowerOff), [powerOffCoordinator](const Notification&) { powerOffCoordinator->workspaceWillPowerOff(); });
+
     // 18. The main loop; everything from here on happens in observers,
     // callbacks, timers and queues.
     if (!runtime.isMainThread()) throw std::logic_error("CorvaneApp::run must run on the main thread");
     appLog.app().notice("Corvane started.");
     runtime.runMainLoop();
     appLog.app().notice("Corvane stopped.");
+    workspaceNotifications.removeObserver(powerOffObserver);
 
     // The loop was stopped without the process ending: finish as a quit would.
     powerOffCoordinator->applicationWillTerminate();

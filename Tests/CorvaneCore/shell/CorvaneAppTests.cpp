@@ -3,6 +3,7 @@
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,7 @@ class CorvaneAppRunTest : public ::testing::Test {
 protected:
     ScratchFolder applicationSupport;
     DeterministicRuntime runtime;
+    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
     std::shared_ptr<SimDesktop> desktop = makeDesktop();
     CorvaneAppServices services{runtime, platformWithFolder()};
     std::filesystem::path marker = AppRunStateStore::markerURL(applicationSupport.path());
@@ -76,12 +78,16 @@ protected:
         SimDesktopOptions options;
         options.ownPID = static_cast<ProcessID>(::getpid());
         options.environment = {{"CORVANE_PRIVATE_AX_WINDOW_ID", "0"}};
+        options.workspaceCenter = centers.workspace;
+        options.defaultCenter = centers.defaultCenter;
         return SimDesktop::make(runtime, options);
     }
 
     PlatformServices platformWithFolder() {
         PlatformServices platform = desktop->services();
         platform.applicationSupportDirectory = applicationSupport.path();
+        platform.workspaceNotifications = centers.workspace;
+        platform.defaultNotifications = centers.defaultCenter;
         return platform;
     }
 
@@ -112,6 +118,22 @@ TEST_F(CorvaneAppRunTest, ARunHoldsTheLockAndItsMarkerUntilTheMainLoopStops) {
     const auto traces = messages("desktop");
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_TRUE(traces[0].ends_with(" trace event=identity.private-ax-window-id available=true enabled=false")) << traces[0];
+}
+
+TEST_F(CorvaneAppRunTest, APowerOffRemovesTheMarkerAndACancelledOneWritesItAgainAfterNinetySeconds) {
+    std::vector<bool> markerSeen;
+    auto look = [&](double at) { runtime.mainQueue()->asyncAfter(at, [&] { markerSeen.push_back(std::filesystem::exists(marker)); }); };
+    look(1);
+    runtime.mainQueue()->asyncAfter(2, [&] { services.platform.workspaceNotifications->post(std::string(workspace_notification::kWillPowerOff)); });
+    look(3);
+    look(91);
+    look(93);
+    runtime.mainQueue()->asyncAfter(100, [&] { runtime.stopMainLoop(); });
+
+    CorvaneApp::run(services);
+
+    EXPECT_EQ(markerSeen, (std::vector<bool>{true, false, false, true}));
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(CorvaneAppRunTest, ADuplicateLaunchHandsOverWithoutWritingAMarker) {
