@@ -1,4 +1,5 @@
 #include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
+#include "CorvaneCore/shell/DisplayIdentifier.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +8,6 @@
 namespace corvane {
 
 namespace {
-
-bool equalIgnoringCase(const std::string& first, const std::string& second) {
-    return std::ranges::equal(first, second, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
 
 // A ratio within 0...1; a negative or undefined one is 0.
 double unitRatio(double value) {
@@ -48,14 +43,14 @@ bool ActiveDisplayCursorRelocator::relocateCursor(const std::string& toDisplay, 
     const auto now = providers_.cursorContextProvider();
     if (!now) return false;
     // The user moved the pointer, or it is on another display now.
-    if (!equalIgnoringCase(now->displayIdentifier, from.displayIdentifier)) return false;
+    if (!sameDisplayIdentifier(now->displayIdentifier, from.displayIdentifier)) return false;
     if (std::abs(now->location.x - from.location.x) > kUnmovedTolerance || std::abs(now->location.y - from.location.y) > kUnmovedTolerance) return false;
 
     const auto target = displayGeometryProvider_->geometry(toDisplay);
     // The displays changed since the plan.
     if (!target || *target != expectedTargetGeometry) return false;
-    if (!equalIgnoringCase(toDisplay, target->identifier)) return false;
-    if (equalIgnoringCase(toDisplay, from.displayIdentifier)) return false;
+    if (!sameDisplayIdentifier(toDisplay, target->identifier)) return false;
+    if (sameDisplayIdentifier(toDisplay, from.displayIdentifier)) return false;
 
     const Rect& targetFrame = target->accessibilityVisibleFrame;
     if (targetFrame.width() <= 0 || targetFrame.height() <= 0) return false;

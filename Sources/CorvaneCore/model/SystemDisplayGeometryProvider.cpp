@@ -1,4 +1,5 @@
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
+#include "CorvaneCore/shell/DisplayIdentifier.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,16 +7,10 @@
 namespace corvane {
 namespace {
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 const DisplayGeometry* matching(const std::vector<DisplayGeometry>& geometries, const std::optional<std::string>& identifier) {
     if (!identifier || identifier->empty()) return nullptr;
     const auto found = std::find_if(geometries.begin(), geometries.end(),
-                                    [&](const DisplayGeometry& geometry) { return equalIgnoringCase(geometry.identifier, *identifier); });
+                                    [&](const DisplayGeometry& geometry) { return sameDisplayIdentifier(geometry.identifier, *identifier); });
     return found == geometries.end() ? nullptr : &*found;
 }
 

@@ -1,4 +1,5 @@
 #include "CorvaneCore/shell/FocusHealthSummary.hpp"
+#include "CorvaneCore/shell/DisplayIdentifier.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -43,15 +44,6 @@ std::optional<std::string> nonEmptyText(const nlohmann::json& object, const char
     return text;
 }
 
-// Display identifiers are UUID texts or display numbers, so ASCII case is
-// the only case there is to ignore.
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 }  // namespace
 
 nlohmann::json distribution(std::vector<double> values) {
@@ -92,7 +84,7 @@ nlohmann::json selectionComparison(const nlohmann::json& launchDiagnostics) {
     if (!destinationDisplay || !destinationSpace || !selectedDisplay || !selectedSpace) {
         return nlohmann::json{{"available", false}, {"launchDestinationDiffersFromNativeSelection", nullptr}};
     }
-    bool differs = !equalIgnoringCase(*destinationDisplay, *selectedDisplay) || *destinationSpace != *selectedSpace;
+    bool differs = !sameDisplayIdentifier(*destinationDisplay, *selectedDisplay) || *destinationSpace != *selectedSpace;
     return nlohmann::json{{"available", true}, {"launchDestinationDiffersFromNativeSelection", differs}};
 }
 

@@ -1,4 +1,5 @@
 #include "CorvaneCore/system/ManagedDisplaySpaceDecoder.hpp"
+#include "CorvaneCore/shell/DisplayIdentifier.hpp"
 
 #include "CorvaneCore/system/PlistNumbers.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
@@ -155,12 +156,6 @@ std::optional<NativeSpaceInfo> spaceInfo(const PlistList& displays, const std::s
 }
 
 }  // namespace
-
-bool sameDisplayIdentifier(const std::string& first, const std::string& second) {
-    return std::equal(first.begin(), first.end(), second.begin(), second.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
 
 std::vector<NativeSpaceInfo> allDesktopSpaceInfos(const PlistList& displays) {
     std::vector<NativeSpaceInfo> result;

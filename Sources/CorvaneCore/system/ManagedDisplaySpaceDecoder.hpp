@@ -35,7 +35,4 @@ std::optional<NativeSpaceInfo> activeSpaceInfo(const PlistList& displays, const 
 std::vector<NativeSpaceInfo> currentSpaceInfos(const PlistList& displays, const std::optional<std::string>& selectedDisplayIdentifier,
                                                const std::optional<std::uint64_t>& selectedSpaceID);
 
-// Whether two display identifiers name the same display.
-bool sameDisplayIdentifier(const std::string& first, const std::string& second);
-
 }  // namespace corvane::ManagedDisplaySpaceDecoder
