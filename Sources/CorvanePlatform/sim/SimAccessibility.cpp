@@ -203,37 +203,26 @@ std::expected<bool, AXError> SimAccessibility::isAttributeSettable(const AXEleme
 // Writes and actions -------------------------------------------------------------
 
 AXError SimAccessibility::setAttributeValue(const AXElement& element, std::string_view attribute, const PlistValue& value) {
-    auto answer = world_->mutate([&](SimDesktopState& state, SimPendingEffects& effects, double now) -> TimedAnswer<AXError> {
-        auto record = [&](const sim::AXTarget* target, AXError result) {
-            recordEffect(state, SimEffectKind::attributeWrite, now, element, target, attribute, value, result);
-        };
-        if (!state.trusted) {
-            record(nullptr, AXError::apiDisabled);
-            return {AXError::apiDisabled};
-        }
-        auto target = sim::resolveTarget(state, element);
-        if (!target) {
-            record(nullptr, target.error());
-            return {target.error()};
-        }
-        TimedAnswer<AXError> timed{AXError::success};
-        if (auto fault = sim::takeFault(*target, AXCall::write, attribute)) {
-            timed.value = faultError(*fault, sim::messagingTimeout(state, element), timed.waitSeconds);
-            if (fault->stillPerforms) sim::writeAttribute(state, effects, *target, attribute, value);
-        } else {
-            timed.value = sim::writeAttribute(state, effects, *target, attribute, value);
-        }
-        record(&*target, timed.value);
-        return timed;
-    });
-    return deliver(*world_, std::move(answer));
+    return performEffect(element, AXCall::write, SimEffectKind::attributeWrite, attribute, value,
+                         [&](SimDesktopState& state, SimPendingEffects& effects, const sim::AXTarget& target) {
+                             return sim::writeAttribute(state, effects, target, attribute, value);
+                         });
 }
 
 AXError SimAccessibility::performAction(const AXElement& element, std::string_view action) {
+    return performEffect(element, AXCall::action, SimEffectKind::action, action, std::nullopt,
+                         [&](SimDesktopState& state, SimPendingEffects& effects, const sim::AXTarget& target) {
+                             return sim::performAction(state, effects, target, action);
+                         });
+}
+
+// A write or an action: refused while untrusted or for a gone element,
+// answered by an injected fault (which may still take effect), recorded
+// with its result either way.
+AXError SimAccessibility::performEffect(const AXElement& element, AXCall call, SimEffectKind kind, std::string_view name,
+                                        const std::optional<PlistValue>& value, const EffectBody& body) {
     auto answer = world_->mutate([&](SimDesktopState& state, SimPendingEffects& effects, double now) -> TimedAnswer<AXError> {
-        auto record = [&](const sim::AXTarget* target, AXError result) {
-            recordEffect(state, SimEffectKind::action, now, element, target, action, std::nullopt, result);
-        };
+        auto record = [&](const sim::AXTarget* target, AXError result) { recordEffect(state, kind, now, element, target, name, value, result); };
         if (!state.trusted) {
             record(nullptr, AXError::apiDisabled);
             return {AXError::apiDisabled};
@@ -244,11 +233,11 @@ AXError SimAccessibility::performAction(const AXElement& element, std::string_vi
             return {target.error()};
         }
         TimedAnswer<AXError> timed{AXError::success};
-        if (auto fault = sim::takeFault(*target, AXCall::action, action)) {
+        if (auto fault = sim::takeFault(*target, call, name)) {
             timed.value = faultError(*fault, sim::messagingTimeout(state, element), timed.waitSeconds);
-            if (fault->stillPerforms) sim::performAction(state, effects, *target, action);
+            if (fault->stillPerforms) body(state, effects, *target);
         } else {
-            timed.value = sim::performAction(state, effects, *target, action);
+            timed.value = body(state, effects, *target);
         }
         record(&*target, timed.value);
         return timed;

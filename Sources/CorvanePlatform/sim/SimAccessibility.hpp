@@ -5,8 +5,13 @@
 // then answer cannotComplete; every write and action is recorded.
 
 #include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/sim/SimAXAttributes.hpp"
+#include "CorvanePlatform/sim/SimDesktopState.hpp"
+#include "CorvanePlatform/sim/SimWorld.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace corvane {
 
@@ -46,6 +51,10 @@ public:
     std::expected<std::shared_ptr<AXObserver>, AXError> createObserver(ProcessID pid, AXObserverCallback callback) override;
 
 private:
+    using EffectBody = std::function<AXError(SimDesktopState&, SimPendingEffects&, const sim::AXTarget&)>;
+    AXError performEffect(const AXElement& element, AXCall call, SimEffectKind kind, std::string_view name,
+                          const std::optional<PlistValue>& value, const EffectBody& body);
+
     std::shared_ptr<SimDesktop> world_;
 };
 
