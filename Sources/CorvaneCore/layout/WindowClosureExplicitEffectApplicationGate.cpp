@@ -1,18 +1,8 @@
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 
-#include <cstdio>
 #include <string>
 
 namespace corvane {
-namespace {
-
-std::string milliseconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds * 1000);
-    return text;
-}
-
-}  // namespace
 
 WindowClosureExplicitEffectApplicationGate::Section::Section(WindowClosureExplicitEffectApplicationGate& gate)
     : gate_(gate), isMainThread_(gate.runtime_->isMainThread()), requestedAt_(gate.runtime_->uptime()) {
@@ -31,8 +21,8 @@ WindowClosureExplicitEffectApplicationGate::Section::~Section() {
         gate_.log_->trace("gate.critical-section", {},
                           {{"gate", "explicit-effect"},
                            {"mainThread", isMainThread_ ? "true" : "false"},
-                           {"waitMs", milliseconds(wait)},
-                           {"holdMs", milliseconds(hold)}},
+                           {"waitMs", AppLog::millisecondsText(wait)},
+                           {"holdMs", AppLog::millisecondsText(hold)}},
                           gate_.log_->desktop());
     } catch (...) {
         // A trace that cannot be written must not turn a finished effect

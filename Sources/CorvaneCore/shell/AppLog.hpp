@@ -95,6 +95,9 @@ public:
     static std::string formatTrace(std::string_view event, const std::optional<std::string>& transactionID, const TraceDetails& details,
                                    double uptime, bool redactingDiagnosticText);
     static std::string formatToken(std::string_view token);
+    // A duration for a detail value: milliseconds with two decimals and a
+    // point in any locale.
+    static std::string millisecondsText(double seconds);
     // Whether a key's value is redacted from the buffered line only.
     static bool isDiagnosticTextKey(std::string_view key);
     // Whether a key's value is redacted everywhere.

@@ -64,6 +64,13 @@ constexpr std::string_view kRedacted = "redacted";
 
 }  // namespace
 
+std::string AppLog::millisecondsText(double seconds) {
+    std::array<char, 64> buffer{};
+    auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds * 1000, std::chars_format::fixed, 2);
+    if (error != std::errc{}) return "0.00";
+    return std::string(buffer.data(), end);
+}
+
 std::string AppLog::formatToken(std::string_view token) {
     bool isBare = !token.empty();
     for (char c : token) {

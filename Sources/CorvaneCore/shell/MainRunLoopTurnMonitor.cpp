@@ -1,16 +1,9 @@
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 
 #include <charconv>
-#include <cstdio>
 
 namespace corvane {
 namespace {
-
-std::string millisecondsText(double seconds) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", seconds * 1000);
-    return text;
-}
 
 std::string joinedFrames(const std::vector<std::string>& frames) {
     std::string joined;
@@ -72,7 +65,7 @@ void MainRunLoopTurnMonitor::turnEnded(Shared& shared, double thresholdMs) {
         lastTraceAt = now;
         return true;
     });
-    if (traces) shared.log->trace("main.runloop.turn", {}, {{"busyMs", millisecondsText(now - start)}});
+    if (traces) shared.log->trace("main.runloop.turn", {}, {{"busyMs", AppLog::millisecondsText(now - start)}});
 }
 
 void MainRunLoopTurnMonitor::startSampler(double samplerThresholdMs) {
@@ -110,7 +103,7 @@ void MainRunLoopTurnMonitor::sampleSlowTurn(Shared& shared, double samplerThresh
     const SampledThreadPort port = shared.mainThreadPort.snapshot();
 
     const std::vector<std::string> frames = shared.stackSampler.captureMainThread(port, kMaximumSampledFrames);
-    shared.log->trace("main.runloop.hang-sample", {}, {{"elapsedMs", millisecondsText(now - *turnStart)}, {"frames", joinedFrames(frames)}});
+    shared.log->trace("main.runloop.hang-sample", {}, {{"elapsedMs", AppLog::millisecondsText(now - *turnStart)}, {"frames", joinedFrames(frames)}});
 }
 
 std::string MainRunLoopTurnMonitor::shortestDecimalText(double value) {
