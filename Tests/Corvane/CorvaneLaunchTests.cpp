@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // The corvane command as a user runs it: options, and a clean exit on
 // SIGINT or SIGTERM. The program is the `corvane` built beside this test.
 
-#include "CorvaneCore/shell/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CorvaneCore/layout/LayoutStore.hpp"
 
 #include "CorvaneCore/layout/BuiltInLayouts.hpp"
-#include "CorvaneCore/shell/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
 

@@ -3,7 +3,7 @@
 #include "CorvaneCore/layout/BuiltInLayouts.hpp"
 #include "CorvaneCore/layout/LayoutStoreError.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
-#include "CorvaneCore/shell/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
 

@@ -1,7 +1,7 @@
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 
 #include "CorvaneCore/model/DesktopManagementError.hpp"
-#include "CorvaneCore/shell/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
 

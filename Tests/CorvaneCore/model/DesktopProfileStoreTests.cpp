@@ -2,7 +2,7 @@
 
 #include "CorvaneCore/layout/BuiltInLayouts.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
-#include "CorvaneCore/shell/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "ModelTestSupport.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"

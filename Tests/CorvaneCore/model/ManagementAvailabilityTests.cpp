@@ -2,7 +2,7 @@
 
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
 

@@ -1,7 +1,7 @@
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
 #include "CorvaneCore/shell/InternetDateTime.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

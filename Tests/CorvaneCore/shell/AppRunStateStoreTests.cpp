@@ -1,7 +1,7 @@
 #include "CorvaneCore/shell/AppReleaseMetadata.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 #include "CorvaneCore/shell/InternetDateTime.hpp"
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
 

@@ -1,5 +1,5 @@
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CorvaneCore/shell/RecoverableHotKeyFile.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "CorvaneCore/shell/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
 

@@ -1,7 +1,7 @@
 #include "CorvaneCore/shell/TraceDump.hpp"
 
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
 

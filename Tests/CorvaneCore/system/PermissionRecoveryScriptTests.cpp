@@ -2,7 +2,7 @@
 // against short-lived processes of this test. A stand-in for our executable
 // records the arguments it was started with next to itself.
 
-#include "CorvaneCore/shell/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "CorvaneCore/system/AccessibilityPermissionRecovery.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +48,7 @@ unsigned permissionsOf(const fs::path& path) {
 
 class JsonFileUserDefaultsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "corvane-defaults-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        file = root / "config" / "Corvane" / "user-defaults.json";
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { file = root / "config" / "Corvane" / "user-defaults.json"; }
 
     std::unique_ptr<JsonFileUserDefaults> open() { return std::make_unique<JsonFileUserDefaults>(file, Logger(runtime, "storage")); }
 
@@ -66,7 +61,8 @@ protected:
     }
 
     DeterministicRuntime runtime;
-    fs::path root;
+    testing::ScratchFolder scratch;
+    fs::path root = scratch.path();
     fs::path file;
 };
 

@@ -1,3 +1,4 @@
+#include "Support/ScratchFolder.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
@@ -27,9 +28,8 @@ TEST(PlatformComposition, TheSimulatedPlatformHasInputThatMovesItsPointerAndDefa
 }
 
 TEST(PlatformComposition, TheLinuxPlatformKeepsTheUsersFilesInTheXdgFolders) {
-    std::string pattern = (fs::temp_directory_path() / "corvane-linux-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    testing::ScratchFolder scratch;
+    const fs::path root = scratch.path();
     DeterministicRuntime runtime;
     SimulatedPlatformOptions options;
     options.environment = {{"XDG_DATA_HOME", (root / "data").string()}, {"XDG_CONFIG_HOME", (root / "config").string()}};
@@ -41,7 +41,6 @@ TEST(PlatformComposition, TheLinuxPlatformKeepsTheUsersFilesInTheXdgFolders) {
     EXPECT_EQ(makeLinuxPlatform(runtime, options).userDefaults->boolValue("traceDumps"), true);
 
     EXPECT_THROW(makeLinuxPlatform(runtime, SimulatedPlatformOptions{}), std::runtime_error);
-    fs::remove_all(root);
 }
 
 }  // namespace

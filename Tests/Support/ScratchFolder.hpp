@@ -1,7 +1,7 @@
 #pragma once
 
 // A fresh folder under the system's temporary folder for one test, removed
-// with everything in it when the test ends.
+// with everything in it when the test ends, and small file helpers.
 
 #include "CorvaneCore/shell/Bytes.hpp"
 
