@@ -1,3 +1,4 @@
+#include "Support/system/FakeApplications.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
@@ -12,18 +13,6 @@ namespace {
 
 namespace wn = workspace_notification;
 namespace dn = default_notification;
-
-class StubApplication final : public RunningApplication {
-public:
-    ProcessID processIdentifier() const override { return 321; }
-    std::optional<std::string> bundleIdentifier() const override { return "com.example.editor"; }
-    std::optional<std::string> localizedName() const override { return "Editor"; }
-    std::optional<double> launchDate() const override { return std::nullopt; }
-    ActivationPolicy activationPolicy() const override { return ActivationPolicy::regular; }
-    bool isHidden() const override { return false; }
-    bool isTerminated() const override { return false; }
-    bool activate() override { return true; }
-};
 
 struct Delivery {
     std::string name;
@@ -51,7 +40,7 @@ protected:
 };
 
 TEST_F(NotificationCenterTest, ObserversRunLaterOnTheMainQueueWithTheUserInfo) {
-    auto application = std::make_shared<StubApplication>();
+    auto application = std::make_shared<testing::FakeRunningApplication>(321, "com.example.editor");
     centers.workspace->addObserver(std::string(wn::kApplicationDidActivate), recorder());
     centers.workspace->post(std::string(wn::kApplicationDidActivate),
                             {{std::string(wn::kApplicationKey), std::shared_ptr<RunningApplication>(application)}, {"extra", std::int64_t{7}}});
