@@ -134,8 +134,8 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
     }
 }
 
-TEST(StartupSequenceTest, QuitStopsEverythingAndLeavesNothingToRun) {
-    StartupHarness app;
+void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed) {
+    StartupHarness app({.seed = seed});
     stageOneDesktopWithUUID(app);
     const std::filesystem::path marker = AppRunStateStore::markerURL(app.platform().applicationSupportDirectory);
     std::shared_ptr<ActiveDesktopSelectionMonitor> selection;
@@ -176,6 +176,13 @@ TEST(StartupSequenceTest, QuitStopsEverythingAndLeavesNothingToRun) {
     }
     EXPECT_TRUE(labels.contains("corvane.excluded-window-frames"));
     EXPECT_TRUE(labels.contains("corvane.workspace-events"));
+}
+
+TEST(StartupSequenceTest, QuitStopsEverythingAndLeavesNothingToRun) {
+    for (std::uint64_t seed = 0; seed < 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        quitStopsEverythingAndLeavesNothingToRun(seed);
+    }
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ private:
     void shutDown();
     void observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)());
     void observeApplication(std::string_view name, void (CorvaneAppSession::*handler)());
+    // Calls the handler while the session lives.
+    NotificationBlock observerBlock(void (CorvaneAppSession::*handler)()) const;
     void releaseComponents();
 
     CorvaneAppServices& services_;

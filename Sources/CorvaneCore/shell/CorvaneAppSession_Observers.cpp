@@ -37,19 +37,17 @@ void CorvaneAppSession::registerObservers() {
 }
 
 void CorvaneAppSession::observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)()) {
-    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
-    components_.observerLifecycle->addWorkspaceToken(services_.platform.workspaceNotifications->addObserver(
-        std::string(name), [session, handler](const Notification&) {
-            if (auto alive = session.lock()) ((*alive)->*handler)();
-        }));
+    components_.observerLifecycle->addWorkspaceToken(services_.platform.workspaceNotifications->addObserver(std::string(name), observerBlock(handler)));
 }
 
 void CorvaneAppSession::observeApplication(std::string_view name, void (CorvaneAppSession::*handler)()) {
-    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
-    components_.observerLifecycle->addApplicationToken(services_.platform.defaultNotifications->addObserver(
-        std::string(name), [session, handler](const Notification&) {
-            if (auto alive = session.lock()) ((*alive)->*handler)();
-        }));
+    components_.observerLifecycle->addApplicationToken(services_.platform.defaultNotifications->addObserver(std::string(name), observerBlock(handler)));
+}
+
+NotificationBlock CorvaneAppSession::observerBlock(void (CorvaneAppSession::*handler)()) const {
+    return [session = std::weak_ptr<CorvaneAppSession*>(lifetime_), handler](const Notification&) {
+        if (auto alive = session.lock()) ((*alive)->*handler)();
+    };
 }
 
 // Installed, then applied once to the health of this moment.
