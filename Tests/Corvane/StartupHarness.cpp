@@ -33,6 +33,27 @@ std::shared_ptr<DispatchQueue> QueueRecordingRuntime::makeConcurrentQueue(std::s
     return inner_.makeConcurrentQueue(std::move(label), width, qos);
 }
 
+NotificationObserverToken RemovalReportingCenter::addObserver(std::string name, NotificationBlock block) {
+    const NotificationObserverToken token = inner_->addObserver(name, std::move(block));
+    names_[token.value] = std::move(name);
+    return token;
+}
+
+NotificationObserverToken RemovalReportingCenter::addObserver(std::string name, NotificationSender sender, NotificationBlock block) {
+    const NotificationObserverToken token = inner_->addObserver(name, sender, std::move(block));
+    names_[token.value] = std::move(name);
+    return token;
+}
+
+void RemovalReportingCenter::removeObserver(NotificationObserverToken token) {
+    inner_->removeObserver(token);
+    const auto found = names_.find(token.value);
+    if (found == names_.end()) return;
+    const std::string name = found->second;
+    names_.erase(found);
+    if (*listener_) (*listener_)(name);
+}
+
 StartupHarness::StartupHarness() : StartupHarness(Options{}) {}
 
 StartupHarness::StartupHarness(Options options)
@@ -41,15 +62,15 @@ StartupHarness::StartupHarness(Options options)
       desktop_(runtime_, harnessDesktopOptions(options, centers_)),
       services_{recording_, desktop_.services()} {
     PlatformServices& platform = services_.platform;
-    platform.workspaceNotifications = centers_.workspace;
-    platform.defaultNotifications = centers_.defaultCenter;
+    platform.workspaceNotifications = std::make_shared<RemovalReportingCenter>(centers_.workspace, observerRemoved_);
+    platform.defaultNotifications = std::make_shared<RemovalReportingCenter>(centers_.defaultCenter, observerRemoved_);
     platform.distributedNotifications = centers_.distributed;
     platform.darwinNotifications = centers_.darwin;
-    auto input = std::make_shared<SimInput>(runtime_);
-    input->setPointerMovedHandler([weakWorld = std::weak_ptr<SimDesktop>(desktop_.world())](Point location) {
+    input_ = std::make_shared<SimInput>(runtime_);
+    input_->setPointerMovedHandler([weakWorld = std::weak_ptr<SimDesktop>(desktop_.world())](Point location) {
         if (auto world = weakWorld.lock()) world->movePointer(location);
     });
-    platform.input = std::move(input);
+    platform.input = input_;
     platform.userDefaults = userDefaults_;
     platform.applicationSupportDirectory = home_.path();
     services_.mainRunLoopObservers = &runLoopObservers_;

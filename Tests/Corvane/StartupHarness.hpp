@@ -19,6 +19,7 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/dispatch/MainRunLoopObserverList.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/sim/SimStackSampler.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
@@ -78,6 +79,26 @@ private:
     std::vector<CreatedQueue> created_;
 };
 
+// A notification centre that hands everything to another one and tells a
+// listener, by notification name, each time an observer is removed.
+class RemovalReportingCenter final : public NotificationCenter {
+public:
+    using Listener = std::function<void(const std::string& name)>;
+
+    RemovalReportingCenter(std::shared_ptr<NotificationCenter> inner, std::shared_ptr<Listener> listener)
+        : inner_(std::move(inner)), listener_(std::move(listener)) {}
+
+    NotificationObserverToken addObserver(std::string name, NotificationBlock block) override;
+    NotificationObserverToken addObserver(std::string name, NotificationSender sender, NotificationBlock block) override;
+    void removeObserver(NotificationObserverToken token) override;
+    void post(Notification notification) override { inner_->post(std::move(notification)); }
+
+private:
+    std::shared_ptr<NotificationCenter> inner_;
+    std::shared_ptr<Listener> listener_;
+    std::map<std::uint64_t, std::string> names_;
+};
+
 class StartupHarness {
 public:
     struct Options {
@@ -97,6 +118,7 @@ public:
     const std::shared_ptr<SimDesktop>& world() const { return desktop_.world(); }
     PlatformServices& platform() { return services_.platform; }
     SimUserDefaults& userDefaults() { return *userDefaults_; }
+    SimInput& input() { return *input_; }
     CorvaneAppServices& services() { return services_; }
     // Where the settings files live ("layouts.json" and the others).
     std::filesystem::path settingsFolder() const;
@@ -108,6 +130,9 @@ public:
     // Runs `hook` once the components are built, before the final start-up
     // actions.
     void whenBuilt(std::function<void(CorvaneAppSession&)> hook) { builtHooks_.push_back(std::move(hook)); }
+    // Called with the notification's name whenever the routine removes an
+    // observer from the workspace or the default centre.
+    void whenObserverRemoved(RemovalReportingCenter::Listener listener) { *observerRemoved_ = std::move(listener); }
     // CorvaneApp::run until the main loop stops.
     void run();
 
@@ -130,6 +155,8 @@ private:
     SimNotificationCenters centers_;
     SimDesktopBuilder desktop_;
     std::shared_ptr<SimUserDefaults> userDefaults_ = std::make_shared<SimUserDefaults>();
+    std::shared_ptr<SimInput> input_;
+    std::shared_ptr<RemovalReportingCenter::Listener> observerRemoved_ = std::make_shared<RemovalReportingCenter::Listener>();
     MainRunLoopObserverList runLoopObservers_;
     SimStackSampler stackSampler_;
     CorvaneAppServices services_;

@@ -142,12 +142,25 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed) {
     std::shared_ptr<ExcludedWindowObserver> excluded;
     std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop;
     std::optional<bool> runningBeforeQuit;
+    // What had happened by the time each observer went away.
+    struct Removal {
+        std::string name;
+        std::size_t inputMonitors;
+        bool shuttingDown;
+        bool markerExists;
+    };
+    std::vector<Removal> removals;
+    app.whenObserverRemoved([&](const std::string& name) {
+        removals.push_back({name, app.input().monitorCount(),
+                            activeDesktop && activeDesktop->availability().as<EffectiveManagementAvailability::ShuttingDown>() != nullptr,
+                            std::filesystem::exists(marker)});
+    });
     app.at(1, [&] {
         const CorvaneAppSession::Components& components = app.session()->components();
         selection = components.desktopSelection;
         excluded = components.excludedWindows;
         activeDesktop = components.activeDesktop;
-        runningBeforeQuit = selection->isRunning() && excluded->isRunning() && std::filesystem::exists(marker);
+        runningBeforeQuit = selection->isRunning() && app.input().monitorCount() > 0 && excluded->isRunning() && std::filesystem::exists(marker);
     });
     app.quitAt(2);
 
@@ -160,6 +173,23 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed) {
     EXPECT_TRUE(activeDesktop->availability().as<EffectiveManagementAvailability::ShuttingDown>());
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_EQ(app.messages("app").back(), "Corvane stopped.");
+    // The selection monitor stops and the model shuts down before the
+    // excluded-window observer lets go of its notifications; our own
+    // observers go last, each once, before the run marker.
+    const std::vector<std::string> ours{std::string(workspace_notification::kActiveSpaceDidChange),
+                                        std::string(workspace_notification::kWillSleep),
+                                        std::string(workspace_notification::kDidWake),
+                                        std::string(workspace_notification::kSessionDidBecomeActive),
+                                        std::string(workspace_notification::kWillPowerOff),
+                                        std::string(default_notification::kApplicationDidChangeScreenParameters),
+                                        std::string(default_notification::kApplicationWillTerminate)};
+    ASSERT_GT(removals.size(), ours.size());
+    std::vector<std::string> lastNames;
+    for (std::size_t index = removals.size() - ours.size(); index < removals.size(); ++index) lastNames.push_back(removals[index].name);
+    EXPECT_EQ(lastNames, ours);
+    EXPECT_EQ(removals.front().inputMonitors, 0u);
+    EXPECT_TRUE(removals.front().shuttingDown);
+    EXPECT_TRUE(removals.back().markerExists);
 
     // No observer is left: these notices find nobody, and nothing else is due.
     app.world()->systemWillSleep();
