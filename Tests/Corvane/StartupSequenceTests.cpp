@@ -8,6 +8,7 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
+#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 
 #include <gtest/gtest.h>
@@ -134,8 +135,13 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
     }
 }
 
-void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed) {
-    StartupHarness app({.seed = seed});
+// With `everyMonitor` the hang sampler's thread and the trace-dump listener
+// run too.
+void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMonitor) {
+    std::map<std::string, std::string> environment;
+    if (everyMonitor) environment["CORVANE_HANG_SAMPLER"] = "1";
+    StartupHarness app({.seed = seed, .environment = environment});
+    if (everyMonitor) app.userDefaults().setValue("traceDumps", DefaultsValue(true));
     stageOneDesktopWithUUID(app);
     const std::filesystem::path marker = AppRunStateStore::markerURL(app.platform().applicationSupportDirectory);
     std::shared_ptr<ActiveDesktopSelectionMonitor> selection;
@@ -160,7 +166,8 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed) {
         selection = components.desktopSelection;
         excluded = components.excludedWindows;
         activeDesktop = components.activeDesktop;
-        runningBeforeQuit = selection->isRunning() && app.input().monitorCount() > 0 && excluded->isRunning() && std::filesystem::exists(marker);
+        runningBeforeQuit = selection->isRunning() && app.input().monitorCount() > 0 && excluded->isRunning() && std::filesystem::exists(marker) &&
+                            app.session()->components().turnMonitor->isSamplerRunning() == everyMonitor;
     });
     app.quitAt(2);
 
@@ -195,7 +202,7 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed) {
     app.world()->systemWillSleep();
     app.world()->systemDidWake();
     app.platform().defaultNotifications->post(std::string(default_notification::kApplicationWillTerminate));
-    EXPECT_TRUE(app.runtime().runUntilIdle());
+    EXPECT_TRUE(app.runtime().runUntilIdle(60));
     EXPECT_EQ(app.allMessages().size(), linesAtReturn);
     EXPECT_TRUE(app.runtime().faults().empty());
 
@@ -211,7 +218,7 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed) {
 TEST(StartupSequenceTest, QuitStopsEverythingAndLeavesNothingToRun) {
     for (std::uint64_t seed = 0; seed < 8; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        quitStopsEverythingAndLeavesNothingToRun(seed);
+        quitStopsEverythingAndLeavesNothingToRun(seed, seed % 2 == 1);
     }
 }
 
