@@ -7,6 +7,7 @@
 // shared freely between threads; storage lives with the rule store and the
 // per-window decision with the rule policy.
 
+#include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 #include <cstddef>
@@ -102,6 +103,16 @@ struct WindowRule {
 
 private:
     bool titleMatches(std::string_view title) const;
+};
+
+// The text forms of the rule file and the settings archive.
+template <>
+struct CaseNames<WindowRule::TitleMatch> {
+    static constexpr std::array<std::string_view, 4> names{"equals", "contains", "wildcard", "regex"};
+};
+template <>
+struct CaseNames<WindowRule::Action> {
+    static constexpr std::array<std::string_view, 2> names{"dontManage", "placeInWorkArea"};
 };
 
 }  // namespace corvane

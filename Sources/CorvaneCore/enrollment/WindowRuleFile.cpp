@@ -12,15 +12,6 @@
 
 namespace corvane {
 
-template <>
-struct CaseNames<WindowRule::TitleMatch> {
-    static constexpr std::array<std::string_view, 4> names{"equals", "contains", "wildcard", "regex"};
-};
-template <>
-struct CaseNames<WindowRule::Action> {
-    static constexpr std::array<std::string_view, 2> names{"dontManage", "placeInWorkArea"};
-};
-
 namespace {
 
 constexpr std::string_view kRuleFileDisplayPrefix = "display:";

@@ -1,25 +1,11 @@
 #include "CorvaneCore/enrollment/WindowRulePlacementLedger.hpp"
 
-#include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
+#include "CorvaneCore/enrollment/WindowRuleDisplayText.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
 #include <algorithm>
 
 namespace corvane {
-namespace {
-
-std::string ledgerWindowIDText(const ManagedWindow& window) {
-    const auto windowID = window.windowID();
-    return windowID ? std::to_string(*windowID) : "unknown";
-}
-
-int displayNumber(const DesktopLayer& layer, std::int64_t workAreaID) {
-    const WorkAreaNumbers numbers = WorkAreaDisplayNumbering::spatialNumbers(layer.desktopConfiguration().workAreas);
-    const auto number = numbers.find(workAreaID);
-    return number != numbers.end() ? number->second : static_cast<int>(workAreaID);
-}
-
-}  // namespace
 
 WindowRulePlacementLedger::WindowRulePlacementLedger(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
@@ -90,7 +76,7 @@ void WindowRulePlacementLedger::noteBackLayerRulePlacement(const ManagedWindow& 
     const auto workArea = layer.workAreas().find(workAreaID);
     if (workArea == layer.workAreas().end() || !collaborators_.publishWorkspaceNotice) return;
     const std::string notice = window.appName() + " opened in layer \u201C" + layer.name() + "\u201D, WorkArea " +
-                               std::to_string(displayNumber(layer, workAreaID)) + ".";
+                               std::to_string(windowRuleWorkAreaNumber(layer, workAreaID)) + ".";
     collaborators_.publishWorkspaceNotice(notice, *workArea->second, profile);
 }
 
@@ -148,7 +134,7 @@ std::map<Uuid, std::shared_ptr<WorkArea>> WindowRulePlacementLedger::windowRuleP
             if (collaborators_.log) {
                 collaborators_.log->trace("window-rule.placement.moved-once", {},
                                           {{"pid", std::to_string(window->pid())},
-                                           {"windowID", ledgerWindowIDText(*window)},
+                                           {"windowID", windowRuleWindowIDText(*window)},
                                            {"from", std::to_string(workAreaID)},
                                            {"to", std::to_string(target->workArea->id())}});
             }
@@ -172,7 +158,7 @@ void WindowRulePlacementLedger::scheduleRuleMoveToBackLayer(const ManagedWindow&
         const auto focused = profile.focusedWindowTrackingID();
         collaborators_.log->trace("window-rule.placement.moved-once-to-layer", {},
                                   {{"pid", std::to_string(window.pid())},
-                                   {"windowID", ledgerWindowIDText(window)},
+                                   {"windowID", windowRuleWindowIDText(window)},
                                    {"layerID", move.layerID.uuidString()},
                                    {"to", std::to_string(move.workAreaID)},
                                    {"follows", follows ? "true" : "false"},

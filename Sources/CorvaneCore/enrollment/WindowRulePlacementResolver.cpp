@@ -1,19 +1,11 @@
 #include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
 
+#include "CorvaneCore/enrollment/WindowRuleDisplayText.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
 #include <algorithm>
 
 namespace corvane {
-namespace {
-
-std::string windowIDText(const ManagedWindow& window) {
-    const auto windowID = window.windowID();
-    return windowID ? std::to_string(*windowID) : "unknown";
-}
-
-}  // namespace
-
 WindowRulePlacementResolver::WindowRulePlacementResolver(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
 std::optional<std::string> WindowRulePlacementResolver::windowRuleTitle(const ManagedWindow& window) {
@@ -85,7 +77,7 @@ void WindowRulePlacementResolver::recordPlan(const ManagedWindow& window, const 
     if (collaborators_.log) {
         collaborators_.log->trace("window-rule.placement.matched", {},
                                   {{"pid", std::to_string(window.pid())},
-                                   {"windowID", windowIDText(window)},
+                                   {"windowID", windowRuleWindowIDText(window)},
                                    {"workArea", std::to_string(target.workArea->id())},
                                    {"layerID", target.layer->id().uuidString()}});
     }

@@ -1,6 +1,6 @@
 #include "CorvaneCore/enrollment/WindowRuleSeedReader.hpp"
 
-#include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
+#include "CorvaneCore/enrollment/WindowRuleDisplayText.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 
 #include <algorithm>
@@ -26,9 +26,7 @@ std::optional<SeedPlace> seedPlace(const DesktopProfile& profile, const ManagedW
         for (const auto& [workAreaID, workArea] : layer->workAreas()) {
             for (const auto& tracked : workArea->windows()) {
                 if (!isSameSeedWindow(window, *tracked)) continue;
-                const WorkAreaNumbers numbers = WorkAreaDisplayNumbering::spatialNumbers(layer->desktopConfiguration().workAreas);
-                const auto number = numbers.find(workAreaID);
-                return SeedPlace{layer->id(), workAreaID, number != numbers.end() ? number->second : static_cast<int>(workAreaID)};
+                return SeedPlace{layer->id(), workAreaID, windowRuleWorkAreaNumber(*layer, workAreaID)};
             }
         }
     }
