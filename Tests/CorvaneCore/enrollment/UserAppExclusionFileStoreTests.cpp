@@ -40,12 +40,6 @@ protected:
         }
         return count;
     }
-    std::vector<std::string> fileOrder() const {
-        std::vector<std::string> identifiers;
-        const nlohmann::json json = nlohmann::json::parse(readFile(file));
-        for (const auto& entry : json["exclusions"]) identifiers.push_back(entry["bundleIdentifier"].get<std::string>());
-        return identifiers;
-    }
     template <class Call>
     UserAppExclusionError::Case refusal(Call&& call) {
         try {
@@ -151,7 +145,9 @@ TEST_F(UserAppExclusionStoreTest, TheFileListsApplicationsByIdentifierWhateverTh
     store->replaceOrAppend(kNotes);
     store->replaceOrAppend(kAtlas);
     store->replaceOrAppend(UserAppExclusion{"com.example.notes", "Notes 2", std::nullopt});
-    EXPECT_EQ(fileOrder(), (std::vector<std::string>{"com.example.atlas", "com.example.notes"}));
+    EXPECT_EQ(nlohmann::json::parse(readFile(file)), nlohmann::json::parse(R"({"schemaVersion": 1, "exclusions": [
+                  {"bundleIdentifier": "com.example.atlas", "displayName": "atlas"},
+                  {"bundleIdentifier": "com.example.notes", "displayName": "Notes 2"}]})"));
     const auto all = store->all();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].displayName, "atlas") << "listed by display name, ignoring case";

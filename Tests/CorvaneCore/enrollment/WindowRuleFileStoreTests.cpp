@@ -97,6 +97,42 @@ TEST_F(WindowRuleFileStoreTest, EveryFieldAndNumberReadsBackExactly) {
     EXPECT_EQ(*decoded, std::vector<WindowRule>{rule});
 }
 
+TEST_F(WindowRuleFileStoreTest, TheFileUsesTheFieldNamesAndTextFormsOfItsFormat) {
+    WindowRule rule = placementRule("Draft", 2, ruleID(9));
+    rule.placement->layerName = "Work";
+    rule.titleMatch = WindowRule::TitleMatch::wildcard;
+    const nlohmann::json expected = nlohmann::json::parse(R"({
+        "schemaVersion": 1,
+        "rules": [],
+        "order": ["00000000-0000-4000-0000-000000000002"],
+        "placementRules": [{
+            "id": "00000000-0000-4000-0000-000000000002",
+            "name": "Mail rule",
+            "enabled": true,
+            "bundleIdentifier": "com.example.mail",
+            "applicationName": "Mail",
+            "title": "Draft",
+            "titleMatch": "wildcard",
+            "matchCase": false,
+            "desktopID": "display:any|space-uuid:7B1E2C2A-0000-4000-8000-000000000001",
+            "action": "placeInWorkArea",
+            "placement": {
+                "workAreaID": 2,
+                "layerID": "00000000-0000-4000-0000-000000000009",
+                "layerName": "Work",
+                "layout": {"areas": [
+                    {"id": 1, "x": 0, "y": 0, "width": 0.5, "height": 1},
+                    {"id": 2, "x": 0.5, "y": 0, "width": 0.5, "height": 1}
+                ]}
+            }
+        }]
+    })");
+    EXPECT_EQ(nlohmann::json::parse(encoded({rule})), expected);
+    const auto decoded = WindowRuleFile::decode(bytesOf(expected.dump()));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, std::vector<WindowRule>{rule});
+}
+
 TEST_F(WindowRuleFileStoreTest, OrderedMergeUsesFirstPositionsAndPutsUnnamedRulesLast) {
     const WindowRule a = dontManageRule("a", WindowRule::TitleMatch::equals, 1);
     const WindowRule b = dontManageRule("b", WindowRule::TitleMatch::equals, 2);
