@@ -75,7 +75,7 @@ inline NativeSpaceInfo nativeSpace(std::uint64_t id, std::string uuid, std::stri
 }
 
 struct LayoutWorld : ControllerWorld {
-    LayoutWorld() {
+    explicit LayoutWorld(AppConfiguration configuration = {}) : configuration(std::move(configuration)) {
         spaces->show(space);
         profile = modelRuntime->components().profileStore->profile(space);
         desktopTracking->activeNativeSpaceID = profile->nativeSpaceID();
@@ -119,6 +119,7 @@ struct LayoutWorld : ControllerWorld {
 
     double now() { return runtime.uptime(); }
 
+    AppConfiguration configuration;
     // Built first: every component below works through it.
     AccessibilityWindowController& windows = makeController();
     ScratchFolder folder;
@@ -177,7 +178,7 @@ struct LayoutWorld : ControllerWorld {
         .desktopTracking = *desktopTracking,
         .enrollment = enrollment,
         .log = log,
-        .configuration = {},
+        .configuration = configuration,
         .ownProcessIdentifier = 1,
         .automaticFrameRetryUptimeProvider = [this] { return retryClock; },
         .automaticOwnershipUptimeProvider = [this] { return runtime.uptime(); },

@@ -17,6 +17,7 @@ public:
     std::shared_ptr<WorkArea> spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                          const std::vector<DebugWindowSnapshot>&, const std::optional<Rect>& observedFrame) override {
         questions.push_back({window, observedFrame});
+        if (const auto foreign = foreignDestinations.find(window->trackingID()); foreign != foreignDestinations.end()) return foreign->second;
         const auto destination = destinations.find(window->trackingID());
         if (destination == destinations.end()) return nullptr;
         const auto found = profile.workAreas().find(destination->second);
@@ -28,7 +29,10 @@ public:
         std::optional<Rect> observedFrame;
     };
 
+    // WorkArea ids of the Desktop asked about.
     std::map<Uuid, std::int64_t> destinations;
+    // WorkAreas that belong to no Desktop, answered as they are.
+    std::map<Uuid, std::shared_ptr<WorkArea>> foreignDestinations;
     std::vector<Question> questions;
 };
 
