@@ -75,7 +75,8 @@ inline NativeSpaceInfo nativeSpace(std::uint64_t id, std::string uuid, std::stri
 }
 
 struct LayoutWorld : ControllerWorld {
-    explicit LayoutWorld(AppConfiguration configuration = {}) : configuration(std::move(configuration)) {
+    explicit LayoutWorld(AppConfiguration configuration = {}, std::uint64_t seed = 0)
+        : ControllerWorld(2, seed), configuration(std::move(configuration)) {
         spaces->show(space);
         profile = modelRuntime->components().profileStore->profile(space);
         desktopTracking->activeNativeSpaceID = profile->nativeSpaceID();
