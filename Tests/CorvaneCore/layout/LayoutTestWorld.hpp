@@ -115,7 +115,17 @@ struct LayoutWorld : ControllerWorld {
         }
         return titles;
     }
-    std::vector<std::string> layoutErrors() const { return systemLog.messages("layout"); }
+    // The error lines of the "layout" category, which keep their text private.
+    std::vector<std::string> layoutErrors() const {
+        std::vector<std::string> lines;
+        for (const auto& entry : systemLog.entries()) {
+            if (entry.category == "layout" && entry.level == LogLevel::error) {
+                EXPECT_TRUE(entry.isPrivate) << entry.message;
+                lines.push_back(entry.message);
+            }
+        }
+        return lines;
+    }
     std::vector<std::string> traces(std::string_view event) const { return traceEvents(systemLog, event); }
 
     double now() { return runtime.uptime(); }
