@@ -44,6 +44,12 @@ LayoutApplierSpan layoutApplierSpan(double lowEdge, double highEdge, int lowInse
     return {std::round((lowEdge + highEdge) * 0.5), 1};
 }
 
+// Both coordinate systems measure x from the left.
+LayoutApplierSpan layoutApplierHorizontalSpan(const WorkArea& workArea, const Rect& visible, const LayoutApplierInsets& insets) {
+    return layoutApplierSpan(visible.minX() + workArea.xRatio() * visible.width(),
+                             visible.minX() + (workArea.xRatio() + workArea.widthRatio()) * visible.width(), insets.left, insets.right);
+}
+
 }  // namespace
 
 LayoutApplier::LayoutApplier(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
@@ -63,9 +69,7 @@ Rect LayoutApplier::appKitVisibleFrame(const std::optional<std::string>& display
 Rect LayoutApplier::accessibilityFrameForWorkArea(const WorkArea& workArea, const std::optional<std::string>& displayIdentifier) const {
     const Rect visible = accessibilityVisibleFrame(displayIdentifier);
     const LayoutApplierInsets insets = layoutApplierInsets(workArea, windowGap());
-    const LayoutApplierSpan horizontal =
-        layoutApplierSpan(visible.minX() + workArea.xRatio() * visible.width(),
-                          visible.minX() + (workArea.xRatio() + workArea.widthRatio()) * visible.width(), insets.left, insets.right);
+    const LayoutApplierSpan horizontal = layoutApplierHorizontalSpan(workArea, visible, insets);
     const LayoutApplierSpan vertical =
         layoutApplierSpan(visible.minY() + workArea.yRatio() * visible.height(),
                           visible.minY() + (workArea.yRatio() + workArea.heightRatio()) * visible.height(), insets.top, insets.bottom);
@@ -75,9 +79,7 @@ Rect LayoutApplier::accessibilityFrameForWorkArea(const WorkArea& workArea, cons
 Rect LayoutApplier::appKitFrameForWorkArea(const WorkArea& workArea, const std::optional<std::string>& displayIdentifier) const {
     const Rect visible = appKitVisibleFrame(displayIdentifier);
     const LayoutApplierInsets insets = layoutApplierInsets(workArea, windowGap());
-    const LayoutApplierSpan horizontal =
-        layoutApplierSpan(visible.minX() + workArea.xRatio() * visible.width(),
-                          visible.minX() + (workArea.xRatio() + workArea.widthRatio()) * visible.width(), insets.left, insets.right);
+    const LayoutApplierSpan horizontal = layoutApplierHorizontalSpan(workArea, visible, insets);
     // Ratios measure from the top; AppKit's y grows upwards.
     const LayoutApplierSpan vertical =
         layoutApplierSpan(visible.minY() + (1 - (workArea.yRatio() + workArea.heightRatio())) * visible.height(),

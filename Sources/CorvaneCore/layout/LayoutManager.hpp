@@ -13,6 +13,7 @@
 //
 // Model operations run on the model queue "corvane.layout"; the frame
 // rejection memory lives in the enrollment controller behind its own lock.
+// Built with std::make_shared: validators it hands out hold it weakly.
 
 #include <cstdint>
 #include <exception>
@@ -191,6 +192,8 @@ public:
     static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
 
 private:
+    // The diagnostics of a refused move (a cannot-move window error), else none.
+    static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
     WindowEnrollmentController& enrollmentController() const;
     Snapshots currentSnapshots() const;
     LeaseValidator defaultLeaseValidator(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);

@@ -5,30 +5,12 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
-#include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {
-
-namespace {
-
-// The diagnostics of a refused move that is a verified frame constraint.
-std::optional<WindowMoveDiagnostics> constraintVerifiedDiagnostics(const std::exception_ptr& error) {
-    if (!error) return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const WindowError& windowError) {
-        const auto* refused = std::get_if<WindowError::CannotMoveWindow>(&windowError.error());
-        if (refused && refused->diagnostics.isVerifiedFrameConstraint()) return refused->diagnostics;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 void LayoutManager::writeConstrainedFrame(const std::shared_ptr<ManagedWindow>& window, const Rect& frame,
                                           const std::optional<FocusTransitionID>& transactionID, const WindowFrameEffectContext& context,
@@ -61,8 +43,10 @@ bool LayoutManager::preserveConfirmedConstrainedFrame(const std::shared_ptr<Mana
                                                       const FrameEffectExecutor& executeEffect,
                                                       const std::optional<FocusTransitionOwnerMode>& focusEffectOwner,
                                                       const std::set<std::string>& affectedProfileIDs) {
-    const auto diagnostics = constraintVerifiedDiagnostics(error);
-    if (!diagnostics || !hasConfirmedAutomaticFrameConstraint(*window, diagnostics->targetFrame)) return false;
+    const auto diagnostics = refusedMoveDiagnostics(error);
+    if (!diagnostics || !diagnostics->isVerifiedFrameConstraint() || !hasConfirmedAutomaticFrameConstraint(*window, diagnostics->targetFrame)) {
+        return false;
+    }
     if (!diagnostics->failedObservedFrame) return false;
     const Rect constrained = *diagnostics->failedObservedFrame;
     if (!(constrained.width() > 0) || !(constrained.height() > 0)) return false;

@@ -13,17 +13,6 @@ namespace corvane {
 
 namespace {
 
-std::optional<WindowMoveDiagnostics> rejectionRefusedMoveDiagnostics(const std::exception_ptr& error) {
-    if (!error) return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const WindowError& windowError) {
-        if (const auto* refused = std::get_if<WindowError::CannotMoveWindow>(&windowError.error())) return refused->diagnostics;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 bool rejectionMatches(const AutomaticFrameRejection& rejection, const ManagedWindow& window, const Rect& targetFrame) {
     return rejection.window->isSameWindow(window) &&
            LayoutManager::approximatelySameFrame(rejection.targetFrame, targetFrame, LayoutManager::kSameFrameTolerance);
@@ -48,6 +37,17 @@ std::string rejectionRetryText(double uptime) {
 
 }  // namespace
 
+std::optional<WindowMoveDiagnostics> LayoutManager::refusedMoveDiagnostics(const std::exception_ptr& error) {
+    if (!error) return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const WindowError& windowError) {
+        if (const auto* refused = std::get_if<WindowError::CannotMoveWindow>(&windowError.error())) return refused->diagnostics;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 bool LayoutManager::matchingFrameConstraintObservation(const Rect& observed, const Rect& previous, const Rect& target) {
     if (approximatelySameFrame(observed, previous, kSameFrameTolerance)) return true;
     // An application that keeps clamping the window to one size shows the
@@ -57,7 +57,7 @@ bool LayoutManager::matchingFrameConstraintObservation(const Rect& observed, con
 
 bool LayoutManager::recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
                                                   bool confirmVerifiedConstraintImmediately) {
-    const auto diagnostics = rejectionRefusedMoveDiagnostics(error);
+    const auto diagnostics = refusedMoveDiagnostics(error);
     if (!diagnostics) return false;
     const Rect& target = diagnostics->targetFrame;
     const bool isVerifiedConstraint = diagnostics->isVerifiedFrameConstraint();

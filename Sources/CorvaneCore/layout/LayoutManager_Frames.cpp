@@ -26,8 +26,9 @@ LayoutApplicationReport LayoutManager::applyAllWorkAreas(const std::shared_ptr<D
     const Windows visibilityCandidates = profile->allWindows();
     const std::string& display = profile->displayIdentifier();
     LayoutApplicationReport total;
-    // The layer's map is ordered by WorkArea id.
-    for (const auto& [id, workArea] : profile->workAreas()) {
+    // A copy, ordered by WorkArea id: a caller's validator may change the model.
+    const WorkAreaMap workAreas = profile->workAreas();
+    for (const auto& [id, workArea] : workAreas) {
         validateLease();
         const Rect frame = layoutApplier().accessibilityFrameForWorkArea(*workArea, display);
         const LayoutApplicationReport report = layoutApplier().applyBestEffort(
