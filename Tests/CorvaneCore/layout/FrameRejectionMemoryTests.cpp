@@ -188,12 +188,8 @@ TEST(FrameRejectionMemory, GeometrySamplesComeOnlyFromWindowsResolvedWithStrongO
     const auto live = world.open("Mail", "Framed", Rect(600, 100, 400, 300));
     const auto titled = world.open("Calendar", "Titled", Rect(100, 500, 400, 300));
     // The same window known only by its frame, and one known only by its title.
-    const auto framed = ManagedWindow::make({.element = live->element(), .appElement = live->appElement(), .pid = live->pid(), .appName = "Mail",
-                                             .title = "Framed", .role = "AXWindow", .subrole = "AXStandardWindow",
-                                             .processLaunchDate = live->processLaunchDate(), .trackingID = testing::trackingIDNumber(70)});
-    const auto unbound = ManagedWindow::make({.element = titled->element(), .appElement = titled->appElement(), .pid = titled->pid(),
-                                              .appName = "Calendar", .title = "Titled", .role = "AXWindow", .subrole = "AXStandardWindow",
-                                              .processLaunchDate = titled->processLaunchDate(), .trackingID = testing::trackingIDNumber(71)});
+    const auto framed = testing::recordOf(*live, 70);
+    const auto unbound = testing::recordOf(*titled, 71);
     const auto unread = makeWindow(WindowSpec{.number = 72});
     const std::map<Uuid, Rect> frames{{exact->trackingID(), world.frameOf("Exact")},
                                       {framed->trackingID(), world.frameOf("Framed")},

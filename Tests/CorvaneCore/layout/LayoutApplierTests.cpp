@@ -221,17 +221,7 @@ TEST(LayoutApplierQueries, TheExclusionSummaryTellsWhyEachWindowIsLeftOut) {
     const auto shown = world.open("Notes", "Shown");
     const auto away = world.open("Notes", "Away", Rect(100, 100, 400, 300), 2);
     // A record of the window on the other Desktop that never learned its number.
-    const auto unbound = ManagedWindow::make({.element = away->element(),
-                                              .appElement = away->appElement(),
-                                              .pid = away->pid(),
-                                              .appName = away->appName(),
-                                              .bundleIdentifier = away->bundleIdentifier(),
-                                              .title = away->title(),
-                                              .role = "AXWindow",
-                                              .subrole = "AXStandardWindow",
-                                              .windowID = std::nullopt,
-                                              .processLaunchDate = away->processLaunchDate(),
-                                              .trackingID = testing::trackingIDNumber(99)});
+    const auto unbound = testing::recordOf(*away, 99);
     world.stack(1, {shown, unbound});
 
     const std::string pid = std::to_string(shown->pid());

@@ -141,15 +141,6 @@ TEST(LayoutManagerQueries, SameProcessInstanceNeedsEqualBundlesAndLaunchDates) {
     EXPECT_TRUE(LayoutManager::hasSameProcessIdentity(*bothUnknown(1), *bothUnknown(2)));
 }
 
-// A record of a simulated window bound as a test says.
-std::shared_ptr<ManagedWindow> rebound(const ManagedWindow& window, std::optional<std::int64_t> windowID, CGWindowBindingEvidence evidence,
-                                       std::uint32_t number = 50) {
-    return ManagedWindow::make({.element = window.element(), .appElement = window.appElement(), .pid = window.pid(), .appName = window.appName(),
-                                .bundleIdentifier = window.bundleIdentifier(), .title = window.title(), .role = "AXWindow",
-                                .subrole = "AXStandardWindow", .windowID = windowID, .windowIDEvidence = evidence,
-                                .processLaunchDate = window.processLaunchDate(), .trackingID = testing::trackingIDNumber(number)});
-}
-
 TEST(LayoutManagerQueries, OnlyAUniqueFrameBindingIsReplacedAndOnlyByAStrongResolution) {
     AppConfiguration frameIdentity;
     frameIdentity.canonicalIdentityEnabled = false;
@@ -176,7 +167,7 @@ TEST(LayoutManagerQueries, OnlyAUniqueFrameBindingIsReplacedAndOnlyByAStrongReso
         if (testCase.framesDisagree) {
             world.world().configureWindow(world.windowNumbers.at("Draft"), [](SimWindow& window) { window.axOffset = {60, 60, 0, 0}; });
         }
-        const auto window = rebound(*live, 7777, testCase.evidence);
+        const auto window = testing::recordOf(*live, 50, 7777, testCase.evidence);
 
         world.manager->captureCurrentWindowIDIfNeeded(window, world.profile.get());
 
@@ -202,7 +193,7 @@ TEST(LayoutManagerQueries, ANumberAnotherWindowOfTheDesktopStandsForIsNotBound) 
                                             .windowID = live->windowID(), .processLaunchDate = live->processLaunchDate(),
                                             .trackingID = testing::trackingIDNumber(60)});
     world.stack(2, {other});
-    const auto window = rebound(*live, std::nullopt, CGWindowBindingEvidence::uniqueFrame);
+    const auto window = testing::recordOf(*live, 50);
 
     world.manager->captureCurrentWindowIDIfNeeded(window, world.profile.get());
     EXPECT_EQ(window->cgBinding(), std::nullopt);

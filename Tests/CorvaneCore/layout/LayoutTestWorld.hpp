@@ -74,6 +74,16 @@ inline NativeSpaceInfo nativeSpace(std::uint64_t id, std::string uuid, std::stri
                            .desktopIndex = static_cast<int>(id), .kind = NativeSpaceKind::desktop()};
 }
 
+// Another record of the same window, under tracking id `number`, bound as
+// a test says (or not at all).
+inline std::shared_ptr<ManagedWindow> recordOf(const ManagedWindow& window, std::uint32_t number, std::optional<std::int64_t> windowID = std::nullopt,
+                                               CGWindowBindingEvidence evidence = CGWindowBindingEvidence::axWindowNumber) {
+    return ManagedWindow::make({.element = window.element(), .appElement = window.appElement(), .pid = window.pid(), .appName = window.appName(),
+                                .bundleIdentifier = window.bundleIdentifier(), .title = window.title(), .role = "AXWindow",
+                                .subrole = "AXStandardWindow", .windowID = windowID, .windowIDEvidence = evidence,
+                                .processLaunchDate = window.processLaunchDate(), .trackingID = trackingIDNumber(number)});
+}
+
 struct LayoutWorld : ControllerWorld {
     explicit LayoutWorld(AppConfiguration configuration = {}, std::uint64_t seed = 0)
         : ControllerWorld(2, seed), configuration(std::move(configuration)) {
