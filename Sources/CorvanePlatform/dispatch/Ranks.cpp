@@ -9,7 +9,7 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 5> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 6> kLockRanks{{
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
     {"corvane.effect-application-gate", 300},
@@ -18,6 +18,10 @@ constexpr std::array<std::pair<std::string_view, int>, 5> kLockRanks{{
     // inside a frame write that checks a lease), and held across a model
     // commit, which takes only leaf locks.
     {"corvane.window-closure.state", 450},
+    // The retirement judge's state: taken inside the closure state when a
+    // retirement is committed, and held across the model change, which
+    // takes only leaf locks.
+    {"corvane.window-retirement.state", 470},
 }};
 
 // Synchronous hops only go down this table: the main thread waits for the

@@ -110,6 +110,9 @@ struct SimWindow {
     std::optional<AXPrivateWindowNumberAnswer> privateNumberOverride;
     std::optional<ProcessID> reportedPID;
     std::vector<SimAXFault> faults;
+    // The server's row for this window is malformed (its number is text),
+    // while every other row stays intact.
+    bool malformedListRow = false;
 };
 
 struct SimApplication {
@@ -173,6 +176,9 @@ struct SimDisplay {
     SpaceID currentSpace = 0;
     // The application framework's screen carries the display number.
     bool reportsScreenNumber = true;
+    // The Space framework's entry for this display is malformed (text in
+    // place of its map), while the other displays' entries stay intact.
+    bool malformedSpacesEntry = false;
 };
 
 struct SimObserverRegistration {
@@ -275,6 +281,8 @@ struct SimDesktopState {
     double windowListLag = 0;
     std::deque<std::pair<double, SimWindowListAnswer>> windowListHistory;
     bool windowListUnanswered = false;
+    // Answered in place of every window list (e.g. a map, not a list).
+    std::optional<PlistValue> windowListReplacement;
 
     // Displays and Spaces; the first display is the main one.
     std::vector<SimDisplay> displays;

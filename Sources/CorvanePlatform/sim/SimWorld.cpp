@@ -110,6 +110,7 @@ PlistValue boundsValue(const Rect& frame) {
 PlistValue windowRow(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
     PlistMap row;
     row[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(window.number);
+    if (window.malformedListRow) row[std::string(window_list_key::kNumber)] = "malformed";
     row[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(window.pid);
     row[std::string(window_list_key::kLayer)] = window.layer;
     row[std::string(window_list_key::kBounds)] = boundsValue(window.frame);
@@ -149,6 +150,10 @@ SimWindowListAnswer windowLists(const SimDesktopState& state) {
 PlistValue managedDisplaySpaces(const SimDesktopState& state) {
     PlistList displays;
     for (const auto& display : state.displays) {
+        if (display.malformedSpacesEntry) {
+            displays.push_back(PlistValue("malformed"));
+            continue;
+        }
         PlistMap entry;
         if (display.uuid) entry[std::string(managed_display_key::kDisplayIdentifier)] = *display.uuid;
         if (auto current = state.spaces.find(display.currentSpace); current != state.spaces.end()) {
