@@ -84,6 +84,8 @@ public:
         // Time-separated authoritative absent samples with the rows of the
         // window's process unchanged.
         int corroboratedAbsenceCount = 0;
+        // The capture the count refers to, reduced to the rows of the
+        // window's process.
         std::optional<WindowRetirementSnapshotSignature> lastCaptureSignature{};
         bool hasObservedAuthoritativeAbsence = false;
         friend bool operator==(const SuspectedMissingWindow&, const SuspectedMissingWindow&) = default;

@@ -36,6 +36,7 @@ struct WindowRetirementCoordinator::ObservationPass {
     double now;
     std::vector<Disposition> dispositions;
     std::vector<PendingTrace> traces;
+    std::unordered_map<std::int64_t, std::vector<WindowRetirementSnapshotEntry>> ownedEntries;
 
     const WindowRetirementObservation* observation = nullptr;
     std::uint64_t transitionGeneration = 0;
@@ -51,6 +52,13 @@ struct WindowRetirementCoordinator::ObservationPass {
     }
 
     void decide(Disposition::Case disposition) { dispositions.push_back({std::move(disposition)}); }
+
+    // The capture's rows of one process, filtered once per pass.
+    const std::vector<WindowRetirementSnapshotEntry>& entriesOwnedBy(std::int64_t pid) {
+        auto [entry, isNew] = ownedEntries.try_emplace(pid);
+        if (isNew) entry->second = signature->entriesOwnedBy(pid);
+        return entry->second;
+    }
 
     void trace(std::string event, std::initializer_list<std::pair<const std::string, std::string>> extra) {
         const auto& o = *observation;
@@ -113,9 +121,11 @@ void WindowRetirementCoordinator::decideObservation(ObservationPass& pass, const
     // A window of a terminated process goes whatever else is seen.
     if (observation.processIdentity && state.terminatedProcesses.contains(*observation.processIdentity) && identity &&
         identity->process == *observation.processIdentity) {
-        auto authorization = issueAuthorization(observation, state, WindowRetirementReason::processTerminated, std::nullopt, pass.now);
-        state.authorizationsByTrackingID[trackingID] = authorization;
-        pass.decide(Disposition::Authorized{std::move(authorization)});
+        const auto& authorization = state.authorizationsByTrackingID
+                                        .insert_or_assign(trackingID, issueAuthorization(observation, state, WindowRetirementReason::processTerminated,
+                                                                                         std::nullopt, pass.now))
+                                        .first->second;
+        pass.decide(Disposition::Authorized{authorization});
         return;
     }
 
@@ -218,19 +228,18 @@ void WindowRetirementCoordinator::decideDestroyedAndAbsent(ObservationPass& pass
     const NativeWindowIdentity& identity = *observation.nativeIdentity;
     const Uuid& trackingID = observation.trackingID;
 
-    SuspectedMissingWindow record{.trackingID = trackingID,
-                                  .nativeIdentity = identity,
-                                  .profileID = observation.profileID,
-                                  .workAreaID = observation.workAreaID,
-                                  .firstObservedUptime = pass.now};
-    if (const auto existing = state.suspectedByTrackingID.find(trackingID); existing != state.suspectedByTrackingID.end()) {
-        const auto& kept = existing->second;
-        if (kept.nativeIdentity == observation.nativeIdentity && kept.profileID == observation.profileID && kept.workAreaID == observation.workAreaID) {
-            record = kept;
-        }
+    // The record is worked on in place: it is stored whatever the outcome.
+    auto [entry, isNew] = state.suspectedByTrackingID.try_emplace(trackingID);
+    SuspectedMissingWindow& record = entry->second;
+    if (isNew || record.nativeIdentity != observation.nativeIdentity || record.profileID != observation.profileID ||
+        record.workAreaID != observation.workAreaID) {
+        record = SuspectedMissingWindow{.trackingID = trackingID,
+                                        .nativeIdentity = identity,
+                                        .profileID = observation.profileID,
+                                        .workAreaID = observation.workAreaID,
+                                        .firstObservedUptime = pass.now};
     }
     record.lastObservedUptime = pass.now;
-    const auto store = [&] { state.suspectedByTrackingID[trackingID] = record; };
     const auto traceWithheld = [&](WindowRetirementAwaitingReason reason) {
         pass.trace("window.retirement.withheld", {{"captureHealth", std::string(caseName(pass.health))},
                                                   {"corroborationCount", std::to_string(record.corroboratedAbsenceCount)},
@@ -238,26 +247,22 @@ void WindowRetirementCoordinator::decideDestroyedAndAbsent(ObservationPass& pass
     };
 
     if (quarantineBlocksRetirement(trackingID, observation.nativeIdentity, observation.profileID, state)) {
-        store();
         pass.decide(Awaiting{WindowRetirementAwaitingReason::retirementQuarantine});
         return;
     }
     if (pass.health != WindowRetirementCaptureHealth::stableAuthoritative) {
-        store();
         const auto reason = observeAwaitingReasonForHealth(pass.health);
         pass.decide(Awaiting{reason});
         traceWithheld(reason);
         return;
     }
     if (!pass.signature) {
-        store();
         pass.decide(Awaiting{WindowRetirementAwaitingReason::captureSignatureUnavailable});
         return;
     }
     // A capture that does not show the window's process was read cannot
     // prove the window's absence.
     if (!observation.targetProcessEvidenceIsPresent) {
-        store();
         pass.decide(Awaiting{WindowRetirementAwaitingReason::targetProcessEvidenceUnavailable});
         return;
     }
@@ -266,14 +271,15 @@ void WindowRetirementCoordinator::decideDestroyedAndAbsent(ObservationPass& pass
     // process did not change corroborate each other.
     const bool hadAuthoritativeAbsence = record.hasObservedAuthoritativeAbsence;
     record.hasObservedAuthoritativeAbsence = true;
-    const std::int64_t pid = identity.process.pid;
-    const bool processRowsUnchanged =
-        record.lastCaptureSignature && record.lastCaptureSignature->entriesOwnedBy(pid) == pass.signature->entriesOwnedBy(pid);
+    // The record keeps only those rows of its capture: they are all that is
+    // ever compared.
+    const auto& processRows = pass.entriesOwnedBy(identity.process.pid);
+    const bool processRowsUnchanged = record.lastCaptureSignature && record.lastCaptureSignature->entries == processRows;
     auto pending = WindowRetirementAwaitingReason::firstAbsenceSample;
     if (!processRowsUnchanged) {
         record.corroboratedAbsenceCount = 1;
         record.lastCorroboratedUptime = pass.now;
-        record.lastCaptureSignature = *pass.signature;
+        record.lastCaptureSignature = WindowRetirementSnapshotSignature{processRows};
     } else if (record.corroboratedAbsenceCount == 0) {
         record.corroboratedAbsenceCount = 1;
         record.lastCorroboratedUptime = pass.now;
@@ -284,17 +290,17 @@ void WindowRetirementCoordinator::decideDestroyedAndAbsent(ObservationPass& pass
             record.lastCorroboratedUptime = pass.now;
         }
     }
-    store();
     const std::string count = std::to_string(record.corroboratedAbsenceCount);
     pass.trace("window.retirement.suspected",
                {{"captureHealth", "stableAuthoritative"}, {"corroborationCount", count}, {"evidence", "destroyed-cg-absent"}});
 
     const bool observerConfirmed = observerConfirmationCompletesProof(identity, record, state);
     if (record.corroboratedAbsenceCount >= parameters_.requiredCorroborationCount || observerConfirmed) {
-        auto authorization =
-            issueAuthorization(observation, state, WindowRetirementReason::destroyedAndCorroborated, pass.signature, pass.now);
-        state.authorizationsByTrackingID[trackingID] = authorization;
-        pass.decide(Disposition::Authorized{std::move(authorization)});
+        const auto& authorization = state.authorizationsByTrackingID
+                                        .insert_or_assign(trackingID, issueAuthorization(observation, state, WindowRetirementReason::destroyedAndCorroborated,
+                                                                                         pass.signature, pass.now))
+                                        .first->second;
+        pass.decide(Disposition::Authorized{authorization});
         pass.trace("window.retirement.authorized",
                    {{"corroborationCount", count},
                     {"reason", "destroyedAndCorroborated"},
