@@ -139,6 +139,9 @@ struct SimApplication {
     std::optional<WindowNumber> pendingFocusedWindow;
 
     std::vector<SimAXFault> faults;
+    // Notifications the application stops sending while their
+    // registrations stand.
+    std::set<std::string, std::less<>> droppedNotifications;
     SimBatchMode batchMode = SimBatchMode::answers;
     AXError batchError = AXError::cannotComplete;
     SimBatchEntryFailure batchEntryFailure = SimBatchEntryFailure::null;
@@ -266,6 +269,9 @@ struct SimDesktopState {
     std::map<std::uint64_t, WindowNumber> elementWindows;
     std::uint64_t nextObserverID = 1;
     std::map<std::uint64_t, SimObserverRecord> observers;
+    // A callback already on its way still arrives after its observer was
+    // invalidated.
+    bool deliversCallbacksAfterInvalidation = false;
 
     // Processes and applications, in launch order.
     std::map<ProcessID, SimProcess> processes;

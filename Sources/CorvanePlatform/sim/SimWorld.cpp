@@ -361,7 +361,7 @@ void endWindow(SimDesktopState& state, SimPendingEffects& effects, SimWindow& wi
 
 void emitWindowNotification(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, std::string_view notification) {
     const auto* app = applicationInstance(state, window.appInstance);
-    if (app == nullptr || app->terminated) return;
+    if (app == nullptr || app->terminated || app->droppedNotifications.contains(notification)) return;
     const auto callbackElement = currentElement(state, window);
     for (auto& [id, observer] : state.observers) {
         if (observer.invalidated || observer.pid != window.pid) continue;
@@ -375,7 +375,7 @@ void emitWindowNotification(SimDesktopState& state, SimPendingEffects& effects, 
 
 void emitApplicationNotification(SimDesktopState& state, SimPendingEffects& effects, SimApplication& app, std::string_view notification,
                                  const AXElement& callbackElement) {
-    if (app.terminated) return;
+    if (app.terminated || app.droppedNotifications.contains(notification)) return;
     for (auto& [id, observer] : state.observers) {
         if (observer.invalidated || observer.pid != app.pid) continue;
         for (const auto& registration : observer.registrations) {
