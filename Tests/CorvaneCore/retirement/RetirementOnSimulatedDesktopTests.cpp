@@ -70,6 +70,12 @@ TEST_F(RemovalOnSimulatedDesktopTest, TheWindowListIsTrustedWholeOrNotAtAll) {
         {"an empty list", [](SimDesktop& world) { world.configure([](SimDesktopState& state) { state.windowListReplacement = PlistValue::list({}); }); }},
         {"a row that is not a map",
          [](SimDesktop& world) { world.configure([](SimDesktopState& state) { state.windowListReplacement = PlistValue::list({PlistValue(5)}); }); }},
+        {"a row numbered 0",
+         [](SimDesktop& world) {
+             world.configure([](SimDesktopState& state) {
+                 state.windowListReplacement = PlistValue::list({PlistValue::map({{"kCGWindowNumber", 7}}), PlistValue::map({{"kCGWindowNumber", 0}})});
+             });
+         }},
         {"one malformed row", [draft](SimDesktop& world) {
              world.configureWindow(static_cast<WindowNumber>(draft), [](SimWindow& window) { window.malformedListRow = true; });
          }},
