@@ -4,7 +4,7 @@
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverContext.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverServices.hpp"
-#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AXAttributeReader.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 
@@ -12,7 +12,7 @@ namespace corvane {
 
 namespace {
 
-std::string milliseconds(double seconds) { return MainRunLoopTurnMonitor::shortestDecimalText(seconds * 1000); }
+std::string milliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
 
 bool isTracedNotification(const std::string& notification) {
     return notification == ax_notification::kWindowCreated || notification == ax_notification::kFocusedWindowChanged ||

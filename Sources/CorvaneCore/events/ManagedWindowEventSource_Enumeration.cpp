@@ -6,7 +6,7 @@
 
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverContext.hpp"
-#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ bool isRegistered(AXError code) {
            code == AXError::notificationUnsupported;
 }
 
-std::string milliseconds(double seconds) { return MainRunLoopTurnMonitor::shortestDecimalText(seconds * 1000); }
+std::string milliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
 
 }  // namespace
 

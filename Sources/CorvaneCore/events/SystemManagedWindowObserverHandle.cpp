@@ -3,7 +3,7 @@
 #include "CorvaneCore/events/ManagedWindowAXCallbackDelivery.hpp"
 #include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverServices.hpp"
-#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AXRegistrationScheduler.hpp"
 
 #include <string>
@@ -12,7 +12,7 @@ namespace corvane {
 
 namespace {
 
-std::string milliseconds(double seconds) { return MainRunLoopTurnMonitor::shortestDecimalText(seconds * 1000); }
+std::string milliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
 
 // The elements of an "AXWindows" answer; nothing unless it is a list of elements.
 std::optional<std::vector<AXElement>> windowElements(const std::expected<PlistValue, AXError>& answer) {

@@ -1,13 +1,14 @@
 #pragma once
 
 // The order-independent fingerprint of a window-server capture that the
-// retirement coordinator compares between captures. Declared here as its
-// value records; building a signature from a capture and its queries belong
-// to the retirement coordinator.
+// retirement coordinator compares between captures and binds authorisations
+// to: one entry per row, sorted by owner process id, then window number.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {
@@ -27,6 +28,21 @@ struct WindowRetirementSnapshotSignature {
     std::vector<WindowRetirementSnapshotEntry> entries;
 
     friend bool operator==(const WindowRetirementSnapshotSignature&, const WindowRetirementSnapshotSignature&) = default;
+
+    // A full capture: none when it is empty or any row is unusable (an owner
+    // or number below 1, no area, a repeated owner and number), since one bad
+    // row makes the whole capture untrustworthy.
+    static std::optional<WindowRetirementSnapshotSignature> fromSnapshots(const std::vector<DebugWindowSnapshot>& snapshots);
+    // A capture scoped to one candidate: unusable rows and every copy of a
+    // repeated owner and number are left out; none when nothing remains.
+    static std::optional<WindowRetirementSnapshotSignature> fromCandidateScopedSnapshots(const std::vector<DebugWindowSnapshot>& snapshots);
+
+    // A layer-0 entry with the identity's process id and window number.
+    bool contains(const NativeWindowIdentity& identity) const;
+    // A layer-0 entry of the identity's process other than the excluded window.
+    bool hasTargetProcessEvidence(const NativeWindowIdentity& identity, std::int64_t excludingWindowID) const;
+    // The entries of one owner process, in signature order.
+    std::vector<WindowRetirementSnapshotEntry> entriesOwnedBy(std::int64_t ownerPID) const;
 };
 
 }  // namespace corvane

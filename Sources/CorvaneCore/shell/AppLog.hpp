@@ -98,6 +98,10 @@ public:
     // A duration for a detail value: milliseconds with two decimals and a
     // point in any locale.
     static std::string millisecondsText(double seconds);
+    // The shortest decimal text that reads back as the value, never with an
+    // exponent and always with a fraction part: 15 gives "15.0",
+    // 1700000000 gives "1700000000.0", 0.0001 gives "0.0001".
+    static std::string shortestDecimalText(double value);
     // Whether a key's value is redacted from the buffered line only.
     static bool isDiagnosticTextKey(std::string_view key);
     // Whether a key's value is redacted everywhere.

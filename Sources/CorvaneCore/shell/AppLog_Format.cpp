@@ -71,6 +71,17 @@ std::string AppLog::millisecondsText(double seconds) {
     return std::string(buffer.data(), end);
 }
 
+std::string AppLog::shortestDecimalText(double value) {
+    // Wide enough for the largest finite double written out in full.
+    std::array<char, 400> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    if (error != std::errc{}) return "0.0";
+    std::string decimal(buffer.data(), end);
+    // "inf" and "nan" stay as they are.
+    if (decimal.find_first_of(".n") == std::string::npos) decimal += ".0";
+    return decimal;
+}
+
 std::string AppLog::formatToken(std::string_view token) {
     bool isBare = !token.empty();
     for (char c : token) {

@@ -1,7 +1,5 @@
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 
-#include <charconv>
-
 namespace corvane {
 namespace {
 
@@ -71,7 +69,7 @@ void MainRunLoopTurnMonitor::turnEnded(Shared& shared, double thresholdMs) {
 void MainRunLoopTurnMonitor::startSampler(double samplerThresholdMs) {
     const SampledThreadPort mainThread = platformStackSampler_->currentThreadPort();
     shared_->mainThreadPort.withLock([&](SampledThreadPort& port) { port = mainThread; });
-    shared_->log->trace("main.runloop.hang-sampler", {}, {{"thresholdMs", shortestDecimalText(samplerThresholdMs)}});
+    shared_->log->trace("main.runloop.hang-sampler", {}, {{"thresholdMs", AppLog::shortestDecimalText(samplerThresholdMs)}});
 
     std::shared_ptr<Shared> shared = shared_;
     samplerThread_ = shared->runtime->startThread(std::string(kSamplerThreadName), QualityOfService::userInteractive,
@@ -106,12 +104,5 @@ void MainRunLoopTurnMonitor::sampleSlowTurn(Shared& shared, double samplerThresh
     shared.log->trace("main.runloop.hang-sample", {}, {{"elapsedMs", AppLog::millisecondsText(now - *turnStart)}, {"frames", joinedFrames(frames)}});
 }
 
-std::string MainRunLoopTurnMonitor::shortestDecimalText(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    std::string decimal(text, result.ptr);
-    if (decimal.find_first_of(".eEn") == std::string::npos) decimal += ".0";
-    return decimal;
-}
 
 }  // namespace corvane

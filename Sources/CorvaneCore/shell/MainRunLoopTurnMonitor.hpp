@@ -48,10 +48,6 @@ public:
     bool isInstalled() const { return !observerTokens_.empty(); }
     bool isSamplerRunning() const { return samplerThread_ != nullptr; }
 
-    // The shortest decimal text that reads back as the value, always with a
-    // fraction part: 15 gives "15.0", 2.5 gives "2.5".
-    static std::string shortestDecimalText(double value);
-
 private:
     struct TurnState {
         // 0 while no turn is being measured.

@@ -1,7 +1,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
-#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AXAttributeReader.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/system/PlistNumbers.hpp"
@@ -89,7 +89,7 @@ AccessibilityWindowController::AccessibilityWindowController(Services services, 
                                                 };
     const AXError result = setter(accessibility().systemWideElement(), parameters.messagingTimeout);
     log_->trace("ax.messaging-timeout.configured", {},
-                {{"timeoutMilliseconds", MainRunLoopTurnMonitor::shortestDecimalText(static_cast<double>(parameters.messagingTimeout) * 1000)},
+                {{"timeoutMilliseconds", AppLog::shortestDecimalText(static_cast<double>(parameters.messagingTimeout) * 1000)},
                  {"result", name(result)}});
 }
 

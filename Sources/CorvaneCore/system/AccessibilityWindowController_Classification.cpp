@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 #include <algorithm>
@@ -92,7 +92,7 @@ std::optional<std::string> AccessibilityWindowController::ruleDesktopID(const Ma
 std::string AccessibilityWindowController::ruleFallbackIdentity(const ManagedWindow& window) const {
     const auto& launchDate = window.processLaunchDate();
     const double launchSeconds = launchDate ? launchDate->secondsSince1970() : 0.0;
-    return std::to_string(window.pid()) + ":" + MainRunLoopTurnMonitor::shortestDecimalText(launchSeconds) + ":" +
+    return std::to_string(window.pid()) + ":" + AppLog::shortestDecimalText(launchSeconds) + ":" +
            std::to_string(window.element().hashValue());
 }
 

@@ -21,6 +21,10 @@ constexpr std::array<std::pair<std::string_view, int>, 6> kLockRanks{{
     // inside a frame write that checks a lease), and held across a model
     // commit, which takes only leaf locks.
     {"corvane.window-closure.state", 450},
+    // The retirement judge's state: taken inside the closure state when a
+    // retirement is committed, and held across the model change, which
+    // takes only leaf locks.
+    {"corvane.window-retirement.state", 470},
 }};
 
 // Synchronous hops only go down this table: the main thread waits for the

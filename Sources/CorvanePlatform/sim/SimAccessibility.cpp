@@ -320,9 +320,12 @@ void SimAXObserver::invalidate() {
     world_->configure([&](SimDesktopState& state) {
         if (auto found = state.observers.find(id_); found != state.observers.end()) {
             found->second.invalidated = true;
-            found->second.attached = false;
             found->second.registrations.clear();
-            // The callback may hold what holds this observer.
+            // A world that lets callbacks under way arrive late keeps the
+            // callback until it is destroyed itself; otherwise it goes now,
+            // since it may hold what holds this observer.
+            if (state.deliversCallbacksAfterInvalidation) return;
+            found->second.attached = false;
             found->second.callback = nullptr;
         }
     });

@@ -184,6 +184,29 @@ void SimDesktop::setDisplayFrames(DisplayID displayID, Rect bounds, Rect visible
     });
 }
 
+void SimDesktop::removeDisplay(DisplayID displayID) {
+    mutate([&](SimDesktopState& state, SimPendingEffects& effects, double) {
+        const auto removed = std::find_if(state.displays.begin(), state.displays.end(), [&](const SimDisplay& d) { return d.id == displayID; });
+        if (removed == state.displays.end()) throw std::invalid_argument("simulated desktop: no display");
+        if (state.displays.size() == 1) throw std::invalid_argument("simulated desktop: the last display cannot be removed");
+        const std::vector<SpaceID> goneSpaces = removed->spaces;
+        state.displays.erase(removed);
+        // Its windows move to the Space the main display shows, as the
+        // system gathers the windows of an unplugged screen.
+        const SimDisplay& main = state.displays.front();
+        for (auto& [number, window] : state.windows) {
+            bool moved = false;
+            for (const SpaceID space : goneSpaces) moved = window.spaces.erase(space) > 0 || moved;
+            if (!moved) continue;
+            window.spaces.insert(main.currentSpace);
+            window.frame = Rect(main.visibleFrame.minX(), main.visibleFrame.minY(), window.frame.width(), window.frame.height());
+        }
+        for (const SpaceID space : goneSpaces) state.spaces.erase(space);
+        if (state.activeDisplay == displayID) state.activeDisplay = main.id;
+        effects.defaultNotifications.push_back({std::string(default_notification::kApplicationDidChangeScreenParameters), nullptr, {}});
+    });
+}
+
 void SimDesktop::movePointer(Point location) {
     mutate([&](SimDesktopState& state, SimPendingEffects&, double) { state.cursor = location; });
 }
@@ -488,8 +511,10 @@ void SimDesktop::deliverAXCallback(const SimAXDelivery& delivery) {
         std::pair<AXObserverCallback, std::shared_ptr<SimAXObserver>> target;
         auto found = state.observers.find(delivery.observerID);
         // An observer that was invalidated, or never attached to the main
-        // run loop, receives nothing.
-        if (found == state.observers.end() || found->second.invalidated || !found->second.attached) return target;
+        // run loop, receives nothing (unless the world lets a callback that
+        // was already on its way arrive late).
+        if (found == state.observers.end() || !found->second.attached) return target;
+        if (found->second.invalidated && !state.deliversCallbacksAfterInvalidation) return target;
         target = {found->second.callback, found->second.handle.lock()};
         return target;
     });

@@ -104,6 +104,9 @@ public:
     void showSpace(SpaceID space);
     void setActiveDisplay(DisplayID display);
     void setDisplayFrames(DisplayID display, Rect bounds, Rect visibleFrame);
+    // The display is unplugged: its Spaces go and their windows move to the
+    // Space the main display shows. The last display cannot be removed.
+    void removeDisplay(DisplayID display);
     void movePointer(Point location);
     Point pointerLocation() const;
 

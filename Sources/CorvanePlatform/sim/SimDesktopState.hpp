@@ -111,6 +111,9 @@ struct SimWindow {
     std::optional<AXPrivateWindowNumberAnswer> privateNumberOverride;
     std::optional<ProcessID> reportedPID;
     std::vector<SimAXFault> faults;
+    // The server's row for this window is malformed (its number is text),
+    // while every other row stays intact.
+    bool malformedListRow = false;
 };
 
 struct SimApplication {
@@ -137,6 +140,9 @@ struct SimApplication {
     std::optional<WindowNumber> pendingFocusedWindow;
 
     std::vector<SimAXFault> faults;
+    // Notifications the application stops sending while their
+    // registrations stand.
+    std::set<std::string, std::less<>> droppedNotifications;
     SimBatchMode batchMode = SimBatchMode::answers;
     AXError batchError = AXError::cannotComplete;
     SimBatchEntryFailure batchEntryFailure = SimBatchEntryFailure::null;
@@ -174,6 +180,9 @@ struct SimDisplay {
     SpaceID currentSpace = 0;
     // The application framework's screen carries the display number.
     bool reportsScreenNumber = true;
+    // The Space framework's entry for this display is malformed (text in
+    // place of its map), while the other displays' entries stay intact.
+    bool malformedSpacesEntry = false;
 };
 
 struct SimObserverRegistration {
@@ -261,6 +270,9 @@ struct SimDesktopState {
     std::map<std::uint64_t, WindowNumber> elementWindows;
     std::uint64_t nextObserverID = 1;
     std::map<std::uint64_t, SimObserverRecord> observers;
+    // A callback already on its way still arrives after its observer was
+    // invalidated.
+    bool deliversCallbacksAfterInvalidation = false;
 
     // Application bundles on disk, by normalised path.
     std::map<std::string, ApplicationBundleInfo> applicationBundles;
@@ -279,6 +291,8 @@ struct SimDesktopState {
     double windowListLag = 0;
     std::deque<std::pair<double, SimWindowListAnswer>> windowListHistory;
     bool windowListUnanswered = false;
+    // Answered in place of every window list (e.g. a map, not a list).
+    std::optional<PlistValue> windowListReplacement;
 
     // Displays and Spaces; the first display is the main one.
     std::vector<SimDisplay> displays;

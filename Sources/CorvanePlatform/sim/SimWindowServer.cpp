@@ -7,6 +7,7 @@ namespace corvane {
 std::optional<PlistValue> SimWindowServer::copyWindowList(std::uint32_t options) {
     return world_->mutate([&](SimDesktopState& state, SimPendingEffects&, double now) -> std::optional<PlistValue> {
         if (state.windowListUnanswered) return std::nullopt;
+        if (state.windowListReplacement) return state.windowListReplacement;
         auto lists = SimDesktop::laggedWindowLists(state, now);
         return (options & window_list_option::kOnScreenOnly) != 0 ? std::move(lists.onScreen) : std::move(lists.all);
     });

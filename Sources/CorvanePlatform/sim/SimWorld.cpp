@@ -110,6 +110,7 @@ PlistValue boundsValue(const Rect& frame) {
 PlistValue windowRow(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
     PlistMap row;
     row[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(window.number);
+    if (window.malformedListRow) row[std::string(window_list_key::kNumber)] = "malformed";
     row[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(window.pid);
     row[std::string(window_list_key::kLayer)] = window.layer;
     row[std::string(window_list_key::kBounds)] = boundsValue(window.frame);
@@ -149,6 +150,10 @@ SimWindowListAnswer windowLists(const SimDesktopState& state) {
 PlistValue managedDisplaySpaces(const SimDesktopState& state) {
     PlistList displays;
     for (const auto& display : state.displays) {
+        if (display.malformedSpacesEntry) {
+            displays.push_back(PlistValue("malformed"));
+            continue;
+        }
         PlistMap entry;
         if (display.uuid) entry[std::string(managed_display_key::kDisplayIdentifier)] = *display.uuid;
         if (auto current = state.spaces.find(display.currentSpace); current != state.spaces.end()) {
@@ -356,7 +361,7 @@ void endWindow(SimDesktopState& state, SimPendingEffects& effects, SimWindow& wi
 
 void emitWindowNotification(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, std::string_view notification) {
     const auto* app = applicationInstance(state, window.appInstance);
-    if (app == nullptr || app->terminated) return;
+    if (app == nullptr || app->terminated || app->droppedNotifications.contains(notification)) return;
     const auto callbackElement = currentElement(state, window);
     for (auto& [id, observer] : state.observers) {
         if (observer.invalidated || observer.pid != window.pid) continue;
@@ -370,7 +375,7 @@ void emitWindowNotification(SimDesktopState& state, SimPendingEffects& effects, 
 
 void emitApplicationNotification(SimDesktopState& state, SimPendingEffects& effects, SimApplication& app, std::string_view notification,
                                  const AXElement& callbackElement) {
-    if (app.terminated) return;
+    if (app.terminated || app.droppedNotifications.contains(notification)) return;
     for (auto& [id, observer] : state.observers) {
         if (observer.invalidated || observer.pid != app.pid) continue;
         for (const auto& registration : observer.registrations) {

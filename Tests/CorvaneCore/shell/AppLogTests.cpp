@@ -60,6 +60,14 @@ TEST_F(AppLogTest, NumericTransactionIdsAreWrittenInDecimal) {
                                       }));
 }
 
+TEST(AppLogNumbers, DecimalsAreTheShortestRoundTripTextWithoutAnExponent) {
+    const std::pair<double, const char*> cases[] = {
+        {15, "15.0"}, {2.5, "2.5"}, {0.1, "0.1"}, {40, "40.0"}, {1e16, "10000000000000000.0"}, {1700000000.0, "1700000000.0"},
+        {0.0001, "0.0001"}, {1700000000.25, "1700000000.25"}, {-3, "-3.0"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(AppLog::shortestDecimalText(value), text) << value;
+}
+
 // Each reading moves time on, so a second reading within one event shows.
 class SteppingClock final : public Clock {
 public:

@@ -236,10 +236,6 @@ TEST(MainThreadStackSamplerTest, AThreadWithoutAPortGivesNoFramesAndNoCapture) {
     EXPECT_EQ(platform.captures(), (std::vector<SimStackSampler::Capture>{{7, 2}}));
 }
 
-TEST(MainRunLoopTurnMonitorTest, SamplerThresholdsAreWrittenAsTheShortestDecimal) {
-    const std::pair<double, const char*> cases[] = {{15, "15.0"}, {2.5, "2.5"}, {0.1, "0.1"}, {40, "40.0"}, {1e16, "1e+16"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(MainRunLoopTurnMonitor::shortestDecimalText(value), text) << value;
-}
 
 }  // namespace
 }  // namespace corvane

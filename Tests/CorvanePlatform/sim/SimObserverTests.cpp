@@ -69,6 +69,31 @@ TEST_F(SimObserverTest, WindowNotificationsFollowWhatHappensToTheWindow) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(SimObserverTest, AnApplicationCanDropOneKindOfNotificationWhileItsRegistrationStands) {
+    world().configureApplication(pid("Safari"), [](SimApplication& app) { app.droppedNotifications.insert("AXUIElementDestroyed"); });
+    auto observer = observe(pid("Safari"));
+    ASSERT_EQ(observer->addNotification(element("Start"), "AXUIElementDestroyed", 1), AXError::success);
+    ASSERT_EQ(observer->addNotification(element("Start"), "AXMoved", 2), AXError::success);
+    world().moveWindow(number("Start"), Rect(10, 24, 800, 600));
+    world().closeWindow(number("Start"));
+    runtime.runMainLoopFor(0.1);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].notification, "AXMoved");
+}
+
+TEST_F(SimObserverTest, ACallbackUnderWayCanArriveAfterItsObserverWasInvalidated) {
+    world().configureApplication(pid("Safari"), [](SimApplication& app) { app.notificationDelay = 0.1; });
+    world().configure([](SimDesktopState& state) { state.deliversCallbacksAfterInvalidation = true; });
+    auto observer = observe(pid("Safari"));
+    ASSERT_EQ(observer->addNotification(element("Start"), "AXMoved", 3), AXError::success);
+    world().moveWindow(number("Start"), Rect(50, 50, 800, 600));
+    observer->invalidate();
+    world().moveWindow(number("Start"), Rect(60, 60, 800, 600));  // sent after invalidation: never sent
+    runtime.runMainLoopFor(1.0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].refcon, 3u);
+}
+
 TEST_F(SimObserverTest, NothingArrivesAfterInvalidationEvenWhenAlreadyUnderWay) {
     world().configureApplication(pid("Safari"), [](SimApplication& app) { app.notificationDelay = 0.1; });
     auto observer = observe(pid("Safari"));

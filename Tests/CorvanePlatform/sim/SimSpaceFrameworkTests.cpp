@@ -119,5 +119,33 @@ TEST_F(SimSpaceFrameworkTest, ScreenUpdateSuppressionIsCountedInPairs) {
     EXPECT_EQ(world().screenUpdateDisableDepth(), -1) << "an unpaired re-enable shows";
 }
 
+TEST_F(SimSpaceFrameworkTest, OneDisplaysEntryCanBeMalformedWhileTheOthersStayIntact) {
+    const auto second = world().addDisplay({.uuid = std::string("6A3A0C1E-0000-4000-8000-0000000000B2"), .bounds = Rect(1440, 0, 1920, 1080)});
+    world().addSpace(second);
+    world().configure([&](SimDesktopState& state) { state.displays.front().malformedSpacesEntry = true; });
+    auto opened = image();
+    const auto answer = (*opened->copyManagedDisplaySpaces())(1);
+    ASSERT_TRUE(answer && answer->listValue());
+    ASSERT_EQ(answer->listValue()->size(), 2u);
+    EXPECT_EQ(answer->listValue()->at(0), PlistValue("malformed"));
+    EXPECT_EQ(*answer->listValue()->at(1).find("Display Identifier"), PlistValue("6A3A0C1E-0000-4000-8000-0000000000B2"));
+}
+
+TEST_F(SimSpaceFrameworkTest, ARemovedDisplaysWindowsGatherOnTheMainDisplaysShownSpace) {
+    const auto second = world().addDisplay({.uuid = std::string("6A3A0C1E-0000-4000-8000-0000000000B2"), .bounds = Rect(1440, 0, 1920, 1080)});
+    const auto side = world().addSpace(second);
+    const auto moved = world().openWindow({.pid = pid("Safari"), .title = "Side", .frame = Rect(1500, 100, 600, 400), .spaces = {side}});
+    world().removeDisplay(second);
+
+    const auto state = world().snapshot();
+    ASSERT_EQ(state.displays.size(), 1u);
+    EXPECT_FALSE(state.spaces.contains(side));
+    EXPECT_EQ(state.windows.at(moved).spaces, std::set<SpaceID>{desktop.desktop(1)});
+    EXPECT_TRUE(state.displays.front().bounds.contains(Point(world().windowFrame(moved).minX(), world().windowFrame(moved).minY())));
+    const auto answer = (*image()->copyManagedDisplaySpaces())(1);
+    EXPECT_EQ(answer->listValue()->size(), 1u);
+    EXPECT_THROW(world().removeDisplay(desktop.displayID(0)), std::invalid_argument) << "the last display stays";
+}
+
 }  // namespace
 }  // namespace corvane::testing

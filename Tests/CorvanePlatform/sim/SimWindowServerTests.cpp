@@ -135,5 +135,17 @@ TEST_F(SimDesktopTest, DisplaysAndThePointer) {
     EXPECT_EQ(warps, (std::vector<std::pair<Point, AXError>>{{Point{1600, 300}, AXError::success}, {Point{10, 10}, AXError::failure}}));
 }
 
+TEST_F(SimDesktopTest, TheWindowListCanBeReplacedOrCarryOneMalformedRow) {
+    world().configureWindow(number("News"), [](SimWindow& window) { window.malformedListRow = true; });
+    const auto list = services.windowServer->copyWindowList(window_list_option::kAll);
+    EXPECT_EQ(*rowOf(list, number("Start"))->find(window_list_key::kOwnerPID), PlistValue(static_cast<std::int64_t>(pid("Safari"))));
+    std::size_t malformed = 0;
+    for (const auto& row : *list->listValue()) malformed += *row.find(window_list_key::kNumber) == PlistValue("malformed") ? 1 : 0;
+    EXPECT_EQ(malformed, 1u);
+
+    world().configure([](SimDesktopState& state) { state.windowListReplacement = PlistValue::map({}); });
+    EXPECT_EQ(services.windowServer->copyWindowList(kOnScreenList), PlistValue::map({}));
+}
+
 }  // namespace
 }  // namespace corvane::testing

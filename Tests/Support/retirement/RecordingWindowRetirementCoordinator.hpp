@@ -23,7 +23,8 @@ public:
     };
     using Script = std::function<std::vector<WindowRetirementObservationDisposition>(const Call&)>;
 
-    explicit RecordingWindowRetirementCoordinator(double uptime = 0) : uptime_(uptime), uptimeProvider_([this] { return uptime_; }) {}
+    explicit RecordingWindowRetirementCoordinator(double uptime = 0)
+        : WindowRetirementCoordinator([this] { return uptime_; }), uptime_(uptime), uptimeProvider_([this] { return uptime_; }) {}
 
     void setUptime(double uptime) { uptime_ = uptime; }
     void script(Script script) { script_ = std::move(script); }
