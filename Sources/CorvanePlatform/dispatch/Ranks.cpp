@@ -9,7 +9,7 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 6> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 7> kLockRanks{{
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
     // Held while a write of a focus transition checks that the transition is
