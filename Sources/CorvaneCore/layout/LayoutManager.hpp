@@ -26,20 +26,26 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
+#include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/Bytes.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/system/NativeSpaceInfo.hpp"
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/Geometry.hpp"
@@ -47,6 +53,11 @@
 namespace corvane {
 
 class AccessibilityWindowController;
+class ConfiguredDesktopShortcutAuthority;
+class DesktopManagementStore;
+class ManagementAvailabilityPolicy;
+class ManagementStateController;
+struct DesktopManagementSnapshot;
 class DesktopTrackingLayoutOperations;
 class EnrollmentLayoutOperations;
 class FocusModelLayoutOperations;
@@ -99,6 +110,18 @@ public:
         UptimeProvider automaticFrameRetryUptimeProvider;
         // The clock of the automatic geometry gate.
         UptimeProvider automaticOwnershipUptimeProvider;
+        // The owners of the pauses and of each Desktop's management mode.
+        std::shared_ptr<const ManagementStateController> managementState;
+        std::shared_ptr<const DesktopManagementStore> managementStore;
+        // Its generation stales undo capture leases.
+        std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
+    };
+
+    // The active Desktop's number, and whether a Desktop is selected at all.
+    struct DesktopProfileStatus {
+        std::int64_t id = 0;
+        bool isKnown = false;
+        friend bool operator==(const DesktopProfileStatus&, const DesktopProfileStatus&) = default;
     };
 
     // How far two requested frames may differ and still be the same target,
@@ -191,7 +214,64 @@ public:
     // The sentence the user sees after their own message, or none.
     static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
 
+    // Management availability. Each call reads the owners afresh; callers
+    // keep the lease and re-validate it just before they commit.
+    //
+    // Of the active Space, from one fresh Space snapshot.
+    EffectiveManagementAvailability effectiveManagementAvailability(
+        const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const;
+    EffectiveManagementAvailability effectiveManagementAvailability(
+        const NativeSpaceInfo& info, const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const;
+    // Guards of explicit commands: throw the paused or Desktop management
+    // error the user sees.
+    void ensureManagementActive() const;
+    DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const;
+    bool isManagementPaused() const;
+    // Also true while a focus transition is under way.
+    bool shouldDeferAutomaticUpdates() const;
+    // The active Desktop's own mode; the pauses do not count.
+    bool isActiveDesktopManaged() const;
+    DesktopManagementSnapshot activeDesktopManagementSnapshot() const;
+    // On the model queue: the selected Space's profile (created when new).
+    std::shared_ptr<DesktopProfile> activeProfile();
+    // The same, its first model built when it has none.
+    std::shared_ptr<DesktopProfile> initializedActiveProfile(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                             const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability);
+    // Both enter the model queue.
+    DesktopProfileStatus desktopProfileStatus();
+    // The active Desktop's management as one pretty-printed JSON object.
+    Bytes desktopsData();
+
+    // Undo capture, on the model queue. A snapshot or lease that cannot be
+    // complete is not taken: every refusal is an absent result.
+    //
+    // The active layouts and window frames of the Desktops the command
+    // touches, with the lease the command and its undo must hold.
+    std::optional<ExplicitUndoOperation> captureUndoSnapshot(const std::string& name, const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
+                                                             const std::map<Uuid, NativeSpaceInfo>& membershipExpectations);
+    // Profiles by native Space id; each must be shown on its display now
+    // and available to management.
+    std::optional<ExplicitUndoTransactionLease> captureExplicitUndoTransactionLease(
+        const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const;
+    bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const;
+
+    // Every window the model tracks, from the model alone (no live reads),
+    // as pretty-printed JSON. Enters the model queue.
+    Bytes diagnosticsTrackedWindowsData();
+
 private:
+    // The reason management is withheld on the active Desktop; "" when it is not.
+    std::string managementWithheldReason() const;
+    std::optional<NativeSpaceInfo> selectedSpace() const;
+    NativeSpaceSnapshot spaceSnapshot() const;
+    std::optional<ExplicitUndoProfileTransactionLease> undoProfileLease(const NativeSpaceSnapshot& snapshot, const std::string& key,
+                                                                        const DesktopProfile& profile) const;
+    ManagementAvailabilityPolicy availabilityPolicy() const;
+    // Throws what the guards throw for anything but an available answer.
+    static DesktopManagementLease requireAvailable(const EffectiveManagementAvailability& availability);
+
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
     WindowEnrollmentController& enrollmentController() const;
