@@ -23,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
@@ -37,6 +38,8 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
@@ -49,10 +52,14 @@
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
 class AccessibilityWindowController;
+class InputServices;
+struct AutomaticWindowPlacementRecord;
+class ProcessServices;
 class ConfiguredDesktopShortcutAuthority;
 class DesktopManagementStore;
 class ManagementAvailabilityPolicy;
@@ -115,7 +122,21 @@ public:
         std::shared_ptr<const DesktopManagementStore> managementStore;
         // Its generation stales undo capture leases.
         std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
+        // What restart restore's default providers read: the idle time of
+        // the user's input and the launch date of a process.
+        std::shared_ptr<InputServices> inputServices;
+        std::shared_ptr<ProcessServices> processServices;
     };
+
+    // A window-rule placement given up, by the Desktop and WorkArea it held.
+    struct ReleasedRulePlacement {
+        std::string profileID;
+        std::int64_t workAreaID = 0;
+        friend bool operator==(const ReleasedRulePlacement&, const ReleasedRulePlacement&) = default;
+    };
+    using ReleasedRulePlacements = std::unordered_map<NativeWindowIdentity, ReleasedRulePlacement>;
+    using InputIdleTimeProvider = std::function<double()>;
+    using ProcessIdentityProvider = std::function<std::optional<ProcessInstanceIdentity>(std::int32_t pid)>;
 
     // The active Desktop's number, and whether a Desktop is selected at all.
     struct DesktopProfileStatus {
@@ -130,6 +151,8 @@ public:
     static constexpr std::size_t kMaximumFrameRejections = 128;
     // Back-off by failure count (1, 2, ... 6 and more), in seconds.
     static constexpr double kFrameRejectionBackoff[] = {0.75, 3, 10, 30, 120, 300};
+    // How long a window-rule mark (a new window, a layer follow) lives.
+    static constexpr double kWindowRuleMarkLifetime = 3.0;
 
     explicit LayoutManager(Collaborators collaborators);
     LayoutManager(const LayoutManager&) = delete;
@@ -257,6 +280,27 @@ public:
         const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const;
     bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const;
 
+    // Window-rule marks. Each access first drops the marks older than their
+    // lifetime, in the same lock hold.
+    //
+    // A window just seen as new; taken at most once, within the lifetime.
+    void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity);
+    bool takeWindowRuleNewWindow(const NativeWindowIdentity& identity);
+    // A window whose rule asks it to follow its layer.
+    void notePendingRuleLayerFollow(const NativeWindowIdentity& identity);
+    bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing);
+    bool hasLivePendingRuleLayerFollows();
+    ReleasedRulePlacements ruleReleasedPlacements() const;
+    void setRuleReleasedPlacements(ReleasedRulePlacements placements);
+    // Replace the enrollment controller's state.
+    void setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements);
+
+    // Restart restore's providers, replaceable before use.
+    double restartRestoreInputIdleTime() const;
+    std::optional<ProcessInstanceIdentity> restartRestoreProcessIdentity(std::int32_t pid) const;
+    void setRestartRestoreInputIdleTime(InputIdleTimeProvider provider);
+    void setRestartRestoreProcessIdentity(ProcessIdentityProvider provider);
+
     // Every window the model tracks, from the model alone (no live reads),
     // as pretty-printed JSON. Enters the model queue.
     Bytes diagnosticsTrackedWindowsData();
@@ -284,6 +328,13 @@ private:
     bool bindsAnotherWindow(const ManagedWindow& window, const DesktopProfile& profile, std::int64_t windowID) const;
 
     Collaborators collaborators_;
+    // Uptime each mark was set at.
+    using WindowRuleMarks = std::unordered_map<NativeWindowIdentity, double>;
+    StateLocked<WindowRuleMarks> windowRuleNewWindowCandidates_{{}, "layout-manager.rule-new-windows"};
+    StateLocked<WindowRuleMarks> pendingRuleLayerFollows_{{}, "layout-manager.rule-layer-follows"};
+    StateLocked<ReleasedRulePlacements> releasedRulePlacements_{{}, "layout-manager.released-rule-placements"};
+    InputIdleTimeProvider restartRestoreInputIdleTime_;
+    ProcessIdentityProvider restartRestoreProcessIdentity_;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

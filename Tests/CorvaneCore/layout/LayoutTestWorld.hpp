@@ -33,6 +33,7 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
@@ -182,6 +183,8 @@ struct LayoutWorld : ControllerWorld {
     std::shared_ptr<DesktopManagementStore> managementStore =
         std::make_shared<DesktopManagementStore>(folder / "desktop-management.json", log.app());
     std::shared_ptr<FakeConfiguredDesktopShortcutAuthority> desktopShortcutAuthority = std::make_shared<FakeConfiguredDesktopShortcutAuthority>();
+    // The simulated desktop's services carry no input state.
+    std::shared_ptr<SimInput> input = std::make_shared<SimInput>(runtime);
     double retryClock = 1000;
     std::shared_ptr<LayoutManager> manager = std::make_shared<LayoutManager>(LayoutManager::Collaborators{
         .runtime = modelRuntime,
@@ -203,6 +206,8 @@ struct LayoutWorld : ControllerWorld {
         .managementState = managementState,
         .managementStore = managementStore,
         .desktopShortcutAuthority = desktopShortcutAuthority,
+        .inputServices = input,
+        .processServices = platform.processServices,
     });
     std::shared_ptr<DesktopProfile> profile;
     std::set<std::string> launched;
