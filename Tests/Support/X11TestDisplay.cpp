@@ -265,29 +265,33 @@ void X11TestDisplay::splitIntoTwoMonitors() {
         xcb_randr_get_screen_resources_current_reply(connection_, xcb_randr_get_screen_resources_current(connection_, root_), nullptr));
     if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources.get()) < 1) throw std::runtime_error("no RandR output");
     const auto output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
-    struct MonitorWithOutputs {
-        xcb_randr_monitor_info_t info;
-        xcb_randr_output_t outputs[1];
-    };
-    MonitorWithOutputs left{{atom("CORVANE-LEFT"), 1, 0, 1, 0, 0, 640, 800, 169, 211}, {output}};
-    MonitorWithOutputs right{{atom("CORVANE-RIGHT"), 0, 0, 0, 640, 0, 640, 800, 169, 211}, {0}};
-    xcb_randr_set_monitor(connection_, root_, &left.info);
-    xcb_randr_set_monitor(connection_, root_, &right.info);
-    xcb_flush(connection_);
-    waitUntil([&] {
-        Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
-        return reply && reply->nMonitors == 2;
-    });
+    Reply<xcb_randr_get_output_info_reply_t> info(
+        xcb_randr_get_output_info_reply(connection_, xcb_randr_get_output_info(connection_, output, XCB_CURRENT_TIME), nullptr));
+    if (!info) throw std::runtime_error("no RandR output information");
+    const std::string outputName(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                 static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+    // xrandr, as a user would; the leading '*' makes the left one primary.
+    runToCompletion({"xrandr", "--setmonitor", "*CORVANE-LEFT", "640/169x800/211+0+0", outputName});
+    runToCompletion({"xrandr", "--setmonitor", "CORVANE-RIGHT", "640/169x800/211+640+0", "none"});
+    waitUntil([&] { return monitorCount() == 2; });
 }
 
 void X11TestDisplay::joinMonitors() {
-    xcb_randr_delete_monitor(connection_, root_, atom("CORVANE-LEFT"));
-    xcb_randr_delete_monitor(connection_, root_, atom("CORVANE-RIGHT"));
-    xcb_flush(connection_);
-    waitUntil([&] {
-        Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
-        return reply && reply->nMonitors == 1;
-    });
+    if (monitorCount() == 1) return;
+    runToCompletion({"xrandr", "--delmonitor", "CORVANE-LEFT"});
+    runToCompletion({"xrandr", "--delmonitor", "CORVANE-RIGHT"});
+    waitUntil([&] { return monitorCount() == 1; });
+}
+
+int X11TestDisplay::monitorCount() const {
+    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
+    return reply ? static_cast<int>(reply->nMonitors) : 0;
+}
+
+void X11TestDisplay::runToCompletion(const std::vector<std::string>& arguments) {
+    const pid_t pid = spawn(arguments);
+    ::waitpid(pid, nullptr, 0);
+    std::erase(children_, pid);
 }
 
 void X11TestDisplay::setRawProperty(xcb_window_t window, const std::string& property, xcb_atom_t type, std::uint8_t format, const void* data,

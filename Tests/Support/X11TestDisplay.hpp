@@ -73,6 +73,8 @@ public:
 
 private:
     pid_t spawn(const std::vector<std::string>& arguments, int keepOpenFD = -1);
+    void runToCompletion(const std::vector<std::string>& arguments);
+    int monitorCount() const;
     void sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data);
 
     std::string displayName_;
