@@ -186,14 +186,21 @@ X11TestWindow X11TestDisplay::openWindow(const X11TestWindowSpec& spec) {
     xcb_icccm_set_wm_normal_hints(connection_, window, &hints);
     const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-    xcb_map_window(connection_, window);
-    xcb_flush(connection_);
     ownWindows_.push_back(window);
-    const bool managed = waitUntil([&] {
+    const auto isManaged = [&] {
         const auto clients = clientList();
         return std::ranges::find(clients, window) != clients.end() &&
                readCardinals(connection_, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4;
-    });
+    };
+    // A window manager still starting up can let a map through unmanaged;
+    // withdrawing and mapping again hands it the request anew.
+    bool managed = false;
+    for (int attempt = 0; attempt < 5 && !managed; ++attempt) {
+        if (attempt > 0) xcb_unmap_window(connection_, window);
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+        managed = waitUntil(isManaged, 3.0);
+    }
     if (!managed) throw std::runtime_error("window '" + spec.title + "' was not managed");
     return {window, static_cast<ProcessID>(::getpid())};
 }

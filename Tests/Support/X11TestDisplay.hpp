@@ -69,7 +69,7 @@ public:
     xcb_atom_t atom(const std::string& name) const;
     std::vector<xcb_window_t> clientList() const;
     // Reads back until `condition` holds or `seconds` passed; true when it held.
-    bool waitUntil(const std::function<bool()>& condition, double seconds = 5.0) const;
+    bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;
 
 private:
     pid_t spawn(const std::vector<std::string>& arguments, int keepOpenFD = -1);

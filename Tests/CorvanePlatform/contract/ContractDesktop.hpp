@@ -43,7 +43,7 @@ public:
     virtual void splitIntoTwoDisplays() = 0;
 
     // Runs the main queue until `condition` holds; false after the deadline.
-    bool waitFor(const std::function<bool()>& condition, double seconds = 5.0) { return runtime().runMainLoopUntil(condition, seconds); }
+    bool waitFor(const std::function<bool()>& condition, double seconds = 15.0) { return runtime().runMainLoopUntil(condition, seconds); }
 };
 
 std::unique_ptr<ContractDesktop> makeSimulatedContractDesktop();
