@@ -1,6 +1,7 @@
 #include "Support/X11TestDisplay.hpp"
 
 #include <xcb/randr.h>
+#include <xcb/res.h>
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
@@ -83,6 +84,14 @@ X11TestDisplay::X11TestDisplay() {
     number.resize(number.find('\n'));
     displayName_ = ":" + number;
 
+    char folder[] = "/tmp/corvane-openbox-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+    configFolder_ = folder;
+    std::ofstream(configFolder_ + "/rc.xml") << kOpenboxConfiguration;
+    connectAndStartWindowManager();
+}
+
+void X11TestDisplay::connectAndStartWindowManager() {
     connection_ = xcb_connect(displayName_.c_str(), nullptr);
     if (xcb_connection_has_error(connection_) != 0) throw std::runtime_error("cannot connect to " + displayName_);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
@@ -90,10 +99,6 @@ X11TestDisplay::X11TestDisplay() {
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &rootEvents);
     xcb_flush(connection_);
 
-    char folder[] = "/tmp/corvane-openbox-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
-    configFolder_ = folder;
-    std::ofstream(configFolder_ + "/rc.xml") << kOpenboxConfiguration;
     spawn({"openbox", "--config-file", configFolder_ + "/rc.xml"});
     const bool managed = waitUntil(
         [&] {
@@ -103,6 +108,25 @@ X11TestDisplay::X11TestDisplay() {
         },
         kStartDeadlineSeconds);
     if (!managed) throw std::runtime_error("openbox did not start on " + displayName_);
+}
+
+void X11TestDisplay::dropOtherConnectionsOfThisProcess() {
+    const auto ownBase = xcb_get_setup(connection_)->resource_id_base;
+    Reply<xcb_res_query_clients_reply_t> clients(xcb_res_query_clients_reply(connection_, xcb_res_query_clients(connection_), nullptr));
+    if (!clients) throw std::runtime_error("no X-Resource extension");
+    for (auto client = xcb_res_query_clients_clients_iterator(clients.get()); client.rem > 0; xcb_res_client_next(&client)) {
+        const auto base = client.data->resource_base;
+        if (base == ownBase) continue;
+        xcb_res_client_id_spec_t spec{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        Reply<xcb_res_query_client_ids_reply_t> ids(xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr));
+        if (!ids) continue;
+        for (auto id = xcb_res_query_client_ids_ids_iterator(ids.get()); id.rem > 0; xcb_res_client_id_value_next(&id)) {
+            if (xcb_res_client_id_value_value_length(id.data) == 1 && *xcb_res_client_id_value_value(id.data) == static_cast<std::uint32_t>(::getpid())) {
+                xcb_kill_client(connection_, base);
+            }
+        }
+    }
+    xcb_flush(connection_);
 }
 
 X11TestDisplay::~X11TestDisplay() {

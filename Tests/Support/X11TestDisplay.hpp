@@ -66,6 +66,10 @@ public:
     void setRawProperty(xcb_window_t window, const std::string& property, xcb_atom_t type, std::uint8_t format, const void* data,
                         std::uint32_t count);
 
+    // The server closes every other connection this process has open, as it
+    // does when it resets or a client is killed.
+    void dropOtherConnectionsOfThisProcess();
+
     xcb_atom_t atom(const std::string& name) const;
     std::vector<xcb_window_t> clientList() const;
     // Reads back until `condition` holds or `seconds` passed; true when it held.
@@ -74,6 +78,7 @@ public:
 private:
     pid_t spawn(const std::vector<std::string>& arguments, int keepOpenFD = -1);
     void runToCompletion(const std::vector<std::string>& arguments);
+    void connectAndStartWindowManager();
     int monitorCount() const;
     void sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data);
 

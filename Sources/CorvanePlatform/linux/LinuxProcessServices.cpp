@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
@@ -16,11 +15,34 @@ namespace corvane {
 
 namespace {
 
+// The whole of a small /proc file; absent when it cannot be read (a process
+// that exited between open and read answers ESRCH).
+std::optional<std::string> linuxReadSmallFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    std::string content;
+    char buffer[1024];
+    while (true) {
+        const auto count = ::read(descriptor, buffer, sizeof(buffer));
+        if (count < 0) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    return content;
+}
+
 std::optional<long long> linuxBootTimeSeconds() {
-    std::ifstream file("/proc/stat");
+    auto content = linuxReadSmallFile("/proc/stat");
+    if (!content) return std::nullopt;
+    std::istringstream lines(*content);
     std::string line;
-    while (std::getline(file, line)) {
-        if (line.rfind("btime ", 0) == 0) return std::stoll(line.substr(6));
+    while (std::getline(lines, line)) {
+        long long seconds = 0;
+        if (line.rfind("btime ", 0) == 0 && std::istringstream(line.substr(6)) >> seconds) return seconds;
     }
     return std::nullopt;
 }
@@ -29,8 +51,9 @@ std::optional<long long> linuxBootTimeSeconds() {
 // The command name (field 2) may hold spaces and parentheses, so fields are
 // counted from its closing parenthesis.
 std::optional<unsigned long long> linuxStartTicks(ProcessID pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto read = linuxReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!read) return std::nullopt;
+    const std::string& content = *read;
     const auto close = content.rfind(')');
     if (close == std::string::npos) return std::nullopt;
     std::istringstream fields(content.substr(close + 1));
@@ -67,9 +90,10 @@ SignalProbeResult LinuxProcessServices::sendSignalZero(ProcessID pid) {
 }
 
 std::optional<std::string> LinuxProcessServices::bootSessionUUID() {
-    std::ifstream file("/proc/sys/kernel/random/boot_id");
-    std::string text;
-    if (!std::getline(file, text) || text.size() != 36) return std::nullopt;
+    auto content = linuxReadSmallFile("/proc/sys/kernel/random/boot_id");
+    if (!content) return std::nullopt;
+    std::string text = content->substr(0, content->find('\n'));
+    if (text.size() != 36) return std::nullopt;
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }

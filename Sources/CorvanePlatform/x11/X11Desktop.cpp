@@ -15,10 +15,16 @@ namespace corvane {
 namespace {
 
 std::optional<std::string> x11ProcessName(ProcessID pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    if (!file || !std::getline(file, name) || name.empty()) return std::nullopt;
-    return name;
+    // A process that exits while its file is read makes the read fail, which
+    // the stream library reports by throwing.
+    try {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        if (!file || !std::getline(file, name) || name.empty()) return std::nullopt;
+        return name;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -28,12 +34,8 @@ std::shared_ptr<X11Desktop> X11Desktop::make(Runtime& runtime, std::unique_ptr<X
 }
 
 X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options)
-    : runtime_(runtime), connection_(std::move(connection)), options_(std::move(options)), state_(X11DesktopState{}, "x11-desktop") {
-    const auto* randr = xcb_get_extension_data(connection_->raw(), &xcb_randr_id);
-    if (randr != nullptr && randr->present != 0) {
-        hasRandr_ = true;
-        randrEventBase_ = randr->first_event;
-    }
+    : runtime_(runtime), current_(connection.get()), options_(std::move(options)), state_(X11DesktopState{}, "x11-desktop") {
+    connections_.push_back(std::move(connection));
     auto own = makeApplicationRecord(options_.ownPID, std::nullopt);
     if (auto identifier = options_.processServices->mainBundle().identifier) own.windowClass = X11WindowClass{"", *identifier};
     state_.withLock([&](X11DesktopState& state) {
@@ -54,7 +56,21 @@ X11ApplicationRecord X11Desktop::makeApplicationRecord(ProcessID pid, const std:
 }
 
 void X11Desktop::start() {
-    auto& connection = *connection_;
+    selectRootEvents();
+    trackWindows(x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST), false);
+    const auto active = x11ActiveWindow(connection());
+    state_.withLock([&](X11DesktopState& state) {
+        state.activeWindow = active;
+        if (auto found = state.windows.find(active); found != state.windows.end()) state.frontmostPID = found->second.pid;
+    });
+    eventThread_ = runtime_.startThread("corvane.x11-events", QualityOfService::userInteractive, [this] { runEventLoop(); });
+}
+
+void X11Desktop::selectRootEvents() {
+    auto& connection = this->connection();
+    const auto* randr = xcb_get_extension_data(connection.raw(), &xcb_randr_id);
+    hasRandr_ = randr != nullptr && randr->present != 0;
+    randrEventBase_ = hasRandr_ ? randr->first_event : 0;
     const std::array<std::uint32_t, 1> rootEvents{XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_change_window_attributes(connection.raw(), connection.root(), XCB_CW_EVENT_MASK, rootEvents.data());
     if (hasRandr_) {
@@ -65,33 +81,26 @@ void X11Desktop::start() {
     const std::array<std::uint32_t, 1> ownEvents{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_change_window_attributes(connection.raw(), connection.ownWindow(), XCB_CW_EVENT_MASK, ownEvents.data());
     connection.flush();
-
-    trackWindows(x11RootWindowList(connection, connection.ewmh()._NET_CLIENT_LIST), false);
-    const auto active = x11ActiveWindow(connection);
-    state_.withLock([&](X11DesktopState& state) {
-        state.activeWindow = active;
-        if (auto found = state.windows.find(active); found != state.windows.end()) state.frontmostPID = found->second.pid;
-    });
-    eventThread_ = runtime_.startThread("corvane.x11-events", QualityOfService::userInteractive, [this] { runEventLoop(); });
 }
 
 void X11Desktop::stop() {
+    if (reconnectTimer_) reconnectTimer_->cancel();
     if (!eventThread_) return;
     const std::array<std::uint32_t, 1> data{0};
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = connection_->ownWindow();
-    event.type = connection_->atoms().stopEventThread;
+    event.window = connection().ownWindow();
+    event.type = connection().atoms().stopEventThread;
     event.data.data32[0] = data[0];
-    xcb_send_event(connection_->raw(), 0, connection_->ownWindow(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
-    connection_->flush();
+    xcb_send_event(connection().raw(), 0, connection().ownWindow(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+    connection().flush();
     if (!eventThread_->isCurrent()) eventThread_->join();
     eventThread_.reset();
 }
 
 bool X11Desktop::isConnected() const {
-    return !connection_->hasFailed() && state_.withLock([](const X11DesktopState& state) { return state.isConnected; });
+    return !connection().hasFailed() && state_.withLock([](const X11DesktopState& state) { return state.isConnected; });
 }
 
 // Queries --------------------------------------------------------------------------
@@ -103,9 +112,9 @@ std::optional<ProcessID> X11Desktop::managedWindowPID(xcb_window_t window) {
     });
     if (known) return known;
     // A window the event thread has not seen yet: ask the server.
-    const auto clients = x11RootWindowList(*connection_, connection_->ewmh()._NET_CLIENT_LIST);
+    const auto clients = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST);
     if (std::ranges::find(clients, window) == clients.end()) return std::nullopt;
-    return x11WindowPIDs(*connection_, {window}).front();
+    return x11WindowPIDs(connection(), {window}).front();
 }
 
 std::vector<ProcessID> X11Desktop::windowPIDs(const std::vector<xcb_window_t>& windows) {
@@ -123,13 +132,13 @@ std::vector<ProcessID> X11Desktop::windowPIDs(const std::vector<xcb_window_t>& w
     if (unknown.empty()) return pids;
     std::vector<xcb_window_t> asked;
     for (auto index : unknown) asked.push_back(windows[index]);
-    const auto answered = x11WindowPIDs(*connection_, asked);
+    const auto answered = x11WindowPIDs(connection(), asked);
     for (std::size_t position = 0; position < unknown.size(); ++position) pids[unknown[position]] = answered[position];
     return pids;
 }
 
 std::vector<xcb_window_t> X11Desktop::windowsOf(ProcessID pid) {
-    auto stacking = x11RootWindowList(*connection_, connection_->ewmh()._NET_CLIENT_LIST_STACKING);
+    auto stacking = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST_STACKING);
     std::ranges::reverse(stacking);
     const auto pids = windowPIDs(stacking);
     std::vector<xcb_window_t> owned;
@@ -139,7 +148,7 @@ std::vector<xcb_window_t> X11Desktop::windowsOf(ProcessID pid) {
     return owned;
 }
 
-xcb_window_t X11Desktop::activeWindow() { return x11ActiveWindow(*connection_); }
+xcb_window_t X11Desktop::activeWindow() { return x11ActiveWindow(connection()); }
 
 ProcessID X11Desktop::frontmostPID() {
     return state_.withLock([](X11DesktopState& state) { return state.frontmostPID; });
@@ -180,7 +189,7 @@ bool X11Desktop::activateApplication(ProcessID pid) {
     // Source 2: a pager or tool acting for the user, which window managers
     // obey without focus-stealing prevention.
     const std::array<std::uint32_t, 3> data{2, XCB_CURRENT_TIME, XCB_WINDOW_NONE};
-    return connection_->sendRootMessage(windows.front(), connection_->ewmh()._NET_ACTIVE_WINDOW, data);
+    return connection().sendRootMessage(windows.front(), connection().ewmh()._NET_ACTIVE_WINDOW, data);
 }
 
 // Observers ----------------------------------------------------------------------------

@@ -13,34 +13,46 @@ namespace {
 
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
+// Seconds between attempts to reach the display again after the connection broke.
+constexpr double kX11ReconnectInterval = 2.0;
 
 constexpr std::string_view kX11MainWindowChanged = "AXMainWindowChanged";
 
 }  // namespace
 
 void X11Desktop::runEventLoop() {
+    // The connection this thread serves, even after a reconnection replaced it.
+    auto& connection = this->connection();
     while (true) {
-        X11Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection_->raw()));
+        X11Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection.raw()));
         if (!event) {
             handleConnectionLoss();
             return;
         }
-        if (!handleEvent(*event)) return;
+        bool goesOn = true;
+        try {
+            goesOn = handleEvent(*event);
+        } catch (const std::exception& error) {
+            // One event that could not be read must not end the thread that
+            // reads all the others.
+            Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what());
+        }
+        if (!goesOn) return;
     }
 }
 
 // False when the event asks the loop to end.
 bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
-    const auto& atoms = connection_->atoms();
+    const auto& atoms = connection().atoms();
     switch (type) {
         case XCB_CLIENT_MESSAGE: {
             const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-            return !(message.window == connection_->ownWindow() && message.type == atoms.stopEventThread);
+            return !(message.window == connection().ownWindow() && message.type == atoms.stopEventThread);
         }
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-            if (notify.window == connection_->root()) {
+            if (notify.window == connection().root()) {
                 handleRootProperty(notify.atom);
             } else {
                 handleClientProperty(notify.window, notify.atom);
@@ -49,7 +61,7 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-            if (notify.window == connection_->root()) {
+            if (notify.window == connection().root()) {
                 postDefault(default_notification::kApplicationDidChangeScreenParameters);
             } else {
                 refreshWindowFrame(notify.window);
@@ -69,7 +81,7 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
 }
 
 void X11Desktop::handleRootProperty(xcb_atom_t atom) {
-    auto& ewmh = connection_->ewmh();
+    auto& ewmh = connection().ewmh();
     if (atom == ewmh._NET_CLIENT_LIST) {
         refreshClientList();
     } else if (atom == ewmh._NET_ACTIVE_WINDOW) {
@@ -82,7 +94,7 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
 }
 
 void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
-    auto& ewmh = connection_->ewmh();
+    auto& ewmh = connection().ewmh();
     if (atom == ewmh._NET_WM_STATE) {
         refreshWindowState(window);
         return;
@@ -98,7 +110,7 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
 }
 
 void X11Desktop::refreshClientList() {
-    const auto clients = x11RootWindowList(*connection_, connection_->ewmh()._NET_CLIENT_LIST);
+    const auto clients = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST);
     std::vector<xcb_window_t> added;
     std::vector<xcb_window_t> removed;
     state_.withLock([&](X11DesktopState& state) {
@@ -115,8 +127,8 @@ void X11Desktop::refreshClientList() {
 
 void X11Desktop::watchClients(const std::vector<xcb_window_t>& windows) {
     const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    for (auto window : windows) xcb_change_window_attributes(connection_->raw(), window, XCB_CW_EVENT_MASK, events.data());
-    connection_->flush();
+    for (auto window : windows) xcb_change_window_attributes(connection().raw(), window, XCB_CW_EVENT_MASK, events.data());
+    connection().flush();
 }
 
 // Starts tracking windows that entered the client list; `announce` tells
@@ -125,8 +137,8 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
     if (windows.empty()) return;
     // Watch first, so that no change between the read and the watch is lost.
     watchClients(windows);
-    const auto pids = x11WindowPIDs(*connection_, windows);
-    const auto snapshots = x11ReadWindows(*connection_, windows);
+    const auto pids = x11WindowPIDs(connection(), windows);
+    const auto snapshots = x11ReadWindows(connection(), windows);
     std::vector<X11AXDelivery> deliveries;
     std::vector<std::pair<ProcessID, std::uint64_t>> launched;
     // Records of new owners are made outside the lock: they read /proc.
@@ -146,7 +158,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             if (!snapshots[index] || state.windows.contains(windows[index])) continue;
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];
-            state.windows[windows[index]] = X11TrackedWindow{pid, snapshot.clientFrame, snapshot.hasState(connection_->ewmh()._NET_WM_STATE_HIDDEN)};
+            state.windows[windows[index]] = X11TrackedWindow{pid, snapshot.clientFrame, snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN)};
             if (pid <= 0) continue;
             state.awaitingExit.erase(pid);
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
@@ -213,7 +225,7 @@ void X11Desktop::checkExitedApplications() {
 }
 
 void X11Desktop::refreshActiveWindow() {
-    const auto active = x11ActiveWindow(*connection_);
+    const auto active = x11ActiveWindow(connection());
     std::vector<X11AXDelivery> deliveries;
     std::optional<ProcessID> activated;
     state_.withLock([&](X11DesktopState& state) {
@@ -236,7 +248,7 @@ void X11Desktop::refreshActiveWindow() {
 void X11Desktop::refreshWindowFrame(xcb_window_t window) {
     const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
     if (!tracked) return;
-    const auto snapshot = x11ReadWindow(*connection_, window);
+    const auto snapshot = x11ReadWindow(connection(), window);
     if (!snapshot) return;
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
@@ -253,9 +265,9 @@ void X11Desktop::refreshWindowFrame(xcb_window_t window) {
 void X11Desktop::refreshWindowState(xcb_window_t window) {
     const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
     if (!tracked) return;
-    const auto snapshot = x11ReadWindow(*connection_, window);
+    const auto snapshot = x11ReadWindow(connection(), window);
     if (!snapshot) return;
-    const bool hidden = snapshot->hasState(connection_->ewmh()._NET_WM_STATE_HIDDEN);
+    const bool hidden = snapshot->hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
@@ -267,8 +279,40 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     deliver(std::move(deliveries));
 }
 
+// Without the display nothing can be read or driven: trust is withdrawn
+// (the core pauses management on that) until a new connection is up.
 void X11Desktop::handleConnectionLoss() {
-    state_.withLock([](X11DesktopState& state) { state.isConnected = false; });
+    state_.withLock([&](X11DesktopState& state) {
+        state.isConnected = false;
+        state.windows.clear();
+        state.activeWindow = XCB_WINDOW_NONE;
+        state.awaitingExit.clear();
+        std::erase_if(state.applications, [&](const auto& entry) { return entry.first != options_.ownPID; });
+    });
+    runtime_.mainQueue()->async([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (!self || self->reconnectTimer_) return;
+        self->reconnectTimer_ = self->runtime_.scheduleRepeatingTimer(self->runtime_.mainQueue(), kX11ReconnectInterval, kX11ReconnectInterval,
+                                                                      [weakSelf] {
+                                                                          if (auto desktop = weakSelf.lock()) desktop->tryReconnect();
+                                                                      });
+    });
+}
+
+void X11Desktop::tryReconnect() {
+    auto fresh = X11Connection::open(options_.displayName);
+    if (!fresh) return;
+    reconnectTimer_->cancel();
+    reconnectTimer_.reset();
+    // The old event thread ended when its connection broke.
+    if (eventThread_) eventThread_->join();
+    eventThread_.reset();
+    state_.withLock([&](X11DesktopState& state) {
+        current_.store(fresh.get());
+        connections_.push_back(std::move(fresh));
+        state.isConnected = true;
+    });
+    start();
 }
 
 }  // namespace corvane

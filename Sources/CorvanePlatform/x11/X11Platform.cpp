@@ -35,7 +35,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment));
     auto centers = SimNotificationCenters::make(runtime);
     auto desktop = X11Desktop::make(runtime, std::move(connection),
-                                    X11DesktopOptions{processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter});
+                                    X11DesktopOptions{*displayName, processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter});
     desktop->start();
 
     PlatformServices services;

@@ -211,7 +211,8 @@ TEST_P(PlatformContract, observersSeeCreationMovesResizesTitlesAndDestruction) {
     EXPECT_TRUE(desktop->waitFor([&] {
         return std::ranges::any_of(seen, [&](const auto& entry) { return entry.first == ax_notification::kWindowCreated && entry.second == secondElement; });
     }));
-    for (auto name : {ax_notification::kMoved, ax_notification::kResized, ax_notification::kTitleChanged, ax_notification::kUIElementDestroyed}) {
+    for (auto name : {ax_notification::kMoved, ax_notification::kResized, ax_notification::kTitleChanged, ax_notification::kWindowMiniaturized,
+                      ax_notification::kWindowDeminiaturized, ax_notification::kUIElementDestroyed}) {
         ASSERT_EQ((*observer)->addNotification(secondElement, name, 2), AXError::success);
     }
 
@@ -224,6 +225,10 @@ TEST_P(PlatformContract, observersSeeCreationMovesResizesTitlesAndDestruction) {
     EXPECT_TRUE(sees(ax_notification::kResized));
     desktop->setTitle(second, "renamed");
     EXPECT_TRUE(sees(ax_notification::kTitleChanged));
+    ASSERT_EQ(ax.setAttributeValue(secondElement, ax_attribute::kMinimized, PlistValue(true)), AXError::success);
+    EXPECT_TRUE(sees(ax_notification::kWindowMiniaturized));
+    ASSERT_EQ(ax.setAttributeValue(secondElement, ax_attribute::kMinimized, PlistValue(false)), AXError::success);
+    EXPECT_TRUE(sees(ax_notification::kWindowDeminiaturized));
     desktop->closeWindow(second);
     EXPECT_TRUE(sees(ax_notification::kUIElementDestroyed));
 
@@ -286,6 +291,49 @@ TEST_P(PlatformContract, thePointerIsReadAndWarped) {
     auto& server = *desktop->services().windowServer;
     ASSERT_TRUE(server.warpCursor(Point{321, 123}));
     EXPECT_TRUE(desktop->waitFor([&] { return server.cursorLocation() == Point{321, 123}; }));
+}
+
+TEST_P(PlatformContract, theWorkspaceAnnouncesApplicationsSpacesAndScreens) {
+    std::vector<std::pair<std::string, ProcessID>> seen;
+    auto record = [&](const Notification& notification) {
+        ProcessID pid = 0;
+        if (auto found = notification.userInfo.find(workspace_notification::kApplicationKey); found != notification.userInfo.end()) {
+            if (const auto* app = std::get_if<std::shared_ptr<RunningApplication>>(&found->second); app != nullptr && *app) pid = (*app)->processIdentifier();
+        }
+        seen.emplace_back(notification.name, pid);
+    };
+    auto& workspace = *desktop->services().workspaceNotifications;
+    std::vector<NotificationObserverToken> tokens;
+    for (auto name : {workspace_notification::kApplicationDidLaunch, workspace_notification::kApplicationDidActivate,
+                      workspace_notification::kApplicationDidTerminate, workspace_notification::kActiveSpaceDidChange}) {
+        tokens.push_back(workspace.addObserver(std::string(name), record));
+    }
+    const auto screenToken = desktop->services().defaultNotifications->addObserver(
+        std::string(default_notification::kApplicationDidChangeScreenParameters), record);
+    const auto sees = [&](std::string_view name, ProcessID pid) {
+        return desktop->waitFor([&] { return std::ranges::find(seen, std::pair<std::string, ProcessID>(std::string(name), pid)) != seen.end(); });
+    };
+
+    auto terminal = desktop->openWindow({.title = "announced", .className = "ContractAnnounced", .ownApplication = true});
+    EXPECT_TRUE(sees(workspace_notification::kApplicationDidLaunch, terminal.pid));
+    auto application = desktop->services().applications->application(terminal.pid);
+    ASSERT_NE(application, nullptr);
+    ASSERT_TRUE(application->activate());
+    EXPECT_TRUE(sees(workspace_notification::kApplicationDidActivate, terminal.pid));
+
+    desktop->showDesktop(2);
+    EXPECT_TRUE(sees(workspace_notification::kActiveSpaceDidChange, 0));
+    desktop->showDesktop(0);
+    desktop->splitIntoTwoDisplays();
+    EXPECT_TRUE(sees(default_notification::kApplicationDidChangeScreenParameters, 0));
+
+    desktop->closeWindow(terminal);
+    EXPECT_TRUE(sees(workspace_notification::kApplicationDidTerminate, terminal.pid));
+    EXPECT_TRUE(application->isTerminated());
+    EXPECT_EQ(desktop->services().applications->application(terminal.pid), nullptr);
+
+    for (auto token : tokens) workspace.removeObserver(token);
+    desktop->services().defaultNotifications->removeObserver(screenToken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulated, PlatformContract, ::testing::Values(&makeSimulatedContractDesktop));

@@ -5,6 +5,7 @@
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 
 #include <map>
+#include <set>
 
 namespace corvane::testing {
 
@@ -37,12 +38,17 @@ public:
             if (!spec.ownApplication) applications_[spec.className] = pid;
         }
         const auto number = world_->openWindow({.pid = pid, .title = spec.title, .frame = spec.frame});
+        if (spec.ownApplication) ownApplicationWindows_.insert(number);
         if (spec.minimumSize) world_->configureWindow(number, [&](SimWindow& window) { window.minimumSize = spec.minimumSize; });
         return {pid, number};
     }
     void moveWindow(const ContractWindow& window, Rect clientFrame) override { world_->moveWindow(window.number, clientFrame); }
     void setTitle(const ContractWindow& window, const std::string& title) override { world_->setWindowTitle(window.number, title); }
-    void closeWindow(const ContractWindow& window) override { world_->closeWindow(window.number); }
+    // An application of its own (a terminal) quits with its one window.
+    void closeWindow(const ContractWindow& window) override {
+        world_->closeWindow(window.number);
+        if (ownApplicationWindows_.erase(window.number) > 0) world_->quitApplication(window.pid);
+    }
     void showDesktop(std::uint32_t index) override { world_->showSpace(spaces_.at(index)); }
     void splitIntoTwoDisplays() override {
         world_->setDisplayFrames(display_, Rect(0, 0, 640, 800), Rect(0, 0, 640, 800));
@@ -56,6 +62,7 @@ private:
     DisplayID display_ = 0;
     std::vector<SpaceID> spaces_;
     std::map<std::string, ProcessID> applications_;
+    std::set<WindowNumber> ownApplicationWindows_;
 };
 
 }  // namespace
