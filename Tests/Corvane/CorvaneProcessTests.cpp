@@ -2,6 +2,7 @@
 // SIGINT or SIGTERM. The program is the `corvane` built beside this test.
 
 #include "Support/ScratchFolder.hpp"
+#include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,10 @@ std::filesystem::path corvaneProgram() { return std::filesystem::read_symlink("/
 // neither touch the user's files nor meet each other's instance lock.
 class CorvaneProcess {
 public:
-    explicit CorvaneProcess(const std::vector<std::string>& arguments) {
+    explicit CorvaneProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment = {}) {
         std::vector<std::string> environment = {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
                                                 "XDG_CONFIG_HOME=" + (home_ / "config").string(), "PATH=/usr/bin:/bin"};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> environmentPointers;
         for (std::string& entry : environment) environmentPointers.push_back(entry.data());
         environmentPointers.push_back(nullptr);
@@ -119,7 +121,7 @@ TEST(CorvaneCommand, AnswersItsOptions) {
     };
     const std::vector<Case> cases{
         {{"--version"}, 0, "corvane [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
-        {{"--help"}, 0, "Usage: corvane \\[--help \\| --version\\][\\s\\S]*SIGINT or SIGTERM[\\s\\S]*", ""},
+        {{"--help"}, 0, "Usage: corvane \\[--help \\| --version \\| --simulate\\][\\s\\S]*SIGINT or SIGTERM[\\s\\S]*", ""},
         {{"--bogus"}, 2, "", "corvane: unknown option '--bogus'\nTry 'corvane --help'.\n"},
         {{"--version", "--bogus"}, 2, "", "corvane: unknown option '--bogus'[\\s\\S]*"},
     };
@@ -142,9 +144,33 @@ TEST(CorvaneCommand, RunsUntilSigintOrSigtermAndExitsCleanly) {
         process.signal(signalNumber);
         EXPECT_EQ(process.finish(), 0);
         const std::string logLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane app notice: ";
-        EXPECT_TRUE(std::regex_match(process.errorText(), std::regex(logLine + "Corvane started\\.\n" + logLine + "Corvane stopped\\.\n")))
+        const std::string platformLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane platform notice: Using the simulated desktop \\(no display is set\\)\n";
+        EXPECT_TRUE(std::regex_match(process.errorText(),
+                                     std::regex(platformLine + logLine + "Corvane started\\.\n" + logLine + "Corvane stopped\\.\n")))
             << process.errorText();
         EXPECT_TRUE(process.outText().empty());
+    }
+}
+
+TEST(CorvaneCommand, ChoosesTheDesktopItRunsOnAndSaysWhich) {
+    const std::string display = testing::sharedX11TestDisplay().displayName();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {{}, {"DISPLAY=" + display}, "Using the X11 display " + display},
+        {{"--simulate"}, {"DISPLAY=" + display}, "Using the simulated desktop (as asked)"},
+        {{}, {"DISPLAY=:65000"}, "Using the simulated desktop (the display :65000 does not answer)"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.said);
+        CorvaneProcess process(testCase.arguments, testCase.environment);
+        ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
+        process.signal(SIGTERM);
+        EXPECT_EQ(process.finish(), 0);
+        EXPECT_NE(process.errorText().find("platform notice: " + testCase.said + "\n"), std::string::npos) << process.errorText();
     }
 }
 
