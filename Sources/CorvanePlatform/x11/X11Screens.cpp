@@ -8,17 +8,11 @@ namespace corvane {
 
 namespace {
 
-// Top-left root coordinates to the framework's bottom-left ones, flipped at
-// the first screen's bottom edge.
-Rect x11Flipped(const Rect& rect, double firstScreenMaxY) {
-    return Rect(rect.minX(), firstScreenMaxY - rect.minY() - rect.height(), rect.width(), rect.height());
-}
-
 std::vector<ScreenDescription> x11Describe(const std::vector<X11Monitor>& monitors, const std::optional<Rect>& workArea) {
     std::vector<ScreenDescription> screens;
     const double firstMaxY = monitors.empty() ? 0 : monitors.front().bounds.maxY();
     for (const auto& monitor : monitors) {
-        screens.push_back(ScreenDescription{x11Flipped(monitor.bounds, firstMaxY), x11Flipped(x11VisibleFrame(monitor.bounds, workArea), firstMaxY),
+        screens.push_back(ScreenDescription{screenRectFromGlobal(monitor.bounds, firstMaxY), screenRectFromGlobal(x11VisibleFrame(monitor.bounds, workArea), firstMaxY),
                                             monitor.id});
     }
     return screens;

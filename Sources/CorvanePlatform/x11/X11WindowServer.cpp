@@ -17,13 +17,6 @@ constexpr std::int64_t kX11NormalLayer = 0;
 constexpr std::int64_t kX11DockLayer = 20;
 constexpr std::int64_t kX11DesktopLayer = -2147483623;
 
-PlistValue x11BoundsValue(const Rect& frame) {
-    return PlistValue::map({{std::string(window_list_key::kBoundsX), frame.minX()},
-                            {std::string(window_list_key::kBoundsY), frame.minY()},
-                            {std::string(window_list_key::kBoundsWidth), frame.width()},
-                            {std::string(window_list_key::kBoundsHeight), frame.height()}});
-}
-
 }  // namespace
 
 std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options) {
@@ -55,7 +48,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         row[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(pid);
         row[std::string(window_list_key::kLayer)] =
             isDesktopElement ? kX11DesktopLayer : (snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DOCK) ? kX11DockLayer : kX11NormalLayer);
-        row[std::string(window_list_key::kBounds)] = x11BoundsValue(snapshot.outerFrame());
+        row[std::string(window_list_key::kBounds)] = windowListBounds(snapshot.outerFrame());
         row[std::string(window_list_key::kName)] = snapshot.title.value_or("");
         if (!ownerNames.contains(pid)) {
             auto app = pid > 0 ? desktop_->application(pid) : nullptr;
