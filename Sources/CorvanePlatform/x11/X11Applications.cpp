@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11Applications.hpp"
 
+#include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
 #include <cctype>
@@ -75,6 +76,12 @@ bool X11RunningApplication::activate() {
     auto desktop = desktop_.lock();
     return desktop && !isTerminated() && desktop->activateApplication(pid_);
 }
+
+X11ApplicationWorkspace::X11ApplicationWorkspace(std::shared_ptr<X11Desktop> desktop, std::shared_ptr<ProcessServices> processServices,
+                                                 std::unique_ptr<LogindSleepWatcher> sleepWatcher)
+    : desktop_(std::move(desktop)), processServices_(std::move(processServices)), sleepWatcher_(std::move(sleepWatcher)) {}
+
+X11ApplicationWorkspace::~X11ApplicationWorkspace() = default;
 
 std::vector<std::shared_ptr<RunningApplication>> X11ApplicationWorkspace::runningApplications() { return desktop_->runningApplications(); }
 

@@ -13,6 +13,7 @@
 namespace corvane {
 
 class X11Desktop;
+class LogindSleepWatcher;
 
 // One process instance; reads the desktop on every call, so it sees its
 // process end. Once the desktop is gone it answers as terminated.
@@ -38,8 +39,10 @@ private:
 
 class X11ApplicationWorkspace final : public ApplicationWorkspace {
 public:
-    X11ApplicationWorkspace(std::shared_ptr<X11Desktop> desktop, std::shared_ptr<ProcessServices> processServices)
-        : desktop_(std::move(desktop)), processServices_(std::move(processServices)) {}
+    // The workspace also announces sleep and wake, as `sleepWatcher` hears them.
+    X11ApplicationWorkspace(std::shared_ptr<X11Desktop> desktop, std::shared_ptr<ProcessServices> processServices,
+                            std::unique_ptr<LogindSleepWatcher> sleepWatcher);
+    ~X11ApplicationWorkspace() override;
 
     std::vector<std::shared_ptr<RunningApplication>> runningApplications() override;
     std::shared_ptr<RunningApplication> frontmostApplication() override;
@@ -52,6 +55,7 @@ public:
 private:
     std::shared_ptr<X11Desktop> desktop_;
     std::shared_ptr<ProcessServices> processServices_;
+    std::unique_ptr<LogindSleepWatcher> sleepWatcher_;
 };
 
 }  // namespace corvane

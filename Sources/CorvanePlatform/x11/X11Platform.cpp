@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11Platform.hpp"
 
 #include "CorvanePlatform/linux/LinuxProcessServices.hpp"
+#include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
@@ -42,7 +43,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.accessibility = std::make_shared<X11Accessibility>(desktop);
     services.windowServer = std::make_shared<X11WindowServer>(desktop);
     services.spaceFramework = std::make_shared<X11SpaceFramework>(desktop);
-    services.applications = std::make_shared<X11ApplicationWorkspace>(desktop, processServices);
+    services.applications =
+        std::make_shared<X11ApplicationWorkspace>(desktop, processServices, LogindSleepWatcher::start(runtime, centers.workspace));
     services.screens = std::make_shared<X11Screens>(desktop);
     services.processServices = processServices;
     services.workspaceNotifications = centers.workspace;
