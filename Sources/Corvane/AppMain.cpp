@@ -35,6 +35,11 @@ int runCorvane() {
     ProductionRuntime runtime;
 
     signals.start([&runtime](int) { runtime.stopMainLoop(); });
+    // The callback uses the runtime, so the watcher stops before it goes.
+    struct StopWatchingBeforeTheRuntimeGoes {
+        TerminationSignalWatcher& watcher;
+        ~StopWatchingBeforeTheRuntimeGoes() { watcher.stop(); }
+    } stopWatching{signals};
     try {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();

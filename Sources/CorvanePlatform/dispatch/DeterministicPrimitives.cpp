@@ -78,7 +78,24 @@ void DeterministicMutex::unlock() {
 
 void DeterministicSemaphore::signal() {
     Scheduler::Lock lock(scheduler_->mutex());
+    Signaller signaller;
+    if (const ThreadRecord* self = scheduler_->currentThread()) {
+        signaller.thread = self;
+        for (const auto& entry : scheduler_->queueStackOf(*self, false)) signaller.queues.emplace_back(std::string(entry.label), entry.rank);
+    }
+    signallers_.push_back(std::move(signaller));
     ++count_;
+}
+
+void DeterministicSemaphore::checkRanksOfConsumedSignal(ThreadRecord& self) {
+    if (static_cast<size_t>(count_) > signallers_.size()) return;  // a permit of the initial value
+    const Signaller signaller = std::move(signallers_.front());
+    signallers_.pop_front();
+    if (signaller.thread == &self) return;
+    std::vector<runtime_checks::QueueOnStack> signallerStack;
+    for (const auto& [label, rank] : signaller.queues) signallerStack.push_back({label, rank});
+    Scheduler& scheduler = *scheduler_;
+    if (auto violation = runtime_checks::semaphoreOrderViolation(scheduler.queueStackOf(self), signallerStack)) scheduler.raise(self, *violation);
 }
 
 void DeterministicSemaphore::wait() { waitUntil(std::nullopt); }
@@ -94,6 +111,7 @@ bool DeterministicSemaphore::waitUntil(std::optional<double> deadline) {
     Wait signalled{WaitKind::semaphore, "semaphore wait", [this] { return count_ > 0; }};
     signalled.deadline = deadline;
     if (scheduler.waitUntil(lock, self, std::move(signalled)) != WakeReason::satisfied) return false;
+    checkRanksOfConsumedSignal(self);
     --count_;
     return true;
 }

@@ -44,10 +44,20 @@ public:
     bool wait(double timeoutSeconds) override;
 
 private:
+    // Who gave one signal: the queues the signalling thread was running.
+    struct Signaller {
+        const ThreadRecord* thread = nullptr;
+        std::vector<std::pair<std::string, std::optional<int>>> queues;
+    };
+
     bool waitUntil(std::optional<double> deadline);
+    void checkRanksOfConsumedSignal(ThreadRecord& self);
 
     std::shared_ptr<Scheduler> scheduler_;
     long count_;
+    // One per signal not yet consumed, oldest first; the initial value's
+    // permits have none and are consumed first.
+    std::deque<Signaller> signallers_;
 };
 
 class DeterministicThread final : public Thread {

@@ -226,6 +226,7 @@ bool DeterministicQueue::runNextOnMainThread(Scheduler::Lock& lock, ThreadRecord
 
     std::exception_ptr failure;
     if (!skipped) {
+        ++self.mainBlockDepth;
         try {
             if (item.timer) {
                 item.timer->block();
@@ -235,6 +236,7 @@ bool DeterministicQueue::runNextOnMainThread(Scheduler::Lock& lock, ThreadRecord
         } catch (...) {
             failure = std::current_exception();
         }
+        --self.mainBlockDepth;
     }
     auto completion = item.completion;
     item = Item{};
