@@ -5,6 +5,7 @@
 #include "CorvanePlatform/sim/SimDesktop.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(CorvaneAppHandOverTest, ActivatesOnlyAnotherInstanceOfThisProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeterministicRuntime runtime;
+        DeterministicRuntime runtime{deterministicTestOptions()};
         SimDesktopOptions options;
         options.ownPID = kOwnPID;
         auto desktop = SimDesktop::make(runtime, options);
@@ -67,7 +68,7 @@ TEST(CorvaneAppHandOverTest, ActivatesOnlyAnotherInstanceOfThisProgram) {
 class CorvaneAppRunTest : public ::testing::Test {
 protected:
     ScratchFolder applicationSupport;
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
     std::shared_ptr<SimDesktop> desktop = makeDesktop();
     CorvaneAppServices services{runtime, platformWithFolder()};
