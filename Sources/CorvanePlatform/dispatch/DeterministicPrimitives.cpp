@@ -38,7 +38,7 @@ void DeterministicMutex::lock() {
     if (auto violation = runtime_checks::lockOrderViolation(*this, self.heldLocks)) scheduler.raise(self, *violation);
     // Every lock is a point where another thread may run first.
     scheduler.yield(lock, self);
-    Wait free{WaitKind::lock, operation, [this] { return owner_ == nullptr; }};
+    Wait free{WaitKind::lock, operation, [self = shared_from_this()] { return self->owner_ == nullptr; }};
     free.mutex = this;
     if (scheduler.waitUntil(lock, self, std::move(free)) == WakeReason::abandoned && owner_ != nullptr) throw SchedulerAbort{};
     take(self);
@@ -108,7 +108,7 @@ bool DeterministicSemaphore::waitUntil(std::optional<double> deadline) {
     ThreadRecord& self = scheduler.requireManaged(lock, "semaphore wait");
     scheduler.beforeBlocking(lock, self, "semaphore wait");
     scheduler.yield(lock, self);
-    Wait signalled{WaitKind::semaphore, "semaphore wait", [this] { return count_ > 0; }};
+    Wait signalled{WaitKind::semaphore, "semaphore wait", [self = shared_from_this()] { return self->count_ > 0; }};
     signalled.deadline = deadline;
     if (scheduler.waitUntil(lock, self, std::move(signalled)) != WakeReason::satisfied) return false;
     checkRanksOfConsumedSignal(self);

@@ -387,8 +387,10 @@ void Scheduler::reportThreadsStuckAtShutdown() {
     std::string stuck;
     for (const auto& thread : threads_) {
         if (thread->isMain || thread->frozen || thread->phase != ThreadRecord::Phase::blocked) continue;
+        // The kind first: only the waits below keep what they wait on alive.
         const WaitKind kind = thread->wait.kind;
-        if (kind == WaitKind::idle || kind == WaitKind::mainSync || thread->wait.deadline || isRunnable(*thread)) continue;
+        if (kind != WaitKind::semaphore && kind != WaitKind::lock && kind != WaitKind::sync && kind != WaitKind::join) continue;
+        if (thread->wait.deadline || isRunnable(*thread)) continue;
         stuck += (stuck.empty() ? "" : "; ") + thread->name + " waits in " + describeWait(thread->wait);
     }
     if (stuck.empty()) return;
