@@ -39,6 +39,11 @@ int runCorvane(const CommandLine& commandLine) {
     ProductionRuntime runtime;
     LinuxStackSampler stackSampler;
 
+    // The callback uses the runtime, so the watcher stops before it goes.
+    struct StopWatchingBeforeTheRuntimeGoes {
+        TerminationSignalWatcher& watcher;
+        ~StopWatchingBeforeTheRuntimeGoes() { watcher.stop(); }
+    } stopWatching{signals};
     try {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();

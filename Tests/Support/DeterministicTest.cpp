@@ -5,26 +5,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace corvane {
 
-DeterministicRuntime::Options deterministicTestOptions(uint64_t seed) {
-    DeterministicRuntime::Options options;
-    options.seed = seed;
-    options.undeliveredFaultHandler = [seed](const std::string& fault) {
-        ADD_FAILURE() << "runtime fault (seed " << seed << ") that the test never received: " << fault;
-    };
-    return options;
-}
-
 namespace {
 
-void runOnce(uint64_t seed, const std::function<void(DeterministicRuntime&, uint64_t)>& body) {
+std::optional<uint64_t> seedFromEnvironment(const char* name) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0') {
+        ADD_FAILURE() << name << " is not a number: " << text;
+        return std::nullopt;
+    }
+    return value;
+}
+
+void runUnderSeed(uint64_t seed, const std::function<void(uint64_t)>& body) {
     SCOPED_TRACE("scheduler seed " + std::to_string(seed) + " (CORVANE_TEST_SEED=" + std::to_string(seed) + " runs it alone)");
     try {
-        DeterministicRuntime runtime(deterministicTestOptions(seed));
-        body(runtime, seed);
+        body(seed);
     } catch (const std::exception& error) {
         ADD_FAILURE() << "exception under seed " << seed << ": " << error.what();
     } catch (...) {
@@ -34,20 +37,40 @@ void runOnce(uint64_t seed, const std::function<void(DeterministicRuntime&, uint
 
 }  // namespace
 
-void forEachSeed(int count, const std::function<void(DeterministicRuntime& runtime, uint64_t seed)>& body) {
-    if (const char* chosen = std::getenv("CORVANE_TEST_SEED"); chosen && *chosen) {
-        runOnce(std::strtoull(chosen, nullptr, 10), body);
+uint64_t testSeed(uint64_t fallback) { return seedFromEnvironment("CORVANE_TEST_SEED").value_or(fallback); }
+
+DeterministicRuntime::Options deterministicTestOptions(uint64_t seed) {
+    DeterministicRuntime::Options options;
+    options.seed = seed;
+    options.undeliveredFaultHandler = [seed](const std::string& fault) {
+        ADD_FAILURE() << "runtime fault (seed " << seed << ", CORVANE_TEST_SEED=" << seed << " replays it) that the test never received: " << fault;
+    };
+    return options;
+}
+
+DeterministicRuntime::Options deterministicTestOptions() { return deterministicTestOptions(testSeed()); }
+
+void forEachSeed(int count, const std::function<void(uint64_t seed)>& body) {
+    if (const auto chosen = seedFromEnvironment("CORVANE_TEST_SEED")) {
+        runUnderSeed(*chosen, body);
         return;
     }
-    for (int index = 0; index < count; ++index) {
-        const uint64_t seed = static_cast<uint64_t>(index) + 1;
+    const uint64_t seeds = seedFromEnvironment("CORVANE_TEST_SEEDS").value_or(static_cast<uint64_t>(count));
+    for (uint64_t seed = 1; seed <= seeds; ++seed) {
         const bool failedBefore = ::testing::Test::HasFailure();
-        runOnce(seed, body);
+        runUnderSeed(seed, body);
         if (!failedBefore && ::testing::Test::HasFailure()) {
             std::fprintf(stderr, "[ forEachSeed ] first failure under scheduler seed %llu\n", static_cast<unsigned long long>(seed));
             return;
         }
     }
+}
+
+void forEachSeed(int count, const std::function<void(DeterministicRuntime& runtime, uint64_t seed)>& body) {
+    forEachSeed(count, [&body](uint64_t seed) {
+        DeterministicRuntime runtime(deterministicTestOptions(seed));
+        body(runtime, seed);
+    });
 }
 
 }  // namespace corvane

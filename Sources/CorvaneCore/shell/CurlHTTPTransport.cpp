@@ -188,10 +188,13 @@ private:
 }  // namespace
 
 CurlHTTPTransport::CurlHTTPTransport(std::shared_ptr<DispatchQueue> queue) : queue_(std::move(queue)) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // libcurl's global state is set up once for the whole process and never
+    // torn down: it is not thread-safe, and a task may outlive its transport.
+    static const CURLcode curlGlobalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)curlGlobalInit;
 }
 
-CurlHTTPTransport::~CurlHTTPTransport() { curl_global_cleanup(); }
+CurlHTTPTransport::~CurlHTTPTransport() = default;
 
 std::shared_ptr<HTTPTransportTask> CurlHTTPTransport::makeTask(const HTTPRequest& request, const HTTPSessionConfiguration& configuration,
                                                                std::shared_ptr<HTTPTransportDelegate> delegate) {

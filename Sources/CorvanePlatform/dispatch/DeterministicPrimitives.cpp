@@ -38,7 +38,7 @@ void DeterministicMutex::lock() {
     if (auto violation = runtime_checks::lockOrderViolation(*this, self.heldLocks)) scheduler.raise(self, *violation);
     // Every lock is a point where another thread may run first.
     scheduler.yield(lock, self);
-    Wait free{WaitKind::lock, operation, [this] { return owner_ == nullptr; }};
+    Wait free{WaitKind::lock, operation, [self = shared_from_this()] { return self->owner_ == nullptr; }};
     free.mutex = this;
     if (scheduler.waitUntil(lock, self, std::move(free)) == WakeReason::abandoned && owner_ != nullptr) throw SchedulerAbort{};
     take(self);
@@ -78,7 +78,24 @@ void DeterministicMutex::unlock() {
 
 void DeterministicSemaphore::signal() {
     Scheduler::Lock lock(scheduler_->mutex());
+    Signaller signaller;
+    if (const ThreadRecord* self = scheduler_->currentThread()) {
+        signaller.thread = self;
+        for (const auto& entry : scheduler_->queueStackOf(*self, false)) signaller.queues.emplace_back(std::string(entry.label), entry.rank);
+    }
+    signallers_.push_back(std::move(signaller));
     ++count_;
+}
+
+void DeterministicSemaphore::checkRanksOfConsumedSignal(ThreadRecord& self) {
+    if (static_cast<size_t>(count_) > signallers_.size()) return;  // a permit of the initial value
+    const Signaller signaller = std::move(signallers_.front());
+    signallers_.pop_front();
+    if (signaller.thread == &self) return;
+    std::vector<runtime_checks::QueueOnStack> signallerStack;
+    for (const auto& [label, rank] : signaller.queues) signallerStack.push_back({label, rank});
+    Scheduler& scheduler = *scheduler_;
+    if (auto violation = runtime_checks::semaphoreOrderViolation(scheduler.queueStackOf(self), signallerStack)) scheduler.raise(self, *violation);
 }
 
 void DeterministicSemaphore::wait() { waitUntil(std::nullopt); }
@@ -91,9 +108,10 @@ bool DeterministicSemaphore::waitUntil(std::optional<double> deadline) {
     ThreadRecord& self = scheduler.requireManaged(lock, "semaphore wait");
     scheduler.beforeBlocking(lock, self, "semaphore wait");
     scheduler.yield(lock, self);
-    Wait signalled{WaitKind::semaphore, "semaphore wait", [this] { return count_ > 0; }};
+    Wait signalled{WaitKind::semaphore, "semaphore wait", [self = shared_from_this()] { return self->count_ > 0; }};
     signalled.deadline = deadline;
     if (scheduler.waitUntil(lock, self, std::move(signalled)) != WakeReason::satisfied) return false;
+    checkRanksOfConsumedSignal(self);
     --count_;
     return true;
 }

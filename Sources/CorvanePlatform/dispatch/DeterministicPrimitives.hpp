@@ -10,7 +10,10 @@
 
 namespace corvane::deterministic {
 
-class DeterministicMutex final : public Mutex {
+// Mutexes and semaphores keep themselves alive while a thread waits on
+// them, so that the runtime can still ask at its end whether the wait is
+// over after the test has dropped them.
+class DeterministicMutex final : public Mutex, public std::enable_shared_from_this<DeterministicMutex> {
 public:
     DeterministicMutex(std::shared_ptr<Scheduler> scheduler, std::string name, bool recursive);
 
@@ -35,7 +38,7 @@ private:
     int depth_ = 0;
 };
 
-class DeterministicSemaphore final : public Semaphore {
+class DeterministicSemaphore final : public Semaphore, public std::enable_shared_from_this<DeterministicSemaphore> {
 public:
     DeterministicSemaphore(std::shared_ptr<Scheduler> scheduler, int initialValue) : scheduler_(std::move(scheduler)), count_(initialValue) {}
 
@@ -44,10 +47,20 @@ public:
     bool wait(double timeoutSeconds) override;
 
 private:
+    // Who gave one signal: the queues the signalling thread was running.
+    struct Signaller {
+        const ThreadRecord* thread = nullptr;
+        std::vector<std::pair<std::string, std::optional<int>>> queues;
+    };
+
     bool waitUntil(std::optional<double> deadline);
+    void checkRanksOfConsumedSignal(ThreadRecord& self);
 
     std::shared_ptr<Scheduler> scheduler_;
     long count_;
+    // One per signal not yet consumed, oldest first; the initial value's
+    // permits have none and are consumed first.
+    std::deque<Signaller> signallers_;
 };
 
 class DeterministicThread final : public Thread {

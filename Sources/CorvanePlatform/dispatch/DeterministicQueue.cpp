@@ -152,7 +152,9 @@ void DeterministicQueue::sync(std::function<void()> block) {
     Item item;
     item.syncTicket = ticket;
     enqueueLocked(std::move(item));
-    Wait turn{WaitKind::sync, operation, [this, ticket] { return !pending_.empty() && pending_.front().syncTicket == ticket && active_ < width_; }};
+    Wait turn{WaitKind::sync, operation, [self = shared_from_this(), ticket] {
+                  return !self->pending_.empty() && self->pending_.front().syncTicket == ticket && self->active_ < self->width_;
+              }};
     turn.queue = this;
     WakeReason reason;
     try {
@@ -226,6 +228,7 @@ bool DeterministicQueue::runNextOnMainThread(Scheduler::Lock& lock, ThreadRecord
 
     std::exception_ptr failure;
     if (!skipped) {
+        ++self.mainBlockDepth;
         try {
             if (item.timer) {
                 item.timer->block();
@@ -235,6 +238,7 @@ bool DeterministicQueue::runNextOnMainThread(Scheduler::Lock& lock, ThreadRecord
         } catch (...) {
             failure = std::current_exception();
         }
+        --self.mainBlockDepth;
     }
     auto completion = item.completion;
     item = Item{};

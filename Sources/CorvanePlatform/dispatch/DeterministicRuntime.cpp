@@ -188,6 +188,7 @@ bool DeterministicRuntime::runUntilIdle(double horizonSeconds) {
     scheduler.beforeBlocking(lock, self, "runUntilIdle");
     std::optional<double> horizon;
     if (horizonSeconds < std::numeric_limits<double>::infinity()) horizon = scheduler.now() + std::max(0.0, horizonSeconds);
+    scheduler.beginUntilIdle();
     for (;;) {
         if (mainQueue_->runNextOnMainThread(lock, self)) continue;
         Wait quiet{WaitKind::untilIdle, "running until idle", [this] { return mainQueue_->hasPending(); }};

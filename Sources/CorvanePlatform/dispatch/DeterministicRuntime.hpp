@@ -63,7 +63,9 @@ public:
         // Where entries go; an in-memory log read by logEntries() when empty.
         std::shared_ptr<SystemLog> systemLog;
         // Called at destruction for each fault of another thread that never
-        // reached the main thread; by default it is written to standard error.
+        // reached the main thread (a thread left stuck in a wait nobody can
+        // end included). By default it is written to standard error and the
+        // process aborts, so no test passes over such a fault.
         std::function<void(const std::string& fault)> undeliveredFaultHandler;
     };
 
@@ -121,7 +123,9 @@ public:
     // the horizon; a repeating timer never lets it go idle). Work due within
     // the horizon runs, so runUntilIdle(0) runs what can run now. If a thread
     // other than the main one then still waits for anything but new work, it
-    // never can: that is reported as a deadlock.
+    // never can: that is reported as a deadlock. Without a horizon, time that
+    // keeps moving on without end (a repeating timer, a sleeping loop) is
+    // reported as a runaway instead of hanging.
     bool runUntilIdle(double horizonSeconds = std::numeric_limits<double>::infinity());
     // Lets `seconds` of virtual time pass while the main thread is busy
     // elsewhere: other threads run, everything due by then included, the

@@ -4,9 +4,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 
 namespace corvane::deterministic {
+
+namespace {
+
+// Moves of virtual time within one runUntilIdle without a horizon: far more
+// than any finite sequence of timers a test sets up, and still only seconds
+// of real time.
+constexpr uint64_t kUntilIdleRunawayAdvances = 100'000;
+
+}  // namespace
 
 Scheduler::Scheduler(const DeterministicRuntime::Options& options)
     : seed_(options.seed),
@@ -206,6 +216,10 @@ ThreadRecord& Scheduler::pickNext() {
             continue;
         }
         if (deadline) {
+            if (isRunawayUntilIdle()) {
+                reportRunaway();
+                continue;
+            }
             advanceTo(*deadline);
             continue;
         }
@@ -267,6 +281,22 @@ bool Scheduler::anyThreadStuck() const {
     });
 }
 
+bool Scheduler::isRunawayUntilIdle() {
+    const ThreadRecord& main = *main_;
+    if (main.phase != ThreadRecord::Phase::blocked || main.wait.kind != WaitKind::untilIdle || main.wait.horizon) return false;
+    return ++untilIdleAdvances_ > kUntilIdleRunawayAdvances;
+}
+
+void Scheduler::reportRunaway() {
+    untilIdleAdvances_ = 0;
+    std::string report = "runaway: running until idle, virtual time moved on " + std::to_string(kUntilIdleRunawayAdvances) +
+                         " times and nothing went idle; a repeating timer or a sleeping loop never stops (give runUntilIdle a horizon)";
+    if (!timers_.empty()) report += "; next timer due on \"" + timers_.top().timer->queue->label() + "\"";
+    report += "\n" + threadReportLocked();
+    faults_.push_back(report);
+    main_->faultToRaise = report;
+}
+
 void Scheduler::advanceTo(double uptime) {
     if (uptime <= now()) return;
     now_ = uptime;
@@ -279,18 +309,18 @@ void Scheduler::advanceTo(double uptime) {
 void Scheduler::raise(ThreadRecord& self, const std::string& message) {
     const std::string fault = self.isMain ? message : message + " (on " + self.name + ")";
     faults_.push_back(fault);
-    if (!self.isMain) pendingFaults_.push_back(fault);
-    throw RuntimeFault(fault);
+    if (self.isMain) throw RuntimeFault(fault);
+    pendingFaults_.push_back(fault);
+    throw QueuedRuntimeFault(fault);
 }
 
 void Scheduler::recordEscaped(ThreadRecord& self, const std::string& where, std::exception_ptr exception) {
     std::string fault;
     try {
         std::rethrow_exception(exception);
+    } catch (const QueuedRuntimeFault&) {
+        return;
     } catch (const RuntimeFault& error) {
-        // Raised by this runtime, usually on this very thread, and already
-        // waiting for the main thread then.
-        if (std::find(pendingFaults_.begin(), pendingFaults_.end(), error.what()) != pendingFaults_.end()) return;
         fault = error.what();
     } catch (const std::exception& error) {
         fault = "exception escaped " + where + ": " + error.what();
@@ -328,9 +358,9 @@ std::string Scheduler::threadReport() {
     return threadReportLocked();
 }
 
-std::vector<runtime_checks::QueueOnStack> Scheduler::queueStackOf(const ThreadRecord& thread) const {
+std::vector<runtime_checks::QueueOnStack> Scheduler::queueStackOf(const ThreadRecord& thread, bool mainAlways) const {
     std::vector<runtime_checks::QueueOnStack> stack;
-    if (thread.isMain) stack.push_back({kMainQueueLabel, ranks::kMainQueueRank});
+    if (thread.isMain && (mainAlways || thread.mainBlockDepth > 0)) stack.push_back({kMainQueueLabel, ranks::kMainQueueRank});
     for (const DeterministicQueue* queue : thread.queueStack) stack.push_back({queue->label(), queue->rank()});
     return stack;
 }
@@ -351,6 +381,24 @@ void Scheduler::stopThreads() {
     }
 }
 
+void Scheduler::reportThreadsStuckAtShutdown() {
+    // Waits that nothing but another thread's action could end: new work and
+    // the main thread's service of its queue stop with the runtime anyway.
+    std::string stuck;
+    for (const auto& thread : threads_) {
+        if (thread->isMain || thread->frozen || thread->phase != ThreadRecord::Phase::blocked) continue;
+        // The kind first: only the waits below keep what they wait on alive.
+        const WaitKind kind = thread->wait.kind;
+        if (kind != WaitKind::semaphore && kind != WaitKind::lock && kind != WaitKind::sync && kind != WaitKind::join) continue;
+        if (thread->wait.deadline || isRunnable(*thread)) continue;
+        stuck += (stuck.empty() ? "" : "; ") + thread->name + " waits in " + describeWait(thread->wait);
+    }
+    if (stuck.empty()) return;
+    const std::string report = "stuck when the runtime stopped: " + stuck + "\n" + threadReportLocked();
+    faults_.push_back(report);
+    pendingFaults_.push_back(report);
+}
+
 void Scheduler::shutdown() {
     std::vector<std::deque<DeterministicQueue::Item>> droppedWork;
     std::vector<std::shared_ptr<void>> droppedTimers;
@@ -366,6 +414,7 @@ void Scheduler::shutdown() {
         for (auto& weakQueue : queues_) {
             if (auto queue = weakQueue.lock()) droppedWork.push_back(queue->takePending());
         }
+        reportThreadsStuckAtShutdown();
         stopThreads();
         // Give every other thread the turn until it has unwound and ended.
         ThreadRecord* self = currentThread();
@@ -403,6 +452,7 @@ void Scheduler::shutdown() {
             std::fprintf(stderr, "corvane: runtime fault never delivered to the main thread: %s\n", fault.c_str());
         }
     }
+    if (!undelivered.empty() && !undeliveredFaultHandler_) std::abort();
 }
 
 }  // namespace corvane::deterministic

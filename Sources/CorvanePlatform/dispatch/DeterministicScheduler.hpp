@@ -30,6 +30,15 @@ namespace corvane::deterministic {
 // stops. It is not a std::exception, so code that catches those lets it by.
 struct SchedulerAbort {};
 
+// A fault raised on a thread other than the main one: recorded and already
+// waiting for the main thread when it is thrown, so when it escapes a block
+// later it is not recorded a second time, even if the main thread has taken
+// it by then.
+class QueuedRuntimeFault : public RuntimeFault {
+public:
+    using RuntimeFault::RuntimeFault;
+};
+
 class DeterministicQueue;
 class DeterministicMutex;
 struct ThreadRecord;
@@ -96,6 +105,8 @@ struct ThreadRecord {
     // inside user code when the runtime stops is frozen, never unwound:
     // the objects those frames use may already be gone.
     int userDepth = 0;
+    // Main-queue blocks on the main thread's stack.
+    int mainBlockDepth = 0;
     bool frozen = false;
     std::optional<std::string> faultToRaise;
     std::vector<const DeterministicQueue*> queueStack;
@@ -160,6 +171,10 @@ public:
     // released by a thread after it lets go of the mutex.
     std::vector<std::shared_ptr<void>> takeGraveyard() { return std::exchange(graveyard_, {}); }
 
+    // runUntilIdle without a horizon starts counting the moves of virtual
+    // time from here; too many of them are reported as a runaway.
+    void beginUntilIdle() { untilIdleAdvances_ = 0; }
+
     // --- Faults (under the mutex) ---
     [[noreturn]] void raise(ThreadRecord& self, const std::string& message);
     void recordEscaped(ThreadRecord& self, const std::string& where, std::exception_ptr exception);
@@ -171,7 +186,10 @@ public:
     std::vector<std::string> faults();
     std::string threadReport();
     std::string threadReportLocked() const;
-    std::vector<runtime_checks::QueueOnStack> queueStackOf(const ThreadRecord& thread) const;
+    // The main queue heads the main thread's stack; with
+    // `mainAlways` false, only while a main-queue block runs (a test's
+    // own code on the main thread is not on any queue).
+    std::vector<runtime_checks::QueueOnStack> queueStackOf(const ThreadRecord& thread, bool mainAlways = true) const;
 
     void registerQueue(const std::shared_ptr<DeterministicQueue>& queue);
 
@@ -187,6 +205,9 @@ private:
 
     void threadMain(ThreadRecord& self);
     void stopThreads();
+    // A thread left waiting for something nobody will do is a fault of the
+    // test, even though no driver ran into it.
+    void reportThreadsStuckAtShutdown();
     void switchAway(Lock& lock, ThreadRecord& self);
     ThreadRecord& pickNext();
     void grant(ThreadRecord& next);
@@ -199,6 +220,10 @@ private:
     // A thread other than the main one blocked on something but new work.
     bool anyThreadStuck() const;
     void advanceTo(double uptime);
+    // A main thread running until idle with no horizon while time moves on
+    // without end: reported to it instead of hanging the test.
+    bool isRunawayUntilIdle();
+    void reportRunaway();
 
     // Deadlocks (DeterministicDeadlocks.cpp).
     void handleStall();
@@ -228,6 +253,7 @@ private:
 
     std::priority_queue<TimerDeadline, std::vector<TimerDeadline>, std::greater<>> timers_;
     uint64_t nextTimerSequence_ = 0;
+    uint64_t untilIdleAdvances_ = 0;
     std::vector<std::shared_ptr<void>> graveyard_;
     std::vector<std::weak_ptr<DeterministicQueue>> queues_;
 

@@ -20,6 +20,11 @@ public:
     QueueStackEntry& operator=(const QueueStackEntry&) = delete;
 };
 
+// Set on a worker whose queue was stopped from one of its own blocks (the
+// block dropped the queue's last reference): the queue may be gone, so the
+// worker leaves its loop without touching it again.
+thread_local bool queueWorkerReleased = false;
+
 void checkSyncTarget(const Shared& shared, const DispatchQueue& target) {
     requireNoStateLockHeld("sync onto " + quotedLabel(target.label()));
     const auto stack = shared.queueStackOfCurrentThread();
@@ -97,6 +102,7 @@ void ProductionQueue::stop() {
         // here on the worker itself.
         if (worker.get_id() == std::this_thread::get_id()) {
             worker.detach();
+            queueWorkerReleased = true;
         } else {
             worker.join();
         }
@@ -130,6 +136,7 @@ void ProductionQueue::workerLoop() {
             }
         }
         block = nullptr;
+        if (queueWorkerReleased) return;
         lock.lock();
         --active_;
         changed_.notify_all();

@@ -26,6 +26,9 @@ ProductionRuntime::ProductionRuntime(Options options) {
 
 ProductionRuntime::~ProductionRuntime() {
     timers_->stop();
+    // First, so that a worker waiting in a sync onto the main queue is let
+    // go (its block is dropped) before the workers are joined.
+    mainLoop_->close();
     std::vector<std::weak_ptr<ProductionQueue>> queues;
     {
         std::lock_guard<std::mutex> guard(queuesMutex_);
@@ -34,7 +37,6 @@ ProductionRuntime::~ProductionRuntime() {
     for (auto& weakQueue : queues) {
         if (auto queue = weakQueue.lock()) queue->stop();
     }
-    mainLoop_->close();
 }
 
 const Clock& ProductionRuntime::clock() const { return shared_->clock(); }

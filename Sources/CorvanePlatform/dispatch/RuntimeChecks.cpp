@@ -41,6 +41,18 @@ std::optional<std::string> queueOrderViolation(std::string_view targetLabel, std
     return std::nullopt;
 }
 
+std::optional<std::string> semaphoreOrderViolation(const std::vector<QueueOnStack>& waiter, const std::vector<QueueOnStack>& signaller) {
+    for (const QueueOnStack& waiting : waiter) {
+        for (const QueueOnStack& signalling : signaller) {
+            if (!waiting.rank || !signalling.rank || *signalling.rank < *waiting.rank) continue;
+            return "queue rank violation: semaphore wait on " + quoted(waiting.label) + " (rank " + std::to_string(*waiting.rank) +
+                   ") for a signal from " + quoted(signalling.label) + " (rank " + std::to_string(*signalling.rank) + "); waiting stack " +
+                   describeStack(waiter) + ", signalling stack " + describeStack(signaller);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string syncOntoCurrentQueue(std::string_view targetLabel, const std::vector<QueueOnStack>& stack) {
     return "deadlock: sync onto " + quoted(targetLabel) + " from a thread that is already running it; calling stack " +
            describeStack(stack);

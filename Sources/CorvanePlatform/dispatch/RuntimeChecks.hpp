@@ -27,6 +27,11 @@ struct QueueOnStack {
 std::optional<std::string> queueOrderViolation(std::string_view targetLabel, std::optional<int> targetRank,
                                                const std::vector<QueueOnStack>& stack);
 
+// A wait on a semaphore that another thread signalled is a synchronous hop
+// from every queue on the waiter's stack onto every queue on the
+// signaller's; the same rule holds as for sync.
+std::optional<std::string> semaphoreOrderViolation(const std::vector<QueueOnStack>& waiter, const std::vector<QueueOnStack>& signaller);
+
 // A sync onto a queue whose block is already on the calling thread's stack.
 std::string syncOntoCurrentQueue(std::string_view targetLabel, const std::vector<QueueOnStack>& stack);
 

@@ -1,5 +1,7 @@
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace corvane {
@@ -20,7 +22,9 @@ bool StateLock::try_lock() {
 }
 
 void StateLock::unlock() {
-    if (!heldStateLocks.empty() && heldStateLocks.back() == &name_) heldStateLocks.pop_back();
+    // Usually the innermost lock, but one released out of order must go too.
+    const auto held = std::find(heldStateLocks.rbegin(), heldStateLocks.rend(), &name_);
+    if (held != heldStateLocks.rend()) heldStateLocks.erase(std::next(held).base());
     mutex_.unlock();
 }
 

@@ -33,14 +33,7 @@ TerminationSignalWatcher::TerminationSignalWatcher() {
 }
 
 TerminationSignalWatcher::~TerminationSignalWatcher() {
-    if (thread_.joinable()) {
-        const uint64_t one = 1;
-        ssize_t written;
-        do {
-            written = write(stopDescriptor_, &one, sizeof one);
-        } while (written < 0 && errno == EINTR);
-        thread_.join();
-    }
+    stop();
     if (signalDescriptor_ >= 0) close(signalDescriptor_);
     if (stopDescriptor_ >= 0) close(stopDescriptor_);
 }
@@ -48,6 +41,16 @@ TerminationSignalWatcher::~TerminationSignalWatcher() {
 void TerminationSignalWatcher::start(std::function<void(int signal)> onSignal) {
     if (thread_.joinable()) throw std::logic_error("termination signals are already watched");
     thread_ = std::thread([this, onSignal = std::move(onSignal)] { watch(onSignal); });
+}
+
+void TerminationSignalWatcher::stop() {
+    if (!thread_.joinable()) return;
+    const uint64_t one = 1;
+    ssize_t written;
+    do {
+        written = write(stopDescriptor_, &one, sizeof one);
+    } while (written < 0 && errno == EINTR);
+    thread_.join();
 }
 
 void TerminationSignalWatcher::watch(std::function<void(int)> onSignal) {

@@ -24,6 +24,9 @@ public:
     // Calls `onSignal` with the signal number, on the watcher's thread, for
     // each signal received.
     void start(std::function<void(int signal)> onSignal);
+    // Ends the watcher's thread; once it returns, `onSignal` is not called
+    // again, so what the callback uses may go.
+    void stop();
 
 private:
     void watch(std::function<void(int)> onSignal);

@@ -53,7 +53,7 @@ struct Change {
 };
 
 struct MonitorWorld {
-    explicit MonitorWorld(bool realTap = false, bool traceAll = false, std::uint64_t seed = 0) : runtime(deterministicTestOptions(seed)) {
+    explicit MonitorWorld(bool realTap = false, bool traceAll = false, std::uint64_t seed = testSeed()) : runtime(deterministicTestOptions(seed)) {
         ActiveDesktopSelectionMonitor::Parameters parameters{
             .initialSelection = kDesktopA,
             .selectionProvider =
@@ -112,7 +112,7 @@ struct MonitorWorld {
     }
     std::size_t keyboardSignals() const { return traceEvents(systemLog, "workspace.desktop-selection.input").size(); }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};
@@ -164,8 +164,7 @@ TEST(ActiveDesktopSelectionMonitor, TheTwoDeliveriesOfOneKeyDownAreOfferedOnceWh
 }
 
 TEST(ActiveDesktopSelectionMonitor, AKeyPressSeenByTheRealTapAndTheMonitorIsOfferedOnceWhicheverArrivesFirst) {
-    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
-        SCOPED_TRACE("scheduler seed " + std::to_string(seed));
+    forEachSeed(10, [](std::uint64_t seed) {
         MonitorWorld world(true, false, seed);
         world.runtime.runUntilIdle(0.5);
 
@@ -178,7 +177,7 @@ TEST(ActiveDesktopSelectionMonitor, AKeyPressSeenByTheRealTapAndTheMonitorIsOffe
         EXPECT_FALSE(world.keyboardInputs[0].isCrossSourceDuplicate);
         EXPECT_TRUE(world.keyboardInputs[1].isCrossSourceDuplicate);
         EXPECT_EQ(world.keyboardSignals(), 2u);  // the key-down and the key-up, both with Control
-    }
+    });
 }
 
 TEST(ActiveDesktopSelectionMonitor, ControlKeysSampleTheDesktopAtOnceAndAgainAfterEightyMilliseconds) {

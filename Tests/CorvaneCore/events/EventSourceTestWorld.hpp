@@ -58,7 +58,13 @@ public:
         pendingConfirmations.push_back(std::move(completion));
     }
     void attachToMainRunLoop() override { attached = true; }
-    void invalidate() override { ++invalidations; }
+    // As a real handle does, it lets go of the completions it will never
+    // call (they capture the observer that owns this handle).
+    void invalidate() override {
+        ++invalidations;
+        pendingListings.clear();
+        pendingConfirmations.clear();
+    }
 
     // Answers the oldest listing request.
     void answerListing(std::optional<std::vector<AXElement>> windows) {
@@ -99,7 +105,7 @@ struct EventSourceWorld {
         return options;
     }
 
-    explicit EventSourceWorld(std::uint64_t seed = 0) : runtime(deterministicTestOptions(seed)) { desktop.display({0, 0, 1440, 900}); }
+    explicit EventSourceWorld(std::uint64_t seed = testSeed()) : runtime(deterministicTestOptions(seed)) { desktop.display({0, 0, 1440, 900}); }
 
     SimDesktop& world() const { return *desktop.world(); }
 
@@ -180,7 +186,7 @@ struct EventSourceWorld {
     // Lets `seconds` pass with the main queue running.
     void run(double seconds = 0.5) { runtime.runUntilIdle(seconds); }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};

@@ -110,8 +110,7 @@ TEST(ManagedWindowEventSource, GeometryNotificationsOfObservedWindowsBecomeTheir
 }
 
 TEST(ManagedWindowEventSource, EveryWindowIsAnnouncedAndReportedGoneOnceUnderEveryInterleaving) {
-    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
-        SCOPED_TRACE("scheduler seed " + std::to_string(seed));
+    forEachSeed(12, [](std::uint64_t seed) {
         EventSourceWorld world(seed);
         world.desktop.app("Editor").window("Notes");
         const ProcessID editor = world.desktop.pid("Editor");
@@ -142,7 +141,7 @@ TEST(ManagedWindowEventSource, EveryWindowIsAnnouncedAndReportedGoneOnceUnderEve
         EXPECT_EQ(created[world.identity(world.desktop.windowNumber("Notes"))], 1);
         EXPECT_EQ(destroyed.size(), 2u);
         for (const auto& [identity, count] : destroyed) EXPECT_EQ(count, 1);
-    }
+    });
 }
 
 TEST(ManagedWindowEventSource, ActivationsAreEventsButInstallNothing) {

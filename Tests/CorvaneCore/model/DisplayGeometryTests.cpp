@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         return SystemDisplayGeometryProvider(services.screens, services.windowServer);
     }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     std::shared_ptr<SimDesktop> world = SimDesktop::make(runtime);
     DisplayID mainDisplay = 0;
     DisplayID sideDisplay = 0;
@@ -94,7 +95,7 @@ TEST_F(DisplayGeometryTest, ADisplayWithoutUUIDIsNamedByItsNumberAndAScreenWitho
 }
 
 TEST(DisplayGeometryWithoutScreensTest, NoScreensGiveNoGeometry) {
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     const auto world = SimDesktop::make(runtime);
     const PlatformServices services = world->services();
     const SystemDisplayGeometryProvider geometries(services.screens, services.windowServer);

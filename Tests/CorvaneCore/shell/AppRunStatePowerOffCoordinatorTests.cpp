@@ -2,6 +2,7 @@
 #include "CorvaneCore/shell/InternetDateTime.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,7 @@ using testing::readFile;
 class AppRunStatePowerOffCoordinatorTest : public ::testing::Test {
 protected:
     ScratchFolder applicationSupport;
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     std::shared_ptr<AppRunStateStore> store = std::make_shared<AppRunStateStore>(
         AppRunStateStore::persisted(applicationSupport.path(), runtime.clock(), Logger(runtime.clock(), runtime.systemLog(), "app")));
     AppReleaseMetadata release{"1.4.0", "140", std::nullopt};

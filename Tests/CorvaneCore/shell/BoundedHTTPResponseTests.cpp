@@ -1,5 +1,6 @@
 #include "CorvaneCore/shell/BoundedHTTPResponse.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,12 @@ public:
         int cancelCount = 0;
         void resume() override { resumed = true; }
         void cancel() override { ++cancelCount; }
+        // Like a real task, it keeps its delegate (the response, which keeps
+        // the task) only until it has completed.
+        void complete(std::optional<URLError> error) {
+            auto completing = std::move(delegate);
+            completing->didComplete(error);
+        }
     };
 
     std::shared_ptr<HTTPTransportTask> makeTask(const HTTPRequest& request, const HTTPSessionConfiguration& configuration,
@@ -53,11 +60,27 @@ protected:
     static constexpr std::size_t kLimit = 10;
     static constexpr double kDeadline = 20;
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     std::shared_ptr<FakeHTTPTransport> transport = std::make_shared<FakeHTTPTransport>();
     std::shared_ptr<BoundedHTTPResponse> request =
         BoundedHTTPResponse::make(kLimit, transport, runtime.makeSerialQueue("corvane.test.http-deadline", QualityOfService::utility));
     StateLocked<std::vector<Outcome>> outcomes;
+
+    ~BoundedHTTPResponseTest() override { endRunningTransfers(); }
+
+    // Transfers the test left running end, as a real one does once
+    // cancelled.
+    void endRunningTransfers() {
+        for (const auto& task : transport->tasks) {
+            if (task->delegate) task->complete(URLError::cancelled());
+        }
+    }
+    void startOver() {
+        endRunningTransfers();
+        transport->tasks.clear();
+        outcomes.withLock([](std::vector<Outcome>& list) { list.clear(); });
+        request = BoundedHTTPResponse::make(kLimit, transport, runtime.makeSerialQueue("corvane.test.http-deadline"));
+    }
 
     void start() {
         request->data(getRequest("https://downloads.example/corvane/stable/manifest.json"), HTTPSessionConfiguration{}, kDeadline,
@@ -97,14 +120,12 @@ TEST_F(BoundedHTTPResponseTest, HoldsTheBodyToTheLimitWhetherAnnouncedOrStreamed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        transport->tasks.clear();
-        outcomes.withLock([](std::vector<Outcome>& list) { list.clear(); });
-        request = BoundedHTTPResponse::make(kLimit, transport, runtime.makeSerialQueue("corvane.test.http-deadline"));
+        startOver();
         start();
 
         const auto disposition = task().delegate->didReceiveResponse(httpResponse(200, c.announced));
         for (std::size_t size : c.chunks) task().delegate->didReceiveData(Bytes(size, 'x'));
-        task().delegate->didComplete(std::nullopt);
+        task().complete(std::nullopt);
 
         const Outcome outcome = onlyOutcome();
         if (c.fits) {
@@ -131,7 +152,7 @@ TEST_F(BoundedHTTPResponseTest, ARedirectIsReturnedWithItsBodyNotFollowed) {
     EXPECT_EQ(task().delegate->willPerformRedirection(redirect, getRequest("https://elsewhere.example/manifest.json")), std::nullopt);
     task().delegate->didReceiveResponse(redirect);
     task().delegate->didReceiveData(bytesOf("moved"));
-    task().delegate->didComplete(std::nullopt);
+    task().complete(std::nullopt);
 
     const Outcome outcome = onlyOutcome();
     ASSERT_TRUE(outcome.has_value());
@@ -147,18 +168,16 @@ TEST_F(BoundedHTTPResponseTest, ResponsesThatAreNotHTTPOrMissingAreInvalid) {
     EXPECT_EQ(task().delegate->didReceiveResponse(ftp), ResponseDisposition::cancel);
     EXPECT_EQ(onlyOutcome().error(), BoundedHTTPResponse::Failure{ResponseError::invalidResponse});
 
-    transport->tasks.clear();
-    outcomes.withLock([](std::vector<Outcome>& list) { list.clear(); });
-    request = BoundedHTTPResponse::make(kLimit, transport, runtime.makeSerialQueue("corvane.test.http-deadline"));
+    startOver();
     start();
-    task().delegate->didComplete(std::nullopt);
+    task().complete(std::nullopt);
     EXPECT_EQ(onlyOutcome().error(), BoundedHTTPResponse::Failure{ResponseError::invalidResponse});
 }
 
 TEST_F(BoundedHTTPResponseTest, ATransportErrorIsPassedOn) {
     start();
     const URLError refused{URLError::Code::transport, "Connection refused"};
-    task().delegate->didComplete(refused);
+    task().complete(refused);
     EXPECT_EQ(onlyOutcome().error(), BoundedHTTPResponse::Failure{refused});
 }
 
@@ -168,8 +187,9 @@ TEST_F(BoundedHTTPResponseTest, CancellationBeforeTheFirstByteResolvesOnceDespit
     EXPECT_EQ(task().cancelCount, 1);
 
     runtime.runMainLoopFor(kDeadline + 5);
-    task().delegate->didComplete(URLError::cancelled());
-    task().delegate->didReceiveData(bytesOf("late"));
+    const auto delegate = task().delegate;
+    task().complete(URLError::cancelled());
+    delegate->didReceiveData(bytesOf("late"));
     request->cancel();
 
     EXPECT_EQ(onlyOutcome().error(), BoundedHTTPResponse::Failure{BoundedHTTPResponse::Cancellation{}});
@@ -186,7 +206,7 @@ TEST_F(BoundedHTTPResponseTest, TheDeadlineAbandonsARequestThatDoesNotFinish) {
 
     EXPECT_EQ(onlyOutcome().error(), BoundedHTTPResponse::Failure{URLError::timedOut()});
     EXPECT_EQ(task().cancelCount, 1);
-    task().delegate->didComplete(std::nullopt);
+    task().complete(std::nullopt);
     EXPECT_EQ(resolved().size(), 1u);
 }
 

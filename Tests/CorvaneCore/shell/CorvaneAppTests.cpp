@@ -9,6 +9,7 @@
 #include "CorvanePlatform/sim/SimStackSampler.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(CorvaneAppHandOverTest, ActivatesOnlyAnotherInstanceOfThisProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeterministicRuntime runtime;
+        DeterministicRuntime runtime{deterministicTestOptions()};
         SimDesktopOptions options;
         options.ownPID = kOwnPID;
         auto desktop = SimDesktop::make(runtime, options);
@@ -71,7 +72,7 @@ TEST(CorvaneAppHandOverTest, ActivatesOnlyAnotherInstanceOfThisProgram) {
 class CorvaneAppRunTest : public ::testing::Test {
 protected:
     ScratchFolder applicationSupport;
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
     std::shared_ptr<SimDesktop> desktop = makeDesktop();
     MainRunLoopObserverList runLoopObservers;

@@ -18,7 +18,7 @@ using testing::traceEvents;
 // virtual time in which only the other threads run, and going to sleep.
 class TurnMonitorHarness {
 public:
-    explicit TurnMonitorHarness(Environment environment = {}, DefaultsDictionary defaults = {}, std::uint64_t seed = 0)
+    explicit TurnMonitorHarness(Environment environment = {}, DefaultsDictionary defaults = {}, std::uint64_t seed = testSeed())
         : runtime(options(seed)),
           userDefaults(std::move(defaults)),
           monitor(runtime, log, observers, userDefaults, std::move(environment), stackSampler) {}
@@ -37,7 +37,7 @@ public:
     }
     std::vector<std::string> events(std::string_view name) const { return traceEvents(systemLog, name); }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};
@@ -204,15 +204,15 @@ TEST_F(HangSamplerTest, ALongTurnIsSampledOnlyOnceAtAboutTheThreshold) {
 }
 
 TEST(HangSamplerSeedsTest, EveryInterleavingSamplesASlowTurnExactlyOnce) {
-    for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    forEachSeed(16, [](std::uint64_t seed) {
         TurnMonitorHarness harness(Environment{{"CORVANE_HANG_SAMPLER", "1"}}, {}, seed);
         harness.install();
         harness.runtime.advance(0.0005);
         harness.turn(0.1);
         harness.turn(0.001);
-        EXPECT_EQ(harness.events("main.runloop.hang-sample").size(), 1u) << "seed " << seed;
-        EXPECT_EQ(harness.stackSampler.captures().size(), 1u) << "seed " << seed;
-    }
+        EXPECT_EQ(harness.events("main.runloop.hang-sample").size(), 1u);
+        EXPECT_EQ(harness.stackSampler.captures().size(), 1u);
+    });
 }
 
 TEST_F(HangSamplerTest, ShortTurnsAreNotSampled) {

@@ -2,6 +2,7 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -51,7 +52,7 @@ const std::string kCorrupt = "{\"schemaVersion\": 1, \"value\": ";
 class RecoverableHotKeyFileTest : public ::testing::Test {
 protected:
     ScratchFolder folder;
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     RecordingSystemLog systemLog;
     std::filesystem::path file = folder / "hotkeys.json";
     std::filesystem::path backup = folder / "hotkeys.json.backup";

@@ -1,5 +1,6 @@
 #include "CorvaneCore/system/AXRegistrationScheduler.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
+#include "Support/DeterministicTest.hpp"
 #include "Support/system/ManualDispatchQueue.hpp"
 
 #include <gtest/gtest.h>
@@ -137,11 +138,7 @@ TEST(AXRegistrationScheduler, AJobSubmittedFromACompletionWaitsUntilThatJobHasFi
 }
 
 TEST(AXRegistrationScheduler, KeepsBothLimitsWhileRegistrationsTakeTimeOnRealWorkers) {
-    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        DeterministicRuntime::Options options;
-        options.seed = seed;
-        DeterministicRuntime runtime(options);
+    forEachSeed(20, [](DeterministicRuntime& runtime, std::uint64_t) {
         const auto scheduler = AXRegistrationScheduler::make(runtime);
         constexpr int kProcesses = 6;
         constexpr int kJobs = 24;
@@ -175,7 +172,7 @@ TEST(AXRegistrationScheduler, KeepsBothLimitsWhileRegistrationsTakeTimeOnRealWor
         EXPECT_EQ(mostRunning, AXRegistrationScheduler::kDefaultConcurrency);
         EXPECT_EQ(overlapsOfOneProcess, 0);
         EXPECT_TRUE(runtime.faults().empty());
-    }
+    });
 }
 
 TEST(AXRegistrationSchedulerDeathTest, LimitsBelowOneStopTheProcess) {

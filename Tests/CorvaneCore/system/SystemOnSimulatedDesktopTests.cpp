@@ -9,6 +9,7 @@
 #include "CorvaneCore/system/SystemTestSupport.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/SimDesktopBuilder.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
         return verifier.confirmsDetachedBacking(identity(title), runtime.uptime() + 0.75);
     }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     SimDesktopBuilder desktop{runtime};
     PlatformServices services;
     SpaceID fullScreen = 0;

@@ -112,19 +112,22 @@ TEST(DeterministicFaults, FaultOnAnotherThreadReachesTheMainThreadAtItsNextWait)
          },
          {"corvane.test.tap", "tap refused"}},
     };
+    // Once, under every interleaving: the main thread may take the fault
+    // before the block it escapes from has ended.
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        DeterministicRuntime runtime(deterministicTestOptions(5));
-        auto queue = runtime.makeSerialQueue("corvane.test.a");
-        testCase.provoke(runtime, queue);
-        try {
-            runtime.runUntilIdle();
-            ADD_FAILURE() << "no fault reached the main thread";
-        } catch (const RuntimeFault& fault) {
-            expectMentions(fault.what(), testCase.mentions);
-        }
-        EXPECT_EQ(runtime.faults().size(), 1u);
-        EXPECT_NO_THROW(runtime.runUntilIdle());
+        forEachSeed(500, [&](DeterministicRuntime& runtime, uint64_t) {
+            auto queue = runtime.makeSerialQueue("corvane.test.a");
+            testCase.provoke(runtime, queue);
+            try {
+                runtime.runUntilIdle();
+                ADD_FAILURE() << "no fault reached the main thread";
+            } catch (const RuntimeFault& fault) {
+                expectMentions(fault.what(), testCase.mentions);
+            }
+            EXPECT_EQ(runtime.faults().size(), 1u);
+            EXPECT_NO_THROW(runtime.runUntilIdle());
+        });
     }
 }
 
@@ -175,8 +178,11 @@ TEST(DeterministicFaults, FaultThatNeverReachedTheMainThreadGoesToTheHandlerAtDe
 // resume or unwind that block once it goes.
 TEST(DeterministicFaults, DestructionNeverResumesWaitingBlocksAndDropsWorkThatHasNotStarted) {
     bool resumedAfterWait = false, droppedWorkRan = false, loopReturned = false;
+    std::vector<std::string> undelivered;
     {
-        DeterministicRuntime runtime(deterministicTestOptions());
+        auto options = deterministicTestOptions();
+        options.undeliveredFaultHandler = [&](const std::string& fault) { undelivered.push_back(fault); };
+        DeterministicRuntime runtime(options);
         auto never = runtime.makeSemaphore();
         auto stateLock = runtime.makeMutex("corvane.test.component-state");
         runtime.makeSerialQueue("corvane.test.waiter")->async([&] {
@@ -196,6 +202,136 @@ TEST(DeterministicFaults, DestructionNeverResumesWaitingBlocksAndDropsWorkThatHa
     EXPECT_FALSE(resumedAfterWait);
     EXPECT_FALSE(droppedWorkRan);
     EXPECT_FALSE(loopReturned);
+    ASSERT_EQ(undelivered.size(), 1u);
+    expectMentions(undelivered.front(), {"stuck", "corvane.test.waiter waits in semaphore wait"});
+}
+
+// Only runUntilIdle runs into a thread that waits for good; whatever else
+// drove the runtime, its end reports it.
+TEST(DeterministicFaults, ThreadLeftWaitingForGoodIsReportedAtDestructionWhateverDroveTheRuntime) {
+    struct Case {
+        std::string name;
+        std::function<void(DeterministicRuntime&)> drive;
+    };
+    const std::vector<Case> cases{
+        {"main loop for a while", [](DeterministicRuntime& runtime) { runtime.runMainLoopFor(1.0); }},
+        {"virtual time advanced", [](DeterministicRuntime& runtime) { runtime.advance(1.0); }},
+        {"main loop until a condition that never holds",
+         [](DeterministicRuntime& runtime) { EXPECT_FALSE(runtime.runMainLoopUntil([] { return false; }, 1.0)); }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<std::string> undelivered;
+        {
+            auto options = deterministicTestOptions();
+            options.undeliveredFaultHandler = [&](const std::string& fault) { undelivered.push_back(fault); };
+            DeterministicRuntime runtime(options);
+            auto never = runtime.makeSemaphore();
+            auto lock = runtime.makeMutex("corvane.test.held-for-good");
+            auto stuck = runtime.makeSerialQueue("corvane.test.stuck");
+            auto blocked = runtime.makeSerialQueue("corvane.test.blocked");
+            // Waits that end on their own or need only new work are fine.
+            auto patient = runtime.makeSerialQueue("corvane.test.patient");
+            auto idle = runtime.makeSerialQueue("corvane.test.idle");
+            stuck->async([never, lock, blocked] {
+                std::lock_guard<Mutex> guard(*lock);
+                blocked->async([lock] { std::lock_guard<Mutex> inner(*lock); });
+                never->wait();
+            });
+            patient->async([never] { never->wait(60.0); });
+            idle->async([] {});
+            testCase.drive(runtime);
+        }
+        ASSERT_EQ(undelivered.size(), 1u);
+        expectMentions(undelivered.front(),
+                       {"stuck", "corvane.test.stuck waits in semaphore wait", "corvane.test.blocked waits in lock \"corvane.test.held-for-good\""});
+        EXPECT_EQ(undelivered.front().find("corvane.test.patient waits"), undelivered.front().find("corvane.test.idle waits"));
+    }
+}
+
+TEST(DeterministicFaults, RunningUntilIdleWhileTimeMovesOnForeverIsReportedAsARunaway) {
+    struct Case {
+        std::string name;
+        std::function<void(DeterministicRuntime&, std::shared_ptr<DispatchQueue>)> start;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Case> cases{
+        {"a repeating timer",
+         [](DeterministicRuntime& runtime, std::shared_ptr<DispatchQueue> queue) { runtime.scheduleRepeatingTimer(queue, 1.0, 1.0, [] {}); },
+         {"runaway", "\"corvane.test.poller\""}},
+        {"a loop that sleeps",
+         [](DeterministicRuntime& runtime, std::shared_ptr<DispatchQueue> queue) {
+             queue->async([&runtime] {
+                 for (;;) runtime.sleep(0.5);
+             });
+         },
+         {"runaway", "corvane.test.poller: waits in sleep"}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<std::string> undelivered;
+        auto options = deterministicTestOptions();
+        options.undeliveredFaultHandler = [&](const std::string& fault) { undelivered.push_back(fault); };
+        DeterministicRuntime runtime(options);
+        auto queue = runtime.makeSerialQueue("corvane.test.poller");
+        testCase.start(runtime, queue);
+        try {
+            runtime.runUntilIdle();
+            ADD_FAILURE() << "running until idle returned";
+        } catch (const RuntimeFault& fault) {
+            expectMentions(fault.what(), testCase.mentions);
+        }
+        // A horizon still ends it as before.
+        EXPECT_FALSE(runtime.runUntilIdle(10.0));
+    }
+}
+
+TEST(DeterministicFaults, SemaphoreWaitUpTheQueueRanksIsReported) {
+    DeterministicRuntime runtime(deterministicTestOptions());
+    auto layout = runtime.makeSerialQueue("corvane.layout");
+    auto focus = runtime.makeSerialQueue("corvane.focus-transition");
+
+    // The model queue waiting for the focus queue goes down the ranks.
+    auto done = runtime.makeSemaphore();
+    layout->async([done, focus] {
+        focus->async([done] { done->signal(); });
+        done->wait();
+    });
+    EXPECT_TRUE(runtime.runUntilIdle());
+
+    // The model queue waiting for a main-queue block goes up them.
+    auto answered = runtime.makeSemaphore();
+    layout->async([&runtime, answered] {
+        runtime.mainQueue()->async([answered] { answered->signal(); });
+        answered->wait();
+    });
+    try {
+        runtime.runUntilIdle();
+        ADD_FAILURE() << "no fault";
+    } catch (const RuntimeFault& fault) {
+        expectMentions(fault.what(),
+                       {"queue rank violation", "semaphore wait on \"corvane.layout\"", "signal from \"corvane.main-thread\"", "(on corvane.layout)"});
+    }
+
+    // The test's own code on the main thread runs on no queue.
+    auto released = runtime.makeSemaphore();
+    layout->async([released] { released->wait(); });
+    runtime.advance(0);
+    released->signal();
+    EXPECT_TRUE(runtime.runUntilIdle());
+}
+
+TEST(DeterministicFaultsDeathTest, FaultNeverReceivedEndsTheProcessWhenNoHandlerIsGiven) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            DeterministicRuntime runtime;
+            auto never = runtime.makeSemaphore();
+            auto queue = runtime.makeSerialQueue("corvane.test.a");
+            queue->async([never] { never->wait(); });
+            runtime.advance(0);
+        },
+        "never delivered to the main thread: stuck");
 }
 
 }  // namespace

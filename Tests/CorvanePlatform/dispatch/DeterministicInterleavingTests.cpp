@@ -58,21 +58,27 @@ TEST(DeterministicInterleaving, ForEachSeedNamesTheSeedOfAFailingRun) {
 }
 
 TEST(DeterministicInterleaving, ForEachSeedFailsOnAFaultTheTestNeverReceived) {
-    EXPECT_NONFATAL_FAILURE(forEachSeed(1,
-                                        [](DeterministicRuntime& runtime, uint64_t) {
-                                            auto frameWrite = runtime.makeMutex("corvane.frame-write");
-                                            auto gate = runtime.makeMutex("corvane.explicit-operation-gate");
-                                            runtime.makeSerialQueue("corvane.test.a")->async([frameWrite, gate] {
-                                                try {
-                                                    std::lock_guard<Mutex> inner(*frameWrite);
-                                                    std::lock_guard<Mutex> outer(*gate);
-                                                } catch (const std::exception&) {
-                                                }
-                                                throw std::runtime_error("second failure");
-                                            });
-                                            EXPECT_THROW(runtime.runUntilIdle(), RuntimeFault);
-                                        }),
-                            "never received");
+    // Every seed the sweep runs fails, however many CORVANE_TEST_SEEDS asks for.
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        forEachSeed(1, [](DeterministicRuntime& runtime, uint64_t) {
+            auto frameWrite = runtime.makeMutex("corvane.frame-write");
+            auto gate = runtime.makeMutex("corvane.explicit-operation-gate");
+            runtime.makeSerialQueue("corvane.test.a")->async([frameWrite, gate] {
+                try {
+                    std::lock_guard<Mutex> inner(*frameWrite);
+                    std::lock_guard<Mutex> outer(*gate);
+                } catch (const std::exception&) {
+                }
+                throw std::runtime_error("second failure");
+            });
+            EXPECT_THROW(runtime.runUntilIdle(), RuntimeFault);
+        });
+    }
+    ASSERT_GE(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("never received"), std::string::npos)
+        << failures.GetTestPartResult(0).message();
 }
 
 }  // namespace

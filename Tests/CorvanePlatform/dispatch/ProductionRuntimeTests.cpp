@@ -1,5 +1,6 @@
 // What only the production runtime does: the standard-error log, logging
-// what it cannot throw to anyone, and the turns of the main loop.
+// what it cannot throw to anyone, the turns of the main loop, and the ends
+// of queues and of the runtime itself while work still runs.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/dispatch/StandardErrorSystemLog.hpp"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -109,6 +111,55 @@ TEST(ProductionRuntime, MainLoopTurnsBeginWithWakeUpAndEndBeforeSleeping) {
     // Blocks already waiting run in one turn; the loop says it goes to sleep
     // before every wait, the first included.
     EXPECT_EQ(seen, (std::vector<std::string>{"sleep", "wake", "first", "second", "sleep"}));
+}
+
+// The worker of a queue whose last reference its own block drops outlives
+// the queue: it must end without touching it (AddressSanitizer and
+// ThreadSanitizer builds report it otherwise).
+TEST(ProductionRuntime, QueueReleasedByItsOwnBlockLetsItsWorkerEndWithoutTouchingIt) {
+    ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+    auto workerEnded = runtime.makeSemaphore();
+    auto owner = std::make_shared<std::shared_ptr<DispatchQueue>>(runtime.makeSerialQueue("corvane.test.self-released"));
+    (*owner)->async([owner, workerEnded] {
+        // Signals once the worker thread has left its loop and ends.
+        struct ThreadEnd {
+            std::shared_ptr<Semaphore> signalled;
+            ~ThreadEnd() {
+                if (signalled) signalled->signal();
+            }
+        };
+        thread_local ThreadEnd threadEnd;
+        threadEnd.signalled = workerEnded;
+        owner->reset();
+    });
+    owner.reset();
+    EXPECT_TRUE(workerEnded->wait(10.0));
+}
+
+TEST(ProductionRuntime, DestructionLetsGoOfAWorkerThatSyncsOntoTheMainQueue) {
+    bool syncRan = false;
+    bool toldTheRuntimeStopped = false;
+    // Outlives the runtime, so that the runtime's end is what lets go.
+    std::shared_ptr<DispatchQueue> queue;
+    {
+        ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+        auto mainQueue = runtime.mainQueue();
+        auto started = runtime.makeSemaphore();
+        queue = runtime.makeSerialQueue("corvane.test.waits-for-main");
+        queue->async([&, mainQueue, started] {
+            started->signal();
+            try {
+                mainQueue->sync([&] { syncRan = true; });
+            } catch (const RuntimeFault&) {
+                toldTheRuntimeStopped = true;
+            }
+        });
+        ASSERT_TRUE(started->wait(10.0));
+        // The main loop never runs again: the runtime goes while the worker
+        // waits for it, and destruction must not wait for the worker forever.
+    }
+    EXPECT_FALSE(syncRan);
+    EXPECT_TRUE(toldTheRuntimeStopped);
 }
 
 }  // namespace

@@ -316,6 +316,26 @@ TEST_P(RuntimeContract, ProgrammingErrorsAreReportedAtOnceWithEverythingInvolved
     }
 }
 
+TEST_P(RuntimeContract, StateLocksReleasedOutOfOrderStopCountingAsHeld) {
+    auto semaphore = runtime().makeSemaphore(1);
+    {
+        StateLock title("window-title");
+        StateLock frame("window-frame");
+        title.lock();
+        frame.lock();
+        title.unlock();
+        try {
+            semaphore->wait();
+            ADD_FAILURE() << "a wait under a held state lock was allowed";
+        } catch (const RuntimeFault& error) {
+            EXPECT_NE(std::string(error.what()).find("window-frame"), std::string::npos) << error.what();
+        }
+        frame.unlock();
+    }
+    EXPECT_EQ(StateLock::heldByCurrentThread(), 0);
+    EXPECT_NO_THROW(semaphore->wait());
+}
+
 TEST_P(RuntimeContract, RecursiveMutexMayBeTakenAgainByItsHolder) {
     auto gate = runtime().makeRecursiveMutex("corvane.effect-application-gate");
     std::lock_guard<Mutex> outer(*gate);

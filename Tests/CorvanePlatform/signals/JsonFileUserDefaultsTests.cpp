@@ -1,6 +1,7 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ protected:
         return messages;
     }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     testing::ScratchFolder scratch;
     fs::path root = scratch.path();
     fs::path file;

@@ -2,6 +2,7 @@
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PlatformComposition, TheSimulatedPlatformHasInputThatMovesItsPointerAndDefaultsInMemory) {
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     auto services = makeSimulatedPlatform(runtime);
     ASSERT_TRUE(services.input && services.userDefaults);
     EXPECT_TRUE(services.applicationSupportDirectory.empty());
@@ -30,7 +31,7 @@ TEST(PlatformComposition, TheSimulatedPlatformHasInputThatMovesItsPointerAndDefa
 TEST(PlatformComposition, TheLinuxPlatformKeepsTheUsersFilesInTheXdgFolders) {
     testing::ScratchFolder scratch;
     const fs::path root = scratch.path();
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     SimulatedPlatformOptions options;
     options.environment = {{"XDG_DATA_HOME", (root / "data").string()}, {"XDG_CONFIG_HOME", (root / "config").string()}};
 

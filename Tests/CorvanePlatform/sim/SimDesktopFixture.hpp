@@ -7,6 +7,7 @@
 
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/SimDesktopBuilder.hpp"
+#include "Support/DeterministicTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
     ProcessID pid(const std::string& app) const { return desktop.pid(app); }
     Accessibility& ax() { return *services.accessibility; }
 
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     SimDesktopBuilder desktop{runtime};
     PlatformServices services;
 };

@@ -1,4 +1,5 @@
 #include "SimDesktopFixture.hpp"
+#include "Support/DeterministicTest.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(SimDesktopTest, ThisProcessAppearsAsAnApplicationWithItsOwnStartTime) {
 }
 
 TEST(SimDesktopComposition, ProcessFactsComeFromTheOptions) {
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     auto world = SimDesktop::make(runtime, {.ownPID = 321, .arguments = {"corvane", "--resume-accessibility-setup"}, .environment = {{"CORVANE_HOTKEYS", "0"}}});
     auto processes = world->services().processServices;
     EXPECT_EQ(processes->currentProcessID(), 321);
@@ -87,7 +88,7 @@ TEST(SimDesktopComposition, ProcessFactsComeFromTheOptions) {
 }
 
 TEST(SimDesktopComposition, ProductionCompositionStartsEmpty) {
-    DeterministicRuntime runtime;
+    DeterministicRuntime runtime{deterministicTestOptions()};
     auto platform = makeSimulatedPlatform(runtime, {.arguments = {"corvane"}});
     ASSERT_TRUE(platform.accessibility && platform.windowServer && platform.spaceFramework && platform.applications && platform.screens &&
                 platform.processServices && platform.workspaceNotifications && platform.defaultNotifications);
