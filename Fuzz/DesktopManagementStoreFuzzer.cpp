@@ -15,10 +15,7 @@ using namespace corvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::FuzzEnvironment environment;
-    environment.emptyFolder();
-    const auto [file, backup] = fuzzing::splitAtFirstZero({data, size});
-    const auto path = environment.writeFile("desktop-management.json", file);
-    if (!backup.empty()) environment.writeFile("desktop-management.json.backup", backup);
+    const auto path = environment.writeSettingsFileAndBackup("desktop-management.json", {data, size});
 
     const DesktopManagementStore store(path, environment.logger("desktop"));
     const auto state = store.snapshot();

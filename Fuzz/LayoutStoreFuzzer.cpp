@@ -14,10 +14,7 @@ using namespace corvane;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::FuzzEnvironment environment;
-    environment.emptyFolder();
-    const auto [file, backup] = fuzzing::splitAtFirstZero({data, size});
-    const auto path = environment.writeFile("layouts.json", file);
-    if (!backup.empty()) environment.writeFile("layouts.json.backup", backup);
+    const auto path = environment.writeSettingsFileAndBackup("layouts.json", {data, size});
 
     const LayoutStore store(path, environment.log());
     for (const auto& [id, layout] : store.customLayouts()) {

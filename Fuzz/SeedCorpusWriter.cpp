@@ -23,6 +23,7 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 #include "Support/FuzzEnvironment.hpp"
+#include "Support/FuzzedShortcuts.hpp"
 #include "Support/PlistBytes.hpp"
 #include "Support/SimDesktopBuilder.hpp"
 #include "Support/automatic/FakeAutomaticProposalAssembler.hpp"
@@ -135,23 +136,13 @@ void writeDesktopProfileSeeds(const std::filesystem::path& corpus, fuzzing::Fuzz
     seeds.writePair("nothing-saved", layoutsText, "");
 }
 
-struct SeedShortcuts {
-    std::map<std::string, int> bindings;
-    std::set<std::string> disabled;
-};
-
-void to_json(nlohmann::json& json, const SeedShortcuts& shortcuts) { json = {{"bindings", shortcuts.bindings}, {"disabled", shortcuts.disabled}}; }
-void from_json(const nlohmann::json& json, SeedShortcuts& shortcuts) {
-    json.at("bindings").get_to(shortcuts.bindings);
-    json.at("disabled").get_to(shortcuts.disabled);
-}
-
 void writeHotKeySeeds(const std::filesystem::path& corpus, fuzzing::FuzzEnvironment& environment) {
     environment.emptyFolder();
     DeterministicRuntime runtime;
     const auto path = environment.folder() / "hotkeys.json";
-    RecoverableHotKeyFile<SeedShortcuts> file(runtime, SettingsFile(environment.logger("hotkeys")), path, SeedShortcuts{}, nullptr);
-    file.replace(SeedShortcuts{{{"35", 4}, {"focus-left", 123}}, {"7"}});
+    RecoverableHotKeyFile<fuzzing::FuzzedShortcuts> file(runtime, SettingsFile(environment.logger("hotkeys")), path, {},
+                                                       fuzzing::decodeFuzzedBareMap);
+    file.replace(fuzzing::FuzzedShortcuts{{{"35", 4}, {"focus-left", 123}}, {"7"}});
     const std::string current = seedFileText(path);
 
     const SeedFolder seeds(corpus, "hot_key_file");

@@ -15,6 +15,13 @@ std::filesystem::path FuzzEnvironment::writeFile(const std::string& name, std::s
     return path;
 }
 
+std::filesystem::path FuzzEnvironment::writeSettingsFileAndBackup(const std::string& name, std::span<const std::uint8_t> input) const {
+    emptyFolder();
+    const auto [file, backup] = splitAtFirstZero(input);
+    if (!backup.empty()) writeFile(name + ".backup", backup);
+    return writeFile(name, file);
+}
+
 std::pair<std::span<const std::uint8_t>, std::span<const std::uint8_t>> splitAtFirstZero(std::span<const std::uint8_t> input) {
     const auto zero = std::find(input.begin(), input.end(), std::uint8_t{0});
     if (zero == input.end()) return {input, {}};

@@ -30,6 +30,10 @@ public:
     void emptyFolder() const;
     // Writes the bytes as `name` in the folder and answers its path.
     std::filesystem::path writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const;
+    // Empties the folder and writes a settings file from the input up to its
+    // first zero byte and, when anything follows, its ".backup" from the
+    // rest; answers the settings file's path.
+    std::filesystem::path writeSettingsFileAndBackup(const std::string& name, std::span<const std::uint8_t> input) const;
 
     const std::filesystem::path& folder() const { return folder_.path(); }
     const AppLog& log() const { return log_; }
