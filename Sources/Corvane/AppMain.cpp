@@ -4,7 +4,10 @@
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/dispatch/TerminationSignals.hpp"
+#include "CorvanePlatform/linux/LinuxStackSampler.hpp"
+#include "CorvanePlatform/linux/SignalNotificationBridge.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -33,12 +36,24 @@ int runCorvane() {
     // the blocked signals and only the watcher receives them.
     TerminationSignalWatcher signals;
     ProductionRuntime runtime;
+    LinuxStackSampler stackSampler;
 
-    signals.start([&runtime](int) { runtime.stopMainLoop(); });
     try {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();
         CorvaneAppServices services{runtime, makeLinuxPlatform(runtime, std::move(options))};
+        services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
+        services.stackSampler = &stackSampler;
+        // "kill -USR1" asks the running process for a trace dump.
+        services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
+            return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);
+        };
+        // SIGINT and SIGTERM are this platform's quit: the will-terminate
+        // notice, posted from the main loop, whose handler shuts down in
+        // order and ends the loop.
+        signals.start([mainQueue = runtime.mainQueue(), center = services.platform.defaultNotifications](int) {
+            mainQueue->async([center] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
+        });
         CorvaneApp::run(services);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "corvane: %s\n", error.what());

@@ -5,6 +5,7 @@
 // its components' constructors; nothing else reaches for a backend.
 
 #include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/Notifications.hpp"
@@ -30,6 +31,8 @@ struct PlatformServices {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<SpaceFramework> spaceFramework;
     std::shared_ptr<ApplicationWorkspace> applications;
+    // Application bundles on disk (identifier and names of a picked application).
+    std::shared_ptr<ApplicationBundles> applicationBundles;
     std::shared_ptr<Screens> screens;
     std::shared_ptr<ProcessServices> processServices;
     // Workspace and default centres deliver on the main queue; the

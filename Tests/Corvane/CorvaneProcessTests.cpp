@@ -1,16 +1,20 @@
 // The corvane command as a user runs it: options, and a clean exit on
 // SIGINT or SIGTERM. The program is the `corvane` built beside this test.
 
+#include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <regex>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +31,9 @@ std::filesystem::path corvaneProgram() { return std::filesystem::read_symlink("/
 // neither touch the user's files nor meet each other's instance lock.
 class CorvaneProcess {
 public:
-    explicit CorvaneProcess(const std::vector<std::string>& arguments) {
+    // `stage` puts files into the home before the program starts.
+    explicit CorvaneProcess(const std::vector<std::string>& arguments, const std::function<void(const std::filesystem::path& home)>& stage = {}) {
+        if (stage) stage(home_.path());
         std::vector<std::string> environment = {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
                                                 "XDG_CONFIG_HOME=" + (home_ / "config").string(), "PATH=/usr/bin:/bin"};
         std::vector<char*> environmentPointers;
@@ -74,6 +80,10 @@ public:
     }
 
     void signal(int number) { kill(pid_, number); }
+
+    const std::filesystem::path& home() const { return home_.path(); }
+    // Where the program keeps its settings, lock and run marker.
+    std::filesystem::path settingsFolder() const { return home_ / "data" / "Corvane"; }
 
     // Reads both outputs to their end and returns the exit status.
     int finish() {
@@ -141,11 +151,94 @@ TEST(CorvaneCommand, RunsUntilSigintOrSigtermAndExitsCleanly) {
         ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
         process.signal(signalNumber);
         EXPECT_EQ(process.finish(), 0);
-        const std::string logLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane app notice: ";
-        EXPECT_TRUE(std::regex_match(process.errorText(), std::regex(logLine + "Corvane started\\.\n" + logLine + "Corvane stopped\\.\n")))
+        const std::string logLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane ";
+        EXPECT_TRUE(std::regex_match(process.errorText(), std::regex("(" + logLine + "[a-z]+ info: [^\n]*\n)*" + logLine + "app notice: Corvane started\\.\n" +
+                                                                     logLine + "app notice: Corvane stopped\\.\n")))
             << process.errorText();
         EXPECT_TRUE(process.outText().empty());
     }
+}
+
+// Each of `lines` appears in the text, in this order.
+bool containsInOrder(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t from = 0;
+    for (const std::string& line : lines) {
+        const auto at = text.find(line, from);
+        if (at == std::string::npos) return false;
+        from = at + line.size();
+    }
+    return true;
+}
+
+TEST(CorvaneCommand, StartsOnAnEmptyDesktopAndStopsInOrderOnSigterm) {
+    CorvaneProcess process({});
+    ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
+    process.signal(SIGTERM);
+
+    EXPECT_EQ(process.finish(), 0);
+    EXPECT_TRUE(containsInOrder(process.errorText(), {"Startup bootstrap skipped because management is unavailable on the active Desktop.\n",
+                                                       "Native Space could not be resolved; diagnostics will show capability status.\n",
+                                                       "Desktop switching is handled by macOS; Corvane observes native changes to update WorkArea focus.\n",
+                                                       "Press Control-C to stop.\n", "Corvane started.\n", "Corvane stopped.\n"}))
+        << process.errorText();
+    EXPECT_FALSE(std::filesystem::exists(process.settingsFolder() / "run-in-progress.json"));
+    EXPECT_TRUE(std::holds_alternative<ApplicationInstanceLock::Acquired>(
+        ApplicationInstanceLock::acquire(ApplicationInstanceLock::lockFileURL(process.home() / "data"))));
+}
+
+TEST(CorvaneCommand, KeepsACopyOfADamagedLayoutsFile) {
+    CorvaneProcess process({}, [](const std::filesystem::path& home) {
+        std::filesystem::create_directories(home / "data" / "Corvane");
+        std::ofstream(home / "data" / "Corvane" / "layouts.json") << "{ not json";
+    });
+    ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
+    process.signal(SIGTERM);
+
+    EXPECT_EQ(process.finish(), 0);
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(process.settingsFolder())) {
+        kept = kept || entry.path().filename().string().starts_with("layouts.corrupt-");
+    }
+    EXPECT_TRUE(kept);
+}
+
+// The name of the first file moved into place in the watched folder (files
+// are written under a hidden temporary name and renamed); none if none
+// comes within ten seconds.
+std::optional<std::string> waitForFileMovedIn(int watch) {
+    for (;;) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 10'000) <= 0) return std::nullopt;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t count = read(watch, buffer, sizeof buffer);
+        if (count <= 0) return std::nullopt;
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            if (event->len > 0 && event->name[0] != '.') return std::string(event->name);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+TEST(CorvaneCommand, WritesATraceDumpOnSigusr1WhenDumpsAreOn) {
+    CorvaneProcess process({}, [](const std::filesystem::path& home) {
+        std::filesystem::create_directories(home / "config" / "Corvane");
+        std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"traceDumps": true})";
+        std::filesystem::create_directories(home / "data" / "Corvane" / "trace-dumps");
+    });
+    const std::filesystem::path dumps = process.settingsFolder() / "trace-dumps";
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, dumps.c_str(), IN_MOVED_TO), 0);
+    ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
+
+    process.signal(SIGUSR1);
+    const std::optional<std::string> written = waitForFileMovedIn(watch);
+    close(watch);
+    process.signal(SIGTERM);
+
+    EXPECT_EQ(process.finish(), 0);
+    ASSERT_TRUE(written) << process.errorText();
+    EXPECT_TRUE(written->starts_with("traces-") && written->ends_with("-manual.log")) << *written;
 }
 
 }  // namespace

@@ -80,6 +80,11 @@ public:
     virtual bool nativeIdentityIsWithheldFallback(const NativeWindowIdentity& nativeIdentity, const std::string& profileID,
                                                   const WorkspaceProfileRevision& profileRevision, const State& state) const = 0;
 
+    // Invalidates the closure-focus work in flight for every intent, then,
+    // outside the state lock, runs the clean-up the invalidation produced.
+    // Called when the displays change or management pauses.
+    virtual void invalidateForTopologyOrManagementChange() = 0;
+
     // Both absent, or both present with the same Desktop, revision, focused
     // tracking id and focused native identity.
     static bool acceptedFocusStateMatches(const std::optional<WindowClosureFocusBaselineSnapshot>& a,

@@ -3,17 +3,24 @@
 // One window rule of the user: what to do with the windows of one
 // application whose title fits a pattern, optionally only on one Desktop.
 // Either the windows stay unmanaged (`dontManage`) or they open in a chosen
-// WorkArea of a chosen layer (`placeInWorkArea`). The record only; matching
-// and storage live with the rule store and the rule policy.
+// WorkArea of a chosen layer (`placeInWorkArea`). Rules are immutable values
+// shared freely between threads; storage lives with the rule store and the
+// per-window decision with the rule policy.
 
+#include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
+
+struct DesktopLayerSet;
+struct WorkAreaDefinition;
 
 // The WorkArea layout a placement rule was made for: each area's id and its
 // rectangle as ratios of the display's visible frame.
@@ -29,6 +36,11 @@ struct WorkAreaLayoutFingerprint {
 
     std::vector<Area> areas;
     friend bool operator==(const WorkAreaLayoutFingerprint&, const WorkAreaLayoutFingerprint&) = default;
+
+    // The ratios snapped to four decimals (halves away from zero), so that
+    // edits below that precision do not count as another layout; areas by
+    // id, equal ids in the given order.
+    static WorkAreaLayoutFingerprint of(const std::vector<WorkAreaDefinition>& definitions);
 };
 
 struct WindowRulePlacement {
@@ -38,6 +50,10 @@ struct WindowRulePlacement {
     std::optional<Uuid> layerID;
     std::optional<std::string> layerName;
     friend bool operator==(const WindowRulePlacement&, const WindowRulePlacement&) = default;
+
+    // Whether the target layer of this set still has the layout the rule
+    // was made for; false when the layer is gone.
+    bool matchesLayout(const DesktopLayerSet& layerSet) const;
 };
 
 struct WindowRule {
@@ -63,6 +79,40 @@ struct WindowRule {
     std::optional<WindowRulePlacement> placement;
 
     friend bool operator==(const WindowRule&, const WindowRule&) = default;
+
+    // Lengths in user-perceived characters.
+    static constexpr std::size_t kMaximumNameLength = 256;
+    static constexpr std::size_t kMaximumTitleLength = 1024;
+
+    // Whether the rule catches a window of that application with that title
+    // (empty while unknown) on that Desktop. Titles are compared in
+    // Normalization Form C; without matchCase they are case-folded the same
+    // way in every locale. A regular expression must match the whole title.
+    bool matches(std::string_view bundleIdentifier, std::string_view title, const std::optional<std::string>& desktopID) const;
+    // What every stored rule must be.
+    bool isValid() const;
+    // The compile error of a regex rule's title; none for other rules.
+    std::optional<std::string> patternError() const;
+
+    // The editor's default name: the application, then " — " and the title,
+    // shortened to 256 characters with "…".
+    static std::string suggestedName(std::string_view applicationName, std::string_view title);
+    // "*" matches any run of characters, "?" one character, anything else
+    // itself; the pattern must cover the whole text. No escapes.
+    static bool glob(std::string_view pattern, std::string_view text);
+
+private:
+    bool titleMatches(std::string_view title) const;
+};
+
+// The text forms of the rule file and the settings archive.
+template <>
+struct CaseNames<WindowRule::TitleMatch> {
+    static constexpr std::array<std::string_view, 4> names{"equals", "contains", "wildcard", "regex"};
+};
+template <>
+struct CaseNames<WindowRule::Action> {
+    static constexpr std::array<std::string_view, 2> names{"dontManage", "placeInWorkArea"};
 };
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -61,6 +62,52 @@ std::size_t userPerceivedCharacterCount(std::string_view text) {
     std::size_t count = 0;
     for (auto boundary = iterator->next(); boundary != icu::BreakIterator::DONE; boundary = iterator->next()) ++count;
     return count;
+}
+
+std::vector<std::string> userPerceivedCharacters(std::string_view text) {
+    std::vector<std::string> characters;
+    if (text.empty()) return characters;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    const auto append = [&](std::int32_t start, std::int32_t end) {
+        std::string character;
+        unicode.tempSubStringBetween(start, end).toUTF8String(character);
+        characters.push_back(std::move(character));
+    };
+    if (U_FAILURE(status) || !iterator) {
+        for (std::int32_t offset = 0; offset < unicode.length(); offset = unicode.moveIndex32(offset, 1)) {
+            append(offset, unicode.moveIndex32(offset, 1));
+        }
+        return characters;
+    }
+    iterator->setText(unicode);
+    std::int32_t start = iterator->first();
+    for (auto boundary = iterator->next(); boundary != icu::BreakIterator::DONE; boundary = iterator->next()) {
+        append(start, boundary);
+        start = boundary;
+    }
+    return characters;
+}
+
+std::string normalizedNFC(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || normalizer == nullptr) return std::string(text);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    const icu::UnicodeString normalized = normalizer->normalize(unicode, status);
+    if (U_FAILURE(status)) return std::string(text);
+    std::string result;
+    normalized.toUTF8String(result);
+    return result;
+}
+
+std::string caseFolded(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    unicode.foldCase(U_FOLD_CASE_DEFAULT);
+    std::string result;
+    unicode.toUTF8String(result);
+    return result;
 }
 
 std::string lowercased(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -20,5 +21,15 @@ std::size_t userPerceivedCharacterCount(std::string_view text);
 
 // The Unicode lower-case form of the UTF-8 text, independent of locale.
 std::string lowercased(std::string_view text);
+
+// The user-perceived characters of the UTF-8 text, in order.
+std::vector<std::string> userPerceivedCharacters(std::string_view text);
+
+// The text in Unicode Normalization Form C (canonical composition), so that
+// "é" typed as e plus a combining accent equals the precomposed letter.
+std::string normalizedNFC(std::string_view text);
+
+// Unicode's default case folding, the same in every locale.
+std::string caseFolded(std::string_view text);
 
 }  // namespace corvane

@@ -6,6 +6,9 @@
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
@@ -30,7 +33,9 @@ void CorvaneApp::run(CorvaneAppServices& services) {
     if (services.platform.applicationSupportDirectory.empty()) {
         throw std::runtime_error("No Application Support folder is available for Corvane's settings.");
     }
-    if (!services.platform.workspaceNotifications) throw std::logic_error("CorvaneApp::run needs the workspace notification centre");
+    if (!services.platform.workspaceNotifications || !services.platform.defaultNotifications) {
+        throw std::logic_error("CorvaneApp::run needs the workspace and default notification centres");
+    }
 
     // 1. The instance lock comes before anything else is read or written.
     auto acquisition = ApplicationInstanceLock::acquire(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));
@@ -49,28 +54,29 @@ void CorvaneApp::run(CorvaneAppServices& services) {
     const AppReleaseMetadata release = AppReleaseMetadata::current(process.mainBundle());
     [[maybe_unused]] const bool previousRunUnclean = appRunStateStore->begin(release);
     auto powerOffCoordinator = std::make_shared<AppRunStatePowerOffCoordinator>(
-        appRunStateStore, release, AppRunStatePowerOffCoordinator::kRearmDelay,
+        appRunStateStore, release, startup_tuning::kPowerOffRearmDelay,
         std::make_shared<AppRunStatePowerOffTaskScheduler>(runtime.mainQueue()));
-    const bool privateWindowNumberAvailable = services.platform.accessibility->lookUpPrivateWindowNumberFunction().has_value();
+    const bool privateWindowNumberAvailable = AXPrivateWindowIdentity(*services.platform.accessibility).isAvailable();
     appLog.trace("identity.private-ax-window-id", {},
                  {{"enabled", text(configuration.privateAXWindowIDEnabled)}, {"available", text(privateWindowNumberAvailable)}},
                  appLog.desktop());
 
-    // At power-off the marker goes, so a shutdown does not read as a crash at
-    // the next launch; it comes back if the power-off is cancelled.
-    NotificationCenter& workspaceNotifications = *services.platform.workspaceNotifications;
-    const NotificationObserverToken powerOffObserver = workspaceNotifications.addObserver(
-        std::string(workspace_notification::kWillPowerOff), [powerOffCoordinator](const Notification&) { powerOffCoordinator->workspaceWillPowerOff(); });
+    // 4 to 16: the components, their callbacks and the observers.
+    CorvaneAppSession session(services, appLog, configuration, powerOffCoordinator);
+    session.build();
+    if (services.onComponentsBuilt) services.onComponentsBuilt(session);
+    // 17: management activated, and the closing lines.
+    session.finishStartup();
 
     // 18. The main loop; everything from here on happens in observers,
-    // callbacks, timers and queues.
+    // callbacks, timers and queues, until the application terminates.
     if (!runtime.isMainThread()) throw std::logic_error("CorvaneApp::run must run on the main thread");
     appLog.app().notice("Corvane started.");
     runtime.runMainLoop();
+    session.tearDown();
     appLog.app().notice("Corvane stopped.");
-    workspaceNotifications.removeObserver(powerOffObserver);
 
-    // The loop was stopped without the process ending: finish as a quit would.
+    // Also when the loop was stopped without the process ending.
     powerOffCoordinator->applicationWillTerminate();
     instanceLock.reset();
 }

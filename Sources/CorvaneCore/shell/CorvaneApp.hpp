@@ -7,20 +7,36 @@
 
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/MainRunLoopObservers.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
+#include "CorvanePlatform/StackSampler.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace corvane {
 
+class CorvaneAppSession;
+
 // What the executable hands to the start-up: the runtime and the platform
 // layer it chose (whose Application Support folder holds the settings).
 struct CorvaneAppServices {
     Runtime& runtime;
     PlatformServices platform;
+    // The main run loop's turn observers and the main thread's stack
+    // sampler, for the turn monitor.
+    MainRunLoopObservers* mainRunLoopObservers = nullptr;
+    StackSampler* stackSampler = nullptr;
+    // Starts the signal that asks for a trace dump, once the dump listener
+    // listens; releasing the handle stops it. Absent: no such signal.
+    std::function<std::shared_ptr<void>()> startTraceDumpSignal{};
+    // Called once every component is built and its observers registered,
+    // before the final start-up actions; tests look at the components here.
+    std::function<void(CorvaneAppSession&)> onComponentsBuilt{};
 };
 
 class CorvaneApp {

@@ -18,7 +18,9 @@ void CapturedWindowFrames::insert(CapturedWindowFrame captured) {
     entries_.push_back(std::move(captured));
 }
 
-std::string FrameRestoreFailure::errorDescription() const {
+std::string FrameRestoreFailure::errorDescription() const { return describeError(error); }
+
+std::string describeError(const std::exception_ptr& error) {
     if (!error) return {};
     try {
         std::rethrow_exception(error);

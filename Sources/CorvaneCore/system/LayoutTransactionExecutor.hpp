@@ -46,6 +46,9 @@ private:
     std::vector<CapturedWindowFrame> entries_;
 };
 
+// The description of a thrown error: what() of a standard exception.
+std::string describeError(const std::exception_ptr& error);
+
 // A window whose frame could not be written back, with the error of the write.
 struct FrameRestoreFailure {
     std::shared_ptr<ManagedWindow> window;

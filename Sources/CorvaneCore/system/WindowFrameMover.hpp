@@ -64,6 +64,10 @@ public:
 
     WindowFrameAccessing& accessor() const { return *accessor_; }
 
+    // The frame the window settled on the last time its own size limits
+    // kept it from this target, if remembered.
+    std::optional<Rect> fittedFrame(const ManagedWindow& window, const Rect& target) const;
+
 private:
     struct Observation;
 
@@ -88,7 +92,6 @@ private:
 
     // Fitted frames.
     std::optional<Rect> fittedFrame(const WindowError& error, const std::optional<Rect>& observedFrame, const Rect& target) const;
-    std::optional<Rect> fittedFrame(const ManagedWindow& window, const Rect& target) const;
     void rememberFittedFrame(const Rect& frame, const std::shared_ptr<ManagedWindow>& window, const Rect& target);
     void forgetFittedFrame(const ManagedWindow& window, const Rect& target);
 

@@ -30,6 +30,8 @@ public:
     void submit(WorkspaceEventKind kind, std::function<void(const WorkspaceEvent&)> work);
 
     const std::shared_ptr<DispatchQueue>& asynchronousQueue() const { return asynchronousQueue_; }
+    // For events that take an id without running on the loop (a Space change).
+    WorkspaceEventSequencer& sequencer() { return sequencer_; }
 
 private:
     const Clock& clock_;

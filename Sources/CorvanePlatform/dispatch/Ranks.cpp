@@ -9,9 +9,12 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 5> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 6> kLockRanks{{
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
+    // Held while a write of a focus transition checks that the transition is
+    // still current and performs the write.
+    {"corvane.focus-transition-coordinator", 250},
     {"corvane.effect-application-gate", 300},
     {"corvane.frame-write", 400},
     // The closure focus arbiter's state: taken inside the effect gate (and

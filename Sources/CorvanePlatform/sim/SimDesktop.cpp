@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/sim/SimAccessibility.hpp"
 #include "CorvanePlatform/sim/SimApplications.hpp"
+#include "CorvanePlatform/sim/SimApplicationBundles.hpp"
 #include "CorvanePlatform/sim/SimProcessServices.hpp"
 #include "CorvanePlatform/sim/SimScreens.hpp"
 #include "CorvanePlatform/sim/SimSpaceFramework.hpp"
@@ -52,7 +53,12 @@ PlatformServices SimDesktop::services() {
     services.applications = std::make_shared<SimApplicationWorkspace>(self);
     services.screens = std::make_shared<SimScreens>(self);
     services.processServices = std::make_shared<SimProcessServices>(self);
+    services.applicationBundles = std::make_shared<SimApplicationBundles>(self);
     return services;
+}
+
+void SimDesktop::installApplicationBundle(const std::filesystem::path& location, ApplicationBundleInfo info) {
+    mutate([&](SimDesktopState& state, SimPendingEffects&, double) { state.applicationBundles[location.lexically_normal().string()] = std::move(info); });
 }
 
 void SimDesktop::setNotificationCenters(std::shared_ptr<NotificationCenter> workspaceCenter, std::shared_ptr<NotificationCenter> defaultCenter) {

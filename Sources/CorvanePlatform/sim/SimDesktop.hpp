@@ -108,6 +108,7 @@ public:
     Point pointerLocation() const;
 
     // Applications.
+    void installApplicationBundle(const std::filesystem::path& location, ApplicationBundleInfo info);
     ProcessID launchApplication(SimApplicationSpec spec);
     void quitApplication(ProcessID pid);
     // The application comes to the front now (a click, the system's choice).

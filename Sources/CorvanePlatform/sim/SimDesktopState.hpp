@@ -5,6 +5,7 @@
 // SimDesktop's locked sections.
 
 #include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
@@ -260,6 +261,9 @@ struct SimDesktopState {
     std::map<std::uint64_t, WindowNumber> elementWindows;
     std::uint64_t nextObserverID = 1;
     std::map<std::uint64_t, SimObserverRecord> observers;
+
+    // Application bundles on disk, by normalised path.
+    std::map<std::string, ApplicationBundleInfo> applicationBundles;
 
     // Processes and applications, in launch order.
     std::map<ProcessID, SimProcess> processes;

@@ -3,7 +3,11 @@
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
+#include "CorvanePlatform/dispatch/MainRunLoopObserverList.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "CorvanePlatform/sim/SimStackSampler.hpp"
+#include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -70,7 +74,9 @@ protected:
     DeterministicRuntime runtime;
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
     std::shared_ptr<SimDesktop> desktop = makeDesktop();
-    CorvaneAppServices services{runtime, platformWithFolder()};
+    MainRunLoopObserverList runLoopObservers;
+    SimStackSampler stackSampler;
+    CorvaneAppServices services{runtime, platformWithFolder(), &runLoopObservers, &stackSampler};
     std::filesystem::path marker = AppRunStateStore::markerURL(applicationSupport.path());
     std::filesystem::path lockFile = ApplicationInstanceLock::lockFileURL(applicationSupport.path());
 
@@ -88,6 +94,10 @@ protected:
         platform.applicationSupportDirectory = applicationSupport.path();
         platform.workspaceNotifications = centers.workspace;
         platform.defaultNotifications = centers.defaultCenter;
+        platform.distributedNotifications = centers.distributed;
+        platform.darwinNotifications = centers.darwin;
+        platform.input = std::make_shared<SimInput>(runtime);
+        platform.userDefaults = std::make_shared<SimUserDefaults>();
         return platform;
     }
 
@@ -115,9 +125,9 @@ TEST_F(CorvaneAppRunTest, ARunHoldsTheLockAndItsMarkerUntilTheMainLoopStops) {
     EXPECT_EQ(lockHeldWhileRunning, true);
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_TRUE(std::holds_alternative<ApplicationInstanceLock::Acquired>(ApplicationInstanceLock::acquire(lockFile)));
-    const auto traces = messages("desktop");
-    ASSERT_EQ(traces.size(), 1u);
-    EXPECT_TRUE(traces[0].ends_with(" trace event=identity.private-ax-window-id available=true enabled=false")) << traces[0];
+    const auto desktopLines = messages("desktop");
+    ASSERT_FALSE(desktopLines.empty());
+    EXPECT_TRUE(desktopLines[0].ends_with(" trace event=identity.private-ax-window-id available=true enabled=false")) << desktopLines[0];
 }
 
 TEST_F(CorvaneAppRunTest, APowerOffRemovesTheMarkerAndACancelledOneWritesItAgainAfterNinetySeconds) {

@@ -115,13 +115,16 @@ private:
 // One display of 1440 x 900 points (usable from y 24) and nothing else
 // until a test adds it; the controller is built on demand.
 struct ControllerWorld {
-    static DeterministicRuntime::Options runtimeOptions() {
-        auto options = deterministicTestOptions();
+    static DeterministicRuntime::Options runtimeOptions(std::uint64_t seed = 0) {
+        auto options = deterministicTestOptions(seed);
         options.initialUptime = 100;
         return options;
     }
 
-    explicit ControllerWorld(int desktops = 2) { desktop.display({0, 0, 1440, 900}, desktops); }
+    // `seed` chooses the scheduler's interleaving of the world's threads.
+    explicit ControllerWorld(int desktops = 2, std::uint64_t seed = 0) : runtime(runtimeOptions(seed)) {
+        desktop.display({0, 0, 1440, 900}, desktops);
+    }
 
     SimDesktop& world() const { return *desktop.world(); }
 
@@ -161,7 +164,7 @@ struct ControllerWorld {
         return controllerOrMake().focusedWindow(pid);
     }
 
-    DeterministicRuntime runtime{runtimeOptions()};
+    DeterministicRuntime runtime;
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};

@@ -39,6 +39,9 @@ public:
     }
     std::vector<std::string> predicateCalls() const { return calls_.snapshot(); }
 
+    // Recorded like a predicate; the test's closure work stays as set.
+    void invalidateForTopologyOrManagementChange() override { record("invalidateForTopologyOrManagementChange"); }
+
     bool activeFocusOwnerExists(const std::string& profileID, double, const State&) const override {
         record("activeFocusOwnerExists " + profileID);
         return work_.withLock([&](const ClosureWork& work) { return work.focusOwnerProfileIDs.contains(profileID); });

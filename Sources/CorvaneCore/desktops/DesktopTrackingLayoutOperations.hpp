@@ -1,0 +1,28 @@
+#pragma once
+
+// The native Desktop tracking's operations that the layout engine calls:
+// whether a Desktop is still the active Space, and whether the lease an
+// operation holds on it is still current.
+
+#include <optional>
+
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+
+namespace corvane {
+
+class DesktopProfile;
+
+class DesktopTrackingLayoutOperations {
+public:
+    virtual ~DesktopTrackingLayoutOperations() = default;
+
+    // Throws DesktopProfileError activeSpaceChangedDuringObservation when the
+    // Desktop is no longer the active Space, or, with a transaction id,
+    // focusTransitionSuperseded when that transition is no longer current
+    // (or activeSpaceChangedDuringObservation when the lease it holds is not).
+    virtual void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) = 0;
+    // The selected Space has the Desktop's key, Space UUID and display.
+    virtual bool activeSpaceMatches(const DesktopProfile& profile) = 0;
+};
+
+}  // namespace corvane

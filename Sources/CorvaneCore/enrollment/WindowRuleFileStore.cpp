@@ -1,0 +1,76 @@
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+
+#include "CorvaneCore/enrollment/WindowRuleError.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFile.hpp"
+#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvaneCore/shell/PrivateFolder.hpp"
+
+#include <mutex>
+
+namespace corvane {
+
+std::filesystem::path WindowRuleFileStore::defaultFileURL(const std::filesystem::path& applicationSupportDirectory) {
+    return settingsFolder(applicationSupportDirectory) / "window-rules.json";
+}
+
+WindowRuleFileStore::WindowRuleFileStore(Runtime& runtime, const Logger& log, std::shared_ptr<NotificationCenter> notifications,
+                                         std::optional<std::filesystem::path> fileURL)
+    : fileURL_(std::move(fileURL)),
+      settingsFile_(log),
+      notifications_(std::move(notifications)),
+      writeLock_(runtime.makeMutex("corvane.window-rules-write")),
+      state_(nullptr, "corvane.window-rules-state") {
+    auto loaded = std::make_shared<const State>(load());
+    state_.withLock([&](std::shared_ptr<const State>& state) { state = std::move(loaded); });
+}
+
+WindowRuleStore::State WindowRuleFileStore::state() const {
+    const std::shared_ptr<const State> snapshot = state_.snapshot();
+    return *snapshot;
+}
+
+WindowRuleStore::State WindowRuleFileStore::load() const {
+    if (!fileURL_) return State{};
+    const SettingsFile::ReadResult result = SettingsFile::read(*fileURL_);
+    if (std::holds_alternative<SettingsFile::Missing>(result)) return State{};
+    if (const auto* contents = std::get_if<SettingsFile::Contents>(&result)) {
+        if (auto rules = WindowRuleFile::decode(contents->bytes)) return State{std::move(*rules), std::nullopt, true};
+        settingsFile_.preserveInvalid(contents->bytes, *fileURL_);
+    }
+    // A rejected path (a link, not a regular file, too large) falls back to
+    // the backup like a damaged file, and stays untouched until the next
+    // replacement.
+    return recoverFromBackup();
+}
+
+WindowRuleStore::State WindowRuleFileStore::recoverFromBackup() const {
+    try {
+        const Bytes bytes = BoundedFileReader::read(SettingsFile::backupPath(*fileURL_), SettingsFile::kMaximumBytes);
+        if (auto rules = WindowRuleFile::decode(bytes)) return State{std::move(*rules), kRecoveredWarning, true};
+    } catch (const std::exception&) {
+        // Unreadable like an undecodable backup: the store is unavailable.
+    }
+    return State{{}, kUnavailableWarning, false};
+}
+
+void WindowRuleFileStore::replaceAll(const std::vector<WindowRule>& rules, bool recovering,
+                                     const std::optional<std::vector<WindowRule>>& expectedRules) {
+    WindowRuleFile::validate(rules);
+    for (const WindowRule& rule : rules) {
+        if (auto error = rule.patternError()) throw WindowRuleError::invalidPattern(*error);
+    }
+    auto replacement = std::make_shared<const State>(State{WindowRuleFile::canonicalized(rules), std::nullopt, true});
+    {
+        std::lock_guard<Mutex> guard(*writeLock_);
+        const std::shared_ptr<const State> current = state_.snapshot();
+        if (expectedRules && *expectedRules != current->rules) throw WindowRuleError::changed();
+        if (!current->available && !recovering) throw WindowRuleError::recoveryRequired();
+        if (fileURL_) settingsFile_.write(WindowRuleFile::encode(replacement->rules), *fileURL_);
+        state_.withLock([&](std::shared_ptr<const State>& state) { state = replacement; });
+    }
+    if (notifications_) {
+        notifications_->post(std::string(default_notification::kWindowRulesDidChange), static_cast<const WindowRuleStore*>(this));
+    }
+}
+
+}  // namespace corvane

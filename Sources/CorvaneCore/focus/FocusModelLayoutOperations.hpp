@@ -1,0 +1,34 @@
+#pragma once
+
+// The focus model's operations that the layout engine calls: running an
+// effect under a focus transition's owner, and the accepted-focus baseline
+// of a Desktop.
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+
+namespace corvane {
+
+class DesktopProfile;
+
+class FocusModelLayoutOperations {
+public:
+    virtual ~FocusModelLayoutOperations() = default;
+
+    // Runs the effect at most once for that transition under its owner's
+    // authority over the affected Desktops; a refusal or a failure of the
+    // effect is thrown.
+    virtual void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) = 0;
+    // The baseline of the Desktop's focused window (looked up among the
+    // active layer's windows), or none when it has none.
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const = 0;
+};
+
+}  // namespace corvane

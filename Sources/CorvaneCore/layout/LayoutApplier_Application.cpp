@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
+
+namespace corvane {
+
+namespace {
+
+bool layoutApplierMatchesForcedWindow(const ManagedWindow& candidate, const ManagedWindow& forced) {
+    if (&candidate == &forced) return true;
+    if (!candidate.hasCompatibleProcessEpoch(forced)) return false;
+    if (candidate.trackingID() == forced.trackingID()) return true;
+    if (candidate.element() == forced.element()) return true;
+    const auto candidateWindowID = candidate.windowID();
+    return candidate.hasStrongProcessEpoch(forced) && candidateWindowID && candidateWindowID == forced.windowID();
+}
+
+std::string layoutApplierMismatchText(const std::optional<CGWindowIdentityMismatch>& mismatch) {
+    if (!mismatch) return "none";
+    return "public:" + std::to_string(mismatch->publicWindowID) + "/private:" + std::to_string(mismatch->privateWindowID);
+}
+
+}  // namespace
+
+std::vector<WindowVisibilityCandidate> LayoutApplier::framedCandidates(const Windows& windows) const {
+    std::vector<WindowVisibilityCandidate> candidates;
+    candidates.reserve(windows.size());
+    for (const auto& window : windows) candidates.push_back({window, collaborators_.accessibility.frameAccessor().frame(window->element())});
+    return candidates;
+}
+
+bool LayoutApplier::isActionableOnCurrentDesktop(const std::shared_ptr<ManagedWindow>& window, const std::optional<Windows>& visibilityCandidates,
+                                                 const std::optional<Snapshots>& snapshots) const {
+    const Snapshots rows = snapshots ? *snapshots : collaborators_.snapshotsProvider();
+    if (DebugWindows::isOnCurrentDesktop(*window, {}, rows)) return true;
+    return DebugWindows::isOnCurrentDesktop(*window, framedCandidates(visibilityCandidates ? *visibilityCandidates : Windows{window}), rows);
+}
+
+std::vector<int> LayoutApplier::currentDesktopWindowIndices(const WorkArea& workArea, const std::optional<Windows>& visibilityCandidates,
+                                                            const std::optional<Snapshots>& snapshots) const {
+    const Windows stack = workArea.windows();
+    const Snapshots rows = snapshots ? *snapshots : collaborators_.snapshotsProvider();
+    const Windows candidates = visibilityCandidates ? *visibilityCandidates : stack;
+    std::vector<int> indices;
+    for (int index = 0; index < static_cast<int>(stack.size()); ++index) {
+        const auto& window = stack[static_cast<std::size_t>(index)];
+        if (collaborators_.accessibility.manageability(*window).isManageable && isActionableOnCurrentDesktop(window, candidates, rows)) {
+            indices.push_back(index);
+        }
+    }
+    return indices;
+}
+
+std::string LayoutApplier::currentDesktopExclusionSummary(const WorkArea& workArea, const std::optional<Windows>& visibilityCandidates,
+                                                          const std::optional<Snapshots>& snapshots) const {
+    const Windows stack = workArea.windows();
+    const Snapshots rows = snapshots ? *snapshots : collaborators_.snapshotsProvider();
+    const auto candidates = framedCandidates(visibilityCandidates ? *visibilityCandidates : stack);
+    std::string summary;
+    for (const auto& window : stack) {
+        const auto windowID = window->windowID();
+        const WindowManageability manageability = collaborators_.accessibility.manageability(*window);
+        std::string onScreen = "unknown";
+        if (windowID) {
+            const bool listed = std::any_of(rows.begin(), rows.end(), [&](const DebugWindowSnapshot& row) {
+                return row.ownerPID == window->pid() && row.windowID == *windowID;
+            });
+            onScreen = listed ? "yes" : "no";
+        }
+        if (!summary.empty()) summary += ";";
+        summary += "pid=" + std::to_string(window->pid()) + ",windowID=" + (windowID ? std::to_string(*windowID) : "none") +
+                   ",mismatch=" + layoutApplierMismatchText(window->cgIdentityMismatch()) +
+                   ",manageable=" + (manageability.isManageable ? "yes" : manageability.reason) + ",onScreen=" + onScreen +
+                   ",current=" + (DebugWindows::isOnCurrentDesktop(*window, candidates, rows) ? "true" : "false");
+    }
+    return summary;
+}
+
+LayoutApplier::StackWindowIndices LayoutApplier::stackWindowIndices(const WorkArea& workArea) const {
+    const Windows stack = workArea.windows();
+    StackWindowIndices result;
+    for (int index = 0; index < static_cast<int>(stack.size()); ++index) {
+        if (collaborators_.accessibility.manageability(*stack[static_cast<std::size_t>(index)]).isManageable) result.indices.push_back(index);
+    }
+    if (result.indices.empty()) return result;
+    const int focused = workArea.focusedIndex();
+    if (std::find(result.indices.begin(), result.indices.end(), focused) != result.indices.end()) {
+        result.presentedIndex = focused;
+    } else {
+        result.presentedIndex = workArea.preferredFocusIndex(result.indices).value_or(result.indices.front());
+    }
+    return result;
+}
+
+std::optional<int> LayoutApplier::forcedWindowIndex(const Windows& stack, const ManagedWindow& forced) const {
+    for (int index = 0; index < static_cast<int>(stack.size()); ++index) {
+        if (layoutApplierMatchesForcedWindow(*stack[static_cast<std::size_t>(index)], forced)) return index;
+    }
+    return std::nullopt;
+}
+
+LayoutApplier::VisibleWindowPlan LayoutApplier::prepareVisibleWindowPlan(const WorkArea& workArea, const Windows& stack,
+                                                                         const Application& application) const {
+    std::vector<int> indices = currentDesktopWindowIndices(workArea, application.visibilityCandidates, collaborators_.snapshotsProvider());
+    std::optional<int> forcedIndex;
+    if (application.forcingCurrentWindow) {
+        const auto found = forcedWindowIndex(stack, *application.forcingCurrentWindow);
+        if (found && collaborators_.accessibility.manageability(*application.forcingCurrentWindow).isManageable) {
+            indices.push_back(*found);
+            forcedIndex = found;
+        }
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+
+    VisibleWindowPlan plan{indices, std::nullopt, std::nullopt};
+    if (forcedIndex) {
+        plan.canonicalFrontIndex = forcedIndex;
+        return plan;
+    }
+    const int focused = workArea.focusedIndex();
+    if (std::find(indices.begin(), indices.end(), focused) != indices.end()) {
+        plan.canonicalFrontIndex = focused;
+    } else if (!indices.empty()) {
+        plan.physicalFallbackIndex = indices.front();
+    }
+    return plan;
+}
+
+void LayoutApplier::write(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const Application& application) const {
+    const WindowFrameEffectContext context = application.transactionID ? WindowFrameEffectContext::focusTransition(*application.transactionID)
+                                                                       : WindowFrameEffectContext::explicitLayout();
+    const auto effect = [&] { collaborators_.frameEffects.execute(window, frame, context); };
+    if (application.executeEffect) {
+        application.executeEffect(effect);
+    } else {
+        effect();
+    }
+}
+
+LayoutApplicationReport LayoutApplier::applyBestEffort(const WorkArea& workArea, const Application& application) const {
+    const Windows stack = workArea.windows();
+    const VisibleWindowPlan plan = prepareVisibleWindowPlan(workArea, stack, application);
+    const auto front = plan.frontIndex();
+    LayoutApplicationReport report;
+    if (!front) return report;
+
+    const Rect frame = accessibilityFrameForWorkArea(workArea, application.displayIdentifier);
+    std::vector<int> order{*front};
+    for (const int index : plan.actionableIndices) {
+        if (index != *front) order.push_back(index);
+    }
+    for (const int index : order) {
+        const auto& window = stack[static_cast<std::size_t>(index)];
+        if (application.shouldSkipWindow && application.shouldSkipWindow(window)) continue;
+        if (application.validateSpaceLease) application.validateSpaceLease();
+        std::exception_ptr failure;
+        try {
+            write(window, frame, application);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            report.recordFailure(window, failure);
+        } else {
+            report.recordSuccess();
+            if (application.onMoveSuccess) application.onMoveSuccess(window);
+        }
+        if (application.validateSpaceLease) application.validateSpaceLease();
+    }
+    return report;
+}
+
+void LayoutApplier::applyActiveWindowOnly(const WorkArea& workArea, const Application& application) const {
+    const Windows stack = workArea.windows();
+    const auto front = prepareVisibleWindowPlan(workArea, stack, application).frontIndex();
+    if (!front) return;
+    write(stack[static_cast<std::size_t>(*front)], accessibilityFrameForWorkArea(workArea, application.displayIdentifier), application);
+}
+
+}  // namespace corvane

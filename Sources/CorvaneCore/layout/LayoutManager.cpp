@@ -1,0 +1,39 @@
+#include "CorvaneCore/layout/LayoutManager.hpp"
+
+#include <charconv>
+
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+std::string layoutManagerNumberText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string appKitRectangleText(const Rect& rect) {
+    return "{{" + layoutManagerNumberText(rect.minX()) + ", " + layoutManagerNumberText(rect.minY()) + "}, {" +
+           layoutManagerNumberText(rect.width()) + ", " + layoutManagerNumberText(rect.height()) + "}}";
+}
+
+LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
+
+const LayoutApplier& LayoutManager::layoutApplier() const {
+    return collaborators_.runtime->components().workspaceLayoutController->applier();
+}
+
+WindowEnrollmentController& LayoutManager::enrollmentController() const {
+    return *collaborators_.runtime->components().windowEnrollmentController;
+}
+
+LayoutManager::Snapshots LayoutManager::currentSnapshots() const { return layoutApplier().snapshots(); }
+
+}  // namespace corvane

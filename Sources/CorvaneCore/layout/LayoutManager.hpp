@@ -1,0 +1,213 @@
+#pragma once
+
+// The façade of the window model: every user command, automatic update and
+// focus change reaches the model through it. Its operations are spread over
+// one file per concern (LayoutManager_<Concern>.cpp); this part holds the
+// window and WorkArea queries of a Desktop, the memory of windows that
+// refuse their automatic frame, what is done about a confirmed frame
+// constraint, and the transactional application of WorkArea frames.
+//
+// Operations of subsystems built elsewhere (the focus model, native Desktop
+// tracking, window enrollment) are reached through one interface per
+// subsystem, handed in at construction.
+//
+// Model operations run on the model queue "corvane.layout"; the frame
+// rejection memory lives in the enrollment controller behind its own lock.
+// Built with std::make_shared: validators it hands out hold it weakly.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/LayoutApplicationReport.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/WindowManageability.hpp"
+#include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/shell/AppConfiguration.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/system/WindowFrameEffectContext.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvanePlatform/Geometry.hpp"
+
+namespace corvane {
+
+class AccessibilityWindowController;
+class DesktopTrackingLayoutOperations;
+class EnrollmentLayoutOperations;
+class FocusModelLayoutOperations;
+class FocusTransitionCoordinator;
+class ModelCommitArbitration;
+class WindowEnrollmentController;
+class WindowFrameEffectBoundary;
+class WorkspaceLayoutController;
+class WorkspaceModelRuntime;
+
+// A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
+struct WorkAreaGeometry {
+    std::int64_t id = 0;
+    Rect frame{};
+    friend bool operator==(const WorkAreaGeometry&, const WorkAreaGeometry&) = default;
+};
+
+class LayoutManager : public std::enable_shared_from_this<LayoutManager> {
+public:
+    using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
+    using Snapshots = std::vector<DebugWindowSnapshot>;
+    using UptimeProvider = std::function<double()>;
+    using LeaseValidator = std::function<void()>;
+    // Receives a window, its frame and the write, and must run the write
+    // (under a gate or lease of its caller).
+    using FrameEffectExecutor = std::function<void(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const std::function<void()>& write)>;
+
+    // Whether windows that refused their automatic frame are skipped
+    // (automatic) or tried again (explicit).
+    enum class LayoutApplicationIntent { explicitIntent, automatic };
+
+    struct Collaborators {
+        std::shared_ptr<WorkspaceModelRuntime> runtime;
+        AccessibilityWindowController& accessibility;
+        WindowFrameEffectBoundary& frameEffects;
+        // The explicit layout controller's executor: frame capture and restore.
+        const LayoutTransactionExecutor& transactionExecutor;
+        const WorkspaceOperationCoordinator& operations;
+        ModelCommitArbitration& commitArbitration;
+        FocusTransitionCoordinator& focusTransitions;
+        AutomaticGeometryAuthorityGate& geometryGate;
+        FocusModelLayoutOperations& focusModel;
+        DesktopTrackingLayoutOperations& desktopTracking;
+        EnrollmentLayoutOperations& enrollment;
+        const AppLog& log;
+        AppConfiguration configuration{};
+        // This program's process: its windows are never full-screen covers.
+        std::int32_t ownProcessIdentifier = 0;
+        // The clock of the frame-rejection back-off.
+        UptimeProvider automaticFrameRetryUptimeProvider;
+        // The clock of the automatic geometry gate.
+        UptimeProvider automaticOwnershipUptimeProvider;
+    };
+
+    // How far two requested frames may differ and still be the same target,
+    // and how far a window may be from a frame and count as at it.
+    static constexpr double kSameFrameTolerance = 3.0;
+    static constexpr std::size_t kMaximumFrameRejections = 128;
+    // Back-off by failure count (1, 2, ... 6 and more), in seconds.
+    static constexpr double kFrameRejectionBackoff[] = {0.75, 3, 10, 30, 120, 300};
+
+    explicit LayoutManager(Collaborators collaborators);
+    LayoutManager(const LayoutManager&) = delete;
+    LayoutManager& operator=(const LayoutManager&) = delete;
+
+    const LayoutApplier& layoutApplier() const;
+
+    // Queries on the active Desktop.
+    //
+    // The WorkArea whose frame holds the frame's centre; otherwise the one
+    // it overlaps most, none when nothing overlaps or the two largest
+    // overlaps are equal.
+    std::shared_ptr<WorkArea> workArea(const Rect& frame, const std::vector<std::shared_ptr<WorkArea>>& workAreas,
+                                       const std::optional<std::string>& displayIdentifier) const;
+    WindowManageability managementEligibility(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots,
+                                              const std::optional<Rect>& observedFrame, const WindowManageability& baseManageability) const;
+    static bool approximatelySameFrame(const Rect& a, const Rect& b, double tolerance);
+    // At the target, or at the frame the window settled on when its own size
+    // limits kept it from the target.
+    bool frameSatisfies(const Rect& frame, const Rect& target, const ManagedWindow& window, double tolerance) const;
+    static bool hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b);
+    void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
+                                        const std::optional<Snapshots>& snapshots = std::nullopt) const;
+    bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots) const;
+    bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots, const std::map<Uuid, Rect>& capturedFrames) const;
+    // Places the active layer's visible unassigned windows into the
+    // WorkAreas they already sit in, one commit each; the count of
+    // successful commits.
+    int promoteVisibleUnassignedWindowsSpatially(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots);
+    // The active Desktop's WorkAreas by id; enters the model queue.
+    std::vector<WorkAreaGeometry> overlayGeometries();
+
+    // Frame rejection memory.
+    //
+    // Records a refused move (a cannot-move window error); false, and
+    // nothing recorded, for any other error.
+    bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
+                                       bool confirmVerifiedConstraintImmediately);
+    bool isAutomaticFrameRejected(const ManagedWindow& window, const Rect& targetFrame) const;
+    bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) const;
+    std::optional<AutomaticFrameRejection> confirmedAutomaticFrameRejection(const ManagedWindow& window, const Rect& targetFrame) const;
+    // Forgets the window's rejections of that frame, or all of them.
+    void clearAutomaticFrameRejection(const ManagedWindow& window, const std::optional<Rect>& targetFrame);
+    static bool matchingFrameConstraintObservation(const Rect& observed, const Rect& previous, const Rect& target);
+    bool automaticGeometryIsAuthoritative(const Windows& windows, const Snapshots& snapshots, const std::map<Uuid, Rect>& axFramesByTrackingID) const;
+    std::vector<AutomaticFrameRejection> automaticFrameRejections() const;
+    void setAutomaticFrameRejections(std::vector<AutomaticFrameRejection> rejections);
+
+    // Confirmed frame constraints.
+    //
+    // True when the window is at its confirmed constrained frame now.
+    bool preserveConfirmedConstrainedFrame(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,
+                                           const std::optional<FocusTransitionID>& transactionID,
+                                           const std::optional<WindowFrameEffectContext>& effectContext = std::nullopt,
+                                           const FrameEffectExecutor& executeEffect = {},
+                                           const std::optional<FocusTransitionOwnerMode>& focusEffectOwner = std::nullopt,
+                                           const std::set<std::string>& affectedProfileIDs = {});
+    // True when the window is now unassigned with the frame-constraint reason.
+    bool finalizeAutomaticEnrollmentFrameConstraint(const std::shared_ptr<ManagedWindow>& window, const Rect& targetFrame,
+                                                    const std::shared_ptr<DesktopProfile>& profile,
+                                                    const AutomaticWorkspaceOperationLease& operationLease,
+                                                    std::uint64_t expectedKnownIntentRevision);
+    std::shared_ptr<WorkArea> confirmedFrameConstraintSourceWorkArea(const ManagedWindow& window, const DesktopProfile& profile) const;
+
+    // Transactional frame application.
+    //
+    // Writes every WorkArea frame of the active layer, ascending ids; a
+    // refusing window is remembered, kept at a confirmed constrained frame
+    // and reported. A lease failure or an error of the applier leaves at
+    // once; frames written so far stay.
+    LayoutApplicationReport applyAllWorkAreas(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
+                                              LayoutApplicationIntent intent, const LayoutApplier::EffectRunner& executeEffect,
+                                              const LeaseValidator& profileLeaseValidator = {});
+    // The explicit application: the stacks are put back when it fails or the
+    // Desktop stops being the active Space; frames are the caller's to restore.
+    LayoutApplicationReport applyAllWorkAreasTransactionally(const std::shared_ptr<DesktopProfile>& profile,
+                                                             const std::optional<CapturedWindowFrames>& originalFrames,
+                                                             LayoutApplicationIntent intent, const LayoutApplier::EffectRunner& executeEffect);
+    // Writes captured frames back, logging each failure; never throws.
+    void restoreFrames(const CapturedWindowFrames& frames, const std::string& context, const std::set<Uuid>& excluding) const;
+    void logLayoutFailures(const LayoutApplicationReport& report) const;
+    // The sentence the user sees after their own message, or none.
+    static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
+
+private:
+    // The diagnostics of a refused move (a cannot-move window error), else none.
+    static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
+    WindowEnrollmentController& enrollmentController() const;
+    Snapshots currentSnapshots() const;
+    LeaseValidator defaultLeaseValidator(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);
+    void traceFrameRejection(const AutomaticFrameRejection& rejection) const;
+    void writeConstrainedFrame(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const std::optional<FocusTransitionID>& transactionID,
+                               const WindowFrameEffectContext& context, const FrameEffectExecutor& executeEffect,
+                               const std::optional<FocusTransitionOwnerMode>& focusEffectOwner, const std::set<std::string>& affectedProfileIDs);
+    bool bindsAnotherWindow(const ManagedWindow& window, const DesktopProfile& profile, std::int64_t windowID) const;
+
+    Collaborators collaborators_;
+};
+
+// A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
+// shortest exact form.
+std::string appKitRectangleText(const Rect& rect);
+
+}  // namespace corvane

@@ -1,0 +1,51 @@
+#include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/shell/StartupTuning.hpp"
+
+namespace corvane {
+
+std::function<void(FocusTransitionID)> makeActivationPresentationHandoff(Runtime& runtime, const AppLog& log) {
+    return [&runtime, &log](FocusTransitionID transition) {
+        if (runtime.isMainThread()) return;
+        std::shared_ptr<Semaphore> drained = runtime.makeSemaphore(0);
+        runtime.mainQueue()->async([drained] { drained->signal(); });
+        const bool inTime = drained->wait(startup_tuning::kActivationPresentationHandoffTimeout);
+        log.trace("focus.activation-presentation-handoff", transition.traceText(), {{"result", inTime ? "drained" : "timed-out"}}, log.desktop());
+    };
+}
+
+std::function<void()> managementStateChangeHandler(Runtime& runtime, std::weak_ptr<ManagementRuntimeController> managementRuntime) {
+    return [mainQueue = runtime.mainQueue(), managementRuntime] {
+        mainQueue->async([managementRuntime] {
+            if (auto controller = managementRuntime.lock()) controller->reconcile();
+        });
+    };
+}
+
+ManagementRuntimeController::Effects productionManagementRuntimeEffects(ManagementRuntimeCollaborators collaborators) {
+    std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop = collaborators.activeDesktop;
+    std::shared_ptr<DesktopLayerHiding> layerHiding = collaborators.layerHiding;
+    std::shared_ptr<WindowClosureFocusCoordinator> closure = collaborators.windowClosureFocus;
+    return ManagementRuntimeController::Effects{
+        .isAutoTileEnabled = [] { return false; },
+        .startAutoTile = [] {},
+        .stopAutoTile = [] {},
+        .reconcilePendingResume = [] {},
+        .reconcileHotKeys = [](bool) {},
+        .hideFeedback = [] {},
+        .invalidateLaunchAuthority = [closure] { closure->invalidateForTopologyOrManagementChange(); },
+        .reconcileLayoutAfterResume = [layerHiding] { layerHiding->reconcileLayerHiding(); },
+        .noteManagementResumed =
+            [](const std::shared_ptr<ManagementResumeCompletion>& completion) {
+                if (completion) completion->run();
+            },
+        .managementAvailable = [activeDesktop] { return activeDesktop->availability().isAvailable(); },
+        .effectiveAvailability = [activeDesktop] { return activeDesktop->availability(); },
+        .restoreHiddenLayers = [layerHiding] { layerHiding->restoreHiddenLayerWindows(std::nullopt, std::nullopt, "management-paused"); },
+    };
+}
+
+}  // namespace corvane

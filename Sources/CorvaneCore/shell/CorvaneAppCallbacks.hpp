@@ -1,0 +1,43 @@
+#pragma once
+
+// The small functions the start-up installs in components' callback slots
+// to connect them to their neighbours.
+
+#include <functional>
+#include <memory>
+
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+namespace corvane {
+
+class ActiveDesktopManagementQueries;
+class DesktopLayerHiding;
+class WindowClosureFocusCoordinator;
+
+// Called by the focus executor, off the main thread, after it asked an
+// application to activate: lets main-thread work queued before the request
+// (the transition's overlay presentation) run first, waiting at most 0.25 s,
+// and traces whether it "drained" or "timed-out". On the main thread it
+// returns at once.
+std::function<void(FocusTransitionID)> makeActivationPresentationHandoff(Runtime& runtime, const AppLog& log);
+
+// The pause state changed, on any thread: the management runtime applies it
+// on the main thread.
+std::function<void()> managementStateChangeHandler(Runtime& runtime, std::weak_ptr<ManagementRuntimeController> managementRuntime);
+
+// What the management runtime drives in the running process.
+struct ManagementRuntimeCollaborators {
+    std::shared_ptr<WindowClosureFocusCoordinator> windowClosureFocus;
+    std::shared_ptr<DesktopLayerHiding> layerHiding;
+    std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop;
+};
+
+// Automatic tiling counts as not running: nothing to start or stop, and a
+// resume completion runs at once. Hot keys and overlays have nothing to
+// reconcile or hide yet.
+ManagementRuntimeController::Effects productionManagementRuntimeEffects(ManagementRuntimeCollaborators collaborators);
+
+}  // namespace corvane

@@ -1,0 +1,233 @@
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+
+#include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
+#include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvaneCore/layout/LayoutStore.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
+#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/shell/MissionControlDeferral.hpp"
+#include "CorvaneCore/shell/MissionControlPresence.hpp"
+#include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvaneCore/shell/TraceDump.hpp"
+#include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
+#include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
+#include "CorvaneCore/system/AccessibilityPermissionChangeHandler.hpp"
+#include "CorvaneCore/system/AccessibilityPermissionRecovery.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
+
+#include <stdexcept>
+
+namespace corvane {
+
+namespace {
+
+// A settings store pauses management under its own name only while it is
+// unavailable; a file restored from its backup or upgraded does not.
+template <class Recovery>
+std::optional<std::string> unavailableWarning(const Recovery& recovery) {
+    if (!recovery.isUnavailable()) return std::nullopt;
+    return recovery.warning();
+}
+
+std::optional<ActiveDesktopSelection> selectionOf(const std::optional<NativeSpaceInfo>& space) {
+    if (!space) return std::nullopt;
+    return ActiveDesktopSelection{space->key(), space->displayIdentifier};
+}
+
+}  // namespace
+
+CorvaneAppSession::CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
+                                     std::shared_ptr<AppRunStatePowerOffCoordinator> powerOffCoordinator)
+    : services_(services),
+      runtime_(services.runtime),
+      log_(log),
+      configuration_(std::move(configuration)),
+      powerOffCoordinator_(std::move(powerOffCoordinator)),
+      secureInput_(std::make_shared<SecureInputDiagnostics>(services.runtime, services.platform.input)) {
+    if (!services_.mainRunLoopObservers || !services_.stackSampler) {
+        throw std::logic_error("CorvaneApp::run needs the main run loop's observers and a stack sampler");
+    }
+}
+
+CorvaneAppSession::~CorvaneAppSession() { releaseComponents(); }
+
+void CorvaneAppSession::build() {
+    buildManagementState();
+    buildAccessibilityHealth();
+    buildSettingsStores();
+    buildSystemAccess();
+    buildModelSeam();
+    installTurnMonitor();
+    buildExcludedWindowObserver();
+    buildAutomaticWork();
+    buildDesktopInput();
+    registerObservers();
+}
+
+// Step 4: the pauses, and the preferences no component reads any more.
+void CorvaneAppSession::buildManagementState() {
+    components_.managementState = std::make_shared<ManagementStateController>(services_.platform.userDefaults, log_);
+    if (services_.platform.userDefaults) services_.platform.userDefaults->removeValue("desktopShortcutIntentSettings");
+}
+
+// Step 6: the Accessibility permission, and the relaunch once it is granted
+// to a process that started without it.
+void CorvaneAppSession::buildAccessibilityHealth() {
+    std::shared_ptr<Accessibility> accessibility = services_.platform.accessibility;
+    components_.accessibilityHealth = std::make_shared<AccessibilityHealthMonitor>(runtime_, log_, *components_.managementState,
+                                                                                   [accessibility] { return accessibility->isProcessTrusted(); });
+    AccessibilityPermissionRecovery::RelaunchServices relaunch{
+        *services_.platform.processServices, runtime_, log_, [center = services_.platform.defaultNotifications] {
+            // This platform's quit: the will-terminate notice, then the handler stops the loop.
+            center->post(std::string(default_notification::kApplicationWillTerminate));
+        }};
+    components_.permissionRecovery = std::make_shared<AccessibilityPermissionRecovery>(
+        components_.accessibilityHealth->health(), [relaunch] { return AccessibilityPermissionRecovery::relaunchCurrentApp(relaunch); });
+}
+
+// Step 7: each settings store reads its file as it is made; one that cannot
+// be read holds a safety pause under its own name.
+void CorvaneAppSession::buildSettingsStores() {
+    const std::filesystem::path& folder = services_.platform.applicationSupportDirectory;
+    // The rule, exclusion and launcher stores answer with no settings for now.
+    components_.windowRules = std::make_shared<NoWindowRuleStore>();
+    components_.windowRulePolicy = std::make_shared<NoWindowRulePolicy>();
+    components_.userAppExclusions = std::make_shared<NoUserAppExclusionStore>();
+    components_.launchers = std::make_shared<BuiltInLauncherStore>(configuration_.ignoredBundleIdentifiers, configuration_.ignoredAppNames);
+
+    ManagementStateController& state = *components_.managementState;
+    components_.layoutStore = std::make_shared<LayoutStore>(LayoutStore::defaultFileURL(folder), log_);
+    state.setSafetyPause(safety_pause_source::kLayouts, unavailableWarning(components_.layoutStore->recovery()));
+
+    components_.spaceLayoutStore = std::make_shared<SpaceLayoutStore>(SpaceLayoutStore::defaultFileURL(folder), log_);
+    state.setSafetyPause(safety_pause_source::kSpaceLayouts, unavailableWarning(components_.spaceLayoutStore->recovery()));
+
+    components_.desktopManagementStore = std::make_shared<DesktopManagementStore>(DesktopManagementStore::defaultFileURL(folder), log_.app());
+    state.setSafetyPause(safety_pause_source::kDesktopManagement, unavailableWarning(components_.desktopManagementStore->recovery()));
+}
+
+// Step 9: the window controller and the native Space probe.
+void CorvaneAppSession::buildSystemAccess() {
+    PlatformServices& platform = services_.platform;
+    AccessibilityWindowController::Parameters parameters;
+    parameters.configuration = configuration_;
+    parameters.userAppExclusions = components_.userAppExclusions;
+    parameters.launchers = components_.launchers;
+    parameters.windowRules = components_.windowRules;
+    parameters.windowRulePolicy = components_.windowRulePolicy;
+    parameters.moveVerificationDelays.assign(startup_tuning::kMoveVerificationDelays.begin(), startup_tuning::kMoveVerificationDelays.end());
+    parameters.messagingTimeout = startup_tuning::kMessagingTimeout;
+    parameters.privateWindowIDResolver = AXPrivateWindowIdentity(*platform.accessibility).resolver();
+    parameters.focus.naturalActivationTimeout = startup_tuning::kNaturalActivationTimeout;
+    parameters.focus.requestedActivationTimeout = startup_tuning::kRequestedActivationTimeout;
+    parameters.focus.correctionRetryDelay = startup_tuning::kCorrectionRetryDelay;
+    parameters.focus.activationCorrelationLifetime = startup_tuning::kActivationCorrelationLifetime;
+    parameters.focus.applicationActivationPresentationHandoff = makeActivationPresentationHandoff(runtime_, log_);
+    components_.accessibility = std::make_shared<AccessibilityWindowController>(
+        AccessibilityWindowController::Services{runtime_, log_, uuids_, *platform.accessibility, *platform.applications, *platform.windowServer,
+                                                *platform.screens, *platform.processServices, *platform.spaceFramework},
+        std::move(parameters));
+    components_.skyLight = std::make_shared<SkyLightProbe>(*platform.spaceFramework);
+}
+
+// Step 10: the workspace model. The layout manager is created here, from
+// the configuration, the management state and store, the window
+// controller, the layout stores, the probe and the coordinators below, and
+// handed to every later step that names it; until it exists, its pieces
+// that other steps need stand here on their own.
+void CorvaneAppSession::buildModelSeam() {
+    auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
+    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate));
+    components_.layerHiding = std::make_shared<NoDesktopLayerHiding>();
+    components_.availabilityPolicy = std::make_shared<ManagementAvailabilityPolicy>(
+        [shuttingDown = modelShuttingDown_] { return shuttingDown->load(); }, *components_.managementState, *components_.desktopManagementStore);
+    components_.activeDesktop = std::make_shared<ActiveDesktopManagementQueries>(components_.availabilityPolicy, components_.skyLight);
+}
+
+// Step 11: main-thread turns that run long are traced.
+void CorvaneAppSession::installTurnMonitor() {
+    components_.turnMonitor = std::make_shared<MainRunLoopTurnMonitor>(runtime_, log_, *services_.mainRunLoopObservers,
+                                                                       *services_.platform.userDefaults,
+                                                                       services_.platform.processServices->environment(), *services_.stackSampler);
+    components_.turnMonitor->install(startup_tuning::kTurnTraceThresholdMs, startup_tuning::kHangSamplerThresholdMs);
+}
+
+// Step 13.1: the frames of excluded windows, for the overlay's cut-outs.
+void CorvaneAppSession::buildExcludedWindowObserver() {
+    PlatformServices& platform = services_.platform;
+    components_.excludedWindows = ExcludedWindowObserver::make(
+        {runtime_, *platform.workspaceNotifications, *platform.defaultNotifications, *platform.screens, *platform.processServices,
+         [] { return std::set<WindowNumber>{}; }},
+        {components_.userAppExclusions, components_.windowRulePolicy, ExcludedWindowObserver::systemSnapshotsProvider(platform.windowServer),
+         ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications), {}});
+    components_.excludedWindows->start();
+}
+
+// Step 14: the workspace event loop and the management runtime.
+void CorvaneAppSession::buildAutomaticWork() {
+    components_.workspaceEventLoop = std::make_shared<WorkspaceEventLoop>(runtime_);
+    components_.managementRuntime = std::make_shared<ManagementRuntimeController>(
+        *components_.managementState,
+        productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.activeDesktop}),
+        configuration_.autoTileEnabled, log_);
+    components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
+}
+
+// Step 15: Mission Control deferral and the Desktop selection monitor.
+void CorvaneAppSession::buildDesktopInput() {
+    PlatformServices& platform = services_.platform;
+    auto presence = std::make_shared<MissionControlPresence>(
+        *platform.applications, *platform.windowServer, [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); });
+    components_.missionControlDeferral = MissionControlDeferral::make(
+        runtime_, log_, [presence] { return presence->isPresented(); }, {}, startup_tuning::kMissionControlPollInterval,
+        startup_tuning::kMissionControlMaximumDeferral);
+
+    std::shared_ptr<SkyLightProbe> probe = components_.skyLight;
+    ActiveDesktopSelectionMonitor::Parameters parameters;
+    parameters.initialSelection = selectionOf(probe->spaceSnapshot().selectedSpace);
+    parameters.selectionProvider = [probe] { return selectionOf(probe->spaceSnapshot().selectedSpace); };
+    parameters.recentKeyboardSignalLifetime = startup_tuning::kRecentKeyboardSignalLifetime;
+    parameters.traceAllInputEvents = platform.processServices->environment()["CORVANE_TRACE_DESKTOP_INPUT"] == "1";
+    parameters.makeKeyboardEventTap = [this]() -> std::shared_ptr<DesktopShortcutEventTapControlling> {
+        return DesktopShortcutEventTapDriver::make({runtime_, *services_.platform.input, log_, *secureInput_});
+    };
+    components_.desktopSelection = ActiveDesktopSelectionMonitor::make(
+        {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));
+}
+
+// Step 17: management is activated once on every path; the bootstrap that
+// would activate it when available joins with the bootstrap itself.
+void CorvaneAppSession::finishStartup() {
+    const Logger& app = log_.app();
+    const bool available = components_.activeDesktop->availability().isAvailable();
+    if (available && !configuration_.startupBootstrapEnabled) {
+        app.info("Startup bootstrap disabled with CORVANE_BOOTSTRAP=0.");
+        components_.managementRuntime->activate();
+    } else if (!available) {
+        app.info("Startup bootstrap skipped because management is unavailable on the active Desktop.");
+    }
+    if (!components_.managementRuntime->isActive()) components_.managementRuntime->activate();
+
+    const ActiveDesktopManagementQueries::DesktopProfileStatus status = components_.activeDesktop->desktopProfileStatus();
+    if (status.isKnown) {
+        log_.desktop().info("Native Space resolved as Desktop " + std::to_string(status.desktopNumber) + ".");
+    } else {
+        log_.desktop().info("Native Space could not be resolved; diagnostics will show capability status.");
+    }
+    log_.desktop().info("Desktop switching is handled by macOS; Corvane observes native changes to update WorkArea focus.");
+    app.info("Press Control-C to stop.");
+}
+
+}  // namespace corvane

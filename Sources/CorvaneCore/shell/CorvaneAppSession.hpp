@@ -1,0 +1,155 @@
+#pragma once
+
+// One run of the start-up routine after the instance lock is held and the
+// run marker written: it builds the long-lived components in start-up
+// order, registers the system event observers, performs the final start-up
+// actions, runs the orderly shutdown when the application terminates, and
+// at the end stops and releases everything it started, last built first.
+//
+// Main thread only. Blocks queued elsewhere hold its components weakly, so
+// once the session is gone nothing of it is left to run.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "CorvaneCore/shell/AppConfiguration.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
+#include "CorvaneCore/shell/CorvaneApp.hpp"
+#include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
+#include "CorvaneCore/shell/UserInputRevision.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvanePlatform/Notifications.hpp"
+
+namespace corvane {
+
+class AccessibilityHealthMonitor;
+class AccessibilityPermissionChangeHandler;
+class AccessibilityPermissionRecovery;
+class AccessibilityWindowController;
+class ActiveDesktopManagementQueries;
+class ActiveDesktopSelectionMonitor;
+class DesktopLayerHiding;
+class DesktopManagementStore;
+class ExcludedWindowObserver;
+class LauncherStore;
+class LayoutStore;
+class MainRunLoopTurnMonitor;
+class ManagementAvailabilityPolicy;
+class ManagementRuntimeController;
+class ManagementStateController;
+class MissionControlDeferral;
+class SkyLightProbe;
+class SpaceLayoutStore;
+class TraceDump;
+class UserAppExclusionStore;
+class WindowClosureFocusCoordinator;
+class WindowRulePolicy;
+class WindowRuleStore;
+class WorkspaceEventLoop;
+class WorkspaceObserverLifecycle;
+
+class CorvaneAppSession {
+public:
+    // Every component, in the order the start-up builds them.
+    struct Components {
+        std::shared_ptr<ManagementStateController> managementState;
+        std::shared_ptr<AccessibilityHealthMonitor> accessibilityHealth;
+        std::shared_ptr<AccessibilityPermissionRecovery> permissionRecovery;
+        std::shared_ptr<WindowRuleStore> windowRules;
+        std::shared_ptr<WindowRulePolicy> windowRulePolicy;
+        std::shared_ptr<UserAppExclusionStore> userAppExclusions;
+        std::shared_ptr<LauncherStore> launchers;
+        std::shared_ptr<LayoutStore> layoutStore;
+        std::shared_ptr<SpaceLayoutStore> spaceLayoutStore;
+        std::shared_ptr<DesktopManagementStore> desktopManagementStore;
+        std::shared_ptr<AccessibilityWindowController> accessibility;
+        std::shared_ptr<SkyLightProbe> skyLight;
+        std::shared_ptr<WindowClosureFocusCoordinator> windowClosureFocus;
+        std::shared_ptr<DesktopLayerHiding> layerHiding;
+        std::shared_ptr<ManagementAvailabilityPolicy> availabilityPolicy;
+        std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop;
+        std::shared_ptr<MainRunLoopTurnMonitor> turnMonitor;
+        std::shared_ptr<ExcludedWindowObserver> excludedWindows;
+        std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop;
+        std::shared_ptr<ManagementRuntimeController> managementRuntime;
+        std::shared_ptr<MissionControlDeferral> missionControlDeferral;
+        std::shared_ptr<ActiveDesktopSelectionMonitor> desktopSelection;
+        std::shared_ptr<AccessibilityPermissionChangeHandler> permissionChangeHandler;
+        std::shared_ptr<WorkspaceObserverLifecycle> observerLifecycle;
+        std::shared_ptr<TraceDump> traceDump;
+        std::shared_ptr<void> traceDumpSignal;
+    };
+
+    CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
+                      std::shared_ptr<AppRunStatePowerOffCoordinator> powerOffCoordinator);
+    ~CorvaneAppSession();
+    CorvaneAppSession(const CorvaneAppSession&) = delete;
+    CorvaneAppSession& operator=(const CorvaneAppSession&) = delete;
+
+    // The start-up steps from the management state to the observers.
+    void build();
+    // The final start-up actions: management activated, the closing lines.
+    void finishStartup();
+    // The application is about to terminate: the orderly shutdown, then the
+    // main loop is asked to stop. Runs once; later calls do nothing.
+    void applicationWillTerminate();
+    // After the main loop: the shutdown if it did not run, then every timer,
+    // listener and thread the session started is stopped and the components
+    // are released in reverse order.
+    void tearDown();
+
+    const Components& components() const { return components_; }
+
+private:
+    // Building, in start-up order.
+    void buildManagementState();
+    void buildAccessibilityHealth();
+    void buildSettingsStores();
+    void buildSystemAccess();
+    void buildModelSeam();
+    void installTurnMonitor();
+    void buildExcludedWindowObserver();
+    void buildAutomaticWork();
+    void buildDesktopInput();
+    void registerObservers();
+    void installAccessibilityHealthHandler();
+    void startTraceDumpsIfEnabled();
+
+    // The system event handlers.
+    void activeSpaceDidChange();
+    void runActiveSpaceChange();
+    void systemWillSleep();
+    void systemDidWake();
+    void sessionDidBecomeActive();
+    void workspaceWillPowerOff();
+    void screenParametersDidChange();
+
+    // The steps of the orderly shutdown, once.
+    void shutDown();
+    void observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)());
+    void observeApplication(std::string_view name, void (CorvaneAppSession::*handler)());
+    // Calls the handler while the session lives.
+    NotificationBlock observerBlock(void (CorvaneAppSession::*handler)()) const;
+    void releaseComponents();
+
+    CorvaneAppServices& services_;
+    Runtime& runtime_;
+    AppLog& log_;
+    const AppConfiguration configuration_;
+    std::shared_ptr<AppRunStatePowerOffCoordinator> powerOffCoordinator_;
+    RandomUuidGenerator uuids_;
+    UserInputRevision userInputRevision_;
+    std::shared_ptr<SecureInputDiagnostics> secureInput_;
+    // Set when the model runtime starts shutting down; the availability
+    // answers "shutting down" from then on.
+    std::shared_ptr<std::atomic<bool>> modelShuttingDown_ = std::make_shared<std::atomic<bool>>(false);
+    // Lives as long as the session; blocks queued on the main queue hold it
+    // weakly and find it gone after the session ends.
+    std::shared_ptr<CorvaneAppSession*> lifetime_ = std::make_shared<CorvaneAppSession*>(this);
+    bool terminated_ = false;
+    Components components_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,116 @@
+// The system event observers: what the process does when the active Space
+// changes, the system sleeps or wakes, the session returns, power-off is
+// announced, the displays change, or the Accessibility permission changes.
+
+#include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/MissionControlDeferral.hpp"
+#include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvaneCore/shell/TraceDump.hpp"
+#include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
+#include "CorvaneCore/system/AccessibilityPermissionChangeHandler.hpp"
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
+
+namespace corvane {
+
+// Step 16. Every observer delivers on the main thread; the lifecycle keeps
+// the registrations so that the shutdown removes them all.
+void CorvaneAppSession::registerObservers() {
+    PlatformServices& platform = services_.platform;
+    components_.observerLifecycle = std::make_shared<WorkspaceObserverLifecycle>(platform.workspaceNotifications, platform.defaultNotifications);
+    observeWorkspace(workspace_notification::kActiveSpaceDidChange, &CorvaneAppSession::activeSpaceDidChange);
+
+    installAccessibilityHealthHandler();
+    components_.desktopSelection->start();
+    components_.accessibilityHealth->start();
+    startTraceDumpsIfEnabled();
+
+    observeWorkspace(workspace_notification::kWillSleep, &CorvaneAppSession::systemWillSleep);
+    observeWorkspace(workspace_notification::kDidWake, &CorvaneAppSession::systemDidWake);
+    observeWorkspace(workspace_notification::kSessionDidBecomeActive, &CorvaneAppSession::sessionDidBecomeActive);
+    observeWorkspace(workspace_notification::kWillPowerOff, &CorvaneAppSession::workspaceWillPowerOff);
+    observeApplication(default_notification::kApplicationDidChangeScreenParameters, &CorvaneAppSession::screenParametersDidChange);
+    observeApplication(default_notification::kApplicationWillTerminate, &CorvaneAppSession::applicationWillTerminate);
+}
+
+void CorvaneAppSession::observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)()) {
+    components_.observerLifecycle->addWorkspaceToken(services_.platform.workspaceNotifications->addObserver(std::string(name), observerBlock(handler)));
+}
+
+void CorvaneAppSession::observeApplication(std::string_view name, void (CorvaneAppSession::*handler)()) {
+    components_.observerLifecycle->addApplicationToken(services_.platform.defaultNotifications->addObserver(std::string(name), observerBlock(handler)));
+}
+
+NotificationBlock CorvaneAppSession::observerBlock(void (CorvaneAppSession::*handler)()) const {
+    return [session = std::weak_ptr<CorvaneAppSession*>(lifetime_), handler](const Notification&) {
+        if (auto alive = session.lock()) ((*alive)->*handler)();
+    };
+}
+
+// Installed, then applied once to the health of this moment.
+void CorvaneAppSession::installAccessibilityHealthHandler() {
+    std::weak_ptr<ActiveDesktopSelectionMonitor> selection = components_.desktopSelection;
+    std::weak_ptr<ManagementRuntimeController> management = components_.managementRuntime;
+    AccessibilityPermissionChangeHandler::Reactions reactions;
+    reactions.restartSelectionMonitorIfRunning = [selection] {
+        if (auto monitor = selection.lock()) monitor->restart();
+    };
+    reactions.reconcileManagementRuntime = [management] {
+        if (auto controller = management.lock()) controller->reconcile();
+    };
+    components_.permissionChangeHandler = std::make_shared<AccessibilityPermissionChangeHandler>(*components_.permissionRecovery, std::move(reactions));
+    components_.permissionChangeHandler->install(*components_.accessibilityHealth);
+    components_.permissionChangeHandler->handle(components_.accessibilityHealth->health());
+}
+
+// Only when the user asked for trace dumps ("traceDumps" in the defaults).
+void CorvaneAppSession::startTraceDumpsIfEnabled() {
+    PlatformServices& platform = services_.platform;
+    components_.traceDump =
+        TraceDump::make(runtime_, log_, platform.darwinNotifications, platform.distributedNotifications, platform.applicationSupportDirectory);
+    if (platform.userDefaults && platform.userDefaults->boolValue("traceDumps").value_or(false)) {
+        components_.traceDump->startListening();
+        if (services_.startTraceDumpSignal) components_.traceDumpSignal = services_.startTraceDumpSignal();
+    }
+}
+
+// While Mission Control shows, only the latest Space change runs, once it closes.
+void CorvaneAppSession::activeSpaceDidChange() {
+    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    components_.missionControlDeferral->performOrDefer(MissionControlDeferral::kActiveSpaceKey, [session] {
+        if (auto alive = session.lock()) (*alive)->runActiveSpaceChange();
+    });
+}
+
+void CorvaneAppSession::runActiveSpaceChange() {
+    // The change takes an event id of its own, as every workspace event does.
+    components_.workspaceEventLoop->sequencer().nextEventID();
+    std::optional<ActiveDesktopSelection> selection;
+    if (const std::optional<NativeSpaceInfo> space = components_.skyLight->spaceSnapshot().selectedSpace) {
+        selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
+    }
+    components_.desktopSelection->synchronizeSelection(selection, ActiveDesktopSelectionMonitor::SynchronizationSource::activeSpaceChange());
+}
+
+void CorvaneAppSession::systemWillSleep() { log_.trace("system.will-sleep"); }
+
+void CorvaneAppSession::systemDidWake() {
+    log_.trace("system.did-wake");
+    components_.traceDump->schedule(TraceDump::kWakeLabel, startup_tuning::kWakeTraceDumpDelay);
+}
+
+void CorvaneAppSession::sessionDidBecomeActive() { log_.trace("session.did-become-active"); }
+
+// The run marker goes, so that a shutdown does not read as a crash at the
+// next launch; it comes back if the power-off is cancelled.
+void CorvaneAppSession::workspaceWillPowerOff() { powerOffCoordinator_->workspaceWillPowerOff(); }
+
+// Everything a display change reconciles belongs to the layout engine,
+// the palette and the Desktop shortcuts; the observer holds its place in the
+// registration order.
+void CorvaneAppSession::screenParametersDidChange() {}
+
+}  // namespace corvane

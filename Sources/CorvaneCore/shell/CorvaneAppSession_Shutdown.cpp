@@ -1,0 +1,100 @@
+// The orderly shutdown and the release of everything the session started.
+
+#include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/layout/LayoutStore.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/shell/MissionControlDeferral.hpp"
+#include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/shell/TraceDump.hpp"
+#include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
+#include "CorvaneCore/system/AccessibilityPermissionChangeHandler.hpp"
+#include "CorvaneCore/system/AccessibilityPermissionRecovery.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
+
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kQuitLayerRestorationWait = 3.0;
+
+}  // namespace
+
+// Input stops first, so that no new work starts while windows are shown
+// again; the model shuts down after that; then every observer, timer and
+// notification goes, and last the run marker.
+void CorvaneAppSession::applicationWillTerminate() {
+    shutDown();
+    // The application ends its run loop once the notification is handled.
+    runtime_.stopMainLoop();
+}
+
+void CorvaneAppSession::shutDown() {
+    if (std::exchange(terminated_, true)) return;
+    Components& c = components_;
+    c.desktopSelection->stop();
+    c.layerHiding->restoreHiddenLayerWindows(std::nullopt, kQuitLayerRestorationWait, "quit");
+    modelShuttingDown_->store(true);
+    c.excludedWindows->stop();
+    c.accessibilityHealth->stop();
+    c.observerLifecycle->stop();
+    powerOffCoordinator_->applicationWillTerminate();
+}
+
+void CorvaneAppSession::tearDown() {
+    // A main loop stopped without the will-terminate notice still quits in order.
+    shutDown();
+    // What the shutdown does not name: the turn monitor and its sampler
+    // thread, the trace-dump listener and its signal, the Mission Control poll.
+    components_.turnMonitor.reset();
+    components_.traceDumpSignal.reset();
+    components_.traceDump.reset();
+    components_.missionControlDeferral.reset();
+    releaseComponents();
+}
+
+void CorvaneAppSession::releaseComponents() {
+    // Last built, first released.
+    Components& c = components_;
+    c.traceDumpSignal.reset();
+    c.traceDump.reset();
+    c.observerLifecycle.reset();
+    c.permissionChangeHandler.reset();
+    c.desktopSelection.reset();
+    c.missionControlDeferral.reset();
+    if (c.managementState) c.managementState->changeHandler().set(std::nullopt);
+    c.managementRuntime.reset();
+    c.workspaceEventLoop.reset();
+    c.excludedWindows.reset();
+    c.turnMonitor.reset();
+    c.activeDesktop.reset();
+    c.availabilityPolicy.reset();
+    c.layerHiding.reset();
+    c.windowClosureFocus.reset();
+    c.skyLight.reset();
+    c.accessibility.reset();
+    c.desktopManagementStore.reset();
+    c.spaceLayoutStore.reset();
+    c.layoutStore.reset();
+    c.launchers.reset();
+    c.userAppExclusions.reset();
+    c.windowRulePolicy.reset();
+    c.windowRules.reset();
+    c.permissionRecovery.reset();
+    c.accessibilityHealth.reset();
+    c.managementState.reset();
+}
+
+}  // namespace corvane

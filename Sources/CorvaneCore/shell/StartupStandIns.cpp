@@ -1,0 +1,34 @@
+#include "CorvaneCore/shell/StartupStandIns.hpp"
+
+namespace corvane {
+
+BuiltInLauncherStore::BuiltInLauncherStore(std::set<std::string> bundleIdentifiers, std::set<std::string> appNames)
+    : bundleIdentifiers_(bundleIdentifiers.begin(), bundleIdentifiers.end()), appNames_(appNames.begin(), appNames.end()) {}
+
+bool BuiltInLauncherStore::isLauncher(std::string_view bundleIdentifier, std::string_view appName) const {
+    if (!bundleIdentifier.empty() && bundleIdentifiers_.contains(bundleIdentifier)) return true;
+    return !appName.empty() && appNames_.contains(appName);
+}
+
+bool IdleWindowClosureFocusCoordinator::explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double,
+                                                                     const State& state) const {
+    if (state.isShuttingDown || state.explicitIntentAuthority != lease.explicitIntentAuthority) return false;
+    return lease.explicitIntentAuthority.knownIntentRevision == state.knownIntentRevision &&
+           lease.ownershipGeneration == state.focusOwnershipGeneration;
+}
+
+ActiveDesktopManagementQueries::ActiveDesktopManagementQueries(std::shared_ptr<const ManagementAvailabilityPolicy> policy,
+                                                               std::shared_ptr<const NativeSpaceProviding> spaces)
+    : policy_(std::move(policy)), spaces_(std::move(spaces)) {}
+
+EffectiveManagementAvailability ActiveDesktopManagementQueries::availability() const {
+    return policy_->activeAvailability(spaces_->spaceSnapshot().selectedSpace);
+}
+
+ActiveDesktopManagementQueries::DesktopProfileStatus ActiveDesktopManagementQueries::desktopProfileStatus() const {
+    const std::optional<NativeSpaceInfo> active = spaces_->spaceSnapshot().selectedSpace;
+    if (!active) return {};
+    return {active->desktopIndex, true};
+}
+
+}  // namespace corvane

@@ -1,0 +1,105 @@
+#pragma once
+
+// What the start-up hands to built components in place of objects of
+// subsystems that are not built yet. Each answers as its subsystem does with
+// no work and no settings: no window rules and no excluded applications,
+// only the configuration's built-in launchers, no closure-focus work, no
+// windows hidden by layers. Each subsystem replaces its own stand-in when it
+// is built.
+//
+// ActiveDesktopManagementQueries answers the two questions the start-up and
+// the management runtime ask of the layout manager about the active
+// Desktop, from the same sources the layout manager decides them from.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
+#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
+#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
+#include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+
+namespace corvane {
+
+class NoWindowRuleStore final : public WindowRuleStore {
+public:
+    State state() const override { return {}; }
+};
+
+class NoWindowRulePolicy final : public WindowRulePolicy {
+public:
+    Decision decision(const std::optional<NativeWindowIdentity>&, const std::string&, const std::optional<std::string>&,
+                      const std::optional<std::string>&, const std::optional<std::string>&, double) override {
+        return Decision::manage;
+    }
+    std::set<std::int64_t> excludedWindowIDs() override { return {}; }
+};
+
+class NoUserAppExclusionStore final : public UserAppExclusionStore {
+public:
+    bool contains(std::string_view) const override { return false; }
+    std::set<std::string> bundleIdentifiers() const override { return {}; }
+};
+
+// The built-in launchers only: the configuration's ignored bundle
+// identifiers and application names.
+class BuiltInLauncherStore final : public LauncherStore {
+public:
+    BuiltInLauncherStore(std::set<std::string> bundleIdentifiers, std::set<std::string> appNames);
+    bool isLauncher(std::string_view bundleIdentifier, std::string_view appName) const override;
+
+private:
+    std::set<std::string, std::less<>> bundleIdentifiers_;
+    std::set<std::string, std::less<>> appNames_;
+};
+
+// Closure work never owns focus, needs a destroyed window or withholds a
+// fallback; an explicit effect lease is current by the arbiter's own rule.
+class IdleWindowClosureFocusCoordinator final : public WindowClosureFocusCoordinator {
+public:
+    using WindowClosureFocusCoordinator::WindowClosureFocusCoordinator;
+
+    void invalidateForTopologyOrManagementChange() override {}
+    bool activeFocusOwnerExists(const std::string&, double, const State&) const override { return false; }
+    bool closureOwnershipBlocksRetirement(const NativeWindowIdentity&, double, const State&) const override { return false; }
+    bool explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double now, const State& state) const override;
+    bool nativeIdentityIsWithheldFallback(const NativeWindowIdentity&, const std::string&, const WorkspaceProfileRevision&,
+                                          const State&) const override {
+        return false;
+    }
+};
+
+// No Desktop has layers that hide windows.
+class NoDesktopLayerHiding final : public DesktopLayerHiding {
+public:
+    void reconcileLayerHiding() override {}
+    void restoreHiddenLayerWindows(const std::optional<std::set<std::uint64_t>>&, std::optional<double>, const std::string&) override {}
+};
+
+class ActiveDesktopManagementQueries {
+public:
+    // The active Desktop's number, and whether an active Desktop is known.
+    struct DesktopProfileStatus {
+        int desktopNumber = 0;
+        bool isKnown = false;
+    };
+
+    ActiveDesktopManagementQueries(std::shared_ptr<const ManagementAvailabilityPolicy> policy, std::shared_ptr<const NativeSpaceProviding> spaces);
+
+    // The effective availability for the Space a fresh snapshot reports active.
+    EffectiveManagementAvailability availability() const;
+    DesktopProfileStatus desktopProfileStatus() const;
+
+private:
+    std::shared_ptr<const ManagementAvailabilityPolicy> policy_;
+    std::shared_ptr<const NativeSpaceProviding> spaces_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,127 @@
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/shell/PrivateFolder.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "Support/DeterministicTest.hpp"
+
+#include <unistd.h>
+
+namespace corvane::testing {
+
+namespace {
+
+SimDesktopOptions harnessDesktopOptions(const StartupHarness::Options& options, const SimNotificationCenters& centers) {
+    SimDesktopOptions desktop;
+    desktop.ownPID = static_cast<ProcessID>(::getpid());
+    desktop.environment = options.environment;
+    desktop.arguments = options.arguments;
+    desktop.workspaceCenter = centers.workspace;
+    desktop.defaultCenter = centers.defaultCenter;
+    return desktop;
+}
+
+}  // namespace
+
+std::shared_ptr<DispatchQueue> QueueRecordingRuntime::makeSerialQueue(std::string label, QualityOfService qos) {
+    created_.push_back({label, 1});
+    return inner_.makeSerialQueue(std::move(label), qos);
+}
+
+std::shared_ptr<DispatchQueue> QueueRecordingRuntime::makeConcurrentQueue(std::string label, int width, QualityOfService qos) {
+    created_.push_back({label, width});
+    return inner_.makeConcurrentQueue(std::move(label), width, qos);
+}
+
+NotificationObserverToken RemovalReportingCenter::addObserver(std::string name, NotificationBlock block) {
+    const NotificationObserverToken token = inner_->addObserver(name, std::move(block));
+    names_[token.value] = std::move(name);
+    return token;
+}
+
+NotificationObserverToken RemovalReportingCenter::addObserver(std::string name, NotificationSender sender, NotificationBlock block) {
+    const NotificationObserverToken token = inner_->addObserver(name, sender, std::move(block));
+    names_[token.value] = std::move(name);
+    return token;
+}
+
+void RemovalReportingCenter::removeObserver(NotificationObserverToken token) {
+    inner_->removeObserver(token);
+    const auto found = names_.find(token.value);
+    if (found == names_.end()) return;
+    const std::string name = found->second;
+    names_.erase(found);
+    if (*listener_) (*listener_)(name);
+}
+
+StartupHarness::StartupHarness() : StartupHarness(Options{}) {}
+
+StartupHarness::StartupHarness(Options options)
+    : runtime_(deterministicTestOptions(options.seed)),
+      centers_(SimNotificationCenters::make(runtime_)),
+      desktop_(runtime_, harnessDesktopOptions(options, centers_)),
+      services_{recording_, desktop_.services()} {
+    PlatformServices& platform = services_.platform;
+    platform.workspaceNotifications = std::make_shared<RemovalReportingCenter>(centers_.workspace, observerRemoved_);
+    platform.defaultNotifications = std::make_shared<RemovalReportingCenter>(centers_.defaultCenter, observerRemoved_);
+    platform.distributedNotifications = centers_.distributed;
+    platform.darwinNotifications = centers_.darwin;
+    input_ = std::make_shared<SimInput>(runtime_);
+    input_->setPointerMovedHandler([weakWorld = std::weak_ptr<SimDesktop>(desktop_.world())](Point location) {
+        if (auto world = weakWorld.lock()) world->movePointer(location);
+    });
+    platform.input = input_;
+    platform.userDefaults = userDefaults_;
+    platform.applicationSupportDirectory = home_.path();
+    services_.mainRunLoopObservers = &runLoopObservers_;
+    services_.stackSampler = &stackSampler_;
+    services_.onComponentsBuilt = [this](CorvaneAppSession& session) {
+        session_ = &session;
+        for (const auto& hook : builtHooks_) hook(session);
+    };
+}
+
+StartupHarness::~StartupHarness() = default;
+
+std::filesystem::path StartupHarness::settingsFolder() const { return corvane::settingsFolder(home_.path()); }
+
+void StartupHarness::at(double seconds, std::function<void()> action) { actions_.emplace_back(seconds, std::move(action)); }
+
+void StartupHarness::quitAt(double seconds) {
+    at(seconds, [center = services_.platform.defaultNotifications] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
+}
+
+void StartupHarness::run() {
+    for (auto& [seconds, action] : actions_) runtime_.mainQueue()->asyncAfter(seconds, std::move(action));
+    actions_.clear();
+    CorvaneApp::run(services_);
+    session_ = nullptr;
+}
+
+std::vector<std::string> StartupHarness::messages(const std::string& category) const {
+    std::vector<std::string> result;
+    for (const LogEntry& entry : runtime_.logEntries()) {
+        if (entry.category == category) result.push_back(entry.message);
+    }
+    return result;
+}
+
+std::vector<std::string> StartupHarness::allMessages() const {
+    std::vector<std::string> result;
+    for (const LogEntry& entry : runtime_.logEntries()) result.push_back(entry.message);
+    return result;
+}
+
+std::vector<std::string> StartupHarness::traces(const std::string& event) const {
+    std::vector<std::string> result;
+    const std::string marker = " event=" + event;
+    for (const std::string& message : allMessages()) {
+        const auto found = message.find(marker);
+        if (found == std::string::npos) continue;
+        const auto end = found + marker.size();
+        if (end == message.size() || message[end] == ' ') result.push_back(message.substr(found + 1));
+    }
+    return result;
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,226 @@
+// The start-up routine as a whole: what it logs, when management becomes
+// active, how damaged settings pause it, and the quit.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/AppRunStateStore.hpp"
+#include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
+#include "CorvaneCore/shell/StartupStandIns.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace corvane::testing {
+namespace {
+
+constexpr const char* kDesktopUUID = "6F1C1A2E-0000-4000-8000-00000000D001";
+
+void stageOneDesktopWithUUID(StartupHarness& app) {
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = std::string(kDesktopUUID)});
+}
+
+// Where `wanted` appear in `all`, in order; fails the test when one is missing.
+std::vector<std::size_t> positions(const std::vector<std::string>& all, const std::vector<std::string>& wanted) {
+    std::vector<std::size_t> found;
+    for (const std::string& line : wanted) {
+        const auto at = std::find(all.begin(), all.end(), line);
+        EXPECT_NE(at, all.end()) << "missing: " << line;
+        found.push_back(static_cast<std::size_t>(at - all.begin()));
+    }
+    return found;
+}
+
+// How often management was activated: the runtime's change handler calls
+// made before the main loop began (the pause reconciliations queued during
+// start-up run only inside the loop).
+class ActivationCounter {
+public:
+    explicit ActivationCounter(StartupHarness& app) : app_(app) {
+        app.whenBuilt([this](CorvaneAppSession& session) {
+            session.components().managementRuntime->setChangeHandler([this] { callsAtLogSize_.push_back(app_.allMessages().size()); });
+        });
+    }
+    int activations() const {
+        const std::vector<std::string> all = app_.allMessages();
+        const auto started = std::find(all.begin(), all.end(), "Corvane started.");
+        const auto loopBegan = static_cast<std::size_t>(started - all.begin());
+        return static_cast<int>(std::count_if(callsAtLogSize_.begin(), callsAtLogSize_.end(), [&](std::size_t size) { return size <= loopBegan; }));
+    }
+
+private:
+    StartupHarness& app_;
+    std::vector<std::size_t> callsAtLogSize_;
+};
+
+TEST(StartupSequenceTest, ActivatesManagementOnceWhateverTheBootstrapDecides) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        bool trusted;
+        std::optional<std::string> bootstrapLine;
+        std::set<std::string> safetySources;
+    };
+    const Case cases[] = {
+        {"available", {}, true, std::nullopt, {}},
+        {"bootstrap switched off", {{"CORVANE_BOOTSTRAP", "0"}}, true, "Startup bootstrap disabled with CORVANE_BOOTSTRAP=0.", {}},
+        {"not trusted",
+         {},
+         false,
+         "Startup bootstrap skipped because management is unavailable on the active Desktop.",
+         {safety_pause_source::kAccessibility}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupHarness app({.environment = c.environment});
+        stageOneDesktopWithUUID(app);
+        app.world()->setTrusted(c.trusted);
+        ActivationCounter counter(app);
+        std::optional<bool> active;
+        std::set<std::string> sources;
+        app.at(1, [&] {
+            active = app.session()->components().managementRuntime->isActive();
+            for (const SafetyPauseSnapshot& pause : app.session()->components().managementState->safetyPauses()) sources.insert(pause.source);
+        });
+        app.quitAt(2);
+
+        app.run();
+
+        EXPECT_EQ(counter.activations(), 1);
+        EXPECT_EQ(active, true);
+        EXPECT_EQ(sources, c.safetySources);
+        const std::vector<std::string> all = app.allMessages();
+        const std::vector<std::size_t> order = positions(all, {"Native Space resolved as Desktop 1.",
+                                                               "Desktop switching is handled by macOS; Corvane observes native changes to update WorkArea focus.",
+                                                               "Press Control-C to stop.", "Corvane started."});
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+        const std::vector<std::string> app_lines = app.messages("app");
+        for (const char* line : {"Startup bootstrap disabled with CORVANE_BOOTSTRAP=0.",
+                                 "Startup bootstrap skipped because management is unavailable on the active Desktop."}) {
+            const bool expected = c.bootstrapLine == line;
+            EXPECT_EQ(std::count(app_lines.begin(), app_lines.end(), line), expected ? 1 : 0) << line;
+        }
+    }
+}
+
+TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesAndAreKept) {
+    StartupHarness app;
+    stageOneDesktopWithUUID(app);
+    std::filesystem::create_directories(app.settingsFolder());
+    const std::vector<std::string> files{"layouts.json", "space-layouts.json", "desktop-management.json"};
+    for (const std::string& file : files) writeFile(app.settingsFolder() / file, Bytes{'{', 'x'});
+    app.quitAt(1);
+
+    app.run();
+
+    std::vector<std::string> sourcesSet;
+    for (const std::string& trace : app.traces("management.safety-pause.set")) {
+        const auto at = trace.find(" source=");
+        sourcesSet.push_back(trace.substr(at + 8, trace.find(' ', at + 8) - at - 8));
+    }
+    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"layouts", "space-layouts", "desktop-management"}));
+    for (const std::string& file : files) {
+        const std::string stem = file.substr(0, file.size() - 5) + ".corrupt-";
+        bool quarantined = false;
+        for (const auto& entry : std::filesystem::directory_iterator(app.settingsFolder())) {
+            quarantined = quarantined || entry.path().filename().string().starts_with(stem);
+        }
+        EXPECT_TRUE(quarantined) << file;
+    }
+}
+
+// With `everyMonitor` the hang sampler's thread and the trace-dump listener
+// run too.
+void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMonitor) {
+    std::map<std::string, std::string> environment;
+    if (everyMonitor) environment["CORVANE_HANG_SAMPLER"] = "1";
+    StartupHarness app({.seed = seed, .environment = environment});
+    if (everyMonitor) app.userDefaults().setValue("traceDumps", DefaultsValue(true));
+    stageOneDesktopWithUUID(app);
+    const std::filesystem::path marker = AppRunStateStore::markerURL(app.platform().applicationSupportDirectory);
+    std::shared_ptr<ActiveDesktopSelectionMonitor> selection;
+    std::shared_ptr<ExcludedWindowObserver> excluded;
+    std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop;
+    std::optional<bool> runningBeforeQuit;
+    // What had happened by the time each observer went away.
+    struct Removal {
+        std::string name;
+        std::size_t inputMonitors;
+        bool shuttingDown;
+        bool markerExists;
+    };
+    std::vector<Removal> removals;
+    app.whenObserverRemoved([&](const std::string& name) {
+        removals.push_back({name, app.input().monitorCount(),
+                            activeDesktop && activeDesktop->availability().as<EffectiveManagementAvailability::ShuttingDown>() != nullptr,
+                            std::filesystem::exists(marker)});
+    });
+    app.at(1, [&] {
+        const CorvaneAppSession::Components& components = app.session()->components();
+        selection = components.desktopSelection;
+        excluded = components.excludedWindows;
+        activeDesktop = components.activeDesktop;
+        runningBeforeQuit = selection->isRunning() && app.input().monitorCount() > 0 && excluded->isRunning() && std::filesystem::exists(marker) &&
+                            app.session()->components().turnMonitor->isSamplerRunning() == everyMonitor;
+    });
+    app.quitAt(2);
+
+    app.run();
+    const std::size_t linesAtReturn = app.allMessages().size();
+
+    EXPECT_EQ(runningBeforeQuit, true);
+    EXPECT_FALSE(selection->isRunning());
+    EXPECT_FALSE(excluded->isRunning());
+    EXPECT_TRUE(activeDesktop->availability().as<EffectiveManagementAvailability::ShuttingDown>());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(app.messages("app").back(), "Corvane stopped.");
+    // The selection monitor stops and the model shuts down before the
+    // excluded-window observer lets go of its notifications; our own
+    // observers go last, each once, before the run marker.
+    const std::vector<std::string> ours{std::string(workspace_notification::kActiveSpaceDidChange),
+                                        std::string(workspace_notification::kWillSleep),
+                                        std::string(workspace_notification::kDidWake),
+                                        std::string(workspace_notification::kSessionDidBecomeActive),
+                                        std::string(workspace_notification::kWillPowerOff),
+                                        std::string(default_notification::kApplicationDidChangeScreenParameters),
+                                        std::string(default_notification::kApplicationWillTerminate)};
+    ASSERT_GT(removals.size(), ours.size());
+    std::vector<std::string> lastNames;
+    for (std::size_t index = removals.size() - ours.size(); index < removals.size(); ++index) lastNames.push_back(removals[index].name);
+    EXPECT_EQ(lastNames, ours);
+    EXPECT_EQ(removals.front().inputMonitors, 0u);
+    EXPECT_TRUE(removals.front().shuttingDown);
+    EXPECT_TRUE(removals.back().markerExists);
+
+    // No observer is left: these notices find nobody, and nothing else is due.
+    app.world()->systemWillSleep();
+    app.world()->systemDidWake();
+    app.platform().defaultNotifications->post(std::string(default_notification::kApplicationWillTerminate));
+    EXPECT_TRUE(app.runtime().runUntilIdle(60));
+    EXPECT_EQ(app.allMessages().size(), linesAtReturn);
+    EXPECT_TRUE(app.runtime().faults().empty());
+
+    std::set<std::string> labels;
+    for (const auto& queue : app.createdQueues()) {
+        EXPECT_EQ(queue.width, 1) << queue.label;
+        EXPECT_TRUE(labels.insert(queue.label).second) << "two queues named " << queue.label;
+    }
+    EXPECT_TRUE(labels.contains("corvane.excluded-window-frames"));
+    EXPECT_TRUE(labels.contains("corvane.workspace-events"));
+}
+
+TEST(StartupSequenceTest, QuitStopsEverythingAndLeavesNothingToRun) {
+    for (std::uint64_t seed = 0; seed < 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        quitStopsEverythingAndLeavesNothingToRun(seed, seed % 2 == 1);
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing

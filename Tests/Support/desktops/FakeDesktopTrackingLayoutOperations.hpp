@@ -1,0 +1,43 @@
+#pragma once
+
+// The active Space as a test sets it: the Desktop key that is active, and
+// the transactions whose focus transition was superseded. Counts the lease
+// checks so tests can make one fail after a number of calls.
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+
+namespace corvane::testing {
+
+class FakeDesktopTrackingLayoutOperations final : public DesktopTrackingLayoutOperations {
+public:
+    void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) override {
+        ++leaseChecks;
+        if (beforeLeaseCheck) beforeLeaseCheck(leaseChecks);
+        if (transactionID && supersededTransactions.contains(transactionID->rawValue)) throw DesktopProfileError::focusTransitionSuperseded();
+        if (!activeSpaceMatches(profile)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+    }
+
+    bool activeSpaceMatches(const DesktopProfile& profile) override {
+        ++spaceMatches;
+        if (beforeSpaceMatch) beforeSpaceMatch(spaceMatches);
+        return activeNativeSpaceID && *activeNativeSpaceID == profile.nativeSpaceID();
+    }
+
+    std::optional<std::string> activeNativeSpaceID;
+    std::set<std::uint64_t> supersededTransactions;
+    // Called with the running count before each check, so a test can
+    // switch the Space at a chosen point.
+    std::function<void(int)> beforeLeaseCheck;
+    std::function<void(int)> beforeSpaceMatch;
+    int leaseChecks = 0;
+    int spaceMatches = 0;
+};
+
+}  // namespace corvane::testing
