@@ -1,13 +1,13 @@
 // Opens a hot-key file on an arbitrary file (the input up to its first zero
-// byte) and backup (the rest), with a shortcut record of the shape the
-// hot-key stores keep and a decoder of the older bare map. Whatever it took
-// in must come back unchanged when the file it wrote is opened again.
+// byte) and backup (the rest), with the tests' stand-in for a hot-key record
+// and its decoder of the older bare map. Whatever it took in must come back
+// unchanged when the file it wrote is opened again.
 
 #include "CorvaneCore/shell/RecoverableHotKeyFile.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/FuzzCheck.hpp"
 #include "Support/FuzzEnvironment.hpp"
-#include "Support/FuzzedShortcuts.hpp"
+#include "Support/shell/StandInShortcuts.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +17,12 @@ using namespace corvane;
 
 namespace {
 
-using fuzzing::FuzzedShortcuts;
-using FuzzedHotKeyFile = RecoverableHotKeyFile<FuzzedShortcuts>;
+using testing::Shortcuts;
+using FuzzedHotKeyFile = RecoverableHotKeyFile<Shortcuts>;
 
 std::unique_ptr<FuzzedHotKeyFile> openFuzzedHotKeyFile(fuzzing::FuzzEnvironment& environment, DeterministicRuntime& runtime) {
     return std::make_unique<FuzzedHotKeyFile>(runtime, SettingsFile(environment.logger("hotkeys")), environment.folder() / "hotkeys.json",
-                                              FuzzedShortcuts{}, fuzzing::decodeFuzzedBareMap);
+                                              Shortcuts{}, testing::decodeBareShortcutMap);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto hotKeys = openFuzzedHotKeyFile(environment, runtime);
     if (hotKeys->recovery().isUnavailable()) {
-        CORVANE_FUZZ_CHECK(hotKeys->value() == FuzzedShortcuts{});
+        CORVANE_FUZZ_CHECK(hotKeys->value() == Shortcuts{});
         return 0;
     }
     const auto reopened = openFuzzedHotKeyFile(environment, runtime);

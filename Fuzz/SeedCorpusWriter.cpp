@@ -23,7 +23,7 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 #include "Support/FuzzEnvironment.hpp"
-#include "Support/FuzzedShortcuts.hpp"
+#include "Support/shell/StandInShortcuts.hpp"
 #include "Support/PlistBytes.hpp"
 #include "Support/SimDesktopBuilder.hpp"
 #include "Support/automatic/FakeAutomaticProposalAssembler.hpp"
@@ -140,9 +140,9 @@ void writeHotKeySeeds(const std::filesystem::path& corpus, fuzzing::FuzzEnvironm
     environment.emptyFolder();
     DeterministicRuntime runtime;
     const auto path = environment.folder() / "hotkeys.json";
-    RecoverableHotKeyFile<fuzzing::FuzzedShortcuts> file(runtime, SettingsFile(environment.logger("hotkeys")), path, {},
-                                                       fuzzing::decodeFuzzedBareMap);
-    file.replace(fuzzing::FuzzedShortcuts{{{"35", 4}, {"focus-left", 123}}, {"7"}});
+    RecoverableHotKeyFile<testing::Shortcuts> file(runtime, SettingsFile(environment.logger("hotkeys")), path, {},
+                                                       testing::decodeBareShortcutMap);
+    file.replace(testing::Shortcuts{{{"35", 4}, {"focus-left", 123}}, {"7"}});
     const std::string current = seedFileText(path);
 
     const SeedFolder seeds(corpus, "hot_key_file");
