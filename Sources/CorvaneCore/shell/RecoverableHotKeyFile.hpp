@@ -33,7 +33,10 @@ using HotKeySettingsRecoveryState = SettingsRecoveryState<HotKeySettingsRecovery
 inline constexpr int kHotKeyEnvelopeSchemaVersion = 1;
 
 // T is any record with nlohmann::json conversions; decoding must throw when a
-// required key is missing or has the wrong type.
+// required key is missing or has the wrong type. Integers are read with a
+// check of kind and range: the library's own integer reading takes a
+// fraction or an out-of-range number silently (undefined behaviour when the
+// target type cannot hold it), so a damaged file would pass for a valid one.
 template <class T>
 class RecoverableHotKeyFile {
 public:

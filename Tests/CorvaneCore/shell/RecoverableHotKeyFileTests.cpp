@@ -3,6 +3,7 @@
 #include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/shell/StandInShortcuts.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,28 +19,7 @@ using testing::ScratchFolder;
 using testing::readFile;
 using testing::writeFile;
 
-// A small stand-in for a shortcut record: bindings by command and a
-// disabled set, both required.
-struct Shortcuts {
-    std::map<std::string, int> bindings;
-    std::set<std::string> disabled;
-    bool operator==(const Shortcuts&) const = default;
-};
-
-void to_json(nlohmann::json& json, const Shortcuts& shortcuts) {
-    json = {{"bindings", shortcuts.bindings}, {"disabled", shortcuts.disabled}};
-}
-void from_json(const nlohmann::json& json, Shortcuts& shortcuts) {
-    json.at("bindings").get_to(shortcuts.bindings);
-    json.at("disabled").get_to(shortcuts.disabled);
-}
-
-// The format before the envelope: a bare map of command to binding.
-std::optional<Shortcuts> decodeBareMap(const Bytes& bytes) {
-    const auto json = nlohmann::json::parse(bytes, nullptr, false);
-    if (!json.is_object() || json.contains("schemaVersion")) return std::nullopt;
-    return Shortcuts{json.get<std::map<std::string, int>>(), {}};
-}
+using testing::Shortcuts;
 
 const Shortcuts kDefaults{};
 const Shortcuts kOnDisk{{{"35", 4}}, {"7"}};
@@ -59,7 +39,7 @@ protected:
 
     std::unique_ptr<RecoverableHotKeyFile<Shortcuts>> open() {
         return std::make_unique<RecoverableHotKeyFile<Shortcuts>>(runtime, SettingsFile(Logger(runtime.clock(), systemLog, "desktop")),
-                                                                  file, kDefaults, decodeBareMap);
+                                                                  file, kDefaults, testing::decodeBareShortcutMap);
     }
     std::filesystem::path quarantineOf(const std::string& contents) const { return SettingsFile::quarantinePath(bytesOf(contents), file); }
     static std::optional<Shortcuts> envelopeValue(const std::filesystem::path& path) {
@@ -143,6 +123,31 @@ TEST_F(RecoverableHotKeyFileTest, RecoversWhatItCanAndSaysHow) {
             EXPECT_EQ(envelopeValue(file), std::get<Shortcuts>(c.fileAfter));
             EXPECT_EQ(envelopeValue(backup), std::get<Shortcuts>(c.fileAfter));
         }
+    }
+}
+
+TEST_F(RecoverableHotKeyFileTest, ABindingNoIntegerHoldsMakesTheFileUnusable) {
+    // The first was found by fuzzing: an empty file and a backup in the old
+    // format whose binding overflows an int.
+    const struct {
+        const char* name;
+        std::string fileContents;
+        std::optional<std::string> backupContents;
+    } cases[] = {
+        {"an old-format backup with an overflowing binding", "", "\r{\"12\": 9, \"13:\": -922337203685477580910}"},
+        {"a current file with a fractional binding", R"({"schemaVersion": 1, "value": {"bindings": {"35": 4.5}, "disabled": []}})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove_all(entry.path());
+        writeFile(file, c.fileContents);
+        if (c.backupContents) writeFile(backup, *c.backupContents);
+
+        const auto hotKeys = open();
+
+        EXPECT_EQ(hotKeys->value(), kDefaults);
+        EXPECT_EQ(hotKeys->recovery(), HotKeySettingsRecoveryState::unavailable(quarantineOf(c.fileContents).string()));
+        EXPECT_EQ(readFile(file), c.fileContents);
     }
 }
 
