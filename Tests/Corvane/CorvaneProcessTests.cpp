@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <regex>
@@ -239,6 +240,43 @@ TEST(CorvaneCommand, WritesATraceDumpOnSigusr1WhenDumpsAreOn) {
     EXPECT_EQ(process.finish(), 0);
     ASSERT_TRUE(written) << process.errorText();
     EXPECT_TRUE(written->starts_with("traces-") && written->ends_with("-manual.log")) << *written;
+}
+
+// An undecodable rules file with no backup pauses management under the rules'
+// name (seen in a trace dump) and is kept aside; an exclusion list in the
+// older bare-list form is rewritten in the current form.
+TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
+    CorvaneProcess process({}, [](const std::filesystem::path& home) {
+        std::filesystem::create_directories(home / "config" / "Corvane");
+        std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"traceDumps": true})";
+        const std::filesystem::path settings = home / "data" / "Corvane";
+        std::filesystem::create_directories(settings / "trace-dumps");
+        std::ofstream(settings / "window-rules.json") << "{ not json";
+        std::ofstream(settings / "excluded-apps.json") << R"([{"bundleIdentifier": "com.example.notes", "displayName": "Notes"}])";
+    });
+    const std::filesystem::path dumps = process.settingsFolder() / "trace-dumps";
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, dumps.c_str(), IN_MOVED_TO), 0);
+    ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
+
+    process.signal(SIGUSR1);
+    const std::optional<std::string> written = waitForFileMovedIn(watch);
+    close(watch);
+    process.signal(SIGTERM);
+
+    EXPECT_EQ(process.finish(), 0);
+    ASSERT_TRUE(written) << process.errorText();
+    std::ifstream dumpFile(dumps / *written);
+    const std::string dump((std::istreambuf_iterator<char>(dumpFile)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(dump, std::regex("management\\.safety-pause\\.set[^\n]* source=window-rules "))) << dump;
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(process.settingsFolder())) {
+        kept = kept || entry.path().filename().string().starts_with("window-rules.corrupt-");
+    }
+    EXPECT_TRUE(kept);
+    std::ifstream exclusionsFile(process.settingsFolder() / "excluded-apps.json");
+    const std::string exclusions((std::istreambuf_iterator<char>(exclusionsFile)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(exclusions, std::regex("^\\{[\\s\\S]*\"schemaVersion\": 1[\\s\\S]*\"com\\.example\\.notes\""))) << exclusions;
 }
 
 }  // namespace

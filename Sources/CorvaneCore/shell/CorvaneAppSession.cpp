@@ -2,6 +2,9 @@
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
+#include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
@@ -101,10 +104,7 @@ void CorvaneAppSession::buildAccessibilityHealth() {
 // be read holds a safety pause under its own name.
 void CorvaneAppSession::buildSettingsStores() {
     const std::filesystem::path& folder = services_.platform.applicationSupportDirectory;
-    // The rule, exclusion and launcher stores answer with no settings for now.
-    components_.windowRules = std::make_shared<NoWindowRuleStore>();
-    components_.windowRulePolicy = std::make_shared<NoWindowRulePolicy>();
-    components_.userAppExclusions = std::make_shared<NoUserAppExclusionStore>();
+    // The launcher store answers with the built-in launchers for now.
     components_.launchers = std::make_shared<BuiltInLauncherStore>(configuration_.ignoredBundleIdentifiers, configuration_.ignoredAppNames);
 
     ManagementStateController& state = *components_.managementState;
@@ -116,11 +116,22 @@ void CorvaneAppSession::buildSettingsStores() {
 
     components_.desktopManagementStore = std::make_shared<DesktopManagementStore>(DesktopManagementStore::defaultFileURL(folder), log_.app());
     state.setSafetyPause(safety_pause_source::kDesktopManagement, unavailableWarning(components_.desktopManagementStore->recovery()));
+
+    PlatformServices& platform = services_.platform;
+    components_.windowRules = std::make_shared<WindowRuleFileStore>(runtime_, log_.desktop(), platform.defaultNotifications,
+                                                                    WindowRuleFileStore::defaultFileURL(folder));
+    const WindowRuleStore::State rules = components_.windowRules->state();
+    state.setSafetyPause(safety_pause_source::kWindowRules, rules.available ? std::nullopt : rules.warning);
+
+    components_.userAppExclusions = std::make_shared<UserAppExclusionFileStore>(
+        runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles, UserAppExclusionFileStore::defaultFileURL(folder));
+    state.setSafetyPause(safety_pause_source::kExcludedApps, unavailableWarning(components_.userAppExclusions->recovery()));
 }
 
-// Step 9: the window controller and the native Space probe.
+// Step 9: the rule policy, the window controller and the native Space probe.
 void CorvaneAppSession::buildSystemAccess() {
     PlatformServices& platform = services_.platform;
+    components_.windowRulePolicy = std::make_shared<WindowRuleDecisionPolicy>(components_.windowRules, platform.processServices);
     AccessibilityWindowController::Parameters parameters;
     parameters.configuration = configuration_;
     parameters.userAppExclusions = components_.userAppExclusions;

@@ -85,13 +85,13 @@ void CorvaneAppSession::releaseComponents() {
     c.windowClosureFocus.reset();
     c.skyLight.reset();
     c.accessibility.reset();
+    c.windowRulePolicy.reset();
+    c.userAppExclusions.reset();
+    c.windowRules.reset();
     c.desktopManagementStore.reset();
     c.spaceLayoutStore.reset();
     c.layoutStore.reset();
     c.launchers.reset();
-    c.userAppExclusions.reset();
-    c.windowRulePolicy.reset();
-    c.windowRules.reset();
     c.permissionRecovery.reset();
     c.accessibilityHealth.reset();
     c.managementState.reset();

@@ -2,9 +2,8 @@
 
 // What the start-up hands to built components in place of objects of
 // subsystems that are not built yet. Each answers as its subsystem does with
-// no work and no settings: no window rules and no excluded applications,
-// only the configuration's built-in launchers, no closure-focus work, no
-// windows hidden by layers. Each subsystem replaces its own stand-in when it
+// no work and no settings: only the configuration's built-in launchers, no
+// closure-focus work, no windows hidden by layers. Each subsystem replaces its own stand-in when it
 // is built.
 //
 // ActiveDesktopManagementQueries answers the two questions the start-up and
@@ -17,9 +16,6 @@
 #include <string>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
-#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
@@ -27,26 +23,6 @@
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 
 namespace corvane {
-
-class NoWindowRuleStore final : public WindowRuleStore {
-public:
-    State state() const override { return {}; }
-};
-
-class NoWindowRulePolicy final : public WindowRulePolicy {
-public:
-    Decision decision(const std::optional<NativeWindowIdentity>&, const std::string&, const std::optional<std::string>&,
-                      const std::optional<std::string>&, const std::optional<std::string>&, double) override {
-        return Decision::manage;
-    }
-    std::set<std::int64_t> excludedWindowIDs() override { return {}; }
-};
-
-class NoUserAppExclusionStore final : public UserAppExclusionStore {
-public:
-    bool contains(std::string_view) const override { return false; }
-    std::set<std::string> bundleIdentifiers() const override { return {}; }
-};
 
 // The built-in launchers only: the configuration's ignored bundle
 // identifiers and application names.
