@@ -268,7 +268,7 @@ TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
     ASSERT_TRUE(written) << process.errorText();
     std::ifstream dumpFile(dumps / *written);
     const std::string dump((std::istreambuf_iterator<char>(dumpFile)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(std::regex_search(dump, std::regex("management\\.safety-pause\\.set[^\n]* source=window-rules "))) << dump;
+    EXPECT_TRUE(std::regex_search(dump, std::regex("management\\.safety-pause\\.set[^\n]* source=window-rules(\\s|$)"))) << dump;
     bool kept = false;
     for (const auto& entry : std::filesystem::directory_iterator(process.settingsFolder())) {
         kept = kept || entry.path().filename().string().starts_with("window-rules.corrupt-");
@@ -276,7 +276,9 @@ TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
     EXPECT_TRUE(kept);
     std::ifstream exclusionsFile(process.settingsFolder() / "excluded-apps.json");
     const std::string exclusions((std::istreambuf_iterator<char>(exclusionsFile)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(std::regex_search(exclusions, std::regex("^\\{[\\s\\S]*\"schemaVersion\": 1[\\s\\S]*\"com\\.example\\.notes\""))) << exclusions;
+    EXPECT_TRUE(exclusions.starts_with("{") && exclusions.find("\"schemaVersion\": 1") != std::string::npos &&
+                exclusions.find("\"bundleIdentifier\": \"com.example.notes\"") != std::string::npos)
+        << exclusions;
 }
 
 }  // namespace
