@@ -30,25 +30,34 @@ class AccessibilityPermissionRecovery;
 class AccessibilityWindowController;
 class ActiveDesktopManagementQueries;
 class ActiveDesktopSelectionMonitor;
+class AppearanceSettingsStore;
 class DesktopLayerHiding;
 class DesktopManagementStore;
+class DisplayGeometryProviding;
 class ExcludedWindowObserver;
+class FocusTransitionCoordinator;
 class LauncherStore;
 class LayoutStore;
 class MainRunLoopTurnMonitor;
 class ManagementAvailabilityPolicy;
 class ManagementRuntimeController;
 class ManagementStateController;
+class ModelCommitArbitration;
 class MissionControlDeferral;
 class SkyLightProbe;
 class SpaceLayoutStore;
 class TraceDump;
 class UserAppExclusionFileStore;
 class WindowClosureFocusCoordinator;
+class WindowEnrollmentController;
+class WindowFrameEffectBoundary;
 class WindowRuleDecisionPolicy;
 class WindowRuleFileStore;
 class WorkspaceEventLoop;
+class WorkspaceLayoutController;
+class WorkspaceModelRuntime;
 class WorkspaceObserverLifecycle;
+class WorkspaceOperationCoordinator;
 
 class CorvaneAppSession {
 public:
@@ -70,6 +79,15 @@ public:
         std::shared_ptr<DesktopLayerHiding> layerHiding;
         std::shared_ptr<ManagementAvailabilityPolicy> availabilityPolicy;
         std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop;
+        std::shared_ptr<WorkspaceOperationCoordinator> operationCoordinator;
+        std::shared_ptr<ModelCommitArbitration> commitArbitration;
+        std::shared_ptr<FocusTransitionCoordinator> focusTransitions;
+        std::shared_ptr<WindowFrameEffectBoundary> frameEffects;
+        std::shared_ptr<DisplayGeometryProviding> displayGeometry;
+        std::shared_ptr<AppearanceSettingsStore> appearanceSettings;
+        std::shared_ptr<WorkspaceLayoutController> workspaceLayout;
+        std::shared_ptr<WindowEnrollmentController> windowEnrollment;
+        std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
         std::shared_ptr<MainRunLoopTurnMonitor> turnMonitor;
         std::shared_ptr<ExcludedWindowObserver> excludedWindows;
         std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop;
@@ -109,6 +127,7 @@ private:
     void buildSettingsStores();
     void buildSystemAccess();
     void buildModelSeam();
+    void buildWorkspaceModel();
     void installTurnMonitor();
     void buildExcludedWindowObserver();
     void buildAutomaticWork();

@@ -3,7 +3,7 @@
 // What the start-up hands to built components in place of objects of
 // subsystems that are not built yet. Each answers as its subsystem does with
 // no work and no settings: only the configuration's built-in launchers, no
-// closure-focus work, no windows hidden by layers. Each subsystem replaces its own stand-in when it
+// closure-focus work, no windows hidden by layers, the default appearance. Each subsystem replaces its own stand-in when it
 // is built.
 //
 // ActiveDesktopManagementQueries answers the two questions the start-up and
@@ -18,9 +18,11 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
@@ -57,6 +59,16 @@ class NoDesktopLayerHiding final : public DesktopLayerHiding {
 public:
     void reconcileLayerHiding() override {}
     void restoreHiddenLayerWindows(const std::optional<std::set<std::uint64_t>>&, std::optional<double>, const std::string&) override {}
+};
+
+// The default appearance, kept in memory only: nothing is read or saved.
+class InMemoryAppearanceSettingsStore final : public AppearanceSettingsStore {
+public:
+    AppearanceSettings settings() const override;
+    void replace(const AppearanceSettings& settings) override;
+
+private:
+    StateLocked<AppearanceSettings> settings_{AppearanceSettings::defaults(), "startup-appearance-settings"};
 };
 
 class ActiveDesktopManagementQueries {
