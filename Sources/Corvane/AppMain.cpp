@@ -1,4 +1,5 @@
 #include "Corvane/AppMain.hpp"
+#include "Corvane/PlatformChoice.hpp"
 
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
@@ -31,7 +32,7 @@ std::map<std::string, std::string> processEnvironment() {
 
 }  // namespace
 
-int runCorvane() {
+int runCorvane(const CommandLine& commandLine) {
     // Before the runtime starts any thread, so that every thread inherits
     // the blocked signals and only the watcher receives them.
     TerminationSignalWatcher signals;
@@ -41,7 +42,7 @@ int runCorvane() {
     try {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();
-        CorvaneAppServices services{runtime, makeLinuxPlatform(runtime, std::move(options))};
+        CorvaneAppServices services{runtime, choosePlatform(runtime, std::move(options), commandLine.simulate)};
         services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
         services.stackSampler = &stackSampler;
         // "kill -USR1" asks the running process for a trace dump.

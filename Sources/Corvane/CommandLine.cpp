@@ -11,6 +11,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (argument == "--version") {
             result.action = CommandLine::Action::showVersion;
+        } else if (argument == "--simulate") {
+            result.simulate = true;
         } else if (argument == kResumeAccessibilitySetupArgument) {
             // Given by the restart after the Accessibility permission was
             // granted; the start-up reads it from the process arguments.
@@ -24,7 +26,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "Usage: corvane [--help | --version]\n"
+    return "Usage: corvane [--help | --version | --simulate]\n"
            "\n"
            "Corvane is a keyboard-first window manager: it divides each display into\n"
            "WorkAreas, keeps a stack of windows in each and moves focus and windows\n"
@@ -36,11 +38,14 @@ std::string usageText() {
            "Options:\n"
            "  -h, --help   Show this help and exit.\n"
            "  --version    Show the version and exit.\n"
+           "  --simulate   Run on the simulated desktop even when the X11 display\n"
+           "               named by DISPLAY answers.\n"
            "  --resume-accessibility-setup\n"
            "               Passed by Corvane's own restart after the Accessibility\n"
            "               permission was granted.\n"
            "\n"
-           "There is no live window-system backend on this platform yet.\n";
+           "With DISPLAY naming a reachable X11 server (with an EWMH window manager),\n"
+           "corvane works on that display's windows; otherwise on the simulated desktop.\n";
 }
 
 std::string versionText() { return std::string("corvane ") + CORVANE_VERSION + "\n"; }

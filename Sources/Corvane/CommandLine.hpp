@@ -12,6 +12,8 @@ inline constexpr const char* kResumeAccessibilitySetupArgument = "--resume-acces
 struct CommandLine {
     enum class Action { run, showHelp, showVersion, reject };
     Action action = Action::run;
+    // Run on the simulated desktop even when a display is reachable.
+    bool simulate = false;
     // For `reject`: what was wrong, for standard error.
     std::string problem;
 };

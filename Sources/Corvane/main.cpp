@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
             return 2;
         case corvane::CommandLine::Action::run: break;
     }
-    return corvane::runCorvane();
+    return corvane::runCorvane(commandLine);
 }

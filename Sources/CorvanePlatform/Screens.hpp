@@ -23,6 +23,12 @@ struct ScreenDescription {
     friend bool operator==(const ScreenDescription&, const ScreenDescription&) = default;
 };
 
+// A global top-left rectangle in the framework's bottom-left coordinates,
+// flipped at the first screen's bottom edge (its frame's maxY).
+inline Rect screenRectFromGlobal(const Rect& rect, double firstScreenMaxY) {
+    return Rect(rect.minX(), firstScreenMaxY - rect.minY() - rect.height(), rect.width(), rect.height());
+}
+
 class Screens {
 public:
     virtual ~Screens() = default;

@@ -42,6 +42,9 @@ inline constexpr std::string_view kBoundsWidth = "Width";
 inline constexpr std::string_view kBoundsHeight = "Height";
 }  // namespace window_list_key
 
+// The bounds map of a window-list row.
+PlistValue windowListBounds(const Rect& frame);
+
 class WindowServer {
 public:
     virtual ~WindowServer() = default;

@@ -3,6 +3,7 @@
 
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,15 @@ std::filesystem::path corvaneProgram() { return std::filesystem::read_symlink("/
 // neither touch the user's files nor meet each other's instance lock.
 class CorvaneProcess {
 public:
-    // `stage` puts files into the home before the program starts.
-    explicit CorvaneProcess(const std::vector<std::string>& arguments, const std::function<void(const std::filesystem::path& home)>& stage = {}) {
+    // `stage` puts files into the home before the program starts; the
+    // extra environment entries are added to the program's own.
+    explicit CorvaneProcess(const std::vector<std::string>& arguments,
+                            const std::function<void(const std::filesystem::path& home)>& stage = {},
+                            const std::vector<std::string>& extraEnvironment = {}) {
         if (stage) stage(home_.path());
         std::vector<std::string> environment = {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
                                                 "XDG_CONFIG_HOME=" + (home_ / "config").string(), "PATH=/usr/bin:/bin"};
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> environmentPointers;
         for (std::string& entry : environment) environmentPointers.push_back(entry.data());
         environmentPointers.push_back(nullptr);
@@ -130,7 +135,7 @@ TEST(CorvaneCommand, AnswersItsOptions) {
     };
     const std::vector<Case> cases{
         {{"--version"}, 0, "corvane [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
-        {{"--help"}, 0, "Usage: corvane \\[--help \\| --version\\][\\s\\S]*SIGINT or SIGTERM[\\s\\S]*", ""},
+        {{"--help"}, 0, "Usage: corvane \\[--help \\| --version \\| --simulate\\][\\s\\S]*SIGINT or SIGTERM[\\s\\S]*", ""},
         {{"--bogus"}, 2, "", "corvane: unknown option '--bogus'\nTry 'corvane --help'.\n"},
         {{"--version", "--bogus"}, 2, "", "corvane: unknown option '--bogus'[\\s\\S]*"},
     };
@@ -153,7 +158,7 @@ TEST(CorvaneCommand, RunsUntilSigintOrSigtermAndExitsCleanly) {
         process.signal(signalNumber);
         EXPECT_EQ(process.finish(), 0);
         const std::string logLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane ";
-        EXPECT_TRUE(std::regex_match(process.errorText(), std::regex("(" + logLine + "[a-z]+ info: [^\n]*\n)*" + logLine + "app notice: Corvane started\\.\n" +
+        EXPECT_TRUE(std::regex_match(process.errorText(), std::regex("(" + logLine + "[a-z]+ (info|notice): [^\n]*\n)*" + logLine + "app notice: Corvane started\\.\n" +
                                                                      logLine + "app notice: Corvane stopped\\.\n")))
             << process.errorText();
         EXPECT_TRUE(process.outText().empty());
@@ -283,6 +288,28 @@ TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
     EXPECT_TRUE(exclusions.starts_with("{") && exclusions.find("\"schemaVersion\": 1") != std::string::npos &&
                 exclusions.find("\"bundleIdentifier\": \"com.example.notes\"") != std::string::npos)
         << exclusions;
+}
+
+TEST(CorvaneCommand, ChoosesTheDesktopItRunsOnAndSaysWhich) {
+    const std::string display = testing::sharedX11TestDisplay().displayName();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {{}, {"DISPLAY=" + display}, "Using the X11 display " + display},
+        {{"--simulate"}, {"DISPLAY=" + display}, "Using the simulated desktop (as asked)"},
+        {{}, {"DISPLAY=:65000"}, "Using the simulated desktop (the display :65000 does not answer)"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.said);
+        CorvaneProcess process(testCase.arguments, {}, testCase.environment);
+        ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
+        process.signal(SIGTERM);
+        EXPECT_EQ(process.finish(), 0);
+        EXPECT_NE(process.errorText().find("platform notice: " + testCase.said + "\n"), std::string::npos) << process.errorText();
+    }
 }
 
 }  // namespace

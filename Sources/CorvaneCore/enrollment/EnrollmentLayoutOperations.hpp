@@ -2,9 +2,14 @@
 
 // The window enrollment's operations that the layout engine calls.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
@@ -14,6 +19,7 @@
 namespace corvane {
 
 class DesktopProfile;
+struct AutomaticWorkspaceOperationLease;
 
 class EnrollmentLayoutOperations {
 public:
@@ -24,6 +30,17 @@ public:
     virtual std::shared_ptr<WorkArea> spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                                  const std::vector<DebugWindowSnapshot>& snapshots,
                                                                  const std::optional<Rect>& observedFrame) = 0;
+
+    // Builds the Desktop's first model from its visible windows when it has
+    // none; true when it did. Throws on failure.
+    virtual bool initializeProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
+                                           const std::function<void()>& beforeCommitValidation, bool publishModel,
+                                           const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                           const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
+                                           const std::optional<std::uint64_t>& expectedKnownIntentRevision) = 0;
+    // On the model queue: initialises every visible managed Desktop that has
+    // no model yet; how many it initialised. Throws its own errors.
+    virtual int initializeCurrentlyVisibleManagedProfilesIfNeeded() = 0;
 };
 
 }  // namespace corvane

@@ -23,30 +23,48 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/layout/LayoutApplicationReport.hpp"
+#include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/Bytes.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/system/NativeSpaceInfo.hpp"
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
 class AccessibilityWindowController;
+class InputServices;
+struct AutomaticWindowPlacementRecord;
+class ProcessServices;
+class ConfiguredDesktopShortcutAuthority;
+class DesktopManagementStore;
+class ManagementAvailabilityPolicy;
+class ManagementStateController;
+struct DesktopManagementSnapshot;
 class DesktopTrackingLayoutOperations;
 class EnrollmentLayoutOperations;
 class FocusModelLayoutOperations;
@@ -99,6 +117,32 @@ public:
         UptimeProvider automaticFrameRetryUptimeProvider;
         // The clock of the automatic geometry gate.
         UptimeProvider automaticOwnershipUptimeProvider;
+        // The owners of the pauses and of each Desktop's management mode.
+        std::shared_ptr<const ManagementStateController> managementState;
+        std::shared_ptr<const DesktopManagementStore> managementStore;
+        // Its generation stales undo capture leases.
+        std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
+        // What restart restore's default providers read: the idle time of
+        // the user's input and the launch date of a process.
+        std::shared_ptr<InputServices> inputServices;
+        std::shared_ptr<ProcessServices> processServices;
+    };
+
+    // A window-rule placement given up, by the Desktop and WorkArea it held.
+    struct ReleasedRulePlacement {
+        std::string profileID;
+        std::int64_t workAreaID = 0;
+        friend bool operator==(const ReleasedRulePlacement&, const ReleasedRulePlacement&) = default;
+    };
+    using ReleasedRulePlacements = std::unordered_map<NativeWindowIdentity, ReleasedRulePlacement>;
+    using InputIdleTimeProvider = std::function<double()>;
+    using ProcessIdentityProvider = std::function<std::optional<ProcessInstanceIdentity>(std::int32_t pid)>;
+
+    // The active Desktop's number, and whether a Desktop is selected at all.
+    struct DesktopProfileStatus {
+        std::int64_t id = 0;
+        bool isKnown = false;
+        friend bool operator==(const DesktopProfileStatus&, const DesktopProfileStatus&) = default;
     };
 
     // How far two requested frames may differ and still be the same target,
@@ -107,6 +151,8 @@ public:
     static constexpr std::size_t kMaximumFrameRejections = 128;
     // Back-off by failure count (1, 2, ... 6 and more), in seconds.
     static constexpr double kFrameRejectionBackoff[] = {0.75, 3, 10, 30, 120, 300};
+    // How long a window-rule mark (a new window, a layer follow) lives.
+    static constexpr double kWindowRuleMarkLifetime = 3.0;
 
     explicit LayoutManager(Collaborators collaborators);
     LayoutManager(const LayoutManager&) = delete;
@@ -191,7 +237,85 @@ public:
     // The sentence the user sees after their own message, or none.
     static std::optional<std::string> layoutWarning(const LayoutApplicationReport& report);
 
+    // Management availability. Each call reads the owners afresh; callers
+    // keep the lease and re-validate it just before they commit.
+    //
+    // Of the active Space, from one fresh Space snapshot.
+    EffectiveManagementAvailability effectiveManagementAvailability(
+        const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const;
+    EffectiveManagementAvailability effectiveManagementAvailability(
+        const NativeSpaceInfo& info, const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt) const;
+    // Guards of explicit commands: throw the paused or Desktop management
+    // error the user sees.
+    void ensureManagementActive() const;
+    DesktopManagementLease ensureManagementAvailable(const NativeSpaceInfo& info) const;
+    bool isManagementPaused() const;
+    // Also true while a focus transition is under way.
+    bool shouldDeferAutomaticUpdates() const;
+    // The active Desktop's own mode; the pauses do not count.
+    bool isActiveDesktopManaged() const;
+    DesktopManagementSnapshot activeDesktopManagementSnapshot() const;
+    // On the model queue: the selected Space's profile (created when new).
+    std::shared_ptr<DesktopProfile> activeProfile();
+    // The same, its first model built when it has none.
+    std::shared_ptr<DesktopProfile> initializedActiveProfile(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                             const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability);
+    // Both enter the model queue.
+    DesktopProfileStatus desktopProfileStatus();
+    // The active Desktop's management as one pretty-printed JSON object.
+    Bytes desktopsData();
+
+    // Undo capture, on the model queue. A snapshot or lease that cannot be
+    // complete is not taken: every refusal is an absent result.
+    //
+    // The active layouts and window frames of the Desktops the command
+    // touches, with the lease the command and its undo must hold.
+    std::optional<ExplicitUndoOperation> captureUndoSnapshot(const std::string& name, const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
+                                                             const std::map<Uuid, NativeSpaceInfo>& membershipExpectations);
+    // Profiles by native Space id; each must be shown on its display now
+    // and available to management.
+    std::optional<ExplicitUndoTransactionLease> captureExplicitUndoTransactionLease(
+        const std::map<std::string, std::shared_ptr<DesktopProfile>>& profiles) const;
+    bool explicitUndoCaptureLeaseIsCurrent(const ExplicitUndoTransactionLease& lease) const;
+
+    // Window-rule marks. Each access first drops the marks older than their
+    // lifetime, in the same lock hold.
+    //
+    // A window just seen as new; taken at most once, within the lifetime.
+    void noteWindowRuleNewWindow(const std::optional<NativeWindowIdentity>& identity);
+    bool takeWindowRuleNewWindow(const NativeWindowIdentity& identity);
+    // A window whose rule asks it to follow its layer.
+    void notePendingRuleLayerFollow(const NativeWindowIdentity& identity);
+    bool hasPendingRuleLayerFollow(const NativeWindowIdentity& identity, bool removing);
+    bool hasLivePendingRuleLayerFollows();
+    ReleasedRulePlacements ruleReleasedPlacements() const;
+    void setRuleReleasedPlacements(ReleasedRulePlacements placements);
+    // Replace the enrollment controller's state.
+    void setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements);
+
+    // Restart restore's providers, replaceable before use.
+    double restartRestoreInputIdleTime() const;
+    std::optional<ProcessInstanceIdentity> restartRestoreProcessIdentity(std::int32_t pid) const;
+    void setRestartRestoreInputIdleTime(InputIdleTimeProvider provider);
+    void setRestartRestoreProcessIdentity(ProcessIdentityProvider provider);
+
+    // Every window the model tracks, from the model alone (no live reads),
+    // as pretty-printed JSON. Enters the model queue.
+    Bytes diagnosticsTrackedWindowsData();
+
 private:
+    // The reason management is withheld on the active Desktop; "" when it is not.
+    std::string managementWithheldReason() const;
+    std::optional<NativeSpaceInfo> selectedSpace() const;
+    NativeSpaceSnapshot spaceSnapshot() const;
+    std::optional<ExplicitUndoProfileTransactionLease> undoProfileLease(const NativeSpaceSnapshot& snapshot, const std::string& key,
+                                                                        const DesktopProfile& profile) const;
+    ManagementAvailabilityPolicy availabilityPolicy() const;
+    // Throws what the guards throw for anything but an available answer.
+    static DesktopManagementLease requireAvailable(const EffectiveManagementAvailability& availability);
+
     // The diagnostics of a refused move (a cannot-move window error), else none.
     static std::optional<WindowMoveDiagnostics> refusedMoveDiagnostics(const std::exception_ptr& error);
     WindowEnrollmentController& enrollmentController() const;
@@ -204,6 +328,13 @@ private:
     bool bindsAnotherWindow(const ManagedWindow& window, const DesktopProfile& profile, std::int64_t windowID) const;
 
     Collaborators collaborators_;
+    // Uptime each mark was set at.
+    using WindowRuleMarks = std::unordered_map<NativeWindowIdentity, double>;
+    StateLocked<WindowRuleMarks> windowRuleNewWindowCandidates_{{}, "layout-manager.rule-new-windows"};
+    StateLocked<WindowRuleMarks> pendingRuleLayerFollows_{{}, "layout-manager.rule-layer-follows"};
+    StateLocked<ReleasedRulePlacements> releasedRulePlacements_{{}, "layout-manager.released-rule-placements"};
+    InputIdleTimeProvider restartRestoreInputIdleTime_;
+    ProcessIdentityProvider restartRestoreProcessIdentity_;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -128,6 +128,7 @@ public:
 
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
     const Components& components() const { return components_; }
+    const Clock& clock() const { return clock_; }
     // For the layer code's own short critical sections over the record.
     StateLocked<LifecycleState>& lifecycle() { return lifecycle_; }
 

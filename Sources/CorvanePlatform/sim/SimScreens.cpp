@@ -6,16 +6,10 @@ namespace corvane {
 
 namespace {
 
-// Top-left global rectangle to the framework's bottom-left one, flipped at
-// the first display's bottom edge.
-Rect flipped(const Rect& rect, double firstScreenMaxY) {
-    return Rect(rect.minX(), firstScreenMaxY - rect.minY() - rect.height(), rect.width(), rect.height());
-}
-
 ScreenDescription describeScreen(const SimDisplay& display, double firstScreenMaxY) {
     ScreenDescription screen;
-    screen.frame = flipped(display.bounds, firstScreenMaxY);
-    screen.visibleFrame = flipped(display.visibleFrame, firstScreenMaxY);
+    screen.frame = screenRectFromGlobal(display.bounds, firstScreenMaxY);
+    screen.visibleFrame = screenRectFromGlobal(display.visibleFrame, firstScreenMaxY);
     if (display.reportsScreenNumber) screen.displayNumber = display.id;
     return screen;
 }

@@ -100,20 +100,13 @@ bool isOnScreen(const SimDesktopState& state, const SimWindow& window) {
 
 namespace {
 
-PlistValue boundsValue(const Rect& frame) {
-    return PlistValue::map({{std::string(window_list_key::kBoundsX), frame.minX()},
-                            {std::string(window_list_key::kBoundsY), frame.minY()},
-                            {std::string(window_list_key::kBoundsWidth), frame.width()},
-                            {std::string(window_list_key::kBoundsHeight), frame.height()}});
-}
-
 PlistValue windowRow(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
     PlistMap row;
     row[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(window.number);
     if (window.malformedListRow) row[std::string(window_list_key::kNumber)] = "malformed";
     row[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(window.pid);
     row[std::string(window_list_key::kLayer)] = window.layer;
-    row[std::string(window_list_key::kBounds)] = boundsValue(window.frame);
+    row[std::string(window_list_key::kBounds)] = windowListBounds(window.frame);
     row[std::string(window_list_key::kName)] = window.title;
     const auto* app = applicationInstance(state, window.appInstance);
     if (app != nullptr && app->name) row[std::string(window_list_key::kOwnerName)] = *app->name;

@@ -19,7 +19,9 @@
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 #include "CorvaneCore/shell/TraceLines.hpp"
@@ -31,9 +33,11 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 #include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
 #include "Support/focus/RecordingFocusModelLayoutOperations.hpp"
@@ -185,6 +189,12 @@ struct LayoutWorld : ControllerWorld {
     RecordingFocusModelLayoutOperations focusModel;
     std::shared_ptr<FakeDesktopTrackingLayoutOperations> desktopTracking = std::make_shared<FakeDesktopTrackingLayoutOperations>();
     FakeEnrollmentLayoutOperations enrollment;
+    std::shared_ptr<ManagementStateController> managementState = std::make_shared<ManagementStateController>(nullptr, log);
+    std::shared_ptr<DesktopManagementStore> managementStore =
+        std::make_shared<DesktopManagementStore>(folder / "desktop-management.json", log.app());
+    std::shared_ptr<FakeConfiguredDesktopShortcutAuthority> desktopShortcutAuthority = std::make_shared<FakeConfiguredDesktopShortcutAuthority>();
+    // The simulated desktop's services carry no input state.
+    std::shared_ptr<SimInput> input = std::make_shared<SimInput>(runtime);
     double retryClock = 1000;
     std::shared_ptr<LayoutManager> manager = std::make_shared<LayoutManager>(LayoutManager::Collaborators{
         .runtime = modelRuntime,
@@ -203,6 +213,11 @@ struct LayoutWorld : ControllerWorld {
         .ownProcessIdentifier = 1,
         .automaticFrameRetryUptimeProvider = [this] { return retryClock; },
         .automaticOwnershipUptimeProvider = [this] { return runtime.uptime(); },
+        .managementState = managementState,
+        .managementStore = managementStore,
+        .desktopShortcutAuthority = desktopShortcutAuthority,
+        .inputServices = input,
+        .processServices = platform.processServices,
     });
     std::shared_ptr<DesktopProfile> profile;
     std::set<std::string> launched;

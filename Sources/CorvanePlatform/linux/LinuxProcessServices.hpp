@@ -1,0 +1,29 @@
+#pragma once
+
+// Process facts of a Linux system, read from /proc, and helpers started
+// detached (double fork, so they are never left as zombies of this process).
+
+#include "CorvanePlatform/ProcessServices.hpp"
+
+namespace corvane {
+
+class LinuxProcessServices final : public ProcessServices {
+public:
+    LinuxProcessServices(std::vector<std::string> arguments, std::map<std::string, std::string> environment)
+        : arguments_(std::move(arguments)), environment_(std::move(environment)) {}
+
+    ProcessID currentProcessID() override;
+    std::optional<ProcessStartTime> startTime(ProcessID pid) override;
+    SignalProbeResult sendSignalZero(ProcessID pid) override;
+    std::optional<std::string> bootSessionUUID() override;
+    std::map<std::string, std::string> environment() override { return environment_; }
+    std::vector<std::string> arguments() override { return arguments_; }
+    MainBundle mainBundle() override;
+    std::expected<ProcessID, int> spawnDetached(const std::string& executablePath, const std::vector<std::string>& arguments) override;
+
+private:
+    std::vector<std::string> arguments_;
+    std::map<std::string, std::string> environment_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,332 @@
+#include "CorvanePlatform/x11/X11Accessibility.hpp"
+
+#include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
+
+#include <array>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kX11FocusedAttribute = "AXFocused";
+constexpr std::string_view kX11FloatingWindowSubrole = "AXFloatingWindow";
+constexpr std::string_view kX11UnknownSubrole = "AXUnknown";
+constexpr std::string_view kX11MainWindowChanged = "AXMainWindowChanged";
+
+constexpr std::array<std::string_view, 9> kX11KnownNotifications{
+    ax_notification::kWindowCreated,      ax_notification::kFocusedWindowChanged,  ax_notification::kUIElementDestroyed,
+    ax_notification::kMoved,              ax_notification::kResized,               ax_notification::kTitleChanged,
+    ax_notification::kWindowMiniaturized, ax_notification::kWindowDeminiaturized, kX11MainWindowChanged};
+
+constexpr std::array<std::string_view, 12> kX11WindowAttributes{
+    ax_attribute::kRole,       ax_attribute::kSubrole,  ax_attribute::kTitle,  ax_attribute::kModal,
+    ax_attribute::kWindowNumber, ax_attribute::kMinimized, ax_attribute::kFullScreen, ax_attribute::kPosition,
+    ax_attribute::kSize,       ax_attribute::kZoomed,   ax_attribute::kMain,   kX11FocusedAttribute};
+constexpr std::array<std::string_view, 6> kX11SettableWindowAttributes{ax_attribute::kPosition, ax_attribute::kSize, ax_attribute::kMinimized,
+                                                                       ax_attribute::kMain,     ax_attribute::kFullScreen, kX11FocusedAttribute};
+constexpr std::array<std::string_view, 4> kX11ApplicationAttributes{ax_attribute::kWindows, ax_attribute::kFocusedWindow, ax_attribute::kTitle,
+                                                                    ax_attribute::kRole};
+
+// _NET_MOVERESIZE_WINDOW flags: north-west gravity, which fields are given,
+// and source 2 (a tool acting for the user).
+constexpr std::uint32_t kX11NorthWestGravity = 1;
+constexpr std::uint32_t kX11MovesX = 1u << 8;
+constexpr std::uint32_t kX11MovesY = 1u << 9;
+constexpr std::uint32_t kX11SetsWidth = 1u << 10;
+constexpr std::uint32_t kX11SetsHeight = 1u << 11;
+constexpr std::uint32_t kX11UserSource = 2;
+constexpr std::uint32_t kX11IconicState = 3;
+
+template <std::size_t N>
+bool x11Contains(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (auto candidate : names) {
+        if (candidate == name) return true;
+    }
+    return false;
+}
+
+struct X11WindowTarget {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ProcessID pid = 0;
+};
+
+std::expected<X11WindowTarget, AXError> x11ResolveWindow(X11Desktop& desktop, const AXElement& element) {
+    if (element.isNull()) return std::unexpected(AXError::illegalArgument);
+    const auto window = static_cast<xcb_window_t>(element.objectID());
+    auto pid = desktop.managedWindowPID(window);
+    if (!pid) return std::unexpected(AXError::invalidUIElement);
+    return X11WindowTarget{window, *pid};
+}
+
+std::string_view x11Subrole(X11Connection& connection, const X11WindowSnapshot& snapshot) {
+    auto& ewmh = connection.ewmh();
+    if (snapshot.types.empty()) return ax_value::kStandardWindowSubrole;
+    const auto type = snapshot.types.front();
+    if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL) return ax_value::kStandardWindowSubrole;
+    if (type == ewmh._NET_WM_WINDOW_TYPE_DIALOG) return ax_value::kDialogSubrole;
+    if (type == ewmh._NET_WM_WINDOW_TYPE_UTILITY || type == ewmh._NET_WM_WINDOW_TYPE_TOOLBAR) return kX11FloatingWindowSubrole;
+    return kX11UnknownSubrole;
+}
+
+std::expected<PlistValue, AXError> x11WindowAttribute(X11Connection& connection, const X11WindowSnapshot& snapshot, xcb_window_t activeWindow,
+                                                      std::string_view attribute) {
+    auto& ewmh = connection.ewmh();
+    if (attribute == ax_attribute::kRole) return PlistValue(ax_value::kWindowRole);
+    if (attribute == ax_attribute::kSubrole) return PlistValue(x11Subrole(connection, snapshot));
+    if (attribute == ax_attribute::kTitle) return PlistValue(snapshot.title.value_or(""));
+    if (attribute == ax_attribute::kModal) return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_MODAL));
+    if (attribute == ax_attribute::kWindowNumber) return PlistValue(static_cast<std::int64_t>(snapshot.id));
+    if (attribute == ax_attribute::kMinimized) return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_HIDDEN));
+    if (attribute == ax_attribute::kFullScreen) return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_FULLSCREEN));
+    if (attribute == ax_attribute::kZoomed) {
+        return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_MAXIMIZED_HORZ) && snapshot.hasState(ewmh._NET_WM_STATE_MAXIMIZED_VERT));
+    }
+    if (attribute == ax_attribute::kMain || attribute == kX11FocusedAttribute) return PlistValue(snapshot.id == activeWindow);
+    if (attribute == ax_attribute::kPosition) return PlistValue(snapshot.clientFrame.origin);
+    if (attribute == ax_attribute::kSize) return PlistValue(snapshot.clientFrame.size);
+    return std::unexpected(AXError::attributeUnsupported);
+}
+
+std::expected<PlistValue, AXError> x11ApplicationAttribute(X11Desktop& desktop, ProcessID pid, std::string_view attribute) {
+    if (attribute == ax_attribute::kRole) return PlistValue("AXApplication");
+    if (attribute == ax_attribute::kWindows) {
+        PlistList elements;
+        for (auto window : desktop.windowsOf(pid)) elements.emplace_back(AXElement::uiObject(pid, window));
+        return PlistValue(std::move(elements));
+    }
+    if (attribute == ax_attribute::kFocusedWindow) {
+        const auto active = desktop.activeWindow();
+        if (active == XCB_WINDOW_NONE || desktop.managedWindowPID(active) != pid) return std::unexpected(AXError::noValue);
+        return PlistValue(AXElement::uiObject(pid, active));
+    }
+    if (attribute == ax_attribute::kTitle) {
+        auto app = desktop.application(pid);
+        auto name = app ? app->localizedName() : std::nullopt;
+        if (!name) return std::unexpected(AXError::noValue);
+        return PlistValue(*name);
+    }
+    return std::unexpected(AXError::attributeUnsupported);
+}
+
+std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, std::string_view attribute) {
+    if (attribute == ax_attribute::kRole) return PlistValue("AXSystemWide");
+    if (attribute == ax_attribute::kFocusedApplication) {
+        const auto active = desktop.activeWindow();
+        auto pid = active == XCB_WINDOW_NONE ? std::nullopt : desktop.managedWindowPID(active);
+        if (!pid || *pid <= 0) return std::unexpected(AXError::noValue);
+        return PlistValue(AXElement::application(*pid));
+    }
+    return std::unexpected(AXError::attributeUnsupported);
+}
+
+bool x11ActivateWindow(X11Connection& connection, xcb_window_t window) {
+    const std::array<std::uint32_t, 3> data{kX11UserSource, XCB_CURRENT_TIME, XCB_WINDOW_NONE};
+    return connection.sendRootMessage(window, connection.ewmh()._NET_ACTIVE_WINDOW, data);
+}
+
+// Asks the window manager for a new client frame: the position names the
+// client area, so the decoration is subtracted to place the frame around it.
+AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapshot, std::optional<Point> position, std::optional<Size> size) {
+    std::uint32_t flags = kX11NorthWestGravity | (kX11UserSource << 12);
+    std::array<std::uint32_t, 5> data{};
+    if (position) {
+        flags |= kX11MovesX | kX11MovesY;
+        data[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->x - snapshot.extents.left));
+        data[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->y - snapshot.extents.top));
+    }
+    if (size) {
+        if (size->width < 1 || size->height < 1) return AXError::illegalArgument;
+        flags |= kX11SetsWidth | kX11SetsHeight;
+        data[3] = static_cast<std::uint32_t>(size->width);
+        data[4] = static_cast<std::uint32_t>(size->height);
+    }
+    data[0] = flags;
+    return connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_MOVERESIZE_WINDOW, data) ? AXError::success : AXError::failure;
+}
+
+AXError x11WriteWindowAttribute(X11Connection& connection, const X11WindowSnapshot& snapshot, std::string_view attribute, const PlistValue& value) {
+    if (attribute == ax_attribute::kPosition) {
+        auto point = value.pointValue();
+        return point ? x11MoveResize(connection, snapshot, *point, std::nullopt) : AXError::illegalArgument;
+    }
+    if (attribute == ax_attribute::kSize) {
+        auto size = value.sizeValue();
+        return size ? x11MoveResize(connection, snapshot, std::nullopt, *size) : AXError::illegalArgument;
+    }
+    auto flag = value.boolValue();
+    if (!flag) return AXError::illegalArgument;
+    bool accepted = true;
+    if (attribute == ax_attribute::kMinimized) {
+        if (*flag) {
+            const std::array<std::uint32_t, 1> data{kX11IconicState};
+            accepted = connection.sendRootMessage(snapshot.id, connection.atoms().wmChangeState, data);
+        } else {
+            accepted = x11ActivateWindow(connection, snapshot.id);
+        }
+    } else if (attribute == ax_attribute::kMain || attribute == kX11FocusedAttribute) {
+        if (*flag) accepted = x11ActivateWindow(connection, snapshot.id);
+    } else if (attribute == ax_attribute::kFullScreen) {
+        const std::array<std::uint32_t, 4> data{*flag ? 1u : 0u, connection.ewmh()._NET_WM_STATE_FULLSCREEN, 0, kX11UserSource};
+        accepted = connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_WM_STATE, data);
+    } else {
+        return AXError::attributeUnsupported;
+    }
+    return accepted ? AXError::success : AXError::failure;
+}
+
+}  // namespace
+
+bool X11Accessibility::isProcessTrusted() { return desktop_->isConnected(); }
+
+AXError X11Accessibility::setMessagingTimeout(const AXElement&, double seconds) {
+    return seconds < 0 ? AXError::illegalArgument : AXError::success;
+}
+
+std::expected<ProcessID, AXError> X11Accessibility::pid(const AXElement& element) {
+    switch (element.kind()) {
+        case AXElementKind::systemWide: return std::unexpected(AXError::illegalArgument);
+        case AXElementKind::application: return element.creatorPID();
+        case AXElementKind::uiObject: break;
+    }
+    auto target = x11ResolveWindow(*desktop_, element);
+    if (!target) return std::unexpected(target.error());
+    return target->pid;
+}
+
+std::expected<PlistValue, AXError> X11Accessibility::copyAttributeValue(const AXElement& element, std::string_view attribute) {
+    auto batch = copyMultipleAttributeValues(element, {std::string(attribute)});
+    if (batch.error != AXError::success) return std::unexpected(batch.error);
+    const auto& value = batch.values->front();
+    if (auto error = value.errorValue()) return std::unexpected(*error);
+    return value;
+}
+
+// One read of the window serves every attribute asked; a failed attribute
+// answers its error in place.
+AXBatchReadResult X11Accessibility::copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes) {
+    if (!desktop_->isConnected()) return {AXError::apiDisabled, std::nullopt};
+    PlistList values;
+    const auto add = [&](std::expected<PlistValue, AXError> value) { values.push_back(value ? std::move(*value) : PlistValue(value.error())); };
+    switch (element.kind()) {
+        case AXElementKind::systemWide:
+            for (const auto& attribute : attributes) add(x11SystemWideAttribute(*desktop_, attribute));
+            return {AXError::success, std::move(values)};
+        case AXElementKind::application: {
+            const auto pid = element.creatorPID();
+            if (!desktop_->application(pid)) return {AXError::invalidUIElement, std::nullopt};
+            for (const auto& attribute : attributes) add(x11ApplicationAttribute(*desktop_, pid, attribute));
+            return {AXError::success, std::move(values)};
+        }
+        case AXElementKind::uiObject: break;
+    }
+    auto target = x11ResolveWindow(*desktop_, element);
+    if (!target) return {target.error(), std::nullopt};
+    auto snapshot = x11ReadWindow(desktop_->connection(), target->window);
+    if (!snapshot) return {AXError::invalidUIElement, std::nullopt};
+    const auto active = desktop_->activeWindow();
+    for (const auto& attribute : attributes) add(x11WindowAttribute(desktop_->connection(), *snapshot, active, attribute));
+    return {AXError::success, std::move(values)};
+}
+
+std::expected<bool, AXError> X11Accessibility::isAttributeSettable(const AXElement& element, std::string_view attribute) {
+    if (!desktop_->isConnected()) return std::unexpected(AXError::apiDisabled);
+    switch (element.kind()) {
+        case AXElementKind::systemWide: return false;
+        case AXElementKind::application:
+            if (!desktop_->application(element.creatorPID())) return std::unexpected(AXError::invalidUIElement);
+            if (attribute == ax_attribute::kFocusedWindow) return true;
+            if (x11Contains(kX11ApplicationAttributes, attribute)) return false;
+            return std::unexpected(AXError::attributeUnsupported);
+        case AXElementKind::uiObject: break;
+    }
+    auto target = x11ResolveWindow(*desktop_, element);
+    if (!target) return std::unexpected(target.error());
+    if (x11Contains(kX11SettableWindowAttributes, attribute)) return true;
+    if (x11Contains(kX11WindowAttributes, attribute)) return false;
+    return std::unexpected(AXError::attributeUnsupported);
+}
+
+AXError X11Accessibility::setAttributeValue(const AXElement& element, std::string_view attribute, const PlistValue& value) {
+    if (!desktop_->isConnected()) return AXError::apiDisabled;
+    auto& connection = desktop_->connection();
+    switch (element.kind()) {
+        case AXElementKind::systemWide: return AXError::attributeUnsupported;
+        case AXElementKind::application: {
+            const auto pid = element.creatorPID();
+            if (!desktop_->application(pid)) return AXError::invalidUIElement;
+            if (attribute != ax_attribute::kFocusedWindow) return AXError::attributeUnsupported;
+            auto window = value.elementValue();
+            if (!window || window->kind() != AXElementKind::uiObject) return AXError::illegalArgument;
+            auto target = x11ResolveWindow(*desktop_, *window);
+            if (!target || target->pid != pid) return AXError::illegalArgument;
+            return x11ActivateWindow(connection, target->window) ? AXError::success : AXError::failure;
+        }
+        case AXElementKind::uiObject: break;
+    }
+    auto target = x11ResolveWindow(*desktop_, element);
+    if (!target) return target.error();
+    auto snapshot = x11ReadWindow(connection, target->window);
+    if (!snapshot) return AXError::invalidUIElement;
+    return x11WriteWindowAttribute(connection, *snapshot, attribute, value);
+}
+
+AXError X11Accessibility::performAction(const AXElement& element, std::string_view action) {
+    if (!desktop_->isConnected()) return AXError::apiDisabled;
+    if (element.kind() != AXElementKind::uiObject) return AXError::actionUnsupported;
+    auto target = x11ResolveWindow(*desktop_, element);
+    if (!target) return target.error();
+    if (action != ax_action::kRaise) return AXError::actionUnsupported;
+    // A message about a window that no longer exists is not refused, so ask first.
+    if (!x11ReadWindow(desktop_->connection(), target->window)) return AXError::invalidUIElement;
+    // Source 2, no sibling, Above: to the top of its layer.
+    const std::array<std::uint32_t, 3> data{kX11UserSource, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE};
+    auto& connection = desktop_->connection();
+    return connection.sendRootMessage(target->window, connection.ewmh()._NET_RESTACK_WINDOW, data) ? AXError::success : AXError::failure;
+}
+
+std::optional<AXPrivateWindowNumberFunction> X11Accessibility::lookUpPrivateWindowNumberFunction() {
+    return AXPrivateWindowNumberFunction([desktop = desktop_](const AXElement& element) -> AXPrivateWindowNumberAnswer {
+        if (element.kind() != AXElementKind::uiObject) return {AXError::illegalArgument, 0};
+        auto target = x11ResolveWindow(*desktop, element);
+        if (!target) return {target.error(), 0};
+        return {AXError::success, static_cast<std::uint32_t>(target->window)};
+    });
+}
+
+std::expected<std::shared_ptr<AXObserver>, AXError> X11Accessibility::createObserver(ProcessID pid, AXObserverCallback callback) {
+    if (pid <= 0 || !callback) return std::unexpected(AXError::illegalArgument);
+    if (!desktop_->isConnected()) return std::unexpected(AXError::apiDisabled);
+    auto observer = std::make_shared<X11AXObserver>(desktop_, pid);
+    observer->setID(desktop_->addObserver(pid, std::move(callback), observer));
+    return std::shared_ptr<AXObserver>(std::move(observer));
+}
+
+AXError X11AXObserver::addNotification(const AXElement& element, std::string_view notification, std::uint64_t refcon) {
+    switch (element.kind()) {
+        case AXElementKind::systemWide: return AXError::illegalArgument;
+        case AXElementKind::application:
+            if (element.creatorPID() != pid_) return AXError::illegalArgument;
+            if (!desktop_->application(pid_)) return AXError::invalidUIElement;
+            break;
+        case AXElementKind::uiObject: {
+            auto target = x11ResolveWindow(*desktop_, element);
+            if (!target) return target.error();
+            if (target->pid != pid_) return AXError::illegalArgument;
+            break;
+        }
+    }
+    if (!x11Contains(kX11KnownNotifications, notification)) return AXError::notificationUnsupported;
+    // The desktop matches registrations by element; a window element names its
+    // owner, whatever pid the caller's copy was made with.
+    auto registered = element;
+    if (element.kind() == AXElementKind::uiObject) registered = AXElement::uiObject(pid_, static_cast<xcb_window_t>(element.objectID()));
+    return desktop_->addRegistration(id_, X11ObserverRegistration{registered, std::string(notification), refcon});
+}
+
+void X11AXObserver::attachToMainRunLoop() { desktop_->attachObserver(id_); }
+
+void X11AXObserver::invalidate() { desktop_->invalidateObserver(id_); }
+
+}  // namespace corvane

@@ -1,0 +1,61 @@
+#pragma once
+
+// Running applications over X11: the processes that own client windows, and
+// this one. The bundle identifier is the WM_CLASS class, the name the
+// WM_CLASS instance or else the process name.
+
+#include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/ProcessServices.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace corvane {
+
+class X11Desktop;
+class LogindSleepWatcher;
+
+// One process instance; reads the desktop on every call, so it sees its
+// process end. Once the desktop is gone it answers as terminated.
+class X11RunningApplication final : public RunningApplication {
+public:
+    X11RunningApplication(std::weak_ptr<X11Desktop> desktop, ProcessID pid, std::uint64_t instance)
+        : desktop_(std::move(desktop)), pid_(pid), instance_(instance) {}
+
+    ProcessID processIdentifier() const override { return pid_; }
+    std::optional<std::string> bundleIdentifier() const override;
+    std::optional<std::string> localizedName() const override;
+    std::optional<double> launchDate() const override;
+    ActivationPolicy activationPolicy() const override { return ActivationPolicy::regular; }
+    bool isHidden() const override { return false; }
+    bool isTerminated() const override;
+    bool activate() override;
+
+private:
+    std::weak_ptr<X11Desktop> desktop_;
+    ProcessID pid_;
+    std::uint64_t instance_;
+};
+
+class X11ApplicationWorkspace final : public ApplicationWorkspace {
+public:
+    // The workspace also announces sleep and wake, as `sleepWatcher` hears them.
+    X11ApplicationWorkspace(std::shared_ptr<X11Desktop> desktop, std::shared_ptr<ProcessServices> processServices,
+                            std::unique_ptr<LogindSleepWatcher> sleepWatcher);
+    ~X11ApplicationWorkspace() override;
+
+    std::vector<std::shared_ptr<RunningApplication>> runningApplications() override;
+    std::shared_ptr<RunningApplication> frontmostApplication() override;
+    std::shared_ptr<RunningApplication> application(ProcessID pid) override;
+    std::vector<std::shared_ptr<RunningApplication>> applications(std::string_view bundleIdentifier) override;
+    void beep() override;
+    // Hands the URL to xdg-open as its one argument, never through a shell.
+    bool openURL(std::string_view url) override;
+
+private:
+    std::shared_ptr<X11Desktop> desktop_;
+    std::shared_ptr<ProcessServices> processServices_;
+    std::unique_ptr<LogindSleepWatcher> sleepWatcher_;
+};
+
+}  // namespace corvane

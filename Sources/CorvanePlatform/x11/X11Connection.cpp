@@ -1,0 +1,72 @@
+#include "CorvanePlatform/x11/X11Connection.hpp"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace corvane {
+
+namespace {
+
+xcb_atom_t x11InternAtom(xcb_connection_t* connection, std::string_view name) {
+    auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+}  // namespace
+
+std::unique_ptr<X11Connection> X11Connection::open(const std::optional<std::string>& displayName) {
+    std::unique_ptr<X11Connection> connection(new X11Connection());
+    connection->connection_ = xcb_connect(displayName ? displayName->c_str() : nullptr, &connection->screenNumber_);
+    if (connection->connection_ == nullptr || xcb_connection_has_error(connection->connection_) != 0) return nullptr;
+    if (!connection->setUp()) return nullptr;
+    return connection;
+}
+
+bool X11Connection::setUp() {
+    auto iterator = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int index = 0; iterator.rem > 0 && index < screenNumber_; ++index) xcb_screen_next(&iterator);
+    if (iterator.rem == 0) return false;
+    screen_ = iterator.data;
+
+    auto* cookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
+    if (cookies == nullptr || xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr) == 0) return false;
+    ewmhInitialised_ = true;
+    atoms_.wmChangeState = x11InternAtom(connection_, "WM_CHANGE_STATE");
+    atoms_.wmState = x11InternAtom(connection_, "WM_STATE");
+    atoms_.edid = x11InternAtom(connection_, "EDID");
+    atoms_.stopEventThread = x11InternAtom(connection_, "_CORVANE_STOP_EVENTS");
+
+    ownWindow_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, ownWindow_, screen_->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(connection_);
+    return !hasFailed();
+}
+
+X11Connection::~X11Connection() {
+    if (ewmhInitialised_) xcb_ewmh_connection_wipe(&ewmh_);
+    if (connection_ != nullptr) xcb_disconnect(connection_);
+}
+
+bool X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    for (std::size_t index = 0; index < data.size() && index < 5; ++index) event.data.data32[index] = data[index];
+    std::array<char, 32> bytes{};
+    std::memcpy(bytes.data(), &event, sizeof(event));
+    const auto cookie = xcb_send_event_checked(connection_, 0, root(),
+                                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, bytes.data());
+    return succeeded(cookie);
+}
+
+bool X11Connection::succeeded(xcb_void_cookie_t cookie) {
+    X11Reply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
+    return error == nullptr && !hasFailed();
+}
+
+}  // namespace corvane

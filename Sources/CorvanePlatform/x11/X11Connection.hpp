@@ -1,0 +1,75 @@
+#pragma once
+
+// One connection to an X11 display with an EWMH window manager: the xcb
+// connection, the EWMH atoms and the few others the backend names, the root
+// window, and checked requests. xcb serialises requests itself, so any
+// thread may use the connection; replies are awaited on the calling thread.
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace corvane {
+
+// Atoms that xcb-ewmh does not intern.
+struct X11ExtraAtoms {
+    xcb_atom_t wmChangeState = XCB_ATOM_NONE;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t edid = XCB_ATOM_NONE;
+    xcb_atom_t stopEventThread = XCB_ATOM_NONE;
+};
+
+class X11Connection {
+public:
+    // Connects to `displayName` (the DISPLAY value; absent: the environment's).
+    // nullptr when no server answers there.
+    static std::unique_ptr<X11Connection> open(const std::optional<std::string>& displayName);
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    xcb_connection_t* raw() const { return connection_; }
+    xcb_ewmh_connection_t& ewmh() { return ewmh_; }
+    const X11ExtraAtoms& atoms() const { return atoms_; }
+    xcb_window_t root() const { return screen_->root; }
+    int screenNumber() const { return screenNumber_; }
+    // A window of our own, never mapped: the target of the event thread's
+    // stop message.
+    xcb_window_t ownWindow() const { return ownWindow_; }
+    // Whether the connection broke (the server went away or closed it).
+    bool hasFailed() const { return xcb_connection_has_error(connection_) != 0; }
+
+    // Sends a 32-bit client message about `window` to the root window, as
+    // EWMH asks clients to address the window manager. False when the server
+    // refused the request.
+    bool sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data);
+    // Waits for the outcome of a checked request: true when no error came back.
+    bool succeeded(xcb_void_cookie_t cookie);
+    void flush() { xcb_flush(connection_); }
+
+private:
+    X11Connection() = default;
+    bool setUp();
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    int screenNumber_ = 0;
+    xcb_ewmh_connection_t ewmh_{};
+    bool ewmhInitialised_ = false;
+    X11ExtraAtoms atoms_;
+    xcb_window_t ownWindow_ = XCB_WINDOW_NONE;
+};
+
+// Replies of xcb are malloc'd; this owns one.
+struct X11FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <class T>
+using X11Reply = std::unique_ptr<T, X11FreeDeleter>;
+
+}  // namespace corvane

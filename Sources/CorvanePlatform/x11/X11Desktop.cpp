@@ -1,0 +1,286 @@
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+
+#include "CorvanePlatform/x11/X11Accessibility.hpp"
+#include "CorvanePlatform/x11/X11Applications.hpp"
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+
+namespace corvane {
+
+namespace {
+
+std::optional<std::string> x11ProcessName(ProcessID pid) {
+    // A process that exits while its file is read makes the read fail, which
+    // the stream library reports by throwing.
+    try {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        if (!file || !std::getline(file, name) || name.empty()) return std::nullopt;
+        return name;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<X11Desktop> X11Desktop::make(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options) {
+    return std::shared_ptr<X11Desktop>(new X11Desktop(runtime, std::move(connection), std::move(options)));
+}
+
+X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options)
+    : runtime_(runtime), current_(connection.get()), options_(std::move(options)), state_(X11DesktopState{}, "x11-desktop") {
+    connections_.push_back(std::move(connection));
+    auto own = makeApplicationRecord(options_.ownPID, std::nullopt);
+    if (auto identifier = options_.processServices->mainBundle().identifier) own.windowClass = X11WindowClass{"", *identifier};
+    state_.withLock([&](X11DesktopState& state) {
+        own.instance = state.nextApplicationInstance++;
+        state.applications[own.pid] = std::move(own);
+    });
+}
+
+X11Desktop::~X11Desktop() { stop(); }
+
+X11ApplicationRecord X11Desktop::makeApplicationRecord(ProcessID pid, const std::optional<X11WindowClass>& windowClass) {
+    X11ApplicationRecord record;
+    record.pid = pid;
+    record.startTime = options_.processServices->startTime(pid);
+    record.windowClass = windowClass;
+    record.processName = x11ProcessName(pid);
+    return record;
+}
+
+void X11Desktop::start() {
+    selectRootEvents();
+    trackWindows(x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST), false);
+    const auto active = x11ActiveWindow(connection());
+    state_.withLock([&](X11DesktopState& state) {
+        state.activeWindow = active;
+        if (auto found = state.windows.find(active); found != state.windows.end()) state.frontmostPID = found->second.pid;
+    });
+    eventThread_ = runtime_.startThread("corvane.x11-events", QualityOfService::userInteractive, [this] { runEventLoop(); });
+}
+
+void X11Desktop::selectRootEvents() {
+    auto& connection = this->connection();
+    const auto* randr = xcb_get_extension_data(connection.raw(), &xcb_randr_id);
+    hasRandr_ = randr != nullptr && randr->present != 0;
+    randrEventBase_ = hasRandr_ ? randr->first_event : 0;
+    const std::array<std::uint32_t, 1> rootEvents{XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_change_window_attributes(connection.raw(), connection.root(), XCB_CW_EVENT_MASK, rootEvents.data());
+    if (hasRandr_) {
+        xcb_randr_select_input(connection.raw(), connection.root(),
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
+    }
+    const std::array<std::uint32_t, 1> ownEvents{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_change_window_attributes(connection.raw(), connection.ownWindow(), XCB_CW_EVENT_MASK, ownEvents.data());
+    connection.flush();
+}
+
+void X11Desktop::stop() {
+    if (reconnectTimer_) reconnectTimer_->cancel();
+    if (!eventThread_) return;
+    const std::array<std::uint32_t, 1> data{0};
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = connection().ownWindow();
+    event.type = connection().atoms().stopEventThread;
+    event.data.data32[0] = data[0];
+    xcb_send_event(connection().raw(), 0, connection().ownWindow(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+    connection().flush();
+    if (!eventThread_->isCurrent()) eventThread_->join();
+    eventThread_.reset();
+}
+
+bool X11Desktop::isConnected() const {
+    return !connection().hasFailed() && state_.withLock([](const X11DesktopState& state) { return state.isConnected; });
+}
+
+// Queries --------------------------------------------------------------------------
+
+std::optional<ProcessID> X11Desktop::managedWindowPID(xcb_window_t window) {
+    auto known = state_.withLock([&](X11DesktopState& state) -> std::optional<ProcessID> {
+        if (auto found = state.windows.find(window); found != state.windows.end()) return found->second.pid;
+        return std::nullopt;
+    });
+    if (known) return known;
+    // A window the event thread has not seen yet: ask the server.
+    const auto clients = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST);
+    if (std::ranges::find(clients, window) == clients.end()) return std::nullopt;
+    return x11WindowPIDs(connection(), {window}).front();
+}
+
+std::vector<ProcessID> X11Desktop::windowPIDs(const std::vector<xcb_window_t>& windows) {
+    std::vector<ProcessID> pids(windows.size(), 0);
+    std::vector<std::size_t> unknown;
+    state_.withLock([&](X11DesktopState& state) {
+        for (std::size_t index = 0; index < windows.size(); ++index) {
+            if (auto found = state.windows.find(windows[index]); found != state.windows.end()) {
+                pids[index] = found->second.pid;
+            } else {
+                unknown.push_back(index);
+            }
+        }
+    });
+    if (unknown.empty()) return pids;
+    std::vector<xcb_window_t> asked;
+    for (auto index : unknown) asked.push_back(windows[index]);
+    const auto answered = x11WindowPIDs(connection(), asked);
+    for (std::size_t position = 0; position < unknown.size(); ++position) pids[unknown[position]] = answered[position];
+    return pids;
+}
+
+std::vector<xcb_window_t> X11Desktop::windowsOf(ProcessID pid) {
+    auto stacking = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST_STACKING);
+    std::ranges::reverse(stacking);
+    const auto pids = windowPIDs(stacking);
+    std::vector<xcb_window_t> owned;
+    for (std::size_t index = 0; index < stacking.size(); ++index) {
+        if (pids[index] == pid) owned.push_back(stacking[index]);
+    }
+    return owned;
+}
+
+xcb_window_t X11Desktop::activeWindow() { return x11ActiveWindow(connection()); }
+
+ProcessID X11Desktop::frontmostPID() {
+    return state_.withLock([](X11DesktopState& state) { return state.frontmostPID; });
+}
+
+// Applications ----------------------------------------------------------------------
+
+std::vector<std::shared_ptr<RunningApplication>> X11Desktop::runningApplications() {
+    std::vector<std::pair<ProcessID, std::uint64_t>> instances;
+    state_.withLock([&](X11DesktopState& state) {
+        for (const auto& [pid, record] : state.applications) instances.emplace_back(pid, record.instance);
+    });
+    std::vector<std::shared_ptr<RunningApplication>> applications;
+    for (auto [pid, instance] : instances) applications.push_back(std::make_shared<X11RunningApplication>(weak_from_this(), pid, instance));
+    return applications;
+}
+
+std::shared_ptr<RunningApplication> X11Desktop::application(ProcessID pid) {
+    auto instance = state_.withLock([&](X11DesktopState& state) -> std::optional<std::uint64_t> {
+        if (auto found = state.applications.find(pid); found != state.applications.end()) return found->second.instance;
+        return std::nullopt;
+    });
+    if (!instance) return nullptr;
+    return std::make_shared<X11RunningApplication>(weak_from_this(), pid, *instance);
+}
+
+std::optional<X11ApplicationRecord> X11Desktop::applicationRecord(ProcessID pid, std::uint64_t instance) {
+    return state_.withLock([&](X11DesktopState& state) -> std::optional<X11ApplicationRecord> {
+        auto found = state.applications.find(pid);
+        if (found == state.applications.end() || found->second.instance != instance) return std::nullopt;
+        return found->second;
+    });
+}
+
+bool X11Desktop::activateApplication(ProcessID pid) {
+    const auto windows = windowsOf(pid);
+    if (windows.empty()) return false;
+    // Source 2: a pager or tool acting for the user, which window managers
+    // obey without focus-stealing prevention.
+    const std::array<std::uint32_t, 3> data{2, XCB_CURRENT_TIME, XCB_WINDOW_NONE};
+    return connection().sendRootMessage(windows.front(), connection().ewmh()._NET_ACTIVE_WINDOW, data);
+}
+
+// Observers ----------------------------------------------------------------------------
+
+std::uint64_t X11Desktop::addObserver(ProcessID pid, AXObserverCallback callback, std::weak_ptr<X11AXObserver> handle) {
+    return state_.withLock([&](X11DesktopState& state) {
+        const auto id = state.nextObserverID++;
+        state.observers[id] = X11ObserverRecord{pid, std::move(callback), std::move(handle), {}, false, false};
+        return id;
+    });
+}
+
+AXError X11Desktop::addRegistration(std::uint64_t observerID, X11ObserverRegistration registration) {
+    return state_.withLock([&](X11DesktopState& state) {
+        auto found = state.observers.find(observerID);
+        if (found == state.observers.end() || found->second.invalidated) return AXError::invalidUIElementObserver;
+        for (const auto& existing : found->second.registrations) {
+            if (existing.element == registration.element && existing.notification == registration.notification) {
+                return AXError::notificationAlreadyRegistered;
+            }
+        }
+        found->second.registrations.push_back(std::move(registration));
+        return AXError::success;
+    });
+}
+
+void X11Desktop::attachObserver(std::uint64_t observerID) {
+    state_.withLock([&](X11DesktopState& state) {
+        if (auto found = state.observers.find(observerID); found != state.observers.end() && !found->second.invalidated) found->second.attached = true;
+    });
+}
+
+void X11Desktop::invalidateObserver(std::uint64_t observerID) {
+    // The callback may hold what holds the observer: drop it outside the lock.
+    AXObserverCallback released;
+    state_.withLock([&](X11DesktopState& state) {
+        if (auto found = state.observers.find(observerID); found != state.observers.end()) {
+            released = std::move(found->second.callback);
+            state.observers.erase(found);
+        }
+    });
+}
+
+void X11Desktop::collectDeliveries(const X11DesktopState& state, ProcessID pid, xcb_window_t window, std::string_view notification,
+                                   std::vector<X11AXDelivery>& deliveries) {
+    if (pid <= 0) return;
+    const auto windowElement = AXElement::uiObject(pid, window);
+    const auto applicationElement = AXElement::application(pid);
+    for (const auto& [id, observer] : state.observers) {
+        if (observer.pid != pid || !observer.attached) continue;
+        for (const auto& registration : observer.registrations) {
+            if (registration.notification != notification) continue;
+            if (registration.element == windowElement || registration.element == applicationElement) {
+                deliveries.push_back({id, windowElement, std::string(notification), registration.refcon});
+            }
+        }
+    }
+}
+
+void X11Desktop::deliver(std::vector<X11AXDelivery> deliveries) {
+    if (deliveries.empty()) return;
+    runtime_.mainQueue()->async([weakSelf = weak_from_this(), deliveries = std::move(deliveries)] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        for (const auto& delivery : deliveries) {
+            // An observer invalidated or detached since sees nothing more.
+            auto target = self->state_.withLock([&](X11DesktopState& state) -> std::pair<std::shared_ptr<X11AXObserver>, AXObserverCallback> {
+                auto found = state.observers.find(delivery.observerID);
+                if (found == state.observers.end() || !found->second.attached) return {};
+                return {found->second.handle.lock(), found->second.callback};
+            });
+            if (target.first && target.second) {
+                target.second(*target.first, delivery.element, delivery.notification, delivery.refcon);
+            }
+        }
+    });
+}
+
+void X11Desktop::postWorkspace(std::string_view name, ProcessID pid, std::optional<std::uint64_t> instance) {
+    if (!options_.workspaceCenter) return;
+    NotificationUserInfo userInfo;
+    if (pid > 0) {
+        std::shared_ptr<RunningApplication> app =
+            instance ? std::make_shared<X11RunningApplication>(weak_from_this(), pid, *instance) : application(pid);
+        if (app) userInfo[std::string(workspace_notification::kApplicationKey)] = app;
+    }
+    options_.workspaceCenter->post(std::string(name), std::move(userInfo));
+}
+
+void X11Desktop::postDefault(std::string_view name) {
+    if (options_.defaultCenter) options_.defaultCenter->post(std::string(name));
+}
+
+}  // namespace corvane

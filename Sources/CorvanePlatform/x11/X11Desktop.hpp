@@ -1,0 +1,121 @@
+#pragma once
+
+// The live desktop behind every X11 platform service: one connection, the
+// tracked state, and one event thread (started through the runtime) that
+// turns the server's events into Accessibility callbacks and workspace
+// notifications, all delivered on the main queue.
+//
+// Nothing is called out while the state lock is held: X requests are made
+// before or after it, and callbacks are collected under it and run after.
+
+#include "CorvanePlatform/Notifications.hpp"
+#include "CorvanePlatform/ProcessServices.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+#include "CorvanePlatform/x11/X11Connection.hpp"
+#include "CorvanePlatform/x11/X11DesktopState.hpp"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class RunningApplication;
+struct X11WindowSnapshot;
+
+struct X11DesktopOptions {
+    // Where to connect again after the connection broke.
+    std::string displayName;
+    ProcessID ownPID = 0;
+    std::shared_ptr<ProcessServices> processServices;
+    std::shared_ptr<NotificationCenter> workspaceCenter;
+    std::shared_ptr<NotificationCenter> defaultCenter;
+};
+
+class X11Desktop : public std::enable_shared_from_this<X11Desktop> {
+public:
+    static std::shared_ptr<X11Desktop> make(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options);
+    ~X11Desktop();
+
+    // Reads the managed windows and starts the event thread.
+    void start();
+    // Ends the event thread and any reconnection; nothing is delivered afterwards.
+    void stop();
+
+    Runtime& runtime() const { return runtime_; }
+    // The current connection. One that broke stays alive (answering
+    // nothing) until the desktop ends, so a caller holding it is never left
+    // with a dangling reference.
+    X11Connection& connection() const { return *current_.load(); }
+    ProcessID ownPID() const { return options_.ownPID; }
+    bool isConnected() const;
+
+    // The process owning a managed client window (0 for none); absent when the
+    // window is not managed (any more).
+    std::optional<ProcessID> managedWindowPID(xcb_window_t window);
+    // The owners of these windows (0 for none), the tracked ones from memory.
+    std::vector<ProcessID> windowPIDs(const std::vector<xcb_window_t>& windows);
+    // The managed windows of `pid`, front first.
+    std::vector<xcb_window_t> windowsOf(ProcessID pid);
+    xcb_window_t activeWindow();
+    ProcessID frontmostPID();
+
+    // Applications: every process owning a client window, and this one.
+    std::vector<std::shared_ptr<RunningApplication>> runningApplications();
+    std::shared_ptr<RunningApplication> application(ProcessID pid);
+    std::optional<X11ApplicationRecord> applicationRecord(ProcessID pid, std::uint64_t instance);
+    // Activates the application's front window; false without one or when refused.
+    bool activateApplication(ProcessID pid);
+
+    // Observers.
+    std::uint64_t addObserver(ProcessID pid, AXObserverCallback callback, std::weak_ptr<X11AXObserver> handle);
+    AXError addRegistration(std::uint64_t observerID, X11ObserverRegistration registration);
+    void attachObserver(std::uint64_t observerID);
+    void invalidateObserver(std::uint64_t observerID);
+
+private:
+    X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options);
+
+    // Event handling, on the event thread.
+    void runEventLoop();
+    bool handleEvent(const xcb_generic_event_t& event);
+    void handleRootProperty(xcb_atom_t atom);
+    void handleClientProperty(xcb_window_t window, xcb_atom_t atom);
+    void refreshClientList();
+    void refreshActiveWindow();
+    void refreshWindowFrame(xcb_window_t window);
+    void refreshWindowState(xcb_window_t window);
+    void forgetWindows(const std::vector<xcb_window_t>& windows);
+    void watchClients(const std::vector<xcb_window_t>& windows);
+    void trackWindows(const std::vector<xcb_window_t>& windows, bool announce);
+    void checkExitedApplications();
+    void handleConnectionLoss();
+    // On the main queue, every kX11ReconnectInterval seconds while disconnected.
+    void tryReconnect();
+    void selectRootEvents();
+
+    // Collected under the lock, run after it.
+    static void collectDeliveries(const X11DesktopState& state, ProcessID pid, xcb_window_t window, std::string_view notification,
+                                  std::vector<X11AXDelivery>& deliveries);
+    void deliver(std::vector<X11AXDelivery> deliveries);
+    void postWorkspace(std::string_view name, ProcessID pid, std::optional<std::uint64_t> instance = std::nullopt);
+    void postDefault(std::string_view name);
+    X11ApplicationRecord makeApplicationRecord(ProcessID pid, const std::optional<X11WindowClass>& windowClass);
+
+    Runtime& runtime_;
+    std::atomic<X11Connection*> current_;
+    // Every connection opened, the current one last; guarded by `state_`'s lock.
+    std::vector<std::unique_ptr<X11Connection>> connections_;
+    std::shared_ptr<WorkHandle> reconnectTimer_;
+    X11DesktopOptions options_;
+    std::uint8_t randrEventBase_ = 0;
+    bool hasRandr_ = false;
+    mutable StateLocked<X11DesktopState> state_;
+    std::shared_ptr<Thread> eventThread_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,78 @@
+#pragma once
+
+// What the X11 backend keeps between calls: the managed client windows it
+// tracks (to tell what changed when an event arrives), the active window,
+// the applications that own windows, and the Accessibility observers.
+
+#include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/ProcessServices.hpp"
+#include "CorvanePlatform/x11/X11Properties.hpp"
+
+#include <xcb/xproto.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class X11AXObserver;
+
+struct X11TrackedWindow {
+    ProcessID pid = 0;
+    Rect clientFrame;
+    bool isHidden = false;
+};
+
+struct X11ApplicationRecord {
+    ProcessID pid = 0;
+    // Tells a relaunch under the same pid apart.
+    std::uint64_t instance = 0;
+    std::optional<ProcessStartTime> startTime;
+    std::optional<X11WindowClass> windowClass;
+    std::optional<std::string> processName;
+};
+
+struct X11ObserverRegistration {
+    AXElement element;
+    std::string notification;
+    std::uint64_t refcon = 0;
+};
+
+struct X11ObserverRecord {
+    ProcessID pid = 0;
+    AXObserverCallback callback;
+    std::weak_ptr<X11AXObserver> handle;
+    std::vector<X11ObserverRegistration> registrations;
+    bool attached = false;
+    bool invalidated = false;
+};
+
+struct X11DesktopState {
+    std::map<xcb_window_t, X11TrackedWindow> windows;
+    xcb_window_t activeWindow = XCB_WINDOW_NONE;
+    // The owner of the last active window; kept while no window is active.
+    ProcessID frontmostPID = 0;
+    std::map<ProcessID, X11ApplicationRecord> applications;
+    std::uint64_t nextApplicationInstance = 1;
+    // Applications whose last window left while the process still ran.
+    std::set<ProcessID> awaitingExit;
+    std::map<std::uint64_t, X11ObserverRecord> observers;
+    std::uint64_t nextObserverID = 1;
+    bool isConnected = true;
+};
+
+// A callback to run on the main queue.
+struct X11AXDelivery {
+    std::uint64_t observerID = 0;
+    AXElement element;
+    std::string notification;
+    std::uint64_t refcon = 0;
+};
+
+}  // namespace corvane

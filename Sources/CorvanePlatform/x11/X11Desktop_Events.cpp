@@ -1,0 +1,318 @@
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <array>
+
+namespace corvane {
+
+namespace {
+
+// Seconds between checks whether an application whose last window left has exited.
+constexpr double kX11ExitCheckInterval = 0.25;
+// Seconds between attempts to reach the display again after the connection broke.
+constexpr double kX11ReconnectInterval = 2.0;
+
+constexpr std::string_view kX11MainWindowChanged = "AXMainWindowChanged";
+
+}  // namespace
+
+void X11Desktop::runEventLoop() {
+    // The connection this thread serves, even after a reconnection replaced it.
+    auto& connection = this->connection();
+    while (true) {
+        X11Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection.raw()));
+        if (!event) {
+            handleConnectionLoss();
+            return;
+        }
+        bool goesOn = true;
+        try {
+            goesOn = handleEvent(*event);
+        } catch (const std::exception& error) {
+            // One event that could not be read must not end the thread that
+            // reads all the others.
+            Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what());
+        }
+        if (!goesOn) return;
+    }
+}
+
+// False when the event asks the loop to end.
+bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
+    const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
+    const auto& atoms = connection().atoms();
+    switch (type) {
+        case XCB_CLIENT_MESSAGE: {
+            const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+            return !(message.window == connection().ownWindow() && message.type == atoms.stopEventThread);
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (notify.window == connection().root()) {
+                handleRootProperty(notify.atom);
+            } else {
+                handleClientProperty(notify.window, notify.atom);
+            }
+            return true;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            if (notify.window == connection().root()) {
+                postDefault(default_notification::kApplicationDidChangeScreenParameters);
+            } else {
+                refreshWindowFrame(notify.window);
+            }
+            return true;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            forgetWindows({reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window});
+            return true;
+        }
+        default: break;
+    }
+    if (hasRandr_ && (type == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEventBase_ + XCB_RANDR_NOTIFY)) {
+        postDefault(default_notification::kApplicationDidChangeScreenParameters);
+    }
+    return true;
+}
+
+void X11Desktop::handleRootProperty(xcb_atom_t atom) {
+    auto& ewmh = connection().ewmh();
+    if (atom == ewmh._NET_CLIENT_LIST) {
+        refreshClientList();
+    } else if (atom == ewmh._NET_ACTIVE_WINDOW) {
+        refreshActiveWindow();
+    } else if (atom == ewmh._NET_CURRENT_DESKTOP) {
+        postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
+    } else if (atom == ewmh._NET_WORKAREA) {
+        postDefault(default_notification::kApplicationDidChangeScreenParameters);
+    }
+}
+
+void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
+    auto& ewmh = connection().ewmh();
+    if (atom == ewmh._NET_WM_STATE) {
+        refreshWindowState(window);
+        return;
+    }
+    if (atom != ewmh._NET_WM_NAME && atom != XCB_ATOM_WM_NAME) return;
+    std::vector<X11AXDelivery> deliveries;
+    state_.withLock([&](X11DesktopState& state) {
+        if (auto found = state.windows.find(window); found != state.windows.end()) {
+            collectDeliveries(state, found->second.pid, window, ax_notification::kTitleChanged, deliveries);
+        }
+    });
+    deliver(std::move(deliveries));
+}
+
+void X11Desktop::refreshClientList() {
+    const auto clients = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST);
+    std::vector<xcb_window_t> added;
+    std::vector<xcb_window_t> removed;
+    state_.withLock([&](X11DesktopState& state) {
+        for (auto window : clients) {
+            if (!state.windows.contains(window)) added.push_back(window);
+        }
+        for (const auto& [window, tracked] : state.windows) {
+            if (std::ranges::find(clients, window) == clients.end()) removed.push_back(window);
+        }
+    });
+    forgetWindows(removed);
+    trackWindows(added, true);
+}
+
+void X11Desktop::watchClients(const std::vector<xcb_window_t>& windows) {
+    const std::array<std::uint32_t, 1> events{XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    for (auto window : windows) xcb_change_window_attributes(connection().raw(), window, XCB_CW_EVENT_MASK, events.data());
+    connection().flush();
+}
+
+// Starts tracking windows that entered the client list; `announce` tells
+// observers and the workspace (not done for the windows found at start).
+void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool announce) {
+    if (windows.empty()) return;
+    // Watch first, so that no change between the read and the watch is lost.
+    watchClients(windows);
+    const auto pids = x11WindowPIDs(connection(), windows);
+    const auto snapshots = x11ReadWindows(connection(), windows);
+    std::vector<X11AXDelivery> deliveries;
+    std::vector<std::pair<ProcessID, std::uint64_t>> launched;
+    // Records of new owners are made outside the lock: they read /proc.
+    std::map<ProcessID, X11ApplicationRecord> made;
+    const auto known = state_.withLock([](X11DesktopState& state) {
+        std::set<ProcessID> pids;
+        for (const auto& [pid, record] : state.applications) pids.insert(pid);
+        return pids;
+    });
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        const auto pid = pids[index];
+        if (!snapshots[index] || pid <= 0 || known.contains(pid) || made.contains(pid)) continue;
+        made[pid] = makeApplicationRecord(pid, snapshots[index]->windowClass);
+    }
+    state_.withLock([&](X11DesktopState& state) {
+        for (std::size_t index = 0; index < windows.size(); ++index) {
+            if (!snapshots[index] || state.windows.contains(windows[index])) continue;
+            const auto pid = pids[index];
+            const auto& snapshot = *snapshots[index];
+            state.windows[windows[index]] = X11TrackedWindow{pid, snapshot.clientFrame, snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN)};
+            if (pid <= 0) continue;
+            state.awaitingExit.erase(pid);
+            if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
+                found->second.instance = state.nextApplicationInstance++;
+                state.applications[pid] = found->second;
+                launched.emplace_back(pid, found->second.instance);
+            }
+            collectDeliveries(state, pid, windows[index], ax_notification::kWindowCreated, deliveries);
+        }
+    });
+    if (!announce) return;
+    for (auto [pid, instance] : launched) postWorkspace(workspace_notification::kApplicationDidLaunch, pid, instance);
+    deliver(std::move(deliveries));
+}
+
+void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
+    std::vector<X11AXDelivery> deliveries;
+    bool exitsToCheck = false;
+    state_.withLock([&](X11DesktopState& state) {
+        for (auto window : windows) {
+            auto found = state.windows.find(window);
+            if (found == state.windows.end()) continue;
+            const auto pid = found->second.pid;
+            collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
+            state.windows.erase(found);
+            if (state.activeWindow == window) state.activeWindow = XCB_WINDOW_NONE;
+            const bool hasOthers = std::ranges::any_of(state.windows, [&](const auto& entry) { return entry.second.pid == pid; });
+            if (pid > 0 && pid != options_.ownPID && !hasOthers) {
+                state.awaitingExit.insert(pid);
+                exitsToCheck = true;
+            }
+        }
+    });
+    deliver(std::move(deliveries));
+    if (exitsToCheck) checkExitedApplications();
+}
+
+// An application ends when its last window has left and its process has
+// exited; a process that lives on without windows is checked again later.
+void X11Desktop::checkExitedApplications() {
+    const auto waiting = state_.withLock([](X11DesktopState& state) { return state.awaitingExit; });
+    std::vector<std::pair<ProcessID, std::uint64_t>> ended;
+    for (auto pid : waiting) {
+        const bool exited = options_.processServices->sendSignalZero(pid) == SignalProbeResult::noSuchProcess;
+        const auto startTime = exited ? std::nullopt : options_.processServices->startTime(pid);
+        state_.withLock([&](X11DesktopState& state) {
+            auto found = state.applications.find(pid);
+            if (!state.awaitingExit.contains(pid) || found == state.applications.end()) return;
+            if (exited || startTime != found->second.startTime) {
+                ended.emplace_back(pid, found->second.instance);
+                state.applications.erase(found);
+                state.awaitingExit.erase(pid);
+                if (state.frontmostPID == pid) state.frontmostPID = 0;
+            }
+        });
+    }
+    for (auto [pid, instance] : ended) postWorkspace(workspace_notification::kApplicationDidTerminate, pid, instance);
+    const bool stillWaiting = state_.withLock([](X11DesktopState& state) { return !state.awaitingExit.empty(); });
+    if (stillWaiting) {
+        runtime_.mainQueue()->asyncAfter(kX11ExitCheckInterval, [weakSelf = weak_from_this()] {
+            if (auto self = weakSelf.lock()) self->checkExitedApplications();
+        });
+    }
+}
+
+void X11Desktop::refreshActiveWindow() {
+    const auto active = x11ActiveWindow(connection());
+    std::vector<X11AXDelivery> deliveries;
+    std::optional<ProcessID> activated;
+    state_.withLock([&](X11DesktopState& state) {
+        if (state.activeWindow == active) return;
+        state.activeWindow = active;
+        auto found = state.windows.find(active);
+        if (found == state.windows.end()) return;
+        const auto pid = found->second.pid;
+        collectDeliveries(state, pid, active, ax_notification::kFocusedWindowChanged, deliveries);
+        collectDeliveries(state, pid, active, kX11MainWindowChanged, deliveries);
+        if (pid > 0 && pid != state.frontmostPID) {
+            state.frontmostPID = pid;
+            activated = pid;
+        }
+    });
+    deliver(std::move(deliveries));
+    if (activated) postWorkspace(workspace_notification::kApplicationDidActivate, *activated);
+}
+
+void X11Desktop::refreshWindowFrame(xcb_window_t window) {
+    const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
+    if (!tracked) return;
+    const auto snapshot = x11ReadWindow(connection(), window);
+    if (!snapshot) return;
+    std::vector<X11AXDelivery> deliveries;
+    state_.withLock([&](X11DesktopState& state) {
+        auto found = state.windows.find(window);
+        if (found == state.windows.end()) return;
+        auto& known = found->second;
+        if (known.clientFrame.origin != snapshot->clientFrame.origin) collectDeliveries(state, known.pid, window, ax_notification::kMoved, deliveries);
+        if (known.clientFrame.size != snapshot->clientFrame.size) collectDeliveries(state, known.pid, window, ax_notification::kResized, deliveries);
+        known.clientFrame = snapshot->clientFrame;
+    });
+    deliver(std::move(deliveries));
+}
+
+void X11Desktop::refreshWindowState(xcb_window_t window) {
+    const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
+    if (!tracked) return;
+    const auto snapshot = x11ReadWindow(connection(), window);
+    if (!snapshot) return;
+    const bool hidden = snapshot->hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
+    std::vector<X11AXDelivery> deliveries;
+    state_.withLock([&](X11DesktopState& state) {
+        auto found = state.windows.find(window);
+        if (found == state.windows.end() || found->second.isHidden == hidden) return;
+        found->second.isHidden = hidden;
+        collectDeliveries(state, found->second.pid, window,
+                          hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized, deliveries);
+    });
+    deliver(std::move(deliveries));
+}
+
+// Without the display nothing can be read or driven: trust is withdrawn
+// (the core pauses management on that) until a new connection is up.
+void X11Desktop::handleConnectionLoss() {
+    state_.withLock([&](X11DesktopState& state) {
+        state.isConnected = false;
+        state.windows.clear();
+        state.activeWindow = XCB_WINDOW_NONE;
+        state.awaitingExit.clear();
+        std::erase_if(state.applications, [&](const auto& entry) { return entry.first != options_.ownPID; });
+    });
+    runtime_.mainQueue()->async([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (!self || self->reconnectTimer_) return;
+        self->reconnectTimer_ = self->runtime_.scheduleRepeatingTimer(self->runtime_.mainQueue(), kX11ReconnectInterval, kX11ReconnectInterval,
+                                                                      [weakSelf] {
+                                                                          if (auto desktop = weakSelf.lock()) desktop->tryReconnect();
+                                                                      });
+    });
+}
+
+void X11Desktop::tryReconnect() {
+    auto fresh = X11Connection::open(options_.displayName);
+    if (!fresh) return;
+    reconnectTimer_->cancel();
+    reconnectTimer_.reset();
+    // The old event thread ended when its connection broke.
+    if (eventThread_) eventThread_->join();
+    eventThread_.reset();
+    state_.withLock([&](X11DesktopState& state) {
+        current_.store(fresh.get());
+        connections_.push_back(std::move(fresh));
+        state.isConnected = true;
+    });
+    start();
+}
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+// The displays of an X11 screen: its RandR monitors (the primary one first),
+// or the whole screen when the server has no RandR monitors.
+
+#include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/WindowServer.hpp"
+#include "CorvanePlatform/x11/X11Connection.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+struct X11Monitor {
+    // The monitor's first output, or its name atom when it has no output.
+    DisplayID id = 0;
+    // Derived from the output's name and EDID, so the same panel on the same
+    // connector keeps its UUID across restarts.
+    std::string uuid;
+    Rect bounds;
+    bool isPrimary = false;
+};
+
+std::vector<X11Monitor> x11Monitors(X11Connection& connection);
+// The current desktop's work area (the screen less panels' struts); absent
+// when the window manager publishes none.
+std::optional<Rect> x11WorkArea(X11Connection& connection);
+// The bounds within the work area.
+Rect x11VisibleFrame(const Rect& bounds, const std::optional<Rect>& workArea);
+
+}  // namespace corvane

@@ -1,0 +1,61 @@
+#include "CorvanePlatform/x11/X11Platform.hpp"
+
+#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
+#include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
+#include "CorvanePlatform/linux/LinuxUserStorage.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "CorvanePlatform/x11/X11Accessibility.hpp"
+#include "CorvanePlatform/x11/X11Applications.hpp"
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11Screens.hpp"
+#include "CorvanePlatform/x11/X11SpaceFramework.hpp"
+#include "CorvanePlatform/x11/X11WindowServer.hpp"
+
+namespace corvane {
+
+std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatformOptions options, std::optional<std::string> displayName) {
+    if (!displayName) {
+        auto found = options.environment.find("DISPLAY");
+        if (found == options.environment.end() || found->second.empty()) return std::nullopt;
+        displayName = found->second;
+    }
+    auto connection = X11Connection::open(displayName);
+    if (!connection) return std::nullopt;
+
+    const auto environment = options.environment;
+    auto storage = std::move(options.userStorage);
+    if (!storage) {
+        storage = makeLinuxUserStorage(runtime, [&environment](std::string_view name) -> std::optional<std::string> {
+            auto found = environment.find(std::string(name));
+            if (found == environment.end()) return std::nullopt;
+            return found->second;
+        });
+    }
+
+    auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment));
+    auto centers = SimNotificationCenters::make(runtime);
+    auto desktop = X11Desktop::make(runtime, std::move(connection),
+                                    X11DesktopOptions{*displayName, processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter});
+    desktop->start();
+
+    PlatformServices services;
+    services.accessibility = std::make_shared<X11Accessibility>(desktop);
+    services.windowServer = std::make_shared<X11WindowServer>(desktop);
+    services.spaceFramework = std::make_shared<X11SpaceFramework>(desktop);
+    services.applications =
+        std::make_shared<X11ApplicationWorkspace>(desktop, processServices, LogindSleepWatcher::start(runtime, centers.workspace));
+    services.screens = std::make_shared<X11Screens>(desktop);
+    services.processServices = processServices;
+    services.workspaceNotifications = centers.workspace;
+    services.defaultNotifications = centers.defaultCenter;
+    services.distributedNotifications = centers.distributed;
+    services.darwinNotifications = centers.darwin;
+    // Key grabs and raw input events come later; until then input is observed nowhere.
+    services.input = std::make_shared<SimInput>(runtime);
+    services.userDefaults = std::move(storage->userDefaults);
+    services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
+    return services;
+}
+
+}  // namespace corvane

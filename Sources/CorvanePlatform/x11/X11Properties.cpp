@@ -1,0 +1,59 @@
+#include "CorvanePlatform/x11/X11Properties.hpp"
+
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+// Enough for any title or window list a desktop holds, in 32-bit units.
+constexpr std::uint32_t kX11PropertyLengthLimit = 1u << 16;
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> x11Items32(const xcb_get_property_reply_t* reply, xcb_atom_t type, std::size_t minimumCount) {
+    if (reply == nullptr || reply->type != type || reply->format != 32) return std::nullopt;
+    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply));
+    if (length % 4 != 0) return std::nullopt;
+    std::vector<std::uint32_t> items(length / 4);
+    if (items.size() < minimumCount) return std::nullopt;
+    if (!items.empty()) std::memcpy(items.data(), xcb_get_property_value(reply), length);
+    return items;
+}
+
+std::optional<std::string> x11Text(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+    if (reply == nullptr || reply->type != type || reply->format != 8) return std::nullopt;
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));
+    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply));
+    std::string text(bytes, length);
+    if (auto end = text.find('\0'); end != std::string::npos) text.resize(end);
+    return text;
+}
+
+std::optional<X11WindowClass> x11WindowClass(const xcb_get_property_reply_t* reply) {
+    if (reply == nullptr || reply->type != XCB_ATOM_STRING || reply->format != 8) return std::nullopt;
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));
+    const std::string value(bytes, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    const auto separator = value.find('\0');
+    if (separator == std::string::npos) return std::nullopt;
+    auto className = value.substr(separator + 1);
+    if (auto end = className.find('\0'); end != std::string::npos) className.resize(end);
+    return X11WindowClass{value.substr(0, separator), std::move(className)};
+}
+
+xcb_get_property_cookie_t x11RequestProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    return xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, kX11PropertyLengthLimit);
+}
+
+X11Reply<xcb_get_property_reply_t> x11PropertyReply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+X11Reply<xcb_get_property_reply_t> x11ReadProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    return x11PropertyReply(connection, x11RequestProperty(connection, window, property));
+}
+
+}  // namespace corvane

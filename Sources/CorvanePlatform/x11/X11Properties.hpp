@@ -1,0 +1,35 @@
+#pragma once
+
+// Decoding of window properties. Other clients write these properties, so a
+// value of the wrong type, format or length reads as absent rather than as
+// whatever its bytes would make of it.
+
+#include "CorvanePlatform/x11/X11Connection.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// The 32-bit items of a property of `type`, when it has at least `minimumCount`.
+std::optional<std::vector<std::uint32_t>> x11Items32(const xcb_get_property_reply_t* reply, xcb_atom_t type, std::size_t minimumCount = 1);
+// The text of an 8-bit property of `type`, up to its first NUL.
+std::optional<std::string> x11Text(const xcb_get_property_reply_t* reply, xcb_atom_t type);
+
+struct X11WindowClass {
+    std::string instance;
+    std::string className;
+};
+// WM_CLASS: two NUL-terminated texts, instance then class.
+std::optional<X11WindowClass> x11WindowClass(const xcb_get_property_reply_t* reply);
+
+// Asks for a whole property of any type; read the reply with the decoders above.
+xcb_get_property_cookie_t x11RequestProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);
+X11Reply<xcb_get_property_reply_t> x11PropertyReply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
+
+// One property read at once.
+X11Reply<xcb_get_property_reply_t> x11ReadProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);
+
+}  // namespace corvane

@@ -1,0 +1,45 @@
+#include "CorvanePlatform/x11/X11Screens.hpp"
+
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11Monitors.hpp"
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
+
+namespace corvane {
+
+namespace {
+
+std::vector<ScreenDescription> x11Describe(const std::vector<X11Monitor>& monitors, const std::optional<Rect>& workArea) {
+    std::vector<ScreenDescription> screens;
+    const double firstMaxY = monitors.empty() ? 0 : monitors.front().bounds.maxY();
+    for (const auto& monitor : monitors) {
+        screens.push_back(ScreenDescription{screenRectFromGlobal(monitor.bounds, firstMaxY), screenRectFromGlobal(x11VisibleFrame(monitor.bounds, workArea), firstMaxY),
+                                            monitor.id});
+    }
+    return screens;
+}
+
+}  // namespace
+
+std::vector<ScreenDescription> X11Screens::screens() {
+    auto& connection = desktop_->connection();
+    return x11Describe(x11Monitors(connection), x11WorkArea(connection));
+}
+
+std::optional<ScreenDescription> X11Screens::mainScreen() {
+    auto& connection = desktop_->connection();
+    const auto monitors = x11Monitors(connection);
+    auto screens = x11Describe(monitors, x11WorkArea(connection));
+    if (screens.empty()) return std::nullopt;
+    const auto active = desktop_->activeWindow();
+    const auto snapshot = active == XCB_WINDOW_NONE ? std::nullopt : x11ReadWindow(connection, active);
+    if (snapshot) {
+        const Point centre{snapshot->clientFrame.minX() + snapshot->clientFrame.width() / 2,
+                           snapshot->clientFrame.minY() + snapshot->clientFrame.height() / 2};
+        for (std::size_t index = 0; index < monitors.size(); ++index) {
+            if (monitors[index].bounds.contains(centre)) return screens[index];
+        }
+    }
+    return screens.front();
+}
+
+}  // namespace corvane

@@ -1,0 +1,102 @@
+#include "CorvanePlatform/x11/X11SpaceFramework.hpp"
+
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11Monitors.hpp"
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
+
+#include <array>
+#include <set>
+
+namespace corvane {
+
+namespace {
+
+constexpr SpaceConnectionID kX11SpaceConnection = 1;
+
+SpaceID x11SpaceOfDesktop(std::uint32_t desktop) { return SpaceID{desktop} + 1; }
+
+PlistValue x11SpaceValue(std::uint32_t desktop) {
+    const auto id = static_cast<std::int64_t>(x11SpaceOfDesktop(desktop));
+    return PlistValue::map({{std::string(managed_display_key::kSpaceID64), id},
+                            {std::string(managed_display_key::kManagedSpaceID), id},
+                            {std::string(managed_display_key::kSpaceType), static_cast<std::int64_t>(kSpaceTypeDesktop)}});
+}
+
+std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return x11Monitors(desktop.connection()).front().uuid; }
+
+std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
+    return x11RootCardinal(desktop.connection(), desktop.connection().ewmh()._NET_CURRENT_DESKTOP).value_or(0);
+}
+
+}  // namespace
+
+std::optional<MainConnectionIDFunction> X11SpaceFrameworkImage::mainConnectionID() const {
+    return MainConnectionIDFunction([] { return kX11SpaceConnection; });
+}
+
+std::optional<CopyManagedDisplaySpacesFunction> X11SpaceFrameworkImage::copyManagedDisplaySpaces() const {
+    return CopyManagedDisplaySpacesFunction([desktop = desktop_](SpaceConnectionID) -> std::optional<PlistValue> {
+        if (!desktop->isConnected()) return std::nullopt;
+        auto& connection = desktop->connection();
+        const auto count = x11RootCardinal(connection, connection.ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
+        PlistList spaces;
+        for (std::uint32_t index = 0; index < count; ++index) spaces.push_back(x11SpaceValue(index));
+        PlistMap display;
+        display[std::string(managed_display_key::kDisplayIdentifier)] = x11MainDisplayIdentifier(*desktop);
+        display[std::string(managed_display_key::kCurrentSpace)] = x11SpaceValue(x11CurrentDesktop(*desktop));
+        display[std::string(managed_display_key::kSpaces)] = PlistValue(std::move(spaces));
+        return PlistValue(PlistList{PlistValue(std::move(display))});
+    });
+}
+
+std::optional<CopyActiveMenuBarDisplayIdentifierFunction> X11SpaceFrameworkImage::copyActiveMenuBarDisplayIdentifier() const {
+    return CopyActiveMenuBarDisplayIdentifierFunction([desktop = desktop_](SpaceConnectionID) -> std::optional<PlistValue> {
+        if (!desktop->isConnected()) return std::nullopt;
+        return PlistValue(x11MainDisplayIdentifier(*desktop));
+    });
+}
+
+std::optional<ManagedDisplayGetCurrentSpaceFunction> X11SpaceFrameworkImage::managedDisplayGetCurrentSpace() const {
+    return ManagedDisplayGetCurrentSpaceFunction([desktop = desktop_](SpaceConnectionID, const std::string&) -> SpaceID {
+        if (!desktop->isConnected()) return 0;
+        return x11SpaceOfDesktop(x11CurrentDesktop(*desktop));
+    });
+}
+
+std::optional<CopySpacesForWindowsFunction> X11SpaceFrameworkImage::copySpacesForWindows() const {
+    return CopySpacesForWindowsFunction(
+        [desktop = desktop_](SpaceConnectionID, std::int32_t, const std::vector<WindowNumber>& windows) -> std::optional<PlistValue> {
+            if (!desktop->isConnected()) return std::nullopt;
+            auto& connection = desktop->connection();
+            const auto count = x11RootCardinal(connection, connection.ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
+            std::set<SpaceID> ids;
+            for (const auto& snapshot : x11ReadWindows(connection, std::vector<xcb_window_t>(windows.begin(), windows.end()))) {
+                if (!snapshot || !snapshot->desktop) continue;
+                if (*snapshot->desktop == kX11AllDesktops) {
+                    for (std::uint32_t index = 0; index < count; ++index) ids.insert(x11SpaceOfDesktop(index));
+                } else {
+                    ids.insert(x11SpaceOfDesktop(*snapshot->desktop));
+                }
+            }
+            PlistList answer;
+            for (auto id : ids) answer.emplace_back(static_cast<std::int64_t>(id));
+            return PlistValue(std::move(answer));
+        });
+}
+
+std::optional<CopySpacesForWindowsFunction> X11SpaceFrameworkImage::copySpacesForWindowsFallback() const { return copySpacesForWindows(); }
+
+std::optional<BridgedMoveWindowsFunction> X11SpaceFrameworkImage::bridgedMoveWindowsOperation() const {
+    return BridgedMoveWindowsFunction([desktop = desktop_](const std::vector<WindowNumber>& windows, SpaceID space) {
+        if (space == 0 || space > kX11AllDesktops) return;
+        auto& connection = desktop->connection();
+        const std::array<std::uint32_t, 2> data{static_cast<std::uint32_t>(space - 1), 2};
+        for (auto window : windows) connection.sendRootMessage(window, connection.ewmh()._NET_WM_DESKTOP, data);
+    });
+}
+
+std::shared_ptr<SpaceFrameworkImage> X11SpaceFramework::openFramework(std::string_view) { return std::make_shared<X11SpaceFrameworkImage>(desktop_); }
+
+std::shared_ptr<SpaceFrameworkImage> X11SpaceFramework::openProcessImage() { return std::make_shared<X11SpaceFrameworkImage>(desktop_); }
+
+}  // namespace corvane

@@ -1,0 +1,47 @@
+#pragma once
+
+// Spaces over X11: each EWMH desktop is a Space (id = desktop index + 1),
+// shared by every monitor, so the answer has one display entry (the main
+// display's), as when displays do not have separate Spaces. The screen-update
+// suppression functions do not exist here.
+
+#include "CorvanePlatform/SpaceFramework.hpp"
+
+#include <memory>
+
+namespace corvane {
+
+class X11Desktop;
+
+class X11SpaceFrameworkImage final : public SpaceFrameworkImage {
+public:
+    explicit X11SpaceFrameworkImage(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+
+    std::optional<MainConnectionIDFunction> mainConnectionID() const override;
+    std::optional<CopyManagedDisplaySpacesFunction> copyManagedDisplaySpaces() const override;
+    std::optional<CopyActiveMenuBarDisplayIdentifierFunction> copyActiveMenuBarDisplayIdentifier() const override;
+    std::optional<ManagedDisplayGetCurrentSpaceFunction> managedDisplayGetCurrentSpace() const override;
+    std::optional<CopySpacesForWindowsFunction> copySpacesForWindows() const override;
+    std::optional<CopySpacesForWindowsFunction> copySpacesForWindowsFallback() const override;
+    std::optional<ScreenUpdateFunction> disableUpdate() const override { return std::nullopt; }
+    std::optional<ScreenUpdateFunction> reenableUpdate() const override { return std::nullopt; }
+    // Sends each window the _NET_WM_DESKTOP request for the Space's desktop.
+    std::optional<BridgedMoveWindowsFunction> bridgedMoveWindowsOperation() const override;
+
+private:
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+class X11SpaceFramework final : public SpaceFramework {
+public:
+    explicit X11SpaceFramework(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+
+    // The same image whatever path is asked: the functions are built in.
+    std::shared_ptr<SpaceFrameworkImage> openFramework(std::string_view path) override;
+    std::shared_ptr<SpaceFrameworkImage> openProcessImage() override;
+
+private:
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,149 @@
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+struct X11WindowCookies {
+    xcb_get_property_cookie_t netName;
+    xcb_get_property_cookie_t name;
+    xcb_get_property_cookie_t types;
+    xcb_get_property_cookie_t states;
+    xcb_get_property_cookie_t desktop;
+    xcb_get_property_cookie_t extents;
+    xcb_get_property_cookie_t windowClass;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_get_window_attributes_cookie_t attributes;
+};
+
+X11WindowCookies x11RequestWindow(X11Connection& connection, xcb_window_t window) {
+    auto* raw = connection.raw();
+    auto& ewmh = connection.ewmh();
+    return X11WindowCookies{
+        x11RequestProperty(raw, window, ewmh._NET_WM_NAME),
+        x11RequestProperty(raw, window, XCB_ATOM_WM_NAME),
+        x11RequestProperty(raw, window, ewmh._NET_WM_WINDOW_TYPE),
+        x11RequestProperty(raw, window, ewmh._NET_WM_STATE),
+        x11RequestProperty(raw, window, ewmh._NET_WM_DESKTOP),
+        x11RequestProperty(raw, window, ewmh._NET_FRAME_EXTENTS),
+        x11RequestProperty(raw, window, XCB_ATOM_WM_CLASS),
+        xcb_get_geometry(raw, window),
+        xcb_translate_coordinates(raw, window, connection.root(), 0, 0),
+        xcb_get_window_attributes(raw, window),
+    };
+}
+
+template <class Reply>
+X11Reply<Reply> x11Take(Reply* reply, xcb_generic_error_t* error) {
+    std::free(error);
+    return X11Reply<Reply>(reply);
+}
+
+std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb_window_t window, const X11WindowCookies& cookies) {
+    auto* raw = connection.raw();
+    auto& ewmh = connection.ewmh();
+    xcb_generic_error_t* error = nullptr;
+    auto netName = x11PropertyReply(raw, cookies.netName);
+    auto name = x11PropertyReply(raw, cookies.name);
+    auto types = x11PropertyReply(raw, cookies.types);
+    auto states = x11PropertyReply(raw, cookies.states);
+    auto desktop = x11PropertyReply(raw, cookies.desktop);
+    auto extents = x11PropertyReply(raw, cookies.extents);
+    auto windowClass = x11PropertyReply(raw, cookies.windowClass);
+    auto geometry = x11Take(xcb_get_geometry_reply(raw, cookies.geometry, &error), error);
+    error = nullptr;
+    auto origin = x11Take(xcb_translate_coordinates_reply(raw, cookies.origin, &error), error);
+    error = nullptr;
+    auto attributes = x11Take(xcb_get_window_attributes_reply(raw, cookies.attributes, &error), error);
+    if (!geometry || !origin || !attributes) return std::nullopt;
+
+    X11WindowSnapshot snapshot;
+    snapshot.id = window;
+    snapshot.title = x11Text(netName.get(), ewmh.UTF8_STRING);
+    if (!snapshot.title) snapshot.title = x11Text(name.get(), XCB_ATOM_STRING);
+    if (!snapshot.title) snapshot.title = x11Text(name.get(), ewmh.UTF8_STRING);
+    snapshot.types = x11Items32(types.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
+    snapshot.states = x11Items32(states.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
+    if (auto value = x11Items32(desktop.get(), XCB_ATOM_CARDINAL, 1)) snapshot.desktop = value->front();
+    if (auto value = x11Items32(extents.get(), XCB_ATOM_CARDINAL, 4)) {
+        snapshot.extents = X11FrameExtents{double((*value)[0]), double((*value)[1]), double((*value)[2]), double((*value)[3])};
+    }
+    snapshot.windowClass = x11WindowClass(windowClass.get());
+    snapshot.clientFrame = Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    snapshot.isViewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    return snapshot;
+}
+
+}  // namespace
+
+bool X11WindowSnapshot::hasState(xcb_atom_t state) const { return std::ranges::find(states, state) != states.end(); }
+bool X11WindowSnapshot::hasType(xcb_atom_t type) const { return std::ranges::find(types, type) != types.end(); }
+
+std::vector<std::optional<X11WindowSnapshot>> x11ReadWindows(X11Connection& connection, const std::vector<xcb_window_t>& windows) {
+    std::vector<X11WindowCookies> cookies;
+    cookies.reserve(windows.size());
+    for (auto window : windows) cookies.push_back(x11RequestWindow(connection, window));
+    std::vector<std::optional<X11WindowSnapshot>> snapshots;
+    snapshots.reserve(windows.size());
+    for (std::size_t index = 0; index < windows.size(); ++index) snapshots.push_back(x11CollectWindow(connection, windows[index], cookies[index]));
+    return snapshots;
+}
+
+std::optional<X11WindowSnapshot> x11ReadWindow(X11Connection& connection, xcb_window_t window) {
+    return x11ReadWindows(connection, {window}).front();
+}
+
+std::vector<ProcessID> x11WindowPIDs(X11Connection& connection, const std::vector<xcb_window_t>& windows) {
+    auto* raw = connection.raw();
+    std::vector<xcb_res_query_client_ids_cookie_t> resourceCookies;
+    std::vector<xcb_get_property_cookie_t> propertyCookies;
+    for (auto window : windows) {
+        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        resourceCookies.push_back(xcb_res_query_client_ids(raw, 1, &spec));
+        propertyCookies.push_back(x11RequestProperty(raw, window, connection.ewmh()._NET_WM_PID));
+    }
+    std::vector<ProcessID> pids;
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        ProcessID pid = 0;
+        xcb_generic_error_t* error = nullptr;
+        auto reply = x11Take(xcb_res_query_client_ids_reply(raw, resourceCookies[index], &error), error);
+        if (reply) {
+            for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
+                if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && xcb_res_client_id_value_value_length(ids.data) == 1) {
+                    pid = static_cast<ProcessID>(*xcb_res_client_id_value_value(ids.data));
+                }
+            }
+        }
+        auto property = x11PropertyReply(raw, propertyCookies[index]);
+        if (pid <= 0) {
+            if (auto value = x11Items32(property.get(), XCB_ATOM_CARDINAL, 1)) pid = static_cast<ProcessID>(value->front());
+        }
+        pids.push_back(pid > 0 ? pid : 0);
+    }
+    return pids;
+}
+
+std::vector<xcb_window_t> x11RootWindowList(X11Connection& connection, xcb_atom_t property) {
+    auto reply = x11ReadProperty(connection.raw(), connection.root(), property);
+    return x11Items32(reply.get(), XCB_ATOM_WINDOW, 0).value_or(std::vector<std::uint32_t>{});
+}
+
+std::optional<std::uint32_t> x11RootCardinal(X11Connection& connection, xcb_atom_t property) {
+    auto reply = x11ReadProperty(connection.raw(), connection.root(), property);
+    auto items = x11Items32(reply.get(), XCB_ATOM_CARDINAL, 1);
+    if (!items) return std::nullopt;
+    return items->front();
+}
+
+xcb_window_t x11ActiveWindow(X11Connection& connection) {
+    auto reply = x11ReadProperty(connection.raw(), connection.root(), connection.ewmh()._NET_ACTIVE_WINDOW);
+    auto items = x11Items32(reply.get(), XCB_ATOM_WINDOW, 1);
+    return items ? items->front() : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+}  // namespace corvane

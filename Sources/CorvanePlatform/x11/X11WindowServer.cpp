@@ -1,0 +1,114 @@
+#include "CorvanePlatform/x11/X11WindowServer.hpp"
+
+#include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11Monitors.hpp"
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace corvane {
+
+namespace {
+
+// Window levels as the window list reports them.
+constexpr std::int64_t kX11NormalLayer = 0;
+constexpr std::int64_t kX11DockLayer = 20;
+constexpr std::int64_t kX11DesktopLayer = -2147483623;
+
+}  // namespace
+
+std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options) {
+    auto& connection = desktop_->connection();
+    if (!desktop_->isConnected()) return std::nullopt;
+    auto& ewmh = connection.ewmh();
+    auto windows = x11RootWindowList(connection, ewmh._NET_CLIENT_LIST_STACKING);
+    std::ranges::reverse(windows);
+    const auto snapshots = x11ReadWindows(connection, windows);
+    const auto pids = desktop_->windowPIDs(windows);
+    const auto currentDesktop = x11RootCardinal(connection, ewmh._NET_CURRENT_DESKTOP).value_or(0);
+    const bool onScreenOnly = (options & window_list_option::kOnScreenOnly) != 0;
+    const bool excludesDesktop = (options & window_list_option::kExcludeDesktopElements) != 0;
+
+    std::map<ProcessID, std::optional<std::string>> ownerNames;
+    PlistList rows;
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        if (!snapshots[index]) continue;
+        const auto& snapshot = *snapshots[index];
+        const bool isDesktopElement = snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DESKTOP);
+        if (isDesktopElement && excludesDesktop) continue;
+        const bool onCurrentDesktop = !snapshot.desktop || *snapshot.desktop == kX11AllDesktops || *snapshot.desktop == currentDesktop;
+        const bool onScreen = snapshot.isViewable && onCurrentDesktop;
+        if (onScreenOnly && !onScreen) continue;
+
+        const auto pid = pids[index];
+        PlistMap row;
+        row[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(snapshot.id);
+        row[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(pid);
+        row[std::string(window_list_key::kLayer)] =
+            isDesktopElement ? kX11DesktopLayer : (snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DOCK) ? kX11DockLayer : kX11NormalLayer);
+        row[std::string(window_list_key::kBounds)] = windowListBounds(snapshot.outerFrame());
+        row[std::string(window_list_key::kName)] = snapshot.title.value_or("");
+        if (!ownerNames.contains(pid)) {
+            auto app = pid > 0 ? desktop_->application(pid) : nullptr;
+            ownerNames[pid] = app ? app->localizedName() : std::nullopt;
+        }
+        if (const auto& name = ownerNames[pid]) row[std::string(window_list_key::kOwnerName)] = *name;
+        // Like other window servers, the flag is left out for windows off screen.
+        if (onScreen) row[std::string(window_list_key::kIsOnscreen)] = true;
+        rows.emplace_back(std::move(row));
+    }
+    return PlistValue(std::move(rows));
+}
+
+std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::activeDisplays(std::uint32_t maximumCount) {
+    std::vector<DisplayID> ids;
+    for (const auto& monitor : x11Monitors(desktop_->connection())) {
+        if (ids.size() >= maximumCount) break;
+        ids.push_back(monitor.id);
+    }
+    return ids;
+}
+
+DisplayID X11WindowServer::mainDisplay() { return x11Monitors(desktop_->connection()).front().id; }
+
+Rect X11WindowServer::displayBounds(DisplayID display) {
+    for (const auto& monitor : x11Monitors(desktop_->connection())) {
+        if (monitor.id == display) return monitor.bounds;
+    }
+    return Rect();
+}
+
+std::optional<std::string> X11WindowServer::displayUUID(DisplayID display) {
+    for (const auto& monitor : x11Monitors(desktop_->connection())) {
+        if (monitor.id == display) return monitor.uuid;
+    }
+    return std::nullopt;
+}
+
+std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::displaysContaining(Point point, std::uint32_t maximumCount) {
+    std::vector<DisplayID> ids;
+    for (const auto& monitor : x11Monitors(desktop_->connection())) {
+        if (ids.size() >= maximumCount) break;
+        if (monitor.bounds.contains(point)) ids.push_back(monitor.id);
+    }
+    return ids;
+}
+
+std::optional<Point> X11WindowServer::cursorLocation() {
+    auto& connection = desktop_->connection();
+    X11Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(connection.raw(), xcb_query_pointer(connection.raw(), connection.root()), nullptr));
+    if (!reply) return std::nullopt;
+    return Point{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
+}
+
+bool X11WindowServer::warpCursor(Point point) {
+    auto& connection = desktop_->connection();
+    const auto cookie = xcb_warp_pointer_checked(connection.raw(), XCB_WINDOW_NONE, connection.root(), 0, 0, 0, 0,
+                                                 static_cast<std::int16_t>(point.x), static_cast<std::int16_t>(point.y));
+    return connection.succeeded(cookie);
+}
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+// The window list, the displays and the pointer over X11. Window numbers are
+// X window ids; bounds include the window manager's decoration.
+
+#include "CorvanePlatform/WindowServer.hpp"
+
+#include <memory>
+
+namespace corvane {
+
+class X11Desktop;
+
+class X11WindowServer final : public WindowServer {
+public:
+    explicit X11WindowServer(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+
+    // The managed client windows front to back; on screen are the mapped
+    // ones on the current desktop or on every desktop.
+    std::optional<PlistValue> copyWindowList(std::uint32_t options) override;
+    std::expected<std::vector<DisplayID>, WindowServerError> activeDisplays(std::uint32_t maximumCount) override;
+    DisplayID mainDisplay() override;
+    Rect displayBounds(DisplayID display) override;
+    std::optional<std::string> displayUUID(DisplayID display) override;
+    std::expected<std::vector<DisplayID>, WindowServerError> displaysContaining(Point point, std::uint32_t maximumCount) override;
+    std::optional<Point> cursorLocation() override;
+    bool warpCursor(Point point) override;
+
+private:
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+}  // namespace corvane

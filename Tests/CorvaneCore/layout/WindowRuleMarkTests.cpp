@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "LayoutTestWorld.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::LayoutWorld;
+
+NativeWindowIdentity identity(std::int64_t windowID) { return {ProcessInstanceIdentity{100, Date{1000}}, windowID}; }
+
+TEST(WindowRuleMarks, ANewWindowIsTakenOnceAndOnlyWithinThreeSecondsOfBeingNoted) {
+    // The world's automatic ownership clock is its uptime.
+    LayoutWorld world;
+    world.manager->noteWindowRuleNewWindow(identity(1));
+    world.manager->noteWindowRuleNewWindow(identity(2));
+    world.manager->noteWindowRuleNewWindow(std::nullopt);
+    world.runtime.advance(3.0);
+    EXPECT_TRUE(world.manager->takeWindowRuleNewWindow(identity(1)));
+    EXPECT_FALSE(world.manager->takeWindowRuleNewWindow(identity(1))) << "taken twice";
+    world.runtime.advance(0.01);
+    EXPECT_FALSE(world.manager->takeWindowRuleNewWindow(identity(2))) << "taken after its lifetime";
+    EXPECT_FALSE(world.manager->takeWindowRuleNewWindow(identity(3))) << "never noted";
+}
+
+TEST(WindowRuleMarks, ALayerFollowIsKeptUnlessRemovedAndTheLiveTestEndsThreeSecondsAfterTheLastRequest) {
+    LayoutWorld world;
+    auto& manager = *world.manager;
+    EXPECT_FALSE(manager.hasLivePendingRuleLayerFollows());
+
+    manager.notePendingRuleLayerFollow(identity(1));
+    world.runtime.advance(2.0);
+    manager.notePendingRuleLayerFollow(identity(2));
+    EXPECT_TRUE(manager.hasPendingRuleLayerFollow(identity(1), false));
+    EXPECT_TRUE(manager.hasPendingRuleLayerFollow(identity(1), true)) << "a look without removing keeps the mark";
+    EXPECT_FALSE(manager.hasPendingRuleLayerFollow(identity(1), true));
+
+    world.runtime.advance(2.5);
+    EXPECT_TRUE(manager.hasLivePendingRuleLayerFollows());
+    world.runtime.advance(0.6);
+    EXPECT_FALSE(manager.hasLivePendingRuleLayerFollows());
+    EXPECT_FALSE(manager.hasPendingRuleLayerFollow(identity(2), false));
+}
+
+TEST(WindowRuleMarks, ReleasedPlacementsAndEnrollmentStateAreReplacedWhole) {
+    LayoutWorld world;
+    world.manager->setRuleReleasedPlacements({{identity(1), {"display:any|space-uuid:A", 2}}});
+    world.manager->setRuleReleasedPlacements({{identity(2), {"display:any|space-uuid:B", 3}}});
+    EXPECT_EQ(world.manager->ruleReleasedPlacements(),
+              (LayoutManager::ReleasedRulePlacements{{identity(2), {"display:any|space-uuid:B", 3}}}));
+
+    const Uuid trackingID = testing::trackingIDs({5})[0];
+    std::map<Uuid, AutomaticWindowPlacementRecord> placements;
+    placements.emplace(trackingID, AutomaticWindowPlacementRecord{.window = nullptr, .placement = WindowPlacement::assigned("A", 1)});
+    world.manager->setAutomaticWindowPlacements(placements);
+    EXPECT_EQ(world.enrollmentController().placements().size(), 1u);
+    EXPECT_TRUE(world.enrollmentController().placements().contains(trackingID));
+}
+
+TEST(RestartRestoreProviders, DefaultsReadThePlatformAndReplacementsAnswerInstead) {
+    LayoutWorld world;
+    world.runtime.advance(7.0);
+    EXPECT_DOUBLE_EQ(world.manager->restartRestoreInputIdleTime(), world.input->secondsSinceLastInputEvent());
+
+    world.desktop.app("Mail");
+    const auto pid = world.desktop.pid("Mail");
+    EXPECT_EQ(world.manager->restartRestoreProcessIdentity(pid), ProcessInstanceIdentity::current(pid, *world.platform.processServices));
+    EXPECT_TRUE(world.manager->restartRestoreProcessIdentity(pid));
+    EXPECT_FALSE(world.manager->restartRestoreProcessIdentity(0));
+    world.world().quitApplication(pid);
+    EXPECT_FALSE(world.manager->restartRestoreProcessIdentity(pid)) << "a process that has exited";
+
+    world.manager->setRestartRestoreInputIdleTime([] { return 42.0; });
+    world.manager->setRestartRestoreProcessIdentity([](std::int32_t pid) { return ProcessInstanceIdentity{pid, Date{5}}; });
+    EXPECT_EQ(world.manager->restartRestoreInputIdleTime(), 42.0);
+    EXPECT_EQ(world.manager->restartRestoreProcessIdentity(3), (ProcessInstanceIdentity{3, Date{5}}));
+}
+
+}  // namespace
+}  // namespace corvane

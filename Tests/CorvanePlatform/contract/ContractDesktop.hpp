@@ -1,0 +1,52 @@
+#pragma once
+
+// The test's hands on a desktop for the platform contract: the same
+// behaviours are asked of the simulated desktop and of the live X11 backend,
+// each driven the way its own users and applications would drive it.
+
+#include "CorvanePlatform/PlatformServices.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace corvane::testing {
+
+struct ContractWindowSpec {
+    std::string title;
+    std::string className;
+    Rect frame{100, 100, 400, 300};
+    std::optional<Size> minimumSize{};
+    // A window of an application of its own (a terminal), rather than one of
+    // the application that shares `className` with other such windows.
+    bool ownApplication = false;
+};
+
+struct ContractWindow {
+    ProcessID pid = 0;
+    WindowNumber number = 0;
+};
+
+class ContractDesktop {
+public:
+    virtual ~ContractDesktop() = default;
+
+    virtual Runtime& runtime() = 0;
+    virtual PlatformServices& services() = 0;
+
+    virtual ContractWindow openWindow(const ContractWindowSpec& spec) = 0;
+    virtual void moveWindow(const ContractWindow& window, Rect clientFrame) = 0;
+    virtual void setTitle(const ContractWindow& window, const std::string& title) = 0;
+    virtual void closeWindow(const ContractWindow& window) = 0;
+    virtual void showDesktop(std::uint32_t index) = 0;
+    virtual void splitIntoTwoDisplays() = 0;
+
+    // Runs the main queue until `condition` holds; false after the deadline.
+    bool waitFor(const std::function<bool()>& condition, double seconds = 15.0) { return runtime().runMainLoopUntil(condition, seconds); }
+};
+
+std::unique_ptr<ContractDesktop> makeSimulatedContractDesktop();
+std::unique_ptr<ContractDesktop> makeX11ContractDesktop();
+
+}  // namespace corvane::testing

@@ -1,0 +1,131 @@
+// What only the live backend has to show: properties other clients wrote in
+// the wrong shape, and the applications behind real processes.
+
+#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace corvane {
+
+namespace {
+
+class X11Backend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SimulatedPlatformOptions options;
+        options.userStorage = UserStorage{{}, nullptr};
+        auto live = makeX11Platform(runtime, std::move(options), display.displayName());
+        ASSERT_TRUE(live.has_value());
+        services = std::move(*live);
+    }
+    void TearDown() override {
+        for (const auto& window : windows) display.closeWindow(window);
+    }
+
+    testing::X11TestWindow open(const testing::X11TestWindowSpec& spec) {
+        windows.push_back(display.openWindow(spec));
+        return windows.back();
+    }
+
+    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
+    ProductionRuntime runtime;
+    PlatformServices services;
+    std::vector<testing::X11TestWindow> windows;
+};
+
+TEST_F(X11Backend, aMalformedPropertyReadsAsAbsent) {
+    auto window = open({"proper title", "Malformed"});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    auto& ax = *services.accessibility;
+
+    // A title of numbers: the legacy name stands in for it.
+    const std::uint32_t numbers[2] = {1, 2};
+    display.setRawProperty(window.id, "_NET_WM_NAME", XCB_ATOM_CARDINAL, 32, numbers, 2);
+    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue("proper title"); }));
+    display.setRawProperty(window.id, "WM_NAME", XCB_ATOM_CARDINAL, 32, numbers, 2);
+    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue(""); }));
+
+    // A window type list of 16-bit items is no type at all: a standard window.
+    const std::uint16_t shortTypes[2] = {1, 2};
+    display.setRawProperty(window.id, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 16, shortTypes, 2);
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kSubrole), PlistValue(ax_value::kStandardWindowSubrole));
+}
+
+TEST_F(X11Backend, windowTypesGiveSubroles) {
+    struct Case {
+        const char* type;
+        std::string_view subrole;
+    };
+    for (const auto& row : {Case{"_NET_WM_WINDOW_TYPE_DIALOG", ax_value::kDialogSubrole}, Case{"_NET_WM_WINDOW_TYPE_UTILITY", "AXFloatingWindow"},
+                            Case{"_NET_WM_WINDOW_TYPE_TOOLBAR", "AXFloatingWindow"}, Case{"_NET_WM_WINDOW_TYPE_SPLASH", "AXUnknown"}}) {
+        SCOPED_TRACE(row.type);
+        auto window = open({row.type, "Typed"});
+        const std::uint32_t type = display.atom(row.type);
+        display.setRawProperty(window.id, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 32, &type, 1);
+        EXPECT_TRUE(display.waitUntil([&] {
+            return services.accessibility->copyAttributeValue(AXElement::uiObject(window.pid, window.id), ax_attribute::kSubrole) == PlistValue(row.subrole);
+        }));
+    }
+}
+
+TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
+    auto terminal = display.openTerminal({"named terminal", "NamedTerminal"});
+    windows.push_back(terminal);
+    std::shared_ptr<RunningApplication> application;
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return (application = services.applications->application(terminal.pid)) != nullptr; }, 15));
+    EXPECT_EQ(application->bundleIdentifier(), "NamedTerminal");
+    EXPECT_EQ(application->localizedName(), "xterm");
+    auto started = services.processServices->startTime(terminal.pid);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ(application->launchDate(), started->secondsSince1970());
+    const auto running = services.applications->runningApplications();
+    const auto isListed = [&](ProcessID pid) {
+        return std::ranges::any_of(running, [&](const auto& app) { return app->processIdentifier() == pid; });
+    };
+    EXPECT_TRUE(isListed(terminal.pid));
+    EXPECT_TRUE(isListed(static_cast<ProcessID>(::getpid())));
+}
+
+TEST_F(X11Backend, urlsThatAreNotURLsAreNotHandedOn) {
+    for (const char* url : {"", "no scheme", ":empty-scheme", "1http://x", "mailto:", "http://a\nb", "-e:thing"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(services.applications->openURL(url));
+    }
+}
+
+}  // namespace
+
+}  // namespace corvane
+
+namespace corvane {
+
+namespace {
+
+TEST(X11BackendConnection, aLostConnectionWithdrawsTrustUntilTheDisplayIsReachedAgain) {
+    testing::X11TestDisplay display;
+    ProductionRuntime runtime;
+    SimulatedPlatformOptions options;
+    options.userStorage = UserStorage{{}, nullptr};
+    auto services = makeX11Platform(runtime, std::move(options), display.displayName());
+    ASSERT_TRUE(services.has_value());
+    auto& ax = *services->accessibility;
+    ASSERT_TRUE(ax.isProcessTrusted());
+
+    display.dropOtherConnectionsOfThisProcess();
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return !ax.isProcessTrusted(); }, 10));
+    EXPECT_EQ(services->windowServer->copyWindowList(window_list_option::kAll), std::nullopt);
+
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return ax.isProcessTrusted(); }, 15));
+    auto window = display.openWindow({"after the return", "Returned"});
+    EXPECT_TRUE(runtime.runMainLoopUntil(
+        [&] { return ax.copyAttributeValue(AXElement::uiObject(window.pid, window.id), ax_attribute::kTitle) == PlistValue("after the return"); }, 10));
+}
+
+}  // namespace
+
+}  // namespace corvane

@@ -1,0 +1,357 @@
+#include "Support/X11TestDisplay.hpp"
+
+#include <xcb/randr.h>
+#include <xcb/res.h>
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <spawn.h>
+#include <stdexcept>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace corvane::testing {
+
+namespace {
+
+using TestClock = std::chrono::steady_clock;
+
+constexpr double kStartDeadlineSeconds = 15.0;
+
+const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <desktops><number>4</number><firstdesk>1</firstdesk></desktops>
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+</openbox_config>
+)";
+
+template <class T>
+struct FreeReply {
+    void operator()(T* pointer) const { std::free(pointer); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply<T>>;
+
+std::vector<std::uint32_t> readCardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(items, items + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+std::string readText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+    if (!reply || reply->format != 8) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+}  // namespace
+
+X11TestDisplay::X11TestDisplay() {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, ready[1]);
+    ::close(ready[1]);
+    std::string number;
+    const auto deadline = TestClock::now() + std::chrono::duration<double>(kStartDeadlineSeconds);
+    while (number.find('\n') == std::string::npos) {
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TestClock::now()).count();
+        pollfd descriptor{ready[0], POLLIN, 0};
+        if (remaining <= 0 || ::poll(&descriptor, 1, static_cast<int>(remaining)) <= 0) break;
+        char buffer[16];
+        const auto count = ::read(ready[0], buffer, sizeof(buffer));
+        if (count <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(ready[0]);
+    if (number.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not start");
+    number.resize(number.find('\n'));
+    displayName_ = ":" + number;
+
+    char folder[] = "/tmp/corvane-openbox-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
+    configFolder_ = folder;
+    std::ofstream(configFolder_ + "/rc.xml") << kOpenboxConfiguration;
+    connectAndStartWindowManager();
+}
+
+void X11TestDisplay::connectAndStartWindowManager() {
+    connection_ = xcb_connect(displayName_.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_) != 0) throw std::runtime_error("cannot connect to " + displayName_);
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &rootEvents);
+    xcb_flush(connection_);
+
+    spawn({"openbox", "--config-file", configFolder_ + "/rc.xml"});
+    const bool managed = waitUntil(
+        [&] {
+            const auto desktops = readCardinals(connection_, root_, atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL);
+            return !readCardinals(connection_, root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty() && desktops.size() == 1 &&
+                   desktops.front() == 4;
+        },
+        kStartDeadlineSeconds);
+    if (!managed) throw std::runtime_error("openbox did not start on " + displayName_);
+}
+
+void X11TestDisplay::dropOtherConnectionsOfThisProcess() {
+    const auto ownBase = xcb_get_setup(connection_)->resource_id_base;
+    Reply<xcb_res_query_clients_reply_t> clients(xcb_res_query_clients_reply(connection_, xcb_res_query_clients(connection_), nullptr));
+    if (!clients) throw std::runtime_error("no X-Resource extension");
+    for (auto client = xcb_res_query_clients_clients_iterator(clients.get()); client.rem > 0; xcb_res_client_next(&client)) {
+        const auto base = client.data->resource_base;
+        if (base == ownBase) continue;
+        xcb_res_client_id_spec_t spec{base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        Reply<xcb_res_query_client_ids_reply_t> ids(xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr));
+        if (!ids) continue;
+        for (auto id = xcb_res_query_client_ids_ids_iterator(ids.get()); id.rem > 0; xcb_res_client_id_value_next(&id)) {
+            if (xcb_res_client_id_value_value_length(id.data) == 1 && *xcb_res_client_id_value_value(id.data) == static_cast<std::uint32_t>(::getpid())) {
+                xcb_kill_client(connection_, base);
+            }
+        }
+    }
+    xcb_flush(connection_);
+}
+
+X11TestDisplay::~X11TestDisplay() {
+    if (connection_ != nullptr) xcb_disconnect(connection_);
+    // The window manager and the terminals first, the server last.
+    for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
+        ::kill(*child, SIGTERM);
+        ::waitpid(*child, nullptr, 0);
+    }
+    std::error_code ignored;
+    if (!configFolder_.empty()) std::filesystem::remove_all(configFolder_, ignored);
+}
+
+pid_t X11TestDisplay::spawn(const std::vector<std::string>& arguments, int keepOpenFD) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+    }
+    if (!displayName_.empty()) environment.push_back("DISPLAY=" + displayName_);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    (void)keepOpenFD;  // pipe ends are inherited: they are not close-on-exec
+    pid_t pid = 0;
+    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) throw std::runtime_error("cannot start " + arguments.front() + ": " + std::strerror(result));
+    children_.push_back(pid);
+    return pid;
+}
+
+xcb_atom_t X11TestDisplay::atom(const std::string& name) const {
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+std::vector<xcb_window_t> X11TestDisplay::clientList() const {
+    return readCardinals(connection_, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+}
+
+bool X11TestDisplay::waitUntil(const std::function<bool()>& condition, double seconds) const {
+    const auto deadline = TestClock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        while (auto* event = xcb_poll_for_event(connection_)) std::free(event);
+        if (condition()) return true;
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TestClock::now()).count();
+        if (remaining <= 0) return false;
+        // Wakes on the next event of the display, or re-reads after a short while
+        // for changes that send this connection none.
+        pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&descriptor, 1, static_cast<int>(std::min<long long>(remaining, 20)));
+    }
+}
+
+X11TestWindow X11TestDisplay::openWindow(const X11TestWindowSpec& spec) {
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(spec.frame.minX()),
+                      static_cast<std::int16_t>(spec.frame.minY()), static_cast<std::uint16_t>(spec.frame.width()),
+                      static_cast<std::uint16_t>(spec.frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    setTitle({window, 0}, spec.title);
+    const std::string classValue = spec.className + '\0' + spec.className + '\0';
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(classValue.size()), classValue.data());
+    xcb_size_hints_t hints{};
+    xcb_icccm_size_hints_set_position(&hints, 1, static_cast<std::int32_t>(spec.frame.minX()), static_cast<std::int32_t>(spec.frame.minY()));
+    xcb_icccm_size_hints_set_size(&hints, 1, static_cast<std::int32_t>(spec.frame.width()), static_cast<std::int32_t>(spec.frame.height()));
+    if (spec.minimumSize) {
+        xcb_icccm_size_hints_set_min_size(&hints, static_cast<std::int32_t>(spec.minimumSize->width), static_cast<std::int32_t>(spec.minimumSize->height));
+    }
+    xcb_icccm_set_wm_normal_hints(connection_, window, &hints);
+    const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    ownWindows_.push_back(window);
+    const auto isManaged = [&] {
+        const auto clients = clientList();
+        return std::ranges::find(clients, window) != clients.end() &&
+               readCardinals(connection_, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4;
+    };
+    // A window manager still starting up can let a map through unmanaged;
+    // withdrawing and mapping again hands it the request anew.
+    bool managed = false;
+    for (int attempt = 0; attempt < 5 && !managed; ++attempt) {
+        if (attempt > 0) xcb_unmap_window(connection_, window);
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+        managed = waitUntil(isManaged, 3.0);
+    }
+    if (!managed) throw std::runtime_error("window '" + spec.title + "' was not managed");
+    return {window, static_cast<ProcessID>(::getpid())};
+}
+
+X11TestWindow X11TestDisplay::openTerminal(const X11TestWindowSpec& spec) {
+    // Columns and rows close to the asked size in xterm's default font.
+    const auto geometry = std::to_string(std::max(10, static_cast<int>(spec.frame.width() / 6))) + "x" +
+                          std::to_string(std::max(4, static_cast<int>(spec.frame.height() / 13))) + "+" +
+                          std::to_string(static_cast<int>(spec.frame.minX())) + "+" + std::to_string(static_cast<int>(spec.frame.minY()));
+    const pid_t pid = spawn({"xterm", "-T", spec.title, "-class", spec.className, "-geometry", geometry, "-e", "cat"});
+    xcb_window_t found = 0;
+    const bool managed = waitUntil([&] {
+        for (auto window : clientList()) {
+            const auto windowClass = readText(connection_, window, XCB_ATOM_WM_CLASS);
+            if (windowClass.find(std::string(1, '\0') + spec.className) != std::string::npos &&
+                readCardinals(connection_, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!managed) throw std::runtime_error("terminal '" + spec.title + "' was not managed");
+    return {found, static_cast<ProcessID>(pid)};
+}
+
+void X11TestDisplay::closeWindow(const X11TestWindow& window) {
+    if (std::ranges::find(ownWindows_, window.id) != ownWindows_.end()) {
+        xcb_destroy_window(connection_, window.id);
+        xcb_flush(connection_);
+        std::erase(ownWindows_, window.id);
+        return;
+    }
+    sendRootMessage(window.id, "_NET_CLOSE_WINDOW", {0, 2});
+    // Reaped here, so that the process is gone, not a zombie, once it exits.
+    waitUntil([&] {
+        if (::waitpid(window.pid, nullptr, WNOHANG) != window.pid) return false;
+        std::erase(children_, window.pid);
+        return true;
+    });
+}
+
+void X11TestDisplay::moveWindow(const X11TestWindow& window, Rect clientFrame) {
+    // Static gravity: the position names the client area itself.
+    const std::uint32_t flags = 10u | (0xFu << 8) | (2u << 12);
+    sendRootMessage(window.id, "_NET_MOVERESIZE_WINDOW",
+                    {flags, static_cast<std::uint32_t>(clientFrame.minX()), static_cast<std::uint32_t>(clientFrame.minY()),
+                     static_cast<std::uint32_t>(clientFrame.width()), static_cast<std::uint32_t>(clientFrame.height())});
+}
+
+void X11TestDisplay::setTitle(const X11TestWindow& window, const std::string& title) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window.id, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                        static_cast<std::uint32_t>(title.size()), title.data());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(title.size()), title.data());
+    xcb_flush(connection_);
+}
+
+void X11TestDisplay::showDesktop(std::uint32_t index) {
+    sendRootMessage(root_, "_NET_CURRENT_DESKTOP", {index, 0});
+    waitUntil([&] {
+        const auto current = readCardinals(connection_, root_, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        return current.size() == 1 && current.front() == index;
+    });
+}
+
+void X11TestDisplay::splitIntoTwoMonitors() {
+    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(connection_, xcb_randr_get_screen_resources_current(connection_, root_), nullptr));
+    if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources.get()) < 1) throw std::runtime_error("no RandR output");
+    const auto output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
+    Reply<xcb_randr_get_output_info_reply_t> info(
+        xcb_randr_get_output_info_reply(connection_, xcb_randr_get_output_info(connection_, output, XCB_CURRENT_TIME), nullptr));
+    if (!info) throw std::runtime_error("no RandR output information");
+    const std::string outputName(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
+                                 static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
+    // xrandr, as a user would; the leading '*' makes the left one primary.
+    runToCompletion({"xrandr", "--setmonitor", "*CORVANE-LEFT", "640/169x800/211+0+0", outputName});
+    runToCompletion({"xrandr", "--setmonitor", "CORVANE-RIGHT", "640/169x800/211+640+0", "none"});
+    waitUntil([&] { return monitorCount() == 2; });
+}
+
+void X11TestDisplay::joinMonitors() {
+    if (monitorCount() == 1) return;
+    runToCompletion({"xrandr", "--delmonitor", "CORVANE-LEFT"});
+    runToCompletion({"xrandr", "--delmonitor", "CORVANE-RIGHT"});
+    waitUntil([&] { return monitorCount() == 1; });
+}
+
+int X11TestDisplay::monitorCount() const {
+    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
+    return reply ? static_cast<int>(reply->nMonitors) : 0;
+}
+
+void X11TestDisplay::runToCompletion(const std::vector<std::string>& arguments) {
+    const pid_t pid = spawn(arguments);
+    ::waitpid(pid, nullptr, 0);
+    std::erase(children_, pid);
+}
+
+void X11TestDisplay::setRawProperty(xcb_window_t window, const std::string& property, xcb_atom_t type, std::uint8_t format, const void* data,
+                                    std::uint32_t count) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), type, format, count, data);
+    xcb_flush(connection_);
+}
+
+void X11TestDisplay::sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom(type);
+    for (std::size_t index = 0; index < data.size() && index < 5; ++index) event.data.data32[index] = data[index];
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+}
+
+X11TestDisplay& sharedX11TestDisplay() {
+    static std::unique_ptr<X11TestDisplay> display;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        display = std::make_unique<X11TestDisplay>();
+        // Ended with the test program, before static destruction tears down what it uses.
+        std::atexit([] { display.reset(); });
+    });
+    return *display;
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,96 @@
+#pragma once
+
+// A private X display for live tests: Xvfb on a display number it picks
+// itself, openbox with four desktops, and the test's own hands on it (a
+// second connection that opens windows, moves, retitles and closes them as
+// a user or an application would, and starts xterms). Every wait ends on the
+// awaited event or state, with a deadline; none is a fixed sleep.
+
+#include "CorvanePlatform/AXElement.hpp"
+#include "CorvanePlatform/Geometry.hpp"
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace corvane::testing {
+
+struct X11TestWindow {
+    xcb_window_t id = 0;
+    ProcessID pid = 0;
+};
+
+struct X11TestWindowSpec {
+    std::string title;
+    std::string className;
+    Rect frame{100, 100, 400, 300};
+    std::optional<Size> minimumSize{};
+};
+
+class X11TestDisplay {
+public:
+    // Starts the server and the window manager; throws std::runtime_error
+    // when either does not come up within the deadline.
+    X11TestDisplay();
+    ~X11TestDisplay();
+    X11TestDisplay(const X11TestDisplay&) = delete;
+    X11TestDisplay& operator=(const X11TestDisplay&) = delete;
+
+    // ":<number>"
+    const std::string& displayName() const { return displayName_; }
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+
+    // A window of this process, managed by the window manager when this returns.
+    X11TestWindow openWindow(const X11TestWindowSpec& spec);
+    // An xterm with this title and class, managed when this returns.
+    X11TestWindow openTerminal(const X11TestWindowSpec& spec);
+    // Ends the window: this process's own are destroyed, terminals asked to close.
+    void closeWindow(const X11TestWindow& window);
+
+    // As a pager would: the client area to this frame.
+    void moveWindow(const X11TestWindow& window, Rect clientFrame);
+    void setTitle(const X11TestWindow& window, const std::string& title);
+    void showDesktop(std::uint32_t index);
+    // Two monitors side by side: the left (primary) keeps the screen's
+    // output, the right has none.
+    void splitIntoTwoMonitors();
+    // Back to the screen's one monitor.
+    void joinMonitors();
+    // Writes a raw property on a window (for malformed values).
+    void setRawProperty(xcb_window_t window, const std::string& property, xcb_atom_t type, std::uint8_t format, const void* data,
+                        std::uint32_t count);
+
+    // The server closes every other connection this process has open, as it
+    // does when it resets or a client is killed.
+    void dropOtherConnectionsOfThisProcess();
+
+    xcb_atom_t atom(const std::string& name) const;
+    std::vector<xcb_window_t> clientList() const;
+    // Reads back until `condition` holds or `seconds` passed; true when it held.
+    bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;
+
+private:
+    pid_t spawn(const std::vector<std::string>& arguments, int keepOpenFD = -1);
+    void runToCompletion(const std::vector<std::string>& arguments);
+    void connectAndStartWindowManager();
+    int monitorCount() const;
+    void sendRootMessage(xcb_window_t window, const std::string& type, std::vector<std::uint32_t> data);
+
+    std::string displayName_;
+    std::string configFolder_;
+    std::vector<pid_t> children_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    std::vector<xcb_window_t> ownWindows_;
+};
+
+// The one display the live tests of a program share; started on first use.
+X11TestDisplay& sharedX11TestDisplay();
+
+}  // namespace corvane::testing
