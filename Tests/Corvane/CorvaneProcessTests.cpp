@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <regex>
@@ -225,25 +226,68 @@ std::optional<std::string> waitForFileMovedIn(int watch) {
     }
 }
 
-TEST(CorvaneCommand, WritesATraceDumpOnSigusr1WhenDumpsAreOn) {
-    CorvaneProcess process({}, [](const std::filesystem::path& home) {
-        std::filesystem::create_directories(home / "config" / "Corvane");
-        std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"traceDumps": true})";
-        std::filesystem::create_directories(home / "data" / "Corvane" / "trace-dumps");
-    });
-    const std::filesystem::path dumps = process.settingsFolder() / "trace-dumps";
-    const int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(inotify_add_watch(watch, dumps.c_str(), IN_MOVED_TO), 0);
-    ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
+// Turns trace dumps on in a home about to be started.
+void stageTraceDumps(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "config" / "Corvane");
+    std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"traceDumps": true})";
+    std::filesystem::create_directories(home / "data" / "Corvane" / "trace-dumps");
+}
 
-    process.signal(SIGUSR1);
-    const std::optional<std::string> written = waitForFileMovedIn(watch);
+// Once the process has started: asks for a trace dump with SIGUSR1, then
+// stops it with SIGTERM. The dump's file name, none if it did not start or
+// wrote nothing.
+std::optional<std::string> dumpTracesThenStop(CorvaneProcess& process) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    std::optional<std::string> written;
+    if (inotify_add_watch(watch, (process.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO) >= 0 &&
+        process.waitForError("Corvane started.\n")) {
+        process.signal(SIGUSR1);
+        written = waitForFileMovedIn(watch);
+    }
     close(watch);
     process.signal(SIGTERM);
+    return written;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST(CorvaneCommand, WritesATraceDumpOnSigusr1WhenDumpsAreOn) {
+    CorvaneProcess process({}, stageTraceDumps);
+    const std::optional<std::string> written = dumpTracesThenStop(process);
 
     EXPECT_EQ(process.finish(), 0);
     ASSERT_TRUE(written) << process.errorText();
     EXPECT_TRUE(written->starts_with("traces-") && written->ends_with("-manual.log")) << *written;
+}
+
+// An undecodable rules file with no backup pauses management under the rules'
+// name (seen in a trace dump) and is kept aside; an exclusion list in the
+// older bare-list form is rewritten in the current form.
+TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
+    CorvaneProcess process({}, [](const std::filesystem::path& home) {
+        stageTraceDumps(home);
+        const std::filesystem::path settings = home / "data" / "Corvane";
+        std::ofstream(settings / "window-rules.json") << "{ not json";
+        std::ofstream(settings / "excluded-apps.json") << R"([{"bundleIdentifier": "com.example.notes", "displayName": "Notes"}])";
+    });
+    const std::optional<std::string> written = dumpTracesThenStop(process);
+
+    EXPECT_EQ(process.finish(), 0);
+    ASSERT_TRUE(written) << process.errorText();
+    const std::string dump = readText(process.settingsFolder() / "trace-dumps" / *written);
+    EXPECT_TRUE(std::regex_search(dump, std::regex("management\\.safety-pause\\.set[^\n]* source=window-rules(\\s|$)"))) << dump;
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(process.settingsFolder())) {
+        kept = kept || entry.path().filename().string().starts_with("window-rules.corrupt-");
+    }
+    EXPECT_TRUE(kept);
+    const std::string exclusions = readText(process.settingsFolder() / "excluded-apps.json");
+    EXPECT_TRUE(exclusions.starts_with("{") && exclusions.find("\"schemaVersion\": 1") != std::string::npos &&
+                exclusions.find("\"bundleIdentifier\": \"com.example.notes\"") != std::string::npos)
+        << exclusions;
 }
 
 TEST(CorvaneCommand, ChoosesTheDesktopItRunsOnAndSaysWhich) {

@@ -4,12 +4,18 @@
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +119,7 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
     StartupHarness app;
     stageOneDesktopWithUUID(app);
     std::filesystem::create_directories(app.settingsFolder());
-    const std::vector<std::string> files{"layouts.json", "space-layouts.json", "desktop-management.json"};
+    const std::vector<std::string> files{"layouts.json", "space-layouts.json", "desktop-management.json", "window-rules.json", "excluded-apps.json"};
     for (const std::string& file : files) writeFile(app.settingsFolder() / file, Bytes{'{', 'x'});
     app.quitAt(1);
 
@@ -124,7 +130,7 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
         const auto at = trace.find(" source=");
         sourcesSet.push_back(trace.substr(at + 8, trace.find(' ', at + 8) - at - 8));
     }
-    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"layouts", "space-layouts", "desktop-management"}));
+    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"layouts", "space-layouts", "desktop-management", "window-rules", "excluded-apps"}));
     for (const std::string& file : files) {
         const std::string stem = file.substr(0, file.size() - 5) + ".corrupt-";
         bool quarantined = false;
@@ -133,6 +139,46 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
         }
         EXPECT_TRUE(quarantined) << file;
     }
+}
+
+// The model runtime holds the session's own layout controller, enrollment
+// controller, layout store and display geometry; the layout controller lays
+// WorkAreas out on the staged display with the default gap of 8; the model
+// is marked shutting down at quit.
+TEST(StartupSequenceTest, BuildsTheWorkspaceModelThatLaysOutWithTheDefaultGap) {
+    StartupHarness app;
+    stageOneDesktopWithUUID(app);
+    std::shared_ptr<WorkspaceModelRuntime> model;
+    std::shared_ptr<WorkspaceOperationCoordinator> operations;
+    std::optional<Rect> leftHalf;
+    std::optional<Rect> rightHalf;
+    app.at(1, [&] {
+        const CorvaneAppSession::Components& c = app.session()->components();
+        model = c.modelRuntime;
+        operations = c.operationCoordinator;
+        ASSERT_TRUE(model && operations && c.commitArbitration && c.focusTransitions && c.windowEnrollment && c.workspaceLayout);
+        EXPECT_EQ(model->components().workspaceLayoutController, c.workspaceLayout);
+        EXPECT_EQ(model->components().windowEnrollmentController, c.windowEnrollment);
+        EXPECT_EQ(model->components().layoutStore, c.layoutStore);
+        EXPECT_EQ(model->components().displayGeometryProvider, c.displayGeometry);
+        EXPECT_EQ(c.focusTransitions->currentTransitionID(), std::nullopt);
+        EXPECT_FALSE(model->isShuttingDown());
+        leftHalf = c.workspaceLayout->applier().accessibilityFrameForWorkArea(*WorkArea::make(1, 0, 0, 0.5, 1), std::nullopt);
+        rightHalf = c.workspaceLayout->applier().accessibilityFrameForWorkArea(*WorkArea::make(2, 0.5, 0, 0.5, 1), std::nullopt);
+    });
+    app.quitAt(2);
+
+    app.run();
+
+    ASSERT_TRUE(leftHalf && rightHalf);
+    EXPECT_EQ(leftHalf->minX(), 8);
+    EXPECT_EQ(leftHalf->maxX(), 716);
+    EXPECT_EQ(rightHalf->minX(), 724);
+    EXPECT_EQ(rightHalf->maxX(), 1432);
+    EXPECT_TRUE(model->isShuttingDown());
+    EXPECT_FALSE(operations->automaticOperationLease());
+    const auto queues = app.createdQueues();
+    EXPECT_TRUE(std::any_of(queues.begin(), queues.end(), [](const auto& queue) { return queue.label == WorkspaceModelRuntime::kModelQueueLabel; }));
 }
 
 // With `everyMonitor` the hang sampler's thread and the trace-dump listener

@@ -2,14 +2,21 @@
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
+#include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 #include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
@@ -24,8 +31,12 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 #include <stdexcept>
 
@@ -69,6 +80,7 @@ void CorvaneAppSession::build() {
     buildSettingsStores();
     buildSystemAccess();
     buildModelSeam();
+    buildWorkspaceModel();
     installTurnMonitor();
     buildExcludedWindowObserver();
     buildAutomaticWork();
@@ -101,10 +113,7 @@ void CorvaneAppSession::buildAccessibilityHealth() {
 // be read holds a safety pause under its own name.
 void CorvaneAppSession::buildSettingsStores() {
     const std::filesystem::path& folder = services_.platform.applicationSupportDirectory;
-    // The rule, exclusion and launcher stores answer with no settings for now.
-    components_.windowRules = std::make_shared<NoWindowRuleStore>();
-    components_.windowRulePolicy = std::make_shared<NoWindowRulePolicy>();
-    components_.userAppExclusions = std::make_shared<NoUserAppExclusionStore>();
+    // The launcher store answers with the built-in launchers for now.
     components_.launchers = std::make_shared<BuiltInLauncherStore>(configuration_.ignoredBundleIdentifiers, configuration_.ignoredAppNames);
 
     ManagementStateController& state = *components_.managementState;
@@ -116,11 +125,22 @@ void CorvaneAppSession::buildSettingsStores() {
 
     components_.desktopManagementStore = std::make_shared<DesktopManagementStore>(DesktopManagementStore::defaultFileURL(folder), log_.app());
     state.setSafetyPause(safety_pause_source::kDesktopManagement, unavailableWarning(components_.desktopManagementStore->recovery()));
+
+    PlatformServices& platform = services_.platform;
+    components_.windowRules = std::make_shared<WindowRuleFileStore>(runtime_, log_.desktop(), platform.defaultNotifications,
+                                                                    WindowRuleFileStore::defaultFileURL(folder));
+    const WindowRuleStore::State rules = components_.windowRules->state();
+    state.setSafetyPause(safety_pause_source::kWindowRules, rules.available ? std::nullopt : rules.warning);
+
+    components_.userAppExclusions = std::make_shared<UserAppExclusionFileStore>(
+        runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles, UserAppExclusionFileStore::defaultFileURL(folder));
+    state.setSafetyPause(safety_pause_source::kExcludedApps, unavailableWarning(components_.userAppExclusions->recovery()));
 }
 
-// Step 9: the window controller and the native Space probe.
+// Step 9: the rule policy, the window controller and the native Space probe.
 void CorvaneAppSession::buildSystemAccess() {
     PlatformServices& platform = services_.platform;
+    components_.windowRulePolicy = std::make_shared<WindowRuleDecisionPolicy>(components_.windowRules, platform.processServices);
     AccessibilityWindowController::Parameters parameters;
     parameters.configuration = configuration_;
     parameters.userAppExclusions = components_.userAppExclusions;
@@ -154,6 +174,31 @@ void CorvaneAppSession::buildModelSeam() {
     components_.availabilityPolicy = std::make_shared<ManagementAvailabilityPolicy>(
         [shuttingDown = modelShuttingDown_] { return shuttingDown->load(); }, *components_.managementState, *components_.desktopManagementStore);
     components_.activeDesktop = std::make_shared<ActiveDesktopManagementQueries>(components_.availabilityPolicy, components_.skyLight);
+}
+
+// Step 10.6: the model runtime and the components the layout manager will
+// work through, with the default appearance until its settings exist.
+void CorvaneAppSession::buildWorkspaceModel() {
+    PlatformServices& platform = services_.platform;
+    components_.operationCoordinator = std::make_shared<WorkspaceOperationCoordinator>();
+    components_.commitArbitration = std::make_shared<ModelCommitArbitration>(*components_.windowClosureFocus, log_, uuids_);
+    components_.focusTransitions = std::make_shared<FocusTransitionCoordinator>(runtime_);
+    components_.frameEffects = std::make_shared<WindowFrameEffectBoundary>(runtime_, *components_.accessibility);
+    components_.displayGeometry = std::make_shared<SystemDisplayGeometryProvider>(platform.screens, platform.windowServer);
+    components_.appearanceSettings = std::make_shared<InMemoryAppearanceSettingsStore>();
+    std::shared_ptr<WindowServer> windowServer = platform.windowServer;
+    components_.workspaceLayout = std::make_shared<WorkspaceLayoutController>(
+        *components_.accessibility, *components_.frameEffects, [windowServer] { return DebugWindows::snapshots(*windowServer); },
+        *components_.displayGeometry, components_.appearanceSettings,
+        [windowServer] { return windowServer->displayBounds(windowServer->mainDisplay()); });
+    components_.windowEnrollment = std::make_shared<WindowEnrollmentController>();
+
+    WorkspaceModelRuntime::Components model;
+    model.workspaceLayoutController = components_.workspaceLayout;
+    model.windowEnrollmentController = components_.windowEnrollment;
+    model.layoutStore = components_.layoutStore;
+    model.displayGeometryProvider = components_.displayGeometry;
+    components_.modelRuntime = std::make_shared<WorkspaceModelRuntime>(runtime_, std::move(model));
 }
 
 // Step 11: main-thread turns that run long are traced.

@@ -20,7 +20,9 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 #include <utility>
 
@@ -47,6 +49,8 @@ void CorvaneAppSession::shutDown() {
     c.desktopSelection->stop();
     c.layerHiding->restoreHiddenLayerWindows(std::nullopt, kQuitLayerRestorationWait, "quit");
     modelShuttingDown_->store(true);
+    c.modelRuntime->beginShutdown();
+    c.operationCoordinator->beginShutdown();
     c.excludedWindows->stop();
     c.accessibilityHealth->stop();
     c.observerLifecycle->stop();
@@ -79,19 +83,28 @@ void CorvaneAppSession::releaseComponents() {
     c.workspaceEventLoop.reset();
     c.excludedWindows.reset();
     c.turnMonitor.reset();
+    c.modelRuntime.reset();
+    c.windowEnrollment.reset();
+    c.workspaceLayout.reset();
+    c.appearanceSettings.reset();
+    c.displayGeometry.reset();
+    c.frameEffects.reset();
+    c.focusTransitions.reset();
+    c.commitArbitration.reset();
+    c.operationCoordinator.reset();
     c.activeDesktop.reset();
     c.availabilityPolicy.reset();
     c.layerHiding.reset();
     c.windowClosureFocus.reset();
     c.skyLight.reset();
     c.accessibility.reset();
+    c.windowRulePolicy.reset();
+    c.userAppExclusions.reset();
+    c.windowRules.reset();
     c.desktopManagementStore.reset();
     c.spaceLayoutStore.reset();
     c.layoutStore.reset();
     c.launchers.reset();
-    c.userAppExclusions.reset();
-    c.windowRulePolicy.reset();
-    c.windowRules.reset();
     c.permissionRecovery.reset();
     c.accessibilityHealth.reset();
     c.managementState.reset();

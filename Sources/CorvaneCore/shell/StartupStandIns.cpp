@@ -17,6 +17,14 @@ bool IdleWindowClosureFocusCoordinator::explicitEffectLeaseIsCurrent(const Windo
            lease.ownershipGeneration == state.focusOwnershipGeneration;
 }
 
+AppearanceSettings InMemoryAppearanceSettingsStore::settings() const {
+    return settings_.withLock([](const AppearanceSettings& settings) { return settings; });
+}
+
+void InMemoryAppearanceSettingsStore::replace(const AppearanceSettings& settings) {
+    settings_.withLock([&](AppearanceSettings& current) { current = settings; });
+}
+
 ActiveDesktopManagementQueries::ActiveDesktopManagementQueries(std::shared_ptr<const ManagementAvailabilityPolicy> policy,
                                                                std::shared_ptr<const NativeSpaceProviding> spaces)
     : policy_(std::move(policy)), spaces_(std::move(spaces)) {}

@@ -2,9 +2,8 @@
 
 // What the start-up hands to built components in place of objects of
 // subsystems that are not built yet. Each answers as its subsystem does with
-// no work and no settings: no window rules and no excluded applications,
-// only the configuration's built-in launchers, no closure-focus work, no
-// windows hidden by layers. Each subsystem replaces its own stand-in when it
+// no work and no settings: only the configuration's built-in launchers, no
+// closure-focus work, no windows hidden by layers, the default appearance. Each subsystem replaces its own stand-in when it
 // is built.
 //
 // ActiveDesktopManagementQueries answers the two questions the start-up and
@@ -17,36 +16,15 @@
 #include <string>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
-#include "CorvaneCore/enrollment/UserAppExclusionStore.hpp"
-#include "CorvaneCore/enrollment/WindowRulePolicy.hpp"
-#include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
-
-class NoWindowRuleStore final : public WindowRuleStore {
-public:
-    State state() const override { return {}; }
-};
-
-class NoWindowRulePolicy final : public WindowRulePolicy {
-public:
-    Decision decision(const std::optional<NativeWindowIdentity>&, const std::string&, const std::optional<std::string>&,
-                      const std::optional<std::string>&, const std::optional<std::string>&, double) override {
-        return Decision::manage;
-    }
-    std::set<std::int64_t> excludedWindowIDs() override { return {}; }
-};
-
-class NoUserAppExclusionStore final : public UserAppExclusionStore {
-public:
-    bool contains(std::string_view) const override { return false; }
-    std::set<std::string> bundleIdentifiers() const override { return {}; }
-};
 
 // The built-in launchers only: the configuration's ignored bundle
 // identifiers and application names.
@@ -81,6 +59,16 @@ class NoDesktopLayerHiding final : public DesktopLayerHiding {
 public:
     void reconcileLayerHiding() override {}
     void restoreHiddenLayerWindows(const std::optional<std::set<std::uint64_t>>&, std::optional<double>, const std::string&) override {}
+};
+
+// The default appearance, kept in memory only: nothing is read or saved.
+class InMemoryAppearanceSettingsStore final : public AppearanceSettingsStore {
+public:
+    AppearanceSettings settings() const override;
+    void replace(const AppearanceSettings& settings) override;
+
+private:
+    StateLocked<AppearanceSettings> settings_{AppearanceSettings::defaults(), "startup-appearance-settings"};
 };
 
 class ActiveDesktopManagementQueries {
