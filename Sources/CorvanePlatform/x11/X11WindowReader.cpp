@@ -38,9 +38,12 @@ X11WindowCookies x11RequestWindow(X11Connection& connection, xcb_window_t window
     };
 }
 
+// The error is taken by reference: an argument passed by value could be read
+// before the reply call beside it has set it, and the error would leak.
 template <class Reply>
-X11Reply<Reply> x11Take(Reply* reply, xcb_generic_error_t* error) {
+X11Reply<Reply> x11Take(Reply* reply, xcb_generic_error_t*& error) {
     std::free(error);
+    error = nullptr;
     return X11Reply<Reply>(reply);
 }
 
