@@ -45,8 +45,8 @@ std::optional<std::string> semaphoreOrderViolation(const std::vector<QueueOnStac
     for (const QueueOnStack& waiting : waiter) {
         for (const QueueOnStack& signalling : signaller) {
             if (!waiting.rank || !signalling.rank || *signalling.rank < *waiting.rank) continue;
-            return "queue rank violation: semaphore wait on " + quoted(waiting.label) + " (rank " + std::to_string(*waiting.rank) +
-                   ") for a signal from " + quoted(signalling.label) + " (rank " + std::to_string(*signalling.rank) + "); waiting stack " +
+            return "queue rank violation: semaphore wait on " + quotedLabel(waiting.label) + " (rank " + std::to_string(*waiting.rank) +
+                   ") for a signal from " + quotedLabel(signalling.label) + " (rank " + std::to_string(*signalling.rank) + "); waiting stack " +
                    describeStack(waiter) + ", signalling stack " + describeStack(signaller);
         }
     }
