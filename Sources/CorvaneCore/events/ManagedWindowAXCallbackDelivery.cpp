@@ -12,7 +12,7 @@ namespace corvane {
 
 namespace {
 
-std::string milliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
+std::string callbackMilliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
 
 bool isTracedNotification(const std::string& notification) {
     return notification == ax_notification::kWindowCreated || notification == ax_notification::kFocusedWindowChanged ||
@@ -120,9 +120,9 @@ void ManagedWindowAXCallbackDelivery::deliverOnMainThread(const Resolution& reso
         services_->log().trace("autotile.ax.callback-delivered", {},
                                {{"notification", notification_},
                                 {"pid", std::to_string(context_->pid())},
-                                {"callbackQueueWaitMs", milliseconds(resolution.startUptime - observedAtUptime_)},
-                                {"resolutionMs", milliseconds(resolution.endUptime - resolution.startUptime)},
-                                {"mainActorWaitMs", milliseconds(now - resolution.endUptime)}},
+                                {"callbackQueueWaitMs", callbackMilliseconds(resolution.startUptime - observedAtUptime_)},
+                                {"resolutionMs", callbackMilliseconds(resolution.endUptime - resolution.startUptime)},
+                                {"mainActorWaitMs", callbackMilliseconds(now - resolution.endUptime)}},
                                services_->log().desktop());
     }
     const auto owner = context_->owner().lock();

@@ -23,7 +23,7 @@ bool isRegistered(AXError code) {
            code == AXError::notificationUnsupported;
 }
 
-std::string milliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
+std::string enumerationMilliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ void ManagedWindowEventSource::receiveWindowListing(ProcessID pid, const std::sh
                                                     EnumerationCompletion completion) {
     if (requestedObservedAtUptime) {
         services_.log.trace("autotile.ax.focus-enumeration-returned", {},
-                            {{"pid", std::to_string(pid)}, {"requestMs", milliseconds(now() - requestUptime)}}, services_.log.desktop());
+                            {{"pid", std::to_string(pid)}, {"requestMs", enumerationMilliseconds(now() - requestUptime)}}, services_.log.desktop());
     }
     // A stale listing ends silently: stop() or the observer's removal has
     // already cleared this enumeration's bookkeeping.
@@ -211,8 +211,8 @@ void ManagedWindowEventSource::confirmWindowRemovals(const std::vector<AXElement
                                             {{"pid", std::to_string(pid)},
                                              {"candidateCount", std::to_string(candidates.size())},
                                              {"confirmedCount", std::to_string(confirmed.size())},
-                                             {"verificationMs", milliseconds(elapsed)},
-                                             {"intakeToConfirmationMs", milliseconds(finished - observedAtUptime)}},
+                                             {"verificationMs", enumerationMilliseconds(elapsed)},
+                                             {"intakeToConfirmationMs", enumerationMilliseconds(finished - observedAtUptime)}},
                                             source->services_.log.desktop());
             }
             for (const auto& candidate : candidates) {

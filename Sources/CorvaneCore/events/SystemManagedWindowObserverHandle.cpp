@@ -12,7 +12,7 @@ namespace corvane {
 
 namespace {
 
-std::string milliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
+std::string observerMilliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
 
 // The elements of an "AXWindows" answer; nothing unless it is a list of elements.
 std::optional<std::vector<AXElement>> windowElements(const std::expected<PlistValue, AXError>& answer) {
@@ -99,8 +99,8 @@ void SystemManagedWindowObserverHandle::confirmRemovedWindows(std::vector<Observ
                 const double now = services->runtime().uptime();
                 services->log().trace("autotile.ax.removal-delivery", {},
                                       {{"pid", std::to_string(pid)},
-                                       {"readMs", milliseconds(readEnd - readStart)},
-                                       {"deliveryWaitMs", milliseconds(now - readEnd)}},
+                                       {"readMs", observerMilliseconds(readEnd - readStart)},
+                                       {"deliveryWaitMs", observerMilliseconds(now - readEnd)}},
                                       services->log().desktop());
             }
             completion(confirmed);

@@ -1,5 +1,7 @@
 #include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace corvane {
 
 bool WindowCandidateRoutingHint::isValid() const {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/autotile/WindowCandidateScopeKey.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"

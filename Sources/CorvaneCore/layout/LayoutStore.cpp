@@ -20,7 +20,7 @@ struct Envelope {
 // Why a file that could not be read at all is recovered from its backup.
 constexpr const char* kFileReadErrorDescription = "The file could not be read.";
 
-std::optional<nlohmann::json> parse(const Bytes& bytes) {
+std::optional<nlohmann::json> parseLayoutFile(const Bytes& bytes) {
     nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (json.is_discarded()) return std::nullopt;
     return json;
@@ -34,7 +34,7 @@ std::vector<LayoutDefinition> layoutsFrom(const JSONValueReader& reader) {
 
 // The current envelope with schema version 1, or none.
 std::optional<Envelope> decodeEnvelope(const Bytes& bytes) {
-    const auto json = parse(bytes);
+    const auto json = parseLayoutFile(bytes);
     if (!json) return std::nullopt;
     try {
         const JSONValueReader reader(*json);
@@ -50,7 +50,7 @@ std::optional<Envelope> decodeEnvelope(const Bytes& bytes) {
 
 // The format before the envelope: a bare list of layouts.
 std::optional<std::vector<LayoutDefinition>> decodeLegacyList(const Bytes& bytes) {
-    const auto json = parse(bytes);
+    const auto json = parseLayoutFile(bytes);
     if (!json) return std::nullopt;
     try {
         return layoutsFrom(JSONValueReader(*json));

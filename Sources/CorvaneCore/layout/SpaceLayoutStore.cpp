@@ -54,7 +54,7 @@ Decoded decodeCurrentShape(const JSONValueReader& envelope) {
     return decoded;
 }
 
-std::optional<nlohmann::json> parse(const Bytes& bytes) {
+std::optional<nlohmann::json> parseSpaceLayoutFile(const Bytes& bytes) {
     nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (json.is_discarded()) return std::nullopt;
     return json;
@@ -88,7 +88,7 @@ std::optional<Decoded> decodeLegacy(const nlohmann::json& json) {
 }
 
 std::optional<Decoded> decodeAnyShape(const Bytes& bytes) {
-    const auto json = parse(bytes);
+    const auto json = parseSpaceLayoutFile(bytes);
     if (!json) return std::nullopt;
     if (auto current = decodeCurrent(*json)) return current;
     return decodeLegacy(*json);
@@ -139,7 +139,7 @@ SpaceLayoutStore::Loaded SpaceLayoutStore::load() const {
     if (std::holds_alternative<SettingsFile::Missing>(result)) return {};
     const auto* contents = std::get_if<SettingsFile::Contents>(&result);
     if (!contents) return recover(std::nullopt, std::holds_alternative<SettingsFile::Rejected>(result));
-    const auto json = parse(contents->bytes);
+    const auto json = parseSpaceLayoutFile(contents->bytes);
     if (json) {
         if (auto current = decodeCurrent(*json)) return {std::move(current->layerSets), std::move(current->legacyLayoutIDs), {}, false};
         if (auto legacy = decodeLegacy(*json)) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
@@ -32,10 +32,8 @@ struct CGWindowBinding {
 
     friend bool operator==(const CGWindowBinding&, const CGWindowBinding&) = default;
 
-    nlohmann::json toJSON() const { return {{"windowID", windowID}, {"evidence", caseName(evidence)}}; }
-    static CGWindowBinding fromJSON(const JSONValueReader& reader) {
-        return {reader.field("windowID").int64(), reader.field("evidence").enumCase<CGWindowBindingEvidence>()};
-    }
+    nlohmann::json toJSON() const;
+    static CGWindowBinding fromJSON(const JSONValueReader& reader);
 };
 
 }  // namespace corvane

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/model/JSONValueReader.hpp"
 
@@ -20,10 +20,8 @@ struct CGWindowIdentityMismatch {
 
     friend bool operator==(const CGWindowIdentityMismatch&, const CGWindowIdentityMismatch&) = default;
 
-    nlohmann::json toJSON() const { return {{"publicWindowID", publicWindowID}, {"privateWindowID", privateWindowID}}; }
-    static CGWindowIdentityMismatch fromJSON(const JSONValueReader& reader) {
-        return {reader.field("publicWindowID").int64(), reader.field("privateWindowID").int64()};
-    }
+    nlohmann::json toJSON() const;
+    static CGWindowIdentityMismatch fromJSON(const JSONValueReader& reader);
 };
 
 }  // namespace corvane

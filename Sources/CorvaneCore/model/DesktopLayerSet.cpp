@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <nlohmann/json.hpp>
 
 #include "CorvaneCore/layout/LayoutStoreError.hpp"
 #include "CorvaneCore/layout/WorkAreaConfigurationValidator.hpp"

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 namespace corvane {
 namespace {
 
@@ -49,6 +51,8 @@ std::string codingPathText(const CodingPath& path) {
 
 DecodingError::DecodingError(Kind kind, CodingPath codingPath, std::string debugDescription)
     : std::runtime_error(debugDescription), kind_(kind), codingPath_(std::move(codingPath)), debugDescription_(std::move(debugDescription)) {}
+
+nlohmann::json jsonUuid(const Uuid& uuid) { return uuid.uuidString(); }
 
 nlohmann::json jsonNumber(double value) {
     if (!std::isfinite(value)) throw EncodingError("Unable to encode a non-finite number directly in JSON.");

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/Date.hpp"
@@ -53,7 +53,7 @@ public:
 nlohmann::json jsonNumber(double value);
 // Seconds since 2001-01-01 00:00:00 UTC.
 nlohmann::json jsonDate(const Date& date);
-inline nlohmann::json jsonUuid(const Uuid& uuid) { return uuid.uuidString(); }
+nlohmann::json jsonUuid(const Uuid& uuid);
 
 // A read-only view of one JSON value together with where it sits in the
 // document, so that every failure names the path of the bad value.

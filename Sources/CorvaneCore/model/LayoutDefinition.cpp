@@ -1,6 +1,7 @@
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace corvane {
 

@@ -1,5 +1,7 @@
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace corvane {
 
 nlohmann::json ProcessInstanceIdentity::toJSON() const { return {{"pid", pid}, {"launchDate", jsonDate(launchDate)}}; }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/model/Date.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"

@@ -48,7 +48,7 @@ std::size_t whiteSpaceAtBack(std::string_view text) {
     return 0;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedConfigurationText(std::string_view text) {
     while (std::size_t length = whiteSpaceAtFront(text)) text.remove_prefix(length);
     while (std::size_t length = whiteSpaceAtBack(text)) text.remove_suffix(length);
     return text;
@@ -70,12 +70,12 @@ std::set<std::string> AppConfiguration::defaultIgnoredAppNames() { return {"Rayc
 
 std::set<std::string> AppConfiguration::stringSet(const std::optional<std::string>& value, const std::set<std::string>& defaults) {
     if (!value) return defaults;
-    std::string_view whole = trimmed(*value);
+    std::string_view whole = trimmedConfigurationText(*value);
     if (whole.empty()) return defaults;
     std::set<std::string> pieces;
     while (true) {
         std::size_t comma = whole.find(',');
-        std::string_view piece = trimmed(whole.substr(0, comma));
+        std::string_view piece = trimmedConfigurationText(whole.substr(0, comma));
         if (!piece.empty()) pieces.emplace(piece);
         if (comma == std::string_view::npos) break;
         whole.remove_prefix(comma + 1);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t kOwnerBytesRead = 32;
 
-[[noreturn]] void throwPosix(int code, const char* call) { throw std::system_error(code, std::generic_category(), call); }
+[[noreturn]] void throwLockError(int code, const char* call) { throw std::system_error(code, std::generic_category(), call); }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -27,13 +27,13 @@ int openLockFile(const std::filesystem::path& path) {
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, S_IRUSR | S_IWUSR);
     if (descriptor < 0) {
         if (errno == ELOOP || errno == EISDIR) throw ApplicationInstanceLockError(path);
-        throwPosix(errno, "open");
+        throwLockError(errno, "open");
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         const int code = errno;
         ::close(descriptor);
-        throwPosix(code, "fstat");
+        throwLockError(code, "fstat");
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(descriptor);
@@ -72,14 +72,14 @@ ApplicationInstanceLock::Acquisition ApplicationInstanceLock::acquire(const std:
     if (::fchmod(descriptor, S_IRUSR | S_IWUSR) != 0) {
         const int code = errno;
         ::close(descriptor);
-        throwPosix(code, "fchmod");
+        throwLockError(code, "fchmod");
     }
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         const std::optional<ProcessID> owner = readOwnerPID(descriptor);
         ::close(descriptor);
         if (code == EWOULDBLOCK) return HeldByAnotherInstance{owner};
-        throwPosix(code, "flock");
+        throwLockError(code, "flock");
     }
     try {
         writeOwnerPID(::getpid(), descriptor);
@@ -93,8 +93,8 @@ ApplicationInstanceLock::Acquisition ApplicationInstanceLock::acquire(const std:
 
 void ApplicationInstanceLock::writeOwnerPID(ProcessID pid, int descriptor) {
     // Truncate first: a longer id left by an earlier owner must not survive.
-    if (::ftruncate(descriptor, 0) != 0) throwPosix(errno, "ftruncate");
-    if (::lseek(descriptor, 0, SEEK_SET) < 0) throwPosix(errno, "lseek");
+    if (::ftruncate(descriptor, 0) != 0) throwLockError(errno, "ftruncate");
+    if (::lseek(descriptor, 0, SEEK_SET) < 0) throwLockError(errno, "lseek");
     const std::string text = std::to_string(pid) + "\n";
     std::size_t written = 0;
     while (written < text.size()) {
@@ -104,7 +104,7 @@ void ApplicationInstanceLock::writeOwnerPID(ProcessID pid, int descriptor) {
         } else if (count < 0 && errno == EINTR) {
             continue;
         } else {
-            throwPosix(count == 0 ? EIO : errno, "write");
+            throwLockError(count == 0 ? EIO : errno, "write");
         }
     }
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 65'536;
 
-[[noreturn]] void throwPosix(const char* call) { throw std::system_error(errno, std::generic_category(), call); }
+[[noreturn]] void throwReadError(const char* call) { throw std::system_error(errno, std::generic_category(), call); }
 
 class DescriptorCloser {
 public:
@@ -38,11 +38,11 @@ std::string_view BoundedFileReader::description(ReadError error) {
 
 Bytes BoundedFileReader::read(const std::filesystem::path& path, std::size_t maximumBytes) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) throwPosix("open");
+    if (descriptor < 0) throwReadError("open");
     DescriptorCloser closer(descriptor);
 
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0) throwPosix("fstat");
+    if (::fstat(descriptor, &status) != 0) throwReadError("fstat");
     if (!S_ISREG(status.st_mode)) throw BoundedFileReadError(ReadError::unsupportedFile);
     if (status.st_size < 0 || static_cast<std::uintmax_t>(status.st_size) > maximumBytes) {
         throw BoundedFileReadError(ReadError::tooLarge);
@@ -58,7 +58,7 @@ Bytes BoundedFileReader::read(const std::filesystem::path& path, std::size_t max
         const ssize_t count = ::read(descriptor, chunk, wanted);
         if (count < 0) {
             if (errno == EINTR) continue;
-            throwPosix("read");
+            throwReadError("read");
         }
         if (count == 0) break;
         if (bytes.size() + static_cast<std::size_t>(count) > maximumBytes) throw BoundedFileReadError(ReadError::tooLarge);

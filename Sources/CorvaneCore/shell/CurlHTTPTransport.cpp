@@ -22,7 +22,7 @@ struct Transfer {
     std::optional<HTTPRequest> redirectTo;
 };
 
-std::string trimmed(std::string text) {
+std::string trimmedHeaderValue(std::string text) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && isSpace(text.back())) text.pop_back();
     std::size_t start = 0;
@@ -73,14 +73,14 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
         transfer.headers.clear();
         return length;
     }
-    if (trimmed(line).empty()) {
+    if (trimmedHeaderValue(line).empty()) {
         long status = 0;
         curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 100 && status < 200) return length;
         return deliverResponse(transfer) ? length : 0;
     }
     if (const auto colon = line.find(':'); colon != std::string::npos) {
-        transfer.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        transfer.headers.emplace_back(trimmedHeaderValue(line.substr(0, colon)), trimmedHeaderValue(line.substr(colon + 1)));
     }
     return length;
 }

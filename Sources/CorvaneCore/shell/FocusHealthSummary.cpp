@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <nlohmann/json.hpp>
 
 namespace corvane::FocusHealthSummary {
 

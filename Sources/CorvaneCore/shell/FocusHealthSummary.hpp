@@ -6,7 +6,7 @@
 
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
 namespace corvane {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace corvane {
 
@@ -31,10 +31,8 @@ struct DebugWindowBounds {
 
     friend bool operator==(const DebugWindowBounds&, const DebugWindowBounds&) = default;
 
-    nlohmann::json toJSON() const { return {{"x", x}, {"y", y}, {"width", width}, {"height", height}}; }
-    static DebugWindowBounds fromJSON(const JSONValueReader& reader) {
-        return {reader.field("x").int64(), reader.field("y").int64(), reader.field("width").int64(), reader.field("height").int64()};
-    }
+    nlohmann::json toJSON() const;
+    static DebugWindowBounds fromJSON(const JSONValueReader& reader);
 };
 
 struct DebugWindowSnapshot {
@@ -52,10 +50,7 @@ struct DebugWindowSnapshot {
 
     friend bool operator==(const DebugWindowSnapshot&, const DebugWindowSnapshot&) = default;
 
-    nlohmann::json toJSON() const {
-        return {{"order", order}, {"windowID", windowID}, {"ownerPID", ownerPID}, {"ownerName", ownerName}, {"layer", layer},
-                {"bounds", bounds.toJSON()}};
-    }
+    nlohmann::json toJSON() const;
 };
 
 }  // namespace corvane

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/model/Date.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"

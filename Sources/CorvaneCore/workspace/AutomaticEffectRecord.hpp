@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/model/CaseNames.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"

@@ -5,7 +5,7 @@
 // names, absent optionals left out, the reason as its case name and the
 // capture signature as {"entries": [...]}.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/retirement/WindowRetirementAuthorization.hpp"

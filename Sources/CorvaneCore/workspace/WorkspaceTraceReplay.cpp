@@ -9,7 +9,7 @@ namespace corvane {
 namespace {
 
 using Context = std::optional<AutomaticProposalAssemblyContext>;
-using Violations = std::vector<std::string>;
+using ReplayViolations = std::vector<std::string>;
 using M = AutomaticMutation;
 
 bool isAssignedIn(const AutomaticReplayModel& model, const Uuid& trackingID, std::int64_t workAreaID) {
@@ -36,7 +36,7 @@ void setKeyedPlacement(AutomaticReplayModel& model, const AutomaticWindowKey& ke
 }
 
 // Placements into a Desktop or WorkArea the planner inputs do not know.
-void checkAssignment(const Context& context, const std::string& profileID, std::int64_t workAreaID, Violations& violations) {
+void checkAssignment(const Context& context, const std::string& profileID, std::int64_t workAreaID, ReplayViolations& violations) {
     if (!context) return;
     if (profileID != context->state.profileID) violations.emplace_back("assigned-profile-mismatch");
     if (!context->state.workAreaFrames.contains(workAreaID)) violations.emplace_back("assigned-work-area-missing");
@@ -55,7 +55,7 @@ void removeTrackedPlacement(const Uuid& trackingID, AutomaticReplayModel& model)
     model.keyedPlacements.erase(key);
 }
 
-void applyFocus(const Uuid& trackingID, std::int64_t workAreaID, AutomaticReplayModel& model, Violations& violations) {
+void applyFocus(const Uuid& trackingID, std::int64_t workAreaID, AutomaticReplayModel& model, ReplayViolations& violations) {
     if (!isAssignedIn(model, trackingID, workAreaID)) {
         violations.emplace_back("focused-window-not-assigned");
         return;
@@ -68,7 +68,7 @@ void applyFocus(const Uuid& trackingID, std::int64_t workAreaID, AutomaticReplay
 struct MutationApplier {
     const Context& context;
     AutomaticReplayModel& model;
-    Violations& violations;
+    ReplayViolations& violations;
 
     void operator()(const M::Place& m) const {
         checkAssignment(context, m.profileID, m.workAreaID, violations);
@@ -131,7 +131,7 @@ struct MutationApplier {
 };
 
 void applyModelMutations(const std::vector<AutomaticMutation>& mutations, const Context& context, AutomaticReplayModel& model,
-                         Violations& violations) {
+                         ReplayViolations& violations) {
     const MutationApplier applier{context, model, violations};
     for (const auto& mutation : mutations) std::visit(applier, mutation.value);
 }
@@ -146,7 +146,7 @@ void normalizeFocus(AutomaticReplayModel& model) {
     }
 }
 
-void placementViolations(const WindowPlacement& placement, const AutomaticProposalAssemblyContext& context, Violations& violations) {
+void placementViolations(const WindowPlacement& placement, const AutomaticProposalAssemblyContext& context, ReplayViolations& violations) {
     if (const auto* pending = placement.asPending()) {
         if (pending->eventID == 0) violations.emplace_back("pending-event-zero");
         return;
@@ -157,8 +157,8 @@ void placementViolations(const WindowPlacement& placement, const AutomaticPropos
     }
 }
 
-Violations modelViolations(const AutomaticReplayModel& model, const Context& context) {
-    Violations violations;
+ReplayViolations modelViolations(const AutomaticReplayModel& model, const Context& context) {
+    ReplayViolations violations;
     if (!context) return violations;
     for (const auto& [key, placement] : model.keyedPlacements) placementViolations(placement, *context, violations);
     for (const auto& [trackingID, placement] : model.trackedPlacements) placementViolations(placement, *context, violations);

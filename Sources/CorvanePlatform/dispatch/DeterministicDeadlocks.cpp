@@ -20,7 +20,7 @@ bool waitsForNewWork(WaitKind kind) { return kind == WaitKind::idle; }
 
 bool servicesMainQueue(WaitKind kind) { return kind == WaitKind::mainLoop || kind == WaitKind::untilIdle; }
 
-std::string formatUptime(double uptime) {
+std::string deadlockUptimeText(double uptime) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.6f", uptime);
     return buffer;
@@ -133,13 +133,13 @@ std::string Scheduler::describeWait(const Wait& wait) const {
         for (const ThreadRecord* executor : wait.queue->executors()) text += " " + executor->name;
         text += ")";
     }
-    if (wait.deadline) text += " until " + formatUptime(*wait.deadline);
-    if (wait.horizon) text += " up to " + formatUptime(*wait.horizon);
+    if (wait.deadline) text += " until " + deadlockUptimeText(*wait.deadline);
+    if (wait.horizon) text += " up to " + deadlockUptimeText(*wait.horizon);
     return text;
 }
 
 std::string Scheduler::threadReportLocked() const {
-    std::string report = "threads at uptime " + formatUptime(now()) + ":\n";
+    std::string report = "threads at uptime " + deadlockUptimeText(now()) + ":\n";
     for (const auto& thread : threads_) {
         if (thread->phase == ThreadRecord::Phase::finished) continue;
         report += "  " + thread->name + ": " + describeThread(*thread) + "\n";

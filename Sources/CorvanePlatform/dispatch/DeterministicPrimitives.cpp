@@ -6,12 +6,6 @@
 
 namespace corvane::deterministic {
 
-namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Mutex
 
@@ -27,11 +21,11 @@ void DeterministicMutex::take(ThreadRecord& self) {
 void DeterministicMutex::lock() {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());
-    const std::string operation = "lock " + quoted(name_);
+    const std::string operation = "lock " + runtime_checks::quotedLabel(name_);
     ThreadRecord& self = scheduler.requireManaged(lock, operation);
     scheduler.beforeBlocking(lock, self, operation);
     if (owner_ == &self) {
-        if (!recursive_) scheduler.raise(self, "deadlock: lock " + quoted(name_) + " taken again by the thread that holds it");
+        if (!recursive_) scheduler.raise(self, "deadlock: lock " + runtime_checks::quotedLabel(name_) + " taken again by the thread that holds it");
         ++depth_;
         return;
     }
@@ -47,7 +41,7 @@ void DeterministicMutex::lock() {
 bool DeterministicMutex::try_lock() {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());
-    ThreadRecord& self = scheduler.requireManaged(lock, "try_lock " + quoted(name_));
+    ThreadRecord& self = scheduler.requireManaged(lock, "try_lock " + runtime_checks::quotedLabel(name_));
     if (owner_ == &self) {
         if (!recursive_) return false;
         ++depth_;
@@ -122,10 +116,10 @@ bool DeterministicSemaphore::waitUntil(std::optional<double> deadline) {
 void DeterministicThread::join() {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());
-    const std::string operation = "join thread " + quoted(record_->name);
+    const std::string operation = "join thread " + runtime_checks::quotedLabel(record_->name);
     ThreadRecord& self = scheduler.requireManaged(lock, operation);
     scheduler.beforeBlocking(lock, self, operation);
-    if (&self == record_) scheduler.raise(self, "deadlock: thread " + quoted(record_->name) + " joins itself");
+    if (&self == record_) scheduler.raise(self, "deadlock: thread " + runtime_checks::quotedLabel(record_->name) + " joins itself");
     Wait ended{WaitKind::join, operation, [record = record_] { return record->phase == ThreadRecord::Phase::finished; }};
     ended.thread = record_;
     scheduler.waitUntil(lock, self, std::move(ended));
@@ -142,7 +136,7 @@ bool DeterministicThread::isCurrent() const {
 void DeterministicRunLoop::run() {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());
-    const std::string operation = "run loop " + quoted(name_);
+    const std::string operation = "run loop " + runtime_checks::quotedLabel(name_);
     ThreadRecord& self = scheduler.requireManaged(lock, operation);
     scheduler.beforeBlocking(lock, self, operation);
     if (stopped_) return;
@@ -161,7 +155,7 @@ void DeterministicRunLoop::run() {
 void DeterministicRunLoop::runLoop(Scheduler::Lock& lock, ThreadRecord& self) {
     Scheduler& scheduler = *scheduler_;
     for (;;) {
-        Wait work{WaitKind::idle, "idle in run loop " + quoted(name_), [this] { return stopped_ || woken_ || !blocks_.empty(); }};
+        Wait work{WaitKind::idle, "idle in run loop " + runtime_checks::quotedLabel(name_), [this] { return stopped_ || woken_ || !blocks_.empty(); }};
         if (scheduler.waitUntil(lock, self, std::move(work)) == WakeReason::abandoned) return;
         woken_ = false;
         if (stopped_) return;
@@ -181,7 +175,7 @@ void DeterministicRunLoop::runLoop(Scheduler::Lock& lock, ThreadRecord& self) {
             }
             block = nullptr;
             lock.lock();
-            if (escaped) scheduler.recordEscaped(self, "a block of run loop " + quoted(name_), escaped);
+            if (escaped) scheduler.recordEscaped(self, "a block of run loop " + runtime_checks::quotedLabel(name_), escaped);
             scheduler.yield(lock, self);
         }
     }

@@ -4,12 +4,6 @@
 
 namespace corvane::deterministic {
 
-namespace {
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
-
 DeterministicQueue::DeterministicQueue(std::shared_ptr<Scheduler> scheduler, std::string label, QualityOfService qos, int width, bool isMain)
     : scheduler_(std::move(scheduler)),
       label_(std::move(label)),
@@ -75,7 +69,7 @@ void DeterministicQueue::workerLoop(ThreadRecord& self) {
     Scheduler::Lock lock(scheduler.mutex());
     for (;;) {
         try {
-            Wait idle{WaitKind::idle, "idle on " + quoted(label_), [this] { return canStartAsync(); }};
+            Wait idle{WaitKind::idle, "idle on " + runtime_checks::quotedLabel(label_), [this] { return canStartAsync(); }};
             const WakeReason reason = scheduler.waitUntil(lock, self, std::move(idle));
             if (scheduler.isShuttingDown() || reason == WakeReason::abandoned) return;
             Item item = std::move(pending_.front());
@@ -128,7 +122,7 @@ void DeterministicQueue::runAsyncItem(Scheduler::Lock& lock, ThreadRecord& self,
     lock.lock();
     endExecution(self);
     if (aborted) throw SchedulerAbort{};
-    if (escaped) scheduler.recordEscaped(self, "a block on " + quoted(label_), escaped);
+    if (escaped) scheduler.recordEscaped(self, "a block on " + runtime_checks::quotedLabel(label_), escaped);
 }
 
 void DeterministicQueue::removeTicket(uint64_t ticket) {
@@ -139,7 +133,7 @@ void DeterministicQueue::removeTicket(uint64_t ticket) {
 void DeterministicQueue::sync(std::function<void()> block) {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());
-    const std::string operation = "sync onto " + quoted(label_);
+    const std::string operation = "sync onto " + runtime_checks::quotedLabel(label_);
     ThreadRecord& self = scheduler.requireManaged(lock, operation);
     scheduler.beforeBlocking(lock, self, operation);
     const auto stack = scheduler.queueStackOf(self);
@@ -197,7 +191,7 @@ void DeterministicQueue::syncOnMain(Scheduler::Lock& lock, ThreadRecord& self, s
     item.block = std::move(block);
     item.completion = completion;
     enqueueLocked(std::move(item));
-    Wait done{WaitKind::mainSync, "sync onto " + quoted(label_), [completion] { return completion->finished; }};
+    Wait done{WaitKind::mainSync, "sync onto " + runtime_checks::quotedLabel(label_), [completion] { return completion->finished; }};
     done.queue = this;
     WakeReason reason;
     try {
@@ -251,7 +245,7 @@ bool DeterministicQueue::runNextOnMainThread(Scheduler::Lock& lock, ThreadRecord
     }
     if (failure) {
         // Nobody else can receive it: the main loop's caller does.
-        std::string what = "exception escaped a block on " + quoted(label_);
+        std::string what = "exception escaped a block on " + runtime_checks::quotedLabel(label_);
         try {
             std::rethrow_exception(failure);
         } catch (const RuntimeFault&) {

@@ -4,15 +4,15 @@
 
 namespace corvane::runtime_checks {
 
-namespace {
+std::string quotedLabel(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+namespace {
 
 std::string describeStack(const std::vector<QueueOnStack>& stack) {
     std::string result;
     for (const QueueOnStack& entry : stack) {
         if (!result.empty()) result += " -> ";
-        result += quoted(entry.label);
+        result += quotedLabel(entry.label);
     }
     return result.empty() ? "(no queue)" : result;
 }
@@ -22,8 +22,8 @@ std::string describeStack(const std::vector<QueueOnStack>& stack) {
 std::optional<std::string> lockOrderViolation(const Mutex& taking, const std::vector<const Mutex*>& held) {
     for (const Mutex* lock : held) {
         if (taking.rank() <= lock->rank()) {
-            return "lock rank violation: taking " + quoted(taking.name()) + " (rank " + std::to_string(taking.rank()) + ") while holding " +
-                   quoted(lock->name()) + " (rank " + std::to_string(lock->rank()) + ")";
+            return "lock rank violation: taking " + quotedLabel(taking.name()) + " (rank " + std::to_string(taking.rank()) + ") while holding " +
+                   quotedLabel(lock->name()) + " (rank " + std::to_string(lock->rank()) + ")";
         }
     }
     return std::nullopt;
@@ -34,8 +34,8 @@ std::optional<std::string> queueOrderViolation(std::string_view targetLabel, std
     if (!targetRank) return std::nullopt;
     for (const QueueOnStack& entry : stack) {
         if (entry.rank && *targetRank >= *entry.rank) {
-            return "queue rank violation: sync from " + quoted(entry.label) + " (rank " + std::to_string(*entry.rank) + ") onto " +
-                   quoted(targetLabel) + " (rank " + std::to_string(*targetRank) + "); calling stack " + describeStack(stack);
+            return "queue rank violation: sync from " + quotedLabel(entry.label) + " (rank " + std::to_string(*entry.rank) + ") onto " +
+                   quotedLabel(targetLabel) + " (rank " + std::to_string(*targetRank) + "); calling stack " + describeStack(stack);
         }
     }
     return std::nullopt;
@@ -45,8 +45,8 @@ std::optional<std::string> semaphoreOrderViolation(const std::vector<QueueOnStac
     for (const QueueOnStack& waiting : waiter) {
         for (const QueueOnStack& signalling : signaller) {
             if (!waiting.rank || !signalling.rank || *signalling.rank < *waiting.rank) continue;
-            return "queue rank violation: semaphore wait on " + quoted(waiting.label) + " (rank " + std::to_string(*waiting.rank) +
-                   ") for a signal from " + quoted(signalling.label) + " (rank " + std::to_string(*signalling.rank) + "); waiting stack " +
+            return "queue rank violation: semaphore wait on " + quotedLabel(waiting.label) + " (rank " + std::to_string(*waiting.rank) +
+                   ") for a signal from " + quotedLabel(signalling.label) + " (rank " + std::to_string(*signalling.rank) + "); waiting stack " +
                    describeStack(waiter) + ", signalling stack " + describeStack(signaller);
         }
     }
@@ -54,14 +54,14 @@ std::optional<std::string> semaphoreOrderViolation(const std::vector<QueueOnStac
 }
 
 std::string syncOntoCurrentQueue(std::string_view targetLabel, const std::vector<QueueOnStack>& stack) {
-    return "deadlock: sync onto " + quoted(targetLabel) + " from a thread that is already running it; calling stack " +
+    return "deadlock: sync onto " + quotedLabel(targetLabel) + " from a thread that is already running it; calling stack " +
            describeStack(stack);
 }
 
 std::optional<std::string> stateLockViolation(std::string_view operation) {
     if (StateLock::heldByCurrentThread() == 0) return std::nullopt;
     const std::string* name = StateLock::innermostHeldName();
-    return "blocking call (" + std::string(operation) + ") while holding state lock " + quoted(name ? *name : "state");
+    return "blocking call (" + std::string(operation) + ") while holding state lock " + quotedLabel(name ? *name : "state");
 }
 
 }  // namespace corvane::runtime_checks

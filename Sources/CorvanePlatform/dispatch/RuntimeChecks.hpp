@@ -14,6 +14,10 @@
 
 namespace corvane::runtime_checks {
 
+// A queue, lock or thread name in double quotes, as every runtime message
+// shows it.
+std::string quotedLabel(std::string_view text);
+
 // `held` lists the locks the calling thread holds, oldest first.
 std::optional<std::string> lockOrderViolation(const Mutex& taking, const std::vector<const Mutex*>& held);
 

@@ -32,7 +32,7 @@ std::string escapedMessage(const std::string& message) {
     return result;
 }
 
-std::string formatUptime(double uptime) {
+std::string logUptimeText(double uptime) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.6f", uptime);
     return buffer;
@@ -41,7 +41,7 @@ std::string formatUptime(double uptime) {
 }  // namespace
 
 std::string formatLogLine(const LogEntry& entry) {
-    return formatUptime(entry.uptime) + " " + entry.subsystem + " " + entry.category + " " + std::string(logLevelName(entry.level)) + ": " +
+    return logUptimeText(entry.uptime) + " " + entry.subsystem + " " + entry.category + " " + std::string(logLevelName(entry.level)) + ": " +
            escapedMessage(entry.message) + "\n";
 }
 

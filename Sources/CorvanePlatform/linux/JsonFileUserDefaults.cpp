@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 namespace corvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "CorvanePlatform/Storage.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <stdexcept>
 

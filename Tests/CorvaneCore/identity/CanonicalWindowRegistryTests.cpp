@@ -21,13 +21,13 @@ using testing::WindowSpec;
 using Evidence = CGWindowBindingEvidence;
 using Kind = CanonicalWindowRegistry::Error::Kind;
 
-const Date kLaunch{1000};
+const Date kRegistryLaunch{1000};
 const Date kRelaunch{2000};
 
-NativeWindowIdentity identity(std::int64_t windowID, Date launch = kLaunch, std::int32_t pid = 100) { return {{pid, launch}, windowID}; }
+NativeWindowIdentity registryIdentity(std::int64_t windowID, Date launch = kRegistryLaunch, std::int32_t pid = 100) { return {{pid, launch}, windowID}; }
 
 std::shared_ptr<ManagedWindow> wrapper(std::uint32_t number, std::optional<std::int64_t> windowID = std::nullopt,
-                                       Evidence evidence = Evidence::axWindowNumber, std::optional<Date> launch = kLaunch,
+                                       Evidence evidence = Evidence::axWindowNumber, std::optional<Date> launch = kRegistryLaunch,
                                        std::optional<std::uint64_t> element = std::nullopt) {
     return makeWindow(WindowSpec{.number = number, .launchDate = launch, .windowID = windowID, .evidence = evidence, .elementObjectID = element});
 }
@@ -68,43 +68,43 @@ TEST(CanonicalWindowRegistry, RefusalsChangeNothing) {
              r.registerNewWindow(wrapper(1), "p", 1).runtimeWindow->bindCGWindowID(7, Evidence::axWindowNumber);
              return [](CanonicalWindowRegistry& r) { r.registerNewWindow(wrapper(2, 7), "p", 2); };
          },
-         CanonicalWindowRegistry::Error::duplicateNativeIdentity(identity(7), trackingIDNumber(1))},
+         CanonicalWindowRegistry::Error::duplicateNativeIdentity(registryIdentity(7), trackingIDNumber(1))},
         {"binding window number 0",
          [](CanonicalWindowRegistry& r) {
              r.registerNewWindow(wrapper(1), "p", 1);
-             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(identity(0), trackingIDNumber(1), Evidence::axWindowNumber, 2); };
+             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(registryIdentity(0), trackingIDNumber(1), Evidence::axWindowNumber, 2); };
          },
          CanonicalWindowRegistry::Error::invalidNativeIdentity()},
         {"binding an unknown tracking id",
          [](CanonicalWindowRegistry&) {
-             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(identity(7), trackingIDNumber(9), Evidence::axWindowNumber, 2); };
+             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(registryIdentity(7), trackingIDNumber(9), Evidence::axWindowNumber, 2); };
          },
          CanonicalWindowRegistry::Error::unknownTrackingID(trackingIDNumber(9))},
         {"binding an identity of an earlier launch",
          [](CanonicalWindowRegistry& r) {
              r.registerNewWindow(wrapper(1, std::nullopt, Evidence::axWindowNumber, kRelaunch), "p", 1);
-             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(identity(7), trackingIDNumber(1), Evidence::axWindowNumber, 2); };
+             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(registryIdentity(7), trackingIDNumber(1), Evidence::axWindowNumber, 2); };
          },
          CanonicalWindowRegistry::Error::processEpochMismatch()},
         {"binding a wrapper without launch date",
          [](CanonicalWindowRegistry& r) {
              r.registerNewWindow(wrapper(1, std::nullopt, Evidence::axWindowNumber, std::nullopt), "p", 1);
-             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(identity(7), trackingIDNumber(1), Evidence::axWindowNumber, 2); };
+             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(registryIdentity(7), trackingIDNumber(1), Evidence::axWindowNumber, 2); };
          },
          CanonicalWindowRegistry::Error::processEpochMismatch()},
         {"binding a wrapper bound to another number",
          [](CanonicalWindowRegistry& r) {
              r.registerNewWindow(wrapper(1, 8, Evidence::uniqueFrame), "p", 1);
-             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(identity(7), trackingIDNumber(1), Evidence::axWindowNumber, 2); };
+             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(registryIdentity(7), trackingIDNumber(1), Evidence::axWindowNumber, 2); };
          },
          CanonicalWindowRegistry::Error::identityEvidenceMismatch()},
         {"binding an identity another record owns",
          [](CanonicalWindowRegistry& r) {
              r.registerNewWindow(wrapper(1, 7), "p", 1);
              r.registerNewWindow(wrapper(2), "p", 1);
-             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(identity(7), trackingIDNumber(2), Evidence::axWindowNumber, 2); };
+             return [](CanonicalWindowRegistry& r) { r.bindNativeIdentity(registryIdentity(7), trackingIDNumber(2), Evidence::axWindowNumber, 2); };
          },
-         CanonicalWindowRegistry::Error::duplicateNativeIdentity(identity(7), trackingIDNumber(1))},
+         CanonicalWindowRegistry::Error::duplicateNativeIdentity(registryIdentity(7), trackingIDNumber(1))},
         {"replacing an unknown tracking id",
          [](CanonicalWindowRegistry&) {
              return [](CanonicalWindowRegistry& r) { r.replaceRuntimeWrapper(wrapper(2), trackingIDNumber(9), std::nullopt, std::nullopt, 2); };
@@ -135,14 +135,14 @@ TEST(CanonicalWindowRegistry, RefusalsChangeNothing) {
         {"replacing with an unbound wrapper and no evidence",
          [](CanonicalWindowRegistry& r) {
              r.registerNewWindow(wrapper(1, 7), "p", 1);
-             return [](CanonicalWindowRegistry& r) { r.replaceRuntimeWrapper(wrapper(2), trackingIDNumber(1), identity(7), std::nullopt, 2); };
+             return [](CanonicalWindowRegistry& r) { r.replaceRuntimeWrapper(wrapper(2), trackingIDNumber(1), registryIdentity(7), std::nullopt, 2); };
          },
          CanonicalWindowRegistry::Error::identityEvidenceUnavailable()},
         {"replacing with a wrapper whose own number is another",
          [](CanonicalWindowRegistry& r) {
              r.registerNewWindow(wrapper(1), "p", 1);
              return [](CanonicalWindowRegistry& r) {
-                 r.replaceRuntimeWrapper(wrapper(2, 8), trackingIDNumber(1), identity(7), Evidence::axWindowNumber, 2);
+                 r.replaceRuntimeWrapper(wrapper(2, 8), trackingIDNumber(1), registryIdentity(7), Evidence::axWindowNumber, 2);
              };
          },
          CanonicalWindowRegistry::Error::identityEvidenceMismatch()},
@@ -150,7 +150,7 @@ TEST(CanonicalWindowRegistry, RefusalsChangeNothing) {
          [](CanonicalWindowRegistry& r) {
              r.registerNewWindow(wrapper(1, 7), "p", 1);
              return [](CanonicalWindowRegistry& r) {
-                 r.replaceRuntimeWrapper(wrapper(2), trackingIDNumber(1), identity(8), Evidence::axWindowNumber, 2);
+                 r.replaceRuntimeWrapper(wrapper(2), trackingIDNumber(1), registryIdentity(8), Evidence::axWindowNumber, 2);
              };
          },
          CanonicalWindowRegistry::Error::identityEvidenceMismatch()},
@@ -159,10 +159,10 @@ TEST(CanonicalWindowRegistry, RefusalsChangeNothing) {
              r.registerNewWindow(wrapper(1, 7), "p", 1);
              r.registerNewWindow(wrapper(2), "p", 1);
              return [](CanonicalWindowRegistry& r) {
-                 r.replaceRuntimeWrapper(wrapper(3), trackingIDNumber(2), identity(7), Evidence::axWindowNumber, 2);
+                 r.replaceRuntimeWrapper(wrapper(3), trackingIDNumber(2), registryIdentity(7), Evidence::axWindowNumber, 2);
              };
          },
-         CanonicalWindowRegistry::Error::duplicateNativeIdentity(identity(7), trackingIDNumber(1))},
+         CanonicalWindowRegistry::Error::duplicateNativeIdentity(registryIdentity(7), trackingIDNumber(1))},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -185,21 +185,21 @@ TEST(CanonicalWindowRegistry, AWrapperLearnsItsIdentityThroughABinding) {
     CanonicalWindowRegistry registry;
     const auto window = wrapper(1, 7, Evidence::uniqueFrame);
     auto record = registry.registerNewWindow(window, "p", 5);
-    EXPECT_EQ(record.nativeIdentity, identity(7));
-    EXPECT_EQ(registry.trackingID(identity(7)), trackingIDNumber(1));
+    EXPECT_EQ(record.nativeIdentity, registryIdentity(7));
+    EXPECT_EQ(registry.trackingID(registryIdentity(7)), trackingIDNumber(1));
 
     // Direct evidence upgrades the frame-matched binding of the same number.
-    record = registry.bindNativeIdentity(identity(7), trackingIDNumber(1), Evidence::axWindowNumber, 3);
+    record = registry.bindNativeIdentity(registryIdentity(7), trackingIDNumber(1), Evidence::axWindowNumber, 3);
     EXPECT_EQ(window->cgBinding(), (CGWindowBinding{7, Evidence::axWindowNumber}));
     EXPECT_EQ(record.lastObservedEventID, 5u);
 
     const auto unbound = wrapper(2);
     EXPECT_EQ(registry.registerNewWindow(unbound, "p", 6).nativeIdentity, std::nullopt);
     EXPECT_EQ(registry.trackingIDByNativeIdentity().size(), 1u);
-    record = registry.bindNativeIdentity(identity(8), trackingIDNumber(2), Evidence::axPrivateDirect, 9);
+    record = registry.bindNativeIdentity(registryIdentity(8), trackingIDNumber(2), Evidence::axPrivateDirect, 9);
     EXPECT_EQ(unbound->cgBinding(), (CGWindowBinding{8, Evidence::axPrivateDirect}));
-    EXPECT_EQ(registry.trackingID(identity(8)), trackingIDNumber(2));
-    EXPECT_EQ(registry.nativeIdentity(trackingIDNumber(2)), identity(8));
+    EXPECT_EQ(registry.trackingID(registryIdentity(8)), trackingIDNumber(2));
+    EXPECT_EQ(registry.nativeIdentity(trackingIDNumber(2)), registryIdentity(8));
     EXPECT_EQ(record.lastObservedEventID, 9u);
 }
 
@@ -211,32 +211,32 @@ TEST(CanonicalWindowRegistry, TheOwnerFoundByScanIsTheFirstByTrackingIdText) {
     earlier->bindCGWindowID(7, Evidence::uniqueFrame);
     registry.registerNewWindow(wrapper(3), "p", 1);
 
-    const auto error = errorOf([&] { registry.bindNativeIdentity(identity(7), trackingIDNumber(3), std::nullopt, 2); });
-    EXPECT_EQ(error, CanonicalWindowRegistry::Error::duplicateNativeIdentity(identity(7), trackingIDNumber(0xA0)));
+    const auto error = errorOf([&] { registry.bindNativeIdentity(registryIdentity(7), trackingIDNumber(3), std::nullopt, 2); });
+    EXPECT_EQ(error, CanonicalWindowRegistry::Error::duplicateNativeIdentity(registryIdentity(7), trackingIDNumber(0xA0)));
 }
 
 TEST(CanonicalWindowRegistry, ReplacingAWrapperKeepsTheRecordsTrackingIdAndIdentity) {
     CanonicalWindowRegistry registry;
     const auto old = wrapper(1, 7);
     registry.registerNewWindow(old, "p", 1);
-    const auto fresh = wrapper(2, std::nullopt, Evidence::axWindowNumber, kLaunch, 99);
+    const auto fresh = wrapper(2, std::nullopt, Evidence::axWindowNumber, kRegistryLaunch, 99);
 
-    const auto record = registry.replaceRuntimeWrapper(fresh, trackingIDNumber(1), identity(7), Evidence::axWindowNumber, 4);
+    const auto record = registry.replaceRuntimeWrapper(fresh, trackingIDNumber(1), registryIdentity(7), Evidence::axWindowNumber, 4);
     EXPECT_EQ(record.wrapperGeneration, 1u);
     EXPECT_EQ(record.lastObservedEventID, 4u);
-    EXPECT_EQ(record.nativeIdentity, identity(7));
+    EXPECT_EQ(record.nativeIdentity, registryIdentity(7));
     EXPECT_EQ(record.runtimeWindow->trackingID(), trackingIDNumber(1));
     EXPECT_EQ(record.runtimeWindow->element(), fresh->element());
     EXPECT_EQ(record.runtimeWindow->cgBinding(), (CGWindowBinding{7, Evidence::axWindowNumber}));
     EXPECT_EQ(fresh->cgBinding(), std::nullopt);
     EXPECT_EQ(registry.record(trackingIDNumber(1)), record);
-    EXPECT_EQ(registry.trackingID(identity(7)), trackingIDNumber(1));
+    EXPECT_EQ(registry.trackingID(registryIdentity(7)), trackingIDNumber(1));
 
     // A wrapper that knows its number needs no identity passed in.
     const auto again = registry.replaceRuntimeWrapper(wrapper(3, 7), trackingIDNumber(1), std::nullopt, std::nullopt, 2);
     EXPECT_EQ(again.wrapperGeneration, 2u);
     EXPECT_EQ(again.lastObservedEventID, 4u);
-    EXPECT_EQ(again.nativeIdentity, identity(7));
+    EXPECT_EQ(again.nativeIdentity, registryIdentity(7));
 
     // An unbound record may take an unbound wrapper.
     registry.registerNewWindow(wrapper(4), "p", 1);
@@ -248,13 +248,13 @@ TEST(CanonicalWindowRegistry, RetirementNeedsAnAuthorizationForTheRecordAndItsId
     registry.registerNewWindow(wrapper(1, 7), "p", 1);
     registry.registerNewWindow(wrapper(2), "p", 1);
 
-    registry.retire(trackingIDNumber(1), authorization(trackingIDNumber(1), identity(8)));
-    registry.retire(trackingIDNumber(1), authorization(trackingIDNumber(2), identity(7)));
+    registry.retire(trackingIDNumber(1), authorization(trackingIDNumber(1), registryIdentity(8)));
+    registry.retire(trackingIDNumber(1), authorization(trackingIDNumber(2), registryIdentity(7)));
     registry.retire(trackingIDNumber(1), authorization(trackingIDNumber(1), std::nullopt));
     registry.retire(trackingIDNumber(9), authorization(trackingIDNumber(9), std::nullopt));
     EXPECT_EQ(registry.recordsByTrackingID().size(), 2u);
 
-    registry.retire(trackingIDNumber(1), authorization(trackingIDNumber(1), identity(7)));
+    registry.retire(trackingIDNumber(1), authorization(trackingIDNumber(1), registryIdentity(7)));
     registry.retire(trackingIDNumber(2), authorization(trackingIDNumber(2), std::nullopt));
     EXPECT_TRUE(registry.recordsByTrackingID().empty());
     EXPECT_TRUE(registry.trackingIDByNativeIdentity().empty());
@@ -268,20 +268,20 @@ TEST(CanonicalWindowRegistry, RestoringASnapshotUndoesABindAndAReplacement) {
     registry.registerNewWindow(second, "p", 1);
     const auto snapshot = registry.snapshot();
 
-    registry.bindNativeIdentity(identity(7), trackingIDNumber(1), Evidence::axWindowNumber, 2);
-    registry.bindNativeIdentity(identity(8), trackingIDNumber(2), Evidence::activeProbe, 2);
+    registry.bindNativeIdentity(registryIdentity(7), trackingIDNumber(1), Evidence::axWindowNumber, 2);
+    registry.bindNativeIdentity(registryIdentity(8), trackingIDNumber(2), Evidence::activeProbe, 2);
     registry.replaceRuntimeWrapper(wrapper(3, 8), trackingIDNumber(2), std::nullopt, std::nullopt, 3);
     ASSERT_EQ(first->cgBinding(), (CGWindowBinding{7, Evidence::axWindowNumber}));
     ASSERT_EQ(second->cgBinding(), (CGWindowBinding{8, Evidence::activeProbe}));
 
     registry.restore(snapshot);
     EXPECT_EQ(registry.nativeIdentity(trackingIDNumber(1)), std::nullopt);
-    EXPECT_EQ(registry.trackingID(identity(7)), std::nullopt);
+    EXPECT_EQ(registry.trackingID(registryIdentity(7)), std::nullopt);
     EXPECT_EQ(first->cgBinding(), std::nullopt);
     EXPECT_EQ(second->cgBinding(), (CGWindowBinding{8, Evidence::uniqueFrame}));
     EXPECT_EQ(registry.record(trackingIDNumber(2))->runtimeWindow, second);
     EXPECT_EQ(registry.record(trackingIDNumber(2))->wrapperGeneration, 0u);
-    EXPECT_EQ(registry.trackingID(identity(8)), trackingIDNumber(2));
+    EXPECT_EQ(registry.trackingID(registryIdentity(8)), trackingIDNumber(2));
 }
 
 // Random operations against a registry; after every step each real window
@@ -313,7 +313,7 @@ public:
 private:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
     bool chance() { return pick(2) == 0; }
-    Date launch() { return chance() ? kLaunch : kRelaunch; }
+    Date launch() { return chance() ? kRegistryLaunch : kRelaunch; }
     std::optional<std::int64_t> number() { return chance() ? std::optional<std::int64_t>(1 + pick(4)) : std::nullopt; }
     Evidence evidence() { return static_cast<Evidence>(pick(4)); }
 
@@ -335,20 +335,20 @@ private:
     }
     void bind() {
         if (const auto record = anyRecord()) {
-            registry_.bindNativeIdentity(identity(pick(5), launch()), record->trackingID, chance() ? std::optional(evidence()) : std::nullopt,
+            registry_.bindNativeIdentity(registryIdentity(pick(5), launch()), record->trackingID, chance() ? std::optional(evidence()) : std::nullopt,
                                          ++eventID_);
         }
     }
     void replace() {
         if (const auto record = anyRecord()) {
-            const auto given = chance() ? std::optional(identity(pick(5), launch())) : std::nullopt;
+            const auto given = chance() ? std::optional(registryIdentity(pick(5), launch())) : std::nullopt;
             registry_.replaceRuntimeWrapper(newWrapper(chance() ? *record->runtimeWindow->processLaunchDate() : launch()), record->trackingID,
                                             given, chance() ? std::optional(evidence()) : std::nullopt, ++eventID_);
         }
     }
     void retire() {
         if (const auto record = anyRecord()) {
-            registry_.retire(record->trackingID, authorization(record->trackingID, chance() ? record->nativeIdentity : identity(pick(5))));
+            registry_.retire(record->trackingID, authorization(record->trackingID, chance() ? record->nativeIdentity : registryIdentity(pick(5))));
         }
     }
     // The wrapper of an unbound record learns a number no record owns,

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "CorvaneCore/identity/AXWindowRoutingHintResolver.hpp"
 #include "Support/system/FakeAccessibility.hpp"
@@ -13,9 +14,9 @@
 namespace corvane {
 namespace {
 
-using Evidence = WindowCandidateRoutingEvidence;
+using RoutingEvidence = WindowCandidateRoutingEvidence;
 
-const ProcessInstanceIdentity kProcess{5, Date{100}};
+const ProcessInstanceIdentity kHintProcess{5, Date{100}};
 
 TEST(WindowCandidateRoutingHint, ValidityAndScopeKey) {
     struct Case {
@@ -27,26 +28,26 @@ TEST(WindowCandidateRoutingHint, ValidityAndScopeKey) {
     const std::vector<Case> cases{
         {"only a pid", {.pid = 5}, true, WindowCandidateScopeKey::pid(5)},
         {"pid 0", {.pid = 0}, false, std::nullopt},
-        {"a process of the same pid", {.pid = 5, .process = kProcess}, true, WindowCandidateScopeKey::process(kProcess)},
-        {"a process of another pid", {.pid = 6, .process = kProcess}, false, std::nullopt},
+        {"a process of the same pid", {.pid = 5, .process = kHintProcess}, true, WindowCandidateScopeKey::process(kHintProcess)},
+        {"a process of another pid", {.pid = 6, .process = kHintProcess}, false, std::nullopt},
         {"window number 0",
-         {.pid = 5, .process = kProcess, .address = WindowServerAddress{5, 0}, .evidence = Evidence::axWindowNumber},
+         {.pid = 5, .process = kHintProcess, .address = WindowServerAddress{5, 0}, .evidence = RoutingEvidence::axWindowNumber},
          false,
          std::nullopt},
-        {"an address without a process", {.pid = 5, .address = WindowServerAddress{5, 12}, .evidence = Evidence::axWindowNumber}, false, std::nullopt},
+        {"an address without a process", {.pid = 5, .address = WindowServerAddress{5, 12}, .evidence = RoutingEvidence::axWindowNumber}, false, std::nullopt},
         {"an address of another pid",
-         {.pid = 5, .process = kProcess, .address = WindowServerAddress{6, 12}, .evidence = Evidence::axWindowNumber},
+         {.pid = 5, .process = kHintProcess, .address = WindowServerAddress{6, 12}, .evidence = RoutingEvidence::axWindowNumber},
          false,
          std::nullopt},
-        {"window evidence without an address", {.pid = 5, .process = kProcess, .evidence = Evidence::axWindowNumber}, false, std::nullopt},
+        {"window evidence without an address", {.pid = 5, .process = kHintProcess, .evidence = RoutingEvidence::axWindowNumber}, false, std::nullopt},
         {"an exact window",
-         {.pid = 5, .process = kProcess, .address = WindowServerAddress{5, 12}, .evidence = Evidence::axPrivateDirect},
+         {.pid = 5, .process = kHintProcess, .address = WindowServerAddress{5, 12}, .evidence = RoutingEvidence::axPrivateDirect},
          true,
-         WindowCandidateScopeKey::native(NativeWindowIdentity{kProcess, 12})},
+         WindowCandidateScopeKey::native(NativeWindowIdentity{kHintProcess, 12})},
         {"an address with pid-only evidence",
-         {.pid = 5, .process = kProcess, .address = WindowServerAddress{5, 12}, .evidence = Evidence::pidOnly},
+         {.pid = 5, .process = kHintProcess, .address = WindowServerAddress{5, 12}, .evidence = RoutingEvidence::pidOnly},
          true,
-         WindowCandidateScopeKey::native(NativeWindowIdentity{kProcess, 12})},
+         WindowCandidateScopeKey::native(NativeWindowIdentity{kHintProcess, 12})},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -60,9 +61,9 @@ TEST(WindowCandidateRoutingHint, ValidityAndScopeKey) {
 TEST(WindowCandidateRoutingHint, ScopeKeysOfDifferentKindsNeverCoalesce) {
     const std::unordered_set<WindowCandidateScopeKey> keys{
         WindowCandidateScopeKey::pid(5),
-        WindowCandidateScopeKey::process(kProcess),
+        WindowCandidateScopeKey::process(kHintProcess),
         WindowCandidateScopeKey::address(WindowServerAddress{5, 12}),
-        WindowCandidateScopeKey::native(NativeWindowIdentity{kProcess, 12}),
+        WindowCandidateScopeKey::native(NativeWindowIdentity{kHintProcess, 12}),
         WindowCandidateScopeKey::pid(5),
     };
     EXPECT_EQ(keys.size(), 4u);
@@ -70,9 +71,9 @@ TEST(WindowCandidateRoutingHint, ScopeKeysOfDifferentKindsNeverCoalesce) {
 
 TEST(WindowCandidateRoutingHintJSON, RoundTripsAndOmitsAbsentKeys) {
     const WindowCandidateRoutingHint full{.pid = 5,
-                                          .process = kProcess,
+                                          .process = kHintProcess,
                                           .address = WindowServerAddress{5, 12},
-                                          .evidence = Evidence::spaceTransferDiscovery,
+                                          .evidence = RoutingEvidence::spaceTransferDiscovery,
                                           .layerID = Uuid::fromString("6B29FC40-CA47-4C5B-9B6E-6F1A2C3D4E5F")};
     EXPECT_EQ(full.toJSON(), nlohmann::json::parse(R"({"pid": 5, "process": {"pid": 5, "launchDate": 100},
         "address": {"pid": 5, "windowID": 12}, "evidence": "spaceTransferDiscovery",
@@ -96,7 +97,7 @@ protected:
     const AXElement window = AXElement::uiObject(5, 77);
 
     WindowCandidateRoutingHint resolve(std::optional<std::int64_t> privateNumber, bool privateEnabled = true, std::int32_t fallbackPID = 5,
-                                       std::optional<ProcessInstanceIdentity> process = kProcess) {
+                                       std::optional<ProcessInstanceIdentity> process = kHintProcess) {
         std::optional<AXPrivateWindowIDResolver> privateResolver;
         if (privateNumber) {
             privateResolver = [this, privateNumber](const AXElement& element) {
@@ -118,18 +119,18 @@ TEST_F(AXWindowRoutingHintResolverTest, PublicAndPrivateNumbers) {
         const char* name;
         std::optional<PlistValue> publicNumber;
         std::optional<std::int64_t> privateNumber;
-        Evidence evidence;
+        RoutingEvidence evidence;
         std::optional<std::int64_t> windowID;
     };
     const std::vector<Case> cases{
-        {"neither", std::nullopt, std::nullopt, Evidence::pidOnly, std::nullopt},
-        {"public only", PlistValue(40), std::nullopt, Evidence::axWindowNumber, 40},
-        {"private only", std::nullopt, 41, Evidence::axPrivateDirect, 41},
-        {"both agree", PlistValue(40), 40, Evidence::axPrivateDirect, 40},
-        {"they disagree", PlistValue(40), 41, Evidence::pidOnly, std::nullopt},
-        {"public 0 and private", PlistValue(0), 41, Evidence::axPrivateDirect, 41},
-        {"public and private 0", PlistValue(40), 0, Evidence::axWindowNumber, 40},
-        {"public is not a number", PlistValue("40"), std::nullopt, Evidence::pidOnly, std::nullopt},
+        {"neither", std::nullopt, std::nullopt, RoutingEvidence::pidOnly, std::nullopt},
+        {"public only", PlistValue(40), std::nullopt, RoutingEvidence::axWindowNumber, 40},
+        {"private only", std::nullopt, 41, RoutingEvidence::axPrivateDirect, 41},
+        {"both agree", PlistValue(40), 40, RoutingEvidence::axPrivateDirect, 40},
+        {"they disagree", PlistValue(40), 41, RoutingEvidence::pidOnly, std::nullopt},
+        {"public 0 and private", PlistValue(0), 41, RoutingEvidence::axPrivateDirect, 41},
+        {"public and private 0", PlistValue(40), 0, RoutingEvidence::axWindowNumber, 40},
+        {"public is not a number", PlistValue("40"), std::nullopt, RoutingEvidence::pidOnly, std::nullopt},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -137,7 +138,7 @@ TEST_F(AXWindowRoutingHintResolverTest, PublicAndPrivateNumbers) {
         if (testCase.publicNumber) accessibility.setAttribute(window, "AXWindowNumber", *testCase.publicNumber);
         const auto hint = resolve(testCase.privateNumber);
         EXPECT_EQ(hint.pid, 5);
-        EXPECT_EQ(hint.process, kProcess);
+        EXPECT_EQ(hint.process, kHintProcess);
         EXPECT_EQ(hint.evidence, testCase.evidence);
         EXPECT_EQ(hint.layerID, std::nullopt);
         if (testCase.windowID) {
@@ -153,7 +154,7 @@ TEST_F(AXWindowRoutingHintResolverTest, ThePrivateNumberIsNotAskedWhenSwitchedOf
     accessibility.setAttribute(window, "AXWindowNumber", PlistValue(40));
     const auto hint = resolve(41, /*privateEnabled=*/false);
     EXPECT_EQ(privateCalls, 0);
-    EXPECT_EQ(hint.evidence, Evidence::axWindowNumber);
+    EXPECT_EQ(hint.evidence, RoutingEvidence::axWindowNumber);
     EXPECT_EQ(hint.address, (WindowServerAddress{5, 40}));
 }
 
@@ -177,7 +178,7 @@ TEST_F(AXWindowRoutingHintResolverTest, TheProcessIdComesFromTheElementOrTheFall
     EXPECT_FALSE(hint.isValid());
 
     accessibility.setPID(window, 5);
-    hint = resolve(std::nullopt, true, /*fallbackPID=*/0, kProcess);
+    hint = resolve(std::nullopt, true, /*fallbackPID=*/0, kHintProcess);
     EXPECT_EQ(hint, WindowCandidateRoutingHint{});
 }
 

@@ -16,7 +16,7 @@ using testing::row;
 using testing::RowSpec;
 using testing::trackingIDNumber;
 
-struct Spec {
+struct CohortSpec {
     std::uint32_t number = 1;
     std::int32_t pid = 100;
     std::string bundle = "com.example.mail";
@@ -26,7 +26,7 @@ struct Spec {
     std::optional<std::int64_t> windowID{};
 };
 
-std::shared_ptr<ManagedWindow> window(const Spec& spec) {
+std::shared_ptr<ManagedWindow> cohortWindow(const CohortSpec& spec) {
     return ManagedWindow::make({
         .element = AXElement::uiObject(spec.pid, spec.element.value_or(spec.number)),
         .appElement = AXElement::application(spec.pid),
@@ -43,7 +43,7 @@ std::shared_ptr<ManagedWindow> window(const Spec& spec) {
 TEST(WindowCohortResolver, WhichWindowsCanShareALiveProcessCohort) {
     struct Case {
         const char* name;
-        Spec other;
+        CohortSpec other;
         bool expected;
     };
     const std::vector<Case> cases{
@@ -56,10 +56,10 @@ TEST(WindowCohortResolver, WhichWindowsCanShareALiveProcessCohort) {
         {"an unknown launch date", {.number = 2, .bundle = "", .launch = std::nullopt}, true},
     };
     const WindowCohortResolver resolver;
-    const auto first = window({});
+    const auto first = cohortWindow({});
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const auto other = window(testCase.other);
+        const auto other = cohortWindow(testCase.other);
         EXPECT_EQ(resolver.canShareLiveProcessCohort(*first, *other), testCase.expected);
         EXPECT_EQ(resolver.canShareLiveProcessCohort(*other, *first), testCase.expected);
     }
@@ -69,9 +69,9 @@ TEST(WindowCohortResolver, CapacityCountsTrackedCohortWindowsAgainstListedOnes) 
     auto profile = testing::makeProfile();
     testing::shape(*profile, testing::halves());
     const auto layer = profile->activeLayer();
-    const std::vector<std::shared_ptr<ManagedWindow>> left{window({.number = 1}), window({.number = 2, .pid = 101})};
+    const std::vector<std::shared_ptr<ManagedWindow>> left{cohortWindow({.number = 1}), cohortWindow({.number = 2, .pid = 101})};
     layer->runtimeWindowRegistry()->replaceStack(left, 0, std::nullopt, 1, layer->profileID());
-    layer->runtimeWindowRegistry()->replaceStack({window({.number = 3, .launch = Date{2000}}), window({.number = 4})}, 0, std::nullopt, 2,
+    layer->runtimeWindowRegistry()->replaceStack({cohortWindow({.number = 3, .launch = Date{2000}}), cohortWindow({.number = 4})}, 0, std::nullopt, 2,
                                                  layer->profileID());
 
     const std::vector<DebugWindowSnapshot> rows{
@@ -82,7 +82,7 @@ TEST(WindowCohortResolver, CapacityCountsTrackedCohortWindowsAgainstListedOnes) 
         row({.windowID = 5, .pid = 101}),
         row({.windowID = 6, .bounds = Rect(0, 0, 300, 0)}),
     };
-    const auto capacity = WindowCohortResolver{}.processCohortCapacity(*window({.number = 9}), *profile, rows, {3, 1});
+    const auto capacity = WindowCohortResolver{}.processCohortCapacity(*cohortWindow({.number = 9}), *profile, rows, {3, 1});
     EXPECT_EQ(capacity, (WindowCohortCapacity{2, 2, 3, 1}));
 }
 
@@ -118,36 +118,36 @@ protected:
 };
 
 TEST_F(ResolveTrackedWindowTest, TheCallersExactMatchWinsFirst) {
-    exact = window({.number = 5});
-    unassigned({window({.number = 9})});
-    EXPECT_EQ(resolve(window({.number = 9})), exact);
+    exact = cohortWindow({.number = 5});
+    unassigned({cohortWindow({.number = 9})});
+    EXPECT_EQ(resolve(cohortWindow({.number = 9})), exact);
 }
 
 TEST_F(ResolveTrackedWindowTest, ANewWrapperOfAnUnassignedWindowIsFoundWithoutSemanticRecovery) {
-    const auto tracked = window({.number = 1, .element = 77});
-    const auto bound = window({.number = 2, .element = 78, .windowID = 40});
-    unassigned({window({.number = 3, .pid = 101, .element = 77}), tracked, bound});
+    const auto tracked = cohortWindow({.number = 1, .element = 77});
+    const auto bound = cohortWindow({.number = 2, .element = 78, .windowID = 40});
+    unassigned({cohortWindow({.number = 3, .pid = 101, .element = 77}), tracked, bound});
 
-    EXPECT_EQ(resolve(window({.number = 9, .element = 77}), false, false), tracked);
-    EXPECT_EQ(resolve(window({.number = 9, .element = 99, .windowID = 40}), false, false), bound);
-    EXPECT_EQ(resolve(window({.number = 1, .element = 99}), false, false), tracked);
+    EXPECT_EQ(resolve(cohortWindow({.number = 9, .element = 77}), false, false), tracked);
+    EXPECT_EQ(resolve(cohortWindow({.number = 9, .element = 99, .windowID = 40}), false, false), bound);
+    EXPECT_EQ(resolve(cohortWindow({.number = 1, .element = 99}), false, false), tracked);
     EXPECT_EQ(sameProcessCalls, 0);
 }
 
 TEST_F(ResolveTrackedWindowTest, ARelaunchedApplicationIsNeverTheSameWrapper) {
-    unassigned({window({.number = 1, .element = 77, .windowID = 40}), window({.number = 2, .launch = std::nullopt, .windowID = 41})});
-    EXPECT_EQ(resolve(window({.number = 1, .launch = Date{2000}, .element = 77, .windowID = 40}), false, false), nullptr);
+    unassigned({cohortWindow({.number = 1, .element = 77, .windowID = 40}), cohortWindow({.number = 2, .launch = std::nullopt, .windowID = 41})});
+    EXPECT_EQ(resolve(cohortWindow({.number = 1, .launch = Date{2000}, .element = 77, .windowID = 40}), false, false), nullptr);
     // Unknown launch dates match each other, but never by window number.
-    EXPECT_EQ(resolve(window({.number = 9, .launch = std::nullopt, .element = 99, .windowID = 41}), false, false), nullptr);
+    EXPECT_EQ(resolve(cohortWindow({.number = 9, .launch = std::nullopt, .element = 99, .windowID = 41}), false, false), nullptr);
 }
 
 TEST_F(ResolveTrackedWindowTest, SemanticRecoveryDecidesOnlyWhenOneWindowQualifies) {
-    const auto first = window({.number = 1, .title = "Inbox"});
-    const auto second = window({.number = 2, .title = "Inbox"});
-    const auto drafts = window({.number = 3, .title = "Drafts"});
+    const auto first = cohortWindow({.number = 1, .title = "Inbox"});
+    const auto second = cohortWindow({.number = 2, .title = "Inbox"});
+    const auto drafts = cohortWindow({.number = 3, .title = "Drafts"});
     stack(1, {first, drafts});
-    stack(2, {second, window({.number = 4, .pid = 101, .title = "Inbox"})});
-    const auto live = window({.number = 9, .title = "Inbox", .element = 99});
+    stack(2, {second, cohortWindow({.number = 4, .pid = 101, .title = "Inbox"})});
+    const auto live = cohortWindow({.number = 9, .title = "Inbox", .element = 99});
     frames[live->trackingID()] = Rect(100, 0, 10, 10);
 
     struct Case {
@@ -169,17 +169,17 @@ TEST_F(ResolveTrackedWindowTest, SemanticRecoveryDecidesOnlyWhenOneWindowQualifi
         EXPECT_EQ(resolve(live), testCase.expected);
     }
 
-    EXPECT_EQ(resolve(window({.number = 8, .title = "Drafts", .element = 98})), drafts);
-    EXPECT_EQ(resolve(window({.number = 8, .title = "Drafts", .element = 98}), false, /*semantic=*/false), nullptr);
-    EXPECT_EQ(resolve(window({.number = 8, .launch = Date{2000}, .title = "Drafts", .element = 98})), nullptr);
+    EXPECT_EQ(resolve(cohortWindow({.number = 8, .title = "Drafts", .element = 98})), drafts);
+    EXPECT_EQ(resolve(cohortWindow({.number = 8, .title = "Drafts", .element = 98}), false, /*semantic=*/false), nullptr);
+    EXPECT_EQ(resolve(cohortWindow({.number = 8, .launch = Date{2000}, .title = "Drafts", .element = 98})), nullptr);
 }
 
 TEST_F(ResolveTrackedWindowTest, TheFoundWindowTakesTheLiveMetadataOnlyWhenAsked) {
-    const auto tracked = window({.number = 1, .title = "Inbox", .element = 77});
+    const auto tracked = cohortWindow({.number = 1, .title = "Inbox", .element = 77});
     unassigned({tracked});
-    resolve(window({.number = 9, .title = "Inbox (3)", .element = 77}), /*refresh=*/false);
+    resolve(cohortWindow({.number = 9, .title = "Inbox (3)", .element = 77}), /*refresh=*/false);
     EXPECT_EQ(tracked->title(), "Inbox");
-    resolve(window({.number = 9, .title = "Inbox (3)", .element = 77}), /*refresh=*/true);
+    resolve(cohortWindow({.number = 9, .title = "Inbox (3)", .element = 77}), /*refresh=*/true);
     EXPECT_EQ(tracked->title(), "Inbox (3)");
 }
 

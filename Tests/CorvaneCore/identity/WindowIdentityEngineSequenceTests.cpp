@@ -22,8 +22,8 @@ using testing::makeWindow;
 using testing::WindowSpec;
 using Evidence = CGWindowBindingEvidence;
 
-constexpr std::int32_t kPID = 100;
-const Date kLaunch{1000};
+constexpr std::int32_t kSequencePID = 100;
+const Date kSequenceLaunch{1000};
 constexpr int kRealWindows = 5;
 
 class EngineSequence {
@@ -45,13 +45,13 @@ public:
         std::vector<DebugWindowSnapshot> rows;
         for (int window = 1; window <= kRealWindows; ++window) {
             if (pick(6) == 0) continue;  // On another Desktop.
-            rows.push_back(testing::row({.windowID = window, .pid = kPID, .bounds = frames_[window], .order = pick(9)}));
+            rows.push_back(testing::row({.windowID = window, .pid = kSequencePID, .bounds = frames_[window], .order = pick(9)}));
         }
-        rows.push_back(testing::row({.windowID = 40, .pid = kPID + 1, .bounds = frames_[1]}));
-        rows.push_back(testing::row({.windowID = 41, .pid = kPID, .bounds = frames_[2], .layer = 25}));
+        rows.push_back(testing::row({.windowID = 40, .pid = kSequencePID + 1, .bounds = frames_[1]}));
+        rows.push_back(testing::row({.windowID = 41, .pid = kSequencePID, .bounds = frames_[2], .layer = 25}));
         std::shuffle(rows.begin(), rows.end(), random_);
 
-        const WindowIdentityCohortInput input{kPID, candidates, rows, existingRecords()};
+        const WindowIdentityCohortInput input{kSequencePID, candidates, rows, existingRecords()};
         const auto resolution = WindowIdentityEngine{}.resolve(input);
         EXPECT_EQ(WindowIdentityEngine{}.resolve(input), resolution) << "the same input resolved differently";
         checkResolution(input, resolution, realWindowOfCandidate);
@@ -111,7 +111,7 @@ private:
             ASSERT_TRUE(association.trackingID);
             EXPECT_TRUE(trackingIDsSeen.insert(*association.trackingID).second) << "a tracking id continued twice";
             const auto& row = input.windowServerSnapshots.at(static_cast<std::size_t>(association.snapshotIndex));
-            EXPECT_EQ(row.ownerPID, kPID);
+            EXPECT_EQ(row.ownerPID, kSequencePID);
             EXPECT_EQ(row.layer, 0);
             if (association.nativeIdentity) {
                 EXPECT_EQ(association.nativeIdentity->windowID, row.windowID);

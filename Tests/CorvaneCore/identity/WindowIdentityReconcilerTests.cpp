@@ -25,24 +25,24 @@ using testing::trackingIDNumber;
 using Evidence = CGWindowBindingEvidence;
 using Confidence = WindowIdentityConfidence;
 
-constexpr std::int32_t kPID = 100;
-const Date kLaunch{1000};
+constexpr std::int32_t kReconcilerPID = 100;
+const Date kReconcilerLaunch{1000};
 
-struct Spec {
+struct ReconcilerSpec {
     std::uint32_t number = 1;
     std::optional<std::uint64_t> element{};
-    std::optional<Date> launch = kLaunch;
+    std::optional<Date> launch = kReconcilerLaunch;
     std::optional<std::int64_t> windowID{};
     Evidence evidence = Evidence::axWindowNumber;
     std::string title = "Inbox";
     bool mismatch = false;
 };
 
-std::shared_ptr<ManagedWindow> window(const Spec& spec) {
+std::shared_ptr<ManagedWindow> reconcilerWindow(const ReconcilerSpec& spec) {
     return ManagedWindow::make({
-        .element = AXElement::uiObject(kPID, spec.element.value_or(spec.number)),
-        .appElement = AXElement::application(kPID),
-        .pid = kPID,
+        .element = AXElement::uiObject(kReconcilerPID, spec.element.value_or(spec.number)),
+        .appElement = AXElement::application(kReconcilerPID),
+        .pid = kReconcilerPID,
         .appName = "Mail",
         .title = spec.title,
         .windowID = spec.windowID,
@@ -118,42 +118,42 @@ TEST(DuplicateCleanup, SurvivorshipFollowsScanOrder) {
     const std::vector<Case> cases{
         {"two wrappers of one element: the lower WorkArea wins",
          [](ReconcilerWorld& w) {
-             w.stack(w.active(), 2, {window({.number = 2, .element = 77})});
-             w.stack(w.active(), 1, {window({.number = 1, .element = 77})});
+             w.stack(w.active(), 2, {reconcilerWindow({.number = 2, .element = 77})});
+             w.stack(w.active(), 1, {reconcilerWindow({.number = 1, .element = 77})});
          },
          1, {1}, {}, {}},
         {"an earlier stack position wins",
-         [](ReconcilerWorld& w) { w.stack(w.active(), 1, {window({.number = 3}), window({.number = 1, .element = 9}), window({.number = 2, .element = 9})}); },
+         [](ReconcilerWorld& w) { w.stack(w.active(), 1, {reconcilerWindow({.number = 3}), reconcilerWindow({.number = 1, .element = 9}), reconcilerWindow({.number = 2, .element = 9})}); },
          1, {3, 1}, {}, {}},
         {"a hidden layer's window wins over the active layer's",
          [](ReconcilerWorld& w) {
              const auto hidden = w.addHiddenLayer();
-             w.stack(*hidden, 1, {window({.number = 5, .windowID = 40})});
-             w.stack(w.active(), 2, {window({.number = 6, .element = 60, .windowID = 40})});
+             w.stack(*hidden, 1, {reconcilerWindow({.number = 5, .windowID = 40})});
+             w.stack(w.active(), 2, {reconcilerWindow({.number = 6, .element = 60, .windowID = 40})});
          },
          1, {}, {}, {}},
         {"a stacked window wins over an unassigned one",
          [](ReconcilerWorld& w) {
-             w.unassigned({window({.number = 2, .element = 9}), window({.number = 3})});
-             w.stack(w.active(), 2, {window({.number = 1, .element = 9})});
+             w.unassigned({reconcilerWindow({.number = 2, .element = 9}), reconcilerWindow({.number = 3})});
+             w.stack(w.active(), 2, {reconcilerWindow({.number = 1, .element = 9})});
          },
          1, {}, {1}, {3}},
         {"a relaunched application is never a duplicate",
          [](ReconcilerWorld& w) {
-             w.stack(w.active(), 1, {window({.number = 1, .element = 9, .windowID = 40})});
-             w.stack(w.active(), 2, {window({.number = 2, .element = 9, .launch = Date{2000}, .windowID = 40})});
+             w.stack(w.active(), 1, {reconcilerWindow({.number = 1, .element = 9, .windowID = 40})});
+             w.stack(w.active(), 2, {reconcilerWindow({.number = 2, .element = 9, .launch = Date{2000}, .windowID = 40})});
          },
          0, {1}, {2}, {}},
         {"unknown launch dates never match by window number",
          [](ReconcilerWorld& w) {
-             w.stack(w.active(), 1, {window({.number = 1, .launch = std::nullopt, .windowID = 40})});
-             w.stack(w.active(), 2, {window({.number = 2, .launch = std::nullopt, .windowID = 40})});
+             w.stack(w.active(), 1, {reconcilerWindow({.number = 1, .launch = std::nullopt, .windowID = 40})});
+             w.stack(w.active(), 2, {reconcilerWindow({.number = 2, .launch = std::nullopt, .windowID = 40})});
          },
          0, {1}, {2}, {}},
         {"a wrapper with a recorded mismatch survives",
          [](ReconcilerWorld& w) {
-             w.stack(w.active(), 1, {window({.number = 1, .element = 9})});
-             w.stack(w.active(), 2, {window({.number = 2, .element = 9, .mismatch = true})});
+             w.stack(w.active(), 1, {reconcilerWindow({.number = 1, .element = 9})});
+             w.stack(w.active(), 2, {reconcilerWindow({.number = 2, .element = 9, .mismatch = true})});
          },
          0, {1}, {2}, {}},
     };
@@ -170,9 +170,9 @@ TEST(DuplicateCleanup, SurvivorshipFollowsScanOrder) {
 
 TEST(DuplicateCleanup, CapturesTheIdentityOfEveryStackedWindowInOrder) {
     ReconcilerWorld world;
-    world.stack(world.active(), 2, {window({.number = 3})});
-    world.stack(world.active(), 1, {window({.number = 1}), window({.number = 2})});
-    world.unassigned({window({.number = 4})});
+    world.stack(world.active(), 2, {reconcilerWindow({.number = 3})});
+    world.stack(world.active(), 1, {reconcilerWindow({.number = 1}), reconcilerWindow({.number = 2})});
+    world.unassigned({reconcilerWindow({.number = 4})});
     world.deduplicate();
     EXPECT_EQ(testing::numbersOf(world.captured), (Numbers{1, 2, 3}));
 }
@@ -186,18 +186,18 @@ TEST(DuplicateCleanup, FocusIsNeverInventedAndFollowsTheSurvivingWrapper) {
     };
     const std::vector<Case> cases{
         {"a WorkArea without focus stays without",
-         [](ReconcilerWorld& w) { w.stack(w.active(), 1, {window({.number = 1}), window({.number = 2})}); }, std::nullopt, std::nullopt},
+         [](ReconcilerWorld& w) { w.stack(w.active(), 1, {reconcilerWindow({.number = 1}), reconcilerWindow({.number = 2})}); }, std::nullopt, std::nullopt},
         {"a focused window that stays keeps the focus",
-         [](ReconcilerWorld& w) { w.stack(w.active(), 1, {window({.number = 1}), window({.number = 2})}, 2); }, 2, std::nullopt},
+         [](ReconcilerWorld& w) { w.stack(w.active(), 1, {reconcilerWindow({.number = 1}), reconcilerWindow({.number = 2})}, 2); }, 2, std::nullopt},
         {"a dropped focused wrapper hands the focus to its survivor",
          [](ReconcilerWorld& w) {
-             w.stack(w.active(), 1, {window({.number = 3}), window({.number = 1, .element = 9}), window({.number = 2, .element = 9})}, 2);
+             w.stack(w.active(), 1, {reconcilerWindow({.number = 3}), reconcilerWindow({.number = 1, .element = 9}), reconcilerWindow({.number = 2, .element = 9})}, 2);
          },
          1, std::nullopt},
         {"a survivor in another WorkArea takes no focus there",
          [](ReconcilerWorld& w) {
-             w.stack(w.active(), 1, {window({.number = 1, .element = 9})});
-             w.stack(w.active(), 2, {window({.number = 2, .element = 9}), window({.number = 3})}, 2);
+             w.stack(w.active(), 1, {reconcilerWindow({.number = 1, .element = 9})});
+             w.stack(w.active(), 2, {reconcilerWindow({.number = 2, .element = 9}), reconcilerWindow({.number = 3})}, 2);
          },
          std::nullopt, std::nullopt},
     };
@@ -213,7 +213,7 @@ TEST(DuplicateCleanup, FocusIsNeverInventedAndFollowsTheSurvivingWrapper) {
 
 TEST(DuplicateCleanup, AFailedCommitIsLoggedAndReportsNothingRemoved) {
     ReconcilerWorld world(true, /*enforce=*/true, /*withRegistry=*/false);
-    world.stack(world.active(), 1, {window({.number = 1, .element = 9}), window({.number = 2, .element = 9})});
+    world.stack(world.active(), 1, {reconcilerWindow({.number = 1, .element = 9}), reconcilerWindow({.number = 2, .element = 9})});
     EXPECT_EQ(world.deduplicate(), 0);
     EXPECT_EQ(world.stackNumbers(1), (Numbers{1, 2}));
     const auto messages = world.systemLog.messages("desktop");
@@ -224,11 +224,11 @@ TEST(DuplicateCleanup, AFailedCommitIsLoggedAndReportsNothingRemoved) {
 TEST(TrackedWindowReconciliation, ReportsEveryRuntimeWindowsLivenessBeforeTheCleanup) {
     ReconcilerWorld world;
     const auto hidden = world.addHiddenLayer();
-    const auto alive = window({.number = 1, .windowID = 40});
+    const auto alive = reconcilerWindow({.number = 1, .windowID = 40});
     world.accessibility.setAttribute(alive->element(), "AXRole", PlistValue("AXWindow"));
-    world.stack(world.active(), 2, {alive, window({.number = 2, .element = 1})});
-    world.unassigned({window({.number = 3, .launch = std::nullopt})});
-    world.stack(*hidden, 1, {window({.number = 4})});
+    world.stack(world.active(), 2, {alive, reconcilerWindow({.number = 2, .element = 1})});
+    world.unassigned({reconcilerWindow({.number = 3, .launch = std::nullopt})});
+    world.stack(*hidden, 1, {reconcilerWindow({.number = 4})});
 
     EXPECT_EQ(world.reconciler->reconcileTrackedWindows(world.profile, false, [](const auto&) {}), 1);
 
@@ -242,7 +242,7 @@ TEST(TrackedWindowReconciliation, ReportsEveryRuntimeWindowsLivenessBeforeTheCle
     for (const auto& observation : call.observations) byNumber[testing::numberOf(observation.trackingID)] = observation;
     ASSERT_EQ(byNumber.size(), 4u);
     const std::string profileID = world.profile->nativeSpaceID();
-    EXPECT_EQ(byNumber[1], (WindowRetirementObservation{trackingIDNumber(1), NativeWindowIdentity{{kPID, kLaunch}, 40}, ProcessInstanceIdentity{kPID, kLaunch},
+    EXPECT_EQ(byNumber[1], (WindowRetirementObservation{trackingIDNumber(1), NativeWindowIdentity{{kReconcilerPID, kReconcilerLaunch}, 40}, ProcessInstanceIdentity{kReconcilerPID, kReconcilerLaunch},
                                                         profileID, 2, WindowLiveness::valid}));
     EXPECT_EQ(byNumber[2].liveness, WindowLiveness::valid);
     EXPECT_EQ(byNumber[3].processIdentity, std::nullopt);
@@ -262,7 +262,7 @@ TEST(TrackedWindowReconciliation, AProfileWithoutWindowsIsStillObservedAndCommit
 TEST(VisibleSnapshotResolution, WithoutCanonicalIdentityStoredEvidenceThenFrameThenTitleThenTheOnlyRow) {
     struct Case {
         const char* name;
-        Spec spec;
+        ReconcilerSpec spec;
         std::optional<Rect> frame;
         std::vector<DebugWindowSnapshot> rows;
         std::optional<std::int64_t> windowID;
@@ -294,7 +294,7 @@ TEST(VisibleSnapshotResolution, WithoutCanonicalIdentityStoredEvidenceThenFrameT
     ReconcilerWorld world(/*canonicalIdentity=*/false);
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const auto resolution = world.reconciler->visibleSnapshotResolution(window(testCase.spec), testCase.rows, testCase.frame);
+        const auto resolution = world.reconciler->visibleSnapshotResolution(reconcilerWindow(testCase.spec), testCase.rows, testCase.frame);
         EXPECT_EQ(resolution ? std::optional(resolution->snapshot.windowID) : std::nullopt, testCase.windowID);
         if (resolution) {
             EXPECT_EQ(resolution->confidence, testCase.confidence);
@@ -306,20 +306,20 @@ TEST(VisibleSnapshotResolution, WithCanonicalIdentityTheEngineDecides) {
     ReconcilerWorld world;
     const std::vector<DebugWindowSnapshot> rows{row({.windowID = 12}), row({.windowID = 14, .bounds = Rect(0, 0, 10, 10)})};
 
-    auto resolution = world.reconciler->visibleSnapshotResolution(window({.windowID = 14}), rows, std::nullopt);
+    auto resolution = world.reconciler->visibleSnapshotResolution(reconcilerWindow({.windowID = 14}), rows, std::nullopt);
     ASSERT_TRUE(resolution);
     EXPECT_EQ(resolution->snapshot.windowID, 14);
     EXPECT_EQ(resolution->confidence, Confidence::exact);
 
-    resolution = world.reconciler->visibleSnapshotResolution(window({.number = 2}), rows, Rect(105, 100, 800, 600));
+    resolution = world.reconciler->visibleSnapshotResolution(reconcilerWindow({.number = 2}), rows, Rect(105, 100, 800, 600));
     ASSERT_TRUE(resolution);
     EXPECT_EQ(resolution->snapshot.windowID, 12);
     EXPECT_EQ(resolution->confidence, Confidence::strong);
 
     // Without a launch date the engine leaves the window provisional.
-    EXPECT_FALSE(world.reconciler->visibleSnapshotResolution(window({.number = 3, .launch = std::nullopt, .windowID = 14}), rows, std::nullopt));
+    EXPECT_FALSE(world.reconciler->visibleSnapshotResolution(reconcilerWindow({.number = 3, .launch = std::nullopt, .windowID = 14}), rows, std::nullopt));
     // The only row and the title do not count for the engine.
-    EXPECT_FALSE(world.reconciler->visibleSnapshotResolution(window({.number = 4}), {row({.windowID = 12})}, std::nullopt));
+    EXPECT_FALSE(world.reconciler->visibleSnapshotResolution(reconcilerWindow({.number = 4}), {row({.windowID = 12})}, std::nullopt));
 }
 
 TEST(IdentityCapture, AStaleFrameMatchedBindingIsRenewedOnlyWithoutCanonicalIdentity) {
@@ -327,7 +327,7 @@ TEST(IdentityCapture, AStaleFrameMatchedBindingIsRenewedOnlyWithoutCanonicalIden
         SCOPED_TRACE(canonical ? "canonical" : "legacy");
         ReconcilerWorld world(canonical);
         FakeFrames frames;
-        const auto stale = window({.number = 1, .windowID = 13, .evidence = Evidence::uniqueFrame});
+        const auto stale = reconcilerWindow({.number = 1, .windowID = 13, .evidence = Evidence::uniqueFrame});
         frames.frames[stale->element()] = Rect(115, 100, 800, 600);
         const auto capture = world.reconciler->identityCapture({row({.windowID = 12}), row({.windowID = 20, .bounds = Rect(0, 0, 10, 10)})}, frames);
         capture(stale);
@@ -340,10 +340,10 @@ TEST(IdentityCapture, LeavesListedDirectAndMismatchedWindowsAlone) {
     ReconcilerWorld world(false);
     FakeFrames frames;
     const std::vector<DebugWindowSnapshot> rows{row({.windowID = 12})};
-    const auto listed = window({.number = 1, .windowID = 12, .evidence = Evidence::uniqueFrame});
-    const auto direct = window({.number = 2, .windowID = 13});
-    const auto mismatched = window({.number = 3, .mismatch = true});
-    const auto unbound = window({.number = 4});
+    const auto listed = reconcilerWindow({.number = 1, .windowID = 12, .evidence = Evidence::uniqueFrame});
+    const auto direct = reconcilerWindow({.number = 2, .windowID = 13});
+    const auto mismatched = reconcilerWindow({.number = 3, .mismatch = true});
+    const auto unbound = reconcilerWindow({.number = 4});
     for (const auto& w : {listed, direct, mismatched, unbound}) frames.frames[w->element()] = Rect(100, 100, 800, 600);
     const auto capture = world.reconciler->identityCapture(rows, frames);
     for (const auto& w : {listed, direct, mismatched, unbound}) capture(w);

@@ -26,7 +26,7 @@ const std::string kKeyA = "display:any|space-uuid:AAAA";
 const std::string kKeyB = "display:any|space-uuid:BBBB";
 
 const DesktopWorkAreaConfiguration kFull{1, {{1, 0, 0, 1, 1}}, "full"};
-const DesktopWorkAreaConfiguration kHalves{1, {{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}}, "split-50-50"};
+const DesktopWorkAreaConfiguration kStoredHalves{1, {{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}}, "split-50-50"};
 const DesktopWorkAreaConfiguration kThirds{2, {{1, 0, 0, 0.3, 1}, {2, 0.3, 0, 0.4, 1}, {3, 0.7, 0, 0.3, 1}}, std::nullopt};
 
 Uuid layerID(int number) { return *Uuid::fromString("00000000-0000-4000-8000-00000000000" + std::to_string(number)); }
@@ -69,14 +69,14 @@ protected:
 
 TEST_F(SpaceLayoutStoreTest, ASchemaTwoFileWithoutLayersGivesEachDesktopItsMainLayer) {
     const std::string contents =
-        nlohmann::json{{"schemaVersion", 2}, {"configurationsByNativeSpaceID", configurationsJSON({{kKeyA, kHalves}})}, {"legacyLayoutIDsByNativeSpaceID", nlohmann::json::object()}}
+        nlohmann::json{{"schemaVersion", 2}, {"configurationsByNativeSpaceID", configurationsJSON({{kKeyA, kStoredHalves}})}, {"legacyLayoutIDsByNativeSpaceID", nlohmann::json::object()}}
             .dump();
     writeFile(file, contents);
     const auto store = open();
     EXPECT_EQ(store->recovery(), SpaceLayoutRecoveryState::healthy());
     const auto set = store->layers(kKeyA);
     ASSERT_TRUE(set);
-    EXPECT_EQ(*set, layerSet(kKeyA, kHalves));
+    EXPECT_EQ(*set, layerSet(kKeyA, kStoredHalves));
     EXPECT_EQ(set->layers.front().id, DesktopLayer::mainLayerID(kKeyA));
     EXPECT_EQ(readFile(file), contents) << "nothing is written back";
 }
@@ -84,19 +84,19 @@ TEST_F(SpaceLayoutStoreTest, ASchemaTwoFileWithoutLayersGivesEachDesktopItsMainL
 TEST_F(SpaceLayoutStoreTest, TheLayerMapReplacesWrappedConfigurationsOfTheSameDesktop) {
     const auto twoLayers = layerSet(kKeyA, kThirds, 1);
     writeFile(file, nlohmann::json{{"schemaVersion", 2},
-                                   {"configurationsByNativeSpaceID", configurationsJSON({{kKeyA, kThirds}, {kKeyB, kHalves}})},
+                                   {"configurationsByNativeSpaceID", configurationsJSON({{kKeyA, kThirds}, {kKeyB, kStoredHalves}})},
                                    {"legacyLayoutIDsByNativeSpaceID", {{"display:any|space-uuid:CCCC", "full"}}},
                                    {"layerSchemaVersion", 3},
                                    {"layersByNativeSpaceID", layerSetsJSON({{kKeyA, twoLayers}})}}
                         .dump());
     const auto store = open();
-    EXPECT_EQ(store->layersByNativeSpaceID(), (SpaceLayoutStore::LayerSets{{kKeyA, twoLayers}, {kKeyB, layerSet(kKeyB, kHalves)}}));
+    EXPECT_EQ(store->layersByNativeSpaceID(), (SpaceLayoutStore::LayerSets{{kKeyA, twoLayers}, {kKeyB, layerSet(kKeyB, kStoredHalves)}}));
     EXPECT_EQ(store->legacyLayoutIDsByNativeSpaceID(), (SpaceLayoutStore::LayoutIDs{{"display:any|space-uuid:CCCC", "full"}}));
 }
 
 TEST_F(SpaceLayoutStoreTest, DamagedFilesArePreservedAndRecoveredThroughTheBackup) {
     const std::string validBackup =
-        nlohmann::json{{"schemaVersion", 2}, {"configurationsByNativeSpaceID", configurationsJSON({{kKeyB, kHalves}})}, {"legacyLayoutIDsByNativeSpaceID", nlohmann::json::object()}}
+        nlohmann::json{{"schemaVersion", 2}, {"configurationsByNativeSpaceID", configurationsJSON({{kKeyB, kStoredHalves}})}, {"legacyLayoutIDsByNativeSpaceID", nlohmann::json::object()}}
             .dump();
     DesktopLayerSet withoutMain = layerSet(kKeyA, kFull);
     withoutMain.layers.front().isMain = false;
@@ -138,8 +138,8 @@ TEST_F(SpaceLayoutStoreTest, DamagedFilesArePreservedAndRecoveredThroughTheBacku
         EXPECT_EQ(readFile(copy), row.contents);
         if (row.restored) {
             EXPECT_EQ(store->recovery(), SpaceLayoutRecoveryState::restoredBackup(copy));
-            EXPECT_EQ(store->layersByNativeSpaceID(), (SpaceLayoutStore::LayerSets{{kKeyB, layerSet(kKeyB, kHalves)}}));
-            EXPECT_EQ(fileJSON()["layersByNativeSpaceID"], layerSetsJSON({{kKeyB, layerSet(kKeyB, kHalves)}}));
+            EXPECT_EQ(store->layersByNativeSpaceID(), (SpaceLayoutStore::LayerSets{{kKeyB, layerSet(kKeyB, kStoredHalves)}}));
+            EXPECT_EQ(fileJSON()["layersByNativeSpaceID"], layerSetsJSON({{kKeyB, layerSet(kKeyB, kStoredHalves)}}));
             EXPECT_EQ(systemLog.messages("layout"),
                       (std::vector<std::string>{"[layouts] Restored Desktop workarea configurations from backup; corrupt file: " + copy + "."}));
         } else {
@@ -171,7 +171,7 @@ TEST_F(SpaceLayoutStoreTest, AnUnavailableStoreRefusesChangesUntilItsLayersAreRe
     store->replaceLayers({{"display:D1|space-uuid:AAAA", layerSet(kKeyA, kFull)}});
     EXPECT_EQ(store->recovery(), SpaceLayoutRecoveryState::healthy());
     EXPECT_EQ(store->layersByNativeSpaceID(), (SpaceLayoutStore::LayerSets{{kKeyA, layerSet(kKeyA, kFull)}}));
-    store->setLayers(layerSet(kKeyB, kHalves), kKeyB);
+    store->setLayers(layerSet(kKeyB, kStoredHalves), kKeyB);
 }
 
 TEST_F(SpaceLayoutStoreTest, LegacyLayoutIDsAreUpgradedWithCanonicalKeysAndMigratedIntoLayerSets) {
@@ -208,10 +208,10 @@ TEST_F(SpaceLayoutStoreTest, LegacyLayoutIDsAreUpgradedWithCanonicalKeysAndMigra
             },
             fallback);
         EXPECT_TRUE(store->legacyLayoutIDsByNativeSpaceID().empty());
-        EXPECT_EQ(store->layers(kKeyA), layerSet(kKeyA, kHalves));
+        EXPECT_EQ(store->layers(kKeyA), layerSet(kKeyA, kStoredHalves));
         EXPECT_EQ(store->layers(kKeyB), layerSet(kKeyB, {1, {{1, 0, 0, 1, 1}}, "fallback"}));
         EXPECT_EQ(fileJSON()["legacyLayoutIDsByNativeSpaceID"], nlohmann::json::object());
-        EXPECT_EQ(fileJSON()["configurationsByNativeSpaceID"][kKeyA], kHalves.toJSON());
+        EXPECT_EQ(fileJSON()["configurationsByNativeSpaceID"][kKeyA], kStoredHalves.toJSON());
     }
 }
 
@@ -246,8 +246,8 @@ TEST_F(SpaceLayoutStoreTest, TwoKeysForOneSpaceCollapseToTheSetWithMoreLayers) {
     EXPECT_EQ(store->layersByNativeSpaceID(), (SpaceLayoutStore::LayerSets{{kKeyA, twoLayers}}));
 
     // With as many layers, the set with more WorkAreas wins.
-    EXPECT_TRUE(SpaceLayoutStore::prefersLayerSet(layerSet(kKeyA, kThirds), layerSet(kKeyA, kHalves)));
-    EXPECT_FALSE(SpaceLayoutStore::prefersLayerSet(layerSet(kKeyA, kHalves), layerSet(kKeyA, kHalves)));
+    EXPECT_TRUE(SpaceLayoutStore::prefersLayerSet(layerSet(kKeyA, kThirds), layerSet(kKeyA, kStoredHalves)));
+    EXPECT_FALSE(SpaceLayoutStore::prefersLayerSet(layerSet(kKeyA, kStoredHalves), layerSet(kKeyA, kStoredHalves)));
     EXPECT_FALSE(SpaceLayoutStore::prefersLayerSet(layerSet(kKeyA, kThirds), layerSet(kKeyA, kFull, 1)));
 }
 
@@ -258,8 +258,8 @@ TEST_F(SpaceLayoutStoreTest, ReplacingConfigurationsKeepsEachMainLayerIDAndDrops
     stored.activeLayerID = layerID(2);
     store->setLayers(stored, kKeyA);
 
-    store->replaceConfigurations({{kKeyA, kHalves}, {kKeyB, kThirds}});
-    const DesktopLayerSet expectedA{{{layerID(9), "Main", true, kHalves}}, layerID(9)};
+    store->replaceConfigurations({{kKeyA, kStoredHalves}, {kKeyB, kThirds}});
+    const DesktopLayerSet expectedA{{{layerID(9), "Main", true, kStoredHalves}}, layerID(9)};
     EXPECT_EQ(store->layersByNativeSpaceID(), (SpaceLayoutStore::LayerSets{{kKeyA, expectedA}, {kKeyB, layerSet(kKeyB, kThirds)}}));
 }
 

@@ -19,7 +19,7 @@ using testing::configurationOf;
 using Direction = WorkAreaFocusDirection;
 using Action = WorkAreaEditAction;
 
-const std::vector<WorkAreaDefinition> kHalves{{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}};
+const std::vector<WorkAreaDefinition> kEditHalves{{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}};
 // Left half 1; right half split into 2 over 3.
 const std::vector<WorkAreaDefinition> kHalfAndQuarters{{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 0.5}, {3, 0.5, 0.5, 0.5, 0.5}};
 
@@ -46,7 +46,7 @@ struct EditCase {
 
 TEST(WorkAreaEditPlanner, SplitsMergesAndRemovesIntoValidConfigurationsSortedById) {
     const std::vector<EditCase> cases{
-        {"split right keeps the left half", {{1, 0, 0, 1, 1}}, 1, Action::split(Direction::right), 1, kHalves, 1},
+        {"split right keeps the left half", {{1, 0, 0, 1, 1}}, 1, Action::split(Direction::right), 1, kEditHalves, 1},
         {"split left gives the left half to the new WorkArea", {{1, 0, 0, 1, 1}}, 1, Action::split(Direction::left), 1,
          {{1, 0.5, 0, 0.5, 1}, {2, 0, 0, 0.5, 1}}, 1},
         {"split up gives the upper half to the new WorkArea", {{1, 0, 0, 1, 1}}, 1, Action::split(Direction::up), 1,
@@ -57,7 +57,7 @@ TEST(WorkAreaEditPlanner, SplitsMergesAndRemovesIntoValidConfigurationsSortedByI
          {{1, 0, 0, 0.05, 1}, {2, 0.1, 0, 0.9, 1}, {3, 0.05, 0, 0.05, 1}}, 1},
         {"a split takes the id above the highest, not the first gap", {{1, 0, 0, 0.3, 1}, {2, 0.3, 0, 0.3, 1}, {5, 0.6, 0, 0.4, 1}}, 1,
          Action::split(Direction::down), 2, {{1, 0, 0, 0.3, 1}, {2, 0.3, 0, 0.3, 0.5}, {5, 0.6, 0, 0.4, 1}, {6, 0.3, 0.5, 0.3, 0.5}}, 1},
-        {"two halves merge back into one with the edited id", kHalves, 1, Action::merge(1), 2, {{2, 0, 0, 1, 1}}, 2},
+        {"two halves merge back into one with the edited id", kEditHalves, 1, Action::merge(1), 2, {{2, 0, 0, 1, 1}}, 2},
         {"merging into the primary makes the edited WorkArea primary", kHalfAndQuarters, 2, Action::merge(2), 3, {{1, 0, 0, 0.5, 1}, {3, 0.5, 0, 0.5, 1}},
          3},
         {"removing the primary hands it to the nearest", kHalfAndQuarters, 1, Action::remove(), 1, {{2, 0.5, 0, 0.5, 0.5}, {3, 0.5, 0.5, 0.5, 0.5}},
@@ -92,8 +92,8 @@ TEST(WorkAreaEditPlanner, RefusesWithTheReasonTheUserSees) {
         {"a neighbour along only part of the side is no merge partner", kHalfAndQuarters, Action::merge(2), 1,
          "There is no shared WorkArea divider in that direction."},
         {"the last WorkArea cannot be removed", {{1, 0, 0, 1, 1}}, Action::remove(), 1, "Keep at least one workarea in the layout."},
-        {"an unknown edited WorkArea", kHalves, Action::remove(), 4, "The active WorkArea is no longer available."},
-        {"selecting an unknown WorkArea", kHalves, Action::select(4), 1, "The active WorkArea is no longer available."},
+        {"an unknown edited WorkArea", kEditHalves, Action::remove(), 4, "The active WorkArea is no longer available."},
+        {"selecting an unknown WorkArea", kEditHalves, Action::select(4), 1, "The active WorkArea is no longer available."},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

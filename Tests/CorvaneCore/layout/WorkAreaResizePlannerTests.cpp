@@ -19,7 +19,7 @@ using Direction = WorkAreaFocusDirection;
 using Adjustment = WorkAreaResizeAdjustment;
 using ErrorCode = WorkAreaResizeError::Code;
 
-const std::vector<WorkAreaDefinition> kHalves{{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}};
+const std::vector<WorkAreaDefinition> kResizeHalves{{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}};
 const std::vector<WorkAreaDefinition> kFullScreen{{1, 0, 0, 1, 1}};
 // Left column 1 over 3, right column 2 over 4, with the right column's
 // horizontal divider higher than the left one's.
@@ -39,15 +39,15 @@ struct ResizeCase {
 
 TEST(WorkAreaResizePlanner, MovesConnectedDividersAsFarAsSpaceAndMinimumSizeAllow) {
     const std::vector<ResizeCase> cases{
-        {"halves: expanding right moves the shared divider by the step", kHalves, 1, Direction::right, Adjustment::expand, 0.05,
+        {"halves: expanding right moves the shared divider by the step", kResizeHalves, 1, Direction::right, Adjustment::expand, 0.05,
          {{1, 0, 0, 0.55, 1}, {2, 0.55, 0, 0.45, 1}}},
-        {"halves: a step past the neighbour's minimum stops at it", kHalves, 1, Direction::right, Adjustment::expand, 0.6,
+        {"halves: a step past the neighbour's minimum stops at it", kResizeHalves, 1, Direction::right, Adjustment::expand, 0.6,
          {{1, 0, 0, 0.95, 1}, {2, 0.95, 0, 0.05, 1}}},
-        {"halves: the step's sign is ignored", kHalves, 1, Direction::right, Adjustment::expand, -0.05,
+        {"halves: the step's sign is ignored", kResizeHalves, 1, Direction::right, Adjustment::expand, -0.05,
          {{1, 0, 0, 0.55, 1}, {2, 0.55, 0, 0.45, 1}}},
-        {"halves: expanding the right half to the left moves the same divider", kHalves, 2, Direction::left, Adjustment::expand, 0.1,
+        {"halves: expanding the right half to the left moves the same divider", kResizeHalves, 2, Direction::left, Adjustment::expand, 0.1,
          {{1, 0, 0, 0.4, 1}, {2, 0.4, 0, 0.6, 1}}},
-        {"halves: contracting the left half to the right gives room to the neighbour", kHalves, 1, Direction::right, Adjustment::contract,
+        {"halves: contracting the left half to the right gives room to the neighbour", kResizeHalves, 1, Direction::right, Adjustment::contract,
          0.1, {{1, 0, 0, 0.4, 1}, {2, 0.4, 0, 0.6, 1}}},
         {"a divider linked through a staggered neighbour moves whole", kStaggeredColumns, 1, Direction::right, Adjustment::expand, 0.1,
          {{1, 0, 0, 0.6, 0.6}, {2, 0.6, 0, 0.4, 0.3}, {3, 0, 0.6, 0.6, 0.4}, {4, 0.6, 0.3, 0.4, 0.7}}},
@@ -68,7 +68,7 @@ TEST(WorkAreaResizePlanner, MovesConnectedDividersAsFarAsSpaceAndMinimumSizeAllo
          Adjustment::expand, 0.5, {{1, 0, 0, 0.8, 0.5}, {2, 0.6, 0.5, 0.4, 0.5}}},
         {"a WorkArea 0.0501 wide cannot give up its last 0.0001", {{1, 0, 0, 0.0501, 1}, {2, 0.0501, 0, 0.9499, 1}}, 1, Direction::right,
          Adjustment::contract, 0.05, {}, ErrorCode::minimumSizeReached},
-        {"an unknown WorkArea", kHalves, 9, Direction::right, Adjustment::expand, 0.05, {}, ErrorCode::unknownWorkArea},
+        {"an unknown WorkArea", kResizeHalves, 9, Direction::right, Adjustment::expand, 0.05, {}, ErrorCode::unknownWorkArea},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -106,7 +106,7 @@ TEST(WorkAreaResizePlanner, OffersOnlyTheAdjustmentsThatCanMove) {
                        {Direction::right, {Adjustment::expand, Adjustment::contract}},
                        {Direction::up, {Adjustment::contract}},
                        {Direction::down, {Adjustment::contract}}};
-    EXPECT_EQ(WorkAreaResizePlanner::availableAdjustments(configurationOf(kHalves), 1), leftHalf);
+    EXPECT_EQ(WorkAreaResizePlanner::availableAdjustments(configurationOf(kResizeHalves), 1), leftHalf);
 
     // At its minimum width a WorkArea can still grow but no longer shrink
     // sideways.
@@ -114,18 +114,18 @@ TEST(WorkAreaResizePlanner, OffersOnlyTheAdjustmentsThatCanMove) {
     const Map narrowLeft{{Direction::right, {Adjustment::expand}}, {Direction::up, {Adjustment::contract}}, {Direction::down, {Adjustment::contract}}};
     EXPECT_EQ(WorkAreaResizePlanner::availableAdjustments(narrow, 1), narrowLeft);
 
-    EXPECT_THROW(WorkAreaResizePlanner::availableAdjustments(configurationOf(kHalves), 7), WorkAreaResizeError);
+    EXPECT_THROW(WorkAreaResizePlanner::availableAdjustments(configurationOf(kResizeHalves), 7), WorkAreaResizeError);
 }
 
 TEST(WorkAreaResizePlanner, NeverChangesItsInputAndRefusesAnInvalidResult) {
-    const auto configuration = configurationOf(kHalves);
+    const auto configuration = configurationOf(kResizeHalves);
     const auto copy = configuration;
     WorkAreaResizePlanner::resize(configuration, 1, Direction::right, Adjustment::expand, 0.2);
     EXPECT_EQ(configuration, copy);
 
     // A configuration whose primary names no WorkArea fails validation after
     // an otherwise possible step.
-    auto orphanPrimary = configurationOf(kHalves, 5);
+    auto orphanPrimary = configurationOf(kResizeHalves, 5);
     EXPECT_THROW(WorkAreaResizePlanner::resize(orphanPrimary, 1, Direction::right, Adjustment::expand, 0.05), LayoutStoreError);
 }
 

@@ -1,6 +1,7 @@
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_set>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"

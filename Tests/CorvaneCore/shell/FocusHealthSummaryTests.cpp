@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 namespace corvane {
 namespace {

@@ -5,6 +5,7 @@
 #include "Support/system/FakeWindowServer.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace corvane {
 namespace {

@@ -7,24 +7,24 @@ namespace {
 
 using testing::FocusWorld;
 
-constexpr FocusTransitionID kSeven{7};
+constexpr FocusTransitionID kExecutionSeven{7};
 
 using Log = std::vector<std::string>;
 
 TEST(FocusExecution, AFrontmostTargetIsCorrectedAtOnceBehindSuppressedScreenUpdates) {
     FocusWorld world;
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kSeven);
+    controller.beginFocusTransition(kExecutionSeven);
     world.world().clearEffects();
     const auto draft = world.recordOf("Draft");
     WindowFocusPreservationPlan plan{.immediateFrontWindows = {world.recordOf("Notes")}, .activationFrontWindows = {}};
     world.world().configureApplication(world.editor(), [&](SimApplication& app) { app.focusedWindow = world.desktop.windowNumber("Notes"); });
 
-    const auto attempt = controller.focus(draft, plan, WindowFocusRestoration::onApplicationActivation, kSeven);
+    const auto attempt = controller.focus(draft, plan, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
     EXPECT_EQ(attempt, (WindowFocusAttempt{true, AXError::success, AXError::success}));
     // The verdict is in before the request returns.
-    EXPECT_TRUE(controller.waitForFocusTransition(kSeven, 0));
+    EXPECT_TRUE(controller.waitForFocusTransition(kExecutionSeven, 0));
     EXPECT_DOUBLE_EQ(world.runtime.uptime(), world.start);
     EXPECT_EQ(world.effectLog(), (Log{"disable", "write AXFocusedWindow", "raise Notes", "raise Draft", "re-enable"}));
     EXPECT_EQ(world.focusedWindowOfFrontmost(), world.desktop.windowNumber("Draft"));
@@ -43,15 +43,15 @@ TEST(FocusExecution, ScreenUpdatesThatCannotBeSwitchedOffAreNeverSwitchedOn) {
     FocusWorld world;
     world.world().configure([](SimDesktopState& state) { state.disableUpdateResult = 1000; });
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kSeven);
+    controller.beginFocusTransition(kExecutionSeven);
     world.world().clearEffects();
 
-    controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
     // Already focused: no write, and the correction still runs and verifies.
     EXPECT_EQ(world.effectLog(), (Log{"disable failed", "raise Draft"}));
     EXPECT_EQ(world.world().screenUpdateDisableDepth(), 0);
-    EXPECT_TRUE(controller.waitForFocusTransition(kSeven, 0));
+    EXPECT_TRUE(controller.waitForFocusTransition(kExecutionSeven, 0));
     EXPECT_EQ(world.traces("focus.correction").front().find("focusResult=unchanged") != std::string::npos, true);
 }
 
@@ -59,11 +59,11 @@ TEST(FocusExecution, ABackgroundTargetIsPreselectedActivatedAndCorrectedWhenTheN
     FocusWorld world;
     world.world().configureApplication(world.browser(), [](SimApplication& app) { app.activationDelay = 0.05; });
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kSeven);
+    controller.beginFocusTransition(kExecutionSeven);
     world.world().clearEffects();
     WindowFocusPreservationPlan plan{.immediateFrontWindows = {}, .activationFrontWindows = {world.recordOf("Mail")}};
 
-    const auto attempt = controller.focus(world.recordOf("Docs"), plan, WindowFocusRestoration::onApplicationActivation, kSeven);
+    const auto attempt = controller.focus(world.recordOf("Docs"), plan, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
     // Docs is made Browser's focused window before Browser is asked.
     EXPECT_EQ(attempt, (WindowFocusAttempt{true, AXError::success, AXError::success}));
@@ -74,7 +74,7 @@ TEST(FocusExecution, ABackgroundTargetIsPreselectedActivatedAndCorrectedWhenTheN
     EXPECT_EQ(events[0].processIdentifier, world.browser());
     EXPECT_EQ(world.handoffs.snapshot(), std::vector<std::uint64_t>{7});
 
-    const auto verdict = world.verdict(kSeven);
+    const auto verdict = world.verdict(kExecutionSeven);
     EXPECT_TRUE(verdict.value);
     EXPECT_NEAR(verdict.after, 0.05, 1e-9);
     EXPECT_EQ(world.effectLog(), (Log{"write AXFocusedWindow", "activate Browser", "disable", "raise Mail", "raise Docs", "re-enable"}));
@@ -99,12 +99,12 @@ TEST(FocusExecution, AnActivationThatNeverComesFailsAfterItsTimeOut) {
         FocusWorld world;
         world.world().configureApplication(world.browser(), testCase.browser);
         auto& controller = world.makeFocusController();
-        controller.beginFocusTransition(kSeven);
+        controller.beginFocusTransition(kExecutionSeven);
 
-        const auto attempt = controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+        const auto attempt = controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
         EXPECT_EQ(attempt.applicationActivated, testCase.accepted);
-        const auto verdict = world.verdict(kSeven);
+        const auto verdict = world.verdict(kExecutionSeven);
         EXPECT_FALSE(verdict.value);
         EXPECT_NEAR(verdict.after, 0.12, 1e-9);
         EXPECT_EQ(world.traces("app.activation.unconfirmed"),
@@ -142,10 +142,10 @@ TEST(FocusExecution, ADesktopVisitWaitsForTheSystemToActivateTheApplication) {
         SCOPED_TRACE(testCase.name);
         FocusWorld world;
         auto& controller = world.makeFocusController();
-        controller.beginFocusTransition(kSeven);
+        controller.beginFocusTransition(kExecutionSeven);
         world.world().clearEffects();
 
-        const auto attempt = controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::desktopVisit, kSeven);
+        const auto attempt = controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::desktopVisit, kExecutionSeven);
 
         EXPECT_EQ(attempt, (WindowFocusAttempt{false, std::nullopt, AXError::success}));
         EXPECT_TRUE(world.effectLog().empty());
@@ -153,7 +153,7 @@ TEST(FocusExecution, ADesktopVisitWaitsForTheSystemToActivateTheApplication) {
         if (testCase.systemActivation) {
             world.runtime.mainQueue()->asyncAfter(*testCase.systemActivation, [&] { world.world().activateApplication(world.browser()); });
         }
-        const auto verdict = world.verdict(kSeven);
+        const auto verdict = world.verdict(kExecutionSeven);
         EXPECT_TRUE(verdict.value);
         EXPECT_NEAR(verdict.after, testCase.verdictAfter, 1e-9);
         EXPECT_EQ(world.effectLog(), testCase.effects);
@@ -180,12 +180,12 @@ TEST(FocusExecution, AFailedCorrectionIsRetriedOnceAfterFiftyMilliseconds) {
                 return raised.withLock([&](std::size_t& count) { return raises.at(std::min(count++, raises.size() - 1)); });
             };
         });
-        controller.beginFocusTransition(kSeven);
+        controller.beginFocusTransition(kExecutionSeven);
 
-        const auto attempt = controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+        const auto attempt = controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
         EXPECT_EQ(attempt.raiseError, AXError::cannotComplete);
-        const auto verdict = world.verdict(kSeven);
+        const auto verdict = world.verdict(kExecutionSeven);
         EXPECT_EQ(verdict.value, testCase.verdict);
         EXPECT_NEAR(verdict.after, testCase.after, 1e-9);
         const auto corrections = world.traces("focus.correction");
@@ -207,12 +207,12 @@ TEST(FocusExecution, ANoticeBeforeTheRetryRunsTheLastCorrection) {
             return AXError::cannotComplete;
         };
     });
-    controller.beginFocusTransition(kSeven);
-    controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.beginFocusTransition(kExecutionSeven);
+    controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
     // Editor reports an activation 0.02 s in, before the retry is due.
     world.runtime.mainQueue()->asyncAfter(0.02, [&] { controller.observeApplicationActivation(world.editor(), std::nullopt); });
-    const auto verdict = world.verdict(kSeven);
+    const auto verdict = world.verdict(kExecutionSeven);
 
     EXPECT_FALSE(verdict.value);
     EXPECT_NEAR(verdict.after, 0.02, 1e-9);
@@ -273,10 +273,10 @@ TEST(FocusExecution, PreselectionTriesTheFocusedWindowThenTheMainWindow) {
         world.world().configureApplication(world.browser(), [](SimApplication& app) { app.activationDelay.reset(); });
         testCase.setUp(world.world(), world.browser(), mail);
         auto& controller = world.makeFocusController();
-        controller.beginFocusTransition(kSeven);
+        controller.beginFocusTransition(kExecutionSeven);
         world.world().clearEffects();
 
-        const auto attempt = controller.focus(world.recordOf("Mail"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+        const auto attempt = controller.focus(world.recordOf("Mail"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
         EXPECT_EQ(attempt.focusedWindowError, testCase.focusedWindowError);
         Log expected = testCase.writes;
@@ -325,11 +325,11 @@ TEST(FocusExecution, AnUnsupportedRaiseCountsOnlyForAFocusedWindowNothingRegular
         auto& controller = world.makeFocusController([](AccessibilityWindowController::FocusParameters& focus) {
             focus.windowRaiser = [](const ManagedWindow&) { return AXError::actionUnsupported; };
         });
-        controller.beginFocusTransition(kSeven);
+        controller.beginFocusTransition(kExecutionSeven);
 
-        controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+        controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
-        EXPECT_EQ(world.verdict(kSeven).value, testCase.verdict);
+        EXPECT_EQ(world.verdict(kExecutionSeven).value, testCase.verdict);
         EXPECT_NE(world.traces("focus.correction").front().find(testCase.verdict ? "raiseUnsupportedButInFront=true"
                                                                                  : "raiseUnsupportedButInFront=false"),
                   std::string::npos);
@@ -341,10 +341,10 @@ TEST(FocusExecution, AFailedPreservedRaiseLeavesTheCorrectionUnverified) {
     world.world().injectWindowFault(world.desktop.windowNumber("Notes"),
                                     {.call = AXCall::action, .name = "AXRaise", .error = AXError::cannotComplete});
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kSeven);
+    controller.beginFocusTransition(kExecutionSeven);
     WindowFocusPreservationPlan plan{.immediateFrontWindows = {world.recordOf("Notes"), world.recordOf("Mail")}, .activationFrontWindows = {}};
 
-    const auto attempt = controller.focus(world.recordOf("Draft"), plan, WindowFocusRestoration::onApplicationActivation, kSeven);
+    const auto attempt = controller.focus(world.recordOf("Draft"), plan, WindowFocusRestoration::onApplicationActivation, kExecutionSeven);
 
     EXPECT_EQ(attempt.raiseError, AXError::cannotComplete);
     const auto raises = world.traces("ax.raise.preserved-front");
@@ -352,7 +352,7 @@ TEST(FocusExecution, AFailedPreservedRaiseLeavesTheCorrectionUnverified) {
     EXPECT_NE(raises[0].find("result=cannotComplete"), std::string::npos);
     EXPECT_NE(raises[1].find("result=success"), std::string::npos);
     EXPECT_NE(world.traces("ax.raise.target").front().find("result=success"), std::string::npos);
-    EXPECT_FALSE(world.verdict(kSeven).value);
+    EXPECT_FALSE(world.verdict(kExecutionSeven).value);
 }
 
 }  // namespace

@@ -7,37 +7,37 @@ namespace {
 
 using testing::FocusWorld;
 
-constexpr FocusTransitionID kFive{5};
-constexpr FocusTransitionID kSeven{7};
+constexpr FocusTransitionID kRecoveryFive{5};
+constexpr FocusTransitionID kRecoverySeven{7};
 
 using Log = std::vector<std::string>;
 
 std::string pidText(ProcessID pid) { return std::to_string(pid); }
 
 // Browser activates only when the test says so: its requests stay open.
-void makeBrowserSilent(FocusWorld& world) {
+void silenceBrowserForRecovery(FocusWorld& world) {
     world.world().configureApplication(world.browser(), [](SimApplication& app) { app.activationDelay.reset(); });
 }
 
 // A request of transition 5 for Browser's window, left unanswered until the
 // transition ends.
 void requestBrowserInFive(FocusWorld& world, AccessibilityWindowController& controller, const std::string& title = "Docs") {
-    controller.beginFocusTransition(kFive);
-    controller.focus(world.recordOf(title), {}, WindowFocusRestoration::onApplicationActivation, kFive);
+    controller.beginFocusTransition(kRecoveryFive);
+    controller.focus(world.recordOf(title), {}, WindowFocusRestoration::onApplicationActivation, kRecoveryFive);
     world.pass(0.2);
-    controller.endFocusTransition(kFive);
+    controller.endFocusTransition(kRecoveryFive);
     world.world().clearEffects();
 }
 
 TEST(FocusRecovery, ALateActivationWithNoTransitionAppliesTheCompletedPlan) {
     FocusWorld world;
-    makeBrowserSilent(world);
+    silenceBrowserForRecovery(world);
     auto& controller = world.makeFocusController();
     const WindowFocusPreservationPlan plan{.immediateFrontWindows = {}, .activationFrontWindows = {world.recordOf("Mail")}};
-    controller.beginFocusTransition(kFive);
-    controller.focus(world.recordOf("Docs"), plan, WindowFocusRestoration::onApplicationActivation, kFive);
+    controller.beginFocusTransition(kRecoveryFive);
+    controller.focus(world.recordOf("Docs"), plan, WindowFocusRestoration::onApplicationActivation, kRecoveryFive);
     world.pass(0.2);
-    controller.endFocusTransition(kFive);
+    controller.endFocusTransition(kRecoveryFive);
     world.world().clearEffects();
 
     world.world().activateApplication(world.browser());
@@ -56,7 +56,7 @@ TEST(FocusRecovery, ALateActivationWithNoTransitionAppliesTheCompletedPlan) {
 
 TEST(FocusRecovery, ACompletedPlanForAnotherApplicationAsksThatApplicationAgain) {
     FocusWorld world;
-    makeBrowserSilent(world);
+    silenceBrowserForRecovery(world);
     auto& controller = world.makeFocusController();
     // Transition 5 asked Browser, then settled on Editor's window without a verdict.
     requestBrowserInFive(world, controller);
@@ -80,7 +80,7 @@ TEST(FocusRecovery, ACompletedPlanForAnotherApplicationAsksThatApplicationAgain)
 
 TEST(FocusRecovery, ALauncherHandOffDefersTheCompletedPlanUntilALaterNotice) {
     FocusWorld world;
-    makeBrowserSilent(world);
+    silenceBrowserForRecovery(world);
     auto& controller = world.makeFocusController();
     requestBrowserInFive(world, controller);
     world.launcherHandoffPending = true;
@@ -109,19 +109,19 @@ TEST(FocusRecovery, AStaleRequestsNoticeRebuildsTheCurrentPlan) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         FocusWorld world;
-        makeBrowserSilent(world);
+        silenceBrowserForRecovery(world);
         auto& controller = world.makeFocusController();
         requestBrowserInFive(world, controller);
-        controller.beginFocusTransition(kSeven);
+        controller.beginFocusTransition(kRecoverySeven);
         if (testCase.target == "Notes") {
             // Editor goes to the background without telling anyone.
             world.world().configure([&](SimDesktopState& state) { state.frontmostInstance.reset(); });
             world.world().configureApplication(world.editor(), [](SimApplication& app) { app.activationDelay = 0.01; });
         }
-        controller.focus(world.recordOf(testCase.target), {}, WindowFocusRestoration::desktopVisit, kSeven);
+        controller.focus(world.recordOf(testCase.target), {}, WindowFocusRestoration::desktopVisit, kRecoverySeven);
 
         world.world().activateApplication(world.browser());
-        const auto verdict = world.verdict(kSeven);
+        const auto verdict = world.verdict(kRecoverySeven);
 
         EXPECT_TRUE(verdict.value);
         EXPECT_EQ(world.traces("app.did-activate.stale-request"),
@@ -133,10 +133,10 @@ TEST(FocusRecovery, AStaleRequestsNoticeRebuildsTheCurrentPlan) {
 
 TEST(FocusRecovery, AStaleRequestsNoticeBeforeTheNewTransitionAsksForAnythingChangesNothing) {
     FocusWorld world;
-    makeBrowserSilent(world);
+    silenceBrowserForRecovery(world);
     auto& controller = world.makeFocusController();
     requestBrowserInFive(world, controller);
-    controller.beginFocusTransition(kSeven);
+    controller.beginFocusTransition(kRecoverySeven);
 
     world.world().activateApplication(world.browser());
     world.pass(0.01);
@@ -161,7 +161,7 @@ TEST(FocusRecovery, NoticesMatchOnlyTheirOwnProcessInstanceAndOnlyForTwoSeconds)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         FocusWorld world;
-        makeBrowserSilent(world);
+        silenceBrowserForRecovery(world);
         auto& controller = world.makeFocusController();
         requestBrowserInFive(world, controller);
         world.pass(testCase.noticeAfter - 0.2);
@@ -183,14 +183,14 @@ TEST(FocusRecovery, NoticesMatchOnlyTheirOwnProcessInstanceAndOnlyForTwoSeconds)
 
 TEST(FocusRecovery, ASecondRequestToTheSameProcessReplacesTheFirstRecord) {
     FocusWorld world;
-    makeBrowserSilent(world);
+    silenceBrowserForRecovery(world);
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kFive);
-    controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kFive);
-    controller.beginFocusTransition(kSeven);
-    controller.focus(world.recordOf("Mail"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.beginFocusTransition(kRecoveryFive);
+    controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kRecoveryFive);
+    controller.beginFocusTransition(kRecoverySeven);
+    controller.focus(world.recordOf("Mail"), {}, WindowFocusRestoration::onApplicationActivation, kRecoverySeven);
     world.pass(0.2);
-    controller.endFocusTransition(kSeven);
+    controller.endFocusTransition(kRecoverySeven);
 
     // The first notice takes transition 7's record; none is left for a second.
     controller.observeApplicationActivation(world.browser(), std::nullopt);
@@ -204,10 +204,10 @@ TEST(FocusRecovery, ASecondRequestToTheSameProcessReplacesTheFirstRecord) {
 
 TEST(FocusRecovery, ANoticeOfAnUnrelatedProcessIsOnlyTraced) {
     FocusWorld world;
-    makeBrowserSilent(world);
+    silenceBrowserForRecovery(world);
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kSeven);
-    controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.beginFocusTransition(kRecoverySeven);
+    controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kRecoverySeven);
     world.world().clearEffects();
 
     controller.observeApplicationActivation(412, std::nullopt);

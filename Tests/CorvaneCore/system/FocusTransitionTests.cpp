@@ -9,14 +9,14 @@ namespace {
 
 using testing::FocusWorld;
 
-constexpr FocusTransitionID kFive{5};
-constexpr FocusTransitionID kSeven{7};
+constexpr FocusTransitionID kTransitionFive{5};
+constexpr FocusTransitionID kTransitionSeven{7};
 constexpr FocusTransitionID kNine{9};
 
 const WindowFocusAttempt kRefused{false, AXError::failure, AXError::failure};
 
 // Browser never answers an activation request: its requests stay open.
-void makeBrowserSilent(FocusWorld& world) {
+void silenceBrowserForTransition(FocusWorld& world) {
     world.world().configureApplication(world.browser(), [](SimApplication& app) { app.activationDelay.reset(); });
 }
 
@@ -25,7 +25,7 @@ TEST(FocusTransitions, AnOlderBeginIsRefusedAndTracedAndTheNewerTransitionStays)
     auto& controller = world.makeFocusController();
 
     controller.beginFocusTransition(kNine);
-    controller.beginFocusTransition(kSeven);
+    controller.beginFocusTransition(kTransitionSeven);
     // Beginning the active transition again changes nothing either.
     controller.beginFocusTransition(kNine);
 
@@ -37,17 +37,17 @@ TEST(FocusTransitions, AnOlderBeginIsRefusedAndTracedAndTheNewerTransitionStays)
 
 TEST(FocusTransitions, ANewerBeginEndsEveryOlderWaitAtOnce) {
     FocusWorld world;
-    makeBrowserSilent(world);
+    silenceBrowserForTransition(world);
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kFive);
-    controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kFive);
-    controller.beginFocusTransition(kSeven);
-    controller.focus(world.recordOf("Mail"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.beginFocusTransition(kTransitionFive);
+    controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionFive);
+    controller.beginFocusTransition(kTransitionSeven);
+    controller.focus(world.recordOf("Mail"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
 
     // A waiter of 7 is already waiting when 9 begins.
     StateLocked<std::optional<testing::FocusVerdict>> waited{std::nullopt, "waited"};
     world.runtime.makeSerialQueue("corvane.layout")->async([&] {
-        const bool value = controller.waitForFocusTransition(kSeven, 0.5);
+        const bool value = controller.waitForFocusTransition(kTransitionSeven, 0.5);
         waited.withLock([&](auto& result) { result = testing::FocusVerdict{value, world.runtime.uptime() - world.start}; });
     });
     world.pass(0.01);
@@ -59,8 +59,8 @@ TEST(FocusTransitions, ANewerBeginEndsEveryOlderWaitAtOnce) {
     EXPECT_LT(waited.snapshot()->after, 0.05);
     // Both completions are gone: a later wait on either returns at once.
     const double before = world.runtime.uptime();
-    EXPECT_FALSE(controller.waitForFocusTransition(kFive, 0.5));
-    EXPECT_FALSE(controller.waitForFocusTransition(kSeven, 0.5));
+    EXPECT_FALSE(controller.waitForFocusTransition(kTransitionFive, 0.5));
+    EXPECT_FALSE(controller.waitForFocusTransition(kTransitionSeven, 0.5));
     EXPECT_DOUBLE_EQ(world.runtime.uptime(), before);
 }
 
@@ -68,18 +68,18 @@ TEST(FocusTransitions, EndingOrInvalidatingResolvesTheOpenRequestFalse) {
     for (const bool invalidates : {false, true}) {
         SCOPED_TRACE(invalidates ? "invalidated" : "ended");
         FocusWorld world;
-        makeBrowserSilent(world);
+        silenceBrowserForTransition(world);
         auto& controller = world.makeFocusController();
-        controller.beginFocusTransition(kSeven);
-        controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+        controller.beginFocusTransition(kTransitionSeven);
+        controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
 
         if (invalidates) {
             controller.invalidateFocusRecovery();
         } else {
-            controller.endFocusTransition(kSeven);
+            controller.endFocusTransition(kTransitionSeven);
         }
 
-        const auto verdict = world.verdict(kSeven);
+        const auto verdict = world.verdict(kTransitionSeven);
         EXPECT_FALSE(verdict.value);
         EXPECT_DOUBLE_EQ(verdict.after, 0);
         EXPECT_EQ(world.traces("focus.end").size(), invalidates ? 0u : 1u);
@@ -88,7 +88,7 @@ TEST(FocusTransitions, EndingOrInvalidatingResolvesTheOpenRequestFalse) {
         world.pass(0.5);
         EXPECT_TRUE(world.traces("app.activation.unconfirmed").empty());
         // An ended transition can no longer be focused.
-        EXPECT_EQ(controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kSeven), kRefused);
+        EXPECT_EQ(controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven), kRefused);
     }
 }
 
@@ -97,20 +97,20 @@ TEST(FocusTransitions, ARequestOutsideTheActiveTransitionChangesNothing) {
         std::string name;
         std::optional<FocusTransitionID> active;
     };
-    for (const auto& testCase : std::vector<Case>{{"no transition", std::nullopt}, {"another transition", kSeven}}) {
+    for (const auto& testCase : std::vector<Case>{{"no transition", std::nullopt}, {"another transition", kTransitionSeven}}) {
         SCOPED_TRACE(testCase.name);
         FocusWorld world;
         auto& controller = world.makeFocusController();
         if (testCase.active) controller.beginFocusTransition(*testCase.active);
         world.world().clearEffects();
 
-        EXPECT_EQ(controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kFive), kRefused);
-        EXPECT_EQ(controller.focusUnmanagedSearchWindow(world.recordOf("Docs"), kFive), kRefused);
+        EXPECT_EQ(controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionFive), kRefused);
+        EXPECT_EQ(controller.focusUnmanagedSearchWindow(world.recordOf("Docs"), kTransitionFive), kRefused);
 
         EXPECT_EQ(world.traces("focus.request.rejected-stale").size(), 2u);
         EXPECT_TRUE(world.effectLog().empty());
         const double before = world.runtime.uptime();
-        EXPECT_FALSE(controller.waitForFocusTransition(kFive, 0.5));
+        EXPECT_FALSE(controller.waitForFocusTransition(kTransitionFive, 0.5));
         EXPECT_DOUBLE_EQ(world.runtime.uptime(), before);
         EXPECT_TRUE(world.traces("focus.wait.failed-or-timed-out").empty());
     }
@@ -120,36 +120,36 @@ TEST(FocusTransitions, AnExcludedWindowIsRefusedExceptOnTheSearchPath) {
     FocusWorld world;
     auto& controller = world.makeFocusController();
     world.ruleDecides(WindowRulePolicy::Decision::exclude);
-    controller.beginFocusTransition(kSeven);
+    controller.beginFocusTransition(kTransitionSeven);
 
-    EXPECT_EQ(controller.focus(world.recordOf("Notes"), {}, WindowFocusRestoration::onApplicationActivation, kSeven), kRefused);
-    EXPECT_TRUE(controller.focusUnmanagedSearchWindow(world.recordOf("Notes"), kSeven).applicationActivated);
-    EXPECT_TRUE(world.verdict(kSeven).value);
+    EXPECT_EQ(controller.focus(world.recordOf("Notes"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven), kRefused);
+    EXPECT_TRUE(controller.focusUnmanagedSearchWindow(world.recordOf("Notes"), kTransitionSeven).applicationActivated);
+    EXPECT_TRUE(world.verdict(kTransitionSeven).value);
 }
 
 TEST(FocusTransitions, ARefusedRequestAfterASuccessfulOneWaitsFalse) {
     FocusWorld world;
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kSeven);
-    controller.focus(world.recordOf("Notes"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
-    ASSERT_TRUE(world.verdict(kSeven).value);
+    controller.beginFocusTransition(kTransitionSeven);
+    controller.focus(world.recordOf("Notes"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
+    ASSERT_TRUE(world.verdict(kTransitionSeven).value);
 
     world.ruleDecides(WindowRulePolicy::Decision::exclude);
-    EXPECT_EQ(controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kSeven), kRefused);
+    EXPECT_EQ(controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven), kRefused);
 
-    EXPECT_FALSE(world.verdict(kSeven).value);
+    EXPECT_FALSE(world.verdict(kTransitionSeven).value);
 }
 
 TEST(FocusTransitions, ASecondRequestEndsTheFirstAndItsWaitFollowsTheSecond) {
     FocusWorld world;
-    makeBrowserSilent(world);
+    silenceBrowserForTransition(world);
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kSeven);
-    controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.beginFocusTransition(kTransitionSeven);
+    controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
     world.pass(0.1);
-    controller.focus(world.recordOf("Notes"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.focus(world.recordOf("Notes"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
 
-    const auto verdict = world.verdict(kSeven);
+    const auto verdict = world.verdict(kTransitionSeven);
     EXPECT_TRUE(verdict.value);
     // The first request's fallback, due at 0.12 s, finds a pending focus of
     // another request and leaves it alone.
@@ -167,15 +167,15 @@ TEST(FocusTransitions, AReplacedRequestsTimerDoesNotCutTheNextRequestShort) {
     world.world().activateApplication(world.browser());
     world.world().configureApplication(world.editor(), [](SimApplication& app) { app.activationDelay = 0.1; });
     auto& controller = world.makeFocusController();
-    controller.beginFocusTransition(kSeven);
+    controller.beginFocusTransition(kTransitionSeven);
 
-    controller.focus(world.recordOf("Photo"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.focus(world.recordOf("Photo"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
     world.pass(0.05);
-    controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kSeven);
+    controller.focus(world.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
 
     // The first request's fallback comes 0.07 s into the second request,
     // before Editor has activated; it must leave the second alone.
-    const auto verdict = world.verdict(kSeven);
+    const auto verdict = world.verdict(kTransitionSeven);
     EXPECT_TRUE(verdict.value);
     EXPECT_NEAR(verdict.after, 0.15, 1e-9);
     EXPECT_TRUE(world.traces("app.activation.unconfirmed").empty());
@@ -187,10 +187,10 @@ TEST(FocusTransitions, AFrameWriteRunsOnlyWithinItsTransitionAndForAManagedWindo
     const auto draft = world.recordOf("Draft");
     const Rect target(300, 200, 700, 500);
 
-    EXPECT_THROW(controller.move(draft, target, kSeven), DesktopProfileError);
+    EXPECT_THROW(controller.move(draft, target, kTransitionSeven), DesktopProfileError);
     controller.beginFocusTransition(kNine);
     try {
-        controller.move(draft, target, kSeven);
+        controller.move(draft, target, kTransitionSeven);
         ADD_FAILURE() << "a superseded transition wrote a frame";
     } catch (const DesktopProfileError& error) {
         EXPECT_EQ(error.code(), DesktopProfileError::Code::focusTransitionSuperseded);

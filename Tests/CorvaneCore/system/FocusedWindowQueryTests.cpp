@@ -26,8 +26,8 @@ WindowError::Case errorOf(const std::function<void()>& query) {
 const WindowError::Case kNoFocusedWindow = WindowError::NoFocusedWindow{};
 
 // Safari (front, two windows, "News" focused) and Notes (one window).
-struct FocusWorld : ControllerWorld {
-    FocusWorld() {
+struct QueryWorld : ControllerWorld {
+    QueryWorld() {
         desktop.app("Safari").window("Start", {0, 30, 700, 500}).window("News", {720, 30, 700, 500});
         desktop.app("Notes").window("Shopping", {100, 300, 600, 400});
         desktop.frontmost("Safari");
@@ -41,7 +41,7 @@ struct FocusWorld : ControllerWorld {
 };
 
 TEST(FocusedWindow, IsTheFocusedWindowOfTheFrontmostApplication) {
-    FocusWorld world;
+    QueryWorld world;
     auto& controller = world.makeController();
 
     const auto focused = controller.focusedWindow();
@@ -52,7 +52,7 @@ TEST(FocusedWindow, IsTheFocusedWindowOfTheFrontmostApplication) {
 }
 
 TEST(FocusedWindow, OurOwnApplicationInFrontHasNoFocusedWindowAndCostsNoAccessibilityCall) {
-    FocusWorld world;
+    QueryWorld world;
     const ProcessID own = world.world().launchApplication({.pid = 500, .name = "Corvane", .activationPolicy = ActivationPolicy::accessory});
     world.world().openWindow({.pid = own, .title = "Settings"});
     world.world().activateApplication(own);
@@ -65,7 +65,7 @@ TEST(FocusedWindow, OurOwnApplicationInFrontHasNoFocusedWindowAndCostsNoAccessib
 }
 
 TEST(FocusedWindow, EveryQueryNeedsTheAccessibilityPermission) {
-    FocusWorld world;
+    QueryWorld world;
     auto& controller = world.makeController();
     world.world().setTrusted(false);
     const WindowError::Case notTrusted = WindowError::AccessibilityNotTrusted{};
@@ -78,16 +78,16 @@ TEST(FocusedWindow, EveryQueryNeedsTheAccessibilityPermission) {
 TEST(FocusedWindow, WithoutAFocusedWindowOnlyTheSystemWideQueryFallsBackToTheOnlyManageableWindow) {
     struct Case {
         std::string name;
-        std::function<void(FocusWorld&)> setUp;
+        std::function<void(QueryWorld&)> setUp;
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases{
-        {"one manageable window", [](FocusWorld& world) { world.world().closeWindow(world.window("Start")); }, "News"},
+        {"one manageable window", [](QueryWorld& world) { world.world().closeWindow(world.window("Start")); }, "News"},
         {"one manageable window beside a dialog",
-         [](FocusWorld& world) { world.world().setWindowSubrole(world.window("Start"), "AXDialog"); }, "News"},
-        {"two manageable windows", [](FocusWorld&) {}, std::nullopt},
+         [](QueryWorld& world) { world.world().setWindowSubrole(world.window("Start"), "AXDialog"); }, "News"},
+        {"two manageable windows", [](QueryWorld&) {}, std::nullopt},
         {"no window at all",
-         [](FocusWorld& world) {
+         [](QueryWorld& world) {
              world.world().closeWindow(world.window("Start"));
              world.world().closeWindow(world.window("News"));
          },
@@ -95,7 +95,7 @@ TEST(FocusedWindow, WithoutAFocusedWindowOnlyTheSystemWideQueryFallsBackToTheOnl
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        FocusWorld world;
+        QueryWorld world;
         testCase.setUp(world);
         world.clearFocusedWindow(world.safari());
         auto& controller = world.makeController();
@@ -110,7 +110,7 @@ TEST(FocusedWindow, WithoutAFocusedWindowOnlyTheSystemWideQueryFallsBackToTheOnl
 }
 
 TEST(FocusedWindow, OfOneApplicationAsksThatApplicationWhateverIsInFront) {
-    FocusWorld world;
+    QueryWorld world;
     auto& controller = world.makeController();
 
     EXPECT_EQ(controller.focusedWindow(world.notes())->element(), world.world().element(world.window("Shopping")));
@@ -119,7 +119,7 @@ TEST(FocusedWindow, OfOneApplicationAsksThatApplicationWhateverIsInFront) {
 }
 
 TEST(FocusedWindowAmong, ReturnsTheTrackedRecordOnlyForTheSameProcessInstance) {
-    FocusWorld world;
+    QueryWorld world;
     auto& controller = world.makeController();
     const ProcessID notes = world.notes();
     const AXElement focusedElement = world.world().element(world.window("Shopping"));
@@ -145,7 +145,7 @@ TEST(FocusedWindowAmong, ReturnsTheTrackedRecordOnlyForTheSameProcessInstance) {
 // --- Window search ---------------------------------------------------------------
 
 TEST(WindowSearch, ReadsTheWindowServerAtMostOncePerQuarterSecond) {
-    FocusWorld world;
+    QueryWorld world;
     auto& controller = world.makeController();
     const Windows windows{controller.focusedWindow(world.notes())};
 
@@ -160,7 +160,7 @@ TEST(WindowSearch, ReadsTheWindowServerAtMostOncePerQuarterSecond) {
 }
 
 TEST(WindowSearch, AListThatCannotBeReadFailsTheSearchInsteadOfUsingAnOldOne) {
-    FocusWorld world;
+    QueryWorld world;
     auto& controller = world.makeController();
     const Windows windows{controller.focusedWindow(world.notes())};
     EXPECT_EQ(controller.existingWindowsForSearch(windows, false), windows);
@@ -172,7 +172,7 @@ TEST(WindowSearch, AListThatCannotBeReadFailsTheSearchInsteadOfUsingAnOldOne) {
 }
 
 TEST(WindowSearch, KeepsWindowsTheWindowServerStillKnowsForTheSameProcessInstance) {
-    FocusWorld world;
+    QueryWorld world;
     const WindowNumber minimised = world.world().openWindow({.pid = world.notes(), .title = "Minimised"});
     const WindowNumber elsewhere = world.world().openWindow({.pid = world.notes(), .title = "Elsewhere", .spaces = {world.desktop.desktop(2)}});
     const WindowNumber closed = world.world().openWindow({.pid = world.notes(), .title = "Closed"});
@@ -205,36 +205,36 @@ TEST(WindowSearch, KeepsWindowsTheWindowServerStillKnowsForTheSameProcessInstanc
 TEST(WindowSearch, AnAccessibilityCheckDropsOnlyWindowsWhoseElementIsGone) {
     struct Case {
         std::string name;
-        std::function<void(FocusWorld&, WindowNumber)> change;
+        std::function<void(QueryWorld&, WindowNumber)> change;
         bool keptWithCheck;
     };
     const std::vector<Case> cases{
-        {"an answering window", [](FocusWorld&, WindowNumber) {}, true},
+        {"an answering window", [](QueryWorld&, WindowNumber) {}, true},
         {"an element gone while the server keeps the window",
-         [](FocusWorld& world, WindowNumber window) { world.world().detachWindowBacking(window); }, false},
+         [](QueryWorld& world, WindowNumber window) { world.world().detachWindowBacking(window); }, false},
         {"an application that times out on its pid",
-         [](FocusWorld& world, WindowNumber window) { world.world().injectWindowFault(window, {.call = AXCall::pid, .timesOut = true}); },
+         [](QueryWorld& world, WindowNumber window) { world.world().injectWindowFault(window, {.call = AXCall::pid, .timesOut = true}); },
          true},
         {"an application that times out on the role",
-         [](FocusWorld& world, WindowNumber window) {
+         [](QueryWorld& world, WindowNumber window) {
              world.world().injectWindowFault(window, {.call = AXCall::read, .name = "AXRole", .timesOut = true});
          },
          true},
         {"an element answering for another process is not read further",
-         [](FocusWorld& world, WindowNumber window) {
+         [](QueryWorld& world, WindowNumber window) {
              world.world().configureWindow(window, [](SimWindow& simWindow) { simWindow.reportedPID = 4242; });
              world.world().injectWindowFault(window, {.call = AXCall::read, .name = "AXRole", .error = AXError::invalidUIElement});
          },
          true},
         {"a role read that finds the element gone",
-         [](FocusWorld& world, WindowNumber window) {
+         [](QueryWorld& world, WindowNumber window) {
              world.world().injectWindowFault(window, {.call = AXCall::read, .name = "AXRole", .error = AXError::invalidUIElement});
          },
          false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        FocusWorld world;
+        QueryWorld world;
         const WindowNumber window = world.window("Shopping");
         const Windows windows{world.record(window)};
         testCase.change(world, window);

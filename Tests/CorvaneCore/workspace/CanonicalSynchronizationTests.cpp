@@ -12,7 +12,7 @@ namespace {
 using namespace corvane::testing;
 using CommitError = WorkspaceStateStore::CommitError;
 
-const std::string kKey = "display:any|space-uuid:TEST";
+const std::string kSynchronizationKey = "display:any|space-uuid:TEST";
 
 class CanonicalSynchronization : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ protected:
     WindowPool pool;
     std::shared_ptr<CanonicalWindowRegistry> registry = std::make_shared<CanonicalWindowRegistry>();
     WorkspaceStateStore store{registry, true, logs.log};
-    std::shared_ptr<DesktopProfile> profile = makeProfile(kKey);
+    std::shared_ptr<DesktopProfile> profile = makeProfile(kSynchronizationKey);
 };
 
 TEST_F(CanonicalSynchronization, ANewWindowIsRegisteredAndKept) {
@@ -53,7 +53,7 @@ TEST_F(CanonicalSynchronization, ANewWindowIsRegisteredAndKept) {
 
 TEST_F(CanonicalSynchronization, ANewWrapperOfAnOwnedIdentityResolvesToTheOwner) {
     stack(*profile->activeLayer(), pool, 1, {1});
-    registry->registerNewWindow(pool(1), kKey, 1);
+    registry->registerNewWindow(pool(1), kSynchronizationKey, 1);
     const auto stranger = rewrapped(1, 9);
 
     const auto resolved = store.canonicalRuntimeWindow(stranger, *profile, 6);
@@ -65,14 +65,14 @@ TEST_F(CanonicalSynchronization, ANewWrapperOfAnOwnedIdentityResolvesToTheOwner)
 }
 
 TEST_F(CanonicalSynchronization, AnotherWrapperUnderTheSameTrackingIDNeedsAnEqualIdentity) {
-    registry->registerNewWindow(pool(1), kKey, 1);
+    registry->registerNewWindow(pool(1), kSynchronizationKey, 1);
     const auto sameWindow = rewrapped(1, 1);
     const auto replaced = store.canonicalRuntimeWindow(sameWindow, *profile, 7);
     EXPECT_EQ(registry->record(trackingIDNumber(1))->runtimeWindow, replaced);
     EXPECT_EQ(registry->record(trackingIDNumber(1))->wrapperGeneration, 1u);
 
     const auto unbound = pool.add(WindowSpec{.number = 2, .windowID = std::nullopt});
-    registry->registerNewWindow(unbound, kKey, 1);
+    registry->registerNewWindow(unbound, kSynchronizationKey, 1);
     const auto otherObject = makeWindow(WindowSpec{.number = 2, .windowID = std::nullopt});
     expectFailure([&] { store.canonicalRuntimeWindow(otherObject, *profile, 8); },
                   CommitError::canonicalIdentityFailure("runtime-wrapper-without-native-proof"));
@@ -95,8 +95,8 @@ TEST_F(CanonicalSynchronization, SynchronizingRegistersBindsAndRewrapsTheModelsW
     stack(*profile->activeLayer(), pool, 1, {1, 2});
     const auto second = addLayer(*profile, "Second");
     stack(*second, pool, 2, {3});
-    registry->registerNewWindow(late, kKey, 1);
-    registry->registerNewWindow(pool(3), kKey, 1);
+    registry->registerNewWindow(late, kSynchronizationKey, 1);
+    registry->registerNewWindow(pool(3), kSynchronizationKey, 1);
     // Window 1's number became known; window 3 is held under a new wrapper.
     late->bindCGWindowID(1001, CGWindowBindingEvidence::axWindowNumber);
     const auto wrapper = rewrapped(3, 3);
@@ -118,7 +118,7 @@ TEST_F(CanonicalSynchronization, SynchronizingRegistersBindsAndRewrapsTheModelsW
 
 TEST_F(CanonicalSynchronization, SynchronizingRefusesAWrapperWithoutProofAndRecordsWithoutOwners) {
     const auto unbound = pool.add(WindowSpec{.number = 1, .windowID = std::nullopt});
-    registry->registerNewWindow(unbound, kKey, 1);
+    registry->registerNewWindow(unbound, kSynchronizationKey, 1);
     profile->setPlacement(WindowPlacement::unassigned(UnassignedReason::inaccessible), makeWindow(WindowSpec{.number = 1, .windowID = std::nullopt}));
     expectFailure([&] { store.synchronizeCanonicalIdentity({profile}, 2); },
                   CommitError::canonicalIdentityFailure("runtime-wrapper-without-native-proof"));

@@ -14,9 +14,9 @@ namespace {
 using namespace corvane::testing;
 using M = AutomaticMutation;
 
-constexpr std::uint32_t kWindowCount = 12;
+constexpr std::uint32_t kCommitSequenceWindowCount = 12;
 // Numbers above the pool name windows no map holds.
-constexpr std::uint32_t kHighestNumber = kWindowCount + 2;
+constexpr std::uint32_t kHighestNumber = kCommitSequenceWindowCount + 2;
 
 // Random proposals, and now and then another kind of commit, against three
 // random Desktops whose windows live in the canonical registry. After every
@@ -33,7 +33,7 @@ public:
         shape(*b_, halves());
         shape(*c_, columns());
         for (const auto& profile : profiles()) profile->setOnPublishedMutation([this, key = profile->nativeSpaceID()] { ++publications_[key]; });
-        for (std::uint32_t number = 1; number <= kWindowCount; ++number) {
+        for (std::uint32_t number = 1; number <= kCommitSequenceWindowCount; ++number) {
             pool_.add(WindowSpec{.number = number,
                                  .pid = static_cast<std::int32_t>(100 + number % 3),
                                  .launchDate = number % 5 == 0 ? std::nullopt : std::optional(Date{1000}),
@@ -135,7 +135,7 @@ private:
 
     std::vector<std::shared_ptr<ManagedWindow>> watched() {
         std::vector<std::shared_ptr<ManagedWindow>> windows;
-        for (std::uint32_t number = 1; number <= kWindowCount; ++number) windows.push_back(current(number));
+        for (std::uint32_t number = 1; number <= kCommitSequenceWindowCount; ++number) windows.push_back(current(number));
         windows.insert(windows.end(), given_.begin(), given_.end());
         return windows;
     }
@@ -147,13 +147,13 @@ private:
     // A window for a keyed mutation: the current object, now and then a new
     // wrapper of the same window under the same or a new tracking id.
     AutomaticWindowKey keyed(std::uint32_t number, std::int32_t& pid, std::optional<std::int64_t>& windowID) {
-        const auto window = number <= kWindowCount ? current(number) : makeWindow(WindowSpec{.number = number, .windowID = 1000 + number});
+        const auto window = number <= kCommitSequenceWindowCount ? current(number) : makeWindow(WindowSpec{.number = number, .windowID = 1000 + number});
         auto given = window;
         if (chance(10)) given = window->adoptingTrackingID(chance(50) ? window->trackingID() : trackingIDNumber(50 + number));
         pid = window->pid();
         windowID = window->windowID();
         const AutomaticWindowKey key{pid, windowID};
-        if (number <= kWindowCount || chance(50)) {
+        if (number <= kCommitSequenceWindowCount || chance(50)) {
             windows_.insert_or_assign(key, given);
             given_.push_back(given);
         }
@@ -162,7 +162,7 @@ private:
 
     Uuid tracked(std::uint32_t number) {
         const auto trackingID = trackingIDNumber(number);
-        if (number <= kWindowCount && chance(90)) trackedWindows_.insert_or_assign(trackingID, current(number));
+        if (number <= kCommitSequenceWindowCount && chance(90)) trackedWindows_.insert_or_assign(trackingID, current(number));
         return trackingID;
     }
 
@@ -218,7 +218,7 @@ private:
             case 10: {
                 // The number the window would be found under; rarely 0.
                 const std::int64_t bound = chance(10) ? 0 : 1000 + number;
-                const auto window = number <= kWindowCount ? current(number) : pool_(1);
+                const auto window = number <= kCommitSequenceWindowCount ? current(number) : pool_(1);
                 windows_.insert_or_assign(AutomaticWindowKey{window->pid(), bound}, window);
                 return M::bindIdentity(trackingIDNumber(number), window->pid(), bound);
             }

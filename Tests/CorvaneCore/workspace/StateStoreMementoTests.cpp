@@ -13,21 +13,21 @@ namespace {
 
 using namespace corvane::testing;
 
-const std::string kKey = "display:any|space-uuid:TEST";
+const std::string kMementoKey = "display:any|space-uuid:TEST";
 
 class StateStoreMemento : public ::testing::Test {
 protected:
     StateStoreMemento() {
         shape(*profile, halves());
         stack(*profile->activeLayer(), pool, 1, {1});
-        registry->registerNewWindow(pool(1), kKey, 1);
+        registry->registerNewWindow(pool(1), kMementoKey, 1);
     }
 
     LogFixture logs;
     WindowPool pool;
     std::shared_ptr<CanonicalWindowRegistry> registry = std::make_shared<CanonicalWindowRegistry>();
     WorkspaceStateStore store{registry, true, logs.log};
-    std::shared_ptr<DesktopProfile> profile = makeProfile(kKey);
+    std::shared_ptr<DesktopProfile> profile = makeProfile(kMementoKey);
 };
 
 TEST_F(StateStoreMemento, RestoringUndoesAPlacementWithTheWindowsBindingAndMismatchRecord) {
@@ -37,13 +37,13 @@ TEST_F(StateStoreMemento, RestoringUndoesAPlacementWithTheWindowsBindingAndMisma
     const auto memento = store.capture(*profile, {newcomer});
 
     // The transaction: the window is placed, focused, bound and registered.
-    profile->setPlacement(WindowPlacement::assigned(kKey, 2), newcomer);
+    profile->setPlacement(WindowPlacement::assigned(kMementoKey, 2), newcomer);
     profile->setFocusedWorkAreaID(2);
     profile->setFocusedWindowTrackingID(newcomer->trackingID());
     profile->setRestorationState(WorkAreaRestorationState::verifiedFocused, 2);
     profile->setInitialized(true);
     newcomer->restoreIdentityEvidence(CGWindowBinding{2002, CGWindowBindingEvidence::uniqueFrame}, std::nullopt);
-    registry->registerNewWindow(newcomer, kKey, 3);
+    registry->registerNewWindow(newcomer, kMementoKey, 3);
     ASSERT_TRUE(registry->record(newcomer->trackingID()));
 
     store.restore(memento, *profile);
@@ -91,7 +91,7 @@ TEST_F(StateStoreMemento, RestoringPutsBackSelectionFocusAndLedgerOfEveryLayer) 
     second->setRestorationState(WorkAreaRestorationState::empty, 1);
     profile->layers()[0]->setFocusedWorkAreaID(std::nullopt);
     profile->setFocusedWindowTrackingID(trackingIDNumber(4));
-    profile->setPlacement(WindowPlacement::assigned(kKey, 1), pool(3), second);
+    profile->setPlacement(WindowPlacement::assigned(kMementoKey, 1), pool(3), second);
 
     ASSERT_TRUE(store.restore(snapshot, *profile));
     EXPECT_EQ(WorkspaceStateStore::mutationFingerprint(*profile), before);
@@ -197,7 +197,7 @@ TEST(StateStoreMutationFingerprint, ChangesOnlyWithWhatOthersCareAbout) {
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         WindowPool pool;
-        const auto profile = makeProfile(kKey);
+        const auto profile = makeProfile(kMementoKey);
         shape(*profile, halves());
         addLayer(*profile, "Second");
         addLayer(*profile, "Third");

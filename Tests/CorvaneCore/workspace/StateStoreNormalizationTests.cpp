@@ -13,11 +13,11 @@ namespace {
 using namespace corvane::testing;
 using State = WorkAreaRestorationState;
 
-const std::string kKey = "display:any|space-uuid:TEST";
+const std::string kNormalizationKey = "display:any|space-uuid:TEST";
 
 struct Desktop {
     WindowPool pool;
-    std::shared_ptr<DesktopProfile> profile = makeProfile(kKey);
+    std::shared_ptr<DesktopProfile> profile = makeProfile(kNormalizationKey);
     std::shared_ptr<DesktopLayer> hidden;
 
     Desktop() {
@@ -53,7 +53,7 @@ TEST(StateStoreNormalization, RepairsFrontWindowsFocusAndRestorationStates) {
          },
          [](const Desktop& d) { EXPECT_EQ(d.front(d.active(), 1), 1u); }},
         {"a stack without a front window gets its first window",
-         [](Desktop& d) { write(d.active(), d.pool, {{{4, WindowPlacement::assigned(kKey, 2)}, {5, WindowPlacement::assigned(kKey, 2)}}, {{2, {4, 5}}}, {}, {}, {}}); },
+         [](Desktop& d) { write(d.active(), d.pool, {{{4, WindowPlacement::assigned(kNormalizationKey, 2)}, {5, WindowPlacement::assigned(kNormalizationKey, 2)}}, {{2, {4, 5}}}, {}, {}, {}}); },
          [](const Desktop& d) { EXPECT_EQ(d.front(d.active(), 2), 4u); }},
         {"a valid front window stays",
          [](Desktop& d) { stack(d.active(), d.pool, 1, {1, 2, 3}, 2); },
@@ -71,7 +71,7 @@ TEST(StateStoreNormalization, RepairsFrontWindowsFocusAndRestorationStates) {
          [](Desktop& d) {
              stack(d.active(), d.pool, 1, {1});
              d.focus(1, 1);
-             d.profile->setPlacement(WindowPlacement::assigned(kKey, 2), d.pool(1));
+             d.profile->setPlacement(WindowPlacement::assigned(kNormalizationKey, 2), d.pool(1));
          },
          [](const Desktop& d) {
              EXPECT_EQ(d.focusedWindow(), std::nullopt);

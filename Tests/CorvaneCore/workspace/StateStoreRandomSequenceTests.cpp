@@ -13,8 +13,8 @@ namespace {
 
 using namespace corvane::testing;
 
-const std::string kKey = "display:any|space-uuid:RANDOM";
-constexpr std::uint32_t kWindowCount = 10;
+const std::string kRandomSequenceKey = "display:any|space-uuid:RANDOM";
+constexpr std::uint32_t kSequenceWindowCount = 10;
 
 // Random model operations on a three-layer Desktop whose windows are kept in
 // step with the canonical registry. After every operation the Desktop is
@@ -23,12 +23,12 @@ constexpr std::uint32_t kWindowCount = 10;
 // exactly the model from before.
 class RandomModelSequence {
 public:
-    explicit RandomModelSequence(std::uint64_t seed) : random_(seed), profile_(makeProfile(kKey, seed)) {
+    explicit RandomModelSequence(std::uint64_t seed) : random_(seed), profile_(makeProfile(kRandomSequenceKey, seed)) {
         shape(*profile_, columns());
         addLayer(*profile_, "Second");
         addLayer(*profile_, "Third");
         // Windows 9 and 10 start without a window number.
-        for (std::uint32_t number = kWindowCount - 1; number <= kWindowCount; ++number) {
+        for (std::uint32_t number = kSequenceWindowCount - 1; number <= kSequenceWindowCount; ++number) {
             pool_.add(WindowSpec{.number = number, .windowID = std::nullopt});
         }
     }
@@ -47,7 +47,7 @@ public:
 
 private:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
-    std::uint32_t pickWindow() { return static_cast<std::uint32_t>(pick(static_cast<int>(kWindowCount))) + 1; }
+    std::uint32_t pickWindow() { return static_cast<std::uint32_t>(pick(static_cast<int>(kSequenceWindowCount))) + 1; }
     std::shared_ptr<DesktopLayer> pickLayer() { return profile_->layers()[static_cast<std::size_t>(pick(static_cast<int>(profile_->layers().size())))]; }
     std::int64_t pickWorkArea(const DesktopLayer& layer) {
         auto area = layer.workAreas().begin();
@@ -73,7 +73,7 @@ private:
                 const auto workArea = pickWorkArea(*layer);
                 lastOperation_ = "place " + std::to_string(number) + " in " + std::to_string(workArea);
                 const auto window = store_.canonicalRuntimeWindow(current(number), *profile_, eventID);
-                profile_->setPlacement(WindowPlacement::assigned(kKey, workArea), window, layer);
+                profile_->setPlacement(WindowPlacement::assigned(kRandomSequenceKey, workArea), window, layer);
                 break;
             }
             case 2:

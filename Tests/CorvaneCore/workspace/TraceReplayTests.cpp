@@ -15,7 +15,7 @@ using testing::kProfile;
 using testing::passingObservation;
 using testing::uuidNumber;
 
-const AutomaticWindowKey kKey{412, 9031};
+const AutomaticWindowKey kReplayWindowKey{412, 9031};
 const Uuid kTracked = uuidNumber(1);
 
 // Planner inputs with WorkAreas 1 and 2 and window 412/9031 bound to kTracked.
@@ -23,7 +23,7 @@ AutomaticProposalAssemblyContext context(bool bound = true) {
     AutomaticProposalAssemblyContext context;
     context.state.profileID = kProfile;
     context.state.workAreaFrames = {{1, Rect(0, 25, 720, 875)}, {2, Rect(720, 25, 720, 875)}};
-    if (bound) context.trackingIDByWindowKey = {{kKey, kTracked}};
+    if (bound) context.trackingIDByWindowKey = {{kReplayWindowKey, kTracked}};
     return context;
 }
 
@@ -62,7 +62,7 @@ TEST_F(TraceReplay, WithPlannerInputsTheAssemblerRebuildsTheProposal) {
     EXPECT_EQ(assembler.calls()[0].context, inputs);
     EXPECT_EQ(assembler.calls()[0].observation.event.id, 5u);
     EXPECT_TRUE(result.proposalMatches);
-    EXPECT_EQ(result.modelAfter.keyedPlacements.at(kKey), WindowPlacement::assigned(kProfile, 1));
+    EXPECT_EQ(result.modelAfter.keyedPlacements.at(kReplayWindowKey), WindowPlacement::assigned(kProfile, 1));
     EXPECT_EQ(result.modelAfter.trackedPlacements.at(kTracked), WindowPlacement::assigned(kProfile, 1));
 }
 
@@ -80,8 +80,8 @@ TEST_F(TraceReplay, APlacementIntoAnUnknownWorkAreaIsReportedTwiceAndRolledBack)
     const auto withoutInputs = replay.replayEntry(passingObservation(5), recorded, std::nullopt, AutomaticReplayModel{});
     EXPECT_TRUE(withoutInputs.violations.empty());
     EXPECT_FALSE(withoutInputs.modelRolledBack);
-    EXPECT_EQ(withoutInputs.modelAfter.keyedPlacements.at(kKey), WindowPlacement::assigned(kProfile, 7));
-    EXPECT_EQ(withoutInputs.effects.keyedFrames.at(kKey), Rect(0, 25, 1, 1));
+    EXPECT_EQ(withoutInputs.modelAfter.keyedPlacements.at(kReplayWindowKey), WindowPlacement::assigned(kProfile, 7));
+    EXPECT_EQ(withoutInputs.effects.keyedFrames.at(kReplayWindowKey), Rect(0, 25, 1, 1));
 }
 
 TEST_F(TraceReplay, FocusFollowsAPlacementOnlyThroughABoundKey) {
@@ -109,8 +109,8 @@ TEST_F(TraceReplay, MutationsChangeTheAbstractModel) {
     // The starting model: 412/9031 bound to kTracked, assigned to WorkArea 1,
     // focused and in front.
     auto inputs = context();
-    inputs.state.placements = {{kKey, WindowPlacement::assigned(kProfile, 1)}};
-    inputs.state.focusedWindow = kKey;
+    inputs.state.placements = {{kReplayWindowKey, WindowPlacement::assigned(kProfile, 1)}};
+    inputs.state.focusedWindow = kReplayWindowKey;
     const auto authorization = testing::sampleAuthorization(uuidNumber(5));
     const std::vector<Case> cases{
         {"remove drops binding, placements and focus",
@@ -201,15 +201,15 @@ TEST_F(TraceReplay, InjectedFaultsRollTheModelBackAfterTheWritesTheyAllowed) {
         EXPECT_EQ(result.effects.succeeded, testCase.succeeded);
         EXPECT_EQ(result.modelRolledBack, testCase.rolledBack);
         EXPECT_EQ(result.modelAfter == result.modelBefore, testCase.rolledBack);
-        EXPECT_EQ(result.effects.keyedFrames.contains(kKey), !testCase.succeeded.empty());
+        EXPECT_EQ(result.effects.keyedFrames.contains(kReplayWindowKey), !testCase.succeeded.empty());
         EXPECT_TRUE(result.violations.empty());
     }
 }
 
 TEST_F(TraceReplay, AStartingModelWithAPendingFocusedWindowHasNoFocus) {
     auto inputs = context();
-    inputs.state.placements = {{kKey, WindowPlacement::pending(PendingReason::stability, 3)}};
-    inputs.state.focusedWindow = kKey;
+    inputs.state.placements = {{kReplayWindowKey, WindowPlacement::pending(PendingReason::stability, 3)}};
+    inputs.state.focusedWindow = kReplayWindowKey;
     const auto model = AutomaticReplayModel::fromContext(inputs);
     EXPECT_EQ(model.trackedPlacements.at(kTracked), WindowPlacement::pending(PendingReason::stability, 3));
     EXPECT_FALSE(model.focusedTrackingID || model.focusedWorkAreaID);
@@ -238,14 +238,14 @@ TEST(AutomaticTraceReplayResultJSON, RoundTripsWithMapsAsFlatArraysAndFocusLeftO
     result.recordedProposal = AutomaticUpdateProposal{1, kProfile, {AutomaticMutation::setFocused(kTracked, 2)}, std::nullopt};
     result.rebuiltProposal = result.recordedProposal;
     result.proposalMatches = true;
-    result.modelAfter.keyedPlacements = {{kKey, WindowPlacement::assigned(kProfile, 2)}, {{412, std::nullopt}, WindowPlacement::unassigned(UnassignedReason::excluded)}};
+    result.modelAfter.keyedPlacements = {{kReplayWindowKey, WindowPlacement::assigned(kProfile, 2)}, {{412, std::nullopt}, WindowPlacement::unassigned(UnassignedReason::excluded)}};
     result.modelAfter.trackedPlacements = {{kTracked, WindowPlacement::assigned(kProfile, 2)}};
-    result.modelAfter.trackingIDByWindowKey = {{kKey, kTracked}};
+    result.modelAfter.trackingIDByWindowKey = {{kReplayWindowKey, kTracked}};
     result.modelAfter.initializedProfiles = {kProfile};
     result.modelAfter.focusedTrackingID = kTracked;
     result.modelAfter.focusedWorkAreaID = 2;
     result.modelAfter.frontTrackingIDByWorkArea = {{2, kTracked}};
-    result.effects.keyedFrames = {{kKey, Rect(1, 2, 3, 4)}};
+    result.effects.keyedFrames = {{kReplayWindowKey, Rect(1, 2, 3, 4)}};
     result.effects.trackedFrames = {{kTracked, Rect(5, 6, 7, 8)}};
     result.violations = {"front-area-mismatch"};
     const auto json = result.toJSON();

@@ -12,9 +12,9 @@ namespace {
 using namespace corvane::testing;
 using Texts = std::vector<std::string>;
 
-const std::string kKey = "display:any|space-uuid:TEST";
+const std::string kValidatorKey = "display:any|space-uuid:TEST";
 
-WindowPlacement assigned(std::int64_t workAreaID) { return WindowPlacement::assigned(kKey, workAreaID); }
+WindowPlacement assigned(std::int64_t workAreaID) { return WindowPlacement::assigned(kValidatorKey, workAreaID); }
 
 class InvariantValidator : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
     Texts violations() const { return WorkspaceInvariantValidator::violations(*profile); }
 
     WindowPool pool;
-    std::shared_ptr<DesktopProfile> profile = makeProfile(kKey);
+    std::shared_ptr<DesktopProfile> profile = makeProfile(kValidatorKey);
 };
 
 TEST_F(InvariantValidator, AConsistentModelHasNoViolations) {
@@ -100,18 +100,18 @@ TEST_F(InvariantValidator, LayerTextsArePrefixedOnlyWhenTheProfileHasSeveralLaye
 }
 
 TEST_F(InvariantValidator, ProfileChecksOfLayerListsALiveProfileRefuses) {
-    const auto main = DesktopLayer::make(Uuid(), "Main", true, kKey);
-    const auto other = DesktopLayer::make(trackingIDNumber(90), "Other", false, kKey);
-    const auto secondMain = DesktopLayer::make(trackingIDNumber(91), "Main 2", true, kKey);
-    const auto thirdMain = DesktopLayer::make(trackingIDNumber(92), "Main 3", true, kKey);
+    const auto main = DesktopLayer::make(Uuid(), "Main", true, kValidatorKey);
+    const auto other = DesktopLayer::make(trackingIDNumber(90), "Other", false, kValidatorKey);
+    const auto secondMain = DesktopLayer::make(trackingIDNumber(91), "Main 2", true, kValidatorKey);
+    const auto thirdMain = DesktopLayer::make(trackingIDNumber(92), "Main 3", true, kValidatorKey);
     const auto check = [](std::vector<std::shared_ptr<DesktopLayer>> layers, const Uuid& active, std::optional<Uuid> focused = std::nullopt) {
-        return WorkspaceInvariantValidator::violations(layers, active, focused, kKey);
+        return WorkspaceInvariantValidator::violations(layers, active, focused, kValidatorKey);
     };
 
     EXPECT_EQ(check({}, main->id()), Texts{"layers-empty"});
     EXPECT_EQ(check({other, main}, main->id()), (Texts{"first-layer-not-main", "multiple-main-layers"}));
     EXPECT_EQ(check({main, secondMain, thirdMain}, main->id()), Texts{"multiple-main-layers"});
-    EXPECT_EQ(check({main, DesktopLayer::make(main->id(), "Copy", false, kKey)}, main->id()), Texts{"duplicate-layer-id"});
+    EXPECT_EQ(check({main, DesktopLayer::make(main->id(), "Copy", false, kValidatorKey)}, main->id()), Texts{"duplicate-layer-id"});
     // Without the active layer, focus is not judged.
     EXPECT_EQ(check({main}, other->id(), trackingIDNumber(1)), Texts{"active-layer-missing:" + other->id().uuidString()});
 
