@@ -269,11 +269,12 @@ TEST(PresentationCurrency, AWorkAreaIntentNeedsItsTargetTransitionRevisionAndAWo
          true},
         {"a WorkArea missing from the active layer", [](CurrencyWorld& w, auto& a) { a = w.workAreaIntent(9); }, false},
         {"a stale profile revision", [](CurrencyWorld& w, auto&) { w.profile->publishSuccessfulMutation(); }, false},
-        {"a revision stepped back after a rollback",
-         [](CurrencyWorld& w, auto&) {
-             const auto revision = w.profile->revision();
+        {"the profile stepped back from the authority's revision in a rollback",
+         [](CurrencyWorld& w, DesktopPresentationAuthorization& a) {
+             const auto before = w.profile->revision();
              w.profile->publishSuccessfulMutation();
-             w.profile->restoreUnpublishedRevision(revision);
+             a = w.workAreaIntent();
+             w.profile->restoreUnpublishedRevision(before);
          },
          false},
         {"the target is no longer shown", [](CurrencyWorld& w, auto&) { w.presentationChecks->setAnswers({.targetIsCurrent = false}); }, false},
