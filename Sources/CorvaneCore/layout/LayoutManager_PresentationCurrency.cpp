@@ -116,8 +116,10 @@ std::optional<DesktopPresentationAuthorization> LayoutManager::activeDesktopPres
     if (!available) return std::nullopt;
     const auto key = available->info.desktopManagementKey();
     if (!key) return std::nullopt;
-    const DesktopPresentationAuthorization authorization{
-        .nativeSpaceID = *key, .desktopManagementLease = available->lease, .scope = DesktopPresentationScope::ActiveDesktop{}, .supersessionAuthority = {}};
+    const DesktopPresentationAuthorization authorization{.nativeSpaceID = *key,
+                                                         .desktopManagementLease = available->lease,
+                                                         .scope = DesktopPresentationScope::ActiveDesktop{},
+                                                         .supersessionAuthority = {}};
     // Held weakly: a presentation kept after the manager is gone is stale.
     return authorization.bindingSupersessionValidation(
         [manager = weak_from_this()](const DesktopPresentationAuthorization& bound) {

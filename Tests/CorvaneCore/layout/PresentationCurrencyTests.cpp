@@ -84,6 +84,25 @@ std::string currencyRejection(const std::string& stage) {
     return "event=focus.presentation.logical-authority-rejected transaction=7 validationStage=" + stage;
 }
 
+// A change to the world or to the authorization, and whether the
+// authorization stays current after it.
+struct CurrencyCase {
+    const char* name;
+    std::function<void(CurrencyWorld&, DesktopPresentationAuthorization&)> change;
+    bool staysCurrent;
+};
+
+// Each case in a fresh world: makes the authorization, changes, asks.
+void expectCurrency(const std::vector<CurrencyCase>& cases, const std::function<DesktopPresentationAuthorization(CurrencyWorld&)>& make) {
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        CurrencyWorld world;
+        auto authorization = make(world);
+        testCase.change(world, authorization);
+        EXPECT_EQ(world.manager->isCurrent(authorization), testCase.staysCurrent);
+    }
+}
+
 TEST(PresentationCurrency, APauseStalesEveryAuthorizationAndLiftingItRestoresIt) {
     const struct Authorization {
         const char* name;
@@ -122,31 +141,18 @@ TEST(PresentationCurrency, APauseStalesEveryAuthorizationAndLiftingItRestoresIt)
 }
 
 TEST(PresentationCurrency, TheActiveDesktopGoesStaleWithALogicalFocusAnotherDesktopOrAnySavedManagementChange) {
-    const struct Case {
-        const char* name;
-        std::function<void(CurrencyWorld&)> change;
-        bool staysCurrent;
-    } cases[] = {
-        {"nothing changes", [](CurrencyWorld&) {}, true},
-        {"the generations advance", [](CurrencyWorld& w) { w.desktopShortcutAuthority->currentGeneration = 9; }, true},
-        {"a logical WorkArea focus", [](CurrencyWorld& w) { w.logicalWorkArea(); }, false},
-        {"another Desktop is shown", [](CurrencyWorld& w) { w.spaces->show(w.hidden); }, false},
-        {"no Space is selected", [](CurrencyWorld& w) { w.spaces->setSnapshot({}); }, false},
+    const std::vector<CurrencyCase> cases = {
+        {"nothing changes", [](CurrencyWorld&, auto&) {}, true},
+        {"the generations advance", [](CurrencyWorld& w, auto&) { w.desktopShortcutAuthority->currentGeneration = 9; }, true},
+        {"a logical WorkArea focus", [](CurrencyWorld& w, auto&) { w.logicalWorkArea(); }, false},
+        {"another Desktop is shown", [](CurrencyWorld& w, auto&) { w.spaces->show(w.hidden); }, false},
+        {"no Space is selected", [](CurrencyWorld& w, auto&) { w.spaces->setSnapshot({}); }, false},
         {"another Desktop's mode is saved",
-         [](CurrencyWorld& w) { w.managementStore->setMode(DesktopManagementMode::managed, *w.hidden.desktopManagementKey()); }, false},
+         [](CurrencyWorld& w, auto&) { w.managementStore->setMode(DesktopManagementMode::managed, *w.hidden.desktopManagementKey()); }, false},
         {"the Desktop waits for reconciliation",
-         [](CurrencyWorld& w) { w.managementStore->markPendingReconciliation(*w.space.desktopManagementKey()); }, false},
+         [](CurrencyWorld& w, auto&) { w.managementStore->markPendingReconciliation(*w.space.desktopManagementKey()); }, false},
     };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        CurrencyWorld world;
-        const auto authorization = world.activeDesktop();
-        EXPECT_EQ(authorization.nativeSpaceID, *world.space.desktopManagementKey());
-        EXPECT_EQ(authorization.desktopManagementLease, world.lease());
-        EXPECT_EQ(authorization.scope, Scope(Scope::ActiveDesktop{}));
-        testCase.change(world);
-        EXPECT_EQ(world.manager->isCurrent(authorization), testCase.staysCurrent);
-    }
+    expectCurrency(cases, [](CurrencyWorld& w) { return w.activeDesktop(); });
 }
 
 TEST(PresentationCurrency, TheActiveDesktopIsAuthorizedOnlyWhereManagementIsAvailable) {
@@ -170,6 +176,12 @@ TEST(PresentationCurrency, TheActiveDesktopIsAuthorizedOnlyWhereManagementIsAvai
         testCase.arrange(world);
         EXPECT_FALSE(world.manager->activeDesktopPresentationAuthorization());
     }
+
+    CurrencyWorld world;
+    const auto authorization = world.activeDesktop();
+    EXPECT_EQ(authorization.nativeSpaceID, *world.space.desktopManagementKey());
+    EXPECT_EQ(authorization.desktopManagementLease, world.lease());
+    EXPECT_EQ(authorization.scope, Scope(Scope::ActiveDesktop{}));
 }
 
 TEST(PresentationCurrency, TheBoundCheckFollowsTheManagerAndAnswersFalseOnceItIsReleased) {
@@ -190,62 +202,52 @@ TEST(PresentationCurrency, TheBoundCheckFollowsTheManagerAndAnswersFalseOnceItIs
 }
 
 TEST(PresentationCurrency, AVisibleLogicalWorkAreaNeedsItsFocusGenerationsDisplayLeaseAndExactlyOneShownSpace) {
-    const struct Case {
-        const char* name;
-        std::function<void(CurrencyWorld&)> change;
-        bool staysCurrent;
-    } cases[] = {
-        {"nothing changes", [](CurrencyWorld&) {}, true},
+    const std::vector<CurrencyCase> cases = {
+        {"nothing changes", [](CurrencyWorld&, auto&) {}, true},
         {"the selected Space alone changes",
-         [](CurrencyWorld& w) {
+         [](CurrencyWorld& w, auto&) {
              auto snapshot = w.spaces->spaceSnapshot();
              snapshot.selectedSpace = w.hidden;
              w.spaces->setSnapshot(snapshot);
          },
          true},
         {"the shown Space's display differs only in letter case",
-         [](CurrencyWorld& w) {
+         [](CurrencyWorld& w, auto&) {
              auto shown = w.space;
              for (auto& c : shown.displayIdentifier) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
              w.showTopology({shown});
          },
          true},
         {"the visible frame is one point shorter",
-         [](CurrencyWorld& w) {
+         [](CurrencyWorld& w, auto&) {
              auto changed = w.displayGeometry();
              changed.appKitVisibleFrame.size.height -= 1;
              w.geometry->fixed = changed;
          },
          false},
-        {"the display is gone", [](CurrencyWorld& w) { w.geometry->unavailable = true; }, false},
+        {"the display is gone", [](CurrencyWorld& w, auto&) { w.geometry->unavailable = true; }, false},
         {"the logical focus moved",
-         [](CurrencyWorld& w) {
+         [](CurrencyWorld& w, auto&) {
              auto focus = *w.logicalFocus->focus();
              focus.workAreaID = 2;
              w.logicalFocus->set(focus);
          },
          false},
-        {"the logical focus was cleared", [](CurrencyWorld& w) { w.logicalFocus->clear(); }, false},
-        {"the Space generation advanced", [](CurrencyWorld& w) { w.desktopShortcutAuthority->currentGeneration = 5; }, false},
-        {"the geometry generation advanced", [](CurrencyWorld& w) { w.geometryGate.generation = 5; }, false},
+        {"the logical focus was cleared", [](CurrencyWorld& w, auto&) { w.logicalFocus->clear(); }, false},
+        {"the Space generation advanced", [](CurrencyWorld& w, auto&) { w.desktopShortcutAuthority->currentGeneration = 5; }, false},
+        {"the geometry generation advanced", [](CurrencyWorld& w, auto&) { w.geometryGate.generation = 5; }, false},
         {"a saved management change",
-         [](CurrencyWorld& w) { w.managementStore->setMode(DesktopManagementMode::managed, *w.hidden.desktopManagementKey()); }, false},
+         [](CurrencyWorld& w, auto&) { w.managementStore->setMode(DesktopManagementMode::managed, *w.hidden.desktopManagementKey()); }, false},
         {"two shown Spaces carry the key on that display (ambiguous)",
-         [](CurrencyWorld& w) {
+         [](CurrencyWorld& w, auto&) {
              auto twin = w.space;
              twin.id64 = 99;
              w.showTopology({w.space, twin});
          },
          false},
-        {"no shown Space matches", [](CurrencyWorld& w) { w.showTopology({w.hidden}); }, false},
+        {"no shown Space matches", [](CurrencyWorld& w, auto&) { w.showTopology({w.hidden}); }, false},
     };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        CurrencyWorld world;
-        const auto authorization = world.logicalWorkArea();
-        testCase.change(world);
-        EXPECT_EQ(world.manager->isCurrent(authorization), testCase.staysCurrent);
-    }
+    expectCurrency(cases, [](CurrencyWorld& w) { return w.logicalWorkArea(); });
 
     CurrencyWorld world;
     auto forAnotherDesktop = world.logicalWorkArea();
@@ -254,11 +256,7 @@ TEST(PresentationCurrency, AVisibleLogicalWorkAreaNeedsItsFocusGenerationsDispla
 }
 
 TEST(PresentationCurrency, AWorkAreaIntentNeedsItsTargetTransitionRevisionAndAWorkAreaOfTheActiveLayer) {
-    const struct Case {
-        const char* name;
-        std::function<void(CurrencyWorld&, DesktopPresentationAuthorization&)> change;
-        bool staysCurrent;
-    } cases[] = {
+    const std::vector<CurrencyCase> cases = {
         {"nothing changes", [](CurrencyWorld&, auto&) {}, true},
         {"a WorkArea of a newly published layout",
          [](CurrencyWorld& w, DesktopPresentationAuthorization& a) {
@@ -287,7 +285,8 @@ TEST(PresentationCurrency, AWorkAreaIntentNeedsItsTargetTransitionRevisionAndAWo
          false},
         {"the transition's capability differs",
          [](CurrencyWorld& w, auto&) {
-             w.focusTransitions.storage().withLock([](FocusTransitionCoordinator::Storage& storage) { storage.current->presentationCapabilityID = kCurrencyOtherCapability; });
+             w.focusTransitions.storage().withLock(
+                 [](FocusTransitionCoordinator::Storage& storage) { storage.current->presentationCapabilityID = kCurrencyOtherCapability; });
          },
          false},
         {"no transition is current",
@@ -298,13 +297,7 @@ TEST(PresentationCurrency, AWorkAreaIntentNeedsItsTargetTransitionRevisionAndAWo
         {"another Desktop's key", [](CurrencyWorld& w, auto& a) { a.nativeSpaceID = w.hidden.key(); }, false},
         {"another lease", [](CurrencyWorld&, auto& a) { a.desktopManagementLease.generation += 1; }, false},
     };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        CurrencyWorld world;
-        auto authorization = world.workAreaIntent();
-        testCase.change(world, authorization);
-        EXPECT_EQ(world.manager->isCurrent(authorization), testCase.staysCurrent);
-    }
+    expectCurrency(cases, [](CurrencyWorld& w) { return w.workAreaIntent(); });
 }
 
 TEST(PresentationCurrency, ALogicalLaunchRefusedAtEachStageTracesThatStageOnce) {
@@ -357,8 +350,9 @@ TEST(PresentationCurrency, OtherOwnersAndAClearedFocusAreRefusedWithoutATrace) {
     const auto cleared = world.acceptedFocus(Claim::AcceptedFocusClear{2}, currencyLogicalLaunch());
     EXPECT_TRUE(world.manager->isCurrent(cleared));
     world.profile->publishSuccessfulMutation();
-    world.closure.state().withLock(
-        [&](WindowClosureFocusCoordinator::State& state) { state.acceptedFocusClearBaselinesByProfileID[world.key()].profileRevision = world.profile->revision(); });
+    world.closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+        state.acceptedFocusClearBaselinesByProfileID[world.key()].profileRevision = world.profile->revision();
+    });
     EXPECT_FALSE(world.manager->isCurrent(cleared)) << "cleared at a later revision";
     // A cleared focus asks no physical focus.
     const auto calls = world.presentationChecks->calls();
