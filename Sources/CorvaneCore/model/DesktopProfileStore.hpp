@@ -10,7 +10,8 @@
 // be rolled back, and installs on every profile the hooks through which the
 // rest of the system hears of profile changes.
 //
-// No lock: the store and its profiles are used on the model queue only.
+// No lock: the store and its profiles are used on the model queue only; the
+// published WorkArea ids alone sit behind their own lock for other threads.
 
 #include <cstdint>
 #include <functional>
