@@ -3,6 +3,7 @@
 // The accepted focus of one Desktop at one revision, as the closure focus
 // arbiter records it after each published model commit.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ struct WindowClosureFocusBaselineSnapshot {
     WorkspaceProfileRevision profileRevision{};
     std::optional<Uuid> focusedTrackingID{};
     std::optional<NativeWindowIdentity> focusedNativeIdentity{};
+    // The focused window's WorkArea.
+    std::int64_t workAreaID = 0;
 
     friend bool operator==(const WindowClosureFocusBaselineSnapshot&, const WindowClosureFocusBaselineSnapshot&) = default;
 };

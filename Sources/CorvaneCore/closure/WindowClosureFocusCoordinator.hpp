@@ -94,6 +94,34 @@ public:
                a->focusedNativeIdentity == b->focusedNativeIdentity;
     }
 
+    // Accepted focus, as presentation currency asks it; each takes the state
+    // lock and answers false while shutting down.
+    //
+    // The accepted focus of that Desktop was cleared at that revision (at
+    // any revision when none is given).
+    bool hasAcceptedFocusClear(const std::string& profileID, const std::optional<WorkspaceProfileRevision>& profileRevision) const {
+        return state_.withLock([&](const State& state) {
+            if (state.isShuttingDown) return false;
+            const auto clear = state.acceptedFocusClearBaselinesByProfileID.find(profileID);
+            if (clear == state.acceptedFocusClearBaselinesByProfileID.end()) return false;
+            return !profileRevision || clear->second.profileRevision == *profileRevision;
+        });
+    }
+    // The accepted focus is exactly that window of that Desktop at that
+    // revision; the tracking id and WorkArea are compared when given.
+    bool hasExactFocusBaseline(const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
+                               const NativeWindowIdentity& nativeIdentity, const std::optional<Uuid>& trackingID,
+                               const std::optional<std::int64_t>& workAreaID) const {
+        return state_.withLock([&](const State& state) {
+            if (state.isShuttingDown || !state.focusBaseline) return false;
+            const auto& baseline = *state.focusBaseline;
+            if (baseline.profileID != profileID || baseline.profileRevision != profileRevision) return false;
+            if (baseline.focusedNativeIdentity != nativeIdentity) return false;
+            if (trackingID && baseline.focusedTrackingID != trackingID) return false;
+            return !workAreaID || baseline.workAreaID == *workAreaID;
+        });
+    }
+
 private:
     const Clock* clock_;
     Locked<State> state_;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -19,6 +21,9 @@ public:
 
     struct TransitionState {
         FocusTransitionID id{};
+        // Presentation: the id of the transition's presentation capability,
+        // fresh for every transition.
+        Uuid presentationCapabilityID{};
     };
 
     struct Storage {
@@ -36,6 +41,15 @@ public:
         return storage_.withLock([](const Storage& storage) -> std::optional<FocusTransitionID> {
             if (!storage.current) return std::nullopt;
             return storage.current->id;
+        });
+    }
+
+    // Presentation: the presentation authority of that transition while it
+    // is the current one, else none.
+    std::optional<FocusTransitionPresentationAuthority> presentationAuthority(FocusTransitionID id) const {
+        return storage_.withLock([&](const Storage& storage) -> std::optional<FocusTransitionPresentationAuthority> {
+            if (!storage.current || storage.current->id != id) return std::nullopt;
+            return FocusTransitionPresentationAuthority{storage.current->id, storage.current->presentationCapabilityID};
         });
     }
 

@@ -43,6 +43,7 @@
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
@@ -74,6 +75,9 @@ class WindowEnrollmentController;
 class WindowFrameEffectBoundary;
 class WorkspaceLayoutController;
 class WorkspaceModelRuntime;
+class LogicalWorkAreaFocusStore;
+class VisibleTargetPresentationChecks;
+class WindowClosureFocusCoordinator;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -126,6 +130,13 @@ public:
         // the user's input and the launch date of a process.
         std::shared_ptr<InputServices> inputServices;
         std::shared_ptr<ProcessServices> processServices;
+        // Presentation currency: the logical WorkArea focus, the presentation
+        // side's target checks, the accepted focus the closure coordinator
+        // records, and the ids of new supersession authorities.
+        std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
+        std::shared_ptr<const VisibleTargetPresentationChecks> visibleTargetPresentationChecks;
+        const WindowClosureFocusCoordinator& closureFocus;
+        std::shared_ptr<UuidGenerator> presentationAuthorityIDs;
     };
 
     // A window-rule placement given up, by the Desktop and WorkArea it held.
@@ -305,6 +316,16 @@ public:
     // as pretty-printed JSON. Enters the model queue.
     Bytes diagnosticsTrackedWindowsData();
 
+    // Presentation currency. Every test reads live state, each owner under
+    // its own lock and never two at once, from any thread and without the
+    // model queue; a caller re-checks before every application.
+    bool isCurrent(const DesktopPresentationAuthorization& authorization) const;
+    // For the active Desktop as a whole, bound to a check that holds this
+    // manager weakly; none unless management is available there.
+    std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization();
+    // The current focus transition's id for traces, none when idle.
+    std::optional<std::uint64_t> currentFocusTransitionTraceID() const;
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -335,6 +356,17 @@ private:
     StateLocked<ReleasedRulePlacements> releasedRulePlacements_{{}, "layout-manager.released-rule-placements"};
     InputIdleTimeProvider restartRestoreInputIdleTime_;
     ProcessIdentityProvider restartRestoreProcessIdentity_;
+
+    // Presentation currency, one scope each.
+    bool activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const;
+    bool visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                         const DesktopPresentationScope::VisibleLogicalWorkArea& scope) const;
+    bool visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                        const VisibleWorkAreaIntentPresentationAuthority& authority) const;
+    bool visibleAcceptedFocusIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                       const VisibleTargetPresentationAuthority& authority) const;
+    // False; a logical launch's refusal is traced with the stage that refused it.
+    bool rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority, const std::string& validationStage) const;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

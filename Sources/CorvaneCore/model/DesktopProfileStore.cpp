@@ -86,6 +86,7 @@ std::shared_ptr<DesktopProfile> DesktopProfileStore::profile(const NativeSpaceIn
     auto created = DesktopProfile::make(info.desktopIndex, key, info.uuid, info.displayIdentifier, profileCollaborators_);
     dress(*created, info);
     installHooks(created);
+    publishedActiveLayerWorkAreas_->record(*created);
     profilesBySpaceID_.emplace(key, created);
     return created;
 }
@@ -135,9 +136,18 @@ void DesktopProfileStore::installSavedSet(DesktopProfile& profile, const Desktop
 }
 
 void DesktopProfileStore::installHooks(const std::shared_ptr<DesktopProfile>& profile) const {
-    profile->setOnPublishedMutation(profileMutationObserver_);
+    installPublicationWrapper(profile);
     profile->setSavedPlacementRestorer(savedPlacementRestorer_);
     installEnrollmentWrapper(profile);
+}
+
+void DesktopProfileStore::installPublicationWrapper(const std::shared_ptr<DesktopProfile>& profile) const {
+    // The profile holds the wrapper, so the wrapper holds the profile weakly.
+    profile->setOnPublishedMutation([weakProfile = std::weak_ptr<DesktopProfile>(profile), published = publishedActiveLayerWorkAreas_,
+                                     observer = profileMutationObserver_] {
+        if (const auto publishing = weakProfile.lock()) published->record(*publishing);
+        if (observer) observer();
+    });
 }
 
 void DesktopProfileStore::installEnrollmentWrapper(const std::shared_ptr<DesktopProfile>& profile) const {
@@ -154,7 +164,7 @@ void DesktopProfileStore::installEnrollmentWrapper(const std::shared_ptr<Desktop
 
 void DesktopProfileStore::setProfileMutationObserver(ProfileMutationObserver observer) {
     profileMutationObserver_ = std::move(observer);
-    for (const auto& [key, profile] : profilesBySpaceID_) profile->setOnPublishedMutation(profileMutationObserver_);
+    for (const auto& [key, profile] : profilesBySpaceID_) installPublicationWrapper(profile);
 }
 
 void DesktopProfileStore::setSavedPlacementRestorer(SavedPlacementRestorer restorer) {

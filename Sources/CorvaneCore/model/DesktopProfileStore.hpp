@@ -10,7 +10,8 @@
 // be rolled back, and installs on every profile the hooks through which the
 // rest of the system hears of profile changes.
 //
-// No lock: the store and its profiles are used on the model queue only.
+// No lock: the store and its profiles are used on the model queue only; the
+// published WorkArea ids alone sit behind their own lock for other threads.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopStacksSnapshot.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
+#include "CorvaneCore/model/PublishedActiveLayerWorkAreas.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/NativeSpaceInfo.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -96,6 +98,10 @@ public:
     void setSavedPlacementRestorer(SavedPlacementRestorer restorer);
     void setWindowEnrollmentObserver(WindowEnrollmentObserver observer);
 
+    // Each profile's active-layer WorkArea ids as last published, for
+    // readers off the model queue; recorded before the mutation observer runs.
+    const PublishedActiveLayerWorkAreas& publishedActiveLayerWorkAreas() const { return *publishedActiveLayerWorkAreas_; }
+
     // The stored default layout's definition, else the built-in "full".
     LayoutDefinition defaultLayout() const;
     DesktopWorkAreaConfiguration defaultConfiguration() const;
@@ -111,6 +117,7 @@ private:
     void installSavedSet(DesktopProfile& profile, const DesktopLayerSet& set) const;
     void installHooks(const std::shared_ptr<DesktopProfile>& profile) const;
     void installEnrollmentWrapper(const std::shared_ptr<DesktopProfile>& profile) const;
+    void installPublicationWrapper(const std::shared_ptr<DesktopProfile>& profile) const;
 
     LayoutStore* layoutStore_;
     SpaceLayoutStore* spaceLayoutStore_;
@@ -121,6 +128,8 @@ private:
     ProfileMutationObserver profileMutationObserver_;
     SavedPlacementRestorer savedPlacementRestorer_;
     WindowEnrollmentObserver windowEnrollmentObserver_;
+    // Shared with the hooks, which may outlive the store.
+    std::shared_ptr<PublishedActiveLayerWorkAreas> publishedActiveLayerWorkAreas_ = std::make_shared<PublishedActiveLayerWorkAreas>();
 };
 
 }  // namespace corvane

@@ -24,6 +24,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/shell/TraceLines.hpp"
 #include "CorvaneCore/system/ControllerTestWorld.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
@@ -42,6 +43,7 @@
 #include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
 #include "Support/focus/RecordingFocusModelLayoutOperations.hpp"
 #include "Support/menubar/FakeAppearanceSettingsStore.hpp"
+#include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "Support/retirement/RecordingWindowRetirementCoordinator.hpp"
 #include "Support/system/FakeNativeSpaceProvider.hpp"
 
@@ -196,6 +198,9 @@ struct LayoutWorld : ControllerWorld {
     // The simulated desktop's services carry no input state.
     std::shared_ptr<SimInput> input = std::make_shared<SimInput>(runtime);
     double retryClock = 1000;
+    std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus =
+        std::make_shared<LogicalWorkAreaFocusStore>(std::make_shared<DirectionalIntentGeneration>());
+    std::shared_ptr<FakeVisibleTargetPresentationChecks> presentationChecks = std::make_shared<FakeVisibleTargetPresentationChecks>();
     std::shared_ptr<LayoutManager> manager = std::make_shared<LayoutManager>(LayoutManager::Collaborators{
         .runtime = modelRuntime,
         .accessibility = windows,
@@ -218,6 +223,10 @@ struct LayoutWorld : ControllerWorld {
         .desktopShortcutAuthority = desktopShortcutAuthority,
         .inputServices = input,
         .processServices = platform.processServices,
+        .logicalWorkAreaFocus = logicalFocus,
+        .visibleTargetPresentationChecks = presentationChecks,
+        .closureFocus = closure,
+        .presentationAuthorityIDs = std::make_shared<SeededUuidGenerator>(11),
     });
     std::shared_ptr<DesktopProfile> profile;
     std::set<std::string> launched;

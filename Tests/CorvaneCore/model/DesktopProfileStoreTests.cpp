@@ -3,6 +3,7 @@
 #include "CorvaneCore/layout/BuiltInLayouts.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "LayerTestSupport.hpp"
 #include "ModelTestSupport.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
@@ -334,6 +335,26 @@ TEST_F(DesktopProfileStoreTest, HooksReachEveryProfileWheneverTheyAreSet) {
     store.setWindowEnrollmentObserver(nullptr);
     EXPECT_FALSE(early->onWindowEnrolled());
     EXPECT_FALSE(late->onWindowEnrolled());
+}
+
+TEST_F(DesktopProfileStoreTest, TheActiveLayersWorkAreaIDsArePublishedAtCreationAndBeforeTheObserverHearsOfAChange) {
+    auto& store = open();
+    const auto profile = store.profile(desktop1);
+    const auto& published = store.publishedActiveLayerWorkAreas();
+    const auto created = profile->revision();
+    std::set<std::int64_t> createdIDs;
+    for (const auto& [id, workArea] : profile->workAreas()) createdIDs.insert(id);
+    EXPECT_EQ(published.workAreaIDs(key1, created), createdIDs);
+
+    std::vector<std::optional<std::set<std::int64_t>>> seenByObserver;
+    store.setProfileMutationObserver([&] { seenByObserver.push_back(published.workAreaIDs(key1, profile->revision())); });
+    testing::shape(*profile, testing::columns());
+    EXPECT_EQ(published.workAreaIDs(key1, created), createdIDs) << "an unpublished change is not seen";
+    profile->publishSuccessfulMutation();
+
+    EXPECT_EQ(seenByObserver, (std::vector<std::optional<std::set<std::int64_t>>>{std::set<std::int64_t>{1, 2, 3}}));
+    EXPECT_EQ(published.workAreaIDs(key1, created), std::nullopt) << "another revision";
+    EXPECT_EQ(published.workAreaIDs("display:any|space-uuid:U2", created), std::nullopt) << "another Desktop";
 }
 
 TEST_F(DesktopProfileStoreTest, ConstructionMigratesLegacyLayoutIDsAndLogsAFailedMigration) {

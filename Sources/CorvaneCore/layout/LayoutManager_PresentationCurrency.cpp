@@ -1,0 +1,138 @@
+#include <algorithm>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/DisplayGeometry.hpp"
+#include "CorvaneCore/model/UserText.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+// Exactly one of the Spaces shown has the key on that display (display
+// identifiers compared without case).
+bool presentationCurrencyShowsExactlyOnce(const std::vector<NativeSpaceInfo>& currentSpaces, const std::string& key,
+                                          const std::string& displayIdentifier) {
+    const std::string display = caseFolded(displayIdentifier);
+    return std::count_if(currentSpaces.begin(), currentSpaces.end(), [&](const NativeSpaceInfo& space) {
+               return space.key() == key && caseFolded(space.displayIdentifier) == display;
+           }) == 1;
+}
+
+}  // namespace
+
+bool LayoutManager::isCurrent(const DesktopPresentationAuthorization& authorization) const {
+    if (isManagementPaused()) return false;
+    using Scope = DesktopPresentationScope;
+    if (const auto* logical = authorization.scope.as<Scope::VisibleLogicalWorkArea>()) {
+        return visibleLogicalWorkAreaIsCurrent(authorization, *logical);
+    }
+    if (const auto* accepted = authorization.scope.as<Scope::VisibleAcceptedFocus>()) {
+        return visibleAcceptedFocusIsCurrent(authorization, accepted->authority);
+    }
+    if (const auto* intent = authorization.scope.as<Scope::VisibleWorkAreaIntent>()) {
+        return visibleWorkAreaIntentIsCurrent(authorization, intent->authority);
+    }
+    return activeDesktopIsCurrent(authorization);
+}
+
+bool LayoutManager::activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const {
+    // A logical focus means the user is on a WorkArea, not the Desktop as a whole.
+    if (collaborators_.logicalWorkAreaFocus->focus()) return false;
+    const auto space = selectedSpace();
+    return collaborators_.managementStore->isCurrent(authorization.desktopManagementLease, space ? space->desktopManagementKey() : std::nullopt,
+                                                     /*permitsPending=*/false);
+}
+
+bool LayoutManager::visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                                    const DesktopPresentationScope::VisibleLogicalWorkArea& scope) const {
+    const LogicalWorkAreaFocus& focus = scope.focus;
+    if (collaborators_.logicalWorkAreaFocus->focus() != focus) return false;
+    if (focus.nativeSpaceID != authorization.nativeSpaceID) return false;
+    if (focus.spaceGeneration != collaborators_.desktopShortcutAuthority->generation()) return false;
+    if (focus.geometryGeneration != collaborators_.geometryGate.systemLayoutGeneration()) return false;
+    if (collaborators_.runtime->components().displayGeometryProvider->geometry(focus.displayIdentifier) != scope.displayGeometry) return false;
+    if (!collaborators_.managementStore->isCurrent(authorization.desktopManagementLease, focus.nativeSpaceID, /*permitsPending=*/false)) {
+        return false;
+    }
+    return presentationCurrencyShowsExactlyOnce(spaceSnapshot().currentSpaces, focus.nativeSpaceID, focus.displayIdentifier);
+}
+
+bool LayoutManager::visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                                   const VisibleWorkAreaIntentPresentationAuthority& authority) const {
+    const std::string key = authority.target.space.key();
+    if (authorization.nativeSpaceID != key || authorization.desktopManagementLease != authority.target.managementLease) return false;
+    if (!collaborators_.visibleTargetPresentationChecks->visibleDesktopTargetIsCurrent(authority.target)) return false;
+    if (collaborators_.focusTransitions.presentationAuthority(authority.transition.id) != authority.transition) return false;
+    // The profile's layers belong to the model queue: what it published at
+    // the authority's revision stands in for them.
+    const auto workAreaIDs =
+        collaborators_.runtime->components().profileStore->publishedActiveLayerWorkAreas().workAreaIDs(key, authority.profileRevision);
+    return workAreaIDs && workAreaIDs->contains(authority.workAreaID);
+}
+
+bool LayoutManager::visibleAcceptedFocusIsCurrent(const DesktopPresentationAuthorization& authorization,
+                                                  const VisibleTargetPresentationAuthority& authority) const {
+    const auto& checks = *collaborators_.visibleTargetPresentationChecks;
+    if (authorization.nativeSpaceID != authority.target.space.key() || authorization.desktopManagementLease != authority.target.managementLease ||
+        !checks.visibleDesktopTargetIsCurrent(authority.target)) {
+        return rejectVisibleAcceptedFocus(authority, "visible-target");
+    }
+    if (!checks.visibleTargetPresentationOwnerIsCurrent(authority)) return rejectVisibleAcceptedFocus(authority, "owner");
+    const auto& closure = collaborators_.closureFocus;
+    if (authority.claim.as<VisibleTargetPresentationClaim::AcceptedFocusClear>()) {
+        return closure.hasAcceptedFocusClear(authorization.nativeSpaceID, authority.profileRevision);
+    }
+    const auto& focused = *authority.claim.as<VisibleTargetPresentationClaim::FocusedWindow>();
+    if (!closure.hasExactFocusBaseline(authorization.nativeSpaceID, authority.profileRevision, focused.nativeIdentity, focused.trackingID,
+                                       focused.workAreaID)) {
+        return rejectVisibleAcceptedFocus(authority, "accepted-baseline");
+    }
+    if (!checks.physicalVisibleAcceptedFocusIsCurrent(focused.nativeIdentity, authority.target)) {
+        return rejectVisibleAcceptedFocus(authority, "physical-focus");
+    }
+    return true;
+}
+
+bool LayoutManager::rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority, const std::string& validationStage) const {
+    if (const auto* launch = authority.owner.as<VisibleTargetPresentationOwner::LogicalLaunch>()) {
+        collaborators_.log.trace("focus.presentation.logical-authority-rejected", launch->transactionID.rawValue,
+                                 {{"validationStage", validationStage}}, collaborators_.log.desktop());
+    }
+    return false;
+}
+
+std::optional<DesktopPresentationAuthorization> LayoutManager::activeDesktopPresentationAuthorization() {
+    const auto availability = effectiveManagementAvailability();
+    const auto* available = availability.as<EffectiveManagementAvailability::Available>();
+    if (!available) return std::nullopt;
+    const auto key = available->info.desktopManagementKey();
+    if (!key) return std::nullopt;
+    const DesktopPresentationAuthorization authorization{.nativeSpaceID = *key,
+                                                         .desktopManagementLease = available->lease,
+                                                         .scope = DesktopPresentationScope::ActiveDesktop{},
+                                                         .supersessionAuthority = {}};
+    // Held weakly: a presentation kept after the manager is gone is stale.
+    return authorization.bindingSupersessionValidation(
+        [manager = weak_from_this()](const DesktopPresentationAuthorization& bound) {
+            const auto live = manager.lock();
+            return live && live->isCurrent(bound);
+        },
+        collaborators_.presentationAuthorityIDs->makeUuid());
+}
+
+std::optional<std::uint64_t> LayoutManager::currentFocusTransitionTraceID() const {
+    const auto id = collaborators_.focusTransitions.currentTransitionID();
+    if (!id) return std::nullopt;
+    return id->rawValue;
+}
+
+}  // namespace corvane
