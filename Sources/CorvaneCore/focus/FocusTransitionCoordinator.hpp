@@ -5,13 +5,20 @@
 // still the current one (a frame write of that transition) checks and acts
 // while holding it.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
+
+// Why a focus transition began.
+enum class FocusTransitionCause { desktopNavigation, externalActivation };
 
 class FocusTransitionCoordinator {
 public:
@@ -19,10 +26,22 @@ public:
 
     struct TransitionState {
         FocusTransitionID id{};
+        FocusTransitionCause cause = FocusTransitionCause::desktopNavigation;
+        std::optional<std::string> sourceDescriptor{};
+        std::optional<std::string> destinationDescriptor{};
+        std::optional<std::int32_t> targetPID{};
     };
 
     struct Storage {
         std::optional<TransitionState> current{};
+        // The raw value of the last id issued.
+        std::uint64_t lastIssuedID = 0;
+    };
+
+    // Told, outside the lock, that a transition began or ended.
+    struct Hooks {
+        std::function<void(FocusTransitionID)> onBegin;
+        std::function<void(FocusTransitionID)> onEnd;
     };
 
     explicit FocusTransitionCoordinator(Runtime& runtime) : storage_(runtime.makeMutex(kLockName)) {}
@@ -39,8 +58,39 @@ public:
         });
     }
 
+    void setHooks(Hooks hooks) {
+        hooks_.withLock([&](Hooks& current) { current = std::move(hooks); });
+    }
+
+    // A new current transition, superseding any current one.
+    TransitionState begin(FocusTransitionCause cause, std::optional<std::string> sourceDescriptor, std::optional<std::string> destinationDescriptor,
+                          std::optional<std::int32_t> targetPID) {
+        const TransitionState began = storage_.withLock([&](Storage& storage) {
+            storage.current = TransitionState{.id = FocusTransitionID{++storage.lastIssuedID},
+                                              .cause = cause,
+                                              .sourceDescriptor = std::move(sourceDescriptor),
+                                              .destinationDescriptor = std::move(destinationDescriptor),
+                                              .targetPID = targetPID};
+            return *storage.current;
+        });
+        if (const auto onBegin = hooks_.snapshot().onBegin) onBegin(began.id);
+        return began;
+    }
+
+    // Ends the transition when it is still the current one; otherwise nothing.
+    void finish(FocusTransitionID id) {
+        const bool ended = storage_.withLock([&](Storage& storage) {
+            if (!storage.current || storage.current->id != id) return false;
+            storage.current.reset();
+            return true;
+        });
+        if (!ended) return;
+        if (const auto onEnd = hooks_.snapshot().onEnd) onEnd(id);
+    }
+
 private:
     Locked<Storage> storage_;
+    StateLocked<Hooks> hooks_{Hooks{}, "focus-transition-hooks"};
 };
 
 }  // namespace corvane

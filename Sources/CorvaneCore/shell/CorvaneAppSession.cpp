@@ -169,7 +169,7 @@ void CorvaneAppSession::buildSystemAccess() {
 // that other steps need stand here on their own.
 void CorvaneAppSession::buildModelSeam() {
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
-    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate));
+    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_);
     components_.layerHiding = std::make_shared<NoDesktopLayerHiding>();
     components_.availabilityPolicy = std::make_shared<ManagementAvailabilityPolicy>(
         [shuttingDown = modelShuttingDown_] { return shuttingDown->load(); }, *components_.managementState, *components_.desktopManagementStore);

@@ -17,6 +17,10 @@ bool IdleWindowClosureFocusCoordinator::explicitEffectLeaseIsCurrent(const Windo
            lease.ownershipGeneration == state.focusOwnershipGeneration;
 }
 
+void IdleWindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) {
+    state().withLock([&](State& state) { recordKnownIntent(state, binding, uuids_.makeUuid()); });
+}
+
 AppearanceSettings InMemoryAppearanceSettingsStore::settings() const {
     return settings_.withLock([](const AppearanceSettings& settings) { return settings; });
 }

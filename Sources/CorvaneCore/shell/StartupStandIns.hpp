@@ -42,9 +42,12 @@ private:
 // fallback; an explicit effect lease is current by the arbiter's own rule.
 class IdleWindowClosureFocusCoordinator final : public WindowClosureFocusCoordinator {
 public:
-    using WindowClosureFocusCoordinator::WindowClosureFocusCoordinator;
+    IdleWindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> gate, UuidGenerator& uuids)
+        : WindowClosureFocusCoordinator(runtime, std::move(gate)), uuids_(uuids) {}
 
     void invalidateForTopologyOrManagementChange() override {}
+    // With no closure work, a known intent only does the arbiter's bookkeeping.
+    void invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) override;
     bool activeFocusOwnerExists(const std::string&, double, const State&) const override { return false; }
     bool closureOwnershipBlocksRetirement(const NativeWindowIdentity&, double, const State&) const override { return false; }
     bool explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double now, const State& state) const override;
@@ -52,6 +55,9 @@ public:
                                           const State&) const override {
         return false;
     }
+
+private:
+    UuidGenerator& uuids_;
 };
 
 // No Desktop has layers that hide windows.
