@@ -14,6 +14,12 @@
 // Model operations run on the model queue "corvane.layout"; the frame
 // rejection memory lives in the enrollment controller behind its own lock.
 // Built with std::make_shared: validators it hands out hold it weakly.
+//
+// Built once at start-up from the pieces of other subsystems it is handed
+// (the operation controllers, the closure focus arbiter, the full-screen
+// focus return, the launch and presentation arbiters); it makes the queue
+// "corvane.layer-activation" and the event sequencer of the events it makes
+// itself, and installs the callbacks its pieces need of each other.
 
 #include <cstdint>
 #include <exception>
@@ -92,6 +98,18 @@ class LaunchArbiter;
 class LaunchPresentationContinuations;
 class Runtime;
 class WindowClosureFocusCoordinator;
+// Window rules.
+class NotificationCenter;
+class WindowRuleEditor;
+class WindowRuleFileStore;
+class WindowRulePlacementLedger;
+class WindowRulePlacementResolver;
+class WindowRuleSeedReader;
+class WindowSpaceMembershipProviding;
+struct AutomaticMutation;
+struct DesktopLayerSet;
+struct WindowRule;
+struct WindowRuleSeed;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -418,6 +436,35 @@ public:
                                                       const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
                                                       const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
 
+    // Window rules: the placement resolver, the one-time placement ledger,
+    // the rule editor's seeds and the editor itself, built with this
+    // manager's services once the rule store exists. The ledger hears of
+    // every enrollment from the profile store. The operations below need
+    // them started.
+    struct WindowRuleServices {
+        std::shared_ptr<WindowRuleFileStore> ruleStore;
+        // Where "corvane.layers-did-change" is posted.
+        std::shared_ptr<NotificationCenter> notifications;
+        // Absent: no window is placed on a Space.
+        std::shared_ptr<WindowSpaceMembershipProviding> windowSpaceMembershipProvider;
+    };
+    void startWindowRules(WindowRuleServices services);
+    void recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile);
+    bool claimWindowRuleTitlePass(std::int32_t pid);
+    std::map<Uuid, std::shared_ptr<WorkArea>> windowRulePlacementMoves(DesktopProfile& profile);
+    bool isWindowRulePlaced(const NativeWindowIdentity& identity) const;
+    bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;
+    std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile);
+    std::shared_ptr<WorkArea> windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const;
+    std::set<Uuid> appendWindowRuleDetachments(const DesktopProfile& profile, const std::map<Uuid, WindowManageability>& manageabilityByTrackingID,
+                                               std::vector<AutomaticMutation>& mutations);
+    std::vector<WindowRuleSeed> windowRuleSeeds() const;
+    std::optional<WindowRuleSeed> focusedWindowRuleSeed() const;
+    std::vector<NativeSpaceInfo> windowRuleDesktops() const;
+    std::map<std::string, DesktopLayerSet> windowRuleDesktopLayouts() const;
+    // How many windows the save detached.
+    int replaceWindowRules(const std::vector<WindowRule>& rules, bool recovering, const std::optional<std::vector<WindowRule>>& expectedRules);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -463,6 +510,11 @@ private:
     std::shared_ptr<ManagedWindow> focusedWindowOrNone();
     std::shared_ptr<DispatchQueue> layerActivationQueue_;
     WorkspaceEventSequencer workspaceEventSequencer_;
+    // Window rules.
+    std::shared_ptr<WindowRulePlacementResolver> windowRulePlacementResolver_;
+    std::shared_ptr<WindowRulePlacementLedger> windowRulePlacementLedger_;
+    std::shared_ptr<WindowRuleSeedReader> windowRuleSeedReader_;
+    std::shared_ptr<WindowRuleEditor> windowRuleEditor_;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

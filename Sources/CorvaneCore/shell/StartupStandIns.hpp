@@ -5,10 +5,6 @@
 // no work and no settings: only the configuration's built-in launchers, no
 // closure-focus work, no windows hidden by layers, the default appearance. Each subsystem replaces its own stand-in when it
 // is built.
-//
-// ActiveDesktopManagementQueries answers the two questions the start-up and
-// the management runtime ask of the layout manager about the active
-// Desktop, from the same sources the layout manager decides them from.
 
 #include <memory>
 #include <optional>
@@ -19,9 +15,6 @@
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
-#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
-#include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -75,25 +68,6 @@ public:
 
 private:
     StateLocked<AppearanceSettings> settings_{AppearanceSettings::defaults(), "startup-appearance-settings"};
-};
-
-class ActiveDesktopManagementQueries {
-public:
-    // The active Desktop's number, and whether an active Desktop is known.
-    struct DesktopProfileStatus {
-        int desktopNumber = 0;
-        bool isKnown = false;
-    };
-
-    ActiveDesktopManagementQueries(std::shared_ptr<const ManagementAvailabilityPolicy> policy, std::shared_ptr<const NativeSpaceProviding> spaces);
-
-    // The effective availability for the Space a fresh snapshot reports active.
-    EffectiveManagementAvailability availability() const;
-    DesktopProfileStatus desktopProfileStatus() const;
-
-private:
-    std::shared_ptr<const ManagementAvailabilityPolicy> policy_;
-    std::shared_ptr<const NativeSpaceProviding> spaces_;
 };
 
 }  // namespace corvane
