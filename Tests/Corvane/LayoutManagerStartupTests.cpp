@@ -104,7 +104,7 @@ TEST(LayoutManagerStartup, DisplayChangesAndWakeAskForAnUpdateAndQuittingShutsTh
     EXPECT_TRUE(layoutManager->effectiveManagementAvailability().as<EffectiveManagementAvailability::ShuttingDown>());
 }
 
-TEST(LayoutManagerStartup, ItsWindowRulePiecesOfferTheDesktopsAndSaveTheEditedRules) {
+TEST(LayoutManagerStartup, ItsWindowRuleComponentsOfferTheDesktopsAndSaveTheEditedRules) {
     StartupHarness app;
     stageOneDesktop(app);
     std::vector<NativeSpaceInfo> desktops;

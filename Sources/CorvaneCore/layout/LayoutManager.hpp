@@ -15,11 +15,11 @@
 // rejection memory lives in the enrollment controller behind its own lock.
 // Built with std::make_shared: validators it hands out hold it weakly.
 //
-// Built once at start-up from the pieces of other subsystems it is handed
+// Built once at start-up from the components of other subsystems it is handed
 // (the operation controllers, the closure focus arbiter, the full-screen
 // focus return, the launch and presentation arbiters); it makes the queue
 // "corvane.layer-activation" and the event sequencer of the events it makes
-// itself, and installs the callbacks its pieces need of each other.
+// itself, and installs the callbacks its components need of each other.
 
 #include <cstdint>
 #include <exception>
@@ -163,7 +163,7 @@ public:
         std::shared_ptr<InputServices> inputServices;
         std::shared_ptr<ProcessServices> processServices;
         // Composition: the runtime the manager makes its own queues on, and
-        // the pieces of other subsystems it is handed (the operation
+        // the components of other subsystems it is handed (the operation
         // controllers with the explicit gate and the automatic coordinator).
         Runtime& dispatch;
         WorkspaceOperationControllers operationControllers;

@@ -12,8 +12,8 @@
 
 namespace corvane {
 
-// The callbacks the manager's pieces need of each other. None holds the
-// manager: each holds the piece it calls.
+// The callbacks the manager's components need of each other. None holds
+// the manager: each holds the component it calls.
 void LayoutManager::installConstructionCallbacks() {
     std::shared_ptr<WindowClosureFocusCoordinator> closure = collaborators_.closureFocus;
     ExplicitLayoutController& explicitGate = *collaborators_.operationControllers.explicitController;

@@ -171,9 +171,9 @@ void CorvaneAppSession::buildSystemAccess() {
     components_.skyLight = std::make_shared<SkyLightProbe>(*platform.spaceFramework);
 }
 
-// Step 10: the workspace model and the layout manager. The pieces come
+// Step 10: the workspace model and the layout manager. The components come
 // into being in their start-up order; the layout manager builds the rest
-// itself and installs the callbacks its pieces need of each other.
+// itself and installs the callbacks its components need of each other.
 void CorvaneAppSession::buildModelSeam() {
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
     components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_);
@@ -248,7 +248,7 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions);
 }
 
-// Steps 10.9 and 10.10: the layout manager with its window-rule pieces,
+// Steps 10.9 and 10.10: the layout manager with its window-rule components,
 // then the native Space pause from the probe's capability, once.
 void CorvaneAppSession::buildLayoutManager() {
     buildLayoutManagerStandIns();

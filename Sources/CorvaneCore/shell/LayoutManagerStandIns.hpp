@@ -1,6 +1,6 @@
 #pragma once
 
-// What the start-up hands the layout manager in place of the pieces of
+// What the start-up hands the layout manager in place of the components of
 // subsystems that are not built yet. Each answers as its subsystem does with
 // no work to do: no overlays, no launches, no automatic planning (every
 // update withholds its observation), no Desktop shortcuts, no window

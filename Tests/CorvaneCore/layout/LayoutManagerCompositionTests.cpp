@@ -16,7 +16,7 @@ struct UpdateRequests {
     }
 };
 
-TEST(LayoutManagerShutdown, StopsItsPiecesInOrderThenIgnoresHandlersAndDropsUpdateRequests) {
+TEST(LayoutManagerShutdown, StopsItsCollaboratorsInOrderThenIgnoresHandlersAndDropsUpdateRequests) {
     LayoutWorld world;
     UpdateRequests requests;
     world.manager->setAutomaticUpdateRequestHandler(requests.handler());
