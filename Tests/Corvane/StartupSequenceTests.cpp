@@ -7,6 +7,7 @@
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -72,15 +73,19 @@ TEST(StartupSequenceTest, ActivatesManagementOnceWhateverTheBootstrapDecides) {
         bool trusted;
         std::optional<std::string> bootstrapLine;
         std::set<std::string> safetySources;
+        // The bootstrap activates management itself, once it has run
+        // inside the main loop; every other path activates it at start-up.
+        int activationsBeforeLoop;
     };
     const Case cases[] = {
-        {"available", {}, true, std::nullopt, {}},
-        {"bootstrap switched off", {{"CORVANE_BOOTSTRAP", "0"}}, true, "Startup bootstrap disabled with CORVANE_BOOTSTRAP=0.", {}},
+        {"available", {}, true, std::nullopt, {}, 0},
+        {"bootstrap switched off", {{"CORVANE_BOOTSTRAP", "0"}}, true, "Startup bootstrap disabled with CORVANE_BOOTSTRAP=0.", {}, 1},
         {"not trusted",
          {},
          false,
          "Startup bootstrap skipped because management is unavailable on the active Desktop.",
-         {safety_pause_source::kAccessibility}},
+         {safety_pause_source::kAccessibility},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +103,7 @@ TEST(StartupSequenceTest, ActivatesManagementOnceWhateverTheBootstrapDecides) {
 
         app.run();
 
-        EXPECT_EQ(counter.activations(), 1);
+        EXPECT_EQ(counter.activations(), c.activationsBeforeLoop);
         EXPECT_EQ(active, true);
         EXPECT_EQ(sources, c.safetySources);
         const std::vector<std::string> all = app.allMessages();
@@ -192,7 +197,7 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     const std::filesystem::path marker = AppRunStateStore::markerURL(app.platform().applicationSupportDirectory);
     std::shared_ptr<ActiveDesktopSelectionMonitor> selection;
     std::shared_ptr<ExcludedWindowObserver> excluded;
-    std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop;
+    std::shared_ptr<LayoutManager> layoutManager;
     std::optional<bool> runningBeforeQuit;
     // What had happened by the time each observer went away.
     struct Removal {
@@ -204,14 +209,14 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     std::vector<Removal> removals;
     app.whenObserverRemoved([&](const std::string& name) {
         removals.push_back({name, app.input().monitorCount(),
-                            activeDesktop && activeDesktop->availability().as<EffectiveManagementAvailability::ShuttingDown>() != nullptr,
+                            layoutManager && layoutManager->effectiveManagementAvailability().as<EffectiveManagementAvailability::ShuttingDown>() != nullptr,
                             std::filesystem::exists(marker)});
     });
     app.at(1, [&] {
         const CorvaneAppSession::Components& components = app.session()->components();
         selection = components.desktopSelection;
         excluded = components.excludedWindows;
-        activeDesktop = components.activeDesktop;
+        layoutManager = components.layoutManager;
         runningBeforeQuit = selection->isRunning() && app.input().monitorCount() > 0 && excluded->isRunning() && std::filesystem::exists(marker) &&
                             app.session()->components().turnMonitor->isSamplerRunning() == everyMonitor;
     });
@@ -223,7 +228,7 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     EXPECT_EQ(runningBeforeQuit, true);
     EXPECT_FALSE(selection->isRunning());
     EXPECT_FALSE(excluded->isRunning());
-    EXPECT_TRUE(activeDesktop->availability().as<EffectiveManagementAvailability::ShuttingDown>());
+    EXPECT_TRUE(layoutManager->effectiveManagementAvailability().as<EffectiveManagementAvailability::ShuttingDown>());
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_EQ(app.messages("app").back(), "Corvane stopped.");
     // The selection monitor stops and the model shuts down before the

@@ -12,6 +12,7 @@
 // belongs to its implementation.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,8 +28,11 @@
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
+
+struct FocusProvisionalPresentationRevocationAuthorization;
 
 class WindowClosureFocusCoordinator {
 public:
@@ -122,10 +126,59 @@ public:
         });
     }
 
+    // Known intents, the revocation slot and shutdown.
+    //
+    // An explicit operation binding itself to a known intent: its workspace
+    // authority and the known-intent revision it read before it began.
+    struct KnownIntentBinding {
+        ExplicitWorkspaceOperationAuthority workspaceAuthority{};
+        std::uint64_t expectedKnownIntentRevision = 0;
+    };
+    using ProvisionalPresentationRevocationHandler = std::function<void(const FocusProvisionalPresentationRevocationAuthorization&)>;
+
+    // The record stored for that explicit operation, or none; under the lock.
+    std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority(const ExplicitWorkspaceOperationAuthority& workspaceAuthority) {
+        return state_.withLock([&](const State& state) -> std::optional<WindowClosureExplicitIntentAuthority> {
+            if (!state.explicitIntentAuthority || state.explicitIntentAuthority->workspaceAuthority != workspaceAuthority) return std::nullopt;
+            return state.explicitIntentAuthority;
+        });
+    }
+    // A known user intent arrived: closure work in flight loses its claim,
+    // and a binding operation becomes the stored explicit authority.
+    virtual void invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) = 0;
+    // Called with an authorization whose provisional focus highlight must go.
+    void setProvisionalPresentationRevocationHandler(ProvisionalPresentationRevocationHandler handler) {
+        revocationHandler_.withLock([&](ProvisionalPresentationRevocationHandler& current) { current = std::move(handler); });
+    }
+    ProvisionalPresentationRevocationHandler provisionalPresentationRevocationHandler() const { return revocationHandler_.snapshot(); }
+    // No lease is current afterwards and no explicit authority is stored.
+    virtual void shutdown() {
+        state_.withLock([](State& state) {
+            state.isShuttingDown = true;
+            state.explicitIntentAuthority.reset();
+        });
+    }
+
+protected:
+    // The bookkeeping every known intent does, under the lock: the revision
+    // moves on; a binding whose expected revision is still the state's
+    // becomes the stored authority under the new revision, and anything
+    // else leaves no authority stored, which refuses the operation.
+    static void recordKnownIntent(State& state, const std::optional<KnownIntentBinding>& binding, const Uuid& authorityID) {
+        const bool bindingIsCurrent = binding && !state.isShuttingDown && binding->expectedKnownIntentRevision == state.knownIntentRevision;
+        state.knownIntentRevision += 1;
+        state.explicitIntentAuthority.reset();
+        if (bindingIsCurrent) {
+            state.explicitIntentAuthority = WindowClosureExplicitIntentAuthority{authorityID, binding->workspaceAuthority, state.knownIntentRevision};
+        }
+    }
+
 private:
     const Clock* clock_;
     Locked<State> state_;
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate_;
+    // Known intents, the revocation slot and shutdown.
+    StateLocked<ProvisionalPresentationRevocationHandler> revocationHandler_{{}, "window-closure-revocation-handler"};
 };
 
 }  // namespace corvane

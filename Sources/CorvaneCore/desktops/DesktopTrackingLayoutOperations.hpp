@@ -23,6 +23,8 @@ public:
     virtual void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) = 0;
     // The selected Space has the Desktop's key, Space UUID and display.
     virtual bool activeSpaceMatches(const DesktopProfile& profile) = 0;
+    // Notes a system wake for automatic Space ownership.
+    virtual void noteAutomaticSystemDidWake() = 0;
 };
 
 }  // namespace corvane

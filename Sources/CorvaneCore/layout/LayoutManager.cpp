@@ -24,7 +24,10 @@ std::string appKitRectangleText(const Rect& rect) {
            layoutManagerNumberText(rect.width()) + ", " + layoutManagerNumberText(rect.height()) + "}}";
 }
 
-LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
+LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::move(collaborators)) {
+    layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
+    installConstructionCallbacks();
+}
 
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();

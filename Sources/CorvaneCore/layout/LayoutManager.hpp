@@ -14,6 +14,12 @@
 // Model operations run on the model queue "corvane.layout"; the frame
 // rejection memory lives in the enrollment controller behind its own lock.
 // Built with std::make_shared: validators it hands out hold it weakly.
+//
+// Built once at start-up from the components of other subsystems it is handed
+// (the operation controllers, the closure focus arbiter, the full-screen
+// focus return, the launch and presentation arbiters); it makes the queue
+// "corvane.layer-activation" and the event sequencer of the events it makes
+// itself, and installs the callbacks its components need of each other.
 
 #include <cstdint>
 #include <exception>
@@ -53,6 +59,14 @@
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/Geometry.hpp"
+// Composition, handlers, shutdown and the start-up bootstrap.
+#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/model/LayoutDefinition.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventSequencer.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -78,6 +92,28 @@ class WorkspaceModelRuntime;
 class LogicalWorkAreaFocusStore;
 class VisibleTargetPresentationChecks;
 class WindowClosureFocusCoordinator;
+// Composition, handlers, shutdown and the start-up bootstrap.
+class AutomaticSpaceOwnershipCoordinator;
+class DisplayGeometryProviding;
+class DispatchQueue;
+class FocusPresentationArbiter;
+class FullScreenFocusReturnCoordinator;
+class LaunchArbiter;
+class LaunchPresentationContinuations;
+class Runtime;
+class WindowClosureFocusCoordinator;
+// Window rules.
+class NotificationCenter;
+class WindowRuleEditor;
+class WindowRuleFileStore;
+class WindowRulePlacementLedger;
+class WindowRulePlacementResolver;
+class WindowRuleSeedReader;
+class WindowSpaceMembershipProviding;
+struct AutomaticMutation;
+struct DesktopLayerSet;
+struct WindowRule;
+struct WindowRuleSeed;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -122,7 +158,7 @@ public:
         // The clock of the automatic geometry gate.
         UptimeProvider automaticOwnershipUptimeProvider;
         // The owners of the pauses and of each Desktop's management mode.
-        std::shared_ptr<const ManagementStateController> managementState;
+        std::shared_ptr<ManagementStateController> managementState;
         std::shared_ptr<const DesktopManagementStore> managementStore;
         // Its generation stales undo capture leases.
         std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
@@ -131,12 +167,22 @@ public:
         std::shared_ptr<InputServices> inputServices;
         std::shared_ptr<ProcessServices> processServices;
         // Presentation currency: the logical WorkArea focus, the presentation
-        // side's target checks, the accepted focus the closure coordinator
-        // records, and the ids of new supersession authorities.
+        // side's target checks and the ids of new supersession authorities
+        // (the accepted focus is the closure coordinator's, below).
         std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
         std::shared_ptr<const VisibleTargetPresentationChecks> visibleTargetPresentationChecks;
-        const WindowClosureFocusCoordinator& closureFocus;
         std::shared_ptr<UuidGenerator> presentationAuthorityIDs;
+        // Composition: the runtime the manager makes its own queues on, and
+        // the components of other subsystems it is handed (the operation
+        // controllers with the explicit gate and the automatic coordinator).
+        Runtime& dispatch;
+        WorkspaceOperationControllers operationControllers;
+        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn;
+        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<LaunchPresentationContinuations> launchPresentations;
+        std::shared_ptr<FocusPresentationArbiter> presentationArbiter;
+        std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
     };
 
     // A window-rule placement given up, by the Desktop and WorkArea it held.
@@ -325,6 +371,118 @@ public:
     std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization();
     // The current focus transition's id for traces, none when idle.
     std::optional<std::uint64_t> currentFocusTransitionTraceID() const;
+    // Composition, handlers and shutdown.
+    //
+    // Each setter enters the model queue and stores the handler under the
+    // presentation controller's lock; never call them from the model queue.
+    // Installing the focus handler wakes the launch presentations waiting
+    // for it.
+    void setFocusPresentationHandler(WorkspacePresentationController::FocusHandler handler);
+    void setFocusPresentationClearHandler(WorkspacePresentationController::ClearHandler handler);
+    void setProvisionalFocusPresentationRevocationHandler(WorkspacePresentationController::ProvisionalRevocationHandler handler);
+    void setFocusVisualIntentHandler(WorkspacePresentationController::FocusVisualIntentHandler handler);
+    void setFocusVisualIntentRevocationHandler(WorkspacePresentationController::FocusVisualIntentRevocationHandler handler);
+    void setStructuralPresentationHandler(WorkspacePresentationController::StructuralHandler handler);
+    void setWorkspaceNoticeHandler(WorkspacePresentationController::NoticeHandler handler);
+    // Ignored once shutting down.
+    void setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler);
+    // Main thread, for display changes, wake and similar system events: the
+    // Space capability is refreshed and waiting launch presentations woken;
+    // an update is asked for only while no pause is on; then `onReconciled`.
+    void handleSystemLayoutDidChange(WorkspaceEventKind eventKind, const std::function<void()>& onReconciled = {});
+    void retrySystemLayoutReconciliation(WorkspaceEventKind eventKind);
+    std::shared_ptr<DisplayGeometryProviding> displayGeometryProvider() const;
+    // Drops the single undo step; enters the model queue.
+    void invalidateUndoOperation();
+    // The launch destination is cleared first; then the undo runs as an
+    // explicit operation. Its message.
+    std::string undoLastWindowOperation();
+    // The serial queue Desktop layers are activated on.
+    const std::shared_ptr<DispatchQueue>& layerActivationQueue() const { return layerActivationQueue_; }
+    // Stops, in order: new operations, the full-screen focus return, closure
+    // focus work, the launch destination, pending presentations, the model
+    // runtime (its update handler dropped), focus recovery, the current
+    // focus transition.
+    void shutdown();
+
+    // Layouts, each on the model queue against the runtime's layout store
+    // (only `saveLayoutUnlocked` is for callers already there).
+    std::vector<LayoutDefinition> layoutDefinitions();
+    std::string defaultLayoutID();
+    std::string setDefaultLayout(const std::string& id);
+    // A different previous id renames; no previous id refuses an id taken
+    // by a custom layout; otherwise saves.
+    std::string saveLayout(const LayoutDefinition& definition, const std::optional<std::string>& replacing);
+    std::string saveLayoutUnlocked(const LayoutDefinition& definition);
+    static bool isBuiltInLayout(const std::string& id);
+    bool isCustomLayout(const std::string& id);
+
+    // Focus transitions: a new one supersedes the current one; finishing
+    // one that is no longer current does nothing.
+    FocusTransitionID beginFocusTransition(FocusTransitionCause cause, const std::optional<std::string>& sourceDescriptor,
+                                           const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID);
+    void finishFocusTransition(FocusTransitionID id);
+    // Sets or lifts the "native-space" safety pause from the probe's answer.
+    NativeSpaceCapability refreshNativeSpaceCapability();
+    // Visits the active Desktop inside a focus transition of its own, which
+    // ends whether the visit succeeded or threw.
+    std::string visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent);
+
+    // The start-up bootstrap and start-up focus restoration.
+    //
+    // Who had focus at launch, and where management stood.
+    struct StartupFocusRestorationMemento {
+        std::optional<std::string> activeSpaceDescriptor;
+        std::uint64_t spaceGeneration = 0;
+        std::uint64_t workspaceOperationGeneration = 0;
+        std::shared_ptr<ManagedWindow> focusedWindow;
+    };
+    // None when the focused window cannot be read (no focused window is fine).
+    std::optional<StartupFocusRestorationMemento> captureStartupFocusRestorationMemento();
+    // Initialises the visible managed Desktops and runs one automatic update;
+    // the message for the log. Throws the gate's errors before any model
+    // work, and when the active Space changed during the update.
+    std::string bootstrapCurrentWindows(const std::optional<WorkspaceEvent>& event,
+                                        const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+                                        const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
+    // Same Space, no Space change taken over, no explicit operation since,
+    // and the same focused window (or none, as then).
+    bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
+    // Focuses the active Desktop's selected WorkArea; the command's message.
+    std::string restoreStartupFocus();
+    // One serialized automatic update; none when it withheld its observation.
+    std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event,
+                                                      const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+                                                      const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
+
+    // Window rules: the placement resolver, the one-time placement ledger,
+    // the rule editor's seeds and the editor itself, built with this
+    // manager's services once the rule store exists. The ledger hears of
+    // every enrollment from the profile store. The operations below need
+    // them started.
+    struct WindowRuleServices {
+        std::shared_ptr<WindowRuleFileStore> ruleStore;
+        // Where "corvane.layers-did-change" is posted.
+        std::shared_ptr<NotificationCenter> notifications;
+        // Absent: no window is placed on a Space.
+        std::shared_ptr<WindowSpaceMembershipProviding> windowSpaceMembershipProvider;
+    };
+    void startWindowRules(WindowRuleServices services);
+    void recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile);
+    bool claimWindowRuleTitlePass(std::int32_t pid);
+    std::map<Uuid, std::shared_ptr<WorkArea>> windowRulePlacementMoves(DesktopProfile& profile);
+    bool isWindowRulePlaced(const NativeWindowIdentity& identity) const;
+    bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;
+    std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile);
+    std::shared_ptr<WorkArea> windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const;
+    std::set<Uuid> appendWindowRuleDetachments(const DesktopProfile& profile, const std::map<Uuid, WindowManageability>& manageabilityByTrackingID,
+                                               std::vector<AutomaticMutation>& mutations);
+    std::vector<WindowRuleSeed> windowRuleSeeds() const;
+    std::optional<WindowRuleSeed> focusedWindowRuleSeed() const;
+    std::vector<NativeSpaceInfo> windowRuleDesktops() const;
+    std::map<std::string, DesktopLayerSet> windowRuleDesktopLayouts() const;
+    // How many windows the save detached.
+    int replaceWindowRules(const std::vector<WindowRule>& rules, bool recovering, const std::optional<std::vector<WindowRule>>& expectedRules);
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -367,6 +525,25 @@ private:
                                        const VisibleTargetPresentationAuthority& authority) const;
     // False; a logical launch's refusal is traced with the stage that refused it.
     bool rejectVisibleAcceptedFocus(const VisibleTargetPresentationAuthority& authority, const std::string& validationStage) const;
+    // Composition, handlers, shutdown and the start-up bootstrap.
+    void installConstructionCallbacks();
+    WorkspacePresentationController& presentation() const;
+    template <class Slot>
+    void storePresentationHandler(Slot WorkspacePresentationController::State::*slot, Slot handler);
+    // Asks the installed handler, outside the model queue, for an update.
+    void requestAutomaticUpdate(WorkspaceEventKind eventKind);
+    std::optional<std::string> currentSpaceKey() const;
+    DesktopManagementLease ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                                    const std::optional<DesktopManagementLease>& desktopResumeLease) const;
+    // The focused window; none when no window has focus, throwing anything else.
+    std::shared_ptr<ManagedWindow> focusedWindowOrNone();
+    std::shared_ptr<DispatchQueue> layerActivationQueue_;
+    WorkspaceEventSequencer workspaceEventSequencer_;
+    // Window rules.
+    std::shared_ptr<WindowRulePlacementResolver> windowRulePlacementResolver_;
+    std::shared_ptr<WindowRulePlacementLedger> windowRulePlacementLedger_;
+    std::shared_ptr<WindowRuleSeedReader> windowRuleSeedReader_;
+    std::shared_ptr<WindowRuleEditor> windowRuleEditor_;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -87,7 +87,7 @@ bool LayoutManager::visibleAcceptedFocusIsCurrent(const DesktopPresentationAutho
         return rejectVisibleAcceptedFocus(authority, "visible-target");
     }
     if (!checks.visibleTargetPresentationOwnerIsCurrent(authority)) return rejectVisibleAcceptedFocus(authority, "owner");
-    const auto& closure = collaborators_.closureFocus;
+    const auto& closure = *collaborators_.closureFocus;
     if (authority.claim.as<VisibleTargetPresentationClaim::AcceptedFocusClear>()) {
         return closure.hasAcceptedFocusClear(authorization.nativeSpaceID, authority.profileRevision);
     }

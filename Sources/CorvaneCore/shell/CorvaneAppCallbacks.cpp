@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 
@@ -26,7 +27,7 @@ std::function<void()> managementStateChangeHandler(Runtime& runtime, std::weak_p
 }
 
 ManagementRuntimeController::Effects productionManagementRuntimeEffects(ManagementRuntimeCollaborators collaborators) {
-    std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop = collaborators.activeDesktop;
+    std::shared_ptr<LayoutManager> layoutManager = collaborators.layoutManager;
     std::shared_ptr<DesktopLayerHiding> layerHiding = collaborators.layerHiding;
     std::shared_ptr<WindowClosureFocusCoordinator> closure = collaborators.windowClosureFocus;
     return ManagementRuntimeController::Effects{
@@ -37,13 +38,17 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
         .reconcileHotKeys = [](bool) {},
         .hideFeedback = [] {},
         .invalidateLaunchAuthority = [closure] { closure->invalidateForTopologyOrManagementChange(); },
-        .reconcileLayoutAfterResume = [layerHiding] { layerHiding->reconcileLayerHiding(); },
+        .reconcileLayoutAfterResume =
+            [layoutManager, layerHiding] {
+                layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged);
+                layerHiding->reconcileLayerHiding();
+            },
         .noteManagementResumed =
             [](const std::shared_ptr<ManagementResumeCompletion>& completion) {
                 if (completion) completion->run();
             },
-        .managementAvailable = [activeDesktop] { return activeDesktop->availability().isAvailable(); },
-        .effectiveAvailability = [activeDesktop] { return activeDesktop->availability(); },
+        .managementAvailable = [layoutManager] { return layoutManager->effectiveManagementAvailability().isAvailable(); },
+        .effectiveAvailability = [layoutManager] { return layoutManager->effectiveManagementAvailability(); },
         .restoreHiddenLayers = [layerHiding] { layerHiding->restoreHiddenLayerWindows(std::nullopt, std::nullopt, "management-paused"); },
     };
 }

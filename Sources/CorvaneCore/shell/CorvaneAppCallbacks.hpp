@@ -13,8 +13,8 @@
 
 namespace corvane {
 
-class ActiveDesktopManagementQueries;
 class DesktopLayerHiding;
+class LayoutManager;
 class WindowClosureFocusCoordinator;
 
 // Called by the focus executor, off the main thread, after it asked an
@@ -32,7 +32,7 @@ std::function<void()> managementStateChangeHandler(Runtime& runtime, std::weak_p
 struct ManagementRuntimeCollaborators {
     std::shared_ptr<WindowClosureFocusCoordinator> windowClosureFocus;
     std::shared_ptr<DesktopLayerHiding> layerHiding;
-    std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop;
+    std::shared_ptr<LayoutManager> layoutManager;
 };
 
 // Automatic tiling counts as not running: nothing to start or stop, and a

@@ -8,12 +8,19 @@
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
-#include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
@@ -21,6 +28,8 @@
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/MissionControlPresence.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
@@ -81,6 +90,7 @@ void CorvaneAppSession::build() {
     buildSystemAccess();
     buildModelSeam();
     buildWorkspaceModel();
+    buildLayoutManager();
     installTurnMonitor();
     buildExcludedWindowObserver();
     buildAutomaticWork();
@@ -162,43 +172,128 @@ void CorvaneAppSession::buildSystemAccess() {
     components_.skyLight = std::make_shared<SkyLightProbe>(*platform.spaceFramework);
 }
 
-// Step 10: the workspace model. The layout manager is created here, from
-// the configuration, the management state and store, the window
-// controller, the layout stores, the probe and the coordinators below, and
-// handed to every later step that names it; until it exists, its pieces
-// that other steps need stand here on their own.
+// Step 10: the workspace model and the layout manager. The components come
+// into being in their start-up order; the layout manager builds the rest
+// itself and installs the callbacks its components need of each other.
 void CorvaneAppSession::buildModelSeam() {
+    components_.logicalWorkAreaFocus = std::make_shared<LogicalWorkAreaFocusStore>(std::make_shared<DirectionalIntentGeneration>());
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
-    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate));
+    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_);
+    components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
     components_.layerHiding = std::make_shared<NoDesktopLayerHiding>();
-    components_.availabilityPolicy = std::make_shared<ManagementAvailabilityPolicy>(
-        [shuttingDown = modelShuttingDown_] { return shuttingDown->load(); }, *components_.managementState, *components_.desktopManagementStore);
-    components_.activeDesktop = std::make_shared<ActiveDesktopManagementQueries>(components_.availabilityPolicy, components_.skyLight);
 }
 
-// Step 10.6: the model runtime and the components the layout manager will
-// work through, with the default appearance until its settings exist.
+// Steps 10.4 to 10.8: the operation controllers, the retirement judge, the
+// model runtime with the model components, the focus transitions and the
+// automatic gates; the default appearance until its settings exist.
 void CorvaneAppSession::buildWorkspaceModel() {
     PlatformServices& platform = services_.platform;
-    components_.operationCoordinator = std::make_shared<WorkspaceOperationCoordinator>();
-    components_.commitArbitration = std::make_shared<ModelCommitArbitration>(*components_.windowClosureFocus, log_, uuids_);
-    components_.focusTransitions = std::make_shared<FocusTransitionCoordinator>(runtime_);
-    components_.frameEffects = std::make_shared<WindowFrameEffectBoundary>(runtime_, *components_.accessibility);
-    components_.displayGeometry = std::make_shared<SystemDisplayGeometryProvider>(platform.screens, platform.windowServer);
-    components_.appearanceSettings = std::make_shared<InMemoryAppearanceSettingsStore>();
+    Components& c = components_;
+    c.operationCoordinator = std::make_shared<WorkspaceOperationCoordinator>();
+    c.frameEffects = std::make_shared<WindowFrameEffectBoundary>(runtime_, *c.accessibility);
+    c.explicitGate = std::make_shared<BookkeepingExplicitGate>(c.operationCoordinator);
+    c.transactionExecutor = std::make_shared<LayoutTransactionExecutor>(c.accessibility->frameAccessor(), *c.frameEffects);
+    c.automaticCoordinator = std::make_shared<WithholdingAutomaticCoordinator>();
+    c.commitArbitration = std::make_shared<ModelCommitArbitration>(*c.windowClosureFocus, log_, uuids_);
+
+    c.windowRetirement = std::make_shared<WindowRetirementCoordinator>(
+        runtime_, log_,
+        WindowRetirementCoordinator::Parameters{
+            .minimumCorroborationInterval = startup_tuning::kRetirementMinimumCorroborationInterval,
+            .requiredCorroborationCount = startup_tuning::kRetirementRequiredCorroborationCount,
+            .maximumAuthorizationAge = startup_tuning::kRetirementMaximumAuthorizationAge,
+            .tombstoneLifetime = startup_tuning::kRetirementTombstoneLifetime,
+            .destructionEventReplayGuardLifetime = startup_tuning::kRetirementDestructionEventReplayGuardLifetime,
+        },
+        [&runtime = runtime_] { return runtime.clock().uptime(); });
+
+    c.displayGeometry = std::make_shared<SystemDisplayGeometryProvider>(platform.screens, platform.windowServer);
+    c.appearanceSettings = std::make_shared<InMemoryAppearanceSettingsStore>();
     std::shared_ptr<WindowServer> windowServer = platform.windowServer;
-    components_.workspaceLayout = std::make_shared<WorkspaceLayoutController>(
-        *components_.accessibility, *components_.frameEffects, [windowServer] { return DebugWindows::snapshots(*windowServer); },
-        *components_.displayGeometry, components_.appearanceSettings,
-        [windowServer] { return windowServer->displayBounds(windowServer->mainDisplay()); });
-    components_.windowEnrollment = std::make_shared<WindowEnrollmentController>();
+    c.workspaceLayout = std::make_shared<WorkspaceLayoutController>(
+        *c.accessibility, *c.frameEffects, [windowServer] { return DebugWindows::snapshots(*windowServer); }, *c.displayGeometry,
+        c.appearanceSettings, [windowServer] { return windowServer->displayBounds(windowServer->mainDisplay()); });
+    c.windowEnrollment = std::make_shared<WindowEnrollmentController>();
+    c.canonicalRegistry = std::make_shared<CanonicalWindowRegistry>();
+    const bool canonicalIdentity = configuration_.canonicalIdentityEnabled;
+    auto stateStore = std::make_shared<WorkspaceStateStore>(c.canonicalRegistry, canonicalIdentity, log_);
+    c.identityReconciler =
+        std::make_shared<WindowIdentityReconciler>(*c.accessibility, *stateStore, c.canonicalRegistry, canonicalIdentity, *c.windowRetirement, log_);
+    c.profileStore = std::make_shared<DesktopProfileStore>(*c.layoutStore, *c.spaceLayoutStore, c.skyLight, log_);
+    c.presentation = std::make_shared<OverlayFreePresentationController>();
 
     WorkspaceModelRuntime::Components model;
-    model.workspaceLayoutController = components_.workspaceLayout;
-    model.windowEnrollmentController = components_.windowEnrollment;
-    model.layoutStore = components_.layoutStore;
-    model.displayGeometryProvider = components_.displayGeometry;
-    components_.modelRuntime = std::make_shared<WorkspaceModelRuntime>(runtime_, std::move(model));
+    model.workspaceLayoutController = c.workspaceLayout;
+    model.workspacePresentationController = c.presentation;
+    model.windowEnrollmentController = c.windowEnrollment;
+    model.workspaceStateStore = stateStore;
+    model.canonicalWindowRegistry = c.canonicalRegistry;
+    model.windowRetirementCoordinator = c.windowRetirement;
+    model.windowIdentityReconciler = c.identityReconciler;
+    model.layoutStore = c.layoutStore;
+    model.profileStore = c.profileStore;
+    model.displayGeometryProvider = c.displayGeometry;
+    c.modelRuntime = std::make_shared<WorkspaceModelRuntime>(runtime_, std::move(model));
+
+    c.focusTransitions = std::make_shared<FocusTransitionCoordinator>(runtime_);
+    c.spaceOwnership = std::make_shared<UnplannedSpaceOwnership>();
+    c.geometryGate = std::make_shared<UnplannedGeometryAuthority>();
+}
+
+void CorvaneAppSession::buildLayoutManagerStandIns() {
+    Components& c = components_;
+    c.launchArbiter = std::make_shared<IdleLaunchArbiter>();
+    c.presentationArbiter = std::make_shared<IdleFocusPresentationArbiter>();
+    c.visibleTargetChecks = std::make_shared<NoVisibleTargetPresentations>();
+    c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
+    c.enrollmentOperations = std::make_shared<NoWindowEnrollment>();
+    c.focusModel = std::make_shared<NoFocusModel>();
+    c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions);
+}
+
+// Steps 10.9 and 10.10: the layout manager with its window-rule components,
+// then the native Space pause from the probe's capability, once.
+void CorvaneAppSession::buildLayoutManager() {
+    buildLayoutManagerStandIns();
+    PlatformServices& platform = services_.platform;
+    Components& c = components_;
+    const auto uptime = [&runtime = runtime_] { return runtime.clock().uptime(); };
+    c.layoutManager = std::make_shared<LayoutManager>(LayoutManager::Collaborators{
+        .runtime = c.modelRuntime,
+        .accessibility = *c.accessibility,
+        .frameEffects = *c.frameEffects,
+        .transactionExecutor = *c.transactionExecutor,
+        .operations = *c.operationCoordinator,
+        .commitArbitration = *c.commitArbitration,
+        .focusTransitions = *c.focusTransitions,
+        .geometryGate = *c.geometryGate,
+        .focusModel = *c.focusModel,
+        .desktopTracking = *c.desktopTracking,
+        .enrollment = *c.enrollmentOperations,
+        .log = log_,
+        .configuration = configuration_,
+        .ownProcessIdentifier = platform.processServices->currentProcessID(),
+        .automaticFrameRetryUptimeProvider = uptime,
+        .automaticOwnershipUptimeProvider = uptime,
+        .managementState = c.managementState,
+        .managementStore = c.desktopManagementStore,
+        .desktopShortcutAuthority = c.desktopShortcuts,
+        .inputServices = platform.input,
+        .processServices = platform.processServices,
+        .logicalWorkAreaFocus = c.logicalWorkAreaFocus,
+        .visibleTargetPresentationChecks = c.visibleTargetChecks,
+        .presentationAuthorityIDs = std::make_shared<RandomUuidGenerator>(),
+        .dispatch = runtime_,
+        .operationControllers = {c.operationCoordinator, c.frameEffects, c.explicitGate, c.automaticCoordinator},
+        .closureFocus = c.windowClosureFocus,
+        .fullScreenFocusReturn = c.fullScreenFocusReturn,
+        .launchArbiter = c.launchArbiter,
+        .launchPresentations = c.launchArbiter,
+        .presentationArbiter = c.presentationArbiter,
+        .spaceOwnership = c.spaceOwnership,
+    });
+    c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
+    c.layoutManager->refreshNativeSpaceCapability();
 }
 
 // Step 11: main-thread turns that run long are traced.
@@ -225,7 +320,7 @@ void CorvaneAppSession::buildAutomaticWork() {
     components_.workspaceEventLoop = std::make_shared<WorkspaceEventLoop>(runtime_);
     components_.managementRuntime = std::make_shared<ManagementRuntimeController>(
         *components_.managementState,
-        productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.activeDesktop}),
+        productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.layoutManager}),
         configuration_.autoTileEnabled, log_);
     components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
 }
@@ -252,22 +347,26 @@ void CorvaneAppSession::buildDesktopInput() {
         {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));
 }
 
-// Step 17: management is activated once on every path; the bootstrap that
-// would activate it when available joins with the bootstrap itself.
+// Step 17: the bootstrap runs only while management is available and it
+// is enabled; it activates management itself when it has run. Every other
+// path activates management here.
 void CorvaneAppSession::finishStartup() {
     const Logger& app = log_.app();
-    const bool available = components_.activeDesktop->availability().isAvailable();
-    if (available && !configuration_.startupBootstrapEnabled) {
+    LayoutManager& layoutManager = *components_.layoutManager;
+    const bool available = layoutManager.effectiveManagementAvailability().isAvailable();
+    if (available && configuration_.startupBootstrapEnabled) {
+        submitStartupBootstrap();
+    } else if (available) {
         app.info("Startup bootstrap disabled with CORVANE_BOOTSTRAP=0.");
         components_.managementRuntime->activate();
-    } else if (!available) {
+    } else {
         app.info("Startup bootstrap skipped because management is unavailable on the active Desktop.");
     }
-    if (!components_.managementRuntime->isActive()) components_.managementRuntime->activate();
+    if (!layoutManager.effectiveManagementAvailability().isAvailable()) components_.managementRuntime->activate();
 
-    const ActiveDesktopManagementQueries::DesktopProfileStatus status = components_.activeDesktop->desktopProfileStatus();
+    const LayoutManager::DesktopProfileStatus status = layoutManager.desktopProfileStatus();
     if (status.isKnown) {
-        log_.desktop().info("Native Space resolved as Desktop " + std::to_string(status.desktopNumber) + ".");
+        log_.desktop().info("Native Space resolved as Desktop " + std::to_string(status.id) + ".");
     } else {
         log_.desktop().info("Native Space could not be resolved; diagnostics will show capability status.");
     }

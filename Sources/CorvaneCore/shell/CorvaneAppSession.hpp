@@ -9,10 +9,10 @@
 // Main thread only. Blocks queued elsewhere hold its components weakly, so
 // once the session is gone nothing of it is left to run.
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
@@ -28,9 +28,28 @@ class AccessibilityHealthMonitor;
 class AccessibilityPermissionChangeHandler;
 class AccessibilityPermissionRecovery;
 class AccessibilityWindowController;
-class ActiveDesktopManagementQueries;
 class ActiveDesktopSelectionMonitor;
 class AppearanceSettingsStore;
+class AutomaticGeometryAuthorityGate;
+class AutomaticSpaceOwnershipCoordinator;
+class AutomaticWorkspaceCoordinator;
+class CanonicalWindowRegistry;
+class ConfiguredDesktopShortcutAuthority;
+class DesktopProfileStore;
+class DesktopTrackingLayoutOperations;
+class EnrollmentLayoutOperations;
+class ExplicitLayoutController;
+class FocusModelLayoutOperations;
+class FocusPresentationArbiter;
+class FullScreenFocusReturnCoordinator;
+class IdleLaunchArbiter;
+class LayoutManager;
+class LogicalWorkAreaFocusStore;
+class VisibleTargetPresentationChecks;
+class LayoutTransactionExecutor;
+class WindowIdentityReconciler;
+class WindowRetirementCoordinator;
+class WorkspacePresentationController;
 class DesktopLayerHiding;
 class DesktopManagementStore;
 class DisplayGeometryProviding;
@@ -77,17 +96,36 @@ public:
         std::shared_ptr<SkyLightProbe> skyLight;
         std::shared_ptr<WindowClosureFocusCoordinator> windowClosureFocus;
         std::shared_ptr<DesktopLayerHiding> layerHiding;
-        std::shared_ptr<ManagementAvailabilityPolicy> availabilityPolicy;
-        std::shared_ptr<ActiveDesktopManagementQueries> activeDesktop;
+        std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn;
         std::shared_ptr<WorkspaceOperationCoordinator> operationCoordinator;
-        std::shared_ptr<ModelCommitArbitration> commitArbitration;
-        std::shared_ptr<FocusTransitionCoordinator> focusTransitions;
         std::shared_ptr<WindowFrameEffectBoundary> frameEffects;
+        std::shared_ptr<ExplicitLayoutController> explicitGate;
+        std::shared_ptr<LayoutTransactionExecutor> transactionExecutor;
+        std::shared_ptr<AutomaticWorkspaceCoordinator> automaticCoordinator;
+        std::shared_ptr<ModelCommitArbitration> commitArbitration;
+        std::shared_ptr<WindowRetirementCoordinator> windowRetirement;
         std::shared_ptr<DisplayGeometryProviding> displayGeometry;
         std::shared_ptr<AppearanceSettingsStore> appearanceSettings;
         std::shared_ptr<WorkspaceLayoutController> workspaceLayout;
         std::shared_ptr<WindowEnrollmentController> windowEnrollment;
+        std::shared_ptr<CanonicalWindowRegistry> canonicalRegistry;
+        std::shared_ptr<WindowIdentityReconciler> identityReconciler;
+        std::shared_ptr<DesktopProfileStore> profileStore;
+        std::shared_ptr<WorkspacePresentationController> presentation;
         std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
+        std::shared_ptr<FocusTransitionCoordinator> focusTransitions;
+        std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
+        std::shared_ptr<AutomaticGeometryAuthorityGate> geometryGate;
+        // What the layout manager works through of subsystems not built yet.
+        std::shared_ptr<IdleLaunchArbiter> launchArbiter;
+        std::shared_ptr<FocusPresentationArbiter> presentationArbiter;
+        std::shared_ptr<LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
+        std::shared_ptr<VisibleTargetPresentationChecks> visibleTargetChecks;
+        std::shared_ptr<ConfiguredDesktopShortcutAuthority> desktopShortcuts;
+        std::shared_ptr<EnrollmentLayoutOperations> enrollmentOperations;
+        std::shared_ptr<FocusModelLayoutOperations> focusModel;
+        std::shared_ptr<DesktopTrackingLayoutOperations> desktopTracking;
+        std::shared_ptr<LayoutManager> layoutManager;
         std::shared_ptr<MainRunLoopTurnMonitor> turnMonitor;
         std::shared_ptr<ExcludedWindowObserver> excludedWindows;
         std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop;
@@ -128,6 +166,8 @@ private:
     void buildSystemAccess();
     void buildModelSeam();
     void buildWorkspaceModel();
+    void buildLayoutManagerStandIns();
+    void buildLayoutManager();
     void installTurnMonitor();
     void buildExcludedWindowObserver();
     void buildAutomaticWork();
@@ -135,6 +175,12 @@ private:
     void registerObservers();
     void installAccessibilityHealthHandler();
     void startTraceDumpsIfEnabled();
+
+    // The start-up bootstrap: on the workspace events queue, then its
+    // follow-up on the main thread.
+    void submitStartupBootstrap();
+    void runStartupBootstrap(const WorkspaceEvent& event, const std::optional<LayoutManager::StartupFocusRestorationMemento>& memento);
+    void finishStartupBootstrap(bool succeeded, const std::optional<LayoutManager::StartupFocusRestorationMemento>& memento);
 
     // The system event handlers.
     void activeSpaceDidChange();
@@ -161,9 +207,6 @@ private:
     RandomUuidGenerator uuids_;
     UserInputRevision userInputRevision_;
     std::shared_ptr<SecureInputDiagnostics> secureInput_;
-    // Set when the model runtime starts shutting down; the availability
-    // answers "shutting down" from then on.
-    std::shared_ptr<std::atomic<bool>> modelShuttingDown_ = std::make_shared<std::atomic<bool>>(false);
     // Lives as long as the session; blocks queued on the main queue hold it
     // weakly and find it gone after the session ends.
     std::shared_ptr<CorvaneAppSession*> lifetime_ = std::make_shared<CorvaneAppSession*>(this);

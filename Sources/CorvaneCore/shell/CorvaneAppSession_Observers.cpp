@@ -3,6 +3,7 @@
 // announced, the displays change, or the Accessibility permission changes.
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
@@ -100,6 +101,7 @@ void CorvaneAppSession::systemWillSleep() { log_.trace("system.will-sleep"); }
 void CorvaneAppSession::systemDidWake() {
     log_.trace("system.did-wake");
     components_.traceDump->schedule(TraceDump::kWakeLabel, startup_tuning::kWakeTraceDumpDelay);
+    components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::wake);
 }
 
 void CorvaneAppSession::sessionDidBecomeActive() { log_.trace("session.did-become-active"); }
@@ -108,9 +110,12 @@ void CorvaneAppSession::sessionDidBecomeActive() { log_.trace("session.did-becom
 // next launch; it comes back if the power-off is cancelled.
 void CorvaneAppSession::workspaceWillPowerOff() { powerOffCoordinator_->workspaceWillPowerOff(); }
 
-// Everything a display change reconciles belongs to the layout engine,
-// the palette and the Desktop shortcuts; the observer holds its place in the
-// registration order.
-void CorvaneAppSession::screenParametersDidChange() {}
+// The single undo step no longer matches the displays; the layout is
+// reconciled for the new ones. (The palette, the Desktop shortcuts and the
+// full-screen focus return join as they are built.)
+void CorvaneAppSession::screenParametersDidChange() {
+    components_.layoutManager->invalidateUndoOperation();
+    components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged);
+}
 
 }  // namespace corvane

@@ -6,13 +6,24 @@
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
-#include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
+#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
+#include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityPermissionChangeHandler.hpp"
@@ -35,7 +46,7 @@ constexpr double kQuitLayerRestorationWait = 3.0;
 }  // namespace
 
 // Input stops first, so that no new work starts while windows are shown
-// again; the model shuts down after that; then every observer, timer and
+// again; the layout manager shuts down after that (on the main thread); then every observer, timer and
 // notification goes, and last the run marker.
 void CorvaneAppSession::applicationWillTerminate() {
     shutDown();
@@ -48,9 +59,7 @@ void CorvaneAppSession::shutDown() {
     Components& c = components_;
     c.desktopSelection->stop();
     c.layerHiding->restoreHiddenLayerWindows(std::nullopt, kQuitLayerRestorationWait, "quit");
-    modelShuttingDown_->store(true);
-    c.modelRuntime->beginShutdown();
-    c.operationCoordinator->beginShutdown();
+    c.layoutManager->shutdown();
     c.excludedWindows->stop();
     c.accessibilityHealth->stop();
     c.observerLifecycle->stop();
@@ -83,18 +92,34 @@ void CorvaneAppSession::releaseComponents() {
     c.workspaceEventLoop.reset();
     c.excludedWindows.reset();
     c.turnMonitor.reset();
+    c.layoutManager.reset();
+    c.desktopTracking.reset();
+    c.focusModel.reset();
+    c.enrollmentOperations.reset();
+    c.desktopShortcuts.reset();
+    c.presentationArbiter.reset();
+    c.launchArbiter.reset();
+    c.geometryGate.reset();
+    c.spaceOwnership.reset();
+    c.focusTransitions.reset();
     c.modelRuntime.reset();
+    c.presentation.reset();
+    c.profileStore.reset();
+    c.identityReconciler.reset();
+    c.canonicalRegistry.reset();
     c.windowEnrollment.reset();
     c.workspaceLayout.reset();
     c.appearanceSettings.reset();
     c.displayGeometry.reset();
-    c.frameEffects.reset();
-    c.focusTransitions.reset();
+    c.windowRetirement.reset();
     c.commitArbitration.reset();
+    c.automaticCoordinator.reset();
+    c.transactionExecutor.reset();
+    c.explicitGate.reset();
+    c.frameEffects.reset();
     c.operationCoordinator.reset();
-    c.activeDesktop.reset();
-    c.availabilityPolicy.reset();
     c.layerHiding.reset();
+    c.fullScreenFocusReturn.reset();
     c.windowClosureFocus.reset();
     c.skyLight.reset();
     c.accessibility.reset();

@@ -17,26 +17,16 @@ bool IdleWindowClosureFocusCoordinator::explicitEffectLeaseIsCurrent(const Windo
            lease.ownershipGeneration == state.focusOwnershipGeneration;
 }
 
+void IdleWindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) {
+    state().withLock([&](State& state) { recordKnownIntent(state, binding, uuids_.makeUuid()); });
+}
+
 AppearanceSettings InMemoryAppearanceSettingsStore::settings() const {
     return settings_.withLock([](const AppearanceSettings& settings) { return settings; });
 }
 
 void InMemoryAppearanceSettingsStore::replace(const AppearanceSettings& settings) {
     settings_.withLock([&](AppearanceSettings& current) { current = settings; });
-}
-
-ActiveDesktopManagementQueries::ActiveDesktopManagementQueries(std::shared_ptr<const ManagementAvailabilityPolicy> policy,
-                                                               std::shared_ptr<const NativeSpaceProviding> spaces)
-    : policy_(std::move(policy)), spaces_(std::move(spaces)) {}
-
-EffectiveManagementAvailability ActiveDesktopManagementQueries::availability() const {
-    return policy_->activeAvailability(spaces_->spaceSnapshot().selectedSpace);
-}
-
-ActiveDesktopManagementQueries::DesktopProfileStatus ActiveDesktopManagementQueries::desktopProfileStatus() const {
-    const std::optional<NativeSpaceInfo> active = spaces_->spaceSnapshot().selectedSpace;
-    if (!active) return {};
-    return {active->desktopIndex, true};
 }
 
 }  // namespace corvane

@@ -5,10 +5,6 @@
 // no work and no settings: only the configuration's built-in launchers, no
 // closure-focus work, no windows hidden by layers, the default appearance. Each subsystem replaces its own stand-in when it
 // is built.
-//
-// ActiveDesktopManagementQueries answers the two questions the start-up and
-// the management runtime ask of the layout manager about the active
-// Desktop, from the same sources the layout manager decides them from.
 
 #include <memory>
 #include <optional>
@@ -19,9 +15,6 @@
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
-#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
-#include "CorvaneCore/model/ManagementAvailabilityPolicy.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -42,9 +35,12 @@ private:
 // fallback; an explicit effect lease is current by the arbiter's own rule.
 class IdleWindowClosureFocusCoordinator final : public WindowClosureFocusCoordinator {
 public:
-    using WindowClosureFocusCoordinator::WindowClosureFocusCoordinator;
+    IdleWindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> gate, UuidGenerator& uuids)
+        : WindowClosureFocusCoordinator(runtime, std::move(gate)), uuids_(uuids) {}
 
     void invalidateForTopologyOrManagementChange() override {}
+    // With no closure work, a known intent only does the arbiter's bookkeeping.
+    void invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) override;
     bool activeFocusOwnerExists(const std::string&, double, const State&) const override { return false; }
     bool closureOwnershipBlocksRetirement(const NativeWindowIdentity&, double, const State&) const override { return false; }
     bool explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double now, const State& state) const override;
@@ -52,6 +48,9 @@ public:
                                           const State&) const override {
         return false;
     }
+
+private:
+    UuidGenerator& uuids_;
 };
 
 // No Desktop has layers that hide windows.
@@ -69,25 +68,6 @@ public:
 
 private:
     StateLocked<AppearanceSettings> settings_{AppearanceSettings::defaults(), "startup-appearance-settings"};
-};
-
-class ActiveDesktopManagementQueries {
-public:
-    // The active Desktop's number, and whether an active Desktop is known.
-    struct DesktopProfileStatus {
-        int desktopNumber = 0;
-        bool isKnown = false;
-    };
-
-    ActiveDesktopManagementQueries(std::shared_ptr<const ManagementAvailabilityPolicy> policy, std::shared_ptr<const NativeSpaceProviding> spaces);
-
-    // The effective availability for the Space a fresh snapshot reports active.
-    EffectiveManagementAvailability availability() const;
-    DesktopProfileStatus desktopProfileStatus() const;
-
-private:
-    std::shared_ptr<const ManagementAvailabilityPolicy> policy_;
-    std::shared_ptr<const NativeSpaceProviding> spaces_;
 };
 
 }  // namespace corvane

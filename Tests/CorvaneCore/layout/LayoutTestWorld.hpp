@@ -46,6 +46,12 @@
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "Support/retirement/RecordingWindowRetirementCoordinator.hpp"
 #include "Support/system/FakeNativeSpaceProvider.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "Support/presentation/RecordingFocusPresentationArbiter.hpp"
+#include "Support/presentation/RecordingWorkspacePresentationController.hpp"
 
 namespace corvane::testing {
 
@@ -162,12 +168,13 @@ struct LayoutWorld : ControllerWorld {
     SpaceLayoutStore spaceLayoutStore{folder / "space-layouts.json", log};
     RecordingWindowRetirementCoordinator retirement;
     WorkspaceStateStore stateStore{nullptr, false, log};
+    std::shared_ptr<RecordingWorkspacePresentationController> presentation = std::make_shared<RecordingWorkspacePresentationController>();
     std::shared_ptr<WorkspaceModelRuntime> modelRuntime = std::make_shared<WorkspaceModelRuntime>(
         runtime, WorkspaceModelRuntime::Components{
                      .workspaceLayoutController = std::make_shared<WorkspaceLayoutController>(
                          windows, boundary, [this] { return DebugWindows::snapshots(*platform.windowServer); }, *geometry, appearance,
                          [this] { return platform.windowServer->displayBounds(platform.windowServer->mainDisplay()); }),
-                     .workspacePresentationController = nullptr,
+                     .workspacePresentationController = presentation,
                      .windowEnrollmentPolicy = nullptr,
                      .windowEnrollmentController = std::make_shared<WindowEnrollmentController>(),
                      .workspaceStateReducer = nullptr,
@@ -176,7 +183,7 @@ struct LayoutWorld : ControllerWorld {
                      .windowRetirementCoordinator = nullptr,
                      .windowIdentityReconciler =
                          std::make_shared<WindowIdentityReconciler>(windows, stateStore, nullptr, false, retirement, log),
-                     .layoutStore = nullptr,
+                     .layoutStore = std::shared_ptr<LayoutStore>(std::shared_ptr<void>{}, &layoutStore),
                      .profileStore = std::make_shared<DesktopProfileStore>(
                          layoutStore, spaceLayoutStore, spaces, log,
                          DesktopProfile::Collaborators{.uuidGenerator = std::make_shared<SeededUuidGenerator>(7), .log = {}}),
@@ -201,6 +208,13 @@ struct LayoutWorld : ControllerWorld {
     std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus =
         std::make_shared<LogicalWorkAreaFocusStore>(std::make_shared<DirectionalIntentGeneration>());
     std::shared_ptr<FakeVisibleTargetPresentationChecks> presentationChecks = std::make_shared<FakeVisibleTargetPresentationChecks>();
+    std::shared_ptr<RecordingExplicitLayoutController> explicitController = std::make_shared<RecordingExplicitLayoutController>(operations);
+    std::shared_ptr<FakeAutomaticWorkspaceCoordinator> automatic = std::make_shared<FakeAutomaticWorkspaceCoordinator>();
+    std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
+    std::shared_ptr<RecordingLaunchArbiter> launchArbiter = std::make_shared<RecordingLaunchArbiter>();
+    std::shared_ptr<RecordingLaunchPresentations> launchPresentations = std::make_shared<RecordingLaunchPresentations>();
+    std::shared_ptr<RecordingFocusPresentationArbiter> presentationArbiter = std::make_shared<RecordingFocusPresentationArbiter>();
+    std::shared_ptr<FakeAutomaticSpaceOwnershipCoordinator> spaceOwnership = std::make_shared<FakeAutomaticSpaceOwnershipCoordinator>();
     std::shared_ptr<LayoutManager> manager = std::make_shared<LayoutManager>(LayoutManager::Collaborators{
         .runtime = modelRuntime,
         .accessibility = windows,
@@ -225,8 +239,18 @@ struct LayoutWorld : ControllerWorld {
         .processServices = platform.processServices,
         .logicalWorkAreaFocus = logicalFocus,
         .visibleTargetPresentationChecks = presentationChecks,
-        .closureFocus = closure,
         .presentationAuthorityIDs = std::make_shared<SeededUuidGenerator>(11),
+        .dispatch = runtime,
+        .operationControllers = {.operations = std::shared_ptr<WorkspaceOperationCoordinator>(std::shared_ptr<void>{}, &operations),
+                                 .frameEffects = std::shared_ptr<WindowFrameEffectBoundary>(std::shared_ptr<void>{}, &boundary),
+                                 .explicitController = explicitController,
+                                 .automatic = automatic},
+        .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &closure),
+        .fullScreenFocusReturn = fullScreenFocusReturn,
+        .launchArbiter = launchArbiter,
+        .launchPresentations = launchPresentations,
+        .presentationArbiter = presentationArbiter,
+        .spaceOwnership = spaceOwnership,
     });
     std::shared_ptr<DesktopProfile> profile;
     std::set<std::string> launched;

@@ -6,6 +6,8 @@
 // the arbiter's own rule over those answers. Every predicate call is
 // recorded by name.
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +43,20 @@ public:
 
     // Recorded like a predicate; the test's closure work stays as set.
     void invalidateForTopologyOrManagementChange() override { record("invalidateForTopologyOrManagementChange"); }
+
+    // The arbiter's own bookkeeping of a known intent, recorded.
+    void invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) override {
+        record("invalidateForKnownIntent");
+        const Uuid authorityID = uuids_.withLock([](SeededUuidGenerator& uuids) { return uuids.makeUuid(); });
+        state().withLock([&](State& state) { recordKnownIntent(state, binding, authorityID); });
+    }
+    // Recorded, with the test's probe run first, then the arbiter's shutdown.
+    void shutdown() override {
+        record("shutdown");
+        if (onShutdown) onShutdown();
+        WindowClosureFocusCoordinator::shutdown();
+    }
+    std::function<void()> onShutdown;
 
     bool activeFocusOwnerExists(const std::string& profileID, double, const State&) const override {
         record("activeFocusOwnerExists " + profileID);
@@ -81,6 +97,7 @@ private:
     }
 
     StateLocked<ClosureWork> work_{{}, "fake-closure-work"};
+    StateLocked<SeededUuidGenerator> uuids_{SeededUuidGenerator(41), "fake-closure-uuids"};
     mutable StateLocked<std::vector<std::string>> calls_{{}, "fake-closure-calls"};
 };
 

@@ -30,7 +30,10 @@ public:
         return activeNativeSpaceID && *activeNativeSpaceID == profile.nativeSpaceID();
     }
 
+    void noteAutomaticSystemDidWake() override { ++wakesNoted; }
+
     std::optional<std::string> activeNativeSpaceID;
+    int wakesNoted = 0;
     std::set<std::uint64_t> supersededTransactions;
     // Called with the running count before each check, so a test can
     // switch the Space at a chosen point.

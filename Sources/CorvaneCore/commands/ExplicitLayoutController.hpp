@@ -1,0 +1,76 @@
+#pragma once
+
+// The explicit-operation gate as the layout manager uses it: running a body
+// as one explicit operation, the commands that run as one (focusing a
+// WorkArea, visiting the active Desktop, undoing the last operation), the
+// single stored undo step, and the two hooks the gate calls before each
+// explicit operation. The layout manager installs the hooks when it is
+// built; the gate reads them under their own lock and calls them outside it.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+namespace corvane {
+
+class LayoutManager;
+
+class ExplicitLayoutController {
+public:
+    // Reads the closure focus arbiter's known-intent revision.
+    using CaptureClosureIntentRevision = std::function<std::uint64_t()>;
+    // Binds the new operation to the closure focus arbiter; none refuses it.
+    using OnExplicitOperation =
+        std::function<std::optional<WindowClosureExplicitIntentAuthority>(const ExplicitWorkspaceOperationAuthority&, std::uint64_t revision)>;
+    using Body = std::function<void(const ExplicitWorkspaceOperationCapability&)>;
+
+    struct Hooks {
+        CaptureClosureIntentRevision captureClosureIntentRevision;
+        OnExplicitOperation onExplicitOperation;
+    };
+
+    // The visit's message, and whether focus was reconciled.
+    struct VisitResult {
+        std::string message;
+        bool focusReconciled = false;
+    };
+
+    virtual ~ExplicitLayoutController() = default;
+
+    // Runs the body as one explicit operation; its errors are passed on.
+    virtual void perform(const Body& body) = 0;
+
+    // Focuses the WorkArea of the active Desktop; the command's message.
+    virtual std::string focusActive(std::int64_t workAreaID, LayoutManager& model) = 0;
+    // Initialises the active Desktop's profile, adopts the outside focus or
+    // focuses its preferred WorkArea, as one explicit operation.
+    virtual VisitResult visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent, FocusTransitionID transactionID,
+                                                  LayoutManager& model) = 0;
+    // Undoes the stored operation; throws when there is none or it no
+    // longer applies.
+    virtual std::string undo(LayoutManager& model) = 0;
+    // Replaces the stored undo step, under the gate's lock.
+    virtual void replaceUndoOperation(std::optional<ExplicitUndoOperation> operation) = 0;
+
+    void setCaptureClosureIntentRevision(CaptureClosureIntentRevision hook) {
+        hooks_.withLock([&](Hooks& hooks) { hooks.captureClosureIntentRevision = std::move(hook); });
+    }
+    void setOnExplicitOperation(OnExplicitOperation hook) {
+        hooks_.withLock([&](Hooks& hooks) { hooks.onExplicitOperation = std::move(hook); });
+    }
+    Hooks hooks() const { return hooks_.snapshot(); }
+
+private:
+    StateLocked<Hooks> hooks_{Hooks{}, "explicit-layout-controller-hooks"};
+};
+
+}  // namespace corvane

@@ -1,0 +1,29 @@
+#pragma once
+
+// An activation of an application that came from outside the keyboard
+// commands: a launcher, or an application activated before or on a visible
+// Desktop.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/shell/Uuid.hpp"
+
+namespace corvane {
+
+struct ExternalActivationIntent {
+    enum class Provenance { launcher, applicationActivationBeforeSpace, applicationActivationOnVisibleDesktop };
+
+    Uuid id{};
+    std::optional<std::int32_t> targetProcessIdentifier{};
+    std::optional<std::string> targetBundleIdentifier{};
+    std::optional<std::string> targetAppName{};
+    Provenance provenance = Provenance::launcher;
+    std::optional<Uuid> interactionID{};
+    double createdAtUptime = 0;
+
+    friend bool operator==(const ExternalActivationIntent&, const ExternalActivationIntent&) = default;
+};
+
+}  // namespace corvane

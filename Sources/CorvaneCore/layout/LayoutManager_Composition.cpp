@@ -1,0 +1,139 @@
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+// The callbacks the manager's components need of each other. None holds
+// the manager: each holds the component it calls.
+void LayoutManager::installConstructionCallbacks() {
+    std::shared_ptr<WindowClosureFocusCoordinator> closure = collaborators_.closureFocus;
+    ExplicitLayoutController& explicitGate = *collaborators_.operationControllers.explicitController;
+    explicitGate.setCaptureClosureIntentRevision(
+        [closure] { return closure->state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; }); });
+    explicitGate.setOnExplicitOperation([closure](const ExplicitWorkspaceOperationAuthority& authority, std::uint64_t revision) {
+        closure->invalidateForKnownIntent(WindowClosureFocusCoordinator::KnownIntentBinding{authority, revision});
+        return closure->explicitIntentAuthority(authority);
+    });
+
+    AccessibilityWindowController* accessibility = &collaborators_.accessibility;
+    collaborators_.focusTransitions.setHooks({
+        .onBegin = [accessibility](FocusTransitionID id) { accessibility->beginFocusTransition(id); },
+        .onEnd = [accessibility](FocusTransitionID id) { accessibility->endFocusTransition(id); },
+    });
+
+    if (std::shared_ptr<WorkspacePresentationController> presentation = collaborators_.runtime->components().workspacePresentationController) {
+        closure->setProvisionalPresentationRevocationHandler(
+            [presentation](const FocusProvisionalPresentationRevocationAuthorization& authorization) {
+                presentation->revokeProvisionalFocusPresentation(authorization);
+            });
+    }
+}
+
+WorkspacePresentationController& LayoutManager::presentation() const {
+    return *collaborators_.runtime->components().workspacePresentationController;
+}
+
+template <class Slot>
+void LayoutManager::storePresentationHandler(Slot WorkspacePresentationController::State::*slot, Slot handler) {
+    collaborators_.runtime->queue()->sync([&] {
+        presentation().state().withLock([&](WorkspacePresentationController::State& state) { state.*slot = std::move(handler); });
+    });
+}
+
+void LayoutManager::setFocusPresentationHandler(WorkspacePresentationController::FocusHandler handler) {
+    storePresentationHandler(&WorkspacePresentationController::State::focusHandler, std::move(handler));
+    collaborators_.launchPresentations->wakeLogicalLaunchPresentationContinuations();
+}
+
+void LayoutManager::setFocusPresentationClearHandler(WorkspacePresentationController::ClearHandler handler) {
+    storePresentationHandler(&WorkspacePresentationController::State::clearHandler, std::move(handler));
+}
+
+void LayoutManager::setProvisionalFocusPresentationRevocationHandler(WorkspacePresentationController::ProvisionalRevocationHandler handler) {
+    storePresentationHandler(&WorkspacePresentationController::State::provisionalRevocationHandler, std::move(handler));
+}
+
+void LayoutManager::setFocusVisualIntentHandler(WorkspacePresentationController::FocusVisualIntentHandler handler) {
+    storePresentationHandler(&WorkspacePresentationController::State::focusVisualIntentHandler, std::move(handler));
+}
+
+void LayoutManager::setFocusVisualIntentRevocationHandler(WorkspacePresentationController::FocusVisualIntentRevocationHandler handler) {
+    storePresentationHandler(&WorkspacePresentationController::State::focusVisualIntentRevocationHandler, std::move(handler));
+}
+
+void LayoutManager::setStructuralPresentationHandler(WorkspacePresentationController::StructuralHandler handler) {
+    storePresentationHandler(&WorkspacePresentationController::State::structuralHandler, std::move(handler));
+}
+
+void LayoutManager::setWorkspaceNoticeHandler(WorkspacePresentationController::NoticeHandler handler) {
+    storePresentationHandler(&WorkspacePresentationController::State::noticeHandler, std::move(handler));
+}
+
+void LayoutManager::setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler) {
+    collaborators_.runtime->queue()->sync([&] { collaborators_.runtime->setAutomaticUpdateRequestHandler(std::move(handler)); });
+}
+
+void LayoutManager::requestAutomaticUpdate(WorkspaceEventKind eventKind) {
+    const auto handler = collaborators_.runtime->queue()->syncResult([&] { return collaborators_.runtime->automaticUpdateRequestHandler(); });
+    if (handler) handler(eventKind);
+}
+
+void LayoutManager::handleSystemLayoutDidChange(WorkspaceEventKind eventKind, const std::function<void()>& onReconciled) {
+    if (eventKind == WorkspaceEventKind::wake) collaborators_.desktopTracking.noteAutomaticSystemDidWake();
+    refreshNativeSpaceCapability();
+    collaborators_.launchPresentations->wakeLogicalLaunchPresentationContinuations();
+    // Read after the refresh, which may have set or lifted the Space pause.
+    if (!collaborators_.managementState->isPaused()) requestAutomaticUpdate(eventKind);
+    if (onReconciled) onReconciled();
+}
+
+void LayoutManager::retrySystemLayoutReconciliation(WorkspaceEventKind eventKind) {
+    refreshNativeSpaceCapability();
+    if (!collaborators_.managementState->isPaused()) requestAutomaticUpdate(eventKind);
+}
+
+std::shared_ptr<DisplayGeometryProviding> LayoutManager::displayGeometryProvider() const {
+    return collaborators_.runtime->components().displayGeometryProvider;
+}
+
+void LayoutManager::invalidateUndoOperation() {
+    collaborators_.runtime->queue()->sync([&] { collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt); });
+}
+
+std::string LayoutManager::undoLastWindowOperation() {
+    collaborators_.launchArbiter->clearDestination();
+    return collaborators_.operationControllers.explicitController->undo(*this);
+}
+
+void LayoutManager::shutdown() {
+    collaborators_.operationControllers.operations->beginShutdown();
+    collaborators_.fullScreenFocusReturn->state().withLock([](FullScreenFocusReturnCoordinator::State& state) {
+        state.isShuttingDown = true;
+        state.reservation.reset();
+        state.claim.reset();
+        state.awaitingTransitionID.reset();
+        // Dropped, not called: nothing waits for a return that will not come.
+        state.completion = nullptr;
+        state.attemptInFlight = false;
+        state.materializationWakePending = false;
+        state.cancellationPending = false;
+        state.generation += 1;
+    });
+    collaborators_.closureFocus->shutdown();
+    collaborators_.launchArbiter->clearDestination();
+    collaborators_.presentationArbiter->abandonDuringShutdown();
+    collaborators_.runtime->beginShutdown();
+    collaborators_.accessibility.invalidateFocusRecovery();
+    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) finishFocusTransition(*current);
+}
+
+}  // namespace corvane

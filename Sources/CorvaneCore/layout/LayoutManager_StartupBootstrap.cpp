@@ -1,0 +1,114 @@
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+bool startupBootstrapIsNoFocusedWindow(const WindowError& error) {
+    return std::holds_alternative<WindowError::NoFocusedWindow>(error.error());
+}
+
+// The same window then and now: by native identity when both have one,
+// otherwise by process epoch and Accessibility element.
+bool startupBootstrapSameFocusedWindow(const ManagedWindow& then, const ManagedWindow& now) {
+    const auto thenIdentity = then.nativeWindowIdentity();
+    const auto nowIdentity = now.nativeWindowIdentity();
+    if (thenIdentity && nowIdentity) return *thenIdentity == *nowIdentity;
+    return then.hasCompatibleProcessEpoch(now) && then.element() == now.element();
+}
+
+}  // namespace
+
+std::optional<std::string> LayoutManager::currentSpaceKey() const {
+    const auto space = selectedSpace();
+    if (!space) return std::nullopt;
+    return space->key();
+}
+
+std::shared_ptr<ManagedWindow> LayoutManager::focusedWindowOrNone() {
+    try {
+        return collaborators_.accessibility.focusedWindow();
+    } catch (const WindowError& error) {
+        if (startupBootstrapIsNoFocusedWindow(error)) return nullptr;
+        throw;
+    }
+}
+
+std::optional<LayoutManager::StartupFocusRestorationMemento> LayoutManager::captureStartupFocusRestorationMemento() {
+    std::shared_ptr<ManagedWindow> focused;
+    try {
+        focused = focusedWindowOrNone();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return StartupFocusRestorationMemento{
+        .activeSpaceDescriptor = currentSpaceKey(),
+        .spaceGeneration = collaborators_.spaceOwnership->generation(),
+        .workspaceOperationGeneration = collaborators_.operationControllers.operations->currentGeneration(),
+        .focusedWindow = std::move(focused),
+    };
+}
+
+DesktopManagementLease LayoutManager::ensureManagementAvailableOnActiveDesktop(const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                                             const std::optional<DesktopManagementLease>& desktopResumeLease) const {
+    return requireAvailable(effectiveManagementAvailability(ignoringSafetyPauseSource, desktopResumeLease));
+}
+
+std::optional<std::string> LayoutManager::performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                                 const std::optional<DesktopManagementLease>& desktopResumeLease) {
+    return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, ignoringSafetyPauseSource, desktopResumeLease);
+}
+
+std::string LayoutManager::bootstrapCurrentWindows(const std::optional<WorkspaceEvent>& event, const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                   const std::optional<DesktopManagementLease>& desktopResumeLease) {
+    ensureManagementAvailableOnActiveDesktop(ignoringSafetyPauseSource, desktopResumeLease);
+    const WorkspaceEvent startupEvent =
+        event.value_or(WorkspaceEvent{workspaceEventSequencer_.nextEventID(), WorkspaceEventKind::startup,
+                                      Date::fromSecondsSince1970(collaborators_.runtime->clock().wallClockSeconds())});
+    const int initializedBefore = collaborators_.enrollment.initializeCurrentlyVisibleManagedProfilesIfNeeded();
+    const auto spaceBefore = currentSpaceKey();
+    const auto updateMessage = performAutomaticUpdate(startupEvent, ignoringSafetyPauseSource, desktopResumeLease);
+    if (currentSpaceKey() != spaceBefore) {
+        requestAutomaticUpdate(WorkspaceEventKind::windowServer);
+        throw DesktopProfileError::activeSpaceChangedDuringObservation();
+    }
+    const int initialized = initializedBefore + collaborators_.enrollment.initializeCurrentlyVisibleManagedProfilesIfNeeded();
+
+    std::string message = updateMessage.value_or("Startup observation withheld; waiting for authoritative workspace state.");
+    if (initialized >= 1) message += " Initialized " + std::to_string(initialized) + " visible Desktop(s).";
+    return message;
+}
+
+bool LayoutManager::startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento) {
+    if (currentSpaceKey() != memento.activeSpaceDescriptor) return false;
+    if (collaborators_.spaceOwnership->generation() != memento.spaceGeneration) return false;
+    if (collaborators_.operationControllers.operations->currentGeneration() != memento.workspaceOperationGeneration) return false;
+    std::shared_ptr<ManagedWindow> focused;
+    try {
+        focused = focusedWindowOrNone();
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!memento.focusedWindow || !focused) return !memento.focusedWindow && !focused;
+    return startupBootstrapSameFocusedWindow(*memento.focusedWindow, *focused);
+}
+
+std::string LayoutManager::restoreStartupFocus() {
+    const std::int64_t workAreaID = collaborators_.runtime->queue()->syncResult([&] {
+        const auto space = selectedSpace();
+        if (!space) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
+        return collaborators_.runtime->components().profileStore->profile(*space)->activeLayer()->selectedWorkAreaID();
+    });
+    return collaborators_.operationControllers.explicitController->focusActive(workAreaID, *this);
+}
+
+}  // namespace corvane

@@ -1,0 +1,123 @@
+#include <stdexcept>
+
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/enrollment/WindowRuleEditor.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+#include "CorvaneCore/enrollment/WindowRulePlacementLedger.hpp"
+#include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
+#include "CorvaneCore/enrollment/WindowRuleSeedReader.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/AutomaticMutation.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+void LayoutManager::startWindowRules(WindowRuleServices services) {
+    const std::function<double()> uptime = collaborators_.automaticOwnershipUptimeProvider;
+    AccessibilityWindowController* accessibility = &collaborators_.accessibility;
+    std::shared_ptr<ExplicitLayoutController> explicitGate = collaborators_.operationControllers.explicitController;
+    DesktopProfileStore& profileStore = *collaborators_.runtime->components().profileStore;
+
+    windowRulePlacementResolver_ = std::make_shared<WindowRulePlacementResolver>(WindowRulePlacementResolver::Collaborators{
+        .windowRules = services.ruleStore,
+        .uptime = uptime,
+        .currentTitle = [accessibility](const ManagedWindow& window) { return accessibility->currentTitle(window); },
+        .log = &collaborators_.log,
+    });
+    windowRulePlacementLedger_ = std::make_shared<WindowRulePlacementLedger>(WindowRulePlacementLedger::Collaborators{
+        .windowRules = services.ruleStore,
+        .resolver = windowRulePlacementResolver_,
+        .uptime = uptime,
+        .log = &collaborators_.log,
+        .takeWindowRuleNewWindow = [this](const NativeWindowIdentity& identity, double) { return takeWindowRuleNewWindow(identity); },
+        // Window enrollment keeps no recovery windows of a first model yet.
+        .isInitializationRecoveryWindow = [](std::int32_t, std::int64_t, const DesktopProfile&) { return false; },
+        .hasPendingRuleLayerFollow = [this](const NativeWindowIdentity& identity, bool removing) { return hasPendingRuleLayerFollow(identity, removing); },
+        // No notice overlay exists yet.
+        .publishWorkspaceNotice = [](const std::string&, const WorkArea&, const DesktopProfile&) {},
+        .layerActivationQueue = layerActivationQueue_,
+        .modelRuntime = collaborators_.runtime,
+        .performLayerMove =
+            [](const WindowRulePlacementLedger::LayerMove&) {
+                throw std::runtime_error("moving a window to another layer is not available in this build.");
+            },
+        .notifications = services.notifications,
+        .layerChangeSender = this,
+    });
+    windowRuleSeedReader_ = std::make_shared<WindowRuleSeedReader>(WindowRuleSeedReader::Collaborators{
+        .modelQueue = collaborators_.runtime->queue(),
+        .profileStore = &profileStore,
+        .windowSpaceMembershipProvider = services.windowSpaceMembershipProvider,
+        .snapshotsProvider = [this] { return currentSnapshots(); },
+        .visibleWindows = [accessibility](const Snapshots& snapshots) { return accessibility->visibleWindows(snapshots, /*includingUnmanaged=*/true); },
+        // No command palette exists yet.
+        .commandPaletteFocusedWindow = [] { return std::shared_ptr<ManagedWindow>(); },
+        .ownPID = collaborators_.ownProcessIdentifier,
+    });
+    windowRuleEditor_ = std::make_shared<WindowRuleEditor>(WindowRuleEditor::Collaborators{
+        .ruleStore = services.ruleStore,
+        .managementState = collaborators_.managementState,
+        .performExplicitOperation =
+            [explicitGate](const std::function<int(const WindowRuleEditor::ExclusionApplier&)>& body) {
+                int detached = 0;
+                explicitGate->perform([&](const ExplicitWorkspaceOperationCapability&) {
+                    // Window enrollment's exclusion pass is not built yet: nothing is detached at once,
+                    // the next automatic update applies the new rules.
+                    detached = body([](const std::set<std::string>&) { return 0; });
+                });
+                return detached;
+            },
+        .modelRuntime = collaborators_.runtime,
+    });
+
+    std::weak_ptr<WindowRulePlacementLedger> ledger = windowRulePlacementLedger_;
+    profileStore.setWindowEnrollmentObserver([ledger](DesktopProfile& profile, const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID) {
+        if (const auto alive = ledger.lock()) alive->recordWindowRuleEnrollment(window, workAreaID, profile);
+    });
+}
+
+void LayoutManager::recordWindowRuleEnrollment(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, DesktopProfile& profile) {
+    windowRulePlacementLedger_->recordWindowRuleEnrollment(window, workAreaID, profile);
+}
+
+bool LayoutManager::claimWindowRuleTitlePass(std::int32_t pid) { return windowRulePlacementLedger_->claimWindowRuleTitlePass(pid); }
+
+std::map<Uuid, std::shared_ptr<WorkArea>> LayoutManager::windowRulePlacementMoves(DesktopProfile& profile) {
+    return windowRulePlacementLedger_->windowRulePlacementMoves(profile);
+}
+
+bool LayoutManager::isWindowRulePlaced(const NativeWindowIdentity& identity) const { return windowRulePlacementLedger_->isWindowRulePlaced(identity); }
+
+bool LayoutManager::isBackLayerRulePlacement(const NativeWindowIdentity& identity) const {
+    return windowRulePlacementLedger_->isBackLayerRulePlacement(identity);
+}
+
+std::shared_ptr<WorkArea> LayoutManager::windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) {
+    return windowRulePlacementResolver_->windowRulePlacementDestination(window, profile);
+}
+
+std::shared_ptr<WorkArea> LayoutManager::windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const {
+    return windowRulePlacementResolver_->windowRuleRecoveryDestination(window, profile);
+}
+
+std::set<Uuid> LayoutManager::appendWindowRuleDetachments(const DesktopProfile& profile,
+                                                         const std::map<Uuid, WindowManageability>& manageabilityByTrackingID,
+                                                         std::vector<AutomaticMutation>& mutations) {
+    return windowRulePlacementResolver_->appendWindowRuleDetachments(profile, manageabilityByTrackingID, mutations);
+}
+
+std::vector<WindowRuleSeed> LayoutManager::windowRuleSeeds() const { return windowRuleSeedReader_->windowRuleSeeds(); }
+
+std::optional<WindowRuleSeed> LayoutManager::focusedWindowRuleSeed() const { return windowRuleSeedReader_->focusedWindowRuleSeed(); }
+
+std::vector<NativeSpaceInfo> LayoutManager::windowRuleDesktops() const { return windowRuleSeedReader_->windowRuleDesktops(); }
+
+std::map<std::string, DesktopLayerSet> LayoutManager::windowRuleDesktopLayouts() const { return windowRuleSeedReader_->windowRuleDesktopLayouts(); }
+
+int LayoutManager::replaceWindowRules(const std::vector<WindowRule>& rules, bool recovering, const std::optional<std::vector<WindowRule>>& expectedRules) {
+    return windowRuleEditor_->replaceWindowRules(rules, recovering, expectedRules);
+}
+
+}  // namespace corvane

@@ -1,0 +1,72 @@
+// The start-up bootstrap: the windows already on screen are taken into the
+// model as the first workspace event, then focus goes back to where it was
+// at launch when nothing happened meanwhile, and management is activated.
+
+#include <cmath>
+
+#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+
+namespace corvane {
+
+using StartupMemento = std::optional<LayoutManager::StartupFocusRestorationMemento>;
+
+void CorvaneAppSession::submitStartupBootstrap() {
+    StartupMemento memento = components_.layoutManager->captureStartupFocusRestorationMemento();
+    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    components_.workspaceEventLoop->submit(WorkspaceEventKind::startup, [session, memento](const WorkspaceEvent& event) {
+        if (auto alive = session.lock()) (*alive)->runStartupBootstrap(event, memento);
+    });
+}
+
+// On the workspace events queue.
+void CorvaneAppSession::runStartupBootstrap(const WorkspaceEvent& event, const StartupMemento& memento) {
+    const Logger& app = log_.app();
+    const double start = runtime_.clock().uptime();
+    log_.trace("startup.bootstrap.begin");
+    bool succeeded = false;
+    try {
+        app.info(components_.layoutManager->bootstrapCurrentWindows(event));
+        components_.layerHiding->reconcileLayerHiding();
+        succeeded = true;
+    } catch (const WindowError& error) {
+        if (std::holds_alternative<WindowError::AccessibilityNotTrusted>(error.error())) {
+            app.info("Startup bootstrap skipped: Accessibility permission is not enabled.");
+        } else {
+            app.error(std::string("Startup bootstrap skipped: ") + error.what());
+        }
+    } catch (const std::exception& error) {
+        app.error(std::string("Startup bootstrap skipped: ") + error.what());
+    }
+    const auto elapsedMs = static_cast<long long>(std::trunc((runtime_.clock().uptime() - start) * 1000));
+    log_.trace("startup.bootstrap.completed", {}, {{"durationMs", std::to_string(elapsedMs)}});
+
+    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    runtime_.mainQueue()->async([session, succeeded, memento] {
+        if (auto alive = session.lock()) (*alive)->finishStartupBootstrap(succeeded, memento);
+    });
+}
+
+// On the main thread.
+void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMemento& memento) {
+    LayoutManager& layoutManager = *components_.layoutManager;
+    if (succeeded) {
+        if (!memento || !layoutManager.effectiveManagementAvailability().isAvailable() ||
+            !layoutManager.startupFocusRestorationIsCurrent(*memento)) {
+            log_.trace("startup.focus-restoration.superseded");
+        } else {
+            try {
+                log_.app().info(layoutManager.restoreStartupFocus());
+            } catch (const std::exception& error) {
+                log_.app().error(std::string("Startup focus restoration skipped: ") + error.what());
+            }
+        }
+    }
+    components_.managementRuntime->activate();
+}
+
+}  // namespace corvane

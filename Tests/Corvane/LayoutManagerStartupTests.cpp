@@ -1,0 +1,130 @@
+// The layout manager in the running program: built at start-up with the
+// model it works through, the bootstrap that activates management, the
+// system events that reach it, and its shutdown at quit.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/Notifications.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace corvane::testing {
+namespace {
+
+void stageOneDesktop(StartupHarness& app) {
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "LAYOUT-MANAGER-DESKTOP"});
+}
+
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+TEST(LayoutManagerStartup, IsBuiltWithTheModelAndItsBootstrapRunsBeforeManagementIsActivated) {
+    StartupHarness app;
+    stageOneDesktop(app);
+    // When management was activated, as the number of log lines by then.
+    std::vector<std::size_t> activatedAt;
+    app.whenBuilt([&](CorvaneAppSession& session) {
+        session.components().managementRuntime->setChangeHandler([&] {
+            if (app.session()->components().managementRuntime->isActive()) activatedAt.push_back(app.allMessages().size());
+        });
+    });
+    std::optional<LayoutManager::DesktopProfileStatus> status;
+    std::optional<WindowRetirementDiagnostics> retirement;
+    app.at(1, [&] {
+        const CorvaneAppSession::Components& c = app.session()->components();
+        ASSERT_TRUE(c.layoutManager);
+        status = c.layoutManager->desktopProfileStatus();
+        const WorkspaceModelRuntime::Components& model = c.modelRuntime->components();
+        EXPECT_EQ(model.profileStore, c.profileStore);
+        EXPECT_EQ(model.windowIdentityReconciler, c.identityReconciler);
+        ASSERT_EQ(model.windowRetirementCoordinator, c.windowRetirement);
+        retirement = model.windowRetirementCoordinator->diagnostics();
+    });
+    app.quitAt(2);
+
+    app.run();
+
+    EXPECT_EQ(status, (LayoutManager::DesktopProfileStatus{1, true}));
+    EXPECT_EQ(retirement, WindowRetirementDiagnostics{});
+    const auto queues = app.createdQueues();
+    EXPECT_TRUE(std::any_of(queues.begin(), queues.end(), [](const auto& queue) { return queue.label == "corvane.layer-activation"; }));
+
+    const std::vector<std::string> lines = app.allMessages();
+    const std::size_t bootstrapped = indexOf(lines, "Startup observation withheld; waiting for authoritative workspace state.");
+    ASSERT_LT(bootstrapped, lines.size());
+    EXPECT_LT(indexOf(lines, "Press Control-C to stop."), bootstrapped) << "the bootstrap runs as the first workspace event, after start-up";
+    EXPECT_EQ(app.traces("startup.bootstrap.begin").size(), 1u);
+    EXPECT_EQ(app.traces("startup.bootstrap.completed").size(), 1u);
+    // Nobody had focus at launch: nothing to restore.
+    EXPECT_EQ(app.traces("startup.focus-restoration.superseded").size(), 1u);
+    ASSERT_EQ(activatedAt.size(), 1u) << "activated once";
+    EXPECT_GT(activatedAt.front(), bootstrapped) << "activated after the bootstrap";
+}
+
+TEST(LayoutManagerStartup, DisplayChangesAndWakeAskForAnUpdateAndQuittingShutsTheManagerDown) {
+    StartupHarness app;
+    stageOneDesktop(app);
+    std::vector<WorkspaceEventKind> requested;
+    std::shared_ptr<LayoutManager> layoutManager;
+    std::shared_ptr<WindowClosureFocusCoordinator> closure;
+    app.at(1, [&] {
+        layoutManager = app.session()->components().layoutManager;
+        closure = app.session()->components().windowClosureFocus;
+        layoutManager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { requested.push_back(kind); });
+        app.platform().defaultNotifications->post(std::string(default_notification::kApplicationDidChangeScreenParameters));
+        app.world()->systemDidWake();
+    });
+    // Once the manager is shut down, a new handler is ignored and nothing is asked for.
+    bool checkedAfterShutdown = false;
+    app.whenObserverRemoved([&](const std::string&) {
+        if (std::exchange(checkedAfterShutdown, true)) return;
+        const std::size_t before = requested.size();
+        layoutManager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { requested.push_back(kind); });
+        layoutManager->retrySystemLayoutReconciliation(WorkspaceEventKind::displayChanged);
+        EXPECT_EQ(requested.size(), before);
+    });
+    app.quitAt(2);
+
+    app.run();
+
+    EXPECT_EQ(requested, (std::vector<WorkspaceEventKind>{WorkspaceEventKind::displayChanged, WorkspaceEventKind::wake}));
+    EXPECT_TRUE(checkedAfterShutdown);
+    EXPECT_TRUE(closure->state().snapshot().isShuttingDown);
+    EXPECT_TRUE(layoutManager->effectiveManagementAvailability().as<EffectiveManagementAvailability::ShuttingDown>());
+}
+
+TEST(LayoutManagerStartup, ItsWindowRuleComponentsOfferTheDesktopsAndSaveTheEditedRules) {
+    StartupHarness app;
+    stageOneDesktop(app);
+    std::vector<NativeSpaceInfo> desktops;
+    std::optional<int> detached;
+    std::size_t storedRules = 0;
+    app.at(1, [&] {
+        const CorvaneAppSession::Components& c = app.session()->components();
+        desktops = c.layoutManager->windowRuleDesktops();
+        detached = c.layoutManager->replaceWindowRules({dontManageRule("Inbox")}, false, std::vector<WindowRule>{});
+        storedRules = c.windowRules->state().rules.size();
+    });
+    app.quitAt(2);
+
+    app.run();
+
+    ASSERT_EQ(desktops.size(), 1u);
+    EXPECT_EQ(desktops[0].uuid, "LAYOUT-MANAGER-DESKTOP");
+    EXPECT_EQ(detached, 0);
+    EXPECT_EQ(storedRules, 1u);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ManagementPausedError.hpp"
+#include "LayoutTestWorld.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::LayoutWorld;
+
+TEST(StartupBootstrap, APauseStopsItBeforeAnyModelWork) {
+    const std::function<void(LayoutWorld&)> pauses[] = {
+        [](LayoutWorld& world) { world.managementState->setPaused(true); },
+        [](LayoutWorld& world) { world.managementState->setSafetyPause(safety_pause_source::kLayouts, "layouts.json is damaged."); },
+    };
+    for (const auto& pause : pauses) {
+        LayoutWorld world;
+        pause(world);
+        EXPECT_THROW(world.manager->bootstrapCurrentWindows(std::nullopt), ManagementPausedError);
+        EXPECT_TRUE(world.enrollment.events.empty());
+        EXPECT_TRUE(world.automatic->events.empty());
+    }
+}
+
+TEST(StartupBootstrap, ReportsTheUpdateAndHowManyDesktopsBothPassesInitialised) {
+    struct Case {
+        std::optional<std::string> updateMessage;
+        int initializedPerPass;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, 1,
+         "Startup observation withheld; waiting for authoritative workspace state. Initialized 2 visible Desktop(s)."},
+        {"Placed 3 windows.", 0, "Placed 3 windows."},
+        {"Placed 3 windows.", 2, "Placed 3 windows. Initialized 4 visible Desktop(s)."},
+    };
+    for (const Case& c : cases) {
+        LayoutWorld world;
+        world.automatic->message = c.updateMessage;
+        world.enrollment.visibleInitializationCount = c.initializedPerPass;
+        EXPECT_EQ(world.manager->bootstrapCurrentWindows(std::nullopt, "layouts"), c.expected);
+        EXPECT_EQ(world.enrollment.events, (std::vector<std::string>{"initialize-visible", "initialize-visible"}));
+        ASSERT_EQ(world.automatic->events.size(), 1u);
+        EXPECT_EQ(world.automatic->ignoredSources.at(0), "layouts");
+    }
+}
+
+TEST(StartupBootstrap, MakesItsOwnStartupEventsWhenGivenNoneAndUsesTheOneGiven) {
+    LayoutWorld world;
+    world.manager->bootstrapCurrentWindows(std::nullopt);
+    world.manager->bootstrapCurrentWindows(std::nullopt);
+    world.manager->bootstrapCurrentWindows(WorkspaceEvent{40, WorkspaceEventKind::startup, Date{}});
+    ASSERT_EQ(world.automatic->events.size(), 3u);
+    EXPECT_EQ(world.automatic->events[0].id, 1u);
+    EXPECT_EQ(world.automatic->events[0].kind, WorkspaceEventKind::startup);
+    EXPECT_EQ(world.automatic->events[1].id, 2u);
+    EXPECT_EQ(world.automatic->events[2].id, 40u);
+}
+
+TEST(StartupBootstrap, ASpaceSwitchDuringTheUpdateAsksForAWindowServerUpdateAndThrows) {
+    LayoutWorld world;
+    std::vector<WorkspaceEventKind> requested;
+    world.manager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { requested.push_back(kind); });
+    world.automatic->duringUpdate = [&] { world.spaces->show(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier)); };
+    try {
+        world.manager->bootstrapCurrentWindows(std::nullopt);
+        ADD_FAILURE() << "the Space change went unnoticed";
+    } catch (const DesktopProfileError& error) {
+        EXPECT_EQ(error, DesktopProfileError::activeSpaceChangedDuringObservation());
+    }
+    EXPECT_EQ(requested, std::vector<WorkspaceEventKind>{WorkspaceEventKind::windowServer});
+    EXPECT_EQ(world.enrollment.events.size(), 1u) << "no second initialisation";
+}
+
+TEST(StartupFocusRestoration, TheMementoStaysCurrentOnlyWhileNothingHappenedSinceLaunch) {
+    struct Case {
+        const char* name;
+        std::function<void(LayoutWorld&)> meanwhile;
+        bool current;
+    };
+    const Case cases[] = {
+        {"nothing happened", [](LayoutWorld&) {}, true},
+        {"an explicit operation began",
+         [](LayoutWorld& world) { world.explicitController->perform([](const ExplicitWorkspaceOperationCapability&) {}); }, false},
+        {"the Space changed", [](LayoutWorld& world) { world.spaces->show(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier)); }, false},
+        {"a Space change was taken over", [](LayoutWorld& world) { world.spaceOwnership->currentGeneration += 1; }, false},
+        {"another window took focus", [](LayoutWorld& world) { world.world().focusWindow(world.windowNumbers.at("Notes")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutWorld world;
+        world.open("Editor", "Notes");
+        world.open("Editor", "Draft");
+        world.desktop.frontmost("Editor");
+        world.world().focusWindow(world.windowNumbers.at("Draft"));
+        const auto memento = world.manager->captureStartupFocusRestorationMemento();
+        ASSERT_TRUE(memento);
+        ASSERT_TRUE(memento->focusedWindow);
+        EXPECT_EQ(memento->activeSpaceDescriptor, world.space.key());
+        c.meanwhile(world);
+        EXPECT_EQ(world.manager->startupFocusRestorationIsCurrent(*memento), c.current);
+    }
+}
+
+TEST(StartupFocusRestoration, NoFocusedWindowAtLaunchAndNoneAfterIsCurrent) {
+    LayoutWorld world;
+    world.desktop.app("Finder");
+    world.desktop.frontmost("Finder");
+    const auto memento = world.manager->captureStartupFocusRestorationMemento();
+    ASSERT_TRUE(memento);
+    EXPECT_FALSE(memento->focusedWindow);
+    EXPECT_TRUE(world.manager->startupFocusRestorationIsCurrent(*memento));
+
+    world.open("Finder", "Documents");
+    world.world().focusWindow(world.windowNumbers.at("Documents"));
+    EXPECT_FALSE(world.manager->startupFocusRestorationIsCurrent(*memento)) << "a window has focus now";
+}
+
+TEST(StartupFocusRestoration, FocusesTheSelectedWorkAreaOfTheActiveDesktop) {
+    LayoutWorld world;
+    world.profile->activeLayer()->setSelectedWorkAreaID(2);
+    EXPECT_EQ(world.manager->restoreStartupFocus(), "Done.");
+    EXPECT_EQ(world.explicitController->calls, std::vector<std::string>{"focusActive 2"});
+
+    world.spaces->setSnapshot({});
+    try {
+        world.manager->restoreStartupFocus();
+        ADD_FAILURE() << "restored without a Space";
+    } catch (const DesktopProfileError& error) {
+        EXPECT_EQ(error, DesktopProfileError::unknownCurrentDesktopProfile(0));
+    }
+}
+
+TEST(DesktopVisits, TheVisitRunsInItsOwnTransitionWhichEndsEvenWhenTheVisitThrows) {
+    LayoutWorld world;
+    ExternalActivationIntent intent{.targetProcessIdentifier = 321};
+    std::optional<FocusTransitionCoordinator::TransitionState> during;
+    world.explicitController->duringVisit = [&] {
+        during = world.focusTransitions.storage().withLock([](const FocusTransitionCoordinator::Storage& storage) { return storage.current; });
+    };
+    EXPECT_EQ(world.manager->visitActiveDesktopProfile(intent), "Done.");
+    ASSERT_TRUE(during);
+    EXPECT_EQ(during->cause, FocusTransitionCause::externalActivation);
+    EXPECT_EQ(during->targetPID, 321);
+    EXPECT_FALSE(during->sourceDescriptor || during->destinationDescriptor);
+    EXPECT_FALSE(world.focusTransitions.currentTransitionID());
+
+    world.explicitController->error = std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded());
+    EXPECT_THROW(world.manager->visitActiveDesktopProfile(std::nullopt), DesktopProfileError);
+    EXPECT_EQ(during->cause, FocusTransitionCause::desktopNavigation);
+    EXPECT_FALSE(during->targetPID);
+    EXPECT_FALSE(world.focusTransitions.currentTransitionID()) << "a throwing visit still ends its transition";
+    EXPECT_EQ(world.explicitController->calls, (std::vector<std::string>{"visit 1 external", "visit 2"}));
+}
+
+}  // namespace
+}  // namespace corvane
