@@ -16,8 +16,6 @@ constexpr double kX11ExitCheckInterval = 0.25;
 // Seconds between attempts to reach the display again after the connection broke.
 constexpr double kX11ReconnectInterval = 2.0;
 
-constexpr std::string_view kX11MainWindowChanged = "AXMainWindowChanged";
-
 }  // namespace
 
 void X11Desktop::runEventLoop() {
