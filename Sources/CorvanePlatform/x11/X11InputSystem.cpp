@@ -194,6 +194,10 @@ void X11InputSystem::runEventLoop() {
 
 bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
+    // Any client can send key events to a window of ours; only the server's
+    // own come from the keyboard.
+    const bool isSentByAClient = (event.response_type & 0x80) != 0;
+    if (isSentByAClient && (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)) return true;
     switch (type) {
         case XCB_CLIENT_MESSAGE: {
             const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
