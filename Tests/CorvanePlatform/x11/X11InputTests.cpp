@@ -111,6 +111,35 @@ TEST_F(X11InputBackend, aLayoutChangeIsAnnouncedAndBindingsStayOnTheirKeys) {
     services.distributedNotifications->removeObserver(token);
 }
 
+TEST_F(X11InputBackend, keyEventsSentByAnotherClientPressNoHotKey) {
+    take(kInputKeyH, hot_key_modifier::kOption, 6);
+    take(kInputKeyJ, hot_key_modifier::kOption, 12);
+    // Another client sends Alt+H to every hidden window, Corvane's among them
+    // (an event sent with no mask goes to the window's creator).
+    auto* connection = display.connection();
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, display.root()), nullptr), &std::free);
+    ASSERT_NE(tree, nullptr);
+    const auto* children = xcb_query_tree_children(tree.get());
+    for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[index]), nullptr), &std::free);
+        if (!attributes || attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY) continue;
+        xcb_key_press_event_t forged{};
+        forged.response_type = XCB_KEY_PRESS;
+        forged.detail = inputXKey(kInputKeyH);
+        forged.root = display.root();
+        forged.event = children[index];
+        forged.state = XCB_MOD_MASK_1;
+        forged.same_screen = 1;
+        xcb_send_event(connection, 0, children[index], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&forged));
+    }
+    // A real press after them, to know they have all been handled.
+    display.typeKey(inputXKey(kInputKeyJ), {inputXKey(kInputLeftAlt)});
+    ASSERT_TRUE(waitFor([&] { return pressesOf(12) == 1; }));
+    EXPECT_EQ(pressesOf(6), 0u);
+}
+
 }  // namespace
 
 }  // namespace corvane
