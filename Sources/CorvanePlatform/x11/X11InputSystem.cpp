@@ -159,14 +159,7 @@ void X11InputSystem::readKeymap() {
 
 void X11InputSystem::stop() {
     if (!eventThread_) return;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = connection_->ownWindow();
-    event.type = connection_->atoms().stopEventThread;
-    // An empty mask sends the event to the window's creator: this connection.
-    xcb_send_event(connection_->raw(), 0, connection_->ownWindow(), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    connection_->flush();
+    connection_->postStopMessage();
     if (!eventThread_->isCurrent()) eventThread_->join();
     eventThread_.reset();
 }
@@ -176,20 +169,10 @@ bool X11InputSystem::isConnected() const { return !connection_->hasFailed(); }
 // Events ---------------------------------------------------------------------------
 
 void X11InputSystem::runEventLoop() {
-    while (true) {
-        X11Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection_->raw()));
-        if (!event) {
-            Logger(runtime_, "x11").error("The X11 input connection was lost; hot keys and input events stop.");
-            return;
-        }
-        bool goesOn = true;
-        try {
-            goesOn = handleEvent(*event);
-        } catch (const std::exception& error) {
-            Logger(runtime_, "x11").error(std::string("An X11 input event could not be handled: ") + error.what());
-        }
-        if (!goesOn) return;
-    }
+    const bool stopped = x11ServeEvents(
+        *connection_, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
+        [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 input event could not be handled: ") + error.what()); });
+    if (!stopped) Logger(runtime_, "x11").error("The X11 input connection was lost; hot keys and input events stop.");
 }
 
 bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
@@ -199,10 +182,7 @@ bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
     const bool isSentByAClient = (event.response_type & 0x80) != 0;
     if (isSentByAClient && (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)) return true;
     switch (type) {
-        case XCB_CLIENT_MESSAGE: {
-            const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-            return !(message.window == connection_->ownWindow() && message.type == connection_->atoms().stopEventThread);
-        }
+        case XCB_CLIENT_MESSAGE: return !connection_->isStopMessage(event);
         case XCB_KEY_PRESS: {
             const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
             handleKeyPress(press.detail, press.state);
@@ -333,15 +313,6 @@ void X11InputSystem::removePressHandler() {
     state_.withLock([&](State& state) { released = std::move(state.pressHandler); });
 }
 
-std::uint16_t X11InputSystem::xModifiers(std::uint32_t hotKeyModifiers) const {
-    std::uint16_t mods = 0;
-    if (hotKeyModifiers & hot_key_modifier::kShift) mods |= XCB_MOD_MASK_SHIFT;
-    if (hotKeyModifiers & hot_key_modifier::kControl) mods |= XCB_MOD_MASK_CONTROL;
-    if (hotKeyModifiers & hot_key_modifier::kOption) mods |= XCB_MOD_MASK_1;
-    if (hotKeyModifiers & hot_key_modifier::kCommand) mods |= XCB_MOD_MASK_4;
-    return mods;
-}
-
 std::vector<std::uint16_t> X11InputSystem::lockVariants(std::uint16_t modifiers) const {
     const auto numLock = state_.withLock([](const State& state) { return state.numLockMask; });
     std::vector<std::uint16_t> variants;
@@ -357,7 +328,7 @@ std::expected<HotKeyRegistration, std::int32_t> X11InputSystem::grab(std::uint32
     const auto xKeyCode = x11KeyCode(keyCode);
     if (!xKeyCode) return std::unexpected(hot_key_status::kInvalidHotKey);
     if (!isConnected()) return std::unexpected(hot_key_status::kUnavailable);
-    const auto mods = xModifiers(modifiers);
+    const auto mods = x11ModifierMask(modifiers);
     const bool ownedAlready = state_.withLock([&](const State& state) {
         return std::ranges::any_of(state.grabs, [&](const auto& entry) { return entry.second.keyCode == *xKeyCode && entry.second.modifiers == mods; });
     });

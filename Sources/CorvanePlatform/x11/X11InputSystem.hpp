@@ -94,7 +94,6 @@ private:
     void handleKeyPress(std::uint8_t keyCode, std::uint16_t state);
     void handleKeyboardNotify(const xcb_generic_event_t& event);
     void handleRawEvent(const xcb_generic_event_t& event);
-    std::uint16_t xModifiers(std::uint32_t hotKeyModifiers) const;
     // The grab variants of one combination: with and without Num Lock and Caps Lock.
     std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;
     void ungrabVariants(std::uint8_t keyCode, const std::vector<std::uint16_t>& variants);

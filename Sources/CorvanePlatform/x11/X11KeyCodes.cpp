@@ -1,5 +1,9 @@
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 
+#include "CorvanePlatform/HotKeys.hpp"
+
+#include <xcb/xproto.h>
+
 #include <array>
 #include <utility>
 
@@ -61,5 +65,14 @@ std::optional<std::uint8_t> x11KeyCode(std::uint32_t virtualKeyCode) {
 }
 
 std::optional<std::uint32_t> x11VirtualKeyCode(std::uint8_t keyCode) { return kX11KeyCodeTables.byKeyCode[keyCode]; }
+
+std::uint16_t x11ModifierMask(std::uint32_t hotKeyModifiers) {
+    std::uint16_t mask = 0;
+    if (hotKeyModifiers & hot_key_modifier::kShift) mask |= XCB_MOD_MASK_SHIFT;
+    if (hotKeyModifiers & hot_key_modifier::kControl) mask |= XCB_MOD_MASK_CONTROL;
+    if (hotKeyModifiers & hot_key_modifier::kOption) mask |= XCB_MOD_MASK_1;
+    if (hotKeyModifiers & hot_key_modifier::kCommand) mask |= XCB_MOD_MASK_4;
+    return mask;
+}
 
 }  // namespace corvane

@@ -16,4 +16,8 @@ std::optional<std::uint8_t> x11KeyCode(std::uint32_t virtualKeyCode);
 // The position of this X key; absent for keys that have none.
 std::optional<std::uint32_t> x11VirtualKeyCode(std::uint8_t keyCode);
 
+// The X modifier mask of hot-key modifiers (hot_key_modifier): Shift,
+// Control, Option as Mod1 (Alt) and Command as Mod4 (Super).
+std::uint16_t x11ModifierMask(std::uint32_t hotKeyModifiers);
+
 }  // namespace corvane

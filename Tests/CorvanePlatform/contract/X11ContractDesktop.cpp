@@ -27,7 +27,7 @@ public:
 
     ~X11ContractDesktop() override {
         // Every test starts from an empty desktop, with no key held or taken.
-        for (const auto& [keyCode, modifiers] : heldElsewhere_) display_.ungrabKeyAsAnotherClient(xKey(keyCode), xModifiers(modifiers));
+        for (const auto& [keyCode, modifiers] : heldElsewhere_) display_.ungrabKeyAsAnotherClient(xKey(keyCode), x11ModifierMask(modifiers));
         display_.setLockedModifiers(0);
         for (auto& [number, window] : windows_) display_.closeWindow(window);
         display_.joinMonitors();
@@ -62,11 +62,11 @@ public:
         display_.setLockedModifiers(static_cast<std::uint16_t>((numLock ? XCB_MOD_MASK_2 : 0) | (capsLock ? XCB_MOD_MASK_LOCK : 0)));
     }
     void holdInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) override {
-        if (!display_.grabKeyAsAnotherClient(xKey(keyCode), xModifiers(modifiers))) throw std::runtime_error("the test could not take the key");
+        if (!display_.grabKeyAsAnotherClient(xKey(keyCode), x11ModifierMask(modifiers))) throw std::runtime_error("the test could not take the key");
         heldElsewhere_.emplace_back(keyCode, modifiers);
     }
     void releaseInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) override {
-        display_.ungrabKeyAsAnotherClient(xKey(keyCode), xModifiers(modifiers));
+        display_.ungrabKeyAsAnotherClient(xKey(keyCode), x11ModifierMask(modifiers));
         std::erase(heldElsewhere_, std::pair{keyCode, modifiers});
     }
 
@@ -80,14 +80,6 @@ private:
         if (modifiers & hot_key_modifier::kOption) keys.push_back(xKey(0x3A));
         if (modifiers & hot_key_modifier::kCommand) keys.push_back(xKey(0x37));
         return keys;
-    }
-    static std::uint16_t xModifiers(std::uint32_t modifiers) {
-        std::uint16_t mask = 0;
-        if (modifiers & hot_key_modifier::kShift) mask |= XCB_MOD_MASK_SHIFT;
-        if (modifiers & hot_key_modifier::kControl) mask |= XCB_MOD_MASK_CONTROL;
-        if (modifiers & hot_key_modifier::kOption) mask |= XCB_MOD_MASK_1;
-        if (modifiers & hot_key_modifier::kCommand) mask |= XCB_MOD_MASK_4;
-        return mask;
     }
 
     X11TestWindow find(const ContractWindow& window) { return windows_.at(window.number); }

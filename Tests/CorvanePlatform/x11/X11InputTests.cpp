@@ -111,11 +111,12 @@ TEST_F(X11InputBackend, aLayoutChangeIsAnnouncedAndBindingsStayOnTheirKeys) {
     services.distributedNotifications->removeObserver(token);
 }
 
-TEST_F(X11InputBackend, keyEventsSentByAnotherClientPressNoHotKey) {
+TEST_F(X11InputBackend, eventsForgedByAnotherClientNeitherPressAHotKeyNorStopListening) {
     take(kInputKeyH, hot_key_modifier::kOption, 6);
     take(kInputKeyJ, hot_key_modifier::kOption, 12);
-    // Another client sends Alt+H to every hidden window, Corvane's among them
-    // (an event sent with no mask goes to the window's creator).
+    // Another client sends Alt+H, and the message that ends an event thread
+    // of Corvane's, to every hidden window, Corvane's among them (an event
+    // sent with no mask goes to the window's creator).
     auto* connection = display.connection();
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, display.root()), nullptr), &std::free);
@@ -133,6 +134,12 @@ TEST_F(X11InputBackend, keyEventsSentByAnotherClientPressNoHotKey) {
         forged.state = XCB_MOD_MASK_1;
         forged.same_screen = 1;
         xcb_send_event(connection, 0, children[index], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&forged));
+        xcb_client_message_event_t stop{};
+        stop.response_type = XCB_CLIENT_MESSAGE;
+        stop.format = 32;
+        stop.window = children[index];
+        stop.type = display.atom("_CORVANE_STOP_EVENTS");
+        xcb_send_event(connection, 0, children[index], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&stop));
     }
     // A real press after them, to know they have all been handled.
     display.typeKey(inputXKey(kInputKeyJ), {inputXKey(kInputLeftAlt)});
