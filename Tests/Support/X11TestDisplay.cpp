@@ -369,6 +369,14 @@ void X11TestDisplay::typeKey(xcb_keycode_t key, const std::vector<xcb_keycode_t>
     for (auto held = heldKeys.rbegin(); held != heldKeys.rend(); ++held) releaseKey(*held);
 }
 
+void X11TestDisplay::click(Point location, std::uint8_t button) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(location.x),
+                        static_cast<std::int16_t>(location.y), 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
 bool X11TestDisplay::grabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t modifiers) {
     Reply<xcb_generic_error_t> error(xcb_request_check(
         connection_, xcb_grab_key_checked(connection_, 0, root_, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));

@@ -49,6 +49,8 @@ public:
     virtual void holdModifiers(std::uint32_t modifiers) = 0;
     virtual void releaseModifiers(std::uint32_t modifiers) = 0;
     virtual void setLocks(bool numLock, bool capsLock) = 0;
+    // The pointer: moves to `location` and clicks there (button 0 left, 1 right).
+    virtual void click(Point location, std::int64_t buttonNumber) = 0;
     // Another application takes a combination for itself, or gives it back.
     virtual void holdInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) = 0;
     virtual void releaseInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) = 0;

@@ -162,6 +162,36 @@ TEST_P(InputContract, aTapAndAGlobalMonitorSeeKeysTheyDoNotTake) {
     thread->join();
 }
 
+TEST_P(InputContract, aGlobalMonitorSeesClicksWithTheirButtonsAndPlace) {
+    auto& input = *desktop->services().input;
+    std::vector<InputEvent> seen;
+    const auto buttons = eventMaskBit(InputEventType::leftMouseDown) | eventMaskBit(InputEventType::leftMouseUp) |
+                         eventMaskBit(InputEventType::rightMouseDown) | eventMaskBit(InputEventType::rightMouseUp);
+    auto monitor = input.addGlobalMonitor(buttons, [&](const InputEvent& event) { seen.push_back(event); });
+    ASSERT_TRUE(monitor.has_value());
+    struct Case {
+        const char* name;
+        std::int64_t button;
+        Point location;
+        InputEventType down;
+        InputEventType up;
+    };
+    for (const auto& row : {Case{"left", 0, {700, 500}, InputEventType::leftMouseDown, InputEventType::leftMouseUp},
+                            Case{"right", 1, {710, 520}, InputEventType::rightMouseDown, InputEventType::rightMouseUp}}) {
+        SCOPED_TRACE(row.name);
+        seen.clear();
+        desktop->click(row.location, row.button);
+        ASSERT_TRUE(desktop->waitFor([&] { return seen.size() >= 2; }));
+        EXPECT_EQ(seen[0].type, row.down);
+        EXPECT_EQ(seen[1].type, row.up);
+        for (const auto& event : seen) {
+            EXPECT_EQ(event.buttonNumber, row.button);
+            EXPECT_EQ(event.location, row.location);
+        }
+    }
+    input.removeMonitor(*monitor);
+}
+
 TEST_P(InputContract, modifierFlagsFollowTheHeldKeys) {
     auto& input = *desktop->services().input;
     constexpr auto wanted = modifier_flag::kControl | modifier_flag::kCommand;

@@ -81,6 +81,7 @@ public:
         heldFlags_ = capsLock ? heldFlags_ | modifier_flag::kCapsLock : heldFlags_ & ~modifier_flag::kCapsLock;
         input_->setModifierFlags(heldFlags_);
     }
+    void click(Point location, std::int64_t buttonNumber) override { input_->click(location, buttonNumber); }
     void holdInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) override { hotKeys_->holdInOtherApplication(keyCode, modifiers); }
     void releaseInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) override {
         hotKeys_->releaseInOtherApplication(keyCode, modifiers);

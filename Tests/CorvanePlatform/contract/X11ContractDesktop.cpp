@@ -61,6 +61,8 @@ public:
     void setLocks(bool numLock, bool capsLock) override {
         display_.setLockedModifiers(static_cast<std::uint16_t>((numLock ? XCB_MOD_MASK_2 : 0) | (capsLock ? XCB_MOD_MASK_LOCK : 0)));
     }
+    // X numbers the right button 3.
+    void click(Point location, std::int64_t buttonNumber) override { display_.click(location, buttonNumber == 1 ? 3 : static_cast<std::uint8_t>(buttonNumber + 1)); }
     void holdInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) override {
         if (!display_.grabKeyAsAnotherClient(xKey(keyCode), x11ModifierMask(modifiers))) throw std::runtime_error("the test could not take the key");
         heldElsewhere_.emplace_back(keyCode, modifiers);
