@@ -65,6 +65,8 @@ inline constexpr std::uint64_t kFunction = 1u << 23;
 namespace session_key {
 inline constexpr std::string_view kSecureInputPID = "kCGSSessionSecureInputPID";
 inline constexpr std::string_view kLegacySecureInputPID = "CGSSessionSecureInputPID";
+// True while the session owns the display and keyboard.
+inline constexpr std::string_view kOnConsole = "kCGSSessionOnConsoleKey";
 }  // namespace session_key
 
 // One input event as a tap or a monitor sees it.

@@ -7,7 +7,9 @@
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
+#include "CorvanePlatform/KeyboardLayout.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/Screens.hpp"
@@ -47,6 +49,10 @@ struct PlatformServices {
     // Small preferences by key, and the folder the settings files live under.
     std::shared_ptr<UserDefaults> userDefaults;
     std::filesystem::path applicationSupportDirectory;
+    // System-wide hot keys, and the keyboard layout that says which key
+    // types which character (its changes are posted on the distributed centre).
+    std::shared_ptr<HotKeyService> hotKeys;
+    std::shared_ptr<KeyboardLayout> keyboardLayout;
 };
 
 struct SimulatedPlatformOptions {

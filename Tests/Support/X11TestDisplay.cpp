@@ -3,6 +3,9 @@
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/xcb_icccm.h>
+#include <xcb/xtest.h>
+
+#include "CorvanePlatform/x11/X11XkbProtocol.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -229,12 +232,14 @@ X11TestWindow X11TestDisplay::openWindow(const X11TestWindowSpec& spec) {
     return {window, static_cast<ProcessID>(::getpid())};
 }
 
-X11TestWindow X11TestDisplay::openTerminal(const X11TestWindowSpec& spec) {
+X11TestWindow X11TestDisplay::openTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command) {
     // Columns and rows close to the asked size in xterm's default font.
     const auto geometry = std::to_string(std::max(10, static_cast<int>(spec.frame.width() / 6))) + "x" +
                           std::to_string(std::max(4, static_cast<int>(spec.frame.height() / 13))) + "+" +
                           std::to_string(static_cast<int>(spec.frame.minX())) + "+" + std::to_string(static_cast<int>(spec.frame.minY()));
-    const pid_t pid = spawn({"xterm", "-T", spec.title, "-class", spec.className, "-geometry", geometry, "-e", "cat"});
+    std::vector<std::string> arguments{"xterm", "-T", spec.title, "-class", spec.className, "-geometry", geometry, "-e"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const pid_t pid = spawn(arguments);
     xcb_window_t found = 0;
     const bool managed = waitUntil([&] {
         for (auto window : clientList()) {
@@ -341,6 +346,67 @@ void X11TestDisplay::sendRootMessage(xcb_window_t window, const std::string& typ
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);
+}
+
+void X11TestDisplay::sync() {
+    Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+void X11TestDisplay::pressKey(xcb_keycode_t key) {
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void X11TestDisplay::releaseKey(xcb_keycode_t key) {
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void X11TestDisplay::typeKey(xcb_keycode_t key, const std::vector<xcb_keycode_t>& heldKeys) {
+    for (auto held : heldKeys) pressKey(held);
+    pressKey(key);
+    releaseKey(key);
+    for (auto held = heldKeys.rbegin(); held != heldKeys.rend(); ++held) releaseKey(*held);
+}
+
+void X11TestDisplay::click(Point location, std::uint8_t button) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(location.x),
+                        static_cast<std::int16_t>(location.y), 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+bool X11TestDisplay::grabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t modifiers) {
+    Reply<xcb_generic_error_t> error(xcb_request_check(
+        connection_, xcb_grab_key_checked(connection_, 0, root_, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    return error == nullptr;
+}
+
+void X11TestDisplay::ungrabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t modifiers) {
+    xcb_ungrab_key(connection_, key, root_, modifiers);
+    sync();
+}
+
+void X11TestDisplay::setLockedModifiers(std::uint16_t mask) {
+    // The extension must be asked for on a connection before its requests are used.
+    Reply<xcb_xkb_use_extension_reply_t> extension(xcb_xkb_use_extension_reply(connection_, xcb_xkb_use_extension(connection_, 1, 0), nullptr));
+    if (!extension || extension->supported == 0) throw std::runtime_error("no keyboard extension on " + displayName_);
+    constexpr std::uint8_t kLocks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
+    xcb_xkb_latch_lock_state(connection_, XCB_XKB_ID_USE_CORE_KBD, kLocks, static_cast<std::uint8_t>(mask & kLocks), 0, 0, 0, 0, 0);
+    sync();
+}
+
+void X11TestDisplay::setKeyboardLayout(const std::string& layout, const std::string& variant) {
+    runToCompletion({"setxkbmap", "-layout", layout, "-variant", variant});
+}
+
+void X11TestDisplay::activate(const X11TestWindow& window) {
+    sendRootMessage(window.id, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+    waitUntil([&] {
+        const auto active = readCardinals(connection_, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        return active.size() == 1 && active.front() == window.id;
+    });
 }
 
 X11TestDisplay& sharedX11TestDisplay() {

@@ -48,8 +48,8 @@ public:
 
     // A window of this process, managed by the window manager when this returns.
     X11TestWindow openWindow(const X11TestWindowSpec& spec);
-    // An xterm with this title and class, managed when this returns.
-    X11TestWindow openTerminal(const X11TestWindowSpec& spec);
+    // An xterm with this title and class running `command`, managed when this returns.
+    X11TestWindow openTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command = {"cat"});
     // Ends the window: this process's own are destroyed, terminals asked to close.
     void closeWindow(const X11TestWindow& window);
 
@@ -66,6 +66,25 @@ public:
     void setRawProperty(xcb_window_t window, const std::string& property, xcb_atom_t type, std::uint8_t format, const void* data,
                         std::uint32_t count);
 
+    // The keyboard as the user works it, through the XTEST extension (X key
+    // codes); each returns once the server has the input.
+    void pressKey(xcb_keycode_t key);
+    void releaseKey(xcb_keycode_t key);
+    // Presses and releases `key` while `heldKeys` are held.
+    void typeKey(xcb_keycode_t key, const std::vector<xcb_keycode_t>& heldKeys = {});
+    // Moves the pointer to `location` and clicks X button `button` there.
+    void click(Point location, std::uint8_t button);
+    // Another client takes a key combination on the root window for itself;
+    // false when the server refused it.
+    bool grabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t modifiers);
+    void ungrabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t modifiers);
+    // Caps Lock and Num Lock (Mod2) on or off as `mask` says.
+    void setLockedModifiers(std::uint16_t mask);
+    // Switches the keyboard layout, as the user would with setxkbmap.
+    void setKeyboardLayout(const std::string& layout, const std::string& variant = "");
+    // Gives the window the input focus through the window manager.
+    void activate(const X11TestWindow& window);
+
     // The server closes every other connection this process has open, as it
     // does when it resets or a client is killed.
     void dropOtherConnectionsOfThisProcess();
@@ -76,6 +95,8 @@ public:
     bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;
 
 private:
+    // Returns once the server has handled every request sent before.
+    void sync();
     pid_t spawn(const std::vector<std::string>& arguments, int keepOpenFD = -1);
     void runToCompletion(const std::vector<std::string>& arguments);
     void connectAndStartWindowManager();

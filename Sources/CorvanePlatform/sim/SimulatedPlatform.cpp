@@ -1,6 +1,8 @@
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
+#include "CorvanePlatform/sim/SimKeyboardLayout.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 
@@ -30,6 +32,8 @@ PlatformServices makeSimulatedPlatform(Runtime& runtime, SimulatedPlatformOption
         if (auto current = weakWorld.lock()) current->movePointer(location);
     });
     services.input = std::move(input);
+    services.hotKeys = std::make_shared<SimHotKeys>(runtime);
+    services.keyboardLayout = std::make_shared<SimKeyboardLayout>(centers.distributed);
 
     auto storage = std::move(options.userStorage).value_or(UserStorage{{}, std::make_shared<SimUserDefaults>()});
     services.userDefaults = std::move(storage.userDefaults);

@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view kX11FocusedAttribute = "AXFocused";
 constexpr std::string_view kX11FloatingWindowSubrole = "AXFloatingWindow";
 constexpr std::string_view kX11UnknownSubrole = "AXUnknown";
-constexpr std::string_view kX11MainWindowChanged = "AXMainWindowChanged";
 
 constexpr std::array<std::string_view, 9> kX11KnownNotifications{
     ax_notification::kWindowCreated,      ax_notification::kFocusedWindowChanged,  ax_notification::kUIElementDestroyed,

@@ -1,7 +1,9 @@
 #include "CorvanePlatform/x11/X11Connection.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 namespace corvane {
@@ -38,6 +40,8 @@ bool X11Connection::setUp() {
     atoms_.edid = x11InternAtom(connection_, "EDID");
     atoms_.stopEventThread = x11InternAtom(connection_, "_CORVANE_STOP_EVENTS");
 
+    std::random_device entropy;
+    for (auto& word : stopSecret_) word = entropy();
     ownWindow_ = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, ownWindow_, screen_->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -62,6 +66,38 @@ bool X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::s
     const auto cookie = xcb_send_event_checked(connection_, 0, root(),
                                                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, bytes.data());
     return succeeded(cookie);
+}
+
+void X11Connection::postStopMessage() {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = ownWindow_;
+    event.type = atoms_.stopEventThread;
+    for (std::size_t index = 0; index < stopSecret_.size(); ++index) event.data.data32[index] = stopSecret_[index];
+    // No mask: the event goes to the window's creator, this connection.
+    xcb_send_event(connection_, 0, ownWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+}
+
+bool X11Connection::isStopMessage(const xcb_generic_event_t& event) const {
+    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+    if (message.window != ownWindow_ || message.type != atoms_.stopEventThread || message.format != 32) return false;
+    return std::equal(stopSecret_.begin(), stopSecret_.end(), message.data.data32);
+}
+
+bool x11ServeEvents(X11Connection& connection, const std::function<bool(const xcb_generic_event_t&)>& handle,
+                    const std::function<void(const std::exception&)>& onFault) {
+    while (true) {
+        X11Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection.raw()));
+        if (!event) return false;
+        try {
+            if (!handle(*event)) return true;
+        } catch (const std::exception& error) {
+            onFault(error);
+        }
+    }
 }
 
 bool X11Connection::succeeded(xcb_void_cookie_t cookie) {

@@ -8,10 +8,13 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 namespace corvane {
@@ -52,6 +55,12 @@ public:
     bool succeeded(xcb_void_cookie_t cookie);
     void flush() { xcb_flush(connection_); }
 
+    // The stop message of the thread reading this connection's events. It
+    // carries a secret of this connection, so that no other client can end
+    // the thread by sending one.
+    void postStopMessage();
+    bool isStopMessage(const xcb_generic_event_t& event) const;
+
 private:
     X11Connection() = default;
     bool setUp();
@@ -63,6 +72,7 @@ private:
     bool ewmhInitialised_ = false;
     X11ExtraAtoms atoms_;
     xcb_window_t ownWindow_ = XCB_WINDOW_NONE;
+    std::array<std::uint32_t, 4> stopSecret_{};
 };
 
 // Replies of xcb are malloc'd; this owns one.
@@ -71,5 +81,12 @@ struct X11FreeDeleter {
 };
 template <class T>
 using X11Reply = std::unique_ptr<T, X11FreeDeleter>;
+
+// Hands every event of the connection to `handle` until it answers false
+// (true is returned) or the connection breaks (false). An event whose
+// handling throws is reported to `onFault` and the loop goes on: one event
+// that could not be read must not end the thread that reads all the others.
+bool x11ServeEvents(X11Connection& connection, const std::function<bool(const xcb_generic_event_t&)>& handle,
+                    const std::function<void(const std::exception&)>& onFault);
 
 }  // namespace corvane

@@ -78,23 +78,13 @@ void X11Desktop::selectRootEvents() {
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
     }
-    const std::array<std::uint32_t, 1> ownEvents{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_change_window_attributes(connection.raw(), connection.ownWindow(), XCB_CW_EVENT_MASK, ownEvents.data());
     connection.flush();
 }
 
 void X11Desktop::stop() {
     if (reconnectTimer_) reconnectTimer_->cancel();
     if (!eventThread_) return;
-    const std::array<std::uint32_t, 1> data{0};
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = connection().ownWindow();
-    event.type = connection().atoms().stopEventThread;
-    event.data.data32[0] = data[0];
-    xcb_send_event(connection().raw(), 0, connection().ownWindow(), XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
-    connection().flush();
+    connection().postStopMessage();
     if (!eventThread_->isCurrent()) eventThread_->join();
     eventThread_.reset();
 }

@@ -21,6 +21,10 @@
 
 namespace corvane {
 
+// The one notification the X11 backend names itself (the main window of an
+// application changed).
+inline constexpr std::string_view kX11MainWindowChanged = "AXMainWindowChanged";
+
 class X11AXObserver;
 
 struct X11TrackedWindow {

@@ -16,40 +16,22 @@ constexpr double kX11ExitCheckInterval = 0.25;
 // Seconds between attempts to reach the display again after the connection broke.
 constexpr double kX11ReconnectInterval = 2.0;
 
-constexpr std::string_view kX11MainWindowChanged = "AXMainWindowChanged";
-
 }  // namespace
 
 void X11Desktop::runEventLoop() {
     // The connection this thread serves, even after a reconnection replaced it.
     auto& connection = this->connection();
-    while (true) {
-        X11Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection.raw()));
-        if (!event) {
-            handleConnectionLoss();
-            return;
-        }
-        bool goesOn = true;
-        try {
-            goesOn = handleEvent(*event);
-        } catch (const std::exception& error) {
-            // One event that could not be read must not end the thread that
-            // reads all the others.
-            Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what());
-        }
-        if (!goesOn) return;
-    }
+    const bool stopped = x11ServeEvents(
+        connection, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
+        [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what()); });
+    if (!stopped) handleConnectionLoss();
 }
 
 // False when the event asks the loop to end.
 bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
-    const auto& atoms = connection().atoms();
     switch (type) {
-        case XCB_CLIENT_MESSAGE: {
-            const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-            return !(message.window == connection().ownWindow() && message.type == atoms.stopEventThread);
-        }
+        case XCB_CLIENT_MESSAGE: return !connection().isStopMessage(event);
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             if (notify.window == connection().root()) {

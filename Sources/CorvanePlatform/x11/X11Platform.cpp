@@ -4,10 +4,15 @@
 #include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
+#include "CorvanePlatform/sim/SimKeyboardLayout.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/x11/X11Accessibility.hpp"
 #include "CorvanePlatform/x11/X11Applications.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11HotKeys.hpp"
+#include "CorvanePlatform/x11/X11Input.hpp"
+#include "CorvanePlatform/x11/X11KeyboardLayout.hpp"
 #include "CorvanePlatform/x11/X11Screens.hpp"
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
 #include "CorvanePlatform/x11/X11WindowServer.hpp"
@@ -51,8 +56,22 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.defaultNotifications = centers.defaultCenter;
     services.distributedNotifications = centers.distributed;
     services.darwinNotifications = centers.darwin;
-    // Key grabs and raw input events come later; until then input is observed nowhere.
-    services.input = std::make_shared<SimInput>(runtime);
+    if (auto input = X11InputSystem::start(runtime, *displayName, centers.distributed)) {
+        services.input = std::make_shared<X11Input>(runtime, input);
+        services.hotKeys = std::make_shared<X11HotKeys>(input);
+        services.keyboardLayout = std::make_shared<X11KeyboardLayout>(input);
+    } else {
+        // A server without the keyboard extension: no input is observed, the
+        // hot-key handler cannot be installed and no layout is known.
+        Logger(runtime, "x11").error("The X server has no keyboard extension; hot keys and input events are unavailable.");
+        services.input = std::make_shared<SimInput>(runtime);
+        auto hotKeys = std::make_shared<SimHotKeys>(runtime);
+        hotKeys->setHandlerInstallationStatus(hot_key_status::kUnavailable);
+        services.hotKeys = std::move(hotKeys);
+        auto layout = std::make_shared<SimKeyboardLayout>(nullptr);
+        layout->selectLayout(std::nullopt);
+        services.keyboardLayout = std::move(layout);
+    }
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

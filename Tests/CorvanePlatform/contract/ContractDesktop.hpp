@@ -42,6 +42,19 @@ public:
     virtual void showDesktop(std::uint32_t index) = 0;
     virtual void splitIntoTwoDisplays() = 0;
 
+    // The keyboard, as the user works it: keys are virtual key codes,
+    // modifiers hot-key masks (hot_key_modifier).
+    // Presses and releases the key while the modifiers are held.
+    virtual void typeKey(std::uint32_t keyCode, std::uint32_t modifiers) = 0;
+    virtual void holdModifiers(std::uint32_t modifiers) = 0;
+    virtual void releaseModifiers(std::uint32_t modifiers) = 0;
+    virtual void setLocks(bool numLock, bool capsLock) = 0;
+    // The pointer: moves to `location` and clicks there (button 0 left, 1 right).
+    virtual void click(Point location, std::int64_t buttonNumber) = 0;
+    // Another application takes a combination for itself, or gives it back.
+    virtual void holdInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) = 0;
+    virtual void releaseInAnotherApplication(std::uint32_t keyCode, std::uint32_t modifiers) = 0;
+
     // Runs the main queue until `condition` holds; false after the deadline.
     bool waitFor(const std::function<bool()>& condition, double seconds = 15.0) { return runtime().runMainLoopUntil(condition, seconds); }
 };

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 TEST(PlatformComposition, TheSimulatedPlatformHasInputThatMovesItsPointerAndDefaultsInMemory) {
     DeterministicRuntime runtime{deterministicTestOptions()};
     auto services = makeSimulatedPlatform(runtime);
-    ASSERT_TRUE(services.input && services.userDefaults);
+    ASSERT_TRUE(services.input && services.userDefaults && services.hotKeys && services.keyboardLayout);
     EXPECT_TRUE(services.applicationSupportDirectory.empty());
 
     auto* input = dynamic_cast<SimInput*>(services.input.get());

@@ -1,0 +1,29 @@
+#pragma once
+
+// Hot keys on X11: each combination is a passive key grab on the root
+// window, taken also with Num Lock and Caps Lock added so that neither lock
+// makes it dead.
+
+#include "CorvanePlatform/HotKeys.hpp"
+#include "CorvanePlatform/x11/X11InputSystem.hpp"
+
+#include <memory>
+
+namespace corvane {
+
+class X11HotKeys final : public HotKeyService {
+public:
+    explicit X11HotKeys(std::shared_ptr<X11InputSystem> system) : system_(std::move(system)) {}
+
+    std::int32_t installPressHandler(HotKeyPressHandler handler) override { return system_->installPressHandler(std::move(handler)); }
+    void removePressHandler() override { system_->removePressHandler(); }
+    std::expected<HotKeyRegistration, std::int32_t> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, HotKeyID id) override {
+        return system_->grab(keyCode, modifiers, id);
+    }
+    std::int32_t unregisterHotKey(HotKeyRegistration registration) override { return system_->ungrab(registration); }
+
+private:
+    std::shared_ptr<X11InputSystem> system_;
+};
+
+}  // namespace corvane

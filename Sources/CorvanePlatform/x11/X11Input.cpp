@@ -1,0 +1,45 @@
+#include "CorvanePlatform/x11/X11Input.hpp"
+
+namespace corvane {
+
+X11Input::X11Input(Runtime& runtime, std::shared_ptr<X11InputSystem> system)
+    : system_(std::move(system)), fanOut_(std::make_shared<SimInput>(runtime)) {
+    system_->setRawInputListener([weak = std::weak_ptr<SimInput>(fanOut_)](const InputEvent& event) {
+        if (auto fanOut = weak.lock()) fanOut->post(event, InputDestination::otherApplication());
+    });
+}
+
+std::shared_ptr<EventTap> X11Input::createListenOnlyEventTap(std::uint64_t eventMask, EventTapCallback callback) {
+    if (!system_->hasRawEvents()) return nullptr;
+    return fanOut_->createListenOnlyEventTap(eventMask, std::move(callback));
+}
+
+std::optional<EventMonitorToken> X11Input::addGlobalMonitor(std::uint64_t eventMask, EventMonitorHandler handler) {
+    if (!system_->hasRawEvents()) return std::nullopt;
+    return fanOut_->addGlobalMonitor(eventMask, std::move(handler));
+}
+
+std::optional<EventMonitorToken> X11Input::addLocalMonitor(std::uint64_t eventMask, EventMonitorHandler handler) {
+    return fanOut_->addLocalMonitor(eventMask, std::move(handler));
+}
+
+void X11Input::removeMonitor(EventMonitorToken token) { fanOut_->removeMonitor(token); }
+
+std::uint64_t X11Input::modifierFlags() { return system_->modifierFlags(); }
+
+double X11Input::secondsSinceLastInputEvent() {
+    // Without the screen saver extension the server keeps no idle time; the
+    // session then counts as in use.
+    return system_->secondsSinceLastInput().value_or(0.0);
+}
+
+std::optional<PlistValue> X11Input::copySessionDictionary() {
+    if (!system_->isConnected()) return std::nullopt;
+    PlistMap dictionary;
+    dictionary.emplace(std::string(session_key::kOnConsole), PlistValue(true));
+    return PlistValue(std::move(dictionary));
+}
+
+bool X11Input::isSecureEventInputEnabled() { return false; }
+
+}  // namespace corvane

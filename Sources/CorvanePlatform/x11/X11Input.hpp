@@ -1,0 +1,35 @@
+#pragma once
+
+// Input services on X11. Taps and global monitors see the server's raw
+// events (they never take input from anyone); they are handed out through
+// the same bookkeeping the simulated desktop uses, fed by the event thread.
+// This process has no windows of its own on X11, so local monitors see
+// nothing; secure event input does not exist there.
+
+#include "CorvanePlatform/Input.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
+#include "CorvanePlatform/x11/X11InputSystem.hpp"
+
+#include <memory>
+
+namespace corvane {
+
+class X11Input final : public InputServices {
+public:
+    X11Input(Runtime& runtime, std::shared_ptr<X11InputSystem> system);
+
+    std::shared_ptr<EventTap> createListenOnlyEventTap(std::uint64_t eventMask, EventTapCallback callback) override;
+    std::optional<EventMonitorToken> addGlobalMonitor(std::uint64_t eventMask, EventMonitorHandler handler) override;
+    std::optional<EventMonitorToken> addLocalMonitor(std::uint64_t eventMask, EventMonitorHandler handler) override;
+    void removeMonitor(EventMonitorToken token) override;
+    std::uint64_t modifierFlags() override;
+    double secondsSinceLastInputEvent() override;
+    std::optional<PlistValue> copySessionDictionary() override;
+    bool isSecureEventInputEnabled() override;
+
+private:
+    std::shared_ptr<X11InputSystem> system_;
+    std::shared_ptr<SimInput> fanOut_;
+};
+
+}  // namespace corvane
