@@ -1,5 +1,7 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 
+#include "CorvaneCore/automatic/AutomaticElapsedTime.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -69,7 +71,7 @@ bool AutomaticGeometryAuthorityGate::permitsAutomaticEffects(const std::vector<A
 
 bool AutomaticGeometryAuthorityGate::convergenceStep(State& state, const std::string& signature, double now) const {
     if (state.previousConvergedSignature == signature) {
-        if (now - *state.previousConvergedUptime >= minimumConvergenceInterval_) {
+        if (automaticIntervalElapsed(*state.previousConvergedUptime, now, minimumConvergenceInterval_)) {
             state.ambiguityLatched = false;
             state.systemLayoutChangeLatched = false;
             ++state.generation;

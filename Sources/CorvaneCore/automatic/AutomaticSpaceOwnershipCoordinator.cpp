@@ -1,5 +1,7 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 
+#include "CorvaneCore/automatic/AutomaticElapsedTime.hpp"
+
 #include <utility>
 
 namespace corvane {
@@ -124,7 +126,7 @@ std::optional<AutomaticSpaceOwnershipLease> AutomaticSpaceOwnershipCoordinator::
 
 void AutomaticSpaceOwnershipCoordinator::observeStability(State& state, const std::string& signature, double now) const {
     if (state.previousSignature == signature) {
-        if (state.previousSignatureUptime && now - *state.previousSignatureUptime >= minimumStableObservationInterval_) {
+        if (state.previousSignatureUptime && automaticIntervalElapsed(*state.previousSignatureUptime, now, minimumStableObservationInterval_)) {
             ++state.stableObservationCount;
             state.previousSignatureUptime = now;
         }

@@ -1,5 +1,7 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 
+#include "CorvaneCore/automatic/AutomaticElapsedTime.hpp"
+
 #include <algorithm>
 
 namespace corvane {
@@ -64,7 +66,7 @@ std::optional<AutomaticSpaceOwnershipLease> AutomaticSpaceOwnershipCoordinator::
         if (state.fastObservation->candidate != candidate.key || state.fastObservation->signature != signature) {
             return restart(FastObservationProgress::observationReset);
         }
-        if (now - state.fastObservation->observedAtUptime < minimumStableObservationInterval_) {
+        if (!automaticIntervalElapsed(state.fastObservation->observedAtUptime, now, minimumStableObservationInterval_)) {
             return restart(FastObservationProgress::observationReset);
         }
         state.fastObservationProgress = FastObservationProgress::confirmed;
@@ -114,7 +116,7 @@ std::optional<AutomaticSpaceOwnershipLease> AutomaticSpaceOwnershipCoordinator::
         if (auto seen = state.restrictedObservations.find(key);
             seen != state.restrictedObservations.end() && seen->second.signature == signature && now >= seen->second.observedAtUptime) {
             // An early repeat keeps the first sighting's time.
-            if (now - seen->second.observedAtUptime < threshold) return std::nullopt;
+            if (!automaticIntervalElapsed(seen->second.observedAtUptime, now, threshold)) return std::nullopt;
             state.restrictedCandidates[key] = candidate;
             return AutomaticSpaceOwnershipLease{candidate.spaceGeneration, candidate.activeSpaceDescriptor,
                                                 AutomaticSpaceOwnershipScope::restrictedEnrollment(key)};
