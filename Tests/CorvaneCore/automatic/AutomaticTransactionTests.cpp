@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -223,6 +225,77 @@ TEST(AutomaticTransaction, TheRunningTransactionsRowsGiveTheCandidateSignature) 
     EXPECT_EQ(std::count(signature->begin(), signature->end(), ',') + 1, 16);
     EXPECT_EQ(signature->substr(0, 35), "pid:412/window:8800,pid:412/window:");
     EXPECT_EQ(world.coordinator.candidateSignature(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(AutomaticTransactionConcurrency, TransactionsFromTwoQueuesNeverOverlapAmidExplicitOperations) {
+    forEachSeed(48, [](std::uint64_t seed) {
+        TransactionWorld world(seed);
+        std::mt19937_64 random(seed);
+        auto& runtime = world.runtime;
+        world.model.modelQueue = runtime.makeSerialQueue("corvane.layout");
+        const auto events = runtime.makeSerialQueue("corvane.workspace-events");
+        const auto autoTile = runtime.makeSerialQueue("corvane.autotile");
+        const auto commands = runtime.makeSerialQueue("corvane.hotkeys.commands");
+
+        int active = 0;
+        int overlaps = 0;
+        int admissions = 0;
+        int errors = 0;
+        world.model.onAdmission = [&] {
+            ++admissions;
+            if (++active > 1) ++overlaps;
+        };
+        world.model.onDecision = [&] { --active; };
+        world.model.plannedUpdate = [&](const PlannedAutomaticUpdateRequest& request) -> std::optional<std::string> {
+            switch (request.event.id % 3) {
+                case 0: throw std::runtime_error("planned update failed");
+                case 1: return "committed " + std::to_string(request.event.id);
+                default: return std::nullopt;
+            }
+        };
+        constexpr int kPerQueue = 6;
+        for (const auto& queue : {events, autoTile}) {
+            for (int index = 0; index < kPerQueue; ++index) {
+                const auto event = world.event();
+                queue->async([&world, &errors, event] {
+                    try {
+                        world.coordinator.performAutomaticUpdate(event, world.model);
+                    } catch (const std::runtime_error&) {
+                        ++errors;
+                    }
+                });
+            }
+        }
+        for (int index = 0; index < 8; ++index) {
+            const double delay = static_cast<double>(random() % 5) * 0.001;
+            commands->asyncAfter(delay, [&world] {
+                const auto token = world.operations->beginExplicitOperation();
+                world.model.modelQueue->sync([] {});
+                world.operations->endExplicitOperation(*token);
+            });
+        }
+        runtime.runUntilIdle();
+
+        const auto decisions = world.model.recordedDecisions();
+        EXPECT_EQ(overlaps, 0);
+        EXPECT_EQ(admissions, 2 * kPerQueue);
+        EXPECT_EQ(decisions.size(), static_cast<std::size_t>(2 * kPerQueue)) << "one decision per transaction";
+        std::set<std::uint64_t> decided;
+        int failed = 0;
+        for (const auto& decision : decisions) {
+            decided.insert(decision.eventID);
+            if (decision.outcome == "failed") ++failed;
+        }
+        EXPECT_EQ(decided.size(), decisions.size());
+        EXPECT_EQ(failed, errors) << "every failure is recorded and passed on";
+        EXPECT_FALSE(world.coordinator.context().eventID.has_value());
+    });
 }
 
 }  // namespace

@@ -53,10 +53,12 @@ public:
     void recordAutomaticDecision(const WorkspaceEvent& event, const std::string& outcome, const std::optional<std::string>& reason,
                                  const std::optional<std::string>& proposedMutation, const std::optional<std::string>& modelBefore) override {
         const bool contextSet = coordinator && coordinator->context().eventID.has_value();
+        if (onDecision) onDecision();
         decisions.withLock([&](auto& list) { list.push_back({event.id, outcome, reason, proposedMutation, modelBefore, contextSet}); });
     }
     EffectiveManagementAvailability effectiveManagementAvailability(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                     const std::optional<DesktopManagementLease>&) override {
+        if (onAdmission) onAdmission();
         if (safetyPauseSource && ignoringSafetyPauseSource != safetyPauseSource) {
             return EffectiveManagementAvailability::SafetyPaused{*safetyPauseSource};
         }
@@ -89,6 +91,9 @@ public:
     std::uint64_t ownershipGeneration = 0;
     bool geometryLatched = false;
     const AutomaticWorkspaceCoordinator* coordinator = nullptr;
+    // Called first thing in every transaction and with every decision.
+    std::function<void()> onAdmission;
+    std::function<void()> onDecision;
     StateLocked<std::vector<PlannedAutomaticUpdateRequest>> plannedRequests{{}, "fake-automatic-model-requests"};
     StateLocked<std::vector<Decision>> decisions{{}, "fake-automatic-model-decisions"};
 };
