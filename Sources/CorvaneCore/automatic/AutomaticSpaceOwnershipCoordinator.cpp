@@ -37,6 +37,15 @@ void AutomaticSpaceOwnershipCoordinator::resetStability(State& state) {
     state.stableObservationCount = 0;
 }
 
+void AutomaticSpaceOwnershipCoordinator::observeNewDescriptor(State& state, const std::optional<std::string>& descriptor) {
+    ++state.generation;
+    state.observedDescriptor = descriptor;
+    state.pendingActivation.reset();
+    resetFastPath(state);
+    resetRestricted(state);
+    resetStability(state);
+}
+
 std::optional<AutomaticActivationToken> AutomaticSpaceOwnershipCoordinator::noteApplicationActivation(
     const std::optional<NativeSpaceInfo>& sourceSpace, double now) {
     return state_.withLock([&](State& state) {
@@ -57,13 +66,7 @@ std::optional<AutomaticActivationToken> AutomaticSpaceOwnershipCoordinator::note
 
 void AutomaticSpaceOwnershipCoordinator::noteObservedSpaceDescriptor(const std::optional<std::string>& descriptor) {
     state_.withLock([&](State& state) {
-        if (descriptor == state.observedDescriptor) return;
-        ++state.generation;
-        state.observedDescriptor = descriptor;
-        state.pendingActivation.reset();
-        resetFastPath(state);
-        resetRestricted(state);
-        resetStability(state);
+        if (descriptor != state.observedDescriptor) observeNewDescriptor(state, descriptor);
     });
 }
 
@@ -98,14 +101,7 @@ std::optional<AutomaticSpaceOwnershipLease> AutomaticSpaceOwnershipCoordinator::
                                                                                              double now) {
     if (!spaceDescriptor) return std::nullopt;
     return state_.withLock([&](State& state) -> std::optional<AutomaticSpaceOwnershipLease> {
-        if (state.observedDescriptor != spaceDescriptor) {
-            ++state.generation;
-            state.observedDescriptor = spaceDescriptor;
-            state.pendingActivation.reset();
-            resetFastPath(state);
-            resetRestricted(state);
-            resetStability(state);
-        }
+        if (state.observedDescriptor != spaceDescriptor) observeNewDescriptor(state, spaceDescriptor);
         if (state.pendingActivation) {
             if (now < state.pendingActivation->suppressedUntil) return std::nullopt;
             if (state.pendingActivation->sourceDescriptor && state.pendingActivation->sourceDescriptor != spaceDescriptor) return std::nullopt;

@@ -125,6 +125,8 @@ private:
     static void resetFastPath(State& state);
     static void resetRestricted(State& state);
     static void resetStability(State& state);
+    // Another Space was observed: everything about the previous one goes.
+    static void observeNewDescriptor(State& state, const std::optional<std::string>& descriptor);
     static bool activationIsCurrent(const State& state, const AutomaticActivationToken& activation);
     void observeStability(State& state, const std::string& signature, double now) const;
     bool leaseIsCurrent(const State& state, const AutomaticSpaceOwnershipLease& lease, const std::optional<std::string>& spaceDescriptor) const;

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+
 namespace corvane {
 namespace {
 
@@ -18,16 +20,6 @@ std::optional<std::string> unavailabilityReason(const EffectiveManagementAvailab
     if (availability.as<A::ShuttingDown>()) return "shutting down";
     if (availability.as<A::GloballyPaused>()) return "global pause";
     return std::nullopt;
-}
-
-std::string transactionErrorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 // The error of the first effect that failed or never ran, when there is one.
@@ -96,7 +88,7 @@ std::optional<std::string> AutomaticWorkspaceCoordinator::performSerializedUpdat
                                                            desktopResumeLease.has_value(), ignoringSafetyPauseSource});
         } catch (...) {
             const auto failure = std::current_exception();
-            model.recordAutomaticDecision(event, "failed", transactionErrorText(failure), std::nullopt, modelBefore);
+            model.recordAutomaticDecision(event, "failed", describeError(failure), std::nullopt, modelBefore);
             std::rethrow_exception(failure);
         }
         if (message) {

@@ -2,6 +2,9 @@
 
 #include <exception>
 
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/workspace/AutomaticUpdateEngine.hpp"
+
 namespace corvane {
 namespace {
 
@@ -15,23 +18,6 @@ const char* executionErrorText(AutomaticEffectExecutor::ExecutionError error) {
         case AutomaticEffectExecutor::ExecutionError::managementPaused: return "management paused";
     }
     return "automatic effects withheld";
-}
-
-// Touching edges count as inside.
-bool effectFrameInside(const Rect& frame, const Rect& bounds) {
-    const Rect inner = frame.standardized();
-    const Rect outer = bounds.standardized();
-    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
-}
-
-std::string effectFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 }  // namespace
@@ -55,7 +41,7 @@ void AutomaticEffectExecutor::executeEffects(const std::vector<AutomaticMutation
     }
     if (visibleDisplayFrame) {
         for (const auto& frame : frames) {
-            if (!effectFrameInside(frame, *visibleDisplayFrame)) throw Failure(ExecutionError::withheld);
+            if (!AutomaticUpdateEngine::liesInside(frame, *visibleDisplayFrame)) throw Failure(ExecutionError::withheld);
         }
     }
     const auto checkStillAllowed = [&] {
@@ -71,7 +57,7 @@ void AutomaticEffectExecutor::executeEffects(const std::vector<AutomaticMutation
         try {
             apply(mutation);
         } catch (...) {
-            record(mutation, AutomaticEffectRecord::Outcome::failed, effectFailureText(std::current_exception()));
+            record(mutation, AutomaticEffectRecord::Outcome::failed, describeError(std::current_exception()));
             throw;
         }
         record(mutation, AutomaticEffectRecord::Outcome::succeeded, std::nullopt);
