@@ -5,6 +5,10 @@
 // same observation and context always give the same proposal, which is what
 // lets the trace replay check a recorded proposal.
 
+#include <cstdint>
+#include <map>
+#include <vector>
+
 #include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
@@ -17,7 +21,15 @@ public:
 
     // The assembled proposal after validation against the observation with
     // the context's `maximumWrites`.
-    virtual AutomaticUpdateProposal assemble(const WorkspaceObservation& observation, const AutomaticProposalAssemblyContext& context) const = 0;
+    virtual AutomaticUpdateProposal assemble(const WorkspaceObservation& observation, const AutomaticProposalAssemblyContext& context) const;
+
+    // A bootstrap pass keeps the first `maximumWrites` frame writes in list
+    // order; a window whose write is cut is not placed either, its later
+    // focus mutations go with it, and the Desktop is then not marked
+    // initialised.
+    static std::vector<AutomaticMutation> boundedBootstrapMutations(const std::vector<AutomaticMutation>& mutations,
+                                                                    std::int64_t maximumWrites,
+                                                                    const std::map<AutomaticWindowKey, Uuid>& trackingIDByWindowKey);
 };
 
 }  // namespace corvane

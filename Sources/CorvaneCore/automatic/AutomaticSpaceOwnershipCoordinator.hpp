@@ -1,21 +1,157 @@
 #pragma once
 
-// Which Space automatic work may act on, as far as the layout manager reads
-// it: the generation that moves on whenever a Space change is taken over.
+// The single arbiter of which automatic writer may change windows on which
+// Space. One generation moves whenever the observed Space, the active layer
+// or the focus owner changes; an application activation opens a settling
+// window during which no general lease is issued; after every reset the
+// window list must be seen stable twice before a general lease is issued
+// again. The fast path (the focused window of one activation) and the
+// restricted candidates (one newly appearing window each) are observed here
+// too and hand out their own leases.
+//
+// All state sits behind one ranked lock, each operation one critical
+// section. `withCurrentLease` holds the lock across a frame write, so the
+// lock ranks outside the frame-write lock; code run inside it must never
+// call back into this coordinator.
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
+#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/automatic/ConfirmedEnrollmentCandidate.hpp"
+#include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
 
 class AutomaticSpaceOwnershipCoordinator {
 public:
-    static constexpr double kSettlingInterval = 2.25;
-    static constexpr double kMinimumStableObservation = 0.1;
+    static constexpr const char* kLockName = "corvane.automatic-space-ownership";
+    static constexpr double kActivationSettlingInterval = 2.25;
+    static constexpr double kMinimumStableObservationInterval = 0.1;
+    // Restricted candidates never need longer than this to count as stable.
+    static constexpr double kRestrictedStabilityThreshold = 0.025;
 
-    virtual ~AutomaticSpaceOwnershipCoordinator() = default;
+    struct PendingActivation {
+        std::optional<std::string> sourceDescriptor{};
+        double suppressedUntil = 0;
+        std::optional<AutomaticActivationToken> token{};
+        friend bool operator==(const PendingActivation&, const PendingActivation&) = default;
+    };
 
-    // Read under the coordinator's lock.
-    virtual std::uint64_t generation() const = 0;
+    struct FastObservation {
+        AutomaticWindowKey candidate{};
+        std::string signature{};
+        double observedAtUptime = 0;
+        friend bool operator==(const FastObservation&, const FastObservation&) = default;
+    };
+
+    enum class FastObservationProgress { waiting, firstObservation, observationReset, confirmed, aborted };
+
+    struct State {
+        std::uint64_t generation = 0;
+        std::optional<std::string> observedDescriptor{};
+        std::optional<PendingActivation> pendingActivation{};
+        bool requiresStableObservation = false;
+        std::optional<std::string> previousSignature{};
+        std::optional<double> previousSignatureUptime{};
+        std::int64_t stableObservationCount = 0;
+        // The fast path of one armed activation.
+        std::optional<FastObservation> fastObservation{};
+        FastObservationProgress fastObservationProgress = FastObservationProgress::waiting;
+        std::optional<AutomaticWindowKey> fastCandidateKey{};
+        bool fastPathAborted = false;
+        std::optional<ConfirmedEnrollmentCandidate> confirmedFastCandidate{};
+        std::optional<std::int32_t> fastTargetPID{};
+        std::optional<std::uint64_t> fastOperationGeneration{};
+        // Restricted candidates, per window.
+        std::map<AutomaticWindowKey, FastObservation> restrictedObservations{};
+        std::map<AutomaticWindowKey, RestrictedWindowCandidate> restrictedCandidates{};
+        std::map<AutomaticWindowKey, std::uint64_t> restrictedOperationGenerations{};
+    };
+
+    AutomaticSpaceOwnershipCoordinator(Runtime& runtime, std::shared_ptr<UuidGenerator> uuids, std::optional<std::string> initialSpaceDescriptor,
+                                       double activationSettlingInterval = kActivationSettlingInterval,
+                                       double minimumStableObservationInterval = kMinimumStableObservationInterval);
+
+    // Generation moves and resets.
+    std::optional<AutomaticActivationToken> noteApplicationActivation(const std::optional<NativeSpaceInfo>& sourceSpace, double now);
+    void noteObservedSpaceDescriptor(const std::optional<std::string>& descriptor);
+    void noteActiveLayerDidChange();
+    void noteActiveSpaceDidChange(const std::optional<std::string>& spaceDescriptor);
+
+    // A general lease for a settled Desktop whose window list (its stability
+    // signature) has been seen stable.
+    std::optional<AutomaticSpaceOwnershipLease> acquireLease(const std::optional<std::string>& spaceDescriptor,
+                                                             const std::string& observationSignature, double now);
+    std::uint64_t currentGeneration() const;
+    bool isCurrent(const AutomaticSpaceOwnershipLease& lease, const std::optional<std::string>& spaceDescriptor) const;
+
+    // Runs `operation` under the lock when the lease is current and returns
+    // its value; none, without running it, when the lease is stale. A
+    // failure of the operation passes through.
+    template <class Operation>
+    auto withCurrentLease(const AutomaticSpaceOwnershipLease& lease, const std::optional<std::string>& spaceDescriptor, Operation&& operation)
+        -> std::conditional_t<std::is_void_v<std::invoke_result_t<Operation>>, bool, std::optional<std::invoke_result_t<Operation>>>;
+
+    // The fast path of one activation.
+    bool armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID);
+    std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
+                                                                     const ConfirmedEnrollmentCandidate& candidate, const std::string& signature,
+                                                                     double now, std::optional<std::uint64_t> operationGeneration);
+    bool isActivationCurrent(const AutomaticActivationToken& activation) const;
+    bool isFastCandidateConfirmed(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation,
+                                  const std::optional<std::string>& signature) const;
+    void invalidateFastPath();
+    FastObservationProgress fastObservationProgress() const;
+
+    // Newly appearing windows, one lease each.
+    std::optional<AutomaticSpaceOwnershipLease> observeRestrictedCandidate(const RestrictedWindowCandidate& candidate,
+                                                                           const std::string& signature, double now,
+                                                                           std::uint64_t operationGeneration);
+
+    State state() const { return state_.snapshot(); }
+
+private:
+    static void resetFastPath(State& state);
+    static void resetRestricted(State& state);
+    static void resetStability(State& state);
+    // Another Space was observed: everything about the previous one goes.
+    static void observeNewDescriptor(State& state, const std::optional<std::string>& descriptor);
+    static bool activationIsCurrent(const State& state, const AutomaticActivationToken& activation);
+    void observeStability(State& state, const std::string& signature, double now) const;
+    bool leaseIsCurrent(const State& state, const AutomaticSpaceOwnershipLease& lease, const std::optional<std::string>& spaceDescriptor) const;
+
+    std::shared_ptr<UuidGenerator> uuids_;
+    Locked<State> state_;
+    const double activationSettlingInterval_;
+    const double minimumStableObservationInterval_;
 };
+
+template <class Operation>
+auto AutomaticSpaceOwnershipCoordinator::withCurrentLease(const AutomaticSpaceOwnershipLease& lease,
+                                                          const std::optional<std::string>& spaceDescriptor, Operation&& operation)
+    -> std::conditional_t<std::is_void_v<std::invoke_result_t<Operation>>, bool, std::optional<std::invoke_result_t<Operation>>> {
+    using Result = std::invoke_result_t<Operation>;
+    return state_.withLock([&](const State& state) {
+        if constexpr (std::is_void_v<Result>) {
+            if (!leaseIsCurrent(state, lease, spaceDescriptor)) return false;
+            operation();
+            return true;
+        } else {
+            if (!leaseIsCurrent(state, lease, spaceDescriptor)) return std::optional<Result>();
+            return std::optional<Result>(operation());
+        }
+    });
+}
 
 }  // namespace corvane

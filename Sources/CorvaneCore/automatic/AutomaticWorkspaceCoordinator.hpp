@@ -1,25 +1,115 @@
 #pragma once
 
-// The automatic side of the workspace operations, as far as the layout
-// manager calls it: one serialized automatic update for an event.
+// Serialises and supervises every automatic change to the workspace model.
+// One transaction at a time holds the automatic transaction lock: it is
+// admitted (management available, no focus transition, no explicit
+// operation), captures the active Desktop, re-checks that no explicit
+// operation intervened, hands the capture to the model's planned update and
+// records one decision: "committed", "withheld" with a reason, or "failed"
+// with the error's description. A refusal is not an error.
+//
+// Explicit operations never wait for the transaction lock; they win by
+// moving the operation coordinator's generation, which the transaction
+// re-checks after its capture and when it explains a withheld plan. The lock
+// is held across the capture and the synchronous model-queue work, so an
+// automatic transaction must never be started on the model queue.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "CorvaneCore/model/DesktopManagementMode.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/automatic/AutomaticTransactionDetails.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
+#include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
 class AutomaticWorkspaceCoordinator {
 public:
+    static constexpr const char* kTransactionLockName = "corvane.automatic-transaction";
+    static constexpr std::size_t kCandidateSignatureLimit = 16;
+
+    // What the running transaction observed; all absent between transactions.
+    struct TransactionContext {
+        std::optional<std::uint64_t> eventID{};
+        std::optional<std::vector<DebugWindowSnapshot>> snapshots{};
+        std::optional<AutomaticWindowObservation> windowObservation{};
+    };
+
+    struct Collaborators {
+        Runtime& runtime;
+        const AppLog& log;
+        std::shared_ptr<WorkspaceOperationCoordinator> operations;
+        std::shared_ptr<AutomaticObservationCapturing> observationFactory;
+        // On only when both candidate-scoped capture and canonical identity
+        // are switched on.
+        bool candidateScopedCaptureEnabled = false;
+    };
+
+    explicit AutomaticWorkspaceCoordinator(Collaborators collaborators);
+    // Virtual so that tests of its callers can script the outcome.
     virtual ~AutomaticWorkspaceCoordinator() = default;
 
-    // The update's message, or none when it withheld its observation;
-    // throws its own errors.
-    virtual std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event,
-                                                              const std::optional<std::string>& ignoringSafetyPauseSource,
-                                                              const std::optional<DesktopManagementLease>& desktopResumeLease) = 0;
+    // One full automatic transaction for `event`: the committed update's
+    // message, none when it withheld, or the planned update's or the
+    // capture's error thrown.
+    virtual std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
+                                                      const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
+                                                      const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
+
+    bool isCurrent(const AutomaticWorkspaceOperationLease& lease) const { return operations_->isCurrent(lease); }
+    bool isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const { return operations_->isCurrent(authority); }
+
+    void record(AutomaticTransactionDetails details);
+    std::optional<AutomaticTransactionDetails> details() const { return details_.snapshot(); }
+    std::optional<AutomaticCaptureDiagnostics> latestCaptureDiagnostics() const { return latestCaptureDiagnostics_.snapshot(); }
+    TransactionContext context() const { return context_.snapshot(); }
+    // The running transaction's window observation, for model code inside it.
+    std::optional<AutomaticWindowObservation> currentWindowObservation() const;
+    // "pid:P/window:W" of at most the first 16 rows the running transaction
+    // captured, joined with ","; none without rows.
+    std::optional<std::string> candidateSignature() const;
+
+    AutomaticDecisionJournal& decisionJournal() { return decisionJournal_; }
+    WorkspaceTraceStore& traceStore() { return traceStore_; }
+    const AutomaticEffectExecutor& effectExecutor() const { return effectExecutor_; }
+    bool candidateScopedCaptureEnabled() const { return candidateScopedCaptureEnabled_; }
+    WorkspaceOperationCoordinator& operations() const { return *operations_; }
+
+    // Published by every kind of automatic transaction right after its capture.
+    void recordCaptureDiagnostics(const AutomaticCaptureDiagnostics& diagnostics);
+
+private:
+    std::optional<std::string> performSerializedUpdate(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
+                                                       std::uint64_t expectedKnownIntentRevision,
+                                                       const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                       const std::optional<DesktopManagementLease>& desktopResumeLease);
+    std::optional<std::string> recordSupersededObservation(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
+                                                           const AutomaticWorkspaceCapture& capture);
+    std::string withheldAfterPlanningReason(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
+                                            const AutomaticWorkspaceOperationLease& lease) const;
+    void clearContext();
+
+    const AppLog& log_;
+    std::shared_ptr<WorkspaceOperationCoordinator> operations_;
+    std::shared_ptr<Mutex> transactionLock_;
+    StateLocked<std::optional<AutomaticTransactionDetails>> details_{std::nullopt, "automatic-transaction-details"};
+    StateLocked<std::optional<AutomaticCaptureDiagnostics>> latestCaptureDiagnostics_{std::nullopt, "automatic-capture-diagnostics"};
+    StateLocked<TransactionContext> context_{TransactionContext{}, "automatic-transaction-context"};
+    AutomaticDecisionJournal decisionJournal_{AutomaticDecisionJournal::kDefaultCapacity};
+    WorkspaceTraceStore traceStore_{WorkspaceTraceStore::kDefaultCapacity};
+    std::shared_ptr<AutomaticObservationCapturing> observationFactory_;
+    const bool candidateScopedCaptureEnabled_;
+    const AutomaticEffectExecutor effectExecutor_{8};
 };
 
 }  // namespace corvane

@@ -30,6 +30,9 @@ struct ConfirmedEnrollmentCandidate {
     Rect targetFrame{};
     std::set<std::uint64_t> membershipSpaceIDs{};
     std::optional<NativeWindowIdentity> nativeIdentity{};
+    // The window had no window-server binding when observed, so enrolling
+    // it must bind it.
+    bool requiresIdentityBinding = false;
     // The window to enroll; not part of equality.
     std::shared_ptr<ManagedWindow> window{};
 
@@ -38,7 +41,8 @@ struct ConfirmedEnrollmentCandidate {
                a.sourceSpaceDescriptor == b.sourceSpaceDescriptor && a.sourceSpaceID == b.sourceSpaceID &&
                a.sourceDisplayIdentifier == b.sourceDisplayIdentifier && a.observedAXFrame == b.observedAXFrame &&
                a.observedWindowServerFrame == b.observedWindowServerFrame && a.destinationWorkAreaID == b.destinationWorkAreaID &&
-               a.targetFrame == b.targetFrame && a.membershipSpaceIDs == b.membershipSpaceIDs && a.nativeIdentity == b.nativeIdentity;
+               a.targetFrame == b.targetFrame && a.membershipSpaceIDs == b.membershipSpaceIDs && a.nativeIdentity == b.nativeIdentity &&
+               a.requiresIdentityBinding == b.requiresIdentityBinding;
     }
 };
 

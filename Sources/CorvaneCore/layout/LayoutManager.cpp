@@ -1,4 +1,5 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 
 #include <charconv>
 
@@ -27,7 +28,10 @@ std::string appKitRectangleText(const Rect& rect) {
 LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::move(collaborators)) {
     layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
     installConstructionCallbacks();
+    automaticModel_ = std::make_unique<LayoutManagerAutomaticModel>(*this);
 }
+
+LayoutManager::~LayoutManager() = default;
 
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();

@@ -92,6 +92,7 @@ class WorkspaceModelRuntime;
 class LogicalWorkAreaFocusStore;
 class VisibleTargetPresentationChecks;
 class WindowClosureFocusCoordinator;
+class LayoutManagerAutomaticModel;
 // Composition, handlers, shutdown and the start-up bootstrap.
 class AutomaticSpaceOwnershipCoordinator;
 class DisplayGeometryProviding;
@@ -212,6 +213,7 @@ public:
     static constexpr double kWindowRuleMarkLifetime = 3.0;
 
     explicit LayoutManager(Collaborators collaborators);
+    ~LayoutManager();
     LayoutManager(const LayoutManager&) = delete;
     LayoutManager& operator=(const LayoutManager&) = delete;
 
@@ -450,6 +452,8 @@ public:
     bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
     // Focuses the active Desktop's selected WorkArea; the command's message.
     std::string restoreStartupFocus();
+    // What automatic transactions read and plan through.
+    LayoutManagerAutomaticModel& automaticModel() { return *automaticModel_; }
     // One serialized automatic update; none when it withheld its observation.
     std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event,
                                                       const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
@@ -544,6 +548,9 @@ private:
     std::shared_ptr<WindowRulePlacementLedger> windowRulePlacementLedger_;
     std::shared_ptr<WindowRuleSeedReader> windowRuleSeedReader_;
     std::shared_ptr<WindowRuleEditor> windowRuleEditor_;
+    // Automatic transactions.
+    friend class LayoutManagerAutomaticModel;
+    std::unique_ptr<LayoutManagerAutomaticModel> automaticModel_;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

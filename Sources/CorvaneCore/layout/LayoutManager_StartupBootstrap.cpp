@@ -1,5 +1,6 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -52,7 +53,7 @@ std::optional<LayoutManager::StartupFocusRestorationMemento> LayoutManager::capt
     }
     return StartupFocusRestorationMemento{
         .activeSpaceDescriptor = currentSpaceKey(),
-        .spaceGeneration = collaborators_.spaceOwnership->generation(),
+        .spaceGeneration = collaborators_.spaceOwnership->currentGeneration(),
         .workspaceOperationGeneration = collaborators_.operationControllers.operations->currentGeneration(),
         .focusedWindow = std::move(focused),
     };
@@ -65,7 +66,7 @@ DesktopManagementLease LayoutManager::ensureManagementAvailableOnActiveDesktop(c
 
 std::optional<std::string> LayoutManager::performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                  const std::optional<DesktopManagementLease>& desktopResumeLease) {
-    return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, ignoringSafetyPauseSource, desktopResumeLease);
+    return collaborators_.operationControllers.automatic->performAutomaticUpdate(event, *automaticModel_, ignoringSafetyPauseSource, desktopResumeLease);
 }
 
 std::string LayoutManager::bootstrapCurrentWindows(const std::optional<WorkspaceEvent>& event, const std::optional<std::string>& ignoringSafetyPauseSource,
@@ -90,7 +91,7 @@ std::string LayoutManager::bootstrapCurrentWindows(const std::optional<Workspace
 
 bool LayoutManager::startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento) {
     if (currentSpaceKey() != memento.activeSpaceDescriptor) return false;
-    if (collaborators_.spaceOwnership->generation() != memento.spaceGeneration) return false;
+    if (collaborators_.spaceOwnership->currentGeneration() != memento.spaceGeneration) return false;
     if (collaborators_.operationControllers.operations->currentGeneration() != memento.workspaceOperationGeneration) return false;
     std::shared_ptr<ManagedWindow> focused;
     try {

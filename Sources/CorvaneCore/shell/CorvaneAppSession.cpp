@@ -28,6 +28,9 @@
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/MissionControlPresence.hpp"
+#include "CorvaneCore/automatic/AutomaticObservationFactory.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
@@ -193,7 +196,27 @@ void CorvaneAppSession::buildWorkspaceModel() {
     c.frameEffects = std::make_shared<WindowFrameEffectBoundary>(runtime_, *c.accessibility);
     c.explicitGate = std::make_shared<BookkeepingExplicitGate>(c.operationCoordinator);
     c.transactionExecutor = std::make_shared<LayoutTransactionExecutor>(c.accessibility->frameAccessor(), *c.frameEffects);
-    c.automaticCoordinator = std::make_shared<WithholdingAutomaticCoordinator>();
+    std::shared_ptr<ApplicationWorkspace> applications = platform.applications;
+    std::shared_ptr<WindowServer> snapshotsServer = platform.windowServer;
+    auto observations = std::make_shared<AutomaticObservationFactory>(AutomaticObservationFactory::Collaborators{
+        .controller = *c.accessibility,
+        .accessibility = *platform.accessibility,
+        .snapshotsProvider = [snapshotsServer] { return DebugWindows::snapshots(*snapshotsServer); },
+        .frontmostApplication = [applications]() -> std::optional<ProcessID> {
+            const auto frontmost = applications->frontmostApplication();
+            if (!frontmost) return std::nullopt;
+            return frontmost->processIdentifier();
+        },
+        .clock = runtime_.clock(),
+        .currentPID = platform.processServices->currentProcessID(),
+    });
+    c.automaticCoordinator = std::make_shared<AutomaticWorkspaceCoordinator>(AutomaticWorkspaceCoordinator::Collaborators{
+        .runtime = runtime_,
+        .log = log_,
+        .operations = c.operationCoordinator,
+        .observationFactory = std::move(observations),
+        .candidateScopedCaptureEnabled = configuration_.candidateScopedCaptureEnabled && configuration_.canonicalIdentityEnabled,
+    });
     c.commitArbitration = std::make_shared<ModelCommitArbitration>(*c.windowClosureFocus, log_, uuids_);
 
     c.windowRetirement = std::make_shared<WindowRetirementCoordinator>(
@@ -236,8 +259,13 @@ void CorvaneAppSession::buildWorkspaceModel() {
     c.modelRuntime = std::make_shared<WorkspaceModelRuntime>(runtime_, std::move(model));
 
     c.focusTransitions = std::make_shared<FocusTransitionCoordinator>(runtime_);
-    c.spaceOwnership = std::make_shared<UnplannedSpaceOwnership>();
-    c.geometryGate = std::make_shared<UnplannedGeometryAuthority>();
+    // One Space snapshot seeds the Space automatic work starts out owning.
+    const auto selectedSpace = c.skyLight->spaceSnapshot().selectedSpace;
+    c.spaceOwnership = std::make_shared<AutomaticSpaceOwnershipCoordinator>(
+        runtime_, std::make_shared<RandomUuidGenerator>(), selectedSpace ? std::optional<std::string>(selectedSpace->key()) : std::nullopt,
+        startup_tuning::kSpaceOwnershipActivationSettlingInterval, startup_tuning::kSpaceOwnershipMinimumStableObservationInterval);
+    c.geometryGate = std::make_shared<AutomaticGeometryAuthorityGate>(startup_tuning::kGeometryAuthorityFrameTolerance,
+                                                                      startup_tuning::kGeometryAuthorityMinimumConvergenceInterval);
 }
 
 void CorvaneAppSession::buildLayoutManagerStandIns() {

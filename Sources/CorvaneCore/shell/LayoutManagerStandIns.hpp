@@ -2,8 +2,7 @@
 
 // What the start-up hands the layout manager in place of the components of
 // subsystems that are not built yet. Each answers as its subsystem does with
-// no work to do: no overlays, no launches, no automatic planning (every
-// update withholds its observation), no Desktop shortcuts, no window
+// no work to do: no overlays, no launches, no Desktop shortcuts, no window
 // enrollment and no focus model. The explicit-operation gate does the
 // gate's own bookkeeping; the commands it would run are not built yet and
 // say so. Each subsystem replaces its own stand-in when it is built.
@@ -12,9 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
@@ -56,27 +52,6 @@ class IdleLaunchArbiter final : public LaunchArbiter, public LaunchPresentationC
 public:
     void clearDestination() override {}
     void wakeLogicalLaunchPresentationContinuations() override {}
-};
-
-// Without automatic planning no Space change is taken over and no geometry
-// is trusted for automatic writes.
-class UnplannedSpaceOwnership final : public AutomaticSpaceOwnershipCoordinator {
-public:
-    std::uint64_t generation() const override { return 0; }
-};
-
-class UnplannedGeometryAuthority final : public AutomaticGeometryAuthorityGate {
-public:
-    bool permitsAutomaticEffects(const std::vector<AutomaticGeometryAuthoritySample>&, double) override { return false; }
-    std::uint64_t systemLayoutGeneration() const override { return 0; }
-};
-
-class WithholdingAutomaticCoordinator final : public AutomaticWorkspaceCoordinator {
-public:
-    std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent&, const std::optional<std::string>&,
-                                                      const std::optional<DesktopManagementLease>&) override {
-        return std::nullopt;
-    }
 };
 
 class UnconfiguredDesktopShortcuts final : public ConfiguredDesktopShortcutAuthority {

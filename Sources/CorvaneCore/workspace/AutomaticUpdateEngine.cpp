@@ -12,13 +12,6 @@ namespace {
 // rearranging windows itself, and any plan made from it is unreliable.
 constexpr std::int64_t kMaximumSimultaneousGeometryChanges = 3;
 
-// Touching edges count as inside.
-bool liesInside(const Rect& target, const Rect& frame) {
-    const Rect inner = target.standardized();
-    const Rect outer = frame.standardized();
-    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
-}
-
 std::optional<std::string> withholdingRule(const AutomaticUpdateProposal& proposal, const WorkspaceObservation& observation,
                                            std::int64_t maximumWrites) {
     if (observation.event.id != proposal.eventID) return "stale event";
@@ -29,7 +22,7 @@ std::optional<std::string> withholdingRule(const AutomaticUpdateProposal& propos
     const auto writes = proposal.frameWrites();
     if (observation.visibleDisplayFrame) {
         for (const auto& write : writes) {
-            if (!liesInside(*write.frameWriteTarget(), *observation.visibleDisplayFrame)) return "target outside visible display";
+            if (!AutomaticUpdateEngine::liesInside(*write.frameWriteTarget(), *observation.visibleDisplayFrame)) return "target outside visible display";
         }
     }
     if (static_cast<std::int64_t>(writes.size()) > maximumWrites) return "automatic write circuit breaker";
@@ -37,6 +30,12 @@ std::optional<std::string> withholdingRule(const AutomaticUpdateProposal& propos
 }
 
 }  // namespace
+
+bool AutomaticUpdateEngine::liesInside(const Rect& target, const Rect& frame) {
+    const Rect inner = target.standardized();
+    const Rect outer = frame.standardized();
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
 
 AutomaticUpdateProposal AutomaticUpdateEngine::validate(const AutomaticUpdateProposal& proposal, const WorkspaceObservation& observation) const {
     if (auto reason = withholdingRule(proposal, observation, maximumWrites)) return proposal.withheld(std::move(*reason));

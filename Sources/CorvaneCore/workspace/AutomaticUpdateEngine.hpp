@@ -16,6 +16,10 @@ struct AutomaticUpdateEngine {
     std::int64_t maximumWrites = 8;
 
     AutomaticUpdateProposal validate(const AutomaticUpdateProposal& proposal, const WorkspaceObservation& observation) const;
+
+    // Whether a frame write's target lies within the visible display frame;
+    // touching edges count as inside.
+    static bool liesInside(const Rect& target, const Rect& frame);
 };
 
 }  // namespace corvane

@@ -51,6 +51,12 @@ bool WorkspaceOperationCoordinator::isCurrent(const AutomaticWorkspaceOperationL
     return state_.withLock([&](const State& state) { return leaseIsCurrent(state, lease.generation); });
 }
 
+bool WorkspaceOperationCoordinator::isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const {
+    return state_.withLock([&](const State& state) {
+        return !state.isShuttingDown && state.generation == authority.generation && state.activeExplicitOperations.contains(authority.token);
+    });
+}
+
 std::uint64_t WorkspaceOperationCoordinator::currentGeneration() const {
     return state_.withLock([](const State& state) { return state.generation; });
 }

@@ -60,6 +60,9 @@ public:
     // True only while not shutting down, no explicit operation is active and
     // the generation is the lease's.
     bool isCurrent(const AutomaticWorkspaceOperationLease& lease) const;
+    // True only while not shutting down, the generation is the authority's
+    // and its token is still active.
+    bool isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const;
 
     // The generation, with no other condition: automatic work compares it
     // with the generation it expected when it was scheduled.

@@ -9,13 +9,17 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 7> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 8> kLockRanks{{
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
     // Held while a write of a focus transition checks that the transition is
     // still current and performs the write.
     {"corvane.focus-transition-coordinator", 250},
     {"corvane.effect-application-gate", 300},
+    // Space ownership of automatic work: held across the frame writes made
+    // under a current ownership lease, never while waiting for the automatic
+    // transaction or the model queue.
+    {"corvane.automatic-space-ownership", 350},
     {"corvane.frame-write", 400},
     // The closure focus arbiter's state: taken inside the effect gate (and
     // inside a frame write that checks a lease), and held across a model

@@ -47,6 +47,7 @@
 #include "Support/retirement/RecordingWindowRetirementCoordinator.hpp"
 #include "Support/system/FakeNativeSpaceProvider.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"
@@ -209,12 +210,14 @@ struct LayoutWorld : ControllerWorld {
         std::make_shared<LogicalWorkAreaFocusStore>(std::make_shared<DirectionalIntentGeneration>());
     std::shared_ptr<FakeVisibleTargetPresentationChecks> presentationChecks = std::make_shared<FakeVisibleTargetPresentationChecks>();
     std::shared_ptr<RecordingExplicitLayoutController> explicitController = std::make_shared<RecordingExplicitLayoutController>(operations);
-    std::shared_ptr<FakeAutomaticWorkspaceCoordinator> automatic = std::make_shared<FakeAutomaticWorkspaceCoordinator>();
+    std::shared_ptr<FakeAutomaticWorkspaceCoordinator> automatic = std::make_shared<FakeAutomaticWorkspaceCoordinator>(
+        runtime, log, std::shared_ptr<WorkspaceOperationCoordinator>(std::shared_ptr<void>{}, &operations));
     std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
     std::shared_ptr<RecordingLaunchArbiter> launchArbiter = std::make_shared<RecordingLaunchArbiter>();
     std::shared_ptr<RecordingLaunchPresentations> launchPresentations = std::make_shared<RecordingLaunchPresentations>();
     std::shared_ptr<RecordingFocusPresentationArbiter> presentationArbiter = std::make_shared<RecordingFocusPresentationArbiter>();
-    std::shared_ptr<FakeAutomaticSpaceOwnershipCoordinator> spaceOwnership = std::make_shared<FakeAutomaticSpaceOwnershipCoordinator>();
+    std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership =
+        std::make_shared<AutomaticSpaceOwnershipCoordinator>(runtime, std::make_shared<SeededUuidGenerator>(13), std::nullopt);
     std::shared_ptr<LayoutManager> manager = std::make_shared<LayoutManager>(LayoutManager::Collaborators{
         .runtime = modelRuntime,
         .accessibility = windows,

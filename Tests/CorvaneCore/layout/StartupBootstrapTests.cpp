@@ -84,7 +84,7 @@ TEST(StartupFocusRestoration, TheMementoStaysCurrentOnlyWhileNothingHappenedSinc
         {"an explicit operation began",
          [](LayoutWorld& world) { world.explicitController->perform([](const ExplicitWorkspaceOperationCapability&) {}); }, false},
         {"the Space changed", [](LayoutWorld& world) { world.spaces->show(testing::nativeSpace(2, "SPACE-2", world.displayIdentifier)); }, false},
-        {"a Space change was taken over", [](LayoutWorld& world) { world.spaceOwnership->currentGeneration += 1; }, false},
+        {"a Space change was taken over", [](LayoutWorld& world) { world.spaceOwnership->noteActiveSpaceDidChange("another-space"); }, false},
         {"another window took focus", [](LayoutWorld& world) { world.world().focusWindow(world.windowNumbers.at("Notes")); }, false},
     };
     for (const Case& c : cases) {

@@ -54,6 +54,24 @@ TEST(WorkspaceOperationCoordinator, AnExplicitOperationOvertakesAutomaticLeases)
     EXPECT_TRUE(coordinator.isCurrent(*fresh));
 }
 
+TEST(WorkspaceOperationCoordinator, AnExplicitAuthorityIsCurrentOnlyWhileItsOperationLeadsAndRuns) {
+    WorkspaceOperationCoordinator coordinator;
+    const auto first = *coordinator.beginExplicitOperation();
+    const auto authority = *coordinator.explicitAuthority(first);
+    EXPECT_TRUE(coordinator.isCurrent(authority));
+    const auto second = *coordinator.beginExplicitOperation();
+    EXPECT_FALSE(coordinator.isCurrent(authority)) << "a later operation moved the generation";
+    const auto secondAuthority = *coordinator.explicitAuthority(second);
+    coordinator.endExplicitOperation(second);
+    EXPECT_FALSE(coordinator.isCurrent(secondAuthority)) << "an ended operation has no authority";
+    coordinator.endExplicitOperation(first);
+    const auto third = *coordinator.beginExplicitOperation();
+    const auto thirdAuthority = *coordinator.explicitAuthority(third);
+    coordinator.beginShutdown();
+    EXPECT_FALSE(coordinator.isCurrent(thirdAuthority));
+    coordinator.endExplicitOperation(third);
+}
+
 TEST(WorkspaceOperationCoordinator, ShutdownRefusesEverythingNewButLetsActiveOperationsEnd) {
     WorkspaceOperationCoordinator coordinator;
     const auto lease = *coordinator.automaticOperationLease();

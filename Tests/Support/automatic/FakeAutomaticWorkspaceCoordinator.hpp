@@ -2,23 +2,26 @@
 
 // An automatic coordinator whose update answers as the test sets (a message,
 // none for a withheld observation, or an error) and runs the test's probe
-// first; every event it was given is kept. Also a Space ownership
-// coordinator whose generation the test sets.
+// first; every event it was given is kept. No transaction runs.
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 
 namespace corvane::testing {
 
 class FakeAutomaticWorkspaceCoordinator final : public AutomaticWorkspaceCoordinator {
 public:
-    std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event, const std::optional<std::string>& ignoringSafetyPauseSource,
+    FakeAutomaticWorkspaceCoordinator(Runtime& runtime, const AppLog& log, std::shared_ptr<WorkspaceOperationCoordinator> operations)
+        : AutomaticWorkspaceCoordinator({runtime, log, std::move(operations), nullptr, false}) {}
+
+    std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter&,
+                                                      const std::optional<std::string>& ignoringSafetyPauseSource,
                                                       const std::optional<DesktopManagementLease>&) override {
         events.push_back(event);
         ignoredSources.push_back(ignoringSafetyPauseSource);
@@ -32,13 +35,6 @@ public:
     std::function<void()> duringUpdate;
     std::vector<WorkspaceEvent> events;
     std::vector<std::optional<std::string>> ignoredSources;
-};
-
-class FakeAutomaticSpaceOwnershipCoordinator final : public AutomaticSpaceOwnershipCoordinator {
-public:
-    std::uint64_t generation() const override { return currentGeneration; }
-
-    std::uint64_t currentGeneration = 0;
 };
 
 }  // namespace corvane::testing

@@ -1,0 +1,123 @@
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+
+#include "CorvaneCore/automatic/AutomaticElapsedTime.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace corvane {
+namespace {
+
+constexpr const char* kGeometryGateEmptySignature = "system-layout:empty";
+
+// First occurrence of each (process, window) kept, then sorted by both.
+std::vector<AutomaticGeometryAuthoritySample> preparedGeometrySamples(const std::vector<AutomaticGeometryAuthoritySample>& samples) {
+    std::set<std::pair<std::int64_t, std::int64_t>> seen;
+    std::vector<AutomaticGeometryAuthoritySample> prepared;
+    for (const auto& sample : samples) {
+        if (seen.insert({sample.ownerPID, sample.windowID}).second) prepared.push_back(sample);
+    }
+    std::stable_sort(prepared.begin(), prepared.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.ownerPID, a.windowID) < std::pair(b.ownerPID, b.windowID);
+    });
+    return prepared;
+}
+
+std::string geometryFrameSignature(const Rect& frame) {
+    const auto rounded = [](double value) { return std::to_string(std::llround(value)); };
+    return rounded(frame.minX()) + "," + rounded(frame.minY()) + "," + rounded(frame.width()) + "," + rounded(frame.height());
+}
+
+std::string geometrySetSignature(const std::vector<AutomaticGeometryAuthoritySample>& samples) {
+    std::string signature;
+    for (const auto& sample : samples) {
+        if (!signature.empty()) signature += "|";
+        signature += std::to_string(sample.ownerPID) + ":" + std::to_string(sample.windowID) + ":" + geometryFrameSignature(sample.axFrame) +
+                     ":" + geometryFrameSignature(sample.windowServerFrame);
+    }
+    return signature;
+}
+
+}  // namespace
+
+bool AutomaticGeometryAuthorityGate::permitsAutomaticEffects(const std::vector<AutomaticGeometryAuthoritySample>& samples, double now) {
+    const auto prepared = preparedGeometrySamples(samples);
+    const auto agrees = [this](const AutomaticGeometryAuthoritySample& sample) {
+        const Rect& a = sample.axFrame;
+        const Rect& b = sample.windowServerFrame;
+        return std::abs(a.minX() - b.minX()) <= frameTolerance_ && std::abs(a.minY() - b.minY()) <= frameTolerance_ &&
+               std::abs(a.width() - b.width()) <= frameTolerance_ && std::abs(a.height() - b.height()) <= frameTolerance_;
+    };
+    const bool allAgree = std::all_of(prepared.begin(), prepared.end(), agrees);
+    const std::string signature = prepared.empty() ? std::string() : geometrySetSignature(prepared);
+    return state_.withLock([&](State& state) {
+        if (!prepared.empty() && allAgree) {
+            if (state.ambiguityLatched || state.systemLayoutChangeLatched) return convergenceStep(state, signature, now);
+            return true;
+        }
+        if (!prepared.empty()) {
+            if (!state.ambiguityLatched) ++state.generation;
+            state.ambiguityLatched = true;
+            state.previousConvergedSignature.reset();
+            state.previousConvergedUptime.reset();
+            return false;
+        }
+        if (state.systemLayoutChangeLatched && !state.ambiguityLatched) return convergenceStep(state, kGeometryGateEmptySignature, now);
+        return !state.ambiguityLatched && !state.systemLayoutChangeLatched;
+    });
+}
+
+bool AutomaticGeometryAuthorityGate::convergenceStep(State& state, const std::string& signature, double now) const {
+    if (state.previousConvergedSignature == signature) {
+        if (automaticIntervalElapsed(*state.previousConvergedUptime, now, minimumConvergenceInterval_)) {
+            state.ambiguityLatched = false;
+            state.systemLayoutChangeLatched = false;
+            ++state.generation;
+            state.previousConvergedSignature.reset();
+            state.previousConvergedUptime.reset();
+            return true;
+        }
+        return false;
+    }
+    state.previousConvergedSignature = signature;
+    state.previousConvergedUptime = now;
+    return false;
+}
+
+std::uint64_t AutomaticGeometryAuthorityGate::systemLayoutGeneration() const {
+    return state_.withLock([](const State& state) { return state.systemLayoutGeneration; });
+}
+
+std::optional<AutomaticGeometryLease> AutomaticGeometryAuthorityGate::acquireLease(AutomaticGeometryLeaseScope scope) {
+    return state_.withLock([&](const State& state) -> std::optional<AutomaticGeometryLease> {
+        const bool latched = state.ambiguityLatched || state.systemLayoutChangeLatched;
+        if (scope == AutomaticGeometryLeaseScope::exactIdentityRestricted || !latched) return AutomaticGeometryLease{state.generation, scope};
+        return std::nullopt;
+    });
+}
+
+void AutomaticGeometryAuthorityGate::latchSystemLayoutChange() {
+    state_.withLock([](State& state) {
+        ++state.generation;
+        ++state.systemLayoutGeneration;
+        state.systemLayoutChangeLatched = true;
+        state.previousConvergedSignature.reset();
+        state.previousConvergedUptime.reset();
+    });
+}
+
+bool AutomaticGeometryAuthorityGate::isCurrent(const AutomaticGeometryLease& lease) const {
+    return state_.withLock([&](const State& state) {
+        if (state.generation != lease.generation) return false;
+        if (lease.scope == AutomaticGeometryLeaseScope::exactIdentityRestricted) return true;
+        return !state.ambiguityLatched && !state.systemLayoutChangeLatched;
+    });
+}
+
+bool AutomaticGeometryAuthorityGate::isLatched() const {
+    return state_.withLock([](const State& state) { return state.ambiguityLatched || state.systemLayoutChangeLatched; });
+}
+
+}  // namespace corvane

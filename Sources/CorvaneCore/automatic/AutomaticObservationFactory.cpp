@@ -1,0 +1,264 @@
+#include "CorvaneCore/automatic/AutomaticObservationFactory.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "CorvaneCore/identity/WindowIdentityEngine.hpp"
+#include "CorvaneCore/model/CaseNames.hpp"
+
+namespace corvane {
+namespace {
+
+// Moves and resizes of at most this many points are not changes.
+constexpr double kCaptureChangeTolerance = 3.0;
+
+bool sameAccessibilityElement(const ManagedWindow& a, const ManagedWindow& b) {
+    return a.pid() == b.pid() && a.processLaunchDate() == b.processLaunchDate() && a.element() == b.element();
+}
+
+bool sameCapturedWindow(const std::shared_ptr<ManagedWindow>& a, const std::shared_ptr<ManagedWindow>& b) {
+    return a == b || sameAccessibilityElement(*a, *b);
+}
+
+std::string candidateScopeText(const AutomaticCandidateCaptureRequest& request) {
+    return request.hintedAddress ? "candidate-exact" : "candidate-pid";
+}
+
+std::string routingEvidenceText(const AutomaticCandidateCaptureRequest& request) {
+    if (request.hintedEvidence) return std::string(caseName(*request.hintedEvidence));
+    return request.hintedAddress ? "axWindowNumber" : "pidOnly";
+}
+
+std::optional<bool> routingHintMatched(const AutomaticCandidateCaptureRequest& request, const std::vector<DebugWindowSnapshot>& snapshots) {
+    if (!request.hintedAddress) return std::nullopt;
+    return std::any_of(snapshots.begin(), snapshots.end(), [&](const DebugWindowSnapshot& row) {
+        return row.layer == 0 && row.ownerPID == request.hintedAddress->pid && row.windowID == request.hintedAddress->windowID;
+    });
+}
+
+bool captureFrameChanged(const Rect& before, const Rect& after) {
+    return std::abs(before.minX() - after.minX()) > kCaptureChangeTolerance || std::abs(before.minY() - after.minY()) > kCaptureChangeTolerance ||
+           std::abs(before.width() - after.width()) > kCaptureChangeTolerance ||
+           std::abs(before.height() - after.height()) > kCaptureChangeTolerance;
+}
+
+}  // namespace
+
+std::int64_t AutomaticObservationFactory::recordWindowServerChanges(const std::vector<DebugWindowSnapshot>& snapshots) {
+    std::map<WindowServerKey, Rect> frames;
+    for (const auto& row : snapshots) {
+        if (row.layer == 0 && row.ownerPID != collaborators_.currentPID) frames[{row.ownerPID, row.windowID}] = row.bounds.rect();
+    }
+    return previousWindowServerFrames_.withLock([&](std::map<WindowServerKey, Rect>& previous) {
+        std::int64_t changes = 0;
+        for (const auto& [key, frame] : frames) {
+            auto before = previous.find(key);
+            if (before != previous.end() && captureFrameChanged(before->second, frame)) ++changes;
+        }
+        previous = std::move(frames);
+        return changes;
+    });
+}
+
+AutomaticCaptureDiagnostics AutomaticObservationFactory::emptyDiagnostics(const std::string& scope, std::int64_t fullSnapshotCount,
+                                                                          std::int64_t scopedSnapshotCount, double elapsedMilliseconds,
+                                                                          std::optional<std::string> routingHintEvidence,
+                                                                          std::string fallbackReason) {
+    AutomaticCaptureDiagnostics diagnostics;
+    diagnostics.captureScope = scope;
+    diagnostics.captureDurationMs = std::max(elapsedMilliseconds, 0.0);
+    diagnostics.fullSnapshotCount = fullSnapshotCount;
+    diagnostics.scopedSnapshotCount = scopedSnapshotCount;
+    diagnostics.routingHintEvidence = std::move(routingHintEvidence);
+    diagnostics.routingHintMatched = false;
+    diagnostics.fallbackReason = std::move(fallbackReason);
+    return diagnostics;
+}
+
+AutomaticWorkspaceCapture AutomaticObservationFactory::captureBroad(const WorkspaceEvent& event,
+                                                                    const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows) {
+    const double startedAt = collaborators_.clock.uptime();
+    const auto snapshots = collaborators_.snapshotsProvider();
+    const auto changes = recordWindowServerChanges(snapshots);
+    return capture(event, snapshots, trackedWindows, std::nullopt, AutomaticCaptureScope::broad(), static_cast<std::int64_t>(snapshots.size()),
+                   startedAt, changes);
+}
+
+AutomaticWorkspaceCapture AutomaticObservationFactory::captureCandidate(const WorkspaceEvent& event, const AutomaticCandidateCaptureRequest& request,
+                                                                        const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows) {
+    const double startedAt = collaborators_.clock.uptime();
+    const auto snapshots = collaborators_.snapshotsProvider();
+    const auto changes = recordWindowServerChanges(snapshots);
+    const auto fullCount = static_cast<std::int64_t>(snapshots.size());
+    const auto emptyCapture = [&](const std::string& reason) {
+        AutomaticWorkspaceCapture empty;
+        empty.event = event;
+        empty.simultaneousGeometryChanges = changes;
+        empty.scope = AutomaticCaptureScope::candidate(request);
+        empty.diagnostics = emptyDiagnostics(candidateScopeText(request), fullCount, 0, (collaborators_.clock.uptime() - startedAt) * 1000,
+                                             routingEvidenceText(request), reason);
+        return empty;
+    };
+    if (!request.isValid()) return emptyCapture("invalidCandidateRequest");
+    std::vector<DebugWindowSnapshot> scoped;
+    std::copy_if(snapshots.begin(), snapshots.end(), std::back_inserter(scoped), [&](const auto& row) { return row.ownerPID == request.pid; });
+    if (scoped.empty()) return emptyCapture("candidateSnapshotsMissing");
+    return capture(event, scoped, trackedWindows, request.pid, AutomaticCaptureScope::candidate(request), fullCount, startedAt, changes);
+}
+
+WindowLiveness AutomaticObservationFactory::liveness(const ManagedWindow& window) {
+    auto& accessibility = collaborators_.accessibility;
+    const auto pid = accessibility.pid(window.element());
+    if (!pid) return pid.error() == AXError::invalidUIElement ? WindowLiveness::invalid : WindowLiveness::unknown;
+    if (*pid != window.pid()) return WindowLiveness::unknown;
+    const auto role = accessibility.copyAttributeValue(window.element(), "AXRole");
+    if (role) return WindowLiveness::valid;
+    return role.error() == AXError::invalidUIElement ? WindowLiveness::invalid : WindowLiveness::unknown;
+}
+
+AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEvent& event, const std::vector<DebugWindowSnapshot>& snapshots,
+                                                               const std::vector<std::shared_ptr<ManagedWindow>>& trackedWindows,
+                                                               std::optional<ProcessID> pid, const AutomaticCaptureScope& scope,
+                                                               std::int64_t fullSnapshotCount, double startedAt,
+                                                               std::int64_t simultaneousGeometryChanges) {
+    auto& controller = collaborators_.controller;
+    AutomaticWorkspaceCapture result;
+    result.event = event;
+    result.snapshots = snapshots;
+    result.simultaneousGeometryChanges = simultaneousGeometryChanges;
+    result.scope = scope;
+    auto& diagnostics = result.diagnostics;
+
+    // 1-2. The windows in scope and the focused window.
+    std::vector<std::shared_ptr<ManagedWindow>> tracked;
+    std::copy_if(trackedWindows.begin(), trackedWindows.end(), std::back_inserter(tracked),
+                 [&](const auto& window) { return !pid || window->pid() == *pid; });
+    bool frontmost = true;
+    std::vector<std::shared_ptr<ManagedWindow>> visible;
+    std::shared_ptr<ManagedWindow> focused;
+    if (pid) {
+        frontmost = collaborators_.frontmostApplication && collaborators_.frontmostApplication() == *pid;
+        visible = controller.visibleWindows(snapshots, false);
+        if (frontmost) {
+            try {
+                focused = controller.focusedWindow(*pid, visible);
+            } catch (...) {
+                focused = nullptr;
+            }
+        }
+        if (focused && focused->pid() != *pid) focused = nullptr;
+    } else {
+        try {
+            focused = controller.focusedWindow();
+        } catch (...) {
+            focused = nullptr;
+        }
+        visible = controller.visibleWindows(snapshots, false);
+    }
+
+    // 3. Our own windows never count.
+    std::erase_if(visible, [&](const auto& window) { return window->pid() == collaborators_.currentPID; });
+    std::set<ProcessID> processes;
+    for (const auto& window : visible) processes.insert(window->pid());
+    diagnostics.enumeratedPIDCount = static_cast<std::int64_t>(processes.size());
+
+    // 4. Dead elements leave the picture but keep their verdict.
+    const auto testLiveness = [&](const ManagedWindow& window) {
+        const auto verdict = liveness(window);
+        ++diagnostics.livenessReadCount;
+        result.livenessByTrackingID[window.trackingID()] = verdict;
+        return verdict;
+    };
+    std::erase_if(visible, [&](const auto& window) { return (!pid || window->pid() == *pid) && testLiveness(*window) == WindowLiveness::invalid; });
+
+    // 5. The focused window as one of the visible records.
+    if (focused) {
+        auto same = std::find_if(visible.begin(), visible.end(), [&](const auto& window) { return sameCapturedWindow(window, focused); });
+        if (same != visible.end()) {
+            focused = *same;
+        } else if (testLiveness(*focused) != WindowLiveness::invalid) {
+            visible.push_back(focused);
+        } else {
+            focused = nullptr;
+        }
+    } else if (pid && frontmost && visible.size() == 1) {
+        focused = visible.front();
+    }
+
+    // 6. One read per real window; duplicates share the first one's facts.
+    std::vector<std::shared_ptr<ManagedWindow>> read;
+    std::vector<std::shared_ptr<ManagedWindow>> inOrder = tracked;
+    inOrder.insert(inOrder.end(), visible.begin(), visible.end());
+    for (const auto& window : inOrder) {
+        const Uuid& id = window->trackingID();
+        auto earlier = std::find_if(read.begin(), read.end(), [&](const auto& other) { return sameCapturedWindow(other, window); });
+        if (earlier != read.end()) {
+            const Uuid& source = (*earlier)->trackingID();
+            if (auto frame = result.axFramesByTrackingID.find(source); frame != result.axFramesByTrackingID.end()) {
+                result.axFramesByTrackingID[id] = frame->second;
+            }
+            result.manageabilityByTrackingID.insert_or_assign(id, result.manageabilityByTrackingID.at(source));
+            result.livenessByTrackingID[id] = result.livenessByTrackingID.at(source);
+            continue;
+        }
+        if (auto frame = controller.frameAccessor().frame(window->element())) result.axFramesByTrackingID[id] = *frame;
+        result.manageabilityByTrackingID.insert_or_assign(id, controller.manageability(*window));
+        ++diagnostics.frameReadCount;
+        ++diagnostics.manageabilityReadCount;
+        if (!result.livenessByTrackingID.contains(id)) testLiveness(*window);
+        read.push_back(window);
+    }
+
+    // 7. Identities: the controller's cached resolution, or the engine per process.
+    if (auto cached = controller.cachedIdentityResolution(snapshots, visible)) {
+        result.identityResolution = std::move(*cached);
+    } else {
+        result.identityResolution = resolveIdentities(snapshots, visible, result.axFramesByTrackingID);
+    }
+    if (pid) {
+        std::erase_if(result.identityResolution.cohorts, [&](const auto& entry) { return entry.first != *pid; });
+        std::erase_if(result.identityResolution.candidateTrackingIDsByPID, [&](const auto& entry) { return entry.first != *pid; });
+    }
+
+    // 8. The picture and what it cost.
+    result.focusedWindow = focused;
+    result.visibleWindows = visible;
+    const auto* request = scope.candidateRequest();
+    diagnostics.captureScope = request ? candidateScopeText(*request) : "broad";
+    diagnostics.captureDurationMs = std::max((collaborators_.clock.uptime() - startedAt) * 1000, 0.0);
+    diagnostics.fullSnapshotCount = fullSnapshotCount;
+    diagnostics.scopedSnapshotCount = static_cast<std::int64_t>(snapshots.size());
+    diagnostics.visibleAXWindowCount = static_cast<std::int64_t>(visible.size());
+    diagnostics.identityEngineCohortCount = static_cast<std::int64_t>(result.identityResolution.cohorts.size());
+    if (request) {
+        diagnostics.routingHintEvidence = routingEvidenceText(*request);
+        diagnostics.routingHintMatched = routingHintMatched(*request, snapshots);
+    }
+    return result;
+}
+
+WindowIdentityCaptureResolution AutomaticObservationFactory::resolveIdentities(const std::vector<DebugWindowSnapshot>& snapshots,
+                                                                                const std::vector<std::shared_ptr<ManagedWindow>>& windows,
+                                                                                const std::map<Uuid, Rect>& frames) const {
+    std::map<ProcessID, std::vector<std::shared_ptr<ManagedWindow>>> byProcess;
+    for (const auto& window : windows) byProcess[window->pid()].push_back(window);
+    WindowIdentityCaptureResolution resolution;
+    const WindowIdentityEngine engine;
+    for (auto& [processID, cohort] : byProcess) {
+        std::stable_sort(cohort.begin(), cohort.end(),
+                         [](const auto& a, const auto& b) { return a->trackingID().uuidString() < b->trackingID().uuidString(); });
+        WindowIdentityCohortInput input{processID, {}, snapshots, {}};
+        auto& ids = resolution.candidateTrackingIDsByPID[processID];
+        for (std::size_t index = 0; index < cohort.size(); ++index) {
+            ids.push_back(cohort[index]->trackingID());
+            std::optional<Rect> frame;
+            if (auto found = frames.find(cohort[index]->trackingID()); found != frames.end()) frame = found->second;
+            input.axCandidates.push_back(WindowIdentityCandidate{static_cast<int>(index), cohort[index], frame, std::nullopt, std::nullopt});
+        }
+        resolution.cohorts[processID] = engine.resolve(input);
+    }
+    return resolution;
+}
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+#pragma once
+
+// How the automatic workspace coordinator reaches the workspace model; the
+// layout manager implements it. Called from the automatic transaction's
+// thread, never from the model queue: the operations that need the model
+// queue enter it synchronously themselves.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+
+namespace corvane {
+
+// The focused and visible windows one automatic transaction captured,
+// offered to model code running inside it instead of reading them again.
+struct AutomaticWindowObservation {
+    std::shared_ptr<ManagedWindow> focusedWindow{};
+    std::vector<std::shared_ptr<ManagedWindow>> visibleWindows{};
+};
+
+// Everything the planned update needs from the transaction that runs it.
+struct PlannedAutomaticUpdateRequest {
+    WorkspaceEvent event{};
+    AutomaticWorkspaceCapture capture{};
+    AutomaticWindowObservation windowObservation{};
+    AutomaticWorkspaceOperationLease operationLease{};
+    std::uint64_t expectedKnownIntentRevision = 0;
+    DesktopManagementLease desktopManagementLease{};
+    // A Desktop resume was passed in, so a pending resume may be reconciled.
+    bool permitsPendingReconciliation = false;
+    std::optional<std::string> ignoringSafetyPauseSource{};
+};
+
+class AutomaticWorkspaceModelAdapter {
+public:
+    virtual ~AutomaticWorkspaceModelAdapter() = default;
+
+    // Every tracked window of the selected Space's Desktop profile; throws
+    // the Desktop-profile error when no Space is selected.
+    virtual std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindows() = 0;
+    // A text fingerprint of where every window of the active Desktop sits.
+    virtual std::string automaticModelSignature() = 0;
+    // Plans, commits and applies one automatic update on the model queue;
+    // the committed update's short message, none, or a thrown error.
+    virtual std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) = 0;
+    // Appends one decision to the journal and the trace store; never throws.
+    virtual void recordAutomaticDecision(const WorkspaceEvent& event, const std::string& outcome, const std::optional<std::string>& reason,
+                                         const std::optional<std::string>& proposedMutation,
+                                         const std::optional<std::string>& modelBefore) = 0;
+    virtual EffectiveManagementAvailability effectiveManagementAvailability(const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                                            const std::optional<DesktopManagementLease>& desktopResumeLease) = 0;
+    // Automatic work is held back by a pending Space-ownership decision.
+    virtual bool automaticOwnershipRequiresRetry() = 0;
+
+    // Read under their owners' locks.
+    virtual bool isFocusTransitionCurrent() = 0;
+    virtual std::uint64_t knownIntentRevision() = 0;
+    virtual void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) = 0;
+    // The key of the selected Space of a fresh Space snapshot.
+    virtual std::optional<std::string> selectedSpaceDescriptor() = 0;
+    virtual std::uint64_t automaticSpaceOwnershipGeneration() = 0;
+    // Either latch of the geometry authority gate is set.
+    virtual bool automaticGeometryIsLatched() = 0;
+};
+
+}  // namespace corvane

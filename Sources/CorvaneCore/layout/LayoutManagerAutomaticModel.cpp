@@ -1,0 +1,73 @@
+#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
+
+#include "CorvaneCore/automatic/AutomaticModelSignature.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+LayoutManagerAutomaticModel::LayoutManagerAutomaticModel(LayoutManager& manager)
+    : manager_(manager),
+      queries_(manager.collaborators_.runtime->components().profileStore->spaceProvider(), *manager.collaborators_.managementStore,
+               *manager.collaborators_.runtime->components().profileStore),
+      recorder_({.coordinator = *manager.collaborators_.operationControllers.automatic,
+                 .geometryGate = manager.collaborators_.geometryGate,
+                 .ownership = *manager.collaborators_.spaceOwnership,
+                 .clock = manager.collaborators_.dispatch.clock(),
+                 .selectedSpaceDescriptor = [this] { return selectedSpaceDescriptor(); },
+                 .modelSignature = [this] { return automaticModelSignature(); }}) {}
+
+void LayoutManagerAutomaticModel::setPlannedUpdate(PlannedUpdate plannedUpdate) { plannedUpdate_ = std::move(plannedUpdate); }
+
+std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automaticTrackedWindows() {
+    return manager_.collaborators_.runtime->queue()->syncResult([&] { return queries_.automaticTrackedWindows(); });
+}
+
+std::string LayoutManagerAutomaticModel::automaticModelSignature() {
+    return manager_.collaborators_.runtime->queue()->syncResult([&] { return corvane::automaticModelSignature(manager_.activeProfile().get()); });
+}
+
+std::optional<std::string> LayoutManagerAutomaticModel::executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) {
+    if (!plannedUpdate_) return std::nullopt;
+    return plannedUpdate_(request);
+}
+
+void LayoutManagerAutomaticModel::recordAutomaticDecision(const WorkspaceEvent& event, const std::string& outcome,
+                                                          const std::optional<std::string>& reason, const std::optional<std::string>& proposedMutation,
+                                                          const std::optional<std::string>& modelBefore) {
+    recorder_.record(event, outcome, reason, proposedMutation, modelBefore);
+}
+
+EffectiveManagementAvailability LayoutManagerAutomaticModel::effectiveManagementAvailability(
+    const std::optional<std::string>& ignoringSafetyPauseSource, const std::optional<DesktopManagementLease>& desktopResumeLease) {
+    return manager_.effectiveManagementAvailability(ignoringSafetyPauseSource, desktopResumeLease);
+}
+
+// Native Desktop tracking holds automatic work back only while it waits for
+// a Space change it started to settle; it starts none yet.
+bool LayoutManagerAutomaticModel::automaticOwnershipRequiresRetry() { return false; }
+
+bool LayoutManagerAutomaticModel::isFocusTransitionCurrent() { return manager_.collaborators_.focusTransitions.currentTransitionID().has_value(); }
+
+std::uint64_t LayoutManagerAutomaticModel::knownIntentRevision() {
+    return manager_.collaborators_.closureFocus->state().withLock(
+        [](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; });
+}
+
+// A full-screen focus return waits for its window only once one has begun;
+// none begins yet, so there is nothing to wake.
+void LayoutManagerAutomaticModel::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>&) {}
+
+std::optional<std::string> LayoutManagerAutomaticModel::selectedSpaceDescriptor() { return manager_.currentSpaceKey(); }
+
+std::uint64_t LayoutManagerAutomaticModel::automaticSpaceOwnershipGeneration() {
+    return manager_.collaborators_.spaceOwnership->currentGeneration();
+}
+
+bool LayoutManagerAutomaticModel::automaticGeometryIsLatched() { return manager_.collaborators_.geometryGate.isLatched(); }
+
+}  // namespace corvane

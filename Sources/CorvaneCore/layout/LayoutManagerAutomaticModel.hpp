@@ -1,0 +1,55 @@
+#pragma once
+
+// How an automatic transaction reaches the workspace model through the
+// layout manager: the reads it admits and explains itself with, and the
+// planned update it hands its capture to. Called on the transaction's
+// thread, never on the model queue; the reads that need the model queue
+// enter it themselves.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/automatic/AutomaticDecisionRecorder.hpp"
+#include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+
+namespace corvane {
+
+class LayoutManager;
+
+class LayoutManagerAutomaticModel final : public AutomaticWorkspaceModelAdapter {
+public:
+    // Plans, commits and applies one update on the model queue. Until
+    // planned updates are built the transaction withholds (none).
+    using PlannedUpdate = std::function<std::optional<std::string>(const PlannedAutomaticUpdateRequest&)>;
+
+    explicit LayoutManagerAutomaticModel(LayoutManager& manager);
+
+    void setPlannedUpdate(PlannedUpdate plannedUpdate);
+
+    std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindows() override;
+    std::string automaticModelSignature() override;
+    std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) override;
+    void recordAutomaticDecision(const WorkspaceEvent& event, const std::string& outcome, const std::optional<std::string>& reason,
+                                 const std::optional<std::string>& proposedMutation, const std::optional<std::string>& modelBefore) override;
+    EffectiveManagementAvailability effectiveManagementAvailability(const std::optional<std::string>& ignoringSafetyPauseSource,
+                                                                    const std::optional<DesktopManagementLease>& desktopResumeLease) override;
+    bool automaticOwnershipRequiresRetry() override;
+    bool isFocusTransitionCurrent() override;
+    std::uint64_t knownIntentRevision() override;
+    void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) override;
+    std::optional<std::string> selectedSpaceDescriptor() override;
+    std::uint64_t automaticSpaceOwnershipGeneration() override;
+    bool automaticGeometryIsLatched() override;
+
+private:
+    LayoutManager& manager_;
+    AutomaticModelQueries queries_;
+    AutomaticDecisionRecorder recorder_;
+    PlannedUpdate plannedUpdate_;
+};
+
+}  // namespace corvane

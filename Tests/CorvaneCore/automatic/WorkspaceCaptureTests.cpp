@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/automatic/AutomaticObservationFactory.hpp"
+#include "CorvaneCore/system/ControllerTestWorld.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
+
+namespace corvane {
+namespace {
+
+// Mail with two windows and Notes with one on the simulated desktop, Mail
+// frontmost, and a factory over the controller.
+struct CaptureFactoryWorld : testing::ControllerWorld {
+    CaptureFactoryWorld() {
+        desktop.app("Mail").window("Inbox", {0, 30, 600, 400}).window("Drafts", {650, 30, 600, 400});
+        desktop.app("Notes").window("Shopping", {100, 450, 500, 400});
+        desktop.frontmost("Mail");
+        makeController();
+        factory = std::make_unique<AutomaticObservationFactory>(AutomaticObservationFactory::Collaborators{
+            *controller,
+            *accessibility,
+            [this] { return DebugWindows::snapshots(*windowServer); },
+            [this] { return world().frontmostPID(); },
+            runtime.clock(),
+            platform.processServices->currentProcessID(),
+        });
+    }
+
+    std::unique_ptr<AutomaticObservationFactory> factory;
+
+    WindowNumber window(const std::string& title) const { return desktop.windowNumber(title); }
+    ProcessID mail() const { return desktop.pid("Mail"); }
+    WorkspaceEvent event() const { return {1, WorkspaceEventKind::windowServer, Date{700'000'000}}; }
+    AutomaticWorkspaceCapture broad(const std::vector<std::shared_ptr<ManagedWindow>>& tracked = {}) { return factory->captureBroad(event(), tracked); }
+    std::vector<std::string> titles(const AutomaticWorkspaceCapture& capture) const {
+        std::vector<std::string> result;
+        for (const auto& window : capture.visibleWindows) result.push_back(window->title());
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+};
+
+TEST(WorkspaceCapture, SimultaneousChangesCountOnlyMovesBeyondThreePoints) {
+    struct Case {
+        const char* name;
+        double shift;
+        bool addWindow;
+        std::int64_t expected;
+    };
+    const std::vector<Case> cases{
+        {"3.0 points is no change", 3.0, false, 0},
+        // Window-server bounds are whole points.
+        {"4 points is one", 4, false, 1},
+        {"a window first seen now is not counted", 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureFactoryWorld world;
+        EXPECT_EQ(world.broad().simultaneousGeometryChanges, 0) << "the first capture has nothing to compare with";
+        world.world().moveWindow(world.window("Inbox"), Rect(c.shift, 30, 600, 400));
+        if (c.addWindow) world.world().openWindow({.pid = world.mail(), .title = "Outbox", .frame = Rect(300, 300, 400, 300)});
+        EXPECT_EQ(world.broad().simultaneousGeometryChanges, c.expected);
+    }
+}
+
+TEST(WorkspaceCapture, ADeadElementIsLeftOutButKeepsItsVerdict) {
+    CaptureFactoryWorld world;
+    world.world().focusWindow(world.window("Inbox"));
+    world.world().injectWindowFault(world.window("Drafts"), SimAXFault{.call = AXCall::pid, .error = AXError::invalidUIElement});
+    const auto capture = world.broad();
+    EXPECT_EQ(world.titles(capture), (std::vector<std::string>{"Inbox", "Shopping"}));
+    const auto invalid = std::count_if(capture.livenessByTrackingID.begin(), capture.livenessByTrackingID.end(),
+                                       [](const auto& entry) { return entry.second == WindowLiveness::invalid; });
+    EXPECT_EQ(invalid, 1);
+    EXPECT_EQ(capture.diagnostics.visibleAXWindowCount, 2);
+    EXPECT_EQ(capture.diagnostics.enumeratedPIDCount, 2);
+    EXPECT_EQ(capture.diagnostics.captureScope, "broad");
+    EXPECT_EQ(capture.diagnostics.routingHintEvidence, std::nullopt);
+}
+
+TEST(WorkspaceCapture, OneElementBehindTwoRecordsIsReadOnce) {
+    CaptureFactoryWorld world;
+    const auto tracked = world.record(world.window("Inbox"));
+    ASSERT_TRUE(tracked);
+    const auto capture = world.broad({tracked});
+    const auto visibleInbox = std::find_if(capture.visibleWindows.begin(), capture.visibleWindows.end(),
+                                           [](const auto& window) { return window->title() == "Inbox"; });
+    ASSERT_NE(visibleInbox, capture.visibleWindows.end());
+    ASSERT_NE((*visibleInbox)->trackingID(), tracked->trackingID()) << "two records of one element";
+    EXPECT_EQ(capture.diagnostics.frameReadCount, 3);
+    EXPECT_EQ(capture.diagnostics.manageabilityReadCount, 3);
+    EXPECT_EQ(capture.frame(*tracked), capture.frame(**visibleInbox));
+    ASSERT_TRUE(capture.frame(*tracked));
+    EXPECT_EQ(capture.baseManageability(*tracked), capture.baseManageability(**visibleInbox));
+    EXPECT_EQ(capture.livenessByTrackingID.at(tracked->trackingID()), WindowLiveness::valid);
+    EXPECT_EQ(capture.focusedWindow, *visibleInbox) << "the focused window is the visible record of its element";
+}
+
+AutomaticCandidateCaptureRequest pidRequest(ProcessID pid) {
+    AutomaticCandidateCaptureRequest request;
+    request.pid = pid;
+    return request;
+}
+
+TEST(WorkspaceCapture, CandidateScopesAndTheirFallbacks) {
+    struct Case {
+        const char* name;
+        std::function<AutomaticCandidateCaptureRequest(CaptureFactoryWorld&)> request;
+        std::string scope;
+        std::optional<std::string> fallback;
+        std::int64_t scopedRows;
+        std::optional<bool> matched;
+        std::string evidence;
+    };
+    const std::vector<Case> cases{
+        {"a process without rows falls back", [](auto&) { return pidRequest(4242); }, "candidate-pid",
+         "candidateSnapshotsMissing", 0, false, "pidOnly"},
+        {"an invalid request falls back", [](auto&) { return pidRequest(0); }, "candidate-pid",
+         "invalidCandidateRequest", 0, false, "pidOnly"},
+        {"a process-only request reads candidate-pid", [](auto& w) { return pidRequest(w.mail()); },
+         "candidate-pid", std::nullopt, 2, std::nullopt, "pidOnly"},
+        {"a hinted address reads candidate-exact and tells an unmatched hint",
+         [](auto& w) {
+             auto request = pidRequest(w.mail());
+             request.hintedAddress = WindowServerAddress{w.mail(), 987'654};
+             request.hintedNativeIdentity = NativeWindowIdentity{{w.mail(), Date{1}}, 987'654};
+             return request;
+         },
+         "candidate-exact", std::nullopt, 2, false, "axWindowNumber"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureFactoryWorld world;
+        const auto capture = world.factory->captureCandidate(world.event(), c.request(world), {});
+        EXPECT_EQ(capture.diagnostics.captureScope, c.scope);
+        EXPECT_EQ(capture.diagnostics.fallbackReason, c.fallback);
+        EXPECT_EQ(capture.diagnostics.scopedSnapshotCount, c.scopedRows);
+        EXPECT_EQ(capture.diagnostics.routingHintMatched, c.matched);
+        EXPECT_EQ(capture.diagnostics.routingHintEvidence, c.evidence);
+        EXPECT_FALSE(capture.scope.isBroad());
+        if (!c.fallback) {
+            EXPECT_EQ(world.titles(capture), (std::vector<std::string>{"Drafts", "Inbox"}));
+            EXPECT_EQ(capture.identityResolution.cohorts.size(), 1u);
+        } else {
+            EXPECT_TRUE(capture.visibleWindows.empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvane
