@@ -27,6 +27,9 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
@@ -43,6 +46,7 @@
 #include "CorvaneCore/model/WindowManageability.hpp"
 #include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
@@ -74,6 +78,11 @@ class WindowEnrollmentController;
 class WindowFrameEffectBoundary;
 class WorkspaceLayoutController;
 class WorkspaceModelRuntime;
+class WindowSpaceMembershipProviding;
+class WindowPlacementMemoryLayoutOperations;
+class DesktopLayerEnrollmentOperations;
+class RestartRestoreLayoutOperations;
+class FocusedWindowLocating;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -305,6 +314,68 @@ public:
     // as pretty-printed JSON. Enters the model queue.
     Bytes diagnosticsTrackedWindowsData();
 
+    // Window enrollment (its concern files live in enrollment/): automatic
+    // placement records, the first model of a Desktop and of the visible
+    // Desktops. Services of subsystems not built yet are handed in after
+    // construction; each may be absent, and answers as if it had nothing.
+    struct EnrollmentServices {
+        // The context of the automatic transaction in progress.
+        std::shared_ptr<const AutomaticWorkspaceCoordinator> automaticCoordinator;
+        // The Spaces a window-server window belongs to; absent when they
+        // cannot be asked.
+        std::shared_ptr<const WindowSpaceMembershipProviding> windowSpaceMembershipProvider;
+        // Absent while placement memory is off.
+        std::shared_ptr<WindowPlacementMemoryLayoutOperations> placementMemory;
+        std::shared_ptr<DesktopLayerEnrollmentOperations> layers;
+        std::shared_ptr<const RestartRestoreLayoutOperations> restartRestore;
+        std::shared_ptr<FocusedWindowLocating> focusLocation;
+        // The presentation controller's lifecycle refresh.
+        std::function<void()> requestLifecycleRefresh;
+    };
+    void setEnrollmentServices(EnrollmentServices services);
+
+    // Automatic placement records: one per window the automatic update has
+    // seen but not yet placed, at most 128, oldest dropped first.
+    //
+    // Records the windows no record knows yet as pending for Space
+    // ownership, after dropping the records of windows that are gone.
+    void rememberUnownedAutomaticCandidates(const std::shared_ptr<ManagedWindow>& focusedWindow, const Windows& visibleWindows);
+    void clearUnownedAutomaticCandidate(const ManagedWindow& window);
+    // Only the records bound to that Desktop when a key is given.
+    void removeAutomaticPlacementRecords(const ManagedWindow& window, const std::optional<std::string>& desktopKey);
+    std::shared_ptr<WorkArea> pendingAutomaticDestination(const ManagedWindow& window, const DesktopProfile& profile) const;
+    void trimAutomaticWindowPlacements();
+    // After the Desktop's WorkArea layout changed: forgets what its old
+    // layout decided, and takes the windows that were only pending there out
+    // of its model.
+    void invalidateAutomaticEnrollmentStateAfterLayoutChange(const std::shared_ptr<DesktopProfile>& profile);
+    // The transaction's own observation inside an automatic transaction;
+    // otherwise the focused window and the live manageable visible windows.
+    AutomaticWindowObservation automaticWindowObservation(const Snapshots& snapshots, bool requiresFocusedWindow);
+
+    // The first model of a Desktop, built from the windows on screen: the
+    // number of windows handled, or none when the start-up bootstrap is off
+    // or the Desktop has a model already. Any failure puts the Desktop back
+    // as it was. With `publishModel` false the new model stays installed
+    // under the old revision, for a caller that commits it with its own
+    // change. On the model queue.
+    std::optional<int> initializeProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
+                                                 const std::function<void()>& beforeCommitValidation, bool publishModel,
+                                                 const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                 const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
+                                                 const std::optional<std::uint64_t>& expectedKnownIntentRevision);
+    // Puts every manageable visible window of the Desktop into a WorkArea,
+    // or tracks it unassigned; how many it handled.
+    int importVisibleWindows(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID);
+    // The Spaces holding a window-server window, or none when unknown.
+    using SpaceMembership = std::function<std::optional<std::set<std::uint64_t>>(std::int64_t windowID)>;
+    // Initialisation-recovery windows: the window-server windows that were
+    // on a Desktop when its first model was built. They return to their
+    // saved places rather than count as new windows.
+    void recordInitializationRecoveryWindows(const DesktopProfile& profile, const NativeSpaceInfo& space, const Snapshots& snapshots,
+                                             const SpaceMembership& membership);
+    bool isInitializationRecoveryWindow(const AutomaticWindowKey& key, const DesktopProfile& profile) const;
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -335,6 +406,50 @@ private:
     StateLocked<ReleasedRulePlacements> releasedRulePlacements_{{}, "layout-manager.released-rule-placements"};
     InputIdleTimeProvider restartRestoreInputIdleTime_;
     ProcessIdentityProvider restartRestoreProcessIdentity_;
+
+    // Window enrollment.
+    static constexpr std::size_t kMaximumAutomaticPlacementRecords = 128;
+    AutomaticWorkspaceCoordinator::TransactionContext automaticTransactionContext() const;
+    // Gone: the element's process or role read says the element is invalid.
+    bool automaticWindowIsGone(const ManagedWindow& window) const;
+    // Who may build a first model, resolved once at its start.
+    struct FirstModelAuthority {
+        std::optional<ExplicitWorkspaceOperationCapability> capability;
+        std::optional<AutomaticWorkspaceOperationLease> lease;
+        std::uint64_t knownIntentRevision = 0;
+    };
+    // Throws focusTransitionSuperseded unless that transition is current.
+    void requireCurrentFocusTransition(FocusTransitionID transactionID) const;
+    FirstModelAuthority resolveFirstModelAuthority(const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                   const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
+                                                   const std::optional<std::uint64_t>& expectedKnownIntentRevision) const;
+    bool firstModelAuthorityIsCurrent(const FirstModelAuthority& authority) const;
+    // Runs the model change under the transition's owner (explicit with a
+    // capability, automatic otherwise), or directly without a transition.
+    void underFirstModelTransition(const std::optional<FocusTransitionID>& transactionID, const FirstModelAuthority& authority,
+                                   const std::string& profileID, const std::function<void()>& change);
+    // Commits the prepared model of the profiles through the closure
+    // arbiter; false when it declined.
+    struct FirstModelPublication {
+        std::shared_ptr<DesktopProfile> baselineProfile;
+        WorkspaceProfileRevision baselineSourceRevision{};
+        std::set<std::string> affectedProfileIDs;
+        // Besides the authority: what must still hold before the arbiter's lock.
+        std::function<bool()> preflight;
+        // Under the arbiter's lock: the source revisions are still current.
+        std::function<bool()> lockedValidation;
+        // Installs the prepared models; throws a commit error.
+        std::function<void()> commitPrepared;
+        std::function<void()> rollback;
+    };
+    bool publishFirstModels(const FirstModelAuthority& authority, const FirstModelPublication& publication);
+    // Selects the saved (else the primary) WorkArea and clears focus.
+    void selectFirstModelWorkAreaWithoutFocus(const std::shared_ptr<DesktopProfile>& profile);
+    // Commits the window as placed in the WorkArea, keeping the revision.
+    void enrollIntoFirstModel(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile);
+    Rect displayFrame(const DesktopProfile& profile) const;
+    StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>> initializationRecoveryWindows_{{}, "layout-manager.initialization-recovery-windows"};
+    EnrollmentServices enrollmentServices_;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
