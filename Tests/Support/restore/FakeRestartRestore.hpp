@@ -1,7 +1,8 @@
 #pragma once
 
-// Holds the windows a test names, by tracking id.
+// Holds the windows a test names, by window number.
 
+#include <cstdint>
 #include <set>
 
 #include "CorvaneCore/restore/RestartRestoreLayoutOperations.hpp"
@@ -10,9 +11,9 @@ namespace corvane::testing {
 
 class FakeRestartRestore final : public RestartRestoreLayoutOperations {
 public:
-    bool restartRestoreHolds(const ManagedWindow& window) const override { return held.contains(window.trackingID()); }
+    bool restartRestoreHolds(const ManagedWindow& window) const override { return window.windowID() && held.contains(*window.windowID()); }
 
-    std::set<Uuid> held;
+    std::set<std::int64_t> held;
 };
 
 }  // namespace corvane::testing

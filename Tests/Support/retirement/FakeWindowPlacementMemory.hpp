@@ -1,6 +1,6 @@
 #pragma once
 
-// Saved placements a test sets, by tracking id, and the stack-order
+// Saved placements a test sets, by window number, and the stack-order
 // restorations asked for.
 
 #include <map>
@@ -15,7 +15,7 @@ class FakeWindowPlacementMemory final : public WindowPlacementMemoryLayoutOperat
 public:
     std::shared_ptr<WorkArea> savedPlacementWorkArea(const ManagedWindow& window, const DesktopProfile& profile,
                                                      const std::shared_ptr<DesktopLayer>& layer) const override {
-        const auto saved = savedWorkAreas.find(window.trackingID());
+        const auto saved = savedWorkAreas.find(window.windowID().value_or(0));
         if (saved == savedWorkAreas.end()) return nullptr;
         const auto& workAreas = (layer ? layer : profile.activeLayer())->workAreas();
         const auto found = workAreas.find(saved->second);
@@ -23,12 +23,12 @@ public:
     }
     std::optional<std::int64_t> savedSelectedWorkAreaID(const DesktopProfile&) const override { return savedSelectedWorkArea; }
     std::shared_ptr<DesktopLayer> startupRecoveryLayer(const ManagedWindow& window, const DesktopProfile& profile) const override {
-        const auto layer = recoveryLayers.find(window.trackingID());
+        const auto layer = recoveryLayers.find(window.windowID().value_or(0));
         return layer == recoveryLayers.end() ? nullptr : profile.layerWithID(layer->second);
     }
     std::optional<std::pair<std::shared_ptr<DesktopLayer>, std::shared_ptr<WorkArea>>> backLayerDestination(
         const ManagedWindow& window, const DesktopProfile&, const std::shared_ptr<DesktopLayer>& layer, const Rect&) const override {
-        const auto saved = backLayerWorkAreas.find(window.trackingID());
+        const auto saved = backLayerWorkAreas.find(window.windowID().value_or(0));
         if (!layer || saved == backLayerWorkAreas.end()) return std::nullopt;
         const auto found = layer->workAreas().find(saved->second);
         if (found == layer->workAreas().end()) return std::nullopt;
@@ -38,11 +38,11 @@ public:
         stackOrderRestorations.push_back(layer->id());
     }
 
-    std::map<Uuid, std::int64_t> savedWorkAreas;
+    std::map<std::int64_t, std::int64_t> savedWorkAreas;
     std::optional<std::int64_t> savedSelectedWorkArea;
     // Layer id each window rejoins at start-up, and its WorkArea there.
-    std::map<Uuid, Uuid> recoveryLayers;
-    std::map<Uuid, std::int64_t> backLayerWorkAreas;
+    std::map<std::int64_t, Uuid> recoveryLayers;
+    std::map<std::int64_t, std::int64_t> backLayerWorkAreas;
     std::vector<Uuid> stackOrderRestorations;
 };
 
