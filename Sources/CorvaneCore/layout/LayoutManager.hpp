@@ -30,6 +30,8 @@
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
+#include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
@@ -376,6 +378,44 @@ public:
                                              const SpaceMembership& membership);
     bool isInitializationRecoveryWindow(const AutomaticWindowKey& key, const DesktopProfile& profile) const;
 
+    // First models of the visible Desktops, each one all-or-nothing over
+    // every Desktop model, from one observation of the screen.
+    //
+    // From outside the model queue: initialises every visible managed
+    // Desktop without a model; how many it initialised. 0 when the
+    // bootstrap is off or no Space membership can be asked.
+    int initializeCurrentlyVisibleManagedProfilesIfNeeded();
+    int initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
+                                                                      const std::optional<std::uint64_t>& expectedKnownIntentRevision);
+    // The size of the enrolment list when this call built the model; none
+    // when the bootstrap is off or the Desktop has a model.
+    std::optional<int> initializeVisibleProfileIfNeeded(const std::shared_ptr<DesktopProfile>& profile, const NativeSpaceInfo& space,
+                                                        const std::optional<FocusTransitionID>& transactionID,
+                                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                        const std::optional<AutomaticWorkspaceOperationLease>& automaticCapability,
+                                                        const std::optional<std::uint64_t>& expectedKnownIntentRevision,
+                                                        const std::optional<VisibleDesktopInitializationObservation>& observation);
+    VisibleDesktopInitializationObservation captureVisibleDesktopInitializationObservation(const WindowSpaceMembershipProviding& membershipProvider);
+    // At least one current Space, no two on displays whose identifiers are
+    // equal ignoring case, and no key twice.
+    static bool validVisibleSpaceTopology(const NativeSpaceSnapshot& topology);
+    // Proves that nothing the observation rests on has changed.
+    void validateVisibleProfileInitializationLease(const NativeSpaceSnapshot& topology, const NativeSpaceInfo& space, const DisplayGeometry& geometry,
+                                                   const DesktopManagementLease& managementLease, std::uint64_t spaceGeneration,
+                                                   std::uint64_t geometryGeneration, const std::optional<FocusTransitionID>& transactionID,
+                                                   const DesktopProfile& profile);
+
+    // Whether the caller runs on the model queue.
+    bool modelQueueIsCurrent() const;
+    // Where a window sits right now among the active layer's WorkAreas,
+    // from geometry and window-server evidence; none when that is unclear.
+    std::shared_ptr<WorkArea> spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
+                                                         const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const;
+    // The same, except that the window's saved place comes first while the
+    // Desktop has no model, and for its initialisation-recovery windows.
+    std::shared_ptr<WorkArea> spatialRecoveryDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
+                                                                 const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const;
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -448,6 +488,17 @@ private:
     // Commits the window as placed in the WorkArea, keeping the revision.
     void enrollIntoFirstModel(const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile);
     Rect displayFrame(const DesktopProfile& profile) const;
+    // The windows a visible Desktop's first model enrols, with their frames.
+    using VisibleEnrollmentList = std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>;
+    // Throws incompleteVisibleWindowObservation (traced) unless every window
+    // the window server shows on the Desktop was identified.
+    VisibleEnrollmentList completeVisibleDesktopObservation(const VisibleDesktopInitializationObservation& observation, const NativeSpaceInfo& space,
+                                                            const DesktopProfile& profile, const Rect& displayFrame);
+    bool visibleEnrollmentWindowsUnchanged(const VisibleEnrollmentList& windows, const VisibleDesktopInitializationObservation& observation) const;
+    // Places the listed windows into the live model of the Desktop; writes
+    // how many hidden windows came back into the counter.
+    void buildVisibleDesktopModel(const std::shared_ptr<DesktopProfile>& profile, const VisibleEnrollmentList& windows, int& hiddenWindowCount,
+                                  const Snapshots& snapshots);
     StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>> initializationRecoveryWindows_{{}, "layout-manager.initialization-recovery-windows"};
     EnrollmentServices enrollmentServices_;
 };
