@@ -174,6 +174,13 @@ public:
     // (equal launch session and destination revision).
     void completeIntent(const AutomaticWindowKey& key, const std::optional<Uuid>& triggeringProvisionalIntentID);
     void clearIntent(const AutomaticWindowKey& key);
+    std::optional<AutomaticEnrollmentIntent> exactIntent(const AutomaticWindowKey& key) const {
+        return state_.withLock([&](const State& state) -> std::optional<AutomaticEnrollmentIntent> {
+            const auto found = state.exactIntentsByWindowKey.find(key);
+            if (found == state.exactIntentsByWindowKey.end()) return std::nullopt;
+            return found->second;
+        });
+    }
     // Drops intents older than the maximum age; exactly that age survives.
     void pruneExpiredIntents(double now, double maximumAge);
     // Keeps only intents of other processes than `pid` (when given) and of

@@ -29,6 +29,9 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
@@ -85,6 +88,9 @@ class WindowPlacementMemoryLayoutOperations;
 class DesktopLayerEnrollmentOperations;
 class RestartRestoreLayoutOperations;
 class FocusedWindowLocating;
+class AutomaticSpaceOwnershipCoordinator;
+class LaunchArbiter;
+class UuidGenerator;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -333,6 +339,12 @@ public:
         std::shared_ptr<FocusedWindowLocating> focusLocation;
         // The presentation controller's lifecycle refresh.
         std::function<void()> requestLifecycleRefresh;
+        // The Space generation enrollment intents record.
+        std::shared_ptr<const AutomaticSpaceOwnershipCoordinator> spaceOwnership;
+        // Launch destinations proven for a launch session.
+        std::shared_ptr<LaunchArbiter> launchArbiter;
+        // Ids of new enrollment intents.
+        std::shared_ptr<UuidGenerator> uuids;
     };
     void setEnrollmentServices(EnrollmentServices services);
 
@@ -415,6 +427,37 @@ public:
     // Desktop has no model, and for its initialisation-recovery windows.
     std::shared_ptr<WorkArea> spatialRecoveryDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                                  const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const;
+
+    // Enrollment intents: where a process's next window should go, captured
+    // when it opens a window or takes focus, and handed to the window once
+    // it is seen. The intents live in the enrollment controller.
+    //
+    // Enters the model queue later; holds the manager weakly. A capture
+    // whose Space generation is stale completes with none and touches
+    // nothing. The completion runs on the model queue.
+    void captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
+                                               std::function<void(std::optional<AutomaticEnrollmentIntent>)> completion);
+    // Enters the model queue synchronously.
+    std::optional<AutomaticEnrollmentIntent> captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event);
+    std::optional<AutomaticEnrollmentIntent> captureAutomaticEnrollmentIntentUnlocked(const ManagedWindowEvent& event);
+    // The window's exact intent while it is still valid on that Desktop; an
+    // invalid one is removed, another Desktop's left in place.
+    std::optional<AutomaticEnrollmentIntent> retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
+                                                                      const DesktopProfile& profile, const NativeSpaceInfo& space);
+    // The same on the selected Space's Desktop.
+    std::optional<AutomaticEnrollmentIntent> retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window, bool wasFocused,
+                                                                      const std::optional<Uuid>& hintedIntentID);
+    std::optional<AutomaticEnrollmentIntent> promoteEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window, bool wasFocused,
+                                                                     const std::optional<Uuid>& hintedIntentID,
+                                                                     const std::optional<std::string>& profileID);
+    std::optional<WorkAreaLaunchDestination> validatedLogicalLaunchDestination(const ManagedWindowEvent& event, bool requiresBoundProcess,
+                                                                               const std::optional<ProcessInstanceIdentity>& provenProcessIdentity);
+    bool validatedLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination) const;
+    // The intent's WorkArea on this Desktop, else the selected WorkArea.
+    std::shared_ptr<WorkArea> newWindowDestinationWorkArea(const std::optional<AutomaticEnrollmentIntent>& intent, const DesktopProfile& profile) const;
+    // The one visible row of the bound window, or none.
+    static std::optional<DebugWindowSnapshot> visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid, const Snapshots& snapshots);
+    static bool exactBindingIsEligibleForAutomaticEnrollment(const ManagedWindow& window, const Snapshots& snapshots);
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -500,6 +543,10 @@ private:
     void buildVisibleDesktopModel(const std::shared_ptr<DesktopProfile>& profile, const VisibleEnrollmentList& windows, int& hiddenWindowCount,
                                   const Snapshots& snapshots);
     StateLocked<std::map<std::string, std::set<AutomaticWindowKey>>> initializationRecoveryWindows_{{}, "layout-manager.initialization-recovery-windows"};
+    std::uint64_t currentSpaceGeneration() const;
+    // The focused WorkArea when the model's focused window is verified to be
+    // the system's focused window; none otherwise.
+    std::optional<std::int64_t> verifiedTrackedFocus(const DesktopProfile& profile);
     EnrollmentServices enrollmentServices_;
 };
 

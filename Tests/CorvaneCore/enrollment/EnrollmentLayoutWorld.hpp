@@ -8,8 +8,10 @@
 #include <set>
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "Support/automatic/FakeAutomaticSpaceOwnershipCoordinator.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/focus/FakeFocusedWindowLocating.hpp"
+#include "Support/launch/FakeLaunchArbiter.hpp"
 #include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
 #include "Support/restore/FakeRestartRestore.hpp"
 #include "Support/retirement/FakeWindowPlacementMemory.hpp"
@@ -38,6 +40,9 @@ struct EnrollmentLayoutWorld : LayoutWorld {
             .restartRestore = restartRestore,
             .focusLocation = focusLocation,
             .requestLifecycleRefresh = [this] { ++lifecycleRefreshes; },
+            .spaceOwnership = spaceOwnership,
+            .launchArbiter = launchArbiter,
+            .uuids = intentUuids,
         });
     }
 
@@ -47,6 +52,9 @@ struct EnrollmentLayoutWorld : LayoutWorld {
     std::shared_ptr<FakeDesktopLayerEnrollmentOperations> layers = std::make_shared<FakeDesktopLayerEnrollmentOperations>();
     std::shared_ptr<FakeRestartRestore> restartRestore = std::make_shared<FakeRestartRestore>();
     std::shared_ptr<FakeFocusedWindowLocating> focusLocation = std::make_shared<FakeFocusedWindowLocating>();
+    std::shared_ptr<FakeAutomaticSpaceOwnershipCoordinator> spaceOwnership = std::make_shared<FakeAutomaticSpaceOwnershipCoordinator>();
+    std::shared_ptr<FakeLaunchArbiter> launchArbiter = std::make_shared<FakeLaunchArbiter>();
+    std::shared_ptr<SeededUuidGenerator> intentUuids = std::make_shared<SeededUuidGenerator>(11);
     int lifecycleRefreshes = 0;
 };
 

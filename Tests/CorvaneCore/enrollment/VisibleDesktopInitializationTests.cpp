@@ -42,18 +42,18 @@ TEST_P(VisibleSpaceTopology, IsValidOnlyWithDistinctDisplaysAndKeys) {
     EXPECT_EQ(LayoutManager::validVisibleSpaceTopology(GetParam().topology), GetParam().valid);
 }
 
-const NativeSpaceInfo kLeft = nativeSpace(1, "LEFT", "display-a");
-const NativeSpaceInfo kRight = nativeSpace(2, "RIGHT", "display-b");
+const NativeSpaceInfo kTopologyLeft = nativeSpace(1, "LEFT", "display-a");
+const NativeSpaceInfo kTopologyRight = nativeSpace(2, "RIGHT", "display-b");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VisibleSpaceTopology,
-    ::testing::Values(TopologyCase{"TwoDisplays", {{kLeft, kRight}, {kLeft, kRight}, kLeft}, true},
-                      TopologyCase{"NoCurrentSpace", {{kLeft}, {}, kLeft}, false},
-                      TopologyCase{"DisplaysDifferingInCase", {{kLeft, nativeSpace(2, "RIGHT", "DISPLAY-A")}, {kLeft, nativeSpace(2, "RIGHT", "DISPLAY-A")}, kLeft},
+    ::testing::Values(TopologyCase{"TwoDisplays", {{kTopologyLeft, kTopologyRight}, {kTopologyLeft, kTopologyRight}, kTopologyLeft}, true},
+                      TopologyCase{"NoCurrentSpace", {{kTopologyLeft}, {}, kTopologyLeft}, false},
+                      TopologyCase{"DisplaysDifferingInCase", {{kTopologyLeft, nativeSpace(2, "RIGHT", "DISPLAY-A")}, {kTopologyLeft, nativeSpace(2, "RIGHT", "DISPLAY-A")}, kTopologyLeft},
                                    false},
-                      TopologyCase{"CurrentKeyTwice", {{kLeft, nativeSpace(2, "LEFT", "display-b")}, {kLeft, nativeSpace(2, "LEFT", "display-b")}, kLeft},
+                      TopologyCase{"CurrentKeyTwice", {{kTopologyLeft, nativeSpace(2, "LEFT", "display-b")}, {kTopologyLeft, nativeSpace(2, "LEFT", "display-b")}, kTopologyLeft},
                                    false},
-                      TopologyCase{"SpaceKeyTwice", {{kLeft, kRight, nativeSpace(3, "RIGHT", "display-c")}, {kLeft}, kLeft}, false}),
+                      TopologyCase{"SpaceKeyTwice", {{kTopologyLeft, kTopologyRight, nativeSpace(3, "RIGHT", "display-c")}, {kTopologyLeft}, kTopologyLeft}, false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(VisibleDesktopObservation, AnInvalidTopologyThrowsBeforeAnythingIsRead) {
