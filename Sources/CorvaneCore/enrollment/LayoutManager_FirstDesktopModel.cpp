@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
@@ -36,12 +37,6 @@ constexpr double kFirstModelFrameTolerance = 18.0;
 constexpr double kFirstModelDisplayShare = 0.2;
 // Delay of the layer-hiding pass after hidden windows were re-enrolled.
 constexpr double kFirstModelLayerHidingDelay = 0.05;
-
-std::vector<std::shared_ptr<WorkArea>> firstModelSortedWorkAreas(const DesktopProfile& profile) {
-    std::vector<std::shared_ptr<WorkArea>> workAreas;
-    for (const auto& [id, workArea] : profile.workAreas()) workAreas.push_back(workArea);
-    return workAreas;  // the map is ordered by id
-}
 
 std::optional<std::string> selectedSpaceKey(const NativeSpaceSnapshot& snapshot) {
     if (!snapshot.selectedSpace) return std::nullopt;
@@ -233,7 +228,7 @@ int LayoutManager::importVisibleWindows(const std::shared_ptr<DesktopProfile>& p
     const auto windows = collaborators_.accessibility.visibleWindows(rows, false);
     if (transactionID) requireCurrentFocusTransition(*transactionID);
 
-    const auto workAreas = firstModelSortedWorkAreas(*profile);
+    const auto workAreas = activeWorkAreasByID(*profile);
     const Rect display = displayFrame(*profile);
     if (firstSample != profile->nativeSpaceID() || selectedSpaceKey(spaceSnapshot()) != profile->nativeSpaceID()) {
         throw DesktopProfileError::activeSpaceChangedDuringObservation();

@@ -2,6 +2,7 @@
 // from geometry and window-server evidence rather than an enrollment
 // intent. Only reads; callers commit.
 
+#include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/retirement/WindowPlacementMemoryLayoutOperations.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
@@ -13,18 +14,12 @@ namespace {
 constexpr double kSpatialFrameTolerance = 18.0;
 constexpr double kSpatialDisplayShare = 0.2;
 
-std::vector<std::shared_ptr<WorkArea>> spatialSortedWorkAreas(const DesktopProfile& profile) {
-    std::vector<std::shared_ptr<WorkArea>> workAreas;
-    for (const auto& [id, workArea] : profile.workAreas()) workAreas.push_back(workArea);
-    return workAreas;
-}
-
 }  // namespace
 
 std::shared_ptr<WorkArea> LayoutManager::spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                                     const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const {
     if (!observedFrame) return nullptr;
-    const auto workAreas = spatialSortedWorkAreas(profile);
+    const auto workAreas = activeWorkAreasByID(profile);
     if (collaborators_.configuration.canonicalIdentityEnabled) {
         const auto identity = window->nativeWindowIdentity();
         if (!identity) return nullptr;

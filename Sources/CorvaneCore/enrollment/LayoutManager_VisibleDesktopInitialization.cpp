@@ -5,6 +5,7 @@
 // captured first and restored on any failure, so a withheld attempt leaves
 // them all as they were. No window frame is written.
 
+#include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
@@ -46,8 +47,7 @@ void LayoutManager::buildVisibleDesktopModel(const std::shared_ptr<DesktopProfil
                                              int& hiddenWindowCount, const Snapshots& snapshots) {
     const std::int64_t primaryID = profile->primaryWorkAreaID();
     if (!profile->workAreas().contains(primaryID)) throw WindowError::unknownWorkArea(primaryID);
-    std::vector<std::shared_ptr<WorkArea>> workAreas;
-    for (const auto& [id, workArea] : profile->workAreas()) workAreas.push_back(workArea);
+    const auto workAreas = activeWorkAreasByID(*profile);
 
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto& placementMemory = enrollmentServices_.placementMemory;
@@ -283,11 +283,13 @@ int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue
 
 int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeeded() {
     if (!collaborators_.configuration.startupBootstrapEnabled || !enrollmentServices_.windowSpaceMembershipProvider) return 0;
-    if (!collaborators_.operations.automaticOperationLease()) throw DesktopProfileError::focusTransitionSuperseded();
+    const auto lease = collaborators_.operations.automaticOperationLease();
+    if (!lease) throw DesktopProfileError::focusTransitionSuperseded();
+    const std::uint64_t revision = collaborators_.commitArbitration.knownIntentRevision();
     std::exception_ptr failure;
     const int initialized = collaborators_.runtime->queue()->syncResult([&] {
         try {
-            return initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(std::nullopt, std::nullopt);
+            return initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(lease, revision);
         } catch (...) {
             failure = std::current_exception();
             return 0;

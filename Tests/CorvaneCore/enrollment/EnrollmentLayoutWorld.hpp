@@ -7,7 +7,10 @@
 #include <memory>
 #include <set>
 
+#include <gtest/gtest.h>
+
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "Support/automatic/FakeAutomaticSpaceOwnershipCoordinator.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/focus/FakeFocusedWindowLocating.hpp"
@@ -28,6 +31,18 @@ public:
     }
     std::map<std::int64_t, std::set<std::uint64_t>> spacesByWindow;
 };
+
+// The code of the Desktop error the body throws; a test failure when it
+// throws none.
+inline DesktopProfileError::Code desktopProfileErrorCode(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const DesktopProfileError& error) {
+        return error.code();
+    }
+    ADD_FAILURE() << "no DesktopProfileError was thrown";
+    return DesktopProfileError::Code::unknownCurrentDesktopProfile;
+}
 
 struct EnrollmentLayoutWorld : LayoutWorld {
     explicit EnrollmentLayoutWorld(AppConfiguration configuration = {}, bool withMembership = true, std::uint64_t seed = 0)

@@ -25,16 +25,6 @@ std::optional<int> initializeAutomatically(EnrollmentLayoutWorld& world, bool pu
                                                     std::nullopt);
 }
 
-DesktopProfileError::Code errorCode(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const DesktopProfileError& error) {
-        return error.code();
-    }
-    ADD_FAILURE() << "no DesktopProfileError was thrown";
-    return DesktopProfileError::Code::unknownCurrentDesktopProfile;
-}
-
 TEST(FirstDesktopModel, NothingIsDoneWithoutBootstrapOrWithAModelButAStaleTransactionThrowsFirst) {
     AppConfiguration configuration;
     configuration.startupBootstrapEnabled = false;
@@ -45,7 +35,7 @@ TEST(FirstDesktopModel, NothingIsDoneWithoutBootstrapOrWithAModelButAStaleTransa
     EXPECT_EQ(initializeAutomatically(world), std::nullopt);
     EXPECT_EQ(world.spaces->snapshotCount(), snapshots) << "nothing is observed";
     EXPECT_FALSE(world.profile->isInitialized());
-    EXPECT_EQ(errorCode([&] {
+    EXPECT_EQ(desktopProfileErrorCode([&] {
                   world.manager->initializeProfileIfNeeded(world.profile, FocusTransitionID{99}, {}, true, std::nullopt, std::nullopt, std::nullopt);
               }),
               DesktopProfileError::Code::focusTransitionSuperseded);
@@ -60,7 +50,7 @@ TEST(FirstDesktopModel, AnAutomaticLeaseWithoutItsRevisionThrowsBeforeAnyWork) {
     world.open("Mail", "Inbox");
     const int snapshots = world.spaces->snapshotCount();
 
-    EXPECT_EQ(errorCode([&] {
+    EXPECT_EQ(desktopProfileErrorCode([&] {
                   world.manager->initializeProfileIfNeeded(world.profile, std::nullopt, {}, true, std::nullopt,
                                                            world.operations.automaticOperationLease(), std::nullopt);
               }),
@@ -78,7 +68,7 @@ TEST(FirstDesktopModel, ASpaceSwitchBetweenTheSamplesRestoresTheDesktop) {
     elsewhere.selectedSpace = nativeSpace(2, "SPACE-2", world.displayIdentifier);
     world.spaces->switchAfter(world.spaces->snapshotCount() + 1, elsewhere);
 
-    EXPECT_EQ(errorCode([&] { initializeAutomatically(world); }), DesktopProfileError::Code::activeSpaceChangedDuringObservation);
+    EXPECT_EQ(desktopProfileErrorCode([&] { initializeAutomatically(world); }), DesktopProfileError::Code::activeSpaceChangedDuringObservation);
     EXPECT_FALSE(world.profile->isInitialized());
     EXPECT_TRUE(world.profile->allWindows().empty());
     EXPECT_EQ(world.profile->revision(), revision);
@@ -90,7 +80,7 @@ TEST(FirstDesktopModel, AnExplicitOperationBeginningBeforeThePublishLeavesTheDes
     world.open("Mail", "Inbox");
     bool began = false;
 
-    EXPECT_EQ(errorCode([&] {
+    EXPECT_EQ(desktopProfileErrorCode([&] {
                   initializeAutomatically(world, true, [&] {
                       if (!began) began = world.operations.beginExplicitOperation().has_value();
                   });

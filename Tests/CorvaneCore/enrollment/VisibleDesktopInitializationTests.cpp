@@ -6,16 +6,6 @@
 namespace corvane::testing {
 namespace {
 
-DesktopProfileError::Code visibleErrorCode(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const DesktopProfileError& error) {
-        return error.code();
-    }
-    ADD_FAILURE() << "no DesktopProfileError was thrown";
-    return DesktopProfileError::Code::unknownCurrentDesktopProfile;
-}
-
 // Every window opened so far belongs to the shown Desktop's Space.
 void allOnShownDesktop(EnrollmentLayoutWorld& world) {
     for (const auto& [title, number] : world.windowNumbers) world.membership->spacesByWindow[number] = {world.space.id64};
@@ -59,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VisibleDesktopObservation, AnInvalidTopologyThrowsBeforeAnythingIsRead) {
     EnrollmentLayoutWorld world;
     world.spaces->setSnapshot({{world.space}, {}, world.space});
-    EXPECT_EQ(visibleErrorCode([&] { world.manager->captureVisibleDesktopInitializationObservation(*world.membership); }),
+    EXPECT_EQ(desktopProfileErrorCode([&] { world.manager->captureVisibleDesktopInitializationObservation(*world.membership); }),
               DesktopProfileError::Code::activeSpaceChangedDuringObservation);
     EXPECT_TRUE(world.traces("workspace.visible-desktop.capture").empty());
 }
@@ -119,7 +109,7 @@ TEST_P(VisibleDesktopCompleteness, EveryWindowOnTheDesktopMustBeIdentified) {
         EXPECT_TRUE(world.traces("workspace.visible-desktop.observation-incomplete").empty());
         return;
     }
-    EXPECT_EQ(visibleErrorCode([&] { initializeVisible(world, observation); }), DesktopProfileError::Code::incompleteVisibleWindowObservation);
+    EXPECT_EQ(desktopProfileErrorCode([&] { initializeVisible(world, observation); }), DesktopProfileError::Code::incompleteVisibleWindowObservation);
     const auto replace = [&](std::string text) {
         if (const auto at = text.find("OTHER"); at != std::string::npos) text.replace(at, 5, std::to_string(other));
         return text;
@@ -165,12 +155,12 @@ TEST(VisibleDesktopObservation, AStaleFocusTransitionThrowsBeforeTheGenerationsA
     const auto topology = world.spaces->spaceSnapshot();
     const auto lease = std::get<EffectiveManagementAvailability::Available>(world.manager->effectiveManagementAvailability(world.space).value).lease;
 
-    EXPECT_EQ(visibleErrorCode([&] {
+    EXPECT_EQ(desktopProfileErrorCode([&] {
                   world.manager->validateVisibleProfileInitializationLease(topology, world.space, *geometry, lease, 999, 999, FocusTransitionID{7},
                                                                            *world.profile);
               }),
               DesktopProfileError::Code::focusTransitionSuperseded);
-    EXPECT_EQ(visibleErrorCode([&] {
+    EXPECT_EQ(desktopProfileErrorCode([&] {
                   world.manager->validateVisibleProfileInitializationLease(topology, world.space, *geometry, lease, 999, 999, std::nullopt,
                                                                            *world.profile);
               }),
@@ -212,7 +202,7 @@ TEST(VisibleDesktopInitialization, WithoutMembershipOnlyTheSelectedDesktopInitia
     const auto other = world.modelRuntime->components().profileStore->profile(nativeSpace(2, "SPACE-2", world.displayIdentifier));
 
     EXPECT_EQ(world.manager->initializeCurrentlyVisibleManagedProfilesIfNeeded(), 0);
-    EXPECT_EQ(visibleErrorCode([&] {
+    EXPECT_EQ(desktopProfileErrorCode([&] {
                   world.manager->initializeVisibleProfileIfNeeded(other, nativeSpace(2, "SPACE-2", world.displayIdentifier), std::nullopt,
                                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt);
               }),
@@ -262,7 +252,7 @@ TEST(VisibleDesktopInitialization, ExplicitOperationOrSpaceChangeBeforeTheCommit
                 }
             };
 
-            EXPECT_EQ(visibleErrorCode([&] { initializeVisible(world); }), DesktopProfileError::Code::focusTransitionSuperseded);
+            EXPECT_EQ(desktopProfileErrorCode([&] { initializeVisible(world); }), DesktopProfileError::Code::focusTransitionSuperseded);
             EXPECT_FALSE(world.profile->isInitialized());
             EXPECT_TRUE(world.profile->allWindows().empty());
             EXPECT_EQ(world.profile->revision(), revision);
