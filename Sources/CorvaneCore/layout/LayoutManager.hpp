@@ -28,11 +28,13 @@
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/enrollment/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
@@ -427,6 +429,12 @@ public:
     // Desktop has no model, and for its initialisation-recovery windows.
     std::shared_ptr<WorkArea> spatialRecoveryDestinationWorkArea(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                                  const Snapshots& snapshots, const std::optional<Rect>& observedFrame) const;
+    // The visible windows of the active Desktop that another record claims,
+    // each with the WorkArea to take it back into; empty unless the Desktop
+    // is the selected Space and Space membership can be asked.
+    std::vector<AutomaticWindowOwnershipRecovery> automaticWindowOwnershipRecoveries(const DesktopProfile& profile, const Windows& trackedWindows,
+                                                                                     const Windows& visibleWindows, const Snapshots& snapshots,
+                                                                                     const AutomaticWorkspaceCapture& capture) const;
 
     // Enrollment intents: where a process's next window should go, captured
     // when it opens a window or takes focus, and handed to the window once
