@@ -61,10 +61,14 @@ TEST(LayoutManagerStartup, IsBuiltWithTheModelAndItsBootstrapRunsBeforeManagemen
     EXPECT_TRUE(std::any_of(queues.begin(), queues.end(), [](const auto& queue) { return queue.label == "corvane.layer-activation"; }));
 
     const std::vector<std::string> lines = app.allMessages();
-    const std::size_t bootstrapped = indexOf(lines, "Startup observation withheld; waiting for authoritative workspace state.");
-    ASSERT_LT(bootstrapped, lines.size());
+    // The visible Desktop gets its first model; the automatic update, with
+    // no planned updates yet, withholds.
+    const std::size_t bootstrapped =
+        indexOf(lines, "Startup observation withheld; waiting for authoritative workspace state. Initialized 1 visible Desktop(s).");
+    ASSERT_LT(bootstrapped, lines.size()) << ::testing::PrintToString(lines);
     EXPECT_LT(indexOf(lines, "Press Control-C to stop."), bootstrapped) << "the bootstrap runs as the first workspace event, after start-up";
     EXPECT_EQ(app.traces("startup.bootstrap.begin").size(), 1u);
+    EXPECT_EQ(app.traces("workspace.visible-desktop.initialized").size(), 1u);
     EXPECT_EQ(app.traces("startup.bootstrap.completed").size(), 1u);
     // Nobody had focus at launch: nothing to restore.
     EXPECT_EQ(app.traces("startup.focus-restoration.superseded").size(), 1u);

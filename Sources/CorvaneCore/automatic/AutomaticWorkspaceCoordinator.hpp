@@ -72,7 +72,7 @@ public:
     void record(AutomaticTransactionDetails details);
     std::optional<AutomaticTransactionDetails> details() const { return details_.snapshot(); }
     std::optional<AutomaticCaptureDiagnostics> latestCaptureDiagnostics() const { return latestCaptureDiagnostics_.snapshot(); }
-    TransactionContext context() const { return context_.snapshot(); }
+    virtual TransactionContext context() const { return context_.snapshot(); }
     // The running transaction's window observation, for model code inside it.
     std::optional<AutomaticWindowObservation> currentWindowObservation() const;
     // "pid:P/window:W" of at most the first 16 rows the running transaction

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -19,13 +20,6 @@
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 namespace corvane {
-
-// The focused and visible windows one automatic transaction captured,
-// offered to model code running inside it instead of reading them again.
-struct AutomaticWindowObservation {
-    std::shared_ptr<ManagedWindow> focusedWindow{};
-    std::vector<std::shared_ptr<ManagedWindow>> visibleWindows{};
-};
 
 // Everything the planned update needs from the transaction that runs it.
 struct PlannedAutomaticUpdateRequest {

@@ -1,8 +1,20 @@
 #pragma once
 
-// The launch arbiter, as far as the layout manager needs it.
+// The launch arbiter as its callers see it: the layout manager resets it,
+// and window enrollment asks it for the launch destination proven for an
+// event's launch session and whether a destination still matches the live
+// Desktop. Launch arbitration implements it.
+
+#include <optional>
+
+#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
+#include "CorvaneCore/system/NativeSpaceInfo.hpp"
 
 namespace corvane {
+
+class DesktopProfile;
 
 class LaunchArbiter {
 public:
@@ -11,6 +23,16 @@ public:
     // Resets the launch state (destination, reservations) under the
     // arbiter's lock.
     virtual void clearDestination() = 0;
+    // The current destination when the live session is the context's, its
+    // revision matches, the process (when given) fits it and `now` lies in
+    // the session, at most the maximum age after its start; else none.
+    virtual std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext& context,
+                                                                       const std::optional<ProcessInstanceIdentity>& processIdentity, double now,
+                                                                       double maximumSessionAge) = 0;
+    // The destination still matches the Desktop: keys, display, generations,
+    // management lease, layer and the WorkArea's frame and layout.
+    virtual bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination, const DesktopProfile& profile,
+                                                    const NativeSpaceInfo& space) const = 0;
 };
 
 }  // namespace corvane

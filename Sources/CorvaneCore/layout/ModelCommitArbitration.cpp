@@ -122,4 +122,16 @@ bool ModelCommitArbitration::consumeCompensation(const WindowClosureExplicitComp
     });
 }
 
+std::uint64_t ModelCommitArbitration::knownIntentRevision() const {
+    return coordinator_->state().withLock([](const State& state) { return state.knownIntentRevision; });
+}
+
+bool ModelCommitArbitration::explicitIntentIsCurrent(const ExplicitWorkspaceOperationAuthority& workspaceAuthority,
+                                                     const WindowClosureExplicitIntentAuthority& closureAuthority) const {
+    return coordinator_->state().withLock([&](const State& state) {
+        return !state.isShuttingDown && state.explicitIntentAuthority == closureAuthority &&
+               closureAuthority.workspaceAuthority == workspaceAuthority && closureAuthority.knownIntentRevision == state.knownIntentRevision;
+    });
+}
+
 }  // namespace corvane

@@ -86,6 +86,17 @@ public:
     std::optional<T> performExplicitCompensationIfAuthorized(const WindowClosureExplicitCompensationLease& lease,
                                                              const WindowClosureExplicitEffectOperation<T>& operation);
 
+    // Reads of the arbiter for the Desktop initialisations, each one short
+    // critical section of its state lock.
+    //
+    // The known-intent revision a commit must expect now.
+    std::uint64_t knownIntentRevision() const;
+    // The arbiter is not shutting down, still stores this explicit
+    // operation's record (issued for that workspace authority) and the
+    // record's known-intent revision is the current one.
+    bool explicitIntentIsCurrent(const ExplicitWorkspaceOperationAuthority& workspaceAuthority,
+                                 const WindowClosureExplicitIntentAuthority& closureAuthority) const;
+
 private:
     struct ArbitrationChecks {
         bool hasNoActiveOwners = false;

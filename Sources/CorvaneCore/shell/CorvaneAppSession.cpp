@@ -31,6 +31,7 @@
 #include "CorvaneCore/automatic/AutomaticObservationFactory.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/enrollment/LayoutManagerEnrollmentOperations.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
@@ -274,7 +275,7 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.presentationArbiter = std::make_shared<IdleFocusPresentationArbiter>();
     c.visibleTargetChecks = std::make_shared<NoVisibleTargetPresentations>();
     c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
-    c.enrollmentOperations = std::make_shared<NoWindowEnrollment>();
+    c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
     c.focusModel = std::make_shared<NoFocusModel>();
     c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions);
 }
@@ -320,6 +321,16 @@ void CorvaneAppSession::buildLayoutManager() {
         .presentationArbiter = c.presentationArbiter,
         .spaceOwnership = c.spaceOwnership,
     });
+    c.enrollmentOperations->bind(c.layoutManager);
+    // Placement memory, layers, restart restore, focus location and overlay
+    // refreshes join as their subsystems are built.
+    c.layoutManager->setEnrollmentServices({.windowSpaceMembershipProvider = c.skyLight,
+                                            .placementMemory = nullptr,
+                                            .layers = nullptr,
+                                            .restartRestore = nullptr,
+                                            .focusLocation = nullptr,
+                                            .requestLifecycleRefresh = {},
+                                            .uuids = std::make_shared<RandomUuidGenerator>()});
     c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
     c.layoutManager->refreshNativeSpaceCapability();
 }

@@ -44,6 +44,7 @@ class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
 class IdleLaunchArbiter;
 class LayoutManager;
+class LayoutManagerEnrollmentOperations;
 class LogicalWorkAreaFocusStore;
 class VisibleTargetPresentationChecks;
 class LayoutTransactionExecutor;
@@ -122,7 +123,7 @@ public:
         std::shared_ptr<LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
         std::shared_ptr<VisibleTargetPresentationChecks> visibleTargetChecks;
         std::shared_ptr<ConfiguredDesktopShortcutAuthority> desktopShortcuts;
-        std::shared_ptr<EnrollmentLayoutOperations> enrollmentOperations;
+        std::shared_ptr<LayoutManagerEnrollmentOperations> enrollmentOperations;
         std::shared_ptr<FocusModelLayoutOperations> focusModel;
         std::shared_ptr<DesktopTrackingLayoutOperations> desktopTracking;
         std::shared_ptr<LayoutManager> layoutManager;

@@ -2,8 +2,8 @@
 
 // What the start-up hands the layout manager in place of the components of
 // subsystems that are not built yet. Each answers as its subsystem does with
-// no work to do: no overlays, no launches, no Desktop shortcuts, no window
-// enrollment and no focus model. The explicit-operation gate does the
+// no work to do: no overlays, no launches, no Desktop shortcuts and no focus
+// model. The explicit-operation gate does the
 // gate's own bookkeeping; the commands it would run are not built yet and
 // say so. Each subsystem replaces its own stand-in when it is built.
 
@@ -51,26 +51,19 @@ public:
 class IdleLaunchArbiter final : public LaunchArbiter, public LaunchPresentationContinuations {
 public:
     void clearDestination() override {}
+    std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext&, const std::optional<ProcessInstanceIdentity>&, double,
+                                                               double) override {
+        return std::nullopt;
+    }
+    bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination&, const DesktopProfile&, const NativeSpaceInfo&) const override {
+        return false;
+    }
     void wakeLogicalLaunchPresentationContinuations() override {}
 };
 
 class UnconfiguredDesktopShortcuts final : public ConfiguredDesktopShortcutAuthority {
 public:
     std::uint64_t generation() const override { return 0; }
-};
-
-class NoWindowEnrollment final : public EnrollmentLayoutOperations {
-public:
-    std::shared_ptr<WorkArea> spatialDestinationWorkArea(const std::shared_ptr<ManagedWindow>&, const DesktopProfile&,
-                                                         const std::vector<DebugWindowSnapshot>&, const std::optional<Rect>&) override {
-        return nullptr;
-    }
-    bool initializeProfileIfNeeded(const std::shared_ptr<DesktopProfile>&, const std::optional<FocusTransitionID>&, const std::function<void()>&, bool,
-                                   const std::optional<ExplicitWorkspaceOperationCapability>&, const std::optional<AutomaticWorkspaceOperationLease>&,
-                                   const std::optional<std::uint64_t>&) override {
-        return false;
-    }
-    int initializeCurrentlyVisibleManagedProfilesIfNeeded() override { return 0; }
 };
 
 // No owner authorises a focus effect, and no Desktop has accepted focus.

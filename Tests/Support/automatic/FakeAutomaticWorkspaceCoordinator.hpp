@@ -2,7 +2,8 @@
 
 // An automatic coordinator whose update answers as the test sets (a message,
 // none for a withheld observation, or an error) and runs the test's probe
-// first; every event it was given is kept. No transaction runs.
+// first; every event it was given is kept. No transaction runs, so the
+// transaction context is the one the test sets.
 
 #include <exception>
 #include <functional>
@@ -30,6 +31,9 @@ public:
         return message;
     }
 
+    TransactionContext context() const override { return scriptedContext; }
+
+    TransactionContext scriptedContext;
     std::optional<std::string> message = "Automatic update committed.";
     std::exception_ptr error;
     std::function<void()> duringUpdate;

@@ -1,9 +1,13 @@
 #pragma once
 
-// A launch arbiter and launch presentations that count their calls, each
-// running the test's probe when called.
+// A launch arbiter that counts its resets (running the test's probe), proves
+// the destination a test sets for any context, answers the destination's
+// currency a test sets and records the process identities asked about; and
+// launch presentations that count their wakes.
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
@@ -16,15 +20,32 @@ public:
         ++destinationClears;
         if (onClear) onClear();
     }
+    std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext&,
+                                                               const std::optional<ProcessInstanceIdentity>& processIdentity, double now,
+                                                               double maximumSessionAge) override {
+        questions.push_back({processIdentity, now, maximumSessionAge});
+        return destination;
+    }
+    bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination&, const DesktopProfile&, const NativeSpaceInfo&) const override {
+        return destinationIsCurrent;
+    }
+
+    struct Question {
+        std::optional<ProcessInstanceIdentity> processIdentity;
+        double now = 0;
+        double maximumSessionAge = 0;
+    };
 
     int destinationClears = 0;
     std::function<void()> onClear;
+    std::optional<WorkAreaLaunchDestination> destination;
+    bool destinationIsCurrent = true;
+    std::vector<Question> questions;
 };
 
 class RecordingLaunchPresentations final : public LaunchPresentationContinuations {
 public:
     void wakeLogicalLaunchPresentationContinuations() override { ++wakes; }
-
     int wakes = 0;
 };
 

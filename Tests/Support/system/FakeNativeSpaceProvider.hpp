@@ -6,6 +6,7 @@
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace corvane::testing {
@@ -21,16 +22,24 @@ public:
     }
     void setCapability(NativeSpaceCapability capability) { capability_ = std::move(capability); }
     int snapshotCount() const { return snapshotCount_; }
+    // Every snapshot after the first `count` ones (counted from the start)
+    // answers `next`: the Spaces change between two samples.
+    void switchAfter(int count, NativeSpaceSnapshot next) { pendingSwitch_ = std::pair{count, std::move(next)}; }
 
     NativeSpaceCapability capability() const override { return capability_; }
     NativeSpaceSnapshot spaceSnapshot() const override {
         ++snapshotCount_;
+        if (pendingSwitch_ && snapshotCount_ > pendingSwitch_->first) {
+            snapshot_ = std::move(pendingSwitch_->second);
+            pendingSwitch_.reset();
+        }
         return snapshot_;
     }
     std::optional<NativeSpaceInfo> activeSpaceInfo() const override { return snapshot_.selectedSpace; }
 
 private:
-    NativeSpaceSnapshot snapshot_;
+    mutable NativeSpaceSnapshot snapshot_;
+    mutable std::optional<std::pair<int, NativeSpaceSnapshot>> pendingSwitch_;
     NativeSpaceCapability capability_ = NativeSpaceCapability::available();
     mutable int snapshotCount_ = 0;
 };

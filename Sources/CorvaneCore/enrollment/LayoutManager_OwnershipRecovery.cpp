@@ -1,0 +1,143 @@
+// Visible windows of the active Desktop that another record claims: a
+// tracked window of the same Desktop with the same native identity under
+// another Accessibility element, or a window in another Desktop's model.
+// Each is planned back into a WorkArea; only reads, callers commit.
+
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kOwnershipFrameTolerance = 18.0;
+
+struct OwnershipEvidence {
+    std::shared_ptr<ManagedWindow> window;
+    bool requiresIdentityBinding = false;
+    NativeWindowIdentity identity;
+};
+
+bool ownershipSameProcessAndElement(const ManagedWindow& a, const ManagedWindow& b) {
+    return a.pid() == b.pid() && a.processLaunchDate() == b.processLaunchDate() && a.element() == b.element();
+}
+
+WindowIdentityConfidence ownershipBindingConfidence(CGWindowBindingEvidence evidence) {
+    return evidence == CGWindowBindingEvidence::uniqueFrame ? WindowIdentityConfidence::strong : WindowIdentityConfidence::exact;
+}
+
+bool sameWorkAreaRatios(const WorkArea& a, const WorkArea& b) {
+    return a.xRatio() == b.xRatio() && a.yRatio() == b.yRatio() && a.widthRatio() == b.widthRatio() && a.heightRatio() == b.heightRatio();
+}
+
+std::optional<std::int64_t> assignedWorkAreaID(const DesktopProfile& profile, const ManagedWindow& window) {
+    const auto& placements = profile.runtimeWindowRegistry()->placementsByID();
+    const auto placement = placements.find(window.trackingID());
+    if (placement == placements.end() || !placement->second.isAssigned()) return std::nullopt;
+    return placement->second.asAssigned()->workAreaID;
+}
+
+}  // namespace
+
+std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwnershipRecoveries(const DesktopProfile& profile,
+                                                                                                 const Windows& trackedWindows,
+                                                                                                 const Windows& visibleWindows,
+                                                                                                 const Snapshots& snapshots,
+                                                                                                 const AutomaticWorkspaceCapture& capture) const {
+    const auto selected = spaceSnapshot().selectedSpace;
+    const auto& membership = enrollmentServices_.windowSpaceMembershipProvider;
+    if (!selected || selected->key() != profile.nativeSpaceID() || !membership) return {};
+
+    const auto& reconciler = *collaborators_.runtime->components().windowIdentityReconciler;
+    std::map<AutomaticWindowKey, std::vector<OwnershipEvidence>> groups;
+    for (const auto& window : visibleWindows) {
+        if (window->pid() == collaborators_.ownProcessIdentifier) continue;
+        const auto liveness = capture.livenessByTrackingID.find(window->trackingID());
+        if (liveness != capture.livenessByTrackingID.end() && liveness->second == WindowLiveness::invalid) continue;
+        const auto frame = capture.frame(*window);
+        if (!frame || !(frame->width() > 0) || !(frame->height() > 0)) continue;
+        if (!managementEligibility(*window, profile, snapshots, frame, capture.baseManageability(*window)).isManageable) continue;
+
+        std::optional<VisibleSnapshotResolution> resolution;
+        const auto binding = window->cgBinding();
+        if (binding) {
+            if (const auto row = visibleSnapshot(*binding, window->pid(), snapshots)) {
+                resolution = VisibleSnapshotResolution{*row, ownershipBindingConfidence(binding->evidence)};
+            } else if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect) {
+                continue;
+            }
+        }
+        if (!resolution) resolution = reconciler.visibleSnapshotResolution(window, snapshots, frame);
+        if (!resolution || resolution->confidence < WindowIdentityConfidence::strong ||
+            !approximatelySameFrame(*frame, resolution->snapshot.bounds.rect(), kOwnershipFrameTolerance)) {
+            continue;
+        }
+        const std::int64_t windowID = resolution->snapshot.windowID;
+        const auto spaces = membership->spaceIDs(windowID);
+        if (!spaces || spaces->size() != 1 || (*spaces->begin() != selected->id64 && *spaces->begin() != selected->managedSpaceID)) continue;
+        const auto launchDate = window->processLaunchDate();
+        if (!launchDate) continue;
+        groups[AutomaticWindowKey{window->pid(), windowID}].push_back(
+            {window, !binding || binding->windowID != windowID, NativeWindowIdentity{{window->pid(), *launchDate}, windowID}});
+    }
+
+    std::vector<AutomaticWindowOwnershipRecovery> recoveries;
+    for (const auto& [key, entries] : groups) {
+        const auto distinct = std::ranges::all_of(entries, [&](const OwnershipEvidence& entry) {
+            return entry.window == entries.front().window || ownershipSameProcessAndElement(*entry.window, *entries.front().window);
+        });
+        if (!distinct) continue;
+        const OwnershipEvidence& entry = entries.front();
+        AutomaticWindowOwnershipRecovery recovery{.observedWindow = entry.window,
+                                                  .key = key,
+                                                  .nativeIdentity = entry.identity,
+                                                  .requiresIdentityBinding = entry.requiresIdentityBinding};
+        for (const auto& tracked : trackedWindows) {
+            if (tracked->nativeWindowIdentity() != entry.identity) continue;
+            if (!tracked->hasCompatibleProcessEpoch(*entry.window) || tracked->element() != entry.window->element()) {
+                recovery.currentConflicts.push_back(tracked);
+            }
+        }
+        for (const auto& [otherKey, other] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+            if (otherKey == profile.nativeSpaceID()) continue;
+            for (const auto& held : other->allWindows()) {
+                const bool sameWindow = held->nativeWindowIdentity() == entry.identity ||
+                                        (!collaborators_.configuration.canonicalIdentityEnabled && ownershipSameProcessAndElement(*held, *entry.window));
+                if (sameWindow) recovery.foreignConflicts.push_back({other, held});
+            }
+        }
+        if (recovery.currentConflicts.empty() && recovery.foreignConflicts.empty()) continue;
+
+        for (const auto& conflict : recovery.currentConflicts) {
+            if ((recovery.preferredWorkAreaID = assignedWorkAreaID(profile, *conflict))) break;
+        }
+        const bool preferredByCurrentConflict = recovery.preferredWorkAreaID.has_value();
+        if (!preferredByCurrentConflict) {
+            for (const auto& conflict : recovery.foreignConflicts) {
+                const auto there = assignedWorkAreaID(*conflict.profile, *conflict.window);
+                if (!there) continue;
+                const auto& theirs = conflict.profile->workAreas();
+                const auto& ours = profile.workAreas();
+                const auto their = theirs.find(*there);
+                const auto our = ours.find(*there);
+                if (their != theirs.end() && our != ours.end() && sameWorkAreaRatios(*their->second, *our->second)) {
+                    recovery.preferredWorkAreaID = there;
+                    break;
+                }
+            }
+        }
+        if (!recovery.currentConflicts.empty()) {
+            if (!recovery.preferredWorkAreaID) continue;
+            const auto workArea = profile.workAreas().find(*recovery.preferredWorkAreaID);
+            if (workArea == profile.workAreas().end()) continue;
+            const Rect target = layoutApplier().accessibilityFrameForWorkArea(*workArea->second, profile.displayIdentifier());
+            if (isAutomaticFrameRejected(*entry.window, target)) continue;
+        }
+        recoveries.push_back(std::move(recovery));
+    }
+    return recoveries;
+}
+
+}  // namespace corvane

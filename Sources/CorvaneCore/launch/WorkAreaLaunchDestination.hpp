@@ -1,0 +1,22 @@
+#pragma once
+
+// The WorkArea a launch was made from, as the launch arbiter proved it.
+
+#include <cstdint>
+#include <string>
+
+#include "CorvaneCore/shell/Uuid.hpp"
+
+namespace corvane {
+
+struct WorkAreaLaunchDestination {
+    Uuid revision{};
+    // The Desktop key of its Desktop.
+    std::string nativeSpaceID{};
+    std::string displayIdentifier{};
+    std::int64_t workAreaID = 0;
+
+    friend bool operator==(const WorkAreaLaunchDestination&, const WorkAreaLaunchDestination&) = default;
+};
+
+}  // namespace corvane
