@@ -102,10 +102,53 @@ TEST(LayoutManagerStartup, DisplayChangesAndWakeAskForAnUpdateAndQuittingShutsTh
 
     app.run();
 
-    EXPECT_EQ(requested, (std::vector<WorkspaceEventKind>{WorkspaceEventKind::displayChanged, WorkspaceEventKind::wake}));
+    // The wake asks at once, then its retries before the quit (1.15, 1.4 and 1.8 s) ask again.
+    EXPECT_EQ(requested, (std::vector<WorkspaceEventKind>{WorkspaceEventKind::displayChanged, WorkspaceEventKind::wake, WorkspaceEventKind::wake,
+                                                          WorkspaceEventKind::wake, WorkspaceEventKind::wake}));
     EXPECT_TRUE(checkedAfterShutdown);
     EXPECT_TRUE(closure->state().snapshot().isShuttingDown);
     EXPECT_TRUE(layoutManager->effectiveManagementAvailability().as<EffectiveManagementAvailability::ShuttingDown>());
+}
+
+TEST(LayoutManagerStartup, AfterAWakeOrTheSessionsReturnTheReconciliationIsRetriedUntilTheQuit) {
+    struct Case {
+        const char* name;
+        std::function<void(SimDesktop&)> post;
+        double quitAfter;
+        // Seconds after the notice at which an automatic update was asked for.
+        std::vector<double> requestedAfter;
+    };
+    const Case cases[] = {
+        // The wake handler asks once itself, then the retries follow.
+        {"wake", [](SimDesktop& world) { world.systemDidWake(); }, 2.0, {0, 0.15, 0.4, 0.8, 1.5}},
+        {"quit 0.2 s after a wake", [](SimDesktop& world) { world.systemDidWake(); }, 0.2, {0, 0.15}},
+        {"session became active", [](SimDesktop& world) { world.sessionDidBecomeActive(); }, 2.0, {0.15, 0.4, 0.8, 1.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupHarness app;
+        stageOneDesktop(app);
+        std::vector<double> requestedAt;
+        std::vector<WorkspaceEventKind> kinds;
+        double postedAt = 0;
+        app.at(1, [&] {
+            app.session()->components().layoutManager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) {
+                requestedAt.push_back(app.runtime().clock().uptime());
+                kinds.push_back(kind);
+            });
+            postedAt = app.runtime().clock().uptime();
+            c.post(*app.world());
+        });
+        app.quitAt(1 + c.quitAfter);
+
+        app.run();
+
+        ASSERT_EQ(requestedAt.size(), c.requestedAfter.size()) << ::testing::PrintToString(requestedAt);
+        for (std::size_t i = 0; i < requestedAt.size(); ++i) EXPECT_NEAR(requestedAt[i] - postedAt, c.requestedAfter[i], 1e-6) << i;
+        EXPECT_EQ(kinds, std::vector<WorkspaceEventKind>(c.requestedAfter.size(), WorkspaceEventKind::wake));
+        const auto queues = app.createdQueues();
+        EXPECT_TRUE(std::any_of(queues.begin(), queues.end(), [](const auto& queue) { return queue.label == "corvane.wake-reconciliation"; }));
+    }
 }
 
 TEST(LayoutManagerStartup, ItsWindowRuleComponentsOfferTheDesktopsAndSaveTheEditedRules) {

@@ -29,6 +29,7 @@
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/MissionControlPresence.hpp"
 #include "CorvaneCore/automatic/AutomaticObservationFactory.hpp"
+#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollmentOperations.hpp"
@@ -354,14 +355,30 @@ void CorvaneAppSession::buildExcludedWindowObserver() {
     components_.excludedWindows->start();
 }
 
-// Step 14: the workspace event loop and the management runtime.
+// Step 14: the workspace event loop, the wake reconciliation retries and
+// the management runtime.
 void CorvaneAppSession::buildAutomaticWork() {
     components_.workspaceEventLoop = std::make_shared<WorkspaceEventLoop>(runtime_);
+    buildWakeReconciliation();
     components_.managementRuntime = std::make_shared<ManagementRuntimeController>(
         *components_.managementState,
         productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.layoutManager}),
         configuration_.autoTileEnabled, log_);
     components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
+}
+
+// After a wake or the session's return the system reports its layout late
+// and piecemeal, so the reconciliation is asked for again a few times on a
+// queue of its own. The layout manager may be gone by then.
+void CorvaneAppSession::buildWakeReconciliation() {
+    std::weak_ptr<LayoutManager> layoutManager = components_.layoutManager;
+    const auto& delays = startup_tuning::kWakeReconciliationRetryDelays;
+    components_.wakeReconciliation = AutomaticReconciliationBurst::make(
+        std::vector<double>(delays.begin(), delays.end()),
+        CandidateRetryScheduler::dispatch(runtime_.makeSerialQueue("corvane.wake-reconciliation", QualityOfService::unspecified)),
+        [layoutManager] {
+            if (auto manager = layoutManager.lock()) manager->retrySystemLayoutReconciliation(WorkspaceEventKind::wake);
+        });
 }
 
 // Step 15: Mission Control deferral and the Desktop selection monitor.

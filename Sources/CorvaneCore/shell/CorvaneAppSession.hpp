@@ -30,6 +30,7 @@ class AccessibilityPermissionRecovery;
 class AccessibilityWindowController;
 class ActiveDesktopSelectionMonitor;
 class AppearanceSettingsStore;
+class AutomaticReconciliationBurst;
 class AutomaticGeometryAuthorityGate;
 class AutomaticSpaceOwnershipCoordinator;
 class AutomaticWorkspaceCoordinator;
@@ -130,6 +131,9 @@ public:
         std::shared_ptr<MainRunLoopTurnMonitor> turnMonitor;
         std::shared_ptr<ExcludedWindowObserver> excludedWindows;
         std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop;
+        // Reconciliation retried while the system settles after a wake or
+        // the session's return.
+        std::shared_ptr<AutomaticReconciliationBurst> wakeReconciliation;
         std::shared_ptr<ManagementRuntimeController> managementRuntime;
         std::shared_ptr<MissionControlDeferral> missionControlDeferral;
         std::shared_ptr<ActiveDesktopSelectionMonitor> desktopSelection;
@@ -172,6 +176,7 @@ private:
     void installTurnMonitor();
     void buildExcludedWindowObserver();
     void buildAutomaticWork();
+    void buildWakeReconciliation();
     void buildDesktopInput();
     void registerObservers();
     void installAccessibilityHealthHandler();

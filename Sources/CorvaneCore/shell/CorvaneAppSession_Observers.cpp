@@ -2,6 +2,7 @@
 // changes, the system sleeps or wakes, the session returns, power-off is
 // announced, the displays change, or the Accessibility permission changes.
 
+#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
@@ -102,9 +103,15 @@ void CorvaneAppSession::systemDidWake() {
     log_.trace("system.did-wake");
     components_.traceDump->schedule(TraceDump::kWakeLabel, startup_tuning::kWakeTraceDumpDelay);
     components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::wake);
+    components_.wakeReconciliation->request();
 }
 
-void CorvaneAppSession::sessionDidBecomeActive() { log_.trace("session.did-become-active"); }
+// Back from fast user switching or the login window: the layout may have
+// changed meanwhile, as after a wake.
+void CorvaneAppSession::sessionDidBecomeActive() {
+    log_.trace("session.did-become-active");
+    components_.wakeReconciliation->request();
+}
 
 // The run marker goes, so that a shutdown does not read as a crash at the
 // next launch; it comes back if the power-off is cancelled.

@@ -1,5 +1,6 @@
 // The orderly shutdown and the release of everything the session started.
 
+#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
@@ -57,6 +58,8 @@ void CorvaneAppSession::applicationWillTerminate() {
 void CorvaneAppSession::shutDown() {
     if (std::exchange(terminated_, true)) return;
     Components& c = components_;
+    // No wake retry may start automatic work while windows are restored and saved.
+    c.wakeReconciliation->cancel();
     c.desktopSelection->stop();
     c.layerHiding->restoreHiddenLayerWindows(std::nullopt, kQuitLayerRestorationWait, "quit");
     c.layoutManager->shutdown();
@@ -89,6 +92,7 @@ void CorvaneAppSession::releaseComponents() {
     c.missionControlDeferral.reset();
     if (c.managementState) c.managementState->changeHandler().set(std::nullopt);
     c.managementRuntime.reset();
+    c.wakeReconciliation.reset();
     c.workspaceEventLoop.reset();
     c.excludedWindows.reset();
     c.turnMonitor.reset();
