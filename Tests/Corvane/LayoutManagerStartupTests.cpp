@@ -8,6 +8,7 @@
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace corvane::testing {
 namespace {
@@ -74,6 +77,57 @@ TEST(LayoutManagerStartup, IsBuiltWithTheModelAndItsBootstrapRunsBeforeManagemen
     EXPECT_EQ(app.traces("startup.focus-restoration.superseded").size(), 1u);
     ASSERT_EQ(activatedAt.size(), 1u) << "activated once";
     EXPECT_GT(activatedAt.front(), bootstrapped) << "activated after the bootstrap";
+}
+
+// Every WorkArea window of each Desktop's active layer by Desktop key, and
+// the Desktop's unassigned windows, read on the model queue.
+struct FirstModelWindows {
+    std::map<std::string, std::set<std::string>> placedTitles;
+    std::map<std::string, std::set<std::string>> unassignedTitles;
+};
+
+FirstModelWindows firstModelWindows(const CorvaneAppSession::Components& c) {
+    return c.modelRuntime->queue()->syncResult([&] {
+        FirstModelWindows found;
+        for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
+            for (const auto& [id, area] : profile->workAreas()) {
+                for (const auto& window : area->windows()) found.placedTitles[key].insert(window->title());
+            }
+            for (const auto& window : profile->activeLayer()->unassignedWindows()) found.unassignedTitles[key].insert(window->title());
+        }
+        return found;
+    });
+}
+
+TEST(LayoutManagerStartup, EachDisplaysDesktopGetsAFirstModelWithEveryWindowInAWorkArea) {
+    StartupHarness app;
+    const DisplayID left = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(left, {.uuid = "LEFT-DESKTOP"});
+    const DisplayID right = app.world()->addDisplay({.bounds = Rect(1440, 0, 1440, 900)});
+    app.world()->addSpace(right, {.uuid = "RIGHT-DESKTOP"});
+    const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
+    app.world()->openWindow({.pid = notes, .title = "Shopping", .frame = Rect(700, 200, 500, 400)});
+    app.world()->openWindow({.pid = mail, .title = "Draft", .frame = Rect(1600, 100, 700, 600)});
+    app.world()->openWindow({.pid = notes, .title = "Ideas", .frame = Rect(2300, 150, 500, 500)});
+    std::optional<FirstModelWindows> windows;
+    app.at(1, [&] { windows = firstModelWindows(app.session()->components()); });
+    app.quitAt(2);
+
+    app.run();
+
+    const auto initialized = app.traces("workspace.visible-desktop.initialized");
+    ASSERT_EQ(initialized.size(), 2u) << ::testing::PrintToString(app.allMessages());
+    for (const auto& line : initialized) EXPECT_NE(line.find("windowCount=2"), std::string::npos) << line;
+    ASSERT_TRUE(windows);
+    const auto keyOf = [&](const std::string& uuid) {
+        const auto found = std::ranges::find_if(windows->placedTitles, [&](const auto& entry) { return entry.first.ends_with(uuid); });
+        return found == windows->placedTitles.end() ? std::string() : found->first;
+    };
+    EXPECT_EQ(windows->placedTitles[keyOf("LEFT-DESKTOP")], (std::set<std::string>{"Inbox", "Shopping"}));
+    EXPECT_EQ(windows->placedTitles[keyOf("RIGHT-DESKTOP")], (std::set<std::string>{"Draft", "Ideas"}));
+    for (const auto& [key, titles] : windows->unassignedTitles) EXPECT_TRUE(titles.empty()) << key << ": " << ::testing::PrintToString(titles);
 }
 
 TEST(LayoutManagerStartup, DisplayChangesAndWakeAskForAnUpdateAndQuittingShutsTheManagerDown) {

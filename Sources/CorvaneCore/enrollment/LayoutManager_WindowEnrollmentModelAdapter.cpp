@@ -2,9 +2,13 @@
 // captured from the best evidence at hand (a proven launch destination, the
 // verified focused window, the selected WorkArea), retained or promoted when
 // the window is seen, and turned into the WorkArea a new window goes to.
-// The intents themselves live in the enrollment controller.
+// A just-created focused window whose intent went stale with the Space
+// generation gets it captured again. The intents themselves live in the
+// enrollment controller.
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -20,6 +24,8 @@ namespace {
 
 constexpr double kMaximumIntentAge = 20.0;
 constexpr double kMaximumLaunchSessionAge = 3.0;
+// A window-creation event older than this is not rebased.
+constexpr double kIntentRebaseFreshness = 1.5;
 
 // The one current Space with the Desktop key on that display, or none.
 std::optional<NativeSpaceInfo> launchDestinationSpace(const NativeSpaceSnapshot& snapshot, const WorkAreaLaunchDestination& destination) {
@@ -158,6 +164,54 @@ std::optional<std::int64_t> LayoutManager::verifiedTrackedFocus(const DesktopPro
     const auto trackedNumber = (*tracked)->windowID();
     if (!trackedNumber || trackedNumber != focused->windowID()) return std::nullopt;
     return focusedWorkArea;
+}
+
+std::optional<AutomaticEnrollmentIntent> LayoutManager::rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint) {
+    return collaborators_.runtime->queue()->syncResult([&] { return rebaseFocusedWindowCreationIntentUnlocked(hint); });
+}
+
+std::optional<AutomaticEnrollmentIntent> LayoutManager::rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint) {
+    const auto& event = hint.event;
+    if (event.kind != ManagedWindowEventKind::windowCreated || event.launchContext || !hint.enrollmentIntentID) return std::nullopt;
+    // No lease while an explicit operation is active (or the workspace shuts down).
+    const auto lease = collaborators_.operationControllers.automatic->operations().automaticOperationLease();
+    if (!lease || lease->generation != hint.operationGeneration) return std::nullopt;
+    if (hint.spaceGeneration == currentSpaceGeneration()) return std::nullopt;  // still current: nothing to rebase
+    if (collaborators_.automaticOwnershipUptimeProvider() - event.observedAtUptime > kIntentRebaseFreshness) return std::nullopt;
+    const auto identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
+    if (!identity) return std::nullopt;
+
+    std::shared_ptr<ManagedWindow> focused;
+    try {
+        focused = collaborators_.accessibility.focusedWindow();
+    } catch (...) {
+        return std::nullopt;  // an unreadable focus only ends the rebase
+    }
+    if (!focused || focused->nativeWindowIdentity() != identity) return std::nullopt;
+    const auto frontmost = collaborators_.accessibility.frontmostApplicationProvider()();
+    if (!frontmost || *frontmost != focused->pid()) return std::nullopt;
+
+    const auto old = enrollmentController().provisionalIntent(*hint.enrollmentIntentID, focused->pid(), focused->processLaunchDate(), std::nullopt);
+    if (!old) return std::nullopt;
+    const auto selected = spaceSnapshot().selectedSpace;
+    if (!selected || selected->key() != old->profileID || selected->id64 != old->activeSpaceID) return std::nullopt;
+    const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto profile = profiles.find(old->profileID);
+    if (profile == profiles.end()) return std::nullopt;
+    const auto selectedWorkArea = profile->second->activeLayer()->selectedWorkAreaID();
+    if (selectedWorkArea != old->destinationWorkAreaID) return std::nullopt;
+    // A tracked window needs no intent.
+    const auto windows = profile->second->allWindows();
+    if (std::ranges::any_of(windows, [&](const auto& window) { return window->nativeWindowIdentity() == identity; })) return std::nullopt;
+
+    const auto fresh = captureAutomaticEnrollmentIntentUnlocked(event);
+    if (!fresh) return std::nullopt;
+    if (fresh->destinationWorkAreaID != selectedWorkArea) {
+        enrollmentController().removeProvisionalIntent(fresh->id);
+        return std::nullopt;
+    }
+    enrollmentController().removeProvisionalIntent(old->id);
+    return fresh;
 }
 
 std::optional<AutomaticEnrollmentIntent> LayoutManager::retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,

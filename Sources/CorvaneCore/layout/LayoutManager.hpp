@@ -134,6 +134,8 @@ class FocusedWindowLocating;
 class AutomaticSpaceOwnershipCoordinator;
 class LaunchArbiter;
 class UuidGenerator;
+// Rebase of a just-created window's enrollment intent.
+struct WindowCandidateHint;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -643,6 +645,15 @@ public:
     static std::optional<DebugWindowSnapshot> visibleSnapshot(const CGWindowBinding& binding, std::int32_t pid, const Snapshots& snapshots);
     static bool exactBindingIsEligibleForAutomaticEnrollment(const ManagedWindow& window, const Snapshots& snapshots);
 
+    // Rebase of a just-created window's enrollment intent.
+    //
+    // Enters the model queue synchronously. When the Space generation moved
+    // on before the focused new window of the hint could be enrolled,
+    // captures its intent again; the fresh intent replaces the hint's only
+    // when it names the WorkArea still selected, otherwise none and the old
+    // intent stays.
+    std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -764,6 +775,8 @@ private:
     // the system's focused window; none otherwise.
     std::optional<std::int64_t> verifiedTrackedFocus(const DesktopProfile& profile);
     EnrollmentServices enrollmentServices_;
+    // Rebase of a just-created window's enrollment intent.
+    std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint);
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -161,6 +161,8 @@ public:
     WindowRulePolicy& windowRulePolicy() const { return *windowRulePolicy_; }
     WindowFrameAccessing& frameAccessor() const { return *frameAccessor_; }
     WindowFrameMover& frameMover() override { return frameMover_; }
+    // The frontmost application's process id, as the focus machinery reads it.
+    const FrontmostApplicationProvider& frontmostApplicationProvider() const { return frontmostApplicationProvider_; }
 
     // Classification. A manageability test may refresh the window's subrole.
     WindowManageability manageability(ManagedWindow& window);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "EnrollmentLayoutWorld.hpp"
 
 namespace corvane::testing {
@@ -184,6 +185,98 @@ INSTANTIATE_TEST_SUITE_P(
                       RetentionCase{"AMissingWorkAreaGoes", [](auto& intent) { intent.destinationWorkAreaID = 9; }, false, false, false},
                       RetentionCase{"ADatedIntentForAnUndatedWindowGoes", [](auto& intent) { intent.processLaunchDate = Date{5}; }, true, false,
                                     false}),
+    [](const auto& info) { return info.param.name; });
+
+// A new window "Draft", focused and frontmost, whose creation intent was
+// captured under Space generation 1 before the generation moved on to 2.
+struct RebaseWorld : IntentWorld {
+    RebaseWorld() {
+        window = open("Notes", "Draft", kIntentLeftFrame);
+        world().focusWindow(windowNumbers.at("Draft"));
+        const auto identity = window->nativeWindowIdentity();
+        EXPECT_TRUE(identity);
+        hint.event = event();
+        hint.event.pid = window->pid();
+        hint.event.routingHint = WindowCandidateRoutingHint{.pid = window->pid(), .process = identity->process,
+                                                            .address = WindowServerAddress{window->pid(), identity->windowID},
+                                                            .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
+        old = manager->captureAutomaticEnrollmentIntentUnlocked(hint.event);
+        EXPECT_TRUE(old);
+        hint.spaceGeneration = old->spaceGeneration;
+        hint.operationGeneration = operations.currentGeneration();
+        hint.enrollmentIntentID = old->id;
+        spaceOwnership->noteActiveLayerDidChange();
+    }
+
+    std::vector<Uuid> provisionalIntentIDs() const {
+        std::vector<Uuid> ids;
+        for (const auto& [pid, intents] : enrollmentController().snapshot().provisionalIntentsByPID) {
+            for (const auto& intent : intents) ids.push_back(intent.id);
+        }
+        return ids;
+    }
+
+    std::shared_ptr<ManagedWindow> window;
+    std::optional<AutomaticEnrollmentIntent> old;
+    WindowCandidateHint hint;
+};
+
+TEST(IntentRebase, ExactlyAtTheFreshnessLimitTheFreshIntentReplacesTheOld) {
+    RebaseWorld world;
+    world.runtime.advance(1.5);
+
+    const auto fresh = world.manager->rebaseFocusedWindowCreationIntent(world.hint);
+
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->spaceGeneration, 2u);
+    EXPECT_EQ(fresh->destinationWorkAreaID, 1);
+    EXPECT_EQ(world.provisionalIntentIDs(), std::vector<Uuid>{fresh->id});
+}
+
+struct RebaseRefusalCase {
+    std::string name;
+    std::function<void(RebaseWorld&)> change;
+};
+
+class IntentRebaseRefusal : public ::testing::TestWithParam<RebaseRefusalCase> {};
+
+TEST_P(IntentRebaseRefusal, GivesNoneAndKeepsOnlyTheOldIntent) {
+    RebaseWorld world;
+    GetParam().change(world);
+
+    EXPECT_FALSE(world.manager->rebaseFocusedWindowCreationIntent(world.hint));
+    EXPECT_EQ(world.provisionalIntentIDs(), std::vector<Uuid>{world.old->id});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntentRebaseRefusal,
+    ::testing::Values(
+        RebaseRefusalCase{"AnIntentOfTheCurrentGeneration", [](auto& world) { world.hint.spaceGeneration = world.spaceOwnership->currentGeneration(); }},
+        RebaseRefusalCase{"AnEventOlderThanTheLimit", [](auto& world) { world.runtime.advance(1.75); }},
+        RebaseRefusalCase{"AnExplicitOperationIsActive",
+                          [](auto& world) {
+                              ASSERT_TRUE(world.operations.beginExplicitOperation());
+                              world.hint.operationGeneration = world.operations.currentGeneration();
+                          }},
+        RebaseRefusalCase{"AnotherWindowHasFocus",
+                          [](auto& world) {
+                              world.open("Notes", "Other");
+                              world.world().focusWindow(world.windowNumbers.at("Other"));
+                          }},
+        RebaseRefusalCase{"TheWindowIsAlreadyTracked", [](auto& world) { world.stack(1, {world.window}); }},
+        RebaseRefusalCase{"TheSelectionMovedOn", [](auto& world) { world.profile->setSelectedWorkAreaID(2); }},
+        // The user switches to another Desktop, whose selected WorkArea is
+        // the right one, between the check and the fresh capture.
+        RebaseRefusalCase{"TheFreshCaptureLandsInAnotherWorkArea",
+                          [](auto& world) {
+                              const auto elsewhere = nativeSpace(2, "SPACE-2", world.displayIdentifier);
+                              const auto other = world.modelRuntime->components().profileStore->profile(elsewhere);
+                              shape(*other, halves());
+                              other->setSelectedWorkAreaID(2);
+                              other->setInitialized(true);
+                              world.spaces->switchAfter(world.spaces->snapshotCount() + 1,
+                                                        NativeSpaceSnapshot{{elsewhere}, {elsewhere}, elsewhere});
+                          }}),
     [](const auto& info) { return info.param.name; });
 
 TEST(NewWindowDestination, AnIntentOfThisDesktopElseTheSelectedWorkAreaWithATrace) {
