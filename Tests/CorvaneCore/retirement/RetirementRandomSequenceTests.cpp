@@ -26,7 +26,9 @@ public:
             for (int desktopNumber : {1, 1, 2}) desktop_.window(std::string(app) + std::to_string(windowSerial_++), Rect(40, 60, 500, 400), desktopNumber);
         }
         services_ = desktop_.services();
-        for (const auto& [number, window] : world().snapshot().windows) track(number);
+        // The snapshot is a copy: keep it alive for the whole loop.
+        const SimDesktopState opened = world().snapshot();
+        for (const auto& [number, window] : opened.windows) track(number);
     }
 
     void step() {
@@ -66,7 +68,8 @@ private:
     std::string shownProfile() { return profileOf(world().snapshot().displays.front().currentSpace); }
 
     void track(WindowNumber number) {
-        const auto& window = world().snapshot().windows.at(number);
+        const SimDesktopState state = world().snapshot();
+        const SimWindow& window = state.windows.at(number);
         const auto process = ProcessInstanceIdentity::current(window.pid, *services_.processServices);
         if (!process || window.presence != SimWindowPresence::live) return;
         tracked_[uuids_.makeUuid()] = {number, {*process, number}, profileOf(*window.spaces.begin())};

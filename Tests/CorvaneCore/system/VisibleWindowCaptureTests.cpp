@@ -163,7 +163,9 @@ TEST(VisibleWindowCapture, LegacyLeavesOutWindowsItCannotPlaceAndLogsTheirRows) 
     world.world().openWindow({.pid = mail, .title = "Inbox", .frame = {0, 30, 600, 400}});
     world.world().moveWindow(world.window("Drafts"), {0, 30, 600, 400});
     world.world().setWindowTitle(world.window("Drafts"), "Inbox");
-    for (const auto& [number, window] : world.world().snapshot().windows) {
+    // The snapshot is a copy: keep it alive for the whole loop.
+    const SimDesktopState before = world.world().snapshot();
+    for (const auto& [number, window] : before.windows) {
         if (window.pid == mail) {
             world.world().configureWindow(number, [](SimWindow& w) { w.attributeOverrides["AXWindowNumber"] = std::unexpected(AXError::noValue); });
         }
@@ -241,7 +243,8 @@ TEST(VisibleWindowCapture, MinimizedWindowsAreThoseBoundToTheGivenNumbers) {
     world.world().setWindowMinimized(world.window("Drafts"), true);
     world.hideWindowNumber("Drafts");
     std::unordered_set<std::int64_t> numbers{world.window("Inbox"), world.window("Drafts")};
-    for (const auto& [number, window] : world.world().snapshot().windows) {
+    const SimDesktopState shown = world.world().snapshot();
+    for (const auto& [number, window] : shown.windows) {
         if (window.title == "Archive") numbers.erase(number);
     }
 
