@@ -198,17 +198,12 @@ void CorvaneAppSession::buildWorkspaceModel() {
     c.frameEffects = std::make_shared<WindowFrameEffectBoundary>(runtime_, *c.accessibility);
     c.explicitGate = std::make_shared<BookkeepingExplicitGate>(c.operationCoordinator);
     c.transactionExecutor = std::make_shared<LayoutTransactionExecutor>(c.accessibility->frameAccessor(), *c.frameEffects);
-    std::shared_ptr<ApplicationWorkspace> applications = platform.applications;
     std::shared_ptr<WindowServer> snapshotsServer = platform.windowServer;
     auto observations = std::make_shared<AutomaticObservationFactory>(AutomaticObservationFactory::Collaborators{
         .controller = *c.accessibility,
         .accessibility = *platform.accessibility,
         .snapshotsProvider = [snapshotsServer] { return DebugWindows::snapshots(*snapshotsServer); },
-        .frontmostApplication = [applications]() -> std::optional<ProcessID> {
-            const auto frontmost = applications->frontmostApplication();
-            if (!frontmost) return std::nullopt;
-            return frontmost->processIdentifier();
-        },
+        .frontmostApplication = c.accessibility->frontmostApplicationProvider(),
         .clock = runtime_.clock(),
         .currentPID = platform.processServices->currentProcessID(),
     });
