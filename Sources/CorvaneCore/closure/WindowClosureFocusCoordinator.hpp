@@ -18,10 +18,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
+#include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -39,6 +43,8 @@ public:
     // The name of the state lock in the runtime's lock table: taken inside
     // the explicit effect application gate, never the other way round.
     static constexpr const char* kStateLockName = "corvane.window-closure.state";
+    // Where its delayed work runs.
+    static constexpr const char* kSchedulerQueueLabel = "corvane.window-closure.coordinator";
 
     // A Desktop whose accepted focus was cleared at a revision.
     struct AcceptedFocusClearBaseline {
@@ -56,10 +62,15 @@ public:
         std::uint64_t focusEpoch = 0;
         std::uint64_t focusOwnershipGeneration = 0;
         bool isShuttingDown = false;
+        // Quit applications and removals that touch no Desktop.
+        std::unordered_map<NativeWindowIdentity, WindowClosureReservationEntry> reservationsByIdentity{};
     };
 
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate)
-        : clock_(&runtime.clock()), state_(runtime.makeMutex(kStateLockName)), explicitEffectApplicationGate_(std::move(explicitEffectApplicationGate)) {}
+        : clock_(&runtime.clock()),
+          state_(runtime.makeMutex(kStateLockName)),
+          explicitEffectApplicationGate_(std::move(explicitEffectApplicationGate)),
+          scheduler_(runtime.makeSerialQueue(kSchedulerQueueLabel, QualityOfService::userInitiated)) {}
     virtual ~WindowClosureFocusCoordinator() = default;
 
     WindowClosureFocusCoordinator(const WindowClosureFocusCoordinator&) = delete;
@@ -159,6 +170,41 @@ public:
         });
     }
 
+    // Quit applications and removals that touch no Desktop.
+    //
+    // The focused window of the focus baseline when it belongs to that
+    // process instance; under the state lock.
+    std::optional<NativeWindowIdentity> focusedIdentityForTerminatedProcess(const ProcessInstanceIdentity& process) const {
+        return state_.withLock([&](const State& state) -> std::optional<NativeWindowIdentity> {
+            if (!state.focusBaseline || !state.focusBaseline->focusedNativeIdentity) return std::nullopt;
+            if (state.focusBaseline->focusedNativeIdentity->process != process) return std::nullopt;
+            return state.focusBaseline->focusedNativeIdentity;
+        });
+    }
+    // Drops the passive fallback suppressions whose fallback window belonged
+    // to that process instance. The arbiter here keeps none; closure work
+    // that suppresses fallbacks overrides it.
+    virtual void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) { static_cast<void>(process); }
+    // Runs the block on the arbiter's queue after the delay; the work must
+    // check for itself that it is still wanted.
+    void schedule(double delaySeconds, std::function<void()> block) { scheduler_->asyncAfter(delaySeconds, std::move(block)); }
+    // Runs the removal under the state lock unless the arbiter is shutting
+    // down or a live closure claim names one of the windows: its value, or
+    // absent when refused. The removal's error propagates once the lock is
+    // released. `now` absent: the arbiter's clock.
+    template <class T>
+    std::optional<T> commitIfNoActiveReservations(const std::vector<NativeWindowIdentity>& nativeIdentities, std::optional<double> now,
+                                                  const WindowClosureRemovalCommitOperation<T>& commit) {
+        const double at = now.value_or(clock_->uptime());
+        return state_.withLock([&](const State& state) -> std::optional<T> {
+            if (state.isShuttingDown) return std::nullopt;
+            for (const auto& identity : nativeIdentities) {
+                if (hasActiveClosureClaim(identity, at, state)) return std::nullopt;
+            }
+            return commit.operation();
+        });
+    }
+
 protected:
     // The bookkeeping every known intent does, under the lock: the revision
     // moves on; a binding whose expected revision is still the state's
@@ -179,6 +225,18 @@ private:
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate_;
     // Known intents, the revocation slot and shutdown.
     StateLocked<ProvisionalPresentationRevocationHandler> revocationHandler_{{}, "window-closure-revocation-handler"};
+    // Quit applications and removals that touch no Desktop.
+    std::shared_ptr<DispatchQueue> scheduler_;
+    // A live reservation of the current known intent, or closure work that
+    // still needs the destroyed window.
+    bool hasActiveClosureClaim(const NativeWindowIdentity& identity, double now, const State& state) const {
+        const auto reservation = state.reservationsByIdentity.find(identity);
+        if (reservation != state.reservationsByIdentity.end() && reservation->second.token.deadlineUptime > now &&
+            reservation->second.token.knownIntentRevision == state.knownIntentRevision) {
+            return true;
+        }
+        return closureOwnershipBlocksRetirement(identity, now, state);
+    }
 };
 
 }  // namespace corvane

@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
@@ -136,6 +137,11 @@ class LaunchArbiter;
 class UuidGenerator;
 // Rebase of a just-created window's enrollment intent.
 struct WindowCandidateHint;
+// Window retirement and placement memory.
+class WindowPlacementStore;
+struct ManagedWindowEvent;
+struct WindowPlacementSnapshot;
+enum class WindowDestructionEvidence;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -654,6 +660,52 @@ public:
     // intent stays.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint);
 
+    // Window retirement and placement memory (concern files in retirement/).
+    //
+    // Placement memory: started once with the store, it hears of every
+    // published model change and saves about a second later, coalesced;
+    // without a store every operation below does nothing or answers none.
+    // The snapshot, the lookups and the stack orders run on the model queue.
+    void startWindowPlacementMemory(std::shared_ptr<WindowPlacementStore> store);
+    const std::shared_ptr<WindowPlacementStore>& windowPlacementStore() const { return windowPlacementStore_; }
+    WindowPlacementSnapshot windowPlacementSnapshotOnModelQueue() const;
+    void scheduleWindowPlacementSnapshot();
+    // A last save at quit, queued behind the model queue's work; waits at
+    // most `timeout` seconds and never on the model queue itself.
+    void persistWindowPlacementsForTermination(double timeout);
+    // The layer's (the active layer's when none) WorkArea the window's saved
+    // placement names on this Desktop.
+    std::shared_ptr<WorkArea> savedPlacementWorkArea(const ManagedWindow& window, const DesktopProfile& profile,
+                                                     const std::shared_ptr<DesktopLayer>& layer) const;
+    std::optional<std::int64_t> savedSelectedWorkAreaID(const DesktopProfile& profile) const;
+    // The remembered layer, else the saved one.
+    std::shared_ptr<DesktopLayer> startupRecoveryLayer(const ManagedWindow& window, const DesktopProfile& profile) const;
+    // Saved WorkArea, else the one holding the frame, else the layer's
+    // selected, else its primary WorkArea.
+    std::optional<std::pair<std::shared_ptr<DesktopLayer>, std::shared_ptr<WorkArea>>> backLayerDestination(
+        const ManagedWindow& window, const DesktopProfile& profile, const std::shared_ptr<DesktopLayer>& layer, const std::optional<Rect>& frame) const;
+    // Puts every WorkArea stack of the profile's layers back in its saved order.
+    void restoreSavedStackOrders(const DesktopProfile& profile);
+    void restoreSavedStackOrder(const DesktopLayer& layer, const DesktopProfile& profile);
+    // Notes for the retirement judge: a destroyed window's evidence (and
+    // its Desktop's last destruction), and the pre-sleep windows of the
+    // Desktop shown at sleep. Neither removes anything.
+    void noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
+                                      std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence);
+    void noteAutomaticSystemWillSleep();
+    // A quit application: the closure event of its focused window, when it
+    // owned it; then every window the model tracks for that process
+    // instance retired, each in its own transaction, on the model queue.
+    // What cannot be committed is retried for the whole process 1.0 s later.
+    std::optional<ManagedWindowEvent> closureEventForApplicationTermination(const ManagedWindowEvent& event);
+    void enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity, std::int32_t pid,
+                                                std::function<void(int retired)> onCompleted = {});
+    // After a committed retirement: false, and nothing touched, while a
+    // considered Desktop (the named one, else all) still lists the window;
+    // otherwise its placement records and frame rejections go and the
+    // presentation refreshes.
+    bool completeWindowRetirement(const ManagedWindow& window, const std::optional<std::string>& profileID);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -777,6 +829,16 @@ private:
     EnrollmentServices enrollmentServices_;
     // Rebase of a just-created window's enrollment intent.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint);
+    // Window retirement and placement memory.
+    std::shared_ptr<WindowPlacementStore> windowPlacementStore_;
+    StateLocked<bool> windowPlacementSnapshotPending_{false, "layout-manager.placement-snapshot-pending"};
+    struct ApplicationTerminationPass;
+    // None when the process instance cannot be named (traced).
+    std::optional<ApplicationTerminationPass> prepareApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity,
+                                                                            std::int32_t pid);
+    int runApplicationTerminationPass(const ApplicationTerminationPass& pass);
+    void deferApplicationTermination(const ApplicationTerminationPass& pass);
+    StateLocked<std::unordered_set<ProcessInstanceIdentity>> pendingProcessTerminationRetries_{{}, "layout-manager.process-termination-retries"};
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -46,6 +46,8 @@ public:
     }
 
     LockedCallback<void>& changeHandler() { return changeHandler_; }
+    // Window lifecycle: tells the handler that a window it may point at went.
+    void notifyChanged() const { changeHandler_.invoke(); }
     DirectionalIntentGeneration& generation() const { return *generation_; }
 
 private:

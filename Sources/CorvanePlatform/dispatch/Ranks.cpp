@@ -34,12 +34,17 @@ constexpr std::array<std::pair<std::string_view, int>, 8> kLockRanks{{
 // Synchronous hops only go down this table: the main thread waits for the
 // automatic queues, they wait for the model queue, and the model queue waits
 // for focus and Accessibility work, never the other way round.
-constexpr std::array<std::pair<std::string_view, int>, 9> kQueueRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 11> kQueueRanks{{
     {"corvane.hotkeys.commands", 900},
     {"corvane.autotile", 800},
     {"corvane.workspace-events", 800},
     {"corvane.layer-activation", 700},
+    // The retry of a quit application's retirements runs its pass on the
+    // model queue synchronously.
+    {"corvane.window-closure.coordinator", 600},
     {"corvane.layout", 500},
+    // The placement save at quit waits for the write queue from the model queue.
+    {"corvane.window-placements", 450},
     {"corvane.focus-transition", 300},
     {"corvane.ax-registration", 200},
     {"corvane.ax-window-enumeration", 200},

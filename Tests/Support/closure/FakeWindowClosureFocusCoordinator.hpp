@@ -58,6 +58,11 @@ public:
     }
     std::function<void()> onShutdown;
 
+    // Quit applications: recorded like a predicate.
+    void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) override {
+        record("noteFallbackProcessTerminated " + std::to_string(process.pid));
+    }
+
     bool activeFocusOwnerExists(const std::string& profileID, double, const State&) const override {
         record("activeFocusOwnerExists " + profileID);
         return work_.withLock([&](const ClosureWork& work) { return work.focusOwnerProfileIDs.contains(profileID); });

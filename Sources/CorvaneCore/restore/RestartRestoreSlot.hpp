@@ -1,0 +1,30 @@
+#pragma once
+
+// Where restart restore is putting a relaunched window back: the Desktop,
+// the layer (absent: the main layer), the WorkArea and the stack position.
+// The placement store answers its lookups from these slots for windows its
+// file does not know.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvanePlatform/Geometry.hpp"
+
+namespace corvane {
+
+struct RestartRestoreSlot {
+    std::string desktopKey;
+    std::optional<Uuid> layerID{};
+    std::int64_t workAreaID = 0;
+    std::int64_t stackIndex = 0;
+    bool isFront = false;
+    std::string bundleIdentifier{};
+    Rect frame{};
+    bool wasHiddenByLayer = false;
+
+    friend bool operator==(const RestartRestoreSlot&, const RestartRestoreSlot&) = default;
+};
+
+}  // namespace corvane
