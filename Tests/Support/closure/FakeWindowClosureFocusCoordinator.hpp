@@ -58,6 +58,9 @@ public:
     }
     std::function<void()> onShutdown;
 
+    // Runs inside each retirement check, under the state lock (a test's
+    // probe of what happens between a check and the commit).
+    std::function<void()> onRetirementCheck;
     // Quit applications: recorded like a predicate.
     void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) override {
         record("noteFallbackProcessTerminated " + std::to_string(process.pid));
@@ -70,6 +73,7 @@ public:
 
     bool closureOwnershipBlocksRetirement(const NativeWindowIdentity& identity, double, const State&) const override {
         record("closureOwnershipBlocksRetirement " + std::to_string(identity.windowID));
+        if (onRetirementCheck) onRetirementCheck();
         return work_.withLock([&](const ClosureWork& work) { return contains(work.identitiesBlockingRetirement, identity); });
     }
 

@@ -1,0 +1,364 @@
+// The layout manager's side of window retirement: the notes that feed the
+// retirement judge what captures cannot see (a destroyed window, the
+// system going to sleep), and the retirement of every window of a quit
+// application, each in its own arbitrated transaction, with one retry for
+// the whole process a second later for whatever could not be committed.
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/events/ManagedWindowEvent.hpp"
+#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+
+namespace corvane {
+
+namespace {
+
+// The profile id under which canonical records no Desktop holds are
+// observed, authorised and validated.
+constexpr const char* kDetachedRetirementProfileID = "canonical:detached";
+constexpr double kProcessTerminationRetryDelay = 1.0;
+
+struct ProfileHeldWindow {
+    std::shared_ptr<DesktopProfile> profile;
+    std::shared_ptr<ManagedWindow> window;
+    std::optional<std::int64_t> workAreaID;
+};
+
+// The first Desktop (store order) whose registries track that window.
+std::optional<std::string> owningDesktopKey(const DesktopProfileStore& profiles, const NativeWindowIdentity& identity) {
+    for (const auto& [key, profile] : profiles.profilesBySpaceID()) {
+        for (const auto& window : profile->allRuntimeWindows()) {
+            if (window->nativeWindowIdentity() == identity) return profile->nativeSpaceID();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> assignedWorkAreaID(const DesktopProfile& profile, const Uuid& trackingID) {
+    const auto layer = profile.layerContaining(trackingID);
+    if (!layer) return std::nullopt;
+    const auto& placements = layer->runtimeWindowRegistry()->placementsByID();
+    const auto placement = placements.find(trackingID);
+    if (placement == placements.end() || !placement->second.isAssigned()) return std::nullopt;
+    return placement->second.asAssigned()->workAreaID;
+}
+
+// A focused window no active-layer stack holds any more leaves the focus;
+// the baseline of what stays focused.
+std::optional<WindowClosureFocusBaselineSnapshot> normalizeFocusForRetirementPublication(DesktopProfile& profile,
+                                                                                      const FocusModelLayoutOperations& focusModel) {
+    if (const auto& focused = profile.focusedWindowTrackingID()) {
+        const auto windows = profile.activeLayer()->allWindows();
+        if (std::ranges::none_of(windows, [&](const auto& window) { return window->trackingID() == *focused; })) {
+            profile.setFocusedWindowTrackingID(std::nullopt);
+            profile.setFocusedWorkAreaID(std::nullopt);
+        }
+    }
+    return focusModel.currentFocusBaselineSnapshot(profile);
+}
+
+}  // namespace
+
+// What a termination pass carries from its preparation: the generations its
+// commits must still match.
+struct LayoutManager::ApplicationTerminationPass {
+    ProcessInstanceIdentity process;
+    std::int32_t pid = 0;
+    std::uint64_t operationGeneration = 0;
+    std::uint64_t expectedKnownIntentRevision = 0;
+};
+
+// --- Notes -------------------------------------------------------------------
+
+void LayoutManager::noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
+                                                 std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence) {
+    // The Desktop attribution needs the model; the evidence does not wait for it.
+    std::weak_ptr<LayoutManager> weakSelf = weak_from_this();
+    collaborators_.runtime->queue()->async([weakSelf, nativeIdentity, observedAtUptime] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        WorkspaceModelRuntime& runtime = *self->collaborators_.runtime;
+        const DesktopProfileStore& profiles = *runtime.components().profileStore;
+        std::optional<std::string> key = owningDesktopKey(profiles, nativeIdentity);
+        if (!key) {
+            if (const auto selected = profiles.spaceProvider().spaceSnapshot().selectedSpace) key = selected->key();
+        }
+        runtime.noteWindowDestroyed(observedAtUptime, key);
+    });
+    if (const auto& retirement = collaborators_.runtime->components().windowRetirementCoordinator) {
+        retirement->recordAXDestruction(nativeIdentity, "windowDestroyed", observedAtUptime, retainInitialCGPresenceUntilUptime, evidence);
+    }
+}
+
+void LayoutManager::noteAutomaticSystemWillSleep() {
+    const auto retirement = collaborators_.runtime->components().windowRetirementCoordinator;
+    if (!retirement) return;
+    const std::uint64_t generation = retirement->enterSleepingQuarantine();
+    struct Cohort {
+        std::optional<std::string> profileID;
+        std::unordered_set<Uuid> trackingIDs;
+    };
+    const Cohort cohort = collaborators_.runtime->queue()->syncResult([this] {
+        DesktopProfileStore& profiles = *collaborators_.runtime->components().profileStore;
+        const auto selected = profiles.spaceProvider().spaceSnapshot().selectedSpace;
+        if (!selected) return Cohort{};
+        const auto profile = profiles.profile(*selected);
+        Cohort shown{profile->nativeSpaceID(), {}};
+        for (const auto& window : profile->allRuntimeWindows()) shown.trackingIDs.insert(window->trackingID());
+        return shown;
+    });
+    // Dropped when a wake or another transition came in meanwhile.
+    retirement->recordPreSleepCohort(generation, cohort.profileID, cohort.trackingIDs);
+}
+
+// --- Quit applications -------------------------------------------------------
+
+std::optional<ManagedWindowEvent> LayoutManager::closureEventForApplicationTermination(const ManagedWindowEvent& event) {
+    if (event.kind != ManagedWindowEventKind::applicationTerminated) return std::nullopt;
+    if (!event.routingHint || !event.routingHint->process) return std::nullopt;
+    const ProcessInstanceIdentity process = *event.routingHint->process;
+    if (process.pid != event.pid) return std::nullopt;
+    const auto focused = collaborators_.closureFocus->focusedIdentityForTerminatedProcess(process);
+    if (!focused) return std::nullopt;
+    // Makes every processTerminated authorisation of the process current
+    // before the closure event is handled.
+    if (const auto& retirement = collaborators_.runtime->components().windowRetirementCoordinator) {
+        retirement->authorizeProcessTermination(process, {}, collaborators_.automaticOwnershipUptimeProvider());
+    }
+    ManagedWindowEvent closure;
+    closure.kind = ManagedWindowEventKind::windowDestroyed;
+    closure.pid = process.pid;
+    closure.observedAtUptime = event.observedAtUptime;
+    closure.routingHint = WindowCandidateRoutingHint{.pid = process.pid,
+                                                     .process = process,
+                                                     .address = WindowServerAddress{process.pid, focused->windowID},
+                                                     .evidence = WindowCandidateRoutingEvidence::pidOnly,
+                                                     .layerID = std::nullopt};
+    closure.destructionEvidence = WindowDestructionEvidence::applicationTermination;
+    return closure;
+}
+
+void LayoutManager::enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity, std::int32_t pid,
+                                                           std::function<void(int retired)> onCompleted) {
+    auto pass = prepareApplicationTermination(processIdentity, pid);
+    if (!pass) return;
+    collaborators_.runtime->queue()->async([self = shared_from_this(), pass = *pass, onCompleted = std::move(onCompleted)] {
+        const int retired = self->runApplicationTerminationPass(pass);
+        if (onCompleted) onCompleted(retired);
+    });
+}
+
+std::optional<LayoutManager::ApplicationTerminationPass> LayoutManager::prepareApplicationTermination(
+    const std::optional<ProcessInstanceIdentity>& processIdentity, std::int32_t pid) {
+    if (!processIdentity || processIdentity->pid != pid) {
+        // Without the launch date the instance cannot be told from a
+        // relaunch that reuses the pid, so nothing is retired.
+        collaborators_.log.trace("window.retirement.withheld", {},
+                                 {{"eventKind", "applicationTerminated"}, {"pid", std::to_string(pid)}, {"withholdingReason", "process-epoch-unavailable"}},
+                                 collaborators_.log.desktop());
+        return std::nullopt;
+    }
+    WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
+    ApplicationTerminationPass pass{*processIdentity, pid, collaborators_.operations.currentGeneration(), 0};
+    pass.expectedKnownIntentRevision = closure.state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; });
+    closure.noteFallbackProcessTerminated(*processIdentity);
+    return pass;
+}
+
+int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPass& pass) {
+    const WorkspaceModelRuntime::Components& model = collaborators_.runtime->components();
+    if (!model.windowRetirementCoordinator || !model.workspaceStateStore) return 0;
+    WindowRetirementCoordinator& retirement = *model.windowRetirementCoordinator;
+    const WorkspaceStateStore& store = *model.workspaceStateStore;
+    const CanonicalWindowRegistry* registry = model.canonicalWindowRegistry.get();
+    WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
+    const auto canonicalIdentity = [&](const Uuid& trackingID, const ManagedWindow& window) {
+        std::optional<NativeWindowIdentity> identity = registry ? registry->nativeIdentity(trackingID) : std::nullopt;
+        return identity ? identity : window.nativeWindowIdentity();
+    };
+    const auto observationOf = [&](const Uuid& trackingID, const ManagedWindow& window, std::optional<NativeWindowIdentity> identity,
+                                   std::string profileID, std::optional<std::int64_t> workAreaID) {
+        return WindowRetirementObservation{.trackingID = trackingID,
+                                           .nativeIdentity = identity,
+                                           .processIdentity = window.processInstanceIdentity(),
+                                           .profileID = std::move(profileID),
+                                           .workAreaID = workAreaID,
+                                           .liveness = collaborators_.accessibility.liveness(window),
+                                           .exactCGWindowIsPresent = false,
+                                           .freshWrapperIsPresent = false,
+                                           .targetProcessEvidenceIsPresent = false};
+    };
+
+    // Every window of the process instance, Desktop-held first, then the
+    // canonical records no Desktop holds.
+    std::map<Uuid, ProfileHeldWindow> held;
+    std::map<Uuid, CanonicalWindowRecord> detached;
+    std::vector<WindowRetirementObservation> observations;
+    for (const auto& [key, profile] : model.profileStore->profilesBySpaceID()) {
+        for (const auto& layer : profile->layersActiveFirst()) {
+            for (const auto& [trackingID, window] : layer->runtimeWindowRegistry()->windowsByID()) {
+                if (window->processInstanceIdentity() != pass.process) continue;
+                const auto workAreaID = assignedWorkAreaID(*profile, trackingID);
+                held.insert_or_assign(trackingID, ProfileHeldWindow{profile, window, workAreaID});
+                observations.push_back(observationOf(trackingID, *window, canonicalIdentity(trackingID, *window), profile->nativeSpaceID(), workAreaID));
+            }
+        }
+    }
+    if (registry) {
+        for (const auto& [trackingID, record] : registry->recordsByTrackingID()) {
+            if (held.contains(trackingID) || !record.runtimeWindow || record.runtimeWindow->processInstanceIdentity() != pass.process) continue;
+            detached.insert_or_assign(trackingID, record);
+            observations.push_back(observationOf(trackingID, *record.runtimeWindow,
+                                                 record.nativeIdentity ? record.nativeIdentity : record.runtimeWindow->nativeWindowIdentity(),
+                                                 kDetachedRetirementProfileID, std::nullopt));
+        }
+    }
+
+    const auto authorizations = retirement.authorizeProcessTermination(pass.process, observations, collaborators_.automaticOwnershipUptimeProvider());
+    if (authorizations.empty()) return 0;
+
+    int retired = 0;
+    bool deferred = false;
+    const auto reportRejected = [&](const WindowRetirementAuthorization& authorization) {
+        collaborators_.log.trace("window.retirement.withheld", {},
+                                 {{"eventKind", "applicationTerminated"},
+                                  {"trackingID", authorization.trackingID.uuidString()},
+                                  {"pid", std::to_string(pass.pid)},
+                                  {"transitionGeneration", std::to_string(authorization.transitionGeneration)},
+                                  {"withholdingReason", "commit-rejected"}},
+                                 collaborators_.log.desktop());
+        deferred = true;
+    };
+
+    for (const auto& authorization : authorizations) {
+        const auto heldWindow = held.find(authorization.trackingID);
+        if (heldWindow != held.end() && heldWindow->second.profile->nativeSpaceID() == authorization.profileID) {
+            const auto& [profile, window, workAreaID] = heldWindow->second;
+            // A window without a native identity is retired all the same (its
+            // authorisation names no identity either), but a refusal of it is
+            // not retried: nothing will ever give it one.
+            const auto identity = canonicalIdentity(authorization.trackingID, *window);
+            const std::string profileID = profile->nativeSpaceID();
+            if (!retirement.isCurrent(authorization, profileID, identity, false)) continue;
+            const WindowRetirementCommitValidation validation{.authorization = authorization,
+                                                              .profileID = profileID,
+                                                              .nativeIdentity = identity,
+                                                              .freshWrapperRecovered = false,
+                                                              .captureHealth = WindowRetirementCaptureHealth::empty,
+                                                              .captureSignature = std::nullopt,
+                                                              .targetProcessEvidenceIsPresent = false};
+            const AutomaticUpdateProposal proposal{
+                .eventID = 0, .spaceDescriptor = profileID, .mutations = {AutomaticMutation::retireTracked(authorization)}, .withholdingReason = {}};
+            const WorkspaceProfileRevision sourceRevision = profile->revision();
+            const auto snapshot = store.capture(*profile, {});
+            const WorkspaceAutomaticCommitOperation<std::monostate> operation(
+                [] { return true; },
+                [this, profile = profile, sourceRevision, generation = pass.operationGeneration] {
+                    return profile->revision() == sourceRevision && collaborators_.operations.currentGeneration() == generation;
+                },
+                [&, profile = profile, window = window] {
+                    const auto committed = retirement.commitIfCurrent({validation}, collaborators_.automaticOwnershipUptimeProvider(), [&] {
+                        return store.commit(proposal, profile, {}, {{authorization.trackingID, window}}, {}, true, false);
+                    });
+                    if (!committed) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+                    const auto baseline = normalizeFocusForRetirementPublication(*profile, collaborators_.focusModel);
+                    return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), baseline, !baseline.has_value()};
+                },
+                [&store, &snapshot, profile = profile, sourceRevision] {
+                    store.restore(snapshot, *profile);
+                    profile->restoreUnpublishedRevision(sourceRevision);
+                });
+            const ModelCommitRequest request{.profileID = profileID,
+                                             .affectedProfileIDs = {profileID},
+                                             .sourceProfileRevision = sourceRevision,
+                                             .operationGeneration = pass.operationGeneration,
+                                             .expectedKnownIntentRevision = pass.expectedKnownIntentRevision,
+                                             .explicitIntentAuthority = std::nullopt,
+                                             .retirementNativeIdentities = identity ? std::vector{*identity} : std::vector<NativeWindowIdentity>{}};
+            try {
+                if (!collaborators_.commitArbitration.commitMutationIfAuthorized(request, operation)) {
+                    deferred = deferred || identity.has_value();
+                    continue;
+                }
+            } catch (...) {
+                if (identity) reportRejected(authorization);
+                continue;
+            }
+            completeWindowRetirement(*window, profileID);
+            ++retired;
+            continue;
+        }
+
+        const auto record = detached.find(authorization.trackingID);
+        if (record == detached.end() || authorization.profileID != kDetachedRetirementProfileID) continue;
+        const auto& profiles = model.profileStore->profilesBySpaceID();
+        if (std::ranges::any_of(profiles, [&](const auto& entry) {
+                return entry.second->activeLayer()->runtimeWindowRegistry()->runtimeWindow(authorization.trackingID) != nullptr;
+            })) {
+            continue;
+        }
+        const auto& runtimeWindow = record->second.runtimeWindow;
+        const auto identity = record->second.nativeIdentity ? record->second.nativeIdentity : runtimeWindow->nativeWindowIdentity();
+        if (!identity) continue;
+        const WindowRetirementCommitValidation validation{.authorization = authorization,
+                                                          .profileID = kDetachedRetirementProfileID,
+                                                          .nativeIdentity = identity,
+                                                          .freshWrapperRecovered = false,
+                                                          .captureHealth = WindowRetirementCaptureHealth::empty,
+                                                          .captureSignature = std::nullopt,
+                                                          .targetProcessEvidenceIsPresent = false};
+        const WindowClosureRemovalCommitOperation<bool> removal([&] {
+            return retirement.commitIfCurrent({validation}, collaborators_.automaticOwnershipUptimeProvider(),
+                                              [&] { store.commitDetachedCanonicalRetirement(authorization); });
+        });
+        try {
+            const auto removed = closure.commitIfNoActiveReservations({*identity}, closure.clock().uptime(), removal);
+            if (!removed || !*removed) {
+                deferred = true;
+                continue;
+            }
+        } catch (...) {
+            reportRejected(authorization);
+            continue;
+        }
+        completeWindowRetirement(*runtimeWindow, std::nullopt);
+        ++retired;
+    }
+    if (deferred) deferApplicationTermination(pass);
+    return retired;
+}
+
+void LayoutManager::deferApplicationTermination(const ApplicationTerminationPass& pass) {
+    const bool inserted = pendingProcessTerminationRetries_.withLock(
+        [&](std::unordered_set<ProcessInstanceIdentity>& pending) { return pending.insert(pass.process).second; });
+    // A retry is already scheduled for the process.
+    if (!inserted) return;
+    collaborators_.log.trace("window.retirement.process-cleanup-deferred", {}, {{"pid", std::to_string(pass.pid)}}, collaborators_.log.desktop());
+    WindowClosureFocusCoordinator& closure = *collaborators_.closureFocus;
+    if (closure.state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.isShuttingDown; })) return;
+    std::weak_ptr<LayoutManager> weakSelf = weak_from_this();
+    closure.schedule(kProcessTerminationRetryDelay, [weakSelf, process = pass.process, pid = pass.pid] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->pendingProcessTerminationRetries_.withLock([&](std::unordered_set<ProcessInstanceIdentity>& pending) { pending.erase(process); });
+        // The generations are read afresh.
+        const auto retry = self->prepareApplicationTermination(process, pid);
+        if (!retry) return;
+        self->collaborators_.runtime->queue()->sync([&] { self->runApplicationTerminationPass(*retry); });
+    });
+}
+
+}  // namespace corvane
