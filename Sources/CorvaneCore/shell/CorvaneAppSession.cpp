@@ -14,6 +14,9 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+// Placement memory.
+#include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
+#include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
@@ -175,6 +178,9 @@ void CorvaneAppSession::buildSystemAccess() {
                                                 *platform.screens, *platform.processServices, *platform.spaceFramework},
         std::move(parameters));
     components_.skyLight = std::make_shared<SkyLightProbe>(*platform.spaceFramework);
+    // Placement memory: the previous run's placements are read now.
+    components_.windowPlacements = std::make_shared<WindowPlacementStore>(
+        runtime_, log_, platform.processServices, WindowPlacementStore::defaultFileURL(platform.applicationSupportDirectory));
 }
 
 // Step 10: the workspace model and the layout manager. The components come
@@ -318,10 +324,12 @@ void CorvaneAppSession::buildLayoutManager() {
         .spaceOwnership = c.spaceOwnership,
     });
     c.enrollmentOperations->bind(c.layoutManager);
-    // Placement memory, layers, restart restore, focus location and overlay
-    // refreshes join as their subsystems are built.
+    // Placement memory: saves follow published changes, stacks return to their saved order.
+    c.layoutManager->startWindowPlacementMemory(c.windowPlacements);
+    // Layers, restart restore, focus location and overlay refreshes join as
+    // their subsystems are built.
     c.layoutManager->setEnrollmentServices({.windowSpaceMembershipProvider = c.skyLight,
-                                            .placementMemory = nullptr,
+                                            .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(c.layoutManager),
                                             .layers = nullptr,
                                             .restartRestore = nullptr,
                                             .focusLocation = nullptr,

@@ -51,6 +51,7 @@ class VisibleTargetPresentationChecks;
 class LayoutTransactionExecutor;
 class WindowIdentityReconciler;
 class WindowRetirementCoordinator;
+class WindowPlacementStore;
 class WorkspacePresentationController;
 class DesktopLayerHiding;
 class DesktopManagementStore;
@@ -141,6 +142,8 @@ public:
         std::shared_ptr<WorkspaceObserverLifecycle> observerLifecycle;
         std::shared_ptr<TraceDump> traceDump;
         std::shared_ptr<void> traceDumpSignal;
+        // Placement memory: built at step 9, started with the layout manager.
+        std::shared_ptr<WindowPlacementStore> windowPlacements;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

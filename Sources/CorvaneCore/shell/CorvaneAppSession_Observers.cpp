@@ -97,7 +97,11 @@ void CorvaneAppSession::runActiveSpaceChange() {
     components_.desktopSelection->synchronizeSelection(selection, ActiveDesktopSelectionMonitor::SynchronizationSource::activeSpaceChange());
 }
 
-void CorvaneAppSession::systemWillSleep() { log_.trace("system.will-sleep"); }
+void CorvaneAppSession::systemWillSleep() {
+    log_.trace("system.will-sleep");
+    // Retirement: no window leaves the model until the shown Desktop's windows are accounted for after wake.
+    components_.layoutManager->noteAutomaticSystemWillSleep();
+}
 
 void CorvaneAppSession::systemDidWake() {
     log_.trace("system.did-wake");

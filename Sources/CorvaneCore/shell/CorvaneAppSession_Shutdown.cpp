@@ -43,6 +43,8 @@ namespace corvane {
 namespace {
 
 constexpr double kQuitLayerRestorationWait = 3.0;
+// Placement memory: how long the quit waits for the last save.
+constexpr double kQuitPlacementSaveWait = 0.5;
 
 }  // namespace
 
@@ -62,6 +64,8 @@ void CorvaneAppSession::shutDown() {
     c.wakeReconciliation->cancel();
     c.desktopSelection->stop();
     c.layerHiding->restoreHiddenLayerWindows(std::nullopt, kQuitLayerRestorationWait, "quit");
+    // Placement memory: where every window sat, saved before the layout manager stops.
+    c.layoutManager->persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
     c.layoutManager->shutdown();
     c.excludedWindows->stop();
     c.accessibilityHealth->stop();
@@ -137,6 +141,8 @@ void CorvaneAppSession::releaseComponents() {
     c.permissionRecovery.reset();
     c.accessibilityHealth.reset();
     c.managementState.reset();
+    // Placement memory.
+    c.windowPlacements.reset();
 }
 
 }  // namespace corvane
