@@ -17,25 +17,6 @@ namespace {
 // A save this long after the first change takes every change published meanwhile.
 constexpr double kPlacementSnapshotDelay = 1.0;
 
-// The layer's windows that have a native identity, each at its own stack
-// position (a window left out does not shift the ones after it).
-std::vector<SavedWindowPlacement> savedPlacementsOfLayer(const DesktopLayer& layer) {
-    std::vector<SavedWindowPlacement> placements;
-    for (const auto& [workAreaID, workArea] : layer.workAreas()) {
-        const auto stack = workArea->windows();
-        const int front = workArea->focusedIndex();
-        for (std::size_t index = 0; index < stack.size(); ++index) {
-            const auto identity = stack[index]->nativeWindowIdentity();
-            if (!identity) continue;
-            placements.push_back({*identity, workArea->id(), static_cast<std::int64_t>(index), static_cast<int>(index) == front});
-        }
-    }
-    std::ranges::stable_sort(placements, [](const SavedWindowPlacement& a, const SavedWindowPlacement& b) {
-        return std::pair(a.workAreaID, a.stackIndex) < std::pair(b.workAreaID, b.stackIndex);
-    });
-    return placements;
-}
-
 }  // namespace
 
 void LayoutManager::startWindowPlacementMemory(std::shared_ptr<WindowPlacementStore> store) {
@@ -51,19 +32,7 @@ void LayoutManager::startWindowPlacementMemory(std::shared_ptr<WindowPlacementSt
 }
 
 WindowPlacementSnapshot LayoutManager::windowPlacementSnapshotOnModelQueue() const {
-    WindowPlacementSnapshot snapshot;
-    for (const auto& [key, profile] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
-        if (!profile->isInitialized()) continue;
-        snapshot.initializedDesktopIDs.insert(profile->nativeSpaceID());
-        SavedDesktopPlacements desktop;
-        for (const auto& layer : profile->layers()) {
-            auto windows = savedPlacementsOfLayer(*layer);
-            if (windows.empty()) continue;
-            desktop.layers.push_back({layer->id(), layer->isMain(), layer->selectedWorkAreaID(), std::move(windows)});
-        }
-        if (!desktop.layers.empty()) snapshot.desktops.emplace(profile->nativeSpaceID(), std::move(desktop));
-    }
-    return snapshot;
+    return windowPlacementSnapshot(collaborators_.runtime->components().profileStore->profilesBySpaceID());
 }
 
 void LayoutManager::scheduleWindowPlacementSnapshot() {

@@ -56,6 +56,18 @@ std::optional<std::int64_t> assignedWorkAreaID(const DesktopProfile& profile, co
     return placement->second.asAssigned()->workAreaID;
 }
 
+// A terminated process's window needs none of the capture facts.
+WindowRetirementCommitValidation processTerminationValidation(const WindowRetirementAuthorization& authorization, const std::string& profileID,
+                                                              const std::optional<NativeWindowIdentity>& identity) {
+    return {.authorization = authorization,
+            .profileID = profileID,
+            .nativeIdentity = identity,
+            .freshWrapperRecovered = false,
+            .captureHealth = WindowRetirementCaptureHealth::empty,
+            .captureSignature = std::nullopt,
+            .targetProcessEvidenceIsPresent = false};
+}
+
 // A focused window no active-layer stack holds any more leaves the focus;
 // the baseline of what stays focused.
 std::optional<WindowClosureFocusBaselineSnapshot> normalizeFocusForRetirementPublication(DesktopProfile& profile,
@@ -253,13 +265,7 @@ int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPas
             const auto identity = canonicalIdentity(authorization.trackingID, *window);
             const std::string profileID = profile->nativeSpaceID();
             if (!retirement.isCurrent(authorization, profileID, identity, false)) continue;
-            const WindowRetirementCommitValidation validation{.authorization = authorization,
-                                                              .profileID = profileID,
-                                                              .nativeIdentity = identity,
-                                                              .freshWrapperRecovered = false,
-                                                              .captureHealth = WindowRetirementCaptureHealth::empty,
-                                                              .captureSignature = std::nullopt,
-                                                              .targetProcessEvidenceIsPresent = false};
+            const auto validation = processTerminationValidation(authorization, profileID, identity);
             const AutomaticUpdateProposal proposal{
                 .eventID = 0, .spaceDescriptor = profileID, .mutations = {AutomaticMutation::retireTracked(authorization)}, .withholdingReason = {}};
             const WorkspaceProfileRevision sourceRevision = profile->revision();
@@ -313,13 +319,7 @@ int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPas
         const auto& runtimeWindow = record->second.runtimeWindow;
         const auto identity = record->second.nativeIdentity ? record->second.nativeIdentity : runtimeWindow->nativeWindowIdentity();
         if (!identity) continue;
-        const WindowRetirementCommitValidation validation{.authorization = authorization,
-                                                          .profileID = kDetachedRetirementProfileID,
-                                                          .nativeIdentity = identity,
-                                                          .freshWrapperRecovered = false,
-                                                          .captureHealth = WindowRetirementCaptureHealth::empty,
-                                                          .captureSignature = std::nullopt,
-                                                          .targetProcessEvidenceIsPresent = false};
+        const auto validation = processTerminationValidation(authorization, kDetachedRetirementProfileID, identity);
         const WindowClosureRemovalCommitOperation<bool> removal([&] {
             return retirement.commitIfCurrent({validation}, collaborators_.automaticOwnershipUptimeProvider(),
                                               [&] { store.commitDetachedCanonicalRetirement(authorization); });

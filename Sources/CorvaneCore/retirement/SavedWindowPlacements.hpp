@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,8 @@
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {
+
+class DesktopProfile;
 
 struct SavedWindowPlacement {
     NativeWindowIdentity identity{};
@@ -62,5 +65,10 @@ struct WindowPlacementSnapshot {
     std::set<std::string> initializedDesktopIDs;
     friend bool operator==(const WindowPlacementSnapshot&, const WindowPlacementSnapshot&) = default;
 };
+
+// The snapshot of the Desktops initialised so far: every window with a
+// native identity, at its own stack position (a window left out does not
+// shift the ones after it); layers and Desktops without one are left out.
+WindowPlacementSnapshot windowPlacementSnapshot(const std::map<std::string, std::shared_ptr<DesktopProfile>>& profilesBySpaceID);
 
 }  // namespace corvane

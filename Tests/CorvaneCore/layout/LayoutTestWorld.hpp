@@ -218,8 +218,10 @@ struct LayoutWorld : ControllerWorld {
     std::shared_ptr<RecordingFocusPresentationArbiter> presentationArbiter = std::make_shared<RecordingFocusPresentationArbiter>();
     std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership =
         std::make_shared<AutomaticSpaceOwnershipCoordinator>(runtime, std::make_shared<SeededUuidGenerator>(13), std::nullopt);
-    std::shared_ptr<LayoutManager> manager = std::make_shared<LayoutManager>(LayoutManager::Collaborators{
-        .runtime = modelRuntime,
+    // The manager's collaborators over a model runtime: the world's own, or
+    // one a test builds with other model components.
+    LayoutManager::Collaborators managerCollaborators(std::shared_ptr<WorkspaceModelRuntime> model) { return LayoutManager::Collaborators{
+        .runtime = std::move(model),
         .accessibility = windows,
         .frameEffects = boundary,
         .transactionExecutor = transactionExecutor,
@@ -254,7 +256,8 @@ struct LayoutWorld : ControllerWorld {
         .launchPresentations = launchPresentations,
         .presentationArbiter = presentationArbiter,
         .spaceOwnership = spaceOwnership,
-    });
+    }; }
+    std::shared_ptr<LayoutManager> manager = std::make_shared<LayoutManager>(managerCollaborators(modelRuntime));
     std::shared_ptr<DesktopProfile> profile;
     std::set<std::string> launched;
     std::map<std::string, WindowNumber> windowNumbers;

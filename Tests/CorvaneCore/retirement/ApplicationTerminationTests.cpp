@@ -22,7 +22,7 @@ ManagedWindowEvent terminated(std::int32_t pid, std::optional<ProcessInstanceIde
 
 // Windows 1 and 2 on the shown Desktop, 3 on Desktop 2, 4 only a canonical record.
 struct TerminationWorld : RetirementLayoutWorld {
-    TerminationWorld() {
+    explicit TerminationWorld(std::uint64_t seed = 0) : RetirementLayoutWorld(seed) {
         fill(main(), pool, 1, {1});
         fill(main(), pool, 2, {2});
         fill(*other->activeLayer(), pool, 1, {3});
@@ -171,6 +171,25 @@ TEST(ApplicationTerminationTest, NoRetryWhileShuttingDownOrOnceTheLayoutManagerI
         world.runtime.advance(3);
         EXPECT_TRUE(world.anyDesktopHolds(1));
     }
+}
+
+TEST(ApplicationTerminationTest, SleepWakeNotesAndQuitsInterleaveWithoutDeadlockAndEveryWindowEndsRetired) {
+    forEachSeed(32, [](DeterministicRuntime&, std::uint64_t seed) {
+        TerminationWorld world(seed);
+        const auto actors = world.runtime.makeConcurrentQueue("retirement-actors", 3);
+        actors->async([&] {
+            world.retiring->noteAutomaticSystemWillSleep();
+            world.judge->reinforceWakeRecovery(std::nullopt, {});
+        });
+        actors->async([&] { world.retiring->enqueueAutomaticApplicationTermination(kPooledProcess, 100); });
+        actors->async([&] {
+            world.retiring->noteAutomaticWindowDestroyed(*world.pool(1)->nativeWindowIdentity(), world.now(), std::nullopt,
+                                                         WindowDestructionEvidence::applicationTermination);
+        });
+        // A sleep or wake that overtakes the pass stales its authorisations; the retries finish the job.
+        ASSERT_TRUE(world.runtime.runUntilIdle(30));
+        EXPECT_EQ(world.held(), (std::vector{false, false, false, false}));
+    });
 }
 
 }  // namespace

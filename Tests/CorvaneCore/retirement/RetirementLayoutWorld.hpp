@@ -17,7 +17,7 @@ namespace corvane::testing {
 inline const ProcessInstanceIdentity kPooledProcess{100, Date{1000}};
 
 struct RetirementLayoutWorld : LayoutWorld {
-    RetirementLayoutWorld() {
+    explicit RetirementLayoutWorld(std::uint64_t seed = 0) : LayoutWorld({}, seed) {
         layout(halves());
         profile->setInitialized(true);
         other = modelRuntime->components().profileStore->profile(nativeSpace(2, "SPACE-2", displayIdentifier));
@@ -75,43 +75,7 @@ struct RetirementLayoutWorld : LayoutWorld {
         runtime, log, WindowRetirementCoordinator::Parameters{}, [this] { return runtime.uptime(); }, std::make_shared<SeededUuidGenerator>(23));
     std::shared_ptr<WorkspaceModelRuntime> retirementRuntime =
         std::make_shared<WorkspaceModelRuntime>(runtime, withRetirement(modelRuntime->components(), registry, judge, log));
-    std::shared_ptr<LayoutManager> retiring = std::make_shared<LayoutManager>(LayoutManager::Collaborators{
-        .runtime = retirementRuntime,
-        .accessibility = windows,
-        .frameEffects = boundary,
-        .transactionExecutor = transactionExecutor,
-        .operations = operations,
-        .commitArbitration = arbitration,
-        .focusTransitions = focusTransitions,
-        .geometryGate = geometryGate,
-        .focusModel = focusModel,
-        .desktopTracking = *desktopTracking,
-        .enrollment = enrollment,
-        .log = log,
-        .configuration = configuration,
-        .ownProcessIdentifier = 1,
-        .automaticFrameRetryUptimeProvider = [this] { return retryClock; },
-        .automaticOwnershipUptimeProvider = [this] { return runtime.uptime(); },
-        .managementState = managementState,
-        .managementStore = managementStore,
-        .desktopShortcutAuthority = desktopShortcutAuthority,
-        .inputServices = input,
-        .processServices = platform.processServices,
-        .logicalWorkAreaFocus = logicalFocus,
-        .visibleTargetPresentationChecks = presentationChecks,
-        .presentationAuthorityIDs = std::make_shared<SeededUuidGenerator>(11),
-        .dispatch = runtime,
-        .operationControllers = {.operations = std::shared_ptr<WorkspaceOperationCoordinator>(std::shared_ptr<void>{}, &operations),
-                                 .frameEffects = std::shared_ptr<WindowFrameEffectBoundary>(std::shared_ptr<void>{}, &boundary),
-                                 .explicitController = explicitController,
-                                 .automatic = automatic},
-        .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &closure),
-        .fullScreenFocusReturn = fullScreenFocusReturn,
-        .launchArbiter = launchArbiter,
-        .launchPresentations = launchPresentations,
-        .presentationArbiter = presentationArbiter,
-        .spaceOwnership = spaceOwnership,
-    });
+    std::shared_ptr<LayoutManager> retiring = std::make_shared<LayoutManager>(managerCollaborators(retirementRuntime));
     int lifecycleRefreshes = 0;
     int logicalFocusChanges = 0;
 };
