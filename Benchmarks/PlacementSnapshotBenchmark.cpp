@@ -69,5 +69,12 @@ void snapshotEncodeAndCompare(benchmark::State& state) {
 }
 BENCHMARK(snapshotEncodeAndCompare)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
+// The model queue's share alone.
+void snapshotOnly(benchmark::State& state) {
+    const auto profiles = placementBenchmarkProfiles(static_cast<std::uint32_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(windowPlacementSnapshot(profiles));
+}
+BENCHMARK(snapshotOnly)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
 }  // namespace
 }  // namespace corvane
