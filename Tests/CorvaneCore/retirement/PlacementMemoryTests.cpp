@@ -61,7 +61,9 @@ TEST(PlacementSnapshotTest, WindowsWithoutIdentityAreLeftOutAndTheOthersKeepThei
     world.pool.add({.number = 2, .launchDate = std::nullopt, .windowID = 1002});
     world.pool.add({.number = 3, .windowID = std::nullopt});
     fill(world.main(), world.pool, 1, {1, 2, 3, 4}, 3);
-    fill(world.main(), world.pool, 2, {5});
+    // WorkArea 2's focused window is not in its stack: its first window is saved as front.
+    fill(world.main(), world.pool, 2, {5, 6}, 1);
+    world.main().runtimeWindowRegistry()->setFocusedTrackingID(world.pool(9)->trackingID(), 2);
     // A Desktop never initialised this run is in neither part.
     world.modelRuntime->components().profileStore->profile(nativeSpace(2, "SPACE-2", world.displayIdentifier));
 
@@ -69,7 +71,10 @@ TEST(PlacementSnapshotTest, WindowsWithoutIdentityAreLeftOutAndTheOthersKeepThei
     EXPECT_EQ(snapshot.initializedDesktopIDs, std::set<std::string>{world.key()});
     EXPECT_EQ(snapshot.desktops, (SavedDesktopPlacementMap{
                                      {world.key(),
-                                      {{world.mainSaved({{pooled(1), 1, 0, false}, {pooled(4), 1, 3, true}, {pooled(5), 2, 0, true}})}}}}));
+                                      {{world.mainSaved({{pooled(1), 1, 0, false},
+                                                         {pooled(4), 1, 3, true},
+                                                         {pooled(5), 2, 0, true},
+                                                         {pooled(6), 2, 1, false}})}}}}));
 }
 
 TEST(PlacementSnapshotTest, ChangesWithinASecondMakeOneSaveAboutASecondAfterTheFirst) {
