@@ -69,6 +69,13 @@ void snapshotEncodeAndCompare(benchmark::State& state) {
 }
 BENCHMARK(snapshotEncodeAndCompare)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
+// The write queue's share alone.
+void encodeOnly(benchmark::State& state) {
+    const auto snapshot = windowPlacementSnapshot(placementBenchmarkProfiles(static_cast<std::uint32_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(window_placement_file::encode(snapshot.desktops));
+}
+BENCHMARK(encodeOnly)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
 // The model queue's share alone.
 void snapshotOnly(benchmark::State& state) {
     const auto profiles = placementBenchmarkProfiles(static_cast<std::uint32_t>(state.range(0)));

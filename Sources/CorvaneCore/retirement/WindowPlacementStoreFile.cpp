@@ -5,7 +5,11 @@
 // file unreadable, and nothing the bytes hold makes it throw.
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <exception>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -83,18 +87,72 @@ std::optional<SavedDesktopPlacementMap> decodeOrNone(const nlohmann::json& docum
     }
 }
 
-nlohmann::json encodePlacementLayer(const SavedLayerPlacements& layer) {
-    nlohmann::json windows = nlohmann::json::array();
-    for (const auto& window : layer.windows) {
-        windows.push_back({{"identity", window.identity.toJSON()},
-                           {"isFront", window.isFront},
-                           {"stackIndex", window.stackIndex},
-                           {"workAreaID", window.workAreaID}});
+// The file is written by hand rather than through a JSON tree: a save runs
+// at every change of the model, and building a tree of maps per window
+// costs many times the text itself. Keys are written in sorted order.
+class PlacementFileWriter {
+public:
+    // False for a number JSON cannot hold.
+    bool number(double value) {
+        if (!std::isfinite(value)) return false;
+        char buffer[32];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        if (error != std::errc{}) return false;
+        const std::string_view digits(buffer, static_cast<std::size_t>(end - buffer));
+        text_ += digits;
+        // A whole number still reads back as a number with a fraction part.
+        if (digits.find_first_of(".e") == std::string_view::npos) text_ += ".0";
+        return true;
     }
-    nlohmann::json object{{"isMain", layer.isMain}, {"selectedWorkAreaID", layer.selectedWorkAreaID}, {"windows", std::move(windows)}};
-    if (layer.layerID) object["layerID"] = jsonUuid(*layer.layerID);
-    return object;
-}
+    void integer(std::int64_t value) { text_ += std::to_string(value); }
+    void boolean(bool value) { text_ += value ? "true" : "false"; }
+    // Escaped as JSON; throws for text that is not UTF-8.
+    void string(const std::string& value) { text_ += nlohmann::json(value).dump(); }
+    void raw(std::string_view text) { text_ += text; }
+
+    bool window(const SavedWindowPlacement& window) {
+        raw(R"({"identity":{"process":{"launchDate":)");
+        if (!number(window.identity.process.launchDate.secondsSinceReferenceDate)) return false;
+        raw(R"(,"pid":)");
+        integer(window.identity.process.pid);
+        raw(R"(},"windowID":)");
+        integer(window.identity.windowID);
+        raw(R"(},"isFront":)");
+        boolean(window.isFront);
+        raw(R"(,"stackIndex":)");
+        integer(window.stackIndex);
+        raw(R"(,"workAreaID":)");
+        integer(window.workAreaID);
+        raw("}");
+        return true;
+    }
+    bool layer(const SavedLayerPlacements& layer) {
+        raw(R"({"isMain":)");
+        boolean(layer.isMain);
+        if (layer.layerID) {
+            raw(R"(,"layerID":)");
+            string(layer.layerID->uuidString());
+        }
+        raw(R"(,"selectedWorkAreaID":)");
+        integer(layer.selectedWorkAreaID);
+        raw(R"(,"windows":[)");
+        for (std::size_t index = 0; index < layer.windows.size(); ++index) {
+            if (index > 0) raw(",");
+            if (!window(layer.windows[index])) return false;
+        }
+        raw("]}");
+        return true;
+    }
+
+    void reserve(std::size_t bytes) { text_.reserve(bytes); }
+    Bytes bytes() const {
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(text_.data());
+        return Bytes(begin, begin + text_.size());
+    }
+
+private:
+    std::string text_;
+};
 
 }  // namespace
 
@@ -113,16 +171,30 @@ std::optional<SavedDesktopPlacementMap> decode(const Bytes& bytes) {
 
 std::optional<Bytes> encode(const SavedDesktopPlacementMap& desktops) {
     try {
-        nlohmann::json byKey = nlohmann::json::object();
+        PlacementFileWriter writer;
+        // About 150 bytes a window; one allocation for the whole text.
+        std::size_t windowCount = 0;
         for (const auto& [key, desktop] : desktops) {
-            nlohmann::json layers = nlohmann::json::array();
-            for (const auto& layer : desktop.layers) layers.push_back(encodePlacementLayer(layer));
-            byKey[key] = {{"layers", std::move(layers)}};
+            for (const auto& layer : desktop.layers) windowCount += layer.windows.size();
         }
-        // nlohmann's objects keep their keys sorted; dump() writes no white space.
-        const nlohmann::json envelope{{"desktopsByNativeSpaceID", std::move(byKey)}, {"schemaVersion", WindowPlacementStore::kSchemaVersion}};
-        const std::string text = envelope.dump();
-        return Bytes(text.begin(), text.end());
+        writer.reserve(256 + 160 * windowCount + 256 * desktops.size());
+        // std::map keeps the Desktop keys in the byte order sorted keys need.
+        writer.raw(R"({"desktopsByNativeSpaceID":{)");
+        bool first = true;
+        for (const auto& [key, desktop] : desktops) {
+            if (!std::exchange(first, false)) writer.raw(",");
+            writer.string(key);
+            writer.raw(R"(:{"layers":[)");
+            for (std::size_t index = 0; index < desktop.layers.size(); ++index) {
+                if (index > 0) writer.raw(",");
+                if (!writer.layer(desktop.layers[index])) return std::nullopt;
+            }
+            writer.raw("]}");
+        }
+        writer.raw(R"(},"schemaVersion":)");
+        writer.integer(WindowPlacementStore::kSchemaVersion);
+        writer.raw("}");
+        return writer.bytes();
     } catch (const std::exception&) {
         return std::nullopt;
     }
