@@ -1,6 +1,7 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
@@ -196,7 +197,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
     Components& c = components_;
     c.operationCoordinator = std::make_shared<WorkspaceOperationCoordinator>();
     c.frameEffects = std::make_shared<WindowFrameEffectBoundary>(runtime_, *c.accessibility);
-    c.explicitGate = std::make_shared<BookkeepingExplicitGate>(c.operationCoordinator);
+    c.explicitGate = std::make_shared<ExplicitOperationGate>(runtime_, c.operationCoordinator, std::make_shared<UnbuiltExplicitModelOperations>());
     c.transactionExecutor = std::make_shared<LayoutTransactionExecutor>(c.accessibility->frameAccessor(), *c.frameEffects);
     std::shared_ptr<WindowServer> snapshotsServer = platform.windowServer;
     auto observations = std::make_shared<AutomaticObservationFactory>(AutomaticObservationFactory::Collaborators{
