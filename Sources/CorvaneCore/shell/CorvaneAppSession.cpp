@@ -361,6 +361,8 @@ void CorvaneAppSession::buildAutomaticWork() {
         productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.layoutManager}),
         configuration_.autoTileEnabled, log_);
     components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
+    // Global hot keys: the shortcut files and the manager.
+    buildHotKeys();
 }
 
 // After a wake or the session's return the system reports its layout late
@@ -405,6 +407,8 @@ void CorvaneAppSession::buildDesktopInput() {
 void CorvaneAppSession::finishStartup() {
     const Logger& app = log_.app();
     LayoutManager& layoutManager = *components_.layoutManager;
+    // Step 17.2: global hot keys, as far as management allows.
+    reconcileHotKeyRegistration();
     const bool available = layoutManager.effectiveManagementAvailability().isAvailable();
     if (available && configuration_.startupBootstrapEnabled) {
         submitStartupBootstrap();

@@ -17,6 +17,7 @@
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
@@ -84,6 +85,18 @@ public:
 private:
     std::shared_ptr<NativeSpaceProviding> spaces_;
     FocusTransitionCoordinator& focusTransitions_;
+};
+
+// No overlay or notice is shown; a completion is still called.
+class NoFeedbackPresenter final : public FeedbackPresenter {
+public:
+    void showLayout(Completion onPresented) override {
+        if (onPresented) onPresented();
+    }
+    void showLayer(const std::optional<std::string>&, Completion onPresented) override {
+        if (onPresented) onPresented();
+    }
+    void showLayerError(const std::string&) override {}
 };
 
 // The model operations of user commands, until the layout manager runs
