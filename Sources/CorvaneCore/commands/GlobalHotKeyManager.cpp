@@ -22,10 +22,6 @@ bool HotKeyDeliveryAuthorization::isCurrent(HotKeyWorkspace& workspace, const st
     return workspace.managementLeaseIsCurrent(lease, *activeNativeSpaceID);
 }
 
-std::shared_ptr<GlobalHotKeyManager> GlobalHotKeyManager::make(Collaborators collaborators, bool defaultDesiredEnabled) {
-    return std::shared_ptr<GlobalHotKeyManager>(new GlobalHotKeyManager(std::move(collaborators), defaultDesiredEnabled));
-}
-
 GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defaultDesiredEnabled)
     : runtime_(collaborators.runtime),
       log_(collaborators.log),
@@ -37,6 +33,7 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
       hotKeyStore_(std::move(collaborators.hotKeyStore)),
       layoutHotKeyStore_(std::move(collaborators.layoutHotKeyStore)),
       notifications_(std::move(collaborators.notifications)),
+      distributedNotifications_(std::move(collaborators.distributedNotifications)),
       commandQueue_(runtime_.makeSerialQueue(kCommandQueueLabel)) {
     defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
     bindings_ = defaultBindings_;
@@ -46,6 +43,12 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
     const HotKeyBindings storedBindings = mergeStoredCommandBindings();
     mergeStoredLayoutBindings();
     assignNonConflictingDefaults(storedBindings);
+}
+
+std::shared_ptr<GlobalHotKeyManager> GlobalHotKeyManager::make(Collaborators collaborators, bool defaultDesiredEnabled) {
+    std::shared_ptr<GlobalHotKeyManager> manager(new GlobalHotKeyManager(std::move(collaborators), defaultDesiredEnabled));
+    manager->installKeyboardInputSourceObserver();
+    return manager;
 }
 
 // A combination without modifier would take the key from every

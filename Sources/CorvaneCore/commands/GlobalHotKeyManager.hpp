@@ -22,6 +22,7 @@
 #include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/commands/HotKeyWorkspace.hpp"
+#include "CorvaneCore/commands/RecordedKeyEvent.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
@@ -58,6 +59,8 @@ public:
         std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore;
         // The application's own notifications ("corvane.layers-did-change").
         std::shared_ptr<NotificationCenter> notifications;
+        // Announces keyboard layout changes; none keeps the defaults fixed.
+        std::shared_ptr<NamedNotificationCenter> distributedNotifications;
     };
 
     // Nothing is registered until reconcileRegistration or start.
@@ -84,6 +87,15 @@ public:
     // Layout shortcuts: after layouts were saved or deleted.
     void reloadLayoutHotKeys();
     static std::uint32_t layoutCommandID(const std::string& layoutID);
+
+    // Shortcut editing (main thread): each change is registered and saved as
+    // one step, or not at all. Messages are for the settings status line.
+    std::string update(HotKeyCommand command, const RecordedKeyEvent& event);
+    std::string clear(HotKeyCommand command);
+    std::string resetToDefault(HotKeyCommand command);
+    bool isUsingDefaultBinding(HotKeyCommand command) const;
+    // Called after the defaults moved to a new keyboard layout.
+    std::function<void()> onBindingsRefreshed;
 
     // Set by the settings archive while it applies an archive.
     void setSettingsImportInProgress(bool inProgress) { settingsImportInProgress_ = inProgress; }
@@ -124,6 +136,14 @@ private:
     void unregisterAllLayoutHotKeys();
     void storeDesiredEnabled(bool enabled);
 
+    // Editing.
+    bool isLive(HotKeyCommand command) const;
+    std::string applyBinding(HotKeyCommand command, HotKeyBinding binding);
+    void restoreCommand(HotKeyCommand command, const std::optional<HotKeyBinding>& binding, bool wasDisabled, bool live);
+    void installKeyboardInputSourceObserver();
+    void refreshSemanticBindingsForCurrentKeyboardLayout();
+    void refreshDefaults();
+
     Runtime& runtime_;
     const AppLog& log_;
     std::shared_ptr<HotKeyWorkspace> workspace_;
@@ -134,7 +154,9 @@ private:
     std::shared_ptr<HotKeyStore> hotKeyStore_;
     std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore_;
     std::shared_ptr<NotificationCenter> notifications_;
+    std::shared_ptr<NamedNotificationCenter> distributedNotifications_;
     std::shared_ptr<DispatchQueue> commandQueue_;
+    NotificationObserverToken keyboardInputSourceObserver_;
 
     std::map<HotKeyCommand, HotKeyRegistration> hotKeyRefs_;
     std::map<std::string, HotKeyRegistration> layoutHotKeyRefs_;
@@ -150,6 +172,7 @@ private:
     bool desiredEnabled_ = true;
     std::optional<std::string> withheldReason_;
     bool settingsImportInProgress_ = false;
+    bool keyboardLayoutChangedDuringImport_ = false;
 };
 
 }  // namespace corvane

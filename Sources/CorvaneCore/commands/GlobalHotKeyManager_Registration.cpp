@@ -153,6 +153,8 @@ void GlobalHotKeyManager::shutdown() {
     suspendRegistration();
     if (eventHandlerInstalled_) hotKeys_->removePressHandler();
     eventHandlerInstalled_ = false;
+    if (keyboardInputSourceObserver_.isValid()) distributedNotifications_->removeObserver(keyboardInputSourceObserver_);
+    keyboardInputSourceObserver_ = {};
 }
 
 }  // namespace corvane

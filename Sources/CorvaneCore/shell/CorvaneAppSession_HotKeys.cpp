@@ -29,7 +29,7 @@ void CorvaneAppSession::buildHotKeys() {
     };
     components_.hotKeyManager = GlobalHotKeyManager::make({runtime_, log_, std::move(workspace), std::make_shared<NoFeedbackPresenter>(), platform.hotKeys,
                                                            platform.userDefaults, std::move(resolver), components_.hotKeyStore,
-                                                           components_.layoutHotKeyStore, platform.defaultNotifications},
+                                                           components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications},
                                                           configuration_.hotKeysEnabled);
 }
 

@@ -16,6 +16,7 @@
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "CorvanePlatform/sim/SimKeyboardLayout.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
@@ -32,11 +33,12 @@ struct HotKeyManagerWorld {
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};
     std::shared_ptr<SimHotKeys> hotKeys = std::make_shared<SimHotKeys>(runtime);
-    std::shared_ptr<SimKeyboardLayout> keyboard = std::make_shared<SimKeyboardLayout>(nullptr);
+    std::shared_ptr<SimNotificationCenter> notifications = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
+    std::shared_ptr<NamedNotificationCenter> distributed = SimNotificationCenters::make(runtime).distributed;
+    std::shared_ptr<SimKeyboardLayout> keyboard = std::make_shared<SimKeyboardLayout>(distributed);
     std::shared_ptr<SimUserDefaults> defaults = std::make_shared<SimUserDefaults>();
     std::shared_ptr<FakeHotKeyWorkspace> workspace = std::make_shared<FakeHotKeyWorkspace>(runtime);
     std::shared_ptr<RecordingFeedbackPresenter> feedback = std::make_shared<RecordingFeedbackPresenter>();
-    std::shared_ptr<SimNotificationCenter> notifications = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
     std::shared_ptr<GlobalHotKeyManager> manager;
 
     HotKeyManagerWorld() { keyboard->selectLayout(SimKeyboardLayout::usKeys()); }
@@ -56,7 +58,7 @@ struct HotKeyManagerWorld {
         manager = GlobalHotKeyManager::make(
             {runtime, log, workspace, feedback, hotKeys, defaults, [keyboard = keyboard](const std::string& character) { return keyboard->keyCode(character); },
              std::make_shared<HotKeyStore>(runtime, settingsFile, commandsFile()), std::make_shared<LayoutHotKeyStore>(runtime, settingsFile, layoutsFile()),
-             notifications},
+             notifications, distributed},
             defaultDesiredEnabled);
         return *manager;
     }
