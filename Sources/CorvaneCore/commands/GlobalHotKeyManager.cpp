@@ -34,7 +34,8 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
       layoutHotKeyStore_(std::move(collaborators.layoutHotKeyStore)),
       notifications_(std::move(collaborators.notifications)),
       distributedNotifications_(std::move(collaborators.distributedNotifications)),
-      commandQueue_(runtime_.makeSerialQueue(kCommandQueueLabel)) {
+      commandQueue_(runtime_.makeSerialQueue(kCommandQueueLabel)),
+      settingsRollback_(std::move(collaborators.settingsRollback)) {
     defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
     bindings_ = defaultBindings_;
     // A stored choice wins over the configuration's default.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
+#include "CorvaneCore/commands/HotKeySettingsArchive.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/commands/HotKeyWorkspace.hpp"
 #include "CorvaneCore/commands/RecordedKeyEvent.hpp"
@@ -61,6 +62,11 @@ public:
         std::shared_ptr<NotificationCenter> notifications;
         // Announces keyboard layout changes; none keeps the defaults fixed.
         std::shared_ptr<NamedNotificationCenter> distributedNotifications;
+        // Given the first error of a failed import and the restorations that
+        // failed too, the error to report (and management paused when the
+        // settings could not be put back). None: the first error, or one
+        // naming every failed restoration.
+        std::function<std::exception_ptr(std::exception_ptr firstError, const std::vector<std::string>& restorationFailures)> settingsRollback;
     };
 
     // Nothing is registered until reconcileRegistration or start.
@@ -96,6 +102,16 @@ public:
     bool isUsingDefaultBinding(HotKeyCommand command) const;
     // Called after the defaults moved to a new keyboard layout.
     std::function<void()> onBindingsRefreshed;
+
+    // The settings archive's section (main thread). An import is prepared on
+    // the main thread, writes both files on the settings-archive queue and
+    // takes the new state back on the main thread; `completion` gets the
+    // error, or none. Nothing is registered until the caller reconciles.
+    HotKeySettingsArchive settingsArchive() const;
+    void importSettingsArchiveInBackground(const HotKeySettingsArchive& archive, std::function<void(std::exception_ptr)> completion);
+    void endSettingsImport();
+    // Both files back to empty defaults, also when they could not be read.
+    void resetPersistentHotKeys();
 
     // Set by the settings archive while it applies an archive.
     void setSettingsImportInProgress(bool inProgress) { settingsImportInProgress_ = inProgress; }
@@ -144,6 +160,14 @@ private:
     void refreshSemanticBindingsForCurrentKeyboardLayout();
     void refreshDefaults();
 
+    // Settings archive.
+    struct PreparedHotKeyImport {
+        HotKeyBindings commands;
+        std::set<HotKeyCommand> disabled;
+    };
+    PreparedHotKeyImport prepareSettingsImport(const HotKeySettingsArchive& archive) const;
+    std::exception_ptr writeImportedFiles(const PreparedHotKeyImport& prepared, const LayoutHotKeySettings& layouts);
+
     Runtime& runtime_;
     const AppLog& log_;
     std::shared_ptr<HotKeyWorkspace> workspace_;
@@ -156,6 +180,7 @@ private:
     std::shared_ptr<NotificationCenter> notifications_;
     std::shared_ptr<NamedNotificationCenter> distributedNotifications_;
     std::shared_ptr<DispatchQueue> commandQueue_;
+    std::function<std::exception_ptr(std::exception_ptr, const std::vector<std::string>&)> settingsRollback_;
     NotificationObserverToken keyboardInputSourceObserver_;
 
     std::map<HotKeyCommand, HotKeyRegistration> hotKeyRefs_;

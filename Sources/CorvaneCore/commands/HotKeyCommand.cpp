@@ -1,6 +1,7 @@
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 namespace corvane {
 
@@ -53,6 +54,13 @@ std::optional<HotKeyCommand> hotKeyCommandFromRawValue(std::uint32_t rawValue) {
         if (static_cast<std::uint32_t>(names.command) == rawValue) return names.command;
     }
     return std::nullopt;
+}
+
+std::optional<HotKeyCommand> hotKeyCommandFromIDText(const std::string& id) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+    if (id.empty() || error != std::errc{} || end != id.data() + id.size()) return std::nullopt;
+    return hotKeyCommandFromRawValue(value);
 }
 
 std::uint32_t hotKeyCommandID(HotKeyCommand command) { return static_cast<std::uint32_t>(command); }

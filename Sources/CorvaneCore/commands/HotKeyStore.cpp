@@ -1,17 +1,9 @@
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 
-#include <charconv>
 
 namespace corvane {
 
 namespace {
-
-std::optional<HotKeyCommand> storedHotKeyCommand(const std::string& id) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
-    if (error != std::errc{} || end != id.data() + id.size() || id.empty()) return std::nullopt;
-    return hotKeyCommandFromRawValue(value);
-}
 
 CommandHotKeySettings storedHotKeySettings(const HotKeyBindings& bindings, const std::set<HotKeyCommand>& disabled) {
     CommandHotKeySettings settings;
@@ -28,7 +20,7 @@ HotKeyStore::HotKeyStore(Runtime& runtime, SettingsFile settingsFile, std::files
 HotKeyBindings HotKeyStore::load() const {
     HotKeyBindings bindings;
     for (const auto& [id, binding] : file_.value().bindings) {
-        if (const auto command = storedHotKeyCommand(id)) bindings[*command] = binding;
+        if (const auto command = hotKeyCommandFromIDText(id)) bindings[*command] = binding;
     }
     return bindings;
 }
@@ -36,7 +28,7 @@ HotKeyBindings HotKeyStore::load() const {
 std::set<HotKeyCommand> HotKeyStore::disabledCommands() const {
     std::set<HotKeyCommand> disabled;
     for (const std::string& id : file_.value().disabled) {
-        if (const auto command = storedHotKeyCommand(id)) disabled.insert(*command);
+        if (const auto command = hotKeyCommandFromIDText(id)) disabled.insert(*command);
     }
     return disabled;
 }

@@ -5,6 +5,7 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
@@ -12,6 +13,24 @@
 #include "CorvanePlatform/KeyboardLayout.hpp"
 
 namespace corvane {
+
+namespace {
+
+// A failed hot-key import whose files could not all be put back keeps
+// management paused until the user looks at the settings.
+std::function<std::exception_ptr(std::exception_ptr, const std::vector<std::string>&)> hotKeyImportRollback(
+    std::shared_ptr<ManagementStateController> managementState) {
+    return [managementState](std::exception_ptr firstError, const std::vector<std::string>& restorationFailures) -> std::exception_ptr {
+        if (restorationFailures.empty()) return firstError;
+        std::string joined;
+        for (const std::string& failure : restorationFailures) joined += (joined.empty() ? "" : "; ") + failure;
+        const std::string reason = "Settings recovery is incomplete. Management remains paused. " + joined;
+        managementState->setSafetyPause(safety_pause_source::kSettingsImportRollback, reason);
+        return std::make_exception_ptr(std::runtime_error(reason));
+    };
+}
+
+}  // namespace
 
 void CorvaneAppSession::buildHotKeys() {
     PlatformServices& platform = services_.platform;
@@ -29,7 +48,8 @@ void CorvaneAppSession::buildHotKeys() {
     };
     components_.hotKeyManager = GlobalHotKeyManager::make({runtime_, log_, std::move(workspace), std::make_shared<NoFeedbackPresenter>(), platform.hotKeys,
                                                            platform.userDefaults, std::move(resolver), components_.hotKeyStore,
-                                                           components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications},
+                                                           components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
+                                                           hotKeyImportRollback(components_.managementState)},
                                                           configuration_.hotKeysEnabled);
 }
 
