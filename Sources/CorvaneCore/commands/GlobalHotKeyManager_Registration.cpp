@@ -11,6 +11,8 @@ namespace corvane {
 
 void GlobalHotKeyManager::installEventHandlerIfNeeded() {
     if (eventHandlerInstalled_) return;
+    // A platform without a hot-key service delivers no presses at all.
+    if (!hotKeys_) throw HotKeyEventHandlerError(hot_key_status::kUnavailable);
     std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
     const std::int32_t status = hotKeys_->installPressHandler([weakManager](HotKeyID pressed) {
         // Only this process's own registrations carry its signature.
