@@ -1,7 +1,6 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 
 #include "CorvaneCore/commands/HotKeyError.hpp"
-#include "CorvaneCore/shell/AppConfiguration.hpp"
 
 namespace corvane {
 

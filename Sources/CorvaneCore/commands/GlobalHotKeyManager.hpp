@@ -90,7 +90,12 @@ public:
     // Either hot-key file needs a reset before it can be written.
     bool recoveryRequired() const;
 
-    // Layout shortcuts: after layouts were saved or deleted.
+    // Layout shortcuts, edited by the layout editor; each registers and saves
+    // as one step, or restores what it found. Then, after layouts were saved
+    // or deleted, the registrations follow the layouts.
+    std::string updateLayout(const std::string& layoutID, const std::string& title, const RecordedKeyEvent& event);
+    void renameLayoutBinding(const std::string& fromLayoutID, const std::string& toLayoutID, const std::string& title);
+    std::string clearLayoutBinding(const std::string& layoutID, const std::string& title);
     void reloadLayoutHotKeys();
     static std::uint32_t layoutCommandID(const std::string& layoutID);
 
@@ -112,6 +117,8 @@ public:
     void endSettingsImport();
     // Both files back to empty defaults, also when they could not be read.
     void resetPersistentHotKeys();
+    // The restorations of a failed import that failed too, as one text.
+    static std::string restorationFailureText(const std::vector<std::string>& restorationFailures);
 
     // Set by the settings archive while it applies an archive.
     void setSettingsImportInProgress(bool inProgress) { settingsImportInProgress_ = inProgress; }
@@ -150,6 +157,8 @@ private:
     void registerLayoutHotKey(const std::string& layoutID, const std::string& title, std::uint32_t commandID);
     void unregisterLayoutHotKey(const std::string& layoutID);
     void unregisterAllLayoutHotKeys();
+    void saveLayoutHotKeys();
+    void restoreLayoutBinding(const std::string& layoutID, const std::optional<HotKeyBinding>& binding, bool wasDisabled);
     void storeDesiredEnabled(bool enabled);
 
     // Editing.

@@ -11,9 +11,8 @@ namespace {
 
 std::exception_ptr defaultHotKeyRollbackResult(std::exception_ptr firstError, const std::vector<std::string>& restorationFailures) {
     if (restorationFailures.empty()) return firstError;
-    std::string joined;
-    for (const std::string& failure : restorationFailures) joined += (joined.empty() ? "" : "; ") + failure;
-    return std::make_exception_ptr(std::runtime_error("Settings recovery is incomplete. " + joined));
+    return std::make_exception_ptr(
+        std::runtime_error("Settings recovery is incomplete. " + GlobalHotKeyManager::restorationFailureText(restorationFailures)));
 }
 
 std::string exceptionDescription(const std::exception_ptr& error) {
@@ -27,6 +26,12 @@ std::string exceptionDescription(const std::exception_ptr& error) {
 }
 
 }  // namespace
+
+std::string GlobalHotKeyManager::restorationFailureText(const std::vector<std::string>& restorationFailures) {
+    std::string joined;
+    for (const std::string& failure : restorationFailures) joined += (joined.empty() ? "" : "; ") + failure;
+    return joined;
+}
 
 HotKeySettingsArchive GlobalHotKeyManager::settingsArchive() const {
     HotKeySettingsArchive archive;

@@ -69,3 +69,126 @@ void GlobalHotKeyManager::reloadLayoutHotKeys() {
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+namespace {
+
+std::optional<HotKeyBinding> layoutBindingOf(const std::map<std::string, HotKeyBinding>& bindings, const std::string& layoutID) {
+    const auto found = bindings.find(layoutID);
+    if (found == bindings.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+void GlobalHotKeyManager::saveLayoutHotKeys() { layoutHotKeyStore_->file().save(LayoutHotKeySettings{layoutBindings_, disabledLayoutBindingIDs_}); }
+
+void GlobalHotKeyManager::restoreLayoutBinding(const std::string& layoutID, const std::optional<HotKeyBinding>& binding, bool wasDisabled) {
+    if (binding) {
+        layoutBindings_[layoutID] = *binding;
+    } else {
+        layoutBindings_.erase(layoutID);
+    }
+    if (wasDisabled) {
+        disabledLayoutBindingIDs_.insert(layoutID);
+    } else {
+        disabledLayoutBindingIDs_.erase(layoutID);
+    }
+}
+
+std::string GlobalHotKeyManager::updateLayout(const std::string& layoutID, const std::string& title, const RecordedKeyEvent& event) {
+    if (settingsImportInProgress_) throw SettingsArchiveError::busy();
+    const std::uint32_t modifiers = hotKeyModifiers(event.modifierFlags);
+    if (modifiers == 0) throw HotKeyError::missingModifier();
+    const HotKeyBinding binding{event.keyCode, modifiers, hotKeyDisplayString(event), std::nullopt};
+    const auto previous = layoutBindingOf(layoutBindings_, layoutID);
+    const bool wasDisabled = disabledLayoutBindingIDs_.contains(layoutID);
+    const auto rollBack = [&] {
+        if (isStarted_) unregisterLayoutHotKey(layoutID);
+        restoreLayoutBinding(layoutID, previous, wasDisabled);
+        if (!isStarted_) return;
+        try {
+            registerLayoutHotKey(layoutID, title, layoutCommandID(layoutID));
+        } catch (const HotKeyError&) {
+            // The edit's own error is what the user sees.
+        }
+    };
+    if (isStarted_) unregisterLayoutHotKey(layoutID);
+    layoutBindings_[layoutID] = binding;
+    disabledLayoutBindingIDs_.erase(layoutID);
+    try {
+        if (isStarted_) registerLayoutHotKey(layoutID, title, layoutCommandID(layoutID));
+        saveLayoutHotKeys();
+    } catch (const std::exception&) {
+        rollBack();
+        throw;
+    }
+    return title + ": " + binding.display;
+}
+
+void GlobalHotKeyManager::renameLayoutBinding(const std::string& fromLayoutID, const std::string& toLayoutID, const std::string& title) {
+    if (settingsImportInProgress_) throw SettingsArchiveError::busy();
+    if (fromLayoutID == toLayoutID) return;
+    const auto oldBinding = layoutBindingOf(layoutBindings_, fromLayoutID);
+    const bool oldDisabled = disabledLayoutBindingIDs_.contains(fromLayoutID);
+    const auto newBinding = layoutBindingOf(layoutBindings_, toLayoutID);
+    const bool newDisabled = disabledLayoutBindingIDs_.contains(toLayoutID);
+    if (isStarted_) {
+        unregisterLayoutHotKey(fromLayoutID);
+        unregisterLayoutHotKey(toLayoutID);
+    }
+    layoutBindings_.erase(fromLayoutID);
+    disabledLayoutBindingIDs_.erase(fromLayoutID);
+    if (oldBinding) {
+        layoutBindings_[toLayoutID] = *oldBinding;
+        disabledLayoutBindingIDs_.erase(toLayoutID);
+    } else if (oldDisabled) {
+        layoutBindings_.erase(toLayoutID);
+        disabledLayoutBindingIDs_.insert(toLayoutID);
+    }
+    try {
+        if (isStarted_ && layoutBindings_.contains(toLayoutID)) registerLayoutHotKey(toLayoutID, title, layoutCommandID(toLayoutID));
+        saveLayoutHotKeys();
+    } catch (const std::exception&) {
+        if (isStarted_) unregisterLayoutHotKey(toLayoutID);
+        restoreLayoutBinding(toLayoutID, newBinding, newDisabled);
+        restoreLayoutBinding(fromLayoutID, oldBinding, oldDisabled);
+        if (isStarted_ && oldBinding) {
+            try {
+                registerLayoutHotKey(fromLayoutID, title, layoutCommandID(fromLayoutID));
+            } catch (const HotKeyError&) {
+                // The rename's own error is what the user sees.
+            }
+        }
+        throw;
+    }
+}
+
+std::string GlobalHotKeyManager::clearLayoutBinding(const std::string& layoutID, const std::string& title) {
+    if (settingsImportInProgress_) throw SettingsArchiveError::busy();
+    const auto previous = layoutBindingOf(layoutBindings_, layoutID);
+    const bool wasDisabled = disabledLayoutBindingIDs_.contains(layoutID);
+    if (isStarted_) unregisterLayoutHotKey(layoutID);
+    layoutBindings_.erase(layoutID);
+    disabledLayoutBindingIDs_.insert(layoutID);
+    try {
+        saveLayoutHotKeys();
+    } catch (const std::exception&) {
+        restoreLayoutBinding(layoutID, previous, wasDisabled);
+        if (isStarted_) {
+            for (const LayoutDefinition& layout : workspace_->layoutDefinitions()) {
+                if (layout.id != layoutID) continue;
+                try {
+                    registerLayoutHotKey(layout.id, layout.title, layoutCommandID(layout.id));
+                } catch (const HotKeyError&) {
+                    // The save's error is what the user sees.
+                }
+            }
+        }
+        throw;
+    }
+    return title + ": Unassigned";
+}
+
+}  // namespace corvane

@@ -22,9 +22,8 @@ std::function<std::exception_ptr(std::exception_ptr, const std::vector<std::stri
     std::shared_ptr<ManagementStateController> managementState) {
     return [managementState](std::exception_ptr firstError, const std::vector<std::string>& restorationFailures) -> std::exception_ptr {
         if (restorationFailures.empty()) return firstError;
-        std::string joined;
-        for (const std::string& failure : restorationFailures) joined += (joined.empty() ? "" : "; ") + failure;
-        const std::string reason = "Settings recovery is incomplete. Management remains paused. " + joined;
+        const std::string reason =
+            "Settings recovery is incomplete. Management remains paused. " + GlobalHotKeyManager::restorationFailureText(restorationFailures);
         managementState->setSafetyPause(safety_pause_source::kSettingsImportRollback, reason);
         return std::make_exception_ptr(std::runtime_error(reason));
     };
