@@ -1,5 +1,8 @@
 #include "StartupHarness.hpp"
 
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
+#include "CorvanePlatform/sim/SimKeyboardLayout.hpp"
+
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
@@ -73,6 +76,9 @@ StartupHarness::StartupHarness(Options options)
     platform.input = input_;
     platform.userDefaults = userDefaults_;
     platform.applicationSupportDirectory = home_.path();
+    // Global hot keys on the US layout.
+    platform.hotKeys = std::make_shared<SimHotKeys>(runtime_);
+    platform.keyboardLayout = std::make_shared<SimKeyboardLayout>(centers_.distributed);
     services_.mainRunLoopObservers = &runLoopObservers_;
     services_.stackSampler = &stackSampler_;
     services_.onComponentsBuilt = [this](CorvaneAppSession& session) {

@@ -14,10 +14,12 @@
 #include <utility>
 
 #include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -68,6 +70,38 @@ public:
         hooks_.withLock([&](Hooks& hooks) { hooks.onExplicitOperation = std::move(hook); });
     }
     Hooks hooks() const { return hooks_.snapshot(); }
+
+    // Command entry points: each runs its one model operation inside the
+    // gate and returns its result; refusals and failures reach the caller.
+    template <class Result>
+    Result performReturning(const std::function<Result(const ExplicitWorkspaceOperationCapability&)>& body) {
+        std::optional<Result> result;
+        perform([&](const ExplicitWorkspaceOperationCapability& capability) { result.emplace(body(capability)); });
+        return std::move(*result);
+    }
+    // The same, with every automatic transaction excluded for the body: it
+    // waits for one in flight and keeps new ones out until it is done.
+    void performExclusive(Mutex& automaticTransactionLock, const Body& body) {
+        perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+            std::lock_guard<Mutex> automaticTransactions(automaticTransactionLock);
+            body(capability);
+        });
+    }
+    std::string focusNext(std::int64_t workAreaID, const std::optional<std::string>& nativeSpaceID, ExplicitWorkspaceModelAdapter& model);
+    std::string focusPrevious(std::int64_t workAreaID, const std::optional<std::string>& nativeSpaceID, ExplicitWorkspaceModelAdapter& model);
+    std::string cycleFocusInActiveWorkArea(StackCycleDirection direction, ExplicitWorkspaceModelAdapter& model);
+    std::string focusActive(std::int64_t workAreaID, ExplicitWorkspaceModelAdapter& model);
+    std::string focusWorkArea(WorkAreaFocusDirection direction, ExplicitWorkspaceModelAdapter& model);
+    std::string assignFocusedWindow(WorkAreaFocusDirection direction, ExplicitWorkspaceModelAdapter& model);
+    std::string applyLayout(ExplicitWorkspaceModelAdapter& model);
+    std::string undo(ExplicitWorkspaceModelAdapter& model);
+    // Never fails: a refusal or any failure detaches nothing and gives 0.
+    int applyUserAppExclusions(const std::set<std::string>& bundleIdentifiers, ExplicitWorkspaceModelAdapter& model);
+    DesktopVisitResult visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent, FocusTransitionID transactionID,
+                                                 ExplicitWorkspaceModelAdapter& model);
+    std::string setLayout(const std::string& layoutID, const std::optional<std::string>& nativeSpaceID, ExplicitWorkspaceModelAdapter& model);
+    std::string deleteLayout(const std::string& layoutID, ExplicitWorkspaceModelAdapter& model);
+    std::string resizeWorkArea(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment, ExplicitWorkspaceModelAdapter& model);
 
 private:
     StateLocked<Hooks> hooks_{Hooks{}, "explicit-layout-controller-hooks"};

@@ -1,6 +1,7 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
@@ -202,7 +203,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
     Components& c = components_;
     c.operationCoordinator = std::make_shared<WorkspaceOperationCoordinator>();
     c.frameEffects = std::make_shared<WindowFrameEffectBoundary>(runtime_, *c.accessibility);
-    c.explicitGate = std::make_shared<BookkeepingExplicitGate>(c.operationCoordinator);
+    c.explicitGate = std::make_shared<ExplicitOperationGate>(runtime_, c.operationCoordinator, std::make_shared<UnbuiltExplicitModelOperations>());
     c.transactionExecutor = std::make_shared<LayoutTransactionExecutor>(c.accessibility->frameAccessor(), *c.frameEffects);
     std::shared_ptr<WindowServer> snapshotsServer = platform.windowServer;
     auto observations = std::make_shared<AutomaticObservationFactory>(AutomaticObservationFactory::Collaborators{
@@ -368,6 +369,8 @@ void CorvaneAppSession::buildAutomaticWork() {
         productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.layoutManager}),
         configuration_.autoTileEnabled, log_);
     components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
+    // Global hot keys: the shortcut files and the manager.
+    buildHotKeys();
 }
 
 // After a wake or the session's return the system reports its layout late
@@ -412,6 +415,8 @@ void CorvaneAppSession::buildDesktopInput() {
 void CorvaneAppSession::finishStartup() {
     const Logger& app = log_.app();
     LayoutManager& layoutManager = *components_.layoutManager;
+    // Step 17.2: global hot keys, as far as management allows.
+    reconcileHotKeyRegistration();
     const bool available = layoutManager.effectiveManagementAvailability().isAvailable();
     if (available && configuration_.startupBootstrapEnabled) {
         submitStartupBootstrap();

@@ -80,6 +80,9 @@ class WorkspaceLayoutController;
 class WorkspaceModelRuntime;
 class WorkspaceObserverLifecycle;
 class WorkspaceOperationCoordinator;
+class GlobalHotKeyManager;
+class HotKeyStore;
+class LayoutHotKeyStore;
 
 class CorvaneAppSession {
 public:
@@ -144,6 +147,10 @@ public:
         std::shared_ptr<void> traceDumpSignal;
         // Placement memory: built at step 9, started with the layout manager.
         std::shared_ptr<WindowPlacementStore> windowPlacements;
+        // Global hot keys: the two shortcut files and the manager.
+        std::shared_ptr<HotKeyStore> hotKeyStore;
+        std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore;
+        std::shared_ptr<GlobalHotKeyManager> hotKeyManager;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -184,6 +191,9 @@ private:
     void registerObservers();
     void installAccessibilityHealthHandler();
     void startTraceDumpsIfEnabled();
+    // Global hot keys: built at step 14, registered at step 17.2.
+    void buildHotKeys();
+    void reconcileHotKeyRegistration();
 
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.

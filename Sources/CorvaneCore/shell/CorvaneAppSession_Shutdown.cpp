@@ -1,6 +1,8 @@
 // The orderly shutdown and the release of everything the session started.
 
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
@@ -67,6 +69,8 @@ void CorvaneAppSession::shutDown() {
     // Placement memory: where every window sat, saved before the layout manager stops.
     c.layoutManager->persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
     c.layoutManager->shutdown();
+    // Global hot keys: nothing stays registered.
+    c.hotKeyManager->shutdown();
     c.excludedWindows->stop();
     c.accessibilityHealth->stop();
     c.observerLifecycle->stop();
@@ -88,6 +92,10 @@ void CorvaneAppSession::tearDown() {
 void CorvaneAppSession::releaseComponents() {
     // Last built, first released.
     Components& c = components_;
+    // Global hot keys, built last.
+    c.hotKeyManager.reset();
+    c.layoutHotKeyStore.reset();
+    c.hotKeyStore.reset();
     c.traceDumpSignal.reset();
     c.traceDump.reset();
     c.observerLifecycle.reset();

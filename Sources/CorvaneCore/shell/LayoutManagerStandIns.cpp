@@ -29,31 +29,47 @@ bool ProbedDesktopTracking::activeSpaceMatches(const DesktopProfile& profile) {
            space->displayIdentifier == profile.displayIdentifier();
 }
 
-void BookkeepingExplicitGate::perform(const Body& body) {
-    const Hooks hooks = this->hooks();
-    const std::uint64_t revision = hooks.captureClosureIntentRevision ? hooks.captureClosureIntentRevision() : 0;
-    const auto token = operations_->beginExplicitOperation();
-    if (!token) throw std::runtime_error("Corvane is shutting down.");
-    struct EndingOperation {
-        WorkspaceOperationCoordinator& operations;
-        WorkspaceOperationCoordinator::ExplicitOperationToken token;
-        ~EndingOperation() { operations.endExplicitOperation(token); }
-    } ending{*operations_, *token};
-    const ExplicitWorkspaceOperationAuthority authority = *operations_->explicitAuthority(*token);
-    const auto closureIntent = hooks.onExplicitOperation ? hooks.onExplicitOperation(authority, revision) : std::nullopt;
-    if (!closureIntent) throw DesktopProfileError::focusTransitionSuperseded();
-    body(ExplicitWorkspaceOperationCapability{authority, *closureIntent});
-}
+namespace {
 
-std::string BookkeepingExplicitGate::focusActive(std::int64_t, LayoutManager&) {
-    throw std::runtime_error("focusing a WorkArea is not available in this build.");
-}
+[[noreturn]] void explicitCommandUnavailable(const std::string& command) { throw std::runtime_error(command + " is not available in this build."); }
 
-ExplicitLayoutController::VisitResult BookkeepingExplicitGate::visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>&,
-                                                                                        FocusTransitionID, LayoutManager&) {
-    throw std::runtime_error("visiting a Desktop is not available in this build.");
-}
+}  // namespace
 
-std::string BookkeepingExplicitGate::undo(LayoutManager&) { throw std::runtime_error("There is nothing to undo."); }
+std::string UnbuiltExplicitModelOperations::explicitFocusNext(std::int64_t, const std::optional<std::string>&, const Capability&) {
+    explicitCommandUnavailable("focusing the next window");
+}
+std::string UnbuiltExplicitModelOperations::explicitFocusPrevious(std::int64_t, const std::optional<std::string>&, const Capability&) {
+    explicitCommandUnavailable("focusing the previous window");
+}
+std::string UnbuiltExplicitModelOperations::explicitCycleFocusInActiveWorkArea(StackCycleDirection, const Capability&) {
+    explicitCommandUnavailable("cycling focus in the active WorkArea");
+}
+std::string UnbuiltExplicitModelOperations::explicitFocusActive(std::int64_t, const Capability&) {
+    explicitCommandUnavailable("focusing a WorkArea");
+}
+std::string UnbuiltExplicitModelOperations::explicitFocusWorkArea(WorkAreaFocusDirection, const Capability&) {
+    explicitCommandUnavailable("focusing a neighbouring WorkArea");
+}
+std::string UnbuiltExplicitModelOperations::explicitAssignFocusedWindow(WorkAreaFocusDirection, const Capability&) {
+    explicitCommandUnavailable("moving the focused window");
+}
+std::string UnbuiltExplicitModelOperations::explicitApplyLayout(const Capability&) { explicitCommandUnavailable("applying the layout"); }
+std::string UnbuiltExplicitModelOperations::explicitUndoLastWindowOperation(const Capability&) {
+    throw std::runtime_error("There is nothing to undo.");
+}
+int UnbuiltExplicitModelOperations::explicitApplyUserAppExclusions(const std::set<std::string>&, const Capability&) { return 0; }
+DesktopVisitResult UnbuiltExplicitModelOperations::explicitVisitActiveDesktopProfile(const std::optional<ExternalActivationIntent>&,
+                                                                                    FocusTransitionID, const Capability&) {
+    explicitCommandUnavailable("visiting a Desktop");
+}
+std::string UnbuiltExplicitModelOperations::explicitSetLayout(const std::string&, const std::optional<std::string>&, const Capability&) {
+    explicitCommandUnavailable("setting a layout");
+}
+std::string UnbuiltExplicitModelOperations::explicitDeleteLayout(const std::string&, const Capability&) {
+    explicitCommandUnavailable("deleting a layout");
+}
+std::string UnbuiltExplicitModelOperations::explicitResizeWorkArea(WorkAreaFocusDirection, WorkAreaResizeAdjustment, const Capability&) {
+    explicitCommandUnavailable("resizing a WorkArea");
+}
 
 }  // namespace corvane

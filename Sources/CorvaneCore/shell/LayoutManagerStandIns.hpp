@@ -3,21 +3,21 @@
 // What the start-up hands the layout manager in place of the components of
 // subsystems that are not built yet. Each answers as its subsystem does with
 // no work to do: no overlays, no launches, no Desktop shortcuts and no focus
-// model. The explicit-operation gate does the
-// gate's own bookkeeping; the commands it would run are not built yet and
-// say so. Each subsystem replaces its own stand-in when it is built.
+// model. The model operations of user commands are not built yet and say
+// so. Each subsystem replaces its own stand-in when it is built.
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
@@ -87,22 +87,36 @@ private:
     FocusTransitionCoordinator& focusTransitions_;
 };
 
-// The gate's bookkeeping around a body: an explicit operation begun (none
-// while shutting down), bound to the closure focus arbiter through the two
-// hooks, and always ended. No undo step is ever stored.
-class BookkeepingExplicitGate final : public ExplicitLayoutController {
+// No overlay or notice is shown; a completion is still called.
+class NoFeedbackPresenter final : public FeedbackPresenter {
 public:
-    explicit BookkeepingExplicitGate(std::shared_ptr<WorkspaceOperationCoordinator> operations) : operations_(std::move(operations)) {}
+    void showLayout(Completion onPresented) override {
+        if (onPresented) onPresented();
+    }
+    void showLayer(const std::optional<std::string>&, Completion onPresented) override {
+        if (onPresented) onPresented();
+    }
+    void showLayerError(const std::string&) override {}
+};
 
-    void perform(const Body& body) override;
-    std::string focusActive(std::int64_t workAreaID, LayoutManager& model) override;
-    VisitResult visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent, FocusTransitionID transactionID,
-                                          LayoutManager& model) override;
-    std::string undo(LayoutManager& model) override;
-    void replaceUndoOperation(std::optional<ExplicitUndoOperation>) override {}
-
-private:
-    std::shared_ptr<WorkspaceOperationCoordinator> operations_;
+// The model operations of user commands, until the layout manager runs
+// them: each says it is not available. Nothing is ever stored for undo.
+class UnbuiltExplicitModelOperations final : public ExplicitWorkspaceModelAdapter {
+public:
+    std::string explicitFocusNext(std::int64_t, const std::optional<std::string>&, const Capability&) override;
+    std::string explicitFocusPrevious(std::int64_t, const std::optional<std::string>&, const Capability&) override;
+    std::string explicitCycleFocusInActiveWorkArea(StackCycleDirection, const Capability&) override;
+    std::string explicitFocusActive(std::int64_t, const Capability&) override;
+    std::string explicitFocusWorkArea(WorkAreaFocusDirection, const Capability&) override;
+    std::string explicitAssignFocusedWindow(WorkAreaFocusDirection, const Capability&) override;
+    std::string explicitApplyLayout(const Capability&) override;
+    std::string explicitUndoLastWindowOperation(const Capability&) override;
+    int explicitApplyUserAppExclusions(const std::set<std::string>&, const Capability&) override;
+    DesktopVisitResult explicitVisitActiveDesktopProfile(const std::optional<ExternalActivationIntent>&, FocusTransitionID,
+                                                         const Capability&) override;
+    std::string explicitSetLayout(const std::string&, const std::optional<std::string>&, const Capability&) override;
+    std::string explicitDeleteLayout(const std::string&, const Capability&) override;
+    std::string explicitResizeWorkArea(WorkAreaFocusDirection, WorkAreaResizeAdjustment, const Capability&) override;
 };
 
 }  // namespace corvane

@@ -80,6 +80,16 @@ public:
         setValue(value);
     }
 
+    State state() const { return state_.snapshot(); }
+
+    // Puts back what an earlier state() read, after a failed import: the
+    // value is written again and the recovery state is as it was.
+    void restore(const State& previous) {
+        std::lock_guard<Mutex> guard(*writeLock_);
+        persist(previous.value);
+        setState(previous.value, previous.recovery);
+    }
+
     // Writes whatever the recovery state (a reset or an import) and clears it.
     void replace(const T& value) {
         std::lock_guard<Mutex> guard(*writeLock_);

@@ -25,6 +25,9 @@ class BuiltInLauncherStore final : public LauncherStore {
 public:
     BuiltInLauncherStore(std::set<std::string> bundleIdentifiers, std::set<std::string> appNames);
     bool isLauncher(std::string_view bundleIdentifier, std::string_view appName) const override;
+    // No launchers file: the user has added none, and none is unreadable.
+    std::set<std::string> userBundleIdentifiers() const override { return {}; }
+    std::optional<std::string> unavailableWarning() const override { return std::nullopt; }
 
 private:
     std::set<std::string, std::less<>> bundleIdentifiers_;

@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/launch/LauncherStore.hpp"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +21,13 @@ public:
         if (!bundleIdentifier.empty() && bundleIdentifiers_.contains(std::string(bundleIdentifier))) return true;
         return !appName.empty() && appNames_.contains(std::string(appName));
     }
+
+    std::set<std::string> userBundleIdentifiers() const override { return userLaunchers; }
+    std::optional<std::string> unavailableWarning() const override { return warning; }
+
+    // The launchers the user added, and the unreadable file's warning.
+    std::set<std::string> userLaunchers;
+    std::optional<std::string> warning;
 
 private:
     std::set<std::string> bundleIdentifiers_;

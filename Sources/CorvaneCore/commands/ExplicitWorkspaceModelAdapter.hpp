@@ -1,0 +1,56 @@
+#pragma once
+
+// The model operations that user commands run. Each takes the running
+// explicit operation's capability as its last argument, checks it before it
+// commits, moves frames or publishes focus, and does its model work on the
+// model queue, entered synchronously. Messages are short sentences for a
+// notice or a log line.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/layout/WorkAreaResizePlanner.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
+
+namespace corvane {
+
+enum class StackCycleDirection { next, previous };
+
+// The visit's message, and whether the outside activation was adopted.
+struct DesktopVisitResult {
+    std::string message;
+    bool externalIntentAdopted = false;
+};
+
+class ExplicitWorkspaceModelAdapter {
+public:
+    using Capability = ExplicitWorkspaceOperationCapability;
+
+    virtual ~ExplicitWorkspaceModelAdapter() = default;
+
+    virtual std::string explicitFocusNext(std::int64_t workAreaID, const std::optional<std::string>& nativeSpaceID, const Capability& capability) = 0;
+    virtual std::string explicitFocusPrevious(std::int64_t workAreaID, const std::optional<std::string>& nativeSpaceID,
+                                              const Capability& capability) = 0;
+    virtual std::string explicitCycleFocusInActiveWorkArea(StackCycleDirection direction, const Capability& capability) = 0;
+    virtual std::string explicitFocusActive(std::int64_t workAreaID, const Capability& capability) = 0;
+    virtual std::string explicitFocusWorkArea(WorkAreaFocusDirection direction, const Capability& capability) = 0;
+    virtual std::string explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) = 0;
+    virtual std::string explicitApplyLayout(const Capability& capability) = 0;
+    virtual std::string explicitUndoLastWindowOperation(const Capability& capability) = 0;
+    // The number of windows detached.
+    virtual int explicitApplyUserAppExclusions(const std::set<std::string>& bundleIdentifiers, const Capability& capability) = 0;
+    virtual DesktopVisitResult explicitVisitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent,
+                                                                 FocusTransitionID transactionID, const Capability& capability) = 0;
+    virtual std::string explicitSetLayout(const std::string& layoutID, const std::optional<std::string>& nativeSpaceID,
+                                          const Capability& capability) = 0;
+    virtual std::string explicitDeleteLayout(const std::string& layoutID, const Capability& capability) = 0;
+    virtual std::string explicitResizeWorkArea(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment,
+                                               const Capability& capability) = 0;
+};
+
+}  // namespace corvane

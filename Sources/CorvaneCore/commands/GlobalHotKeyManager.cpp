@@ -1,0 +1,224 @@
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+
+#include "CorvaneCore/commands/HotKeyError.hpp"
+
+namespace corvane {
+
+namespace {
+
+// Earlier releases gave these layouts a shortcut of their own; a stored
+// copy of one is dropped so the combination is free again.
+bool isRetiredLayoutHotKeyDefault(const std::string& layoutID, const HotKeyBinding& binding) {
+    constexpr std::uint32_t kOptionShift = hot_key_modifier::kOption | hot_key_modifier::kShift;
+    return binding.modifiers == kOptionShift && ((layoutID == "full" && binding.keyCode == 3) || (layoutID == "split-30-70" && binding.keyCode == 1) ||
+                                                 (layoutID == "split-50-50" && binding.keyCode == 14));
+}
+
+}  // namespace
+
+bool HotKeyDeliveryAuthorization::isCurrent(HotKeyWorkspace& workspace, const std::optional<std::string>& activeNativeSpaceID) const {
+    if (!activeNativeSpaceID || *activeNativeSpaceID != nativeSpaceID) return false;
+    return workspace.managementLeaseIsCurrent(lease, *activeNativeSpaceID);
+}
+
+GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defaultDesiredEnabled)
+    : runtime_(collaborators.runtime),
+      log_(collaborators.log),
+      workspace_(std::move(collaborators.workspace)),
+      feedbackPresenter_(std::move(collaborators.feedbackPresenter)),
+      hotKeys_(std::move(collaborators.hotKeys)),
+      defaults_(std::move(collaborators.defaults)),
+      semanticKeyResolver_(std::move(collaborators.semanticKeyResolver)),
+      hotKeyStore_(std::move(collaborators.hotKeyStore)),
+      layoutHotKeyStore_(std::move(collaborators.layoutHotKeyStore)),
+      notifications_(std::move(collaborators.notifications)),
+      distributedNotifications_(std::move(collaborators.distributedNotifications)),
+      commandQueue_(runtime_.makeSerialQueue(kCommandQueueLabel)),
+      settingsRollback_(std::move(collaborators.settingsRollback)) {
+    defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
+    bindings_ = defaultBindings_;
+    // A stored choice wins over the configuration's default.
+    const auto storedDesire = defaults_ ? defaults_->boolValue(kDesiredEnabledKey) : std::nullopt;
+    desiredEnabled_ = storedDesire.value_or(defaultDesiredEnabled);
+    const HotKeyBindings storedBindings = mergeStoredCommandBindings();
+    mergeStoredLayoutBindings();
+    assignNonConflictingDefaults(storedBindings);
+}
+
+std::shared_ptr<GlobalHotKeyManager> GlobalHotKeyManager::make(Collaborators collaborators, bool defaultDesiredEnabled) {
+    std::shared_ptr<GlobalHotKeyManager> manager(new GlobalHotKeyManager(std::move(collaborators), defaultDesiredEnabled));
+    manager->installKeyboardInputSourceObserver();
+    return manager;
+}
+
+// A combination without modifier would take the key from every
+// application, so a stored one is refused and the rest still loads.
+bool GlobalHotKeyManager::refuseStoredWithoutModifier(const HotKeyBinding& binding, const std::string& owner) const {
+    if (hasHotKeyModifier(binding.modifiers)) return false;
+    log_.hotkey().error("[hotkey] Ignored stored shortcut '" + binding.display + "' for '" + owner + "': " + HotKeyError::missingModifier().what());
+    return true;
+}
+
+HotKeyBindings GlobalHotKeyManager::mergeStoredCommandBindings() {
+    HotKeyBindings stored = hotKeyStore_->load();
+    std::erase_if(stored, [&](const auto& entry) { return refuseStoredWithoutModifier(entry.second, hotKeyCommandTitle(entry.first)); });
+    const auto& specifications = default_hot_key_bindings::specifications();
+    for (const auto& [command, binding] : stored) {
+        const auto specification = specifications.find(command);
+        const bool hasSpecification = specification != specifications.end();
+        if (binding.semanticKey) {
+            if (default_hot_key_bindings::matchesRetiredSemanticDefault(command, binding)) continue;
+            const bool matchesDefault = hasSpecification && upperCasedHotKeyText(*binding.semanticKey) == upperCasedHotKeyText(specification->second.key) &&
+                                        binding.modifiers == specification->second.modifiers;
+            const std::string key = hasSpecification ? upperCasedHotKeyText(specification->second.key) : std::string();
+            const auto keyCode = matchesDefault ? semanticKeyResolver_(key) : std::nullopt;
+            if (keyCode) {
+                bindings_[command] = HotKeyBinding{*keyCode, binding.modifiers, hotKeyDisplayText(binding.modifiers, key), key};
+            } else {
+                bindings_.erase(command);
+            }
+            continue;
+        }
+        const auto defaultBinding = defaultBindings_.find(command);
+        if (hasSpecification && defaultBinding != defaultBindings_.end() && defaultBinding->second.sameCombination(binding)) continue;
+        if (default_hot_key_bindings::matchesLegacyPhysicalDefault(command, binding)) continue;
+        bindings_[command] = HotKeyBinding{binding.keyCode, binding.modifiers, binding.display, std::nullopt};
+    }
+    disabledCommands_ = hotKeyStore_->disabledCommands();
+    for (const HotKeyCommand command : disabledCommands_) bindings_.erase(command);
+    return stored;
+}
+
+void GlobalHotKeyManager::mergeStoredLayoutBindings() {
+    const LayoutHotKeySettings stored = layoutHotKeyStore_->file().value();
+    disabledLayoutBindingIDs_ = stored.disabled;
+    for (const auto& [layoutID, binding] : stored.bindings) {
+        if (isRetiredLayoutHotKeyDefault(layoutID, binding) || refuseStoredWithoutModifier(binding, layoutID)) continue;
+        layoutBindings_[layoutID] = binding;
+        disabledLayoutBindingIDs_.erase(layoutID);
+    }
+}
+
+// The commands that gained a default in a later release take it only where
+// no other command or layout uses the combination.
+void GlobalHotKeyManager::assignNonConflictingDefaults(const HotKeyBindings& stored) {
+    for (const HotKeyCommand command :
+         {HotKeyCommand::resizeWorkArea, HotKeyCommand::findWindow, HotKeyCommand::reorderStackEarlier, HotKeyCommand::reorderStackLater}) {
+        if (stored.contains(command) || disabledCommands_.contains(command)) continue;
+        bindings_.erase(command);
+        if (auto binding = default_hot_key_bindings::nonConflictingBinding(command, defaultBindings_, bindings_, layoutBindings_)) {
+            bindings_[command] = *binding;
+        }
+    }
+}
+
+std::optional<HotKeyBinding> GlobalHotKeyManager::binding(HotKeyCommand command) const {
+    const auto found = bindings_.find(command);
+    if (found == bindings_.end()) return std::nullopt;
+    return found->second;
+}
+
+void GlobalHotKeyManager::handle(std::uint32_t commandID) {
+    if (settingsImportInProgress_) return;
+    const auto callIfInstalled = [](const std::function<void()>& handler) {
+        if (handler) handler();
+    };
+    if (commandID == hotKeyCommandID(HotKeyCommand::showCommandPalette)) return callIfInstalled(showCommandPaletteHandler);
+    if (commandID == hotKeyCommandID(HotKeyCommand::findLayer)) return callIfInstalled(findLayerHandler);
+    if (commandID == hotKeyCommandID(HotKeyCommand::findWindow)) return callIfInstalled(findWindowHandler);
+
+    const EffectiveManagementAvailability availability = workspace_->effectiveManagementAvailability();
+    const auto* available = std::get_if<EffectiveManagementAvailability::Available>(&availability.value);
+    const auto managementKey = available ? available->info.desktopManagementKey() : std::nullopt;
+    if (!managementKey) {
+        log_.hotkey().info("[hotkey] Ignored because management is unavailable.");
+        return;
+    }
+    if (commandID == hotKeyCommandID(HotKeyCommand::resizeWorkArea)) return callIfInstalled(showResizeWorkAreaHandler);
+
+    HotKeyDeliveryAuthorization authorization{*managementKey, available->lease};
+    if (const auto layout = layoutIDsByCommandID_.find(commandID); layout != layoutIDsByCommandID_.end()) {
+        return enqueue(std::move(authorization), [layoutID = layout->second](GlobalHotKeyManager& manager) { manager.handleLayout(layoutID); });
+    }
+    const auto command = hotKeyCommandFromRawValue(commandID);
+    if (!command) return;
+    log_.trace("hotkey.received", {}, {{"command", hotKeyCommandCaseName(*command)}, {"commandID", std::to_string(commandID)}}, log_.hotkey());
+    enqueue(std::move(authorization), [command = *command](GlobalHotKeyManager& manager) { manager.handleCommand(command); });
+}
+
+void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std::function<void(GlobalHotKeyManager&)> work) {
+    std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
+    commandQueue_->async([weakManager, authorization = std::move(authorization), work = std::move(work)] {
+        const auto manager = weakManager.lock();
+        if (!manager) return;
+        // A press made on another Desktop, or before its lease moved, is dropped silently.
+        if (!authorization.isCurrent(*manager->workspace_, manager->workspace_->activeDesktopManagementKey())) return;
+        work(*manager);
+    });
+}
+
+void GlobalHotKeyManager::handleCommand(HotKeyCommand command) {
+    log_.trace("hotkey.command-start", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
+    try {
+        const std::string message = execute(command);
+        if (command == HotKeyCommand::nextLayer || command == HotKeyCommand::previousLayer) feedbackPresenter_->showLayer(std::nullopt, nullptr);
+        log_.hotkey().info("[hotkey] " + message);
+    } catch (const std::exception& error) {
+        log_.hotkey().error(std::string("[hotkey] ") + error.what());
+        if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(error.what());
+    }
+}
+
+std::string GlobalHotKeyManager::execute(HotKeyCommand command) {
+    ExplicitLayoutController& gate = workspace_->explicitController();
+    ExplicitWorkspaceModelAdapter& model = workspace_->explicitModel();
+    HotKeyWorkspace& workspace = *workspace_;
+    const auto inGate = [&](const std::function<std::string(const ExplicitWorkspaceOperationCapability&)>& body) {
+        return gate.performReturning<std::string>(body);
+    };
+    const auto changingLayers = [&](const std::function<std::string(const ExplicitWorkspaceOperationCapability&)>& body) {
+        std::string message = inGate(body);
+        notifications_->post(Notification{kLayersDidChange, &workspace, {}});
+        return message;
+    };
+    switch (command) {
+        case HotKeyCommand::focusNextActiveWorkArea: return gate.cycleFocusInActiveWorkArea(StackCycleDirection::next, model);
+        case HotKeyCommand::focusPreviousActiveWorkArea: return gate.cycleFocusInActiveWorkArea(StackCycleDirection::previous, model);
+        case HotKeyCommand::focusWorkAreaLeft: return gate.focusWorkArea(WorkAreaFocusDirection::left, model);
+        case HotKeyCommand::focusWorkAreaRight: return gate.focusWorkArea(WorkAreaFocusDirection::right, model);
+        case HotKeyCommand::focusWorkAreaUp: return gate.focusWorkArea(WorkAreaFocusDirection::up, model);
+        case HotKeyCommand::focusWorkAreaDown: return gate.focusWorkArea(WorkAreaFocusDirection::down, model);
+        case HotKeyCommand::assignWorkAreaLeft: return gate.assignFocusedWindow(WorkAreaFocusDirection::left, model);
+        case HotKeyCommand::assignWorkAreaRight: return gate.assignFocusedWindow(WorkAreaFocusDirection::right, model);
+        case HotKeyCommand::assignWorkAreaUp: return gate.assignFocusedWindow(WorkAreaFocusDirection::up, model);
+        case HotKeyCommand::assignWorkAreaDown: return gate.assignFocusedWindow(WorkAreaFocusDirection::down, model);
+        case HotKeyCommand::reorderStackEarlier:
+            return inGate([&](const ExplicitWorkspaceOperationCapability& c) { return workspace.reorderFocusedStackWindow(-1, c); });
+        case HotKeyCommand::reorderStackLater:
+            return inGate([&](const ExplicitWorkspaceOperationCapability& c) { return workspace.reorderFocusedStackWindow(+1, c); });
+        case HotKeyCommand::nextLayer:
+            return changingLayers([&](const ExplicitWorkspaceOperationCapability& c) { return workspace.activateAdjacentLayer(+1, std::nullopt, c); });
+        case HotKeyCommand::previousLayer:
+            return changingLayers([&](const ExplicitWorkspaceOperationCapability& c) { return workspace.activateAdjacentLayer(-1, std::nullopt, c); });
+        case HotKeyCommand::moveWindowToNextLayer:
+            return changingLayers([&](const ExplicitWorkspaceOperationCapability& c) { return workspace.moveFocusedWindowToNextLayer(std::nullopt, c); });
+        case HotKeyCommand::showCommandPalette:
+        case HotKeyCommand::resizeWorkArea:
+        case HotKeyCommand::findWindow:
+        case HotKeyCommand::findLayer: break;
+    }
+    // Served at the press; never queued.
+    return {};
+}
+
+void GlobalHotKeyManager::handleLayout(const std::string& layoutID) {
+    try {
+        const std::string message = workspace_->explicitController().setLayout(layoutID, std::nullopt, workspace_->explicitModel());
+        feedbackPresenter_->showLayout(nullptr);
+        log_.hotkey().info("[hotkey] " + message);
+    } catch (const std::exception& error) {
+        log_.hotkey().error(std::string("[hotkey] ") + error.what());
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,212 @@
+#pragma once
+
+// The system-wide keyboard shortcuts: the shortcut of every command and of
+// every layout, their files, their registration with the system's hot-key
+// service, and the road of a press to the command it stands for. A press
+// is checked on the main thread (settings import, management of the active
+// Desktop) and carried to the serial command queue, where it runs as an
+// explicit operation only while the Desktop's management lease still holds.
+//
+// The manager's state lives on the main thread; work on the command queue
+// uses only the workspace and the feedback presenter, and holds the manager
+// weakly.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
+#include "CorvaneCore/commands/HotKeySettingsArchive.hpp"
+#include "CorvaneCore/commands/HotKeyStore.hpp"
+#include "CorvaneCore/commands/HotKeyWorkspace.hpp"
+#include "CorvaneCore/commands/RecordedKeyEvent.hpp"
+#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvanePlatform/HotKeys.hpp"
+#include "CorvanePlatform/Notifications.hpp"
+#include "CorvanePlatform/Storage.hpp"
+
+namespace corvane {
+
+// The Desktop a press was made on and its management lease at that moment.
+struct HotKeyDeliveryAuthorization {
+    std::string nativeSpaceID;
+    DesktopManagementLease lease;
+
+    bool isCurrent(HotKeyWorkspace& workspace, const std::optional<std::string>& activeNativeSpaceID) const;
+};
+
+class GlobalHotKeyManager : public std::enable_shared_from_this<GlobalHotKeyManager> {
+public:
+    static constexpr const char* kDesiredEnabledKey = "hotkeysDesiredEnabled";
+    static constexpr const char* kCommandQueueLabel = "corvane.hotkeys.commands";
+    static constexpr const char* kLayersDidChange = "corvane.layers-did-change";
+    static constexpr const char* kWithheldManagementUnavailable = "active Desktop management unavailable";
+    static constexpr const char* kWithheldDesktopUnmanaged = "active Desktop unmanaged";
+
+    struct Collaborators {
+        Runtime& runtime;
+        const AppLog& log;
+        std::shared_ptr<HotKeyWorkspace> workspace;
+        std::shared_ptr<FeedbackPresenter> feedbackPresenter;
+        std::shared_ptr<HotKeyService> hotKeys;
+        std::shared_ptr<UserDefaults> defaults;
+        SemanticKeyResolver semanticKeyResolver;
+        std::shared_ptr<HotKeyStore> hotKeyStore;
+        std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore;
+        // The application's own notifications ("corvane.layers-did-change").
+        std::shared_ptr<NotificationCenter> notifications;
+        // Announces keyboard layout changes; none keeps the defaults fixed.
+        std::shared_ptr<NamedNotificationCenter> distributedNotifications;
+        // Given the first error of a failed import and the restorations that
+        // failed too, the error to report (and management paused when the
+        // settings could not be put back). None: the first error, or one
+        // naming every failed restoration.
+        std::function<std::exception_ptr(std::exception_ptr firstError, const std::vector<std::string>& restorationFailures)> settingsRollback;
+    };
+
+    // Nothing is registered until reconcileRegistration or start.
+    static std::shared_ptr<GlobalHotKeyManager> make(Collaborators collaborators, bool defaultDesiredEnabled);
+
+    // The press path (main thread).
+    void handle(std::uint32_t commandID);
+    std::optional<HotKeyBinding> binding(HotKeyCommand command) const;
+    bool isStarted() const { return isStarted_; }
+    bool desiredEnabled() const { return desiredEnabled_; }
+    const std::optional<std::string>& withheldReason() const { return withheldReason_; }
+    const std::vector<std::string>& registrationFailures() const { return registrationFailures_; }
+    const std::map<std::string, HotKeyBinding>& layoutBindings() const { return layoutBindings_; }
+
+    // Registration (main thread).
+    void reconcileRegistration(bool managementAvailable);
+    void start();
+    std::string pause();
+    std::string resume();
+    void shutdown();
+    // Either hot-key file needs a reset before it can be written.
+    bool recoveryRequired() const;
+
+    // Layout shortcuts, edited by the layout editor; each registers and saves
+    // as one step, or restores what it found. Then, after layouts were saved
+    // or deleted, the registrations follow the layouts.
+    std::string updateLayout(const std::string& layoutID, const std::string& title, const RecordedKeyEvent& event);
+    void renameLayoutBinding(const std::string& fromLayoutID, const std::string& toLayoutID, const std::string& title);
+    std::string clearLayoutBinding(const std::string& layoutID, const std::string& title);
+    void reloadLayoutHotKeys();
+    static std::uint32_t layoutCommandID(const std::string& layoutID);
+
+    // Shortcut editing (main thread): each change is registered and saved as
+    // one step, or not at all. Messages are for the settings status line.
+    std::string update(HotKeyCommand command, const RecordedKeyEvent& event);
+    std::string clear(HotKeyCommand command);
+    std::string resetToDefault(HotKeyCommand command);
+    bool isUsingDefaultBinding(HotKeyCommand command) const;
+    // Called after the defaults moved to a new keyboard layout.
+    std::function<void()> onBindingsRefreshed;
+
+    // The settings archive's section (main thread). An import is prepared on
+    // the main thread, writes both files on the settings-archive queue and
+    // takes the new state back on the main thread; `completion` gets the
+    // error, or none. Nothing is registered until the caller reconciles.
+    HotKeySettingsArchive settingsArchive() const;
+    void importSettingsArchiveInBackground(const HotKeySettingsArchive& archive, std::function<void(std::exception_ptr)> completion);
+    void endSettingsImport();
+    // Both files back to empty defaults, also when they could not be read.
+    void resetPersistentHotKeys();
+    // The restorations of a failed import that failed too, as one text.
+    static std::string restorationFailureText(const std::vector<std::string>& restorationFailures);
+
+    // Set by the settings archive while it applies an archive.
+    void setSettingsImportInProgress(bool inProgress) { settingsImportInProgress_ = inProgress; }
+
+    // The command palette's entries, installed once it exists (main thread).
+    std::function<void()> findWindowHandler;
+    std::function<void()> findLayerHandler;
+    std::function<void()> showCommandPaletteHandler;
+    std::function<void()> showResizeWorkAreaHandler;
+
+private:
+    GlobalHotKeyManager(Collaborators collaborators, bool defaultDesiredEnabled);
+
+    // Construction: the stored shortcuts merged over today's defaults.
+    // The stored command shortcuts that were accepted.
+    HotKeyBindings mergeStoredCommandBindings();
+    void mergeStoredLayoutBindings();
+    void assignNonConflictingDefaults(const HotKeyBindings& stored);
+    bool refuseStoredWithoutModifier(const HotKeyBinding& binding, const std::string& owner) const;
+
+    // The command queue.
+    void enqueue(HotKeyDeliveryAuthorization authorization, std::function<void(GlobalHotKeyManager&)> work);
+    void handleCommand(HotKeyCommand command);
+    std::string execute(HotKeyCommand command);
+    void handleLayout(const std::string& layoutID);
+
+    // Registration.
+    void installEventHandlerIfNeeded();
+    void registerCommand(HotKeyCommand command);
+    void unregisterCommand(HotKeyCommand command);
+    void registerInterfaceCommands();
+    void recordRegistrationFailure(const std::exception& error);
+    void suspendRegistration();
+    void suspendWorkspaceRegistration();
+    bool managementAvailable();
+    void registerLayoutHotKey(const std::string& layoutID, const std::string& title, std::uint32_t commandID);
+    void unregisterLayoutHotKey(const std::string& layoutID);
+    void unregisterAllLayoutHotKeys();
+    void saveLayoutHotKeys();
+    void restoreLayoutBinding(const std::string& layoutID, const std::optional<HotKeyBinding>& binding, bool wasDisabled);
+    void storeDesiredEnabled(bool enabled);
+
+    // Editing.
+    bool isLive(HotKeyCommand command) const;
+    std::string applyBinding(HotKeyCommand command, HotKeyBinding binding);
+    void restoreCommand(HotKeyCommand command, const std::optional<HotKeyBinding>& binding, bool wasDisabled, bool live);
+    void installKeyboardInputSourceObserver();
+    void refreshSemanticBindingsForCurrentKeyboardLayout();
+    void refreshDefaults();
+
+    // Settings archive.
+    struct PreparedHotKeyImport {
+        HotKeyBindings commands;
+        std::set<HotKeyCommand> disabled;
+    };
+    PreparedHotKeyImport prepareSettingsImport(const HotKeySettingsArchive& archive) const;
+    std::exception_ptr writeImportedFiles(const PreparedHotKeyImport& prepared, const LayoutHotKeySettings& layouts);
+
+    Runtime& runtime_;
+    const AppLog& log_;
+    std::shared_ptr<HotKeyWorkspace> workspace_;
+    std::shared_ptr<FeedbackPresenter> feedbackPresenter_;
+    std::shared_ptr<HotKeyService> hotKeys_;
+    std::shared_ptr<UserDefaults> defaults_;
+    SemanticKeyResolver semanticKeyResolver_;
+    std::shared_ptr<HotKeyStore> hotKeyStore_;
+    std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore_;
+    std::shared_ptr<NotificationCenter> notifications_;
+    std::shared_ptr<NamedNotificationCenter> distributedNotifications_;
+    std::shared_ptr<DispatchQueue> commandQueue_;
+    std::function<std::exception_ptr(std::exception_ptr, const std::vector<std::string>&)> settingsRollback_;
+    NotificationObserverToken keyboardInputSourceObserver_;
+
+    std::map<HotKeyCommand, HotKeyRegistration> hotKeyRefs_;
+    std::map<std::string, HotKeyRegistration> layoutHotKeyRefs_;
+    std::map<std::uint32_t, std::string> layoutIDsByCommandID_;
+    bool eventHandlerInstalled_ = false;
+    HotKeyBindings bindings_;
+    std::set<HotKeyCommand> disabledCommands_;
+    std::map<std::string, HotKeyBinding> layoutBindings_;
+    std::set<std::string> disabledLayoutBindingIDs_;
+    std::vector<std::string> registrationFailures_;
+    HotKeyBindings defaultBindings_;
+    bool isStarted_ = false;
+    bool desiredEnabled_ = true;
+    std::optional<std::string> withheldReason_;
+    bool settingsImportInProgress_ = false;
+    bool keyboardLayoutChangedDuringImport_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,187 @@
+// The hot-key section of the settings archive: export, import with the
+// previous files put back when a write fails, the end of an import, and the
+// reset of all hot-key settings.
+
+#include "CorvaneCore/archive/SettingsArchiveError.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+
+namespace corvane {
+
+namespace {
+
+std::exception_ptr defaultHotKeyRollbackResult(std::exception_ptr firstError, const std::vector<std::string>& restorationFailures) {
+    if (restorationFailures.empty()) return firstError;
+    return std::make_exception_ptr(
+        std::runtime_error("Settings recovery is incomplete. " + GlobalHotKeyManager::restorationFailureText(restorationFailures)));
+}
+
+std::string exceptionDescription(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& described) {
+        return described.what();
+    } catch (...) {
+        return "Unknown error.";
+    }
+}
+
+}  // namespace
+
+std::string GlobalHotKeyManager::restorationFailureText(const std::vector<std::string>& restorationFailures) {
+    std::string joined;
+    for (const std::string& failure : restorationFailures) joined += (joined.empty() ? "" : "; ") + failure;
+    return joined;
+}
+
+HotKeySettingsArchive GlobalHotKeyManager::settingsArchive() const {
+    HotKeySettingsArchive archive;
+    for (const auto& [command, binding] : bindings_) archive.commandBindings[std::to_string(hotKeyCommandID(command))] = binding;
+    for (const HotKeyCommand command : disabledCommands_) archive.disabledCommandIDs.insert(std::to_string(hotKeyCommandID(command)));
+    archive.layoutBindings = layoutBindings_;
+    archive.disabledLayoutBindingIDs = disabledLayoutBindingIDs_;
+    archive.desiredEnabled = desiredEnabled_;
+    return archive;
+}
+
+GlobalHotKeyManager::PreparedHotKeyImport GlobalHotKeyManager::prepareSettingsImport(const HotKeySettingsArchive& archive) const {
+    PreparedHotKeyImport prepared;
+    const auto& specifications = default_hot_key_bindings::specifications();
+    std::vector<std::pair<HotKeyCommand, HotKeyBinding>> archived;
+    for (const auto& [id, binding] : archive.commandBindings) {
+        const auto command = hotKeyCommandFromIDText(id);
+        if (!command) throw HotKeyStoreError::invalidCommand(id);
+        archived.emplace_back(*command, binding);
+    }
+    std::set<HotKeyCommand> disabled;
+    for (const std::string& id : archive.disabledCommandIDs) {
+        const auto command = hotKeyCommandFromIDText(id);
+        if (!command) throw HotKeyStoreError::invalidCommand(id);
+        disabled.insert(*command);
+    }
+    for (const auto& [command, binding] : archived) {
+        if (refuseStoredWithoutModifier(binding, hotKeyCommandTitle(command))) continue;
+        if (!binding.semanticKey) {
+            prepared.commands[command] = binding;
+            continue;
+        }
+        const auto specification = specifications.find(command);
+        if (specification == specifications.end() || upperCasedHotKeyText(*binding.semanticKey) != upperCasedHotKeyText(specification->second.key) ||
+            binding.modifiers != specification->second.modifiers) {
+            continue;
+        }
+        const std::string key = upperCasedHotKeyText(specification->second.key);
+        if (const auto keyCode = semanticKeyResolver_(key)) {
+            prepared.commands[command] = HotKeyBinding{*keyCode, binding.modifiers, hotKeyDisplayText(binding.modifiers, key), key};
+        }
+    }
+    for (const HotKeyCommand command : disabled) {
+        prepared.disabled.insert(command);
+        prepared.commands.erase(command);
+    }
+    const auto missing = [&](HotKeyCommand command) { return !prepared.commands.contains(command) && !prepared.disabled.contains(command); };
+    if (missing(HotKeyCommand::showCommandPalette)) {
+        if (const auto found = defaultBindings_.find(HotKeyCommand::showCommandPalette); found != defaultBindings_.end()) {
+            prepared.commands[HotKeyCommand::showCommandPalette] = found->second;
+        }
+    }
+    for (const HotKeyCommand command :
+         {HotKeyCommand::resizeWorkArea, HotKeyCommand::findWindow, HotKeyCommand::reorderStackEarlier, HotKeyCommand::reorderStackLater}) {
+        if (!missing(command)) continue;
+        if (auto binding = default_hot_key_bindings::nonConflictingBinding(command, defaultBindings_, prepared.commands, archive.layoutBindings)) {
+            prepared.commands[command] = *binding;
+        }
+    }
+    return prepared;
+}
+
+void GlobalHotKeyManager::importSettingsArchiveInBackground(const HotKeySettingsArchive& archive, std::function<void(std::exception_ptr)> completion) {
+    PreparedHotKeyImport prepared;
+    try {
+        prepared = prepareSettingsImport(archive);
+    } catch (...) {
+        completion(std::current_exception());
+        return;
+    }
+    LayoutHotKeySettings layouts{{}, archive.disabledLayoutBindingIDs};
+    for (const auto& [layoutID, binding] : archive.layoutBindings) {
+        if (!refuseStoredWithoutModifier(binding, layoutID)) layouts.bindings[layoutID] = binding;
+    }
+    suspendRegistration();
+    std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
+    std::shared_ptr<DispatchQueue> mainQueue = runtime_.mainQueue();
+    const bool desiredEnabled = archive.desiredEnabled;
+    runtime_.makeSerialQueue("corvane.settings-archive")->async([weakManager, mainQueue, prepared, layouts, desiredEnabled, completion] {
+        const auto manager = weakManager.lock();
+        if (!manager) return;
+        std::exception_ptr error = manager->writeImportedFiles(prepared, layouts);
+        mainQueue->async([weakManager, prepared, layouts, desiredEnabled, completion, error] {
+            const auto current = weakManager.lock();
+            if (current && !error) {
+                current->bindings_ = prepared.commands;
+                current->disabledCommands_ = prepared.disabled;
+                current->layoutBindings_ = layouts.bindings;
+                current->disabledLayoutBindingIDs_ = layouts.disabled;
+                current->storeDesiredEnabled(desiredEnabled);
+            }
+            completion(error);
+        });
+    });
+}
+
+// On the settings-archive queue: both files written, or both put back.
+std::exception_ptr GlobalHotKeyManager::writeImportedFiles(const PreparedHotKeyImport& prepared, const LayoutHotKeySettings& layouts) {
+    const HotKeyStore::File::State previousCommands = hotKeyStore_->file().state();
+    const LayoutHotKeyStore::File::State previousLayouts = layoutHotKeyStore_->file().state();
+    try {
+        hotKeyStore_->replaceForImport(prepared.commands, prepared.disabled);
+        layoutHotKeyStore_->file().replace(layouts);
+        return nullptr;
+    } catch (...) {
+        const std::exception_ptr firstError = std::current_exception();
+        std::vector<std::string> restorationFailures;
+        try {
+            hotKeyStore_->file().restore(previousCommands);
+        } catch (...) {
+            restorationFailures.push_back("command hotkeys: " + exceptionDescription(std::current_exception()));
+        }
+        try {
+            layoutHotKeyStore_->file().restore(previousLayouts);
+        } catch (...) {
+            restorationFailures.push_back("layout hotkeys: " + exceptionDescription(std::current_exception()));
+        }
+        return settingsRollback_ ? settingsRollback_(firstError, restorationFailures) : defaultHotKeyRollbackResult(firstError, restorationFailures);
+    }
+}
+
+void GlobalHotKeyManager::endSettingsImport() {
+    settingsImportInProgress_ = false;
+    if (!std::exchange(keyboardLayoutChangedDuringImport_, false)) return;
+    suspendRegistration();
+    refreshDefaults();
+    try {
+        const PreparedHotKeyImport prepared = prepareSettingsImport(settingsArchive());
+        bindings_ = prepared.commands;
+        disabledCommands_ = prepared.disabled;
+    } catch (const std::exception&) {
+        // The bindings in force stay; the next edit or import tries again.
+    }
+    try {
+        reconcileRegistration(managementAvailable());
+    } catch (const std::exception&) {
+        // Reported by the caller's own reconciliation.
+    }
+}
+
+void GlobalHotKeyManager::resetPersistentHotKeys() {
+    if (settingsImportInProgress_) throw SettingsArchiveError::busy();
+    suspendRegistration();
+    hotKeyStore_->file().replace(CommandHotKeySettings{});
+    layoutHotKeyStore_->file().replace(LayoutHotKeySettings{});
+    refreshDefaults();
+    bindings_ = defaultBindings_;
+    disabledCommands_.clear();
+    layoutBindings_.clear();
+    disabledLayoutBindingIDs_.clear();
+}
+
+}  // namespace corvane

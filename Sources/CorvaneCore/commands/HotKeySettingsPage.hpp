@@ -1,0 +1,85 @@
+#pragma once
+
+// The Keyboard Shortcuts page without its widgets: the sections and rows
+// with their texts and enabled states, the recording of a new shortcut,
+// the status line and its colour, and which keys the page swallows. Every
+// change goes through the hot-key manager; the page shows its state and its
+// answers. Main thread only.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+
+namespace corvane {
+
+class HotKeySettingsPage : public std::enable_shared_from_this<HotKeySettingsPage> {
+public:
+    static constexpr std::uint32_t kEscapeKeyCode = 53;
+
+    struct Section {
+        std::string title;
+        std::vector<HotKeyCommand> commands;
+    };
+
+    // What one row shows.
+    struct Row {
+        std::string symbol;
+        std::string title;
+        std::string shortcutTitle;
+        std::string shortcutToolTip;
+        std::string shortcutAccessibilityLabel;
+        std::string clearToolTip;
+        std::string clearAccessibilityLabel;
+        std::string resetToolTip;
+        std::string resetAccessibilityLabel;
+        bool isRecording = false;
+        bool clearEnabled = false;
+        bool resetEnabled = false;
+    };
+
+    enum class StatusTone { secondary, error };
+
+    static const std::vector<Section>& sections();
+    static std::string settingsSymbol(HotKeyCommand command);
+    static std::string settingsTitle(HotKeyCommand command);
+
+    // The page refreshes itself when the manager moves the defaults.
+    static std::shared_ptr<HotKeySettingsPage> make(std::shared_ptr<GlobalHotKeyManager> manager);
+
+    // The page's rows are built (the content view) or forgotten (its window
+    // closed); recording ends with either.
+    void open();
+    void close();
+    bool isOpen() const { return !rows_.empty(); }
+
+    const Row& row(HotKeyCommand command) const { return rows_.at(command); }
+    std::optional<HotKeyCommand> activeCommand() const { return activeCommand_; }
+    const std::string& statusText() const { return statusText_; }
+    StatusTone statusTone() const { return statusTone_; }
+
+    void refreshLabels();
+    void startRecording(HotKeyCommand command);
+    // The application-local key monitor: true when the page takes the key
+    // (only while recording).
+    bool handleKeyDown(const RecordedKeyEvent& event);
+    void clearShortcut(HotKeyCommand command);
+    void resetToDefault(HotKeyCommand command);
+
+private:
+    explicit HotKeySettingsPage(std::shared_ptr<GlobalHotKeyManager> manager) : manager_(std::move(manager)) {}
+    Row makeRow(HotKeyCommand command) const;
+    void capture(const RecordedKeyEvent& event);
+    void showStatus(std::string text, StatusTone tone);
+
+    std::shared_ptr<GlobalHotKeyManager> manager_;
+    std::map<HotKeyCommand, Row> rows_;
+    std::optional<HotKeyCommand> activeCommand_;
+    std::string statusText_;
+    StatusTone statusTone_ = StatusTone::secondary;
+};
+
+}  // namespace corvane

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the hot-key manager uses of the workspace: whether management may
+// act on the active Desktop, the layouts, the explicit-operation gate with
+// the model operations it runs, and the stack and layer commands. The
+// layout manager provides it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvaneCore/model/LayoutDefinition.hpp"
+
+namespace corvane {
+
+class HotKeyWorkspace {
+public:
+    virtual ~HotKeyWorkspace() = default;
+
+    virtual EffectiveManagementAvailability effectiveManagementAvailability() = 0;
+    // The management key of the Desktop active now; none when it has none.
+    virtual std::optional<std::string> activeDesktopManagementKey() = 0;
+    // Whether the lease still holds for that Desktop (pending not permitted).
+    virtual bool managementLeaseIsCurrent(const DesktopManagementLease& lease, const std::string& activeNativeSpaceID) = 0;
+    // Read on the model queue.
+    virtual std::vector<LayoutDefinition> layoutDefinitions() = 0;
+
+    virtual ExplicitLayoutController& explicitController() = 0;
+    virtual ExplicitWorkspaceModelAdapter& explicitModel() = 0;
+
+    // Run inside an explicit operation; each returns its message.
+    virtual std::string reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) = 0;
+    virtual std::string activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID,
+                                              const ExplicitWorkspaceOperationCapability& capability) = 0;
+    virtual std::string moveFocusedWindowToNextLayer(const std::optional<std::string>& nativeSpaceID,
+                                                     const ExplicitWorkspaceOperationCapability& capability) = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,63 @@
+// Global hot keys in the start-up routine: the two shortcut files in the
+// settings folder and the manager (step 14), their registration once the
+// start-up knows whether management may act (step 17.2).
+
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/HotKeyStore.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
+#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
+#include "CorvaneCore/shell/PrivateFolder.hpp"
+#include "CorvanePlatform/KeyboardLayout.hpp"
+
+namespace corvane {
+
+namespace {
+
+// A failed hot-key import whose files could not all be put back keeps
+// management paused until the user looks at the settings.
+std::function<std::exception_ptr(std::exception_ptr, const std::vector<std::string>&)> hotKeyImportRollback(
+    std::shared_ptr<ManagementStateController> managementState) {
+    return [managementState](std::exception_ptr firstError, const std::vector<std::string>& restorationFailures) -> std::exception_ptr {
+        if (restorationFailures.empty()) return firstError;
+        const std::string reason =
+            "Settings recovery is incomplete. Management remains paused. " + GlobalHotKeyManager::restorationFailureText(restorationFailures);
+        managementState->setSafetyPause(safety_pause_source::kSettingsImportRollback, reason);
+        return std::make_exception_ptr(std::runtime_error(reason));
+    };
+}
+
+}  // namespace
+
+void CorvaneAppSession::buildHotKeys() {
+    PlatformServices& platform = services_.platform;
+    const std::filesystem::path folder = settingsFolder(platform.applicationSupportDirectory);
+    const SettingsFile settingsFile(log_.hotkey());
+    components_.hotKeyStore = std::make_shared<HotKeyStore>(runtime_, settingsFile, folder / "hotkeys.json");
+    components_.layoutHotKeyStore = std::make_shared<LayoutHotKeyStore>(runtime_, settingsFile, folder / "layout-hotkeys.json");
+
+    auto workspace = std::make_shared<LayoutManagerHotKeyWorkspace>(components_.layoutManager, components_.desktopManagementStore,
+                                                                    components_.explicitGate, std::make_shared<UnbuiltExplicitModelOperations>());
+    std::shared_ptr<KeyboardLayout> keyboard = platform.keyboardLayout;
+    SemanticKeyResolver resolver = [keyboard](const std::string& character) -> std::optional<std::uint32_t> {
+        if (!keyboard) return std::nullopt;
+        return keyboard->keyCode(character);
+    };
+    components_.hotKeyManager = GlobalHotKeyManager::make({runtime_, log_, std::move(workspace), std::make_shared<NoFeedbackPresenter>(), platform.hotKeys,
+                                                           platform.userDefaults, std::move(resolver), components_.hotKeyStore,
+                                                           components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
+                                                           hotKeyImportRollback(components_.managementState)},
+                                                          configuration_.hotKeysEnabled);
+}
+
+void CorvaneAppSession::reconcileHotKeyRegistration() {
+    try {
+        components_.hotKeyManager->reconcileRegistration(components_.layoutManager->effectiveManagementAvailability().isAvailable());
+    } catch (const std::exception& error) {
+        log_.hotkey().error(std::string("Hotkey event handling could not start: ") + error.what());
+    }
+}
+
+}  // namespace corvane

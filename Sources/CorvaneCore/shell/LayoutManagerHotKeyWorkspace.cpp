@@ -1,0 +1,42 @@
+#include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
+
+#include <stdexcept>
+
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+
+namespace corvane {
+
+LayoutManagerHotKeyWorkspace::LayoutManagerHotKeyWorkspace(std::shared_ptr<LayoutManager> layoutManager,
+                                                           std::shared_ptr<DesktopManagementStore> managementStore,
+                                                           std::shared_ptr<ExplicitLayoutController> gate,
+                                                           std::shared_ptr<ExplicitWorkspaceModelAdapter> model)
+    : layoutManager_(std::move(layoutManager)), managementStore_(std::move(managementStore)), gate_(std::move(gate)), model_(std::move(model)) {}
+
+EffectiveManagementAvailability LayoutManagerHotKeyWorkspace::effectiveManagementAvailability() {
+    return layoutManager_->effectiveManagementAvailability();
+}
+
+std::optional<std::string> LayoutManagerHotKeyWorkspace::activeDesktopManagementKey() {
+    return layoutManager_->activeDesktopManagementSnapshot().nativeSpaceID;
+}
+
+bool LayoutManagerHotKeyWorkspace::managementLeaseIsCurrent(const DesktopManagementLease& lease, const std::string& activeNativeSpaceID) {
+    return managementStore_->isCurrent(lease, activeNativeSpaceID, /*permitsPending=*/false);
+}
+
+std::vector<LayoutDefinition> LayoutManagerHotKeyWorkspace::layoutDefinitions() { return layoutManager_->layoutDefinitions(); }
+
+std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int, const ExplicitWorkspaceOperationCapability&) {
+    throw std::runtime_error("moving a window within its stack is not available in this build.");
+}
+
+std::string LayoutManagerHotKeyWorkspace::activateAdjacentLayer(int, const std::optional<std::string>&, const ExplicitWorkspaceOperationCapability&) {
+    throw std::runtime_error("switching layers is not available in this build.");
+}
+
+std::string LayoutManagerHotKeyWorkspace::moveFocusedWindowToNextLayer(const std::optional<std::string>&, const ExplicitWorkspaceOperationCapability&) {
+    throw std::runtime_error("moving a window to another layer is not available in this build.");
+}
+
+}  // namespace corvane

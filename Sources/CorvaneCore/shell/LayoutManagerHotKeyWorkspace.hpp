@@ -1,0 +1,41 @@
+#pragma once
+
+// The workspace as the hot-key manager sees it, answered by the layout
+// manager, the Desktop management store and the explicit-operation gate.
+// The stack reorder and the layer commands belong to subsystems not built
+// yet and say so.
+
+#include <memory>
+
+#include "CorvaneCore/commands/HotKeyWorkspace.hpp"
+
+namespace corvane {
+
+class DesktopManagementStore;
+class LayoutManager;
+
+class LayoutManagerHotKeyWorkspace final : public HotKeyWorkspace {
+public:
+    LayoutManagerHotKeyWorkspace(std::shared_ptr<LayoutManager> layoutManager, std::shared_ptr<DesktopManagementStore> managementStore,
+                                 std::shared_ptr<ExplicitLayoutController> gate, std::shared_ptr<ExplicitWorkspaceModelAdapter> model);
+
+    EffectiveManagementAvailability effectiveManagementAvailability() override;
+    std::optional<std::string> activeDesktopManagementKey() override;
+    bool managementLeaseIsCurrent(const DesktopManagementLease& lease, const std::string& activeNativeSpaceID) override;
+    std::vector<LayoutDefinition> layoutDefinitions() override;
+    ExplicitLayoutController& explicitController() override { return *gate_; }
+    ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
+    std::string reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) override;
+    std::string activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID,
+                                      const ExplicitWorkspaceOperationCapability& capability) override;
+    std::string moveFocusedWindowToNextLayer(const std::optional<std::string>& nativeSpaceID,
+                                             const ExplicitWorkspaceOperationCapability& capability) override;
+
+private:
+    std::shared_ptr<LayoutManager> layoutManager_;
+    std::shared_ptr<DesktopManagementStore> managementStore_;
+    std::shared_ptr<ExplicitLayoutController> gate_;
+    std::shared_ptr<ExplicitWorkspaceModelAdapter> model_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
+#include "Support/commands/KeyboardLayoutTables.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::bindingJSON;
+using testing::HotKeyManagerWorld;
+
+constexpr std::uint32_t kOption = hot_key_modifier::kOption;
+constexpr std::uint32_t kCommand = hot_key_modifier::kCommand;
+
+TEST(GlobalHotKeyManager, BringsStoredShortcutsOfEarlierReleasesUpToDate) {
+    struct Case {
+        const char* name;
+        nlohmann::json stored;
+        HotKeyCommand command;
+        std::optional<HotKeyBinding> expected;
+    };
+    const HotKeyBinding palette{44, kCommand, "Command+/", "/"};
+    const std::vector<Case> cases{
+        {"retired Option+P semantic default", {{"35", bindingJSON(35, kOption, "Option+P", "P")}}, HotKeyCommand::showCommandPalette, palette},
+        {"legacy fixed-key default", {{"35", bindingJSON(35, kOption, "Option+P")}}, HotKeyCommand::showCommandPalette, palette},
+        {"recorded shortcut", {{"39", bindingJSON(16, 0x1800, "Control+Option+Y")}}, HotKeyCommand::reorderStackLater,
+         HotKeyBinding{16, 0x1800, "Control+Option+Y", std::nullopt}},
+        {"semantic key with other modifiers", {{"6", bindingJSON(4, 0x1000, "Control+H", "H")}}, HotKeyCommand::focusWorkAreaLeft, std::nullopt},
+        {"semantic default follows the key", {{"6", bindingJSON(99, kOption, "Option+H", "h")}}, HotKeyCommand::focusWorkAreaLeft,
+         HotKeyBinding{4, kOption, "Option+H", "H"}},
+        {"Option+F taken by another command", {{"6", bindingJSON(3, kOption, "Option+F")}}, HotKeyCommand::findWindow, std::nullopt},
+        {"disabled command", nlohmann::json::object(), HotKeyCommand::focusWorkAreaRight, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HotKeyManagerWorld world;
+        world.storeCommands(c.stored, {"7"});
+        EXPECT_EQ(world.open().binding(c.command), c.expected);
+    }
+}
+
+TEST(GlobalHotKeyManager, RefusesAStoredShortcutWithoutModifierAndKeepsTheDefault) {
+    HotKeyManagerWorld world;
+    world.storeCommands({{"6", bindingJSON(4, 0, "H")}, {"39", bindingJSON(16, 0x1800, "Control+Option+Y")}});
+    world.storeLayouts({{"full", bindingJSON(5, 0, "G")}});
+    GlobalHotKeyManager& manager = world.open();
+    EXPECT_EQ(manager.binding(HotKeyCommand::focusWorkAreaLeft), (HotKeyBinding{4, kOption, "Option+H", "H"}));
+    EXPECT_EQ(manager.binding(HotKeyCommand::reorderStackLater)->display, "Control+Option+Y");
+    EXPECT_TRUE(manager.layoutBindings().empty());
+    const auto lines = world.systemLog.messages("hotkey");
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[hotkey] Ignored stored shortcut 'H' for 'Focus WorkArea left': Use at least one modifier key: Command, Control, Option, or Shift."),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "[hotkey] Ignored stored shortcut 'G' for 'full': Use at least one modifier key: Command, Control, Option, or Shift."),
+              lines.end());
+}
+
+TEST(GlobalHotKeyManager, DefaultsFollowTheKeyboardLayoutAndDropRetiredLayoutDefaults) {
+    HotKeyManagerWorld world;
+    world.keyboard->selectLayout(testing::dvorakKeys());
+    world.storeLayouts({{"full", bindingJSON(3, 0xA00, "Option+Shift+F")}, {"split-30-70", bindingJSON(5, 0xA00, "Option+Shift+G")}}, {"split-30-70"});
+    GlobalHotKeyManager& manager = world.open();
+    EXPECT_EQ(manager.binding(HotKeyCommand::focusWorkAreaLeft), (HotKeyBinding{38, kOption, "Option+H", "H"}));
+    EXPECT_EQ(manager.layoutBindings().size(), 1u);
+    EXPECT_TRUE(manager.layoutBindings().contains("split-30-70"));
+
+    HotKeyManagerWorld shiftedSlash;
+    shiftedSlash.keyboard->selectLayout(testing::shiftedSlashKeys());
+    EXPECT_FALSE(shiftedSlash.open().binding(HotKeyCommand::showCommandPalette));
+}
+
+TEST(GlobalHotKeyManager, AStoredChoiceOfWhetherHotKeysAreWantedWinsOverTheDefault) {
+    HotKeyManagerWorld world;
+    EXPECT_FALSE(world.open(false).desiredEnabled());
+    world.defaults->setValue(GlobalHotKeyManager::kDesiredEnabledKey, false);
+    GlobalHotKeyManager& manager = world.open(true);
+    EXPECT_FALSE(manager.desiredEnabled());
+    manager.reconcileRegistration(true);
+    EXPECT_TRUE(world.hotKeys->registrations().empty());
+}
+
+class HotKeyPressTest : public ::testing::Test {
+protected:
+    HotKeyPressTest() {
+        world.workspace->layouts = {{"full", "Full", std::nullopt, {}}};
+        world.storeLayouts({{"full", bindingJSON(5, 0x1800, "Control+Option+G")}});
+        GlobalHotKeyManager& manager = world.open();
+        manager.showCommandPaletteHandler = [this] { handled.push_back("palette"); };
+        manager.findWindowHandler = [this] { handled.push_back("find window"); };
+        manager.findLayerHandler = [this] { handled.push_back("find layer"); };
+        manager.showResizeWorkAreaHandler = [this] { handled.push_back("resize"); };
+        manager.reconcileRegistration(true);
+        world.notifications->addObserver(GlobalHotKeyManager::kLayersDidChange, [this](const Notification&) { ++layerChanges; });
+    }
+
+    std::vector<std::string> hotkeyLines() const { return world.systemLog.messages("hotkey"); }
+
+    HotKeyManagerWorld world;
+    std::vector<std::string> handled;
+    int layerChanges = 0;
+};
+
+TEST_F(HotKeyPressTest, ACommandRunsAsAnExplicitOperationAndItsMessageIsLogged) {
+    world.press(4, kOption);
+    EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea left"});
+    EXPECT_EQ(hotkeyLines().back(), "[hotkey] Done.");
+    EXPECT_EQ(world.tracesNamed("hotkey.received"), 1u);
+    EXPECT_EQ(world.tracesNamed("hotkey.command-start"), 1u);
+
+    world.press(5, 0x1800);
+    EXPECT_EQ(world.workspace->model().operations().back(), "setLayout full");
+    EXPECT_EQ(world.feedback->shown(), std::vector<std::string>{"layout"});
+}
+
+TEST_F(HotKeyPressTest, NothingActsDuringASettingsImport) {
+    world.manager->setSettingsImportInProgress(true);
+    world.manager->handle(35);
+    world.manager->handle(6);
+    world.runtime.runUntilIdle(5);
+    EXPECT_TRUE(handled.empty());
+    EXPECT_TRUE(world.workspace->model().calls.empty());
+    EXPECT_TRUE(hotkeyLines().empty() || hotkeyLines().back().find("Ignored") == std::string::npos);
+}
+
+TEST_F(HotKeyPressTest, WithoutManagementOnlyThePaletteWindowAndLayerSearchesAct) {
+    world.workspace->showDesktop("U2", false);
+    for (const std::uint32_t id : {35u, 37u, 43u, 36u, 6u}) world.manager->handle(id);
+    world.runtime.runUntilIdle(5);
+    EXPECT_EQ(handled, (std::vector<std::string>{"palette", "find window", "find layer"}));
+    const auto lines = hotkeyLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "[hotkey] Ignored because management is unavailable."), 2);
+    EXPECT_TRUE(world.workspace->model().calls.empty());
+}
+
+TEST_F(HotKeyPressTest, APressIsDroppedSilentlyWhenTheDesktopChangesBeforeItRunsAndUnknownIdsAreIgnored) {
+    world.manager->handle(6);
+    world.workspace->showDesktop("U2", true);
+    world.runtime.runUntilIdle(5);
+    EXPECT_TRUE(world.workspace->model().calls.empty());
+    EXPECT_EQ(world.tracesNamed("hotkey.command-start"), 0u);
+
+    world.manager->handle(5);
+    world.runtime.runUntilIdle(5);
+    EXPECT_EQ(world.tracesNamed("hotkey.received"), 1u);
+
+    world.manager->handle(6);
+    world.runtime.runUntilIdle(5);
+    EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"focusWorkArea left"});
+}
+
+TEST_F(HotKeyPressTest, LayerCommandsAnnounceTheChangeAndShowTheirFailures) {
+    world.manager->handle(40);
+    world.manager->handle(42);
+    world.runtime.runUntilIdle(5);
+    EXPECT_EQ(world.workspace->calls(), (std::vector<std::string>{"layer 1", "move to next layer"}));
+    EXPECT_EQ(layerChanges, 2);
+    EXPECT_EQ(world.feedback->shown(), std::vector<std::string>{"layer"});
+
+    world.workspace->error = std::make_exception_ptr(std::runtime_error("This Desktop has only one layer."));
+    world.manager->handle(41);
+    world.runtime.runUntilIdle(5);
+    EXPECT_EQ(layerChanges, 2);
+    EXPECT_EQ(world.feedback->shown().back(), "layer error: This Desktop has only one layer.");
+    EXPECT_EQ(hotkeyLines().back(), "[hotkey] This Desktop has only one layer.");
+}
+
+TEST_F(HotKeyPressTest, APressOfAnotherSignatureIsIgnored) {
+    ASSERT_TRUE(world.hotKeys->registerHotKey(9, kOption, HotKeyID{0x41424344, 6}));
+    world.press(9, kOption);
+    EXPECT_TRUE(world.workspace->model().calls.empty());
+}
+
+}  // namespace
+}  // namespace corvane
