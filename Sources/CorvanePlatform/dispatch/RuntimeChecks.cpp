@@ -4,7 +4,12 @@
 
 namespace corvane::runtime_checks {
 
-std::string quotedLabel(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quotedLabel(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 namespace {
 
