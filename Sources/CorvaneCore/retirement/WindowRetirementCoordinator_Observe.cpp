@@ -296,9 +296,10 @@ void WindowRetirementCoordinator::decideDestroyedAndAbsent(ObservationPass& pass
 
     const bool observerConfirmed = observerConfirmationCompletesProof(identity, record, state);
     if (record.corroboratedAbsenceCount >= parameters_.requiredCorroborationCount || observerConfirmed) {
+        // Every authorisation of the pass shares the capture the state holds.
         const auto& authorization = state.authorizationsByTrackingID
                                         .insert_or_assign(trackingID, issueAuthorization(observation, state, WindowRetirementReason::destroyedAndCorroborated,
-                                                                                         pass.signature, pass.now))
+                                                                                         state.currentCaptureSignature, pass.now))
                                         .first->second;
         pass.decide(Disposition::Authorized{authorization});
         pass.trace("window.retirement.authorized",
@@ -314,7 +315,7 @@ void WindowRetirementCoordinator::decideDestroyedAndAbsent(ObservationPass& pass
 
 WindowRetirementAuthorization WindowRetirementCoordinator::issueAuthorization(const WindowRetirementObservation& observation, const State& state,
                                                                               WindowRetirementReason reason,
-                                                                              std::optional<WindowRetirementSnapshotSignature> captureSignature,
+                                                                              SharedWindowRetirementSnapshotSignature captureSignature,
                                                                               double now) const {
     return WindowRetirementAuthorization{
         .id = uuids_->makeUuid(),

@@ -4,12 +4,7 @@
 
 namespace corvane::runtime_checks {
 
-std::string quotedLabel(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
+std::string quotedLabel(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 namespace {
 
