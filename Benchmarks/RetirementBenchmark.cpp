@@ -6,6 +6,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/dispatch/StandardErrorSystemLog.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +14,6 @@
 
 namespace corvane {
 namespace {
-
-class DiscardingSystemLog final : public SystemLog {
-public:
-    void write(const LogEntry&) override {}
-};
 
 Uuid benchmarkTrackingID(std::uint32_t number) {
     char text[37];
@@ -33,7 +29,8 @@ void observeTrackedWindows(benchmark::State& state) {
     const std::uint32_t perProcess = windowCount / 10;
     ProductionRuntime runtime;
     SessionHealthMonitor sessionHealth;
-    DiscardingSystemLog systemLog;
+    // The production log: trace lines are debug entries it does not write.
+    StandardErrorSystemLog systemLog;
     AppLog log(runtime.clock(), systemLog, sessionHealth);
     double uptime = 1000;
     WindowRetirementCoordinator coordinator(runtime, log, {}, [&] { return uptime; });

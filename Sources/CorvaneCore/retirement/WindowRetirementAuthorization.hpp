@@ -34,7 +34,7 @@ struct WindowRetirementAuthorization {
     std::optional<std::int64_t> workAreaID{};
     std::uint64_t transitionGeneration = 0;
     std::uint64_t observationGeneration = 0;
-    std::optional<WindowRetirementSnapshotSignature> captureSignature{};
+    SharedWindowRetirementSnapshotSignature captureSignature{};
     WindowRetirementReason reason = WindowRetirementReason::processTerminated;
     double issuedAtUptime = 0;
 

@@ -23,7 +23,7 @@ struct WindowRetirementCommitValidation {
     bool freshWrapperRecovered = false;
     // The last three are not read for a terminated process's window.
     WindowRetirementCaptureHealth captureHealth = WindowRetirementCaptureHealth::empty;
-    std::optional<WindowRetirementSnapshotSignature> captureSignature{};
+    SharedWindowRetirementSnapshotSignature captureSignature{};
     bool targetProcessEvidenceIsPresent = false;
 
     friend bool operator==(const WindowRetirementCommitValidation&, const WindowRetirementCommitValidation&) = default;

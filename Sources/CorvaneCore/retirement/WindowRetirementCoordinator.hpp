@@ -114,7 +114,7 @@ public:
         double transitionStartedAtUptime = std::numeric_limits<double>::lowest();
         std::uint64_t observationGeneration = 0;
         WindowRetirementCaptureHealth currentCaptureHealth = WindowRetirementCaptureHealth::empty;
-        std::optional<WindowRetirementSnapshotSignature> currentCaptureSignature{};
+        SharedWindowRetirementSnapshotSignature currentCaptureSignature{};
         WindowRetirementQuarantineState quarantine = WindowRetirementQuarantineState::normal;
         // Absent: the quarantine covers every Desktop.
         std::optional<std::string> quarantineProfileID{};
@@ -225,7 +225,7 @@ private:
     void decideObservation(ObservationPass& pass, const WindowRetirementObservation& observation, State& state) const;
     void decideDestroyedAndAbsent(ObservationPass& pass, const WindowRetirementObservation& observation, State& state) const;
     WindowRetirementAuthorization issueAuthorization(const WindowRetirementObservation& observation, const State& state, WindowRetirementReason reason,
-                                                     std::optional<WindowRetirementSnapshotSignature> captureSignature, double now) const;
+                                                     SharedWindowRetirementSnapshotSignature captureSignature, double now) const;
 
     // Evidence.
     bool hasCurrentDestructionEvidence(const NativeWindowIdentity& nativeIdentity, const State& state) const;

@@ -60,6 +60,13 @@ struct WindowRetirementCoordinator::ObservationPass {
         return entry->second;
     }
 
+    // Whether the capture lists the window (a layer-0 row of its process
+    // with its number), from the rows of its process alone.
+    bool captureLists(const NativeWindowIdentity& identity) {
+        return std::ranges::any_of(entriesOwnedBy(identity.process.pid),
+                                   [&](const auto& entry) { return entry.layer == 0 && entry.windowID == identity.windowID; });
+    }
+
     void trace(std::string event, std::initializer_list<std::pair<const std::string, std::string>> extra) {
         const auto& o = *observation;
         TraceDetails details = retirement_trace::windowDetails(o.trackingID, o.nativeIdentity, o.processIdentity, o.profileID, o.workAreaID,
@@ -116,7 +123,7 @@ void WindowRetirementCoordinator::decideObservation(ObservationPass& pass, const
     pass.begin(observation, state);
     const Uuid& trackingID = observation.trackingID;
     const std::optional<NativeWindowIdentity>& identity = observation.nativeIdentity;
-    const bool isListed = observation.exactCGWindowIsPresent || (identity && pass.signature && pass.signature->contains(*identity));
+    const bool isListed = observation.exactCGWindowIsPresent || (identity && pass.signature && pass.captureLists(*identity));
 
     // A window of a terminated process goes whatever else is seen.
     if (observation.processIdentity && state.terminatedProcesses.contains(*observation.processIdentity) && identity &&
@@ -296,9 +303,10 @@ void WindowRetirementCoordinator::decideDestroyedAndAbsent(ObservationPass& pass
 
     const bool observerConfirmed = observerConfirmationCompletesProof(identity, record, state);
     if (record.corroboratedAbsenceCount >= parameters_.requiredCorroborationCount || observerConfirmed) {
+        // Every authorisation of the pass shares the capture the state holds.
         const auto& authorization = state.authorizationsByTrackingID
                                         .insert_or_assign(trackingID, issueAuthorization(observation, state, WindowRetirementReason::destroyedAndCorroborated,
-                                                                                         pass.signature, pass.now))
+                                                                                         state.currentCaptureSignature, pass.now))
                                         .first->second;
         pass.decide(Disposition::Authorized{authorization});
         pass.trace("window.retirement.authorized",
@@ -314,7 +322,7 @@ void WindowRetirementCoordinator::decideDestroyedAndAbsent(ObservationPass& pass
 
 WindowRetirementAuthorization WindowRetirementCoordinator::issueAuthorization(const WindowRetirementObservation& observation, const State& state,
                                                                               WindowRetirementReason reason,
-                                                                              std::optional<WindowRetirementSnapshotSignature> captureSignature,
+                                                                              SharedWindowRetirementSnapshotSignature captureSignature,
                                                                               double now) const {
     return WindowRetirementAuthorization{
         .id = uuids_->makeUuid(),

@@ -15,10 +15,12 @@ void addWindowKeys(TraceDetails& details, const std::optional<NativeWindowIdenti
 TraceDetails windowDetails(const Uuid& trackingID, const std::optional<NativeWindowIdentity>& nativeIdentity,
                            const std::optional<ProcessInstanceIdentity>& processIdentity, const std::string& profileID,
                            const std::optional<std::int64_t>& workAreaID, std::uint64_t transitionGeneration) {
-    TraceDetails details{{"trackingID", trackingID.uuidString()},
-                         {"profileID", profileID},
-                         {"workAreaID", workAreaID ? std::to_string(*workAreaID) : "none"},
-                         {"transitionGeneration", std::to_string(transitionGeneration)}};
+    // Built in place: a list initialiser would copy every text once more.
+    TraceDetails details;
+    details.emplace("trackingID", trackingID.uuidString());
+    details.emplace("profileID", profileID);
+    details.emplace("workAreaID", workAreaID ? std::to_string(*workAreaID) : "none");
+    details.emplace("transitionGeneration", std::to_string(transitionGeneration));
     addWindowKeys(details, nativeIdentity, processIdentity);
     return details;
 }

@@ -2,6 +2,8 @@
 
 #include "CorvaneCore/shell/FocusHealthSummary.hpp"
 
+#include <algorithm>
+
 namespace corvane {
 
 void AppLog::RecentTraceBuffer::append(Entry entry) {
@@ -33,8 +35,14 @@ void AppLog::trace(std::string_view event, TraceTransactionID transactionID, con
     // One reading of the clock serves the monitor, the log and the buffer.
     const double uptime = clock_->uptime();
     sessionHealth_->record(event, details, uptime);
-    logger.log(LogLevel::debug, formatTrace(event, transactionID.text(), details, uptime, false), true, uptime);
-    recentTraces_.append({formatTrace(event, transactionID.text(), details, uptime, true), FocusHealthSample(event, details, uptime)});
+    std::string bufferedLine = formatTrace(event, transactionID.text(), details, uptime, true);
+    if (logger.writes(LogLevel::debug)) {
+        // The logged line differs from the buffered one only where the buffer redacts diagnostic text.
+        const bool redactsDiagnosticText = std::ranges::any_of(details, [](const auto& entry) { return isDiagnosticTextKey(entry.first); });
+        logger.log(LogLevel::debug, redactsDiagnosticText ? formatTrace(event, transactionID.text(), details, uptime, false) : bufferedLine, true,
+                   uptime);
+    }
+    recentTraces_.append({std::move(bufferedLine), FocusHealthSample(event, details, uptime)});
 }
 
 std::vector<std::string> AppLog::recentTransitions() const {

@@ -3,6 +3,7 @@
 
 #include "CorvaneCore/shell/AppLog.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -40,27 +41,62 @@ void appendEscaped(std::string& out, char c) {
     out += c;
 }
 
-// The key's ASCII letters, lower-cased; digits, underscores, dashes, dots
-// and anything else are dropped. Keys are the program's own identifiers.
-std::string keyLetters(std::string_view key) {
-    std::string letters;
-    letters.reserve(key.size());
+// The key's ASCII letters, lower-cased, into `letters`; digits,
+// underscores, dashes, dots and anything else are dropped. Keys are the
+// program's own identifiers.
+void readKeyLetters(std::string_view key, std::string& letters) {
+    letters.clear();
     for (char c : key) {
         if (c >= 'A' && c <= 'Z') letters += static_cast<char>(c - 'A' + 'a');
         else if (c >= 'a' && c <= 'z') letters += c;
     }
+}
+
+std::string keyLetters(std::string_view key) {
+    std::string letters;
+    readKeyLetters(key, letters);
     return letters;
 }
 
+bool lettersNameATitle(std::string_view letters) { return letters == "title" || letters.find("windowtitle") != std::string_view::npos; }
+
+bool lettersNameDiagnosticText(std::string_view letters) {
+    for (std::string_view suffix : {"reason", "error", "message", "description"}) {
+        if (letters.ends_with(suffix)) return true;
+    }
+    return false;
+}
+
 // "%.6f" without the C locale: the separator is always a point.
-std::string formatUptime(double uptime) {
+void appendTraceUptime(std::string& out, double uptime) {
     std::array<char, 64> buffer{};
     auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), uptime, std::chars_format::fixed, 6);
-    if (error != std::errc{}) return "0.000000";
-    return std::string(buffer.data(), end);
+    if (error != std::errc{}) {
+        out += "0.000000";
+        return;
+    }
+    out.append(buffer.data(), end);
+}
+
+void appendTraceToken(std::string& out, std::string_view token) {
+    if (!token.empty() && std::all_of(token.begin(), token.end(), isBareCharacter)) {
+        out += token;
+        return;
+    }
+    out += '"';
+    for (char c : token) appendEscaped(out, c);
+    out += '"';
 }
 
 constexpr std::string_view kRedacted = "redacted";
+
+// Room for a line whose tokens need no quoting, so most lines are built in
+// one allocation.
+std::size_t traceLineCapacity(std::string_view event, const TraceDetails& details) {
+    std::size_t capacity = 64 + event.size();
+    for (const auto& [key, value] : details) capacity += key.size() + value.size() + 2;
+    return capacity;
+}
 
 }  // namespace
 
@@ -83,44 +119,41 @@ std::string AppLog::shortestDecimalText(double value) {
 }
 
 std::string AppLog::formatToken(std::string_view token) {
-    bool isBare = !token.empty();
-    for (char c : token) {
-        if (!isBareCharacter(c)) {
-            isBare = false;
-            break;
-        }
-    }
-    if (isBare) return std::string(token);
-    std::string quoted = "\"";
-    for (char c : token) appendEscaped(quoted, c);
-    quoted += '"';
-    return quoted;
+    std::string formatted;
+    appendTraceToken(formatted, token);
+    return formatted;
 }
 
-bool AppLog::isTitleKey(std::string_view key) {
-    std::string letters = keyLetters(key);
-    return letters == "title" || letters.find("windowtitle") != std::string::npos;
-}
+bool AppLog::isTitleKey(std::string_view key) { return lettersNameATitle(keyLetters(key)); }
 
-bool AppLog::isDiagnosticTextKey(std::string_view key) {
-    std::string letters = keyLetters(key);
-    for (std::string_view suffix : {"reason", "error", "message", "description"}) {
-        if (letters.ends_with(suffix)) return true;
-    }
-    return false;
-}
+bool AppLog::isDiagnosticTextKey(std::string_view key) { return lettersNameDiagnosticText(keyLetters(key)); }
 
 std::string AppLog::formatTrace(std::string_view event, const std::optional<std::string>& transactionID, const TraceDetails& details,
                                 double uptime, bool redactingDiagnosticText) {
-    std::string line = "uptime=" + formatUptime(uptime) + " trace event=" + formatToken(event);
-    if (transactionID) line += " transaction=" + formatToken(*transactionID);
+    std::string line;
+    line.reserve(traceLineCapacity(event, details));
+    line += "uptime=";
+    appendTraceUptime(line, uptime);
+    line += " trace event=";
+    appendTraceToken(line, event);
+    if (transactionID) {
+        line += " transaction=";
+        appendTraceToken(line, *transactionID);
+    }
+    // One buffer of key letters serves every key and both redaction rules.
+    std::string letters;
     // The map's byte order is the order of Unicode scalars for UTF-8 keys.
     for (const auto& [key, value] : details) {
-        bool redacted = isTitleKey(key) || (redactingDiagnosticText && isDiagnosticTextKey(key));
+        readKeyLetters(key, letters);
+        const bool redacted = lettersNameATitle(letters) || (redactingDiagnosticText && lettersNameDiagnosticText(letters));
         line += ' ';
-        line += formatToken(key);
+        appendTraceToken(line, key);
         line += '=';
-        line += redacted ? std::string(kRedacted) : formatToken(value);
+        if (redacted) {
+            line += kRedacted;
+        } else {
+            appendTraceToken(line, value);
+        }
     }
     return line;
 }

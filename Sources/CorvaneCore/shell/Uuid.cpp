@@ -1,6 +1,7 @@
 #include "CorvaneCore/shell/Uuid.hpp"
 
 #include <openssl/rand.h>
+#include <pthread.h>
 
 #include <cstring>
 
@@ -10,6 +11,21 @@ namespace {
 constexpr std::size_t kTextLength = 36;
 
 bool isHyphenPosition(std::size_t index) { return index == 8 || index == 13 || index == 18 || index == 23; }
+
+// Random bytes for the next identifiers, drawn from the system source a batch
+// at a time: a draw costs about as much for sixteen identifiers as for one.
+// One batch per thread, so no lock; a forked child throws its copy away, so
+// it never repeats its parent's identifiers.
+constexpr std::size_t kRandomUuidBatchSize = 16;
+
+struct RandomUuidBatch {
+    std::array<std::uint8_t, kRandomUuidBatchSize * sizeof(Uuid::Bytes)> bytes{};
+    std::size_t used = kRandomUuidBatchSize;
+};
+
+thread_local RandomUuidBatch randomUuidBatch;
+
+void discardRandomUuidBatch() { randomUuidBatch.used = kRandomUuidBatchSize; }
 
 std::optional<std::uint8_t> hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
@@ -57,13 +73,22 @@ Uuid makeVersion4Uuid(Uuid::Bytes randomBytes) {
 }
 
 Uuid RandomUuidGenerator::makeUuid() {
+    static const int forkHandlerRegistration = ::pthread_atfork(nullptr, nullptr, discardRandomUuidBatch);
+    static_cast<void>(forkHandlerRegistration);
+    RandomUuidBatch& batch = randomUuidBatch;
     Uuid::Bytes bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        // The system source is never expected to fail; if it does, identifiers
-        // must still be unpredictable enough not to collide.
-        std::random_device device;
-        for (auto& byte : bytes) byte = static_cast<std::uint8_t>(device());
+    if (batch.used == kRandomUuidBatchSize) {
+        if (RAND_bytes(batch.bytes.data(), static_cast<int>(batch.bytes.size())) != 1) {
+            // The system source is never expected to fail; if it does, identifiers
+            // must still be unpredictable enough not to collide.
+            std::random_device device;
+            for (auto& byte : bytes) byte = static_cast<std::uint8_t>(device());
+            return makeVersion4Uuid(bytes);
+        }
+        batch.used = 0;
     }
+    std::memcpy(bytes.data(), batch.bytes.data() + batch.used * bytes.size(), bytes.size());
+    batch.used += 1;
     return makeVersion4Uuid(bytes);
 }
 

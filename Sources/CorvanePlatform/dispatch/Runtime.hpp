@@ -168,6 +168,9 @@ class SystemLog {
 public:
     virtual ~SystemLog() = default;
     virtual void write(const LogEntry& entry) = 0;
+    // Whether entries of the level are kept, so that callers need not build
+    // messages that would be dropped.
+    virtual bool writes(LogLevel) const { return true; }
 };
 
 inline constexpr std::string_view kLogSubsystem = "com.halvorne.corvane";
@@ -200,6 +203,7 @@ public:
     void notice(std::string message) const { log(LogLevel::notice, std::move(message)); }
     void error(std::string message) const { log(LogLevel::error, std::move(message)); }
     void fault(std::string message) const { log(LogLevel::fault, std::move(message)); }
+    bool writes(LogLevel level) const { return systemLog_->writes(level); }
     const std::string& category() const { return category_; }
 
 private:

@@ -49,7 +49,7 @@ StandardErrorSystemLog::StandardErrorSystemLog(LogLevel minimumLevel, int fileDe
     : minimumLevel_(minimumLevel), fileDescriptor_(fileDescriptor) {}
 
 void StandardErrorSystemLog::write(const LogEntry& entry) {
-    if (entry.level < minimumLevel_) return;
+    if (!writes(entry.level)) return;
     const std::string line = formatLogLine(entry);
     // One write per line keeps lines whole when several threads log at once.
     std::lock_guard<std::mutex> guard(writeMutex_);

@@ -22,6 +22,7 @@ public:
     explicit StandardErrorSystemLog(LogLevel minimumLevel = LogLevel::info, int fileDescriptor = 2);
 
     void write(const LogEntry& entry) override;
+    bool writes(LogLevel level) const override { return level >= minimumLevel_; }
 
 private:
     LogLevel minimumLevel_;

@@ -25,10 +25,11 @@ std::optional<std::string> SimRunningApplication::localizedName() const {
 }
 
 std::optional<double> SimRunningApplication::launchDate() const {
-    return read<std::optional<double>>(std::nullopt, [](const SimApplication& app) -> std::optional<double> {
-        if (!app.reportsLaunchDate) return std::nullopt;
-        return app.startTime.secondsSince1970();
-    });
+    // Read as a flag and a number: g++ 12 at -O3 takes the empty payload of
+    // an absent optional<double> handed through `read` for uninitialised.
+    const auto [reported, seconds] =
+        read(std::pair(false, 0.0), [](const SimApplication& app) { return std::pair(app.reportsLaunchDate, app.startTime.secondsSince1970()); });
+    return reported ? std::optional(seconds) : std::nullopt;
 }
 
 ActivationPolicy SimRunningApplication::activationPolicy() const {

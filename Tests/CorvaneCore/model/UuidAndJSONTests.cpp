@@ -8,6 +8,9 @@
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace corvane {
 namespace {
 
@@ -37,6 +40,30 @@ TEST(Uuid, GeneratedIdentifiersAreVersion4AndSeededOnesRepeat) {
             EXPECT_TRUE(seen.insert(uuid).second);
         }
     }
+}
+
+// Identifiers are drawn from a batch of random bytes; a forked child must not
+// hand out the rest of its parent's batch.
+TEST(Uuid, AForkedChildDoesNotRepeatItsParentsIdentifiers) {
+    RandomUuidGenerator system;
+    system.makeUuid();
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const Uuid::Bytes bytes = system.makeUuid().bytes();
+        const bool written = ::write(pipeEnds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    Uuid::Bytes childBytes{};
+    const ssize_t count = ::read(pipeEnds[0], childBytes.data(), childBytes.size());
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(count, static_cast<ssize_t>(childBytes.size()));
+    EXPECT_NE(Uuid(childBytes), system.makeUuid());
 }
 
 TEST(JSONValueReader, IntegersMustBeExactAndFitTheirType) {

@@ -99,6 +99,19 @@ TEST(RetirementSignatures, OrderDoesNotMatterAndOnlyLayerZeroRowsNameWindows) {
     EXPECT_TRUE(signature.hasTargetProcessEvidence(windowIdentity(13), 13));
 }
 
+// Authorisations share their capture's signature; one made elsewhere from the
+// same rows (a decoded authorisation, a caller's own capture) is still equal.
+TEST(RetirementSignatures, SharedSignaturesCompareByValue) {
+    using Shared = SharedWindowRetirementSnapshotSignature;
+    const Shared capture = editorCapture();
+    const Shared copy = capture;
+    EXPECT_EQ(&*copy, &*capture) << "copies share one signature";
+    EXPECT_EQ(capture, Shared(editorCapture()));
+    EXPECT_NE(capture, Shared(testing::signature({{700, 12}})));
+    EXPECT_NE(capture, Shared());
+    EXPECT_EQ(Shared(), Shared(std::nullopt));
+}
+
 TEST(RetirementSignatures, ACandidateCaptureSaysWhatItShowsOfTheTarget) {
     const WindowRetirementCandidateCaptureEvidence empty({}, windowIdentity(11));
     EXPECT_EQ(empty.captureHealth, WindowRetirementCaptureHealth::empty);

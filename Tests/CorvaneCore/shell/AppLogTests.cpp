@@ -33,6 +33,28 @@ TEST_F(AppLogTest, TraceLogsThePlainLineAndBuffersTheRedactedOne) {
               std::vector<std::string>{"uptime=100.250000 trace event=focus.correction transaction=7 errorCount=2 failureReason=redacted windowTitle=redacted"});
 }
 
+// A log that keeps no debug entries, as the production one by default.
+class DebugDroppingSystemLog final : public SystemLog {
+public:
+    void write(const LogEntry&) override { ++written; }
+    bool writes(LogLevel level) const override { return level != LogLevel::debug; }
+    int written = 0;
+};
+
+TEST(AppLogWithoutDebugEntries, TracesStillReachTheBufferAndTheMonitor) {
+    TestClock clock{100.25};
+    DebugDroppingSystemLog systemLog;
+    SessionHealthMonitor sessionHealth;
+    AppLog log{clock, systemLog, sessionHealth};
+
+    log.trace("focus.correction", "7", {{"failureReason", "timed out"}, {"windowTitle", "Inbox"}, {"errorCount", "2"}});
+
+    EXPECT_EQ(systemLog.written, 0);
+    EXPECT_EQ(log.recentTransitions(),
+              std::vector<std::string>{"uptime=100.250000 trace event=focus.correction transaction=7 errorCount=2 failureReason=redacted windowTitle=redacted"});
+    EXPECT_EQ(sessionHealth.state().events, 1u);
+}
+
 TEST_F(AppLogTest, TraceWritesToTheCategoryItIsGiven) {
     const std::pair<const Logger*, const char*> categories[] = {
         {&log.app(), "app"}, {&log.autoTile(), "autotile"}, {&log.desktop(), "desktop"},

@@ -55,6 +55,8 @@ TEST(StandardErrorLog, WritesEntriesFromItsMinimumLevelUp) {
     ASSERT_EQ(pipe(pipeEnds), 0);
     {
         StandardErrorSystemLog log(LogLevel::info, pipeEnds[1]);
+        EXPECT_FALSE(log.writes(LogLevel::debug));
+        EXPECT_TRUE(log.writes(LogLevel::info));
         log.write(entry(LogLevel::debug, "app", "uptime=1.000000 trace event=hidden", 1));
         log.write(entry(LogLevel::info, "app", "shown", 2));
         log.write(entry(LogLevel::fault, "app", "also shown", 3));
