@@ -73,6 +73,9 @@
 // Composition, handlers, shutdown and the start-up bootstrap.
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+// Focus transitions of the model and focus effects under their owners.
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -104,6 +107,9 @@ class LogicalWorkAreaFocusStore;
 class VisibleTargetPresentationChecks;
 class WindowClosureFocusCoordinator;
 class LayoutManagerAutomaticModel;
+// Focus transitions of the model and focus effects under their owners.
+class FocusTransitionLeaseStore;
+class LogicalWorkAreaFocusClearing;
 // Composition, handlers, shutdown and the start-up bootstrap.
 class AutomaticSpaceOwnershipCoordinator;
 class DisplayGeometryProviding;
@@ -166,7 +172,7 @@ public:
         const LayoutTransactionExecutor& transactionExecutor;
         const WorkspaceOperationCoordinator& operations;
         ModelCommitArbitration& commitArbitration;
-        FocusTransitionCoordinator& focusTransitions;
+        WorkspaceFocusController& focusTransitions;
         AutomaticGeometryAuthorityGate& geometryGate;
         FocusModelLayoutOperations& focusModel;
         DesktopTrackingLayoutOperations& desktopTracking;
@@ -442,8 +448,8 @@ public:
 
     // Focus transitions: a new one supersedes the current one; finishing
     // one that is no longer current does nothing.
-    FocusTransitionID beginFocusTransition(FocusTransitionCause cause, const std::optional<std::string>& sourceDescriptor,
-                                           const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID);
+    FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
+                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID);
     void finishFocusTransition(FocusTransitionID id);
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability();
@@ -654,6 +660,47 @@ public:
     // intent stays.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint);
 
+    // Focus transitions of the model and focus effects under their owners.
+    //
+    // The services of other subsystems a transition clears or asks; each
+    // may be absent and then has nothing to clear. The four stores hold one
+    // lease per transition of a running operation (Desktop shortcut routes,
+    // explicit visible-Desktop focus undo, cross-display WorkArea moves,
+    // launch focus presentation).
+    struct FocusTransitionServices {
+        std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocus;
+        std::shared_ptr<FocusTransitionLeaseStore> configuredDesktopShortcutTransactions;
+        std::shared_ptr<FocusTransitionLeaseStore> explicitVisibleProfileFocusTransactions;
+        std::shared_ptr<FocusTransitionLeaseStore> visibleWorkAreaMoveTransactions;
+        std::shared_ptr<FocusTransitionLeaseStore> logicalLaunchFocusTransactions;
+    };
+    void setFocusTransitionServices(FocusTransitionServices services);
+    // Called, outside its lock, whenever a current transition finishes.
+    void setFocusTransitionsBecameIdleHandler(std::function<void()> handler);
+    WorkspaceFocusController& focusTransitions() const { return collaborators_.focusTransitions; }
+    WorkspaceFocusEffectTransactionRegistry& focusEffectTransactions() { return focusEffectTransactions_; }
+    // The launch handoff's form: the step runs inside the begin, before any
+    // other caller sees the new transition. A Desktop navigation must be
+    // begun off the model queue.
+    FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
+                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID,
+                                                 const WorkspaceFocusController::SynchronizingStep& synchronizingExecutor);
+    // None during an explicit operation or while a transition is current;
+    // nothing is traced and the executor is not told.
+    std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause);
+    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window);
+    // Runs the effect inside the coordinator's critical section while the
+    // transition is current and its owner holds its authority; every refusal
+    // throws DesktopProfileError::focusTransitionSuperseded, and the effect's
+    // own error propagates. The effect must not call the coordinator.
+    void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+    // The rollback of an effect: an explicit owner's consumes the forward
+    // effect's compensation lease (also after supersession); other owners
+    // need the transition current, as above.
+    void withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                         const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -777,6 +824,19 @@ private:
     EnrollmentServices enrollmentServices_;
     // Rebase of a just-created window's enrollment intent.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint);
+    // Focus transitions of the model and focus effects under their owners.
+    //
+    // Removes the transition's entry from the four per-transition stores.
+    void removePerTransitionLeases(FocusTransitionID transactionID) const;
+    bool preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
+                                                         const std::optional<std::string>& destinationDescriptor);
+    // Authorises by owner and runs the effect; inside the coordinator's
+    // critical section. Throws focusTransitionSuperseded on refusal.
+    void runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+    WorkspaceFocusEffectTransactionRegistry focusEffectTransactions_{collaborators_.dispatch};
+    StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
+    StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
