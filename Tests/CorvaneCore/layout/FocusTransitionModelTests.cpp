@@ -183,3 +183,45 @@ TEST(FocusTransitionsOfTheModel, ADesktopNavigationKeepsTheLaunchHandoffOnlyWhen
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Begins, effects, publications and finishes from the main queue, the model
+// queue and a concurrent queue: none deadlocks, an effect always runs in its
+// own current transition, and every revocation callback runs exactly once.
+TEST(FocusTransitionsOfTheModel, ConcurrentTransitionsKeepOneCurrentAndRunEachCallbackOnce) {
+    forEachSeed(48, [](std::uint64_t seed) {
+        LayoutWorld world({}, seed);
+        std::atomic<int> violations{0}, registered{0}, revoked{0}, published{0}, idle{0};
+        world.manager->setFocusTransitionsBecameIdleHandler([&] { ++idle; });
+        const auto transitions = [&](int count) {
+            for (int round = 0; round < count; ++round) {
+                const auto began = world.manager->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+                try {
+                    world.manager->withFocusTransitionLease(began.id, FocusTransitionOwnerMode::ordinaryObservation(), {"D"}, [&] {
+                        if (world.focusTransitions.currentTransitionID() != began.id) ++violations;
+                    });
+                } catch (const DesktopProfileError&) {
+                }
+                if (const auto capability = world.focusTransitions.coordinator().presentationCapability(began.id)) {
+                    if (capability->registerRevocationCallback([&] { ++revoked; }, [&] { ++published; })) ++registered;
+                }
+                world.manager->finishFocusTransition(began.id);
+            }
+        };
+        world.runtime.mainQueue()->async([&] { transitions(4); });
+        world.modelRuntime->queue()->async([&] { transitions(4); });
+        world.runtime.makeConcurrentQueue("focus-transition-workers", 2, QualityOfService::userInteractive)->async([&] { transitions(4); });
+        ASSERT_TRUE(world.runtime.runUntilIdle(60));
+        EXPECT_TRUE(world.runtime.faults().empty());
+        EXPECT_EQ(violations.load(), 0);
+        EXPECT_EQ(revoked.load(), registered.load());
+        EXPECT_EQ(published.load(), registered.load());
+        EXPECT_EQ(static_cast<std::size_t>(idle.load()), world.traces("transition.completed").size());
+        EXPECT_FALSE(world.focusTransitions.currentTransitionID());
+    });
+}
+
+}  // namespace
+}  // namespace corvane
