@@ -76,6 +76,9 @@
 // Focus transitions of the model and focus effects under their owners.
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/FrontWindowRestorer.hpp"
+#include "CorvaneCore/system/WindowFocusRestoration.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -700,6 +703,39 @@ public:
     // need the transition current, as above.
     void withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+    // Window location and front-window preservation, on the model queue.
+    //
+    // The WorkArea of the active layer whose stack holds the window, with
+    // its index; none for windows of other layers or unassigned ones.
+    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    // The tracked window the focused window is (its metadata refreshed).
+    std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
+    // The focused wrapper itself, unless closure work withholds its focus.
+    std::optional<FocusedWindowLocation> observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots);
+    // The window the model itself would give focus to on this Desktop.
+    std::shared_ptr<ManagedWindow> savedFocusTarget(const DesktopProfile& profile) const;
+    bool targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    // False only when the window provably stands in front of every other
+    // visible window of its WorkArea.
+    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
+                                     const Snapshots& snapshots) const;
+    // For every other WorkArea of the Desktop, in id order, the front window
+    // to raise again after focusing the window.
+    Windows frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile, const Snapshots& snapshots,
+                                   WindowFocusRestoration restoration, bool applicationActivationRequired) const;
+    bool shouldWithholdFrontPreservation(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    const FrontWindowRestorer& frontWindowRestorer() const { return frontWindowRestorer_; }
+    // How far resolving a focused wrapper may go: a unique native identity
+    // only, or else the window identity cohort rules.
+    enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
+    // The tracked window a freshly read focused wrapper stands for, or none.
+    std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
+                                                         const Snapshots& snapshots, bool refreshMetadata, TrackedWindowResolutionPolicy policy);
+    TrackedWindowResolutionPolicy trackedWindowResolutionPolicy() const {
+        return collaborators_.configuration.canonicalIdentityEnabled ? TrackedWindowResolutionPolicy::exactIdentityOnly
+                                                                     : TrackedWindowResolutionPolicy::cohortFallback;
+    }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -835,6 +871,11 @@ private:
     void runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                   const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
     WorkspaceFocusEffectTransactionRegistry focusEffectTransactions_{collaborators_.dispatch};
+    // Window location and front-window preservation.
+    bool isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const;
+    std::optional<VisibleSnapshotResolution> snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const;
+    std::vector<int> visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const;
+    FrontWindowRestorer frontWindowRestorer_;
     StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
     StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
 };
