@@ -12,4 +12,10 @@ void LayoutManagerFocusModel::withFocusTransitionLease(FocusTransitionID transac
     manager->withFocusTransitionLease(transactionID, owner, affectedProfileIDs, operation);
 }
 
+std::optional<FocusedWindowLocation> LayoutManagerFocusModel::focusedWindowLocation(const DesktopProfile& profile) {
+    const auto manager = manager_.lock();
+    if (!manager) return std::nullopt;
+    return manager->focusedWindowLocation(profile);
+}
+
 }  // namespace corvane

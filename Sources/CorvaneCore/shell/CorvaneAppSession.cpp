@@ -331,13 +331,13 @@ void CorvaneAppSession::buildLayoutManager() {
     });
     c.enrollmentOperations->bind(c.layoutManager);
     c.focusModel->bind(c.layoutManager);
-    // Placement memory, layers, restart restore, focus location and overlay
-    // refreshes join as their subsystems are built.
+    // Placement memory, layers, restart restore and overlay refreshes join
+    // as their subsystems are built.
     c.layoutManager->setEnrollmentServices({.windowSpaceMembershipProvider = c.skyLight,
                                             .placementMemory = nullptr,
                                             .layers = nullptr,
                                             .restartRestore = nullptr,
-                                            .focusLocation = nullptr,
+                                            .focusLocation = c.focusModel,
                                             .requestLifecycleRefresh = {},
                                             .uuids = std::make_shared<RandomUuidGenerator>()});
     c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
