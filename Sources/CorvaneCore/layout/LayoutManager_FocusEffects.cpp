@@ -4,6 +4,7 @@
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/shell/Overloaded.hpp"
 
 // Focus effects under a transition's owner: every effect of a focus change
 // runs inside the focus transition coordinator's critical section while the
@@ -12,17 +13,6 @@
 // Every refusal is the one error "superseded".
 
 namespace corvane {
-
-namespace {
-
-template <class... Cases>
-struct FocusEffectOwnerCases : Cases... {
-    using Cases::operator()...;
-};
-template <class... Cases>
-FocusEffectOwnerCases(Cases...) -> FocusEffectOwnerCases<Cases...>;
-
-}  // namespace
 
 void LayoutManager::withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                              const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) {
@@ -52,7 +42,7 @@ void LayoutManager::runFocusEffectUnderOwner(FocusTransitionID transactionID, co
     ModelCommitArbitration& arbitration = collaborators_.commitArbitration;
     const WorkspaceOperationCoordinator::State operations = collaborators_.operations.stateSnapshot();
     const bool authorized = std::visit(
-        FocusEffectOwnerCases{
+        Overloaded{
             [&](const ExplicitWorkspaceOperationCapability& capability) {
                 if (operations.isShuttingDown || operations.generation != capability.workspaceOperation.generation ||
                     !operations.activeExplicitOperations.contains(capability.workspaceOperation.token)) {

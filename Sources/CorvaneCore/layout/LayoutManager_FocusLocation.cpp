@@ -21,6 +21,15 @@ namespace {
 
 bool focusLocationSameLaunchDate(const ManagedWindow& a, const ManagedWindow& b) { return a.processLaunchDate() == b.processLaunchDate(); }
 
+// The system's focused window; none when it cannot be read.
+std::shared_ptr<ManagedWindow> focusLocationFocusedWindow(AccessibilityWindowController& accessibility) {
+    try {
+        return accessibility.focusedWindow();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 bool focusLocationRectsIntersect(const Rect& a, const Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
@@ -53,12 +62,7 @@ std::optional<FocusedWindowLocation> LayoutManager::workAreaLocation(const Manag
 }
 
 std::optional<FocusedWindowLocation> LayoutManager::observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots) {
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const auto focused = focusLocationFocusedWindow(collaborators_.accessibility);
     if (!focused) return std::nullopt;
     if (collaborators_.closureFocus &&
         collaborators_.closureFocus->suppressesAcceptedFocus(focused->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) {
@@ -152,12 +156,7 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
 }
 
 bool LayoutManager::shouldWithholdFrontPreservation(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) const {
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (const std::exception&) {
-        return false;
-    }
+    const auto focused = focusLocationFocusedWindow(collaborators_.accessibility);
     if (!focused) return false;
     for (const auto& window : profile.allWindows()) {
         if (window == focused) return false;
@@ -224,12 +223,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::resolvedTrackedWindow(const std::s
 }
 
 std::optional<FocusedWindowLocation> LayoutManager::focusedWindowLocation(const DesktopProfile& profile) {
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const auto focused = focusLocationFocusedWindow(collaborators_.accessibility);
     if (!focused) return std::nullopt;
     const Snapshots snapshots = currentSnapshots();
     captureCurrentWindowIDIfNeeded(focused, &profile, snapshots);
