@@ -229,3 +229,34 @@ TEST(LayoutManagerStartup, ItsWindowRuleComponentsOfferTheDesktopsAndSaveTheEdit
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The layout manager's focus transitions reach the Accessibility controller:
+// a transition begun and finished through the manager is traced by both,
+// under one transaction.
+TEST(LayoutManagerStartup, FocusTransitionsTellTheAccessibilityControllerWhenTheyBeginAndEnd) {
+    StartupHarness app;
+    stageOneDesktop(app);
+    std::optional<FocusTransitionID> began;
+    app.at(1, [&] {
+        const auto& manager = app.session()->components().layoutManager;
+        began = manager->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+        manager->finishFocusTransition(*began);
+    });
+    app.quitAt(2);
+
+    app.run();
+
+    ASSERT_TRUE(began);
+    const std::string transaction = "transaction=" + began->traceText();
+    for (const char* event : {"transition.begin", "focus.begin", "focus.end", "transition.completed"}) {
+        const auto lines = app.traces(event);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(transaction) != std::string::npos; }))
+            << event;
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -26,6 +26,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -162,6 +163,19 @@ public:
         revocationHandler_.withLock([&](ProvisionalPresentationRevocationHandler& current) { current = std::move(handler); });
     }
     ProvisionalPresentationRevocationHandler provisionalPresentationRevocationHandler() const { return revocationHandler_.snapshot(); }
+    // Focus effects of closure work and accepted-focus suppression.
+    //
+    // The closure transaction's lease or preflight plan token is current for
+    // that workspace operation generation at `now`, and the effect touches
+    // exactly its one Desktop. Called with the state lock held.
+    virtual bool closureFocusEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                             const std::set<std::string>& affectedProfileIDs, double now, const State& state) const = 0;
+    // Closure work recorded for that Desktop at that revision withholds
+    // accepting focus on the window; false for an absent identity. Takes
+    // the state lock.
+    virtual bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
+                                         const WorkspaceProfileRevision& profileRevision) const = 0;
+
     // No lease is current afterwards and no explicit authority is stored.
     virtual void shutdown() {
         state_.withLock([](State& state) {

@@ -83,7 +83,9 @@ void LayoutManager::underFirstModelTransition(const std::optional<FocusTransitio
     }
     requireCurrentFocusTransition(*transactionID);
     if (!authority.capability && !authority.lease) throw DesktopProfileError::focusTransitionSuperseded();
-    const auto owner = authority.capability ? FocusTransitionOwnerMode::explicitOperation() : FocusTransitionOwnerMode::automaticUpdate();
+    const auto owner = authority.capability
+                           ? FocusTransitionOwnerMode::explicitOperation(*authority.capability)
+                           : FocusTransitionOwnerMode::automatic(AutomaticFocusTransitionAuthority{*authority.lease, authority.knownIntentRevision});
     collaborators_.focusModel.withFocusTransitionLease(*transactionID, owner, {profileID}, [&] {
         requireCurrentFocusTransition(*transactionID);
         change();

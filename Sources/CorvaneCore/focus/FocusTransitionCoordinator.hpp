@@ -1,114 +1,111 @@
 #pragma once
 
-// Keeps exactly one focus transition current. Its lock is the outermost of
-// the focus and workspace locks: work that must happen while a transition is
-// still the current one (a frame write of that transition) checks and acts
-// while holding it.
+// Keeps exactly one focus transition current: issues the ids, holds the
+// current transition (cause, Space descriptors, target, phase) with its
+// presentation capability, and queues the work that waits until no
+// transition is current.
+//
+// Every operation is one critical section of a ranked lock, the outermost
+// of the focus locks. The begin and end hooks, revocation callbacks, idle
+// callbacks and the body of `withCurrentTransition` run inside it, so none
+// of them may call the coordinator again: the lock is not re-entrant and a
+// second entry on the same thread is a RuntimeFault, never a hang. Work they
+// want done afterwards goes to a queue.
+//
+// The current id is also published in an atomic, so a check made under a
+// later lock reads it without nesting this one.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "CorvaneCore/focus/FocusTransitionCause.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
+#include "CorvaneCore/focus/FocusTransitionPresentationCapability.hpp"
+#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
-#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
-
-// Why a focus transition began.
-enum class FocusTransitionCause { desktopNavigation, externalActivation };
 
 class FocusTransitionCoordinator {
 public:
     static constexpr const char* kLockName = "corvane.focus-transition-coordinator";
 
-    struct TransitionState {
-        FocusTransitionID id{};
-        // Presentation: the id of the transition's presentation capability,
-        // fresh for every transition.
-        Uuid presentationCapabilityID{};
-        FocusTransitionCause cause = FocusTransitionCause::desktopNavigation;
-        std::optional<std::string> sourceDescriptor{};
-        std::optional<std::string> destinationDescriptor{};
-        std::optional<std::int32_t> targetPID{};
-    };
+    using Callback = std::function<void()>;
+    // Runs inside the begin's critical section with the new transition.
+    using BeginHook = std::function<void(const FocusTransitionSnapshot&)>;
 
-    struct Storage {
-        std::optional<TransitionState> current{};
-        // The raw value of the last id issued.
-        std::uint64_t lastIssuedID = 0;
-    };
-
-    // Told, outside the lock, that a transition began or ended.
-    struct Hooks {
-        std::function<void(FocusTransitionID)> onBegin;
-        std::function<void(FocusTransitionID)> onEnd;
-    };
-
-    explicit FocusTransitionCoordinator(Runtime& runtime, std::shared_ptr<UuidGenerator> capabilityIDs = std::make_shared<RandomUuidGenerator>())
-        : storage_(runtime.makeMutex(kLockName)), capabilityIDs_(std::move(capabilityIDs)) {}
+    explicit FocusTransitionCoordinator(Runtime& runtime, std::shared_ptr<UuidGenerator> capabilityIDs = std::make_shared<RandomUuidGenerator>());
     FocusTransitionCoordinator(const FocusTransitionCoordinator&) = delete;
     FocusTransitionCoordinator& operator=(const FocusTransitionCoordinator&) = delete;
 
-    Locked<Storage>& storage() { return storage_; }
+    std::optional<FocusTransitionSnapshot> currentSnapshot() const;
+    // The current id from the published atomic, without the lock.
+    std::optional<FocusTransitionID> currentTransitionID() const;
+    // None unless that id is current.
+    std::optional<FocusTransitionPresentationAuthority> presentationAuthority(FocusTransitionID id) const;
+    std::shared_ptr<FocusTransitionPresentationCapability> presentationCapability(FocusTransitionID id) const;
 
-    // The current transition's id, or none when idle.
-    std::optional<FocusTransitionID> currentTransitionID() const {
-        return storage_.withLock([](const Storage& storage) -> std::optional<FocusTransitionID> {
-            if (!storage.current) return std::nullopt;
-            return storage.current->id;
-        });
-    }
+    // Only forward; false for an equal or earlier phase or another id.
+    bool advance(FocusTransitionID id, FocusTransitionPhase phase);
+    // Also keeps the capability's target tracking id in step.
+    bool updateTarget(FocusTransitionID id, FocusTransitionTarget target);
+    // Queued while a transition is current; false when idle, and the caller
+    // then runs its work itself.
+    bool registerIdleCallback(Callback callback);
 
-    // Presentation: the presentation authority of that transition while it
-    // is the current one, else none.
-    std::optional<FocusTransitionPresentationAuthority> presentationAuthority(FocusTransitionID id) const {
-        return storage_.withLock([&](const Storage& storage) -> std::optional<FocusTransitionPresentationAuthority> {
-            if (!storage.current || storage.current->id != id) return std::nullopt;
-            return FocusTransitionPresentationAuthority{storage.current->id, storage.current->presentationCapabilityID};
-        });
-    }
+    // Replaces whatever is current; the replaced transition's capability is
+    // revoked and it gets no end hook.
+    FocusTransitionSnapshot beginSuperseding(FocusTransitionCause cause, std::optional<std::string> sourceDescriptor,
+                                             std::optional<std::string> destinationDescriptor, FocusTransitionTarget target,
+                                             const BeginHook& inCriticalSection);
+    // None, changing nothing, while a transition is current.
+    std::optional<FocusTransitionSnapshot> beginWhenIdle(FocusTransitionCause cause, std::optional<std::string> sourceDescriptor,
+                                                         std::optional<std::string> destinationDescriptor, FocusTransitionTarget target,
+                                                         const BeginHook& inCriticalSection);
+    // In order: the hook, revocation, idle, the idle callbacks. False, doing
+    // nothing, unless that id is current.
+    bool endTransition(FocusTransitionID id, const Callback& inCriticalSection);
 
-    void setHooks(Hooks hooks) {
-        hooks_.withLock([&](Hooks& current) { current = std::move(hooks); });
-    }
-
-    // A new current transition, superseding any current one.
-    TransitionState begin(FocusTransitionCause cause, std::optional<std::string> sourceDescriptor, std::optional<std::string> destinationDescriptor,
-                          std::optional<std::int32_t> targetPID) {
-        const TransitionState began = storage_.withLock([&](Storage& storage) {
-            storage.current = TransitionState{.id = FocusTransitionID{++storage.lastIssuedID},
-                                              .presentationCapabilityID = capabilityIDs_->makeUuid(),
-                                              .cause = cause,
-                                              .sourceDescriptor = std::move(sourceDescriptor),
-                                              .destinationDescriptor = std::move(destinationDescriptor),
-                                              .targetPID = targetPID};
-            return *storage.current;
-        });
-        if (const auto onBegin = hooks_.snapshot().onBegin) onBegin(began.id);
-        return began;
-    }
-
-    // Ends the transition when it is still the current one; otherwise nothing.
-    void finish(FocusTransitionID id) {
-        const bool ended = storage_.withLock([&](Storage& storage) {
-            if (!storage.current || storage.current->id != id) return false;
-            storage.current.reset();
+    // Runs the body inside the critical section while that id is current and
+    // answers true; false without running it otherwise. The body's error
+    // propagates after the lock is released.
+    template <class Body>
+    bool withCurrentTransition(FocusTransitionID id, Body&& body) {
+        return storage_.withLock([&](Storage& storage) {
+            if (!storage.current || storage.current->snapshot.id != id) return false;
+            std::forward<Body>(body)();
             return true;
         });
-        if (!ended) return;
-        if (const auto onEnd = hooks_.snapshot().onEnd) onEnd(id);
     }
 
 private:
+    struct TransitionState {
+        FocusTransitionSnapshot snapshot;
+        std::shared_ptr<FocusTransitionPresentationCapability> presentationCapability;
+    };
+    struct Storage {
+        std::uint64_t lastIssuedRawValue = 0;
+        std::optional<TransitionState> current{};
+        std::vector<Callback> idleCallbacks{};
+    };
+
+    FocusTransitionSnapshot beginLocked(Storage& storage, FocusTransitionCause cause, std::optional<std::string> sourceDescriptor,
+                                        std::optional<std::string> destinationDescriptor, FocusTransitionTarget target,
+                                        const BeginHook& inCriticalSection);
+    static FocusTransitionID issueID(Storage& storage);
+
     Locked<Storage> storage_;
     std::shared_ptr<UuidGenerator> capabilityIDs_;
-    StateLocked<Hooks> hooks_{Hooks{}, "focus-transition-hooks"};
+    // Raw value of the current id, 0 when idle.
+    std::atomic<std::uint64_t> publishedCurrentID_{0};
 };
 
 }  // namespace corvane

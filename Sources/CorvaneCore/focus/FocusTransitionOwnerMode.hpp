@@ -1,32 +1,29 @@
 #pragma once
 
 // Who drives a focus transition and under which authority its effects run:
-// an explicit operation, a window-closure transaction, an automatic update,
-// or an observation without effect authority.
+// an explicit operation (its capability), window-closure work (its closure
+// effect authority), an automatic update (its generation and known-intent
+// revision), or an observation without effect authority.
 
 #include <variant>
+
+#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/AutomaticFocusTransitionAuthority.hpp"
 
 namespace corvane {
 
 struct FocusTransitionOwnerMode {
-    struct ExplicitOperation {
-        friend bool operator==(const ExplicitOperation&, const ExplicitOperation&) = default;
-    };
-    struct WindowClosureTransaction {
-        friend bool operator==(const WindowClosureTransaction&, const WindowClosureTransaction&) = default;
-    };
-    struct AutomaticUpdate {
-        friend bool operator==(const AutomaticUpdate&, const AutomaticUpdate&) = default;
-    };
     struct OrdinaryObservation {
         friend bool operator==(const OrdinaryObservation&, const OrdinaryObservation&) = default;
     };
 
-    std::variant<ExplicitOperation, WindowClosureTransaction, AutomaticUpdate, OrdinaryObservation> value;
+    std::variant<ExplicitWorkspaceOperationCapability, WindowClosureFocusEffectAuthority, AutomaticFocusTransitionAuthority, OrdinaryObservation>
+        value;
 
-    static FocusTransitionOwnerMode explicitOperation() { return {ExplicitOperation{}}; }
-    static FocusTransitionOwnerMode windowClosureTransaction() { return {WindowClosureTransaction{}}; }
-    static FocusTransitionOwnerMode automaticUpdate() { return {AutomaticUpdate{}}; }
+    static FocusTransitionOwnerMode explicitOperation(ExplicitWorkspaceOperationCapability capability) { return {std::move(capability)}; }
+    static FocusTransitionOwnerMode closure(WindowClosureFocusEffectAuthority authority) { return {std::move(authority)}; }
+    static FocusTransitionOwnerMode automatic(AutomaticFocusTransitionAuthority authority) { return {authority}; }
     static FocusTransitionOwnerMode ordinaryObservation() { return {OrdinaryObservation{}}; }
 
     friend bool operator==(const FocusTransitionOwnerMode&, const FocusTransitionOwnerMode&) = default;

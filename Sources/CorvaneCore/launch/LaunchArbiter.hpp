@@ -31,6 +31,8 @@ public:
                                                                        double maximumSessionAge) = 0;
     // The destination still matches the Desktop: keys, display, generations,
     // management lease, layer and the WorkArea's frame and layout.
+    // The destination held now, read under the arbiter's lock; none without one.
+    virtual std::optional<WorkAreaLaunchDestination> currentDestination() const = 0;
     virtual bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination, const DesktopProfile& profile,
                                                     const NativeSpaceInfo& space) const = 0;
 };

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include <optional>
+
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {
@@ -15,6 +19,9 @@ struct WorkAreaLaunchDestination {
     std::string nativeSpaceID{};
     std::string displayIdentifier{};
     std::int64_t workAreaID = 0;
+    // The window and process the launch was made from, when known.
+    std::optional<ProcessInstanceIdentity> sourceProcessIdentity{};
+    std::optional<NativeWindowIdentity> sourceWindowIdentity{};
 
     friend bool operator==(const WorkAreaLaunchDestination&, const WorkAreaLaunchDestination&) = default;
 };

@@ -130,6 +130,9 @@ private:
     VisibleWindowPlan prepareVisibleWindowPlan(const WorkArea& workArea, const Windows& stack, const Application& application) const;
     std::optional<int> forcedWindowIndex(const Windows& stack, const ManagedWindow& forced) const;
     std::vector<WindowVisibilityCandidate> framedCandidates(const Windows& windows) const;
+    // The same test over rows and candidates the caller already holds, so a
+    // WorkArea's indices copy neither per window.
+    bool isActionableAmong(const ManagedWindow& window, const Windows& candidates, const Snapshots& rows) const;
     void write(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, const Application& application) const;
 
     Collaborators collaborators_;

@@ -35,20 +35,25 @@ std::vector<WindowVisibilityCandidate> LayoutApplier::framedCandidates(const Win
 
 bool LayoutApplier::isActionableOnCurrentDesktop(const std::shared_ptr<ManagedWindow>& window, const std::optional<Windows>& visibilityCandidates,
                                                  const std::optional<Snapshots>& snapshots) const {
-    const Snapshots rows = snapshots ? *snapshots : collaborators_.snapshotsProvider();
-    if (DebugWindows::isOnCurrentDesktop(*window, {}, rows)) return true;
-    return DebugWindows::isOnCurrentDesktop(*window, framedCandidates(visibilityCandidates ? *visibilityCandidates : Windows{window}), rows);
+    const Snapshots fetched = snapshots ? Snapshots{} : collaborators_.snapshotsProvider();
+    return isActionableAmong(*window, visibilityCandidates ? *visibilityCandidates : Windows{window}, snapshots ? *snapshots : fetched);
+}
+
+bool LayoutApplier::isActionableAmong(const ManagedWindow& window, const Windows& candidates, const Snapshots& rows) const {
+    if (DebugWindows::isOnCurrentDesktop(window, {}, rows)) return true;
+    return DebugWindows::isOnCurrentDesktop(window, framedCandidates(candidates), rows);
 }
 
 std::vector<int> LayoutApplier::currentDesktopWindowIndices(const WorkArea& workArea, const std::optional<Windows>& visibilityCandidates,
                                                             const std::optional<Snapshots>& snapshots) const {
     const Windows stack = workArea.windows();
-    const Snapshots rows = snapshots ? *snapshots : collaborators_.snapshotsProvider();
-    const Windows candidates = visibilityCandidates ? *visibilityCandidates : stack;
+    const Snapshots fetched = snapshots ? Snapshots{} : collaborators_.snapshotsProvider();
+    const Snapshots& rows = snapshots ? *snapshots : fetched;
+    const Windows& candidates = visibilityCandidates ? *visibilityCandidates : stack;
     std::vector<int> indices;
     for (int index = 0; index < static_cast<int>(stack.size()); ++index) {
         const auto& window = stack[static_cast<std::size_t>(index)];
-        if (collaborators_.accessibility.manageability(*window).isManageable && isActionableOnCurrentDesktop(window, candidates, rows)) {
+        if (collaborators_.accessibility.manageability(*window).isManageable && isActionableAmong(*window, candidates, rows)) {
             indices.push_back(index);
         }
     }

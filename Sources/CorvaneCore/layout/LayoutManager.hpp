@@ -74,6 +74,12 @@
 // Composition, handlers, shutdown and the start-up bootstrap.
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+// Focus transitions of the model and focus effects under their owners.
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/FrontWindowRestorer.hpp"
+#include "CorvaneCore/system/WindowFocusRestoration.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -105,6 +111,9 @@ class LogicalWorkAreaFocusStore;
 class VisibleTargetPresentationChecks;
 class WindowClosureFocusCoordinator;
 class LayoutManagerAutomaticModel;
+// Focus transitions of the model and focus effects under their owners.
+class FocusTransitionLeaseStore;
+class LogicalWorkAreaFocusClearing;
 // Composition, handlers, shutdown and the start-up bootstrap.
 class AutomaticSpaceOwnershipCoordinator;
 class DisplayGeometryProviding;
@@ -172,7 +181,7 @@ public:
         const LayoutTransactionExecutor& transactionExecutor;
         const WorkspaceOperationCoordinator& operations;
         ModelCommitArbitration& commitArbitration;
-        FocusTransitionCoordinator& focusTransitions;
+        WorkspaceFocusController& focusTransitions;
         AutomaticGeometryAuthorityGate& geometryGate;
         FocusModelLayoutOperations& focusModel;
         DesktopTrackingLayoutOperations& desktopTracking;
@@ -448,8 +457,8 @@ public:
 
     // Focus transitions: a new one supersedes the current one; finishing
     // one that is no longer current does nothing.
-    FocusTransitionID beginFocusTransition(FocusTransitionCause cause, const std::optional<std::string>& sourceDescriptor,
-                                           const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID);
+    FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
+                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID);
     void finishFocusTransition(FocusTransitionID id);
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability();
@@ -705,6 +714,79 @@ public:
     // otherwise its placement records and frame rejections go and the
     // presentation refreshes.
     bool completeWindowRetirement(const ManagedWindow& window, const std::optional<std::string>& profileID);
+    // Focus transitions of the model and focus effects under their owners.
+    //
+    // The services of other subsystems a transition clears or asks; each
+    // may be absent and then has nothing to clear. The four stores hold one
+    // lease per transition of a running operation (Desktop shortcut routes,
+    // explicit visible-Desktop focus undo, cross-display WorkArea moves,
+    // launch focus presentation).
+    struct FocusTransitionServices {
+        std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocus;
+        std::shared_ptr<FocusTransitionLeaseStore> configuredDesktopShortcutTransactions;
+        std::shared_ptr<FocusTransitionLeaseStore> explicitVisibleProfileFocusTransactions;
+        std::shared_ptr<FocusTransitionLeaseStore> visibleWorkAreaMoveTransactions;
+        std::shared_ptr<FocusTransitionLeaseStore> logicalLaunchFocusTransactions;
+    };
+    void setFocusTransitionServices(FocusTransitionServices services);
+    // Called, outside its lock, whenever a current transition finishes.
+    void setFocusTransitionsBecameIdleHandler(std::function<void()> handler);
+    WorkspaceFocusController& focusTransitions() const { return collaborators_.focusTransitions; }
+    WorkspaceFocusEffectTransactionRegistry& focusEffectTransactions() { return focusEffectTransactions_; }
+    // The launch handoff's form: the step runs inside the begin, before any
+    // other caller sees the new transition. A Desktop navigation must be
+    // begun off the model queue.
+    FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
+                                                 const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID,
+                                                 const WorkspaceFocusController::SynchronizingStep& synchronizingExecutor);
+    // None during an explicit operation or while a transition is current;
+    // nothing is traced and the executor is not told.
+    std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause);
+    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window);
+    // Runs the effect inside the coordinator's critical section while the
+    // transition is current and its owner holds its authority; every refusal
+    // throws DesktopProfileError::focusTransitionSuperseded, and the effect's
+    // own error propagates. The effect must not call the coordinator.
+    void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+    // The rollback of an effect: an explicit owner's consumes the forward
+    // effect's compensation lease (also after supersession); other owners
+    // need the transition current, as above.
+    void withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                         const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+    // Window location and front-window preservation, on the model queue.
+    //
+    // The WorkArea of the active layer whose stack holds the window, with
+    // its index; none for windows of other layers or unassigned ones.
+    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    // The tracked window the focused window is (its metadata refreshed).
+    std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile);
+    // The focused wrapper itself, unless closure work withholds its focus.
+    std::optional<FocusedWindowLocation> observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots);
+    // The window the model itself would give focus to on this Desktop.
+    std::shared_ptr<ManagedWindow> savedFocusTarget(const DesktopProfile& profile) const;
+    bool targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    // False only when the window provably stands in front of every other
+    // visible window of its WorkArea.
+    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
+                                     const Snapshots& snapshots) const;
+    // For every other WorkArea of the Desktop, in id order, the front window
+    // to raise again after focusing the window.
+    Windows frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile, const Snapshots& snapshots,
+                                   WindowFocusRestoration restoration, bool applicationActivationRequired) const;
+    bool shouldWithholdFrontPreservation(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    const FrontWindowRestorer& frontWindowRestorer() const { return frontWindowRestorer_; }
+    // How far resolving a focused wrapper may go: a unique native identity
+    // only, or else the window identity cohort rules.
+    enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
+    // The tracked window a freshly read focused wrapper stands for, or none.
+    std::shared_ptr<ManagedWindow> resolvedTrackedWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
+                                                         const Snapshots& snapshots, bool refreshMetadata, TrackedWindowResolutionPolicy policy);
+    TrackedWindowResolutionPolicy trackedWindowResolutionPolicy() const {
+        return collaborators_.configuration.canonicalIdentityEnabled ? TrackedWindowResolutionPolicy::exactIdentityOnly
+                                                                     : TrackedWindowResolutionPolicy::cohortFallback;
+    }
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -839,6 +921,24 @@ private:
     int runApplicationTerminationPass(const ApplicationTerminationPass& pass);
     void deferApplicationTermination(const ApplicationTerminationPass& pass);
     StateLocked<std::unordered_set<ProcessInstanceIdentity>> pendingProcessTerminationRetries_{{}, "layout-manager.process-termination-retries"};
+    // Focus transitions of the model and focus effects under their owners.
+    //
+    // Removes the transition's entry from the four per-transition stores.
+    void removePerTransitionLeases(FocusTransitionID transactionID) const;
+    bool preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
+                                                         const std::optional<std::string>& destinationDescriptor);
+    // Authorises by owner and runs the effect; inside the coordinator's
+    // critical section. Throws focusTransitionSuperseded on refusal.
+    void runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                  const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+    WorkspaceFocusEffectTransactionRegistry focusEffectTransactions_{collaborators_.dispatch};
+    // Window location and front-window preservation.
+    bool isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const;
+    std::optional<VisibleSnapshotResolution> snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const;
+    std::vector<int> visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const;
+    FrontWindowRestorer frontWindowRestorer_;
+    StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
+    StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -24,12 +24,6 @@ void LayoutManager::installConstructionCallbacks() {
         return closure->explicitIntentAuthority(authority);
     });
 
-    AccessibilityWindowController* accessibility = &collaborators_.accessibility;
-    collaborators_.focusTransitions.setHooks({
-        .onBegin = [accessibility](FocusTransitionID id) { accessibility->beginFocusTransition(id); },
-        .onEnd = [accessibility](FocusTransitionID id) { accessibility->endFocusTransition(id); },
-    });
-
     if (std::shared_ptr<WorkspacePresentationController> presentation = collaborators_.runtime->components().workspacePresentationController) {
         closure->setProvisionalPresentationRevocationHandler(
             [presentation](const FocusProvisionalPresentationRevocationAuthorization& authorization) {

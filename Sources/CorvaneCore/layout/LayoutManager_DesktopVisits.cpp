@@ -4,18 +4,11 @@
 
 namespace corvane {
 
-FocusTransitionID LayoutManager::beginFocusTransition(FocusTransitionCause cause, const std::optional<std::string>& sourceDescriptor,
-                                                      const std::optional<std::string>& destinationDescriptor,
-                                                      const std::optional<std::int32_t>& targetPID) {
-    return collaborators_.focusTransitions.begin(cause, sourceDescriptor, destinationDescriptor, targetPID).id;
-}
-
-void LayoutManager::finishFocusTransition(FocusTransitionID id) { collaborators_.focusTransitions.finish(id); }
-
 std::string LayoutManager::visitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent) {
     const FocusTransitionID transition =
         beginFocusTransition(externalIntent ? FocusTransitionCause::externalActivation : FocusTransitionCause::desktopNavigation, std::nullopt,
-                             std::nullopt, externalIntent ? externalIntent->targetProcessIdentifier : std::nullopt);
+                             std::nullopt, externalIntent ? externalIntent->targetProcessIdentifier : std::nullopt)
+            .id;
     struct FinishingTransition {
         LayoutManager& manager;
         FocusTransitionID id;

@@ -29,12 +29,10 @@ void LayoutManager::writeConstrainedFrame(const std::shared_ptr<ManagedWindow>& 
         return;
     }
     if (!focusEffectOwner || affectedProfileIDs.empty()) throw DesktopProfileError::focusTransitionSuperseded();
-    // The transition can neither end nor be replaced while its lock is held,
-    // so the check and the write belong to the same transition.
-    collaborators_.focusTransitions.storage().withLock([&](FocusTransitionCoordinator::Storage& storage) {
-        if (!storage.current || storage.current->id != *transactionID) throw DesktopProfileError::focusTransitionSuperseded();
-        collaborators_.focusModel.withFocusTransitionLease(*transactionID, *focusEffectOwner, affectedProfileIDs, run);
-    });
+    // The lease is itself the coordinator's critical section: the
+    // transition can neither end nor be replaced while the write runs.
+    if (collaborators_.focusTransitions.currentTransitionID() != *transactionID) throw DesktopProfileError::focusTransitionSuperseded();
+    collaborators_.focusModel.withFocusTransitionLease(*transactionID, *focusEffectOwner, affectedProfileIDs, run);
 }
 
 bool LayoutManager::preserveConfirmedConstrainedFrame(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error,

@@ -71,7 +71,7 @@ bool LayoutManager::visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuth
     const std::string key = authority.target.space.key();
     if (authorization.nativeSpaceID != key || authorization.desktopManagementLease != authority.target.managementLease) return false;
     if (!collaborators_.visibleTargetPresentationChecks->visibleDesktopTargetIsCurrent(authority.target)) return false;
-    if (collaborators_.focusTransitions.presentationAuthority(authority.transition.id) != authority.transition) return false;
+    if (collaborators_.focusTransitions.coordinator().presentationAuthority(authority.transition.id) != authority.transition) return false;
     // The profile's layers belong to the model queue: what it published at
     // the authority's revision stands in for them.
     const auto workAreaIDs =

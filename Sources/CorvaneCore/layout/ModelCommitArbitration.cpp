@@ -134,4 +134,37 @@ bool ModelCommitArbitration::explicitIntentIsCurrent(const ExplicitWorkspaceOper
     });
 }
 
+std::optional<WindowClosureExplicitEffectLease> ModelCommitArbitration::issueExplicitEffectLease(
+    const WindowClosureExplicitIntentAuthority& authority, const std::set<std::string>& affectedProfileIDs) {
+    const double now = coordinator_->clock().uptime();
+    return coordinator_->state().withLock([&](const State& state) -> std::optional<WindowClosureExplicitEffectLease> {
+        if (state.isShuttingDown || affectedProfileIDs.empty()) return std::nullopt;
+        if (state.explicitIntentAuthority != authority || authority.knownIntentRevision != state.knownIntentRevision) return std::nullopt;
+        for (const auto& profileID : affectedProfileIDs) {
+            if (coordinator_->activeFocusOwnerExists(profileID, now, state)) return std::nullopt;
+        }
+        return WindowClosureExplicitEffectLease{uuids_->makeUuid(), authority, affectedProfileIDs, state.focusOwnershipGeneration};
+    });
+}
+
+void ModelCommitArbitration::discardExplicitCompensation(const WindowClosureExplicitCompensationLease& lease) {
+    coordinator_->state().withLock([&](State& state) { state.availableExplicitCompensationLeaseIDs.erase(lease.id); });
+}
+
+bool ModelCommitArbitration::closureEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                                    const std::set<std::string>& affectedProfileIDs) const {
+    const double now = coordinator_->clock().uptime();
+    return coordinator_->state().withLock([&](const State& state) {
+        return !state.isShuttingDown && coordinator_->closureFocusEffectIsCurrent(authority, operationGeneration, affectedProfileIDs, now, state);
+    });
+}
+
+bool ModelCommitArbitration::performClosureEffectIfAuthorized(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                                              const std::set<std::string>& affectedProfileIDs,
+                                                              const std::function<void()>& operation) {
+    if (!closureEffectIsCurrent(authority, operationGeneration, affectedProfileIDs)) return false;
+    operation();
+    return closureEffectIsCurrent(authority, operationGeneration, affectedProfileIDs);
+}
+
 }  // namespace corvane

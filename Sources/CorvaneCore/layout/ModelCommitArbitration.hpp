@@ -97,7 +97,26 @@ public:
     bool explicitIntentIsCurrent(const ExplicitWorkspaceOperationAuthority& workspaceAuthority,
                                  const WindowClosureExplicitIntentAuthority& closureAuthority) const;
 
+    // Focus effects under a transition's owner.
+    //
+    // A new explicit effect lease for those Desktops: none while shutting
+    // down, for an empty set, when the intent authority is not the current
+    // one, or while closure work owns focus in one of them.
+    std::optional<WindowClosureExplicitEffectLease> issueExplicitEffectLease(const WindowClosureExplicitIntentAuthority& authority,
+                                                                             const std::set<std::string>& affectedProfileIDs);
+    // The compensation lease can no longer be consumed.
+    void discardExplicitCompensation(const WindowClosureExplicitCompensationLease& lease);
+    // Runs the closure work's effect when its authority is current before,
+    // and answers true only when it still is afterwards; the effect's error
+    // propagates. Called inside the effect application gate.
+    bool performClosureEffectIfAuthorized(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                          const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
+    WindowClosureExplicitEffectApplicationGate& effectApplicationGate() { return coordinator_->explicitEffectApplicationGate(); }
+
 private:
+    bool closureEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                const std::set<std::string>& affectedProfileIDs) const;
+
     struct ArbitrationChecks {
         bool hasNoActiveOwners = false;
         bool retirementIsAvailable = false;

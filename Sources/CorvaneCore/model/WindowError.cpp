@@ -2,16 +2,10 @@
 
 #include <utility>
 
+#include "CorvaneCore/shell/Overloaded.hpp"
+
 namespace corvane {
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-// Spelled out for compilers without deduction for aggregates (clang 16).
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 std::string describe(const WindowError::Case& error) {
     return std::visit(

@@ -9,6 +9,8 @@
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
@@ -262,7 +264,17 @@ void CorvaneAppSession::buildWorkspaceModel() {
     model.displayGeometryProvider = c.displayGeometry;
     c.modelRuntime = std::make_shared<WorkspaceModelRuntime>(runtime_, std::move(model));
 
-    c.focusTransitions = std::make_shared<FocusTransitionCoordinator>(runtime_);
+    // Step 10.7: the focus controller tells the Accessibility controller's
+    // focus queue when a transition that drives focus begins and ends.
+    std::weak_ptr<AccessibilityWindowController> focusExecutor = c.accessibility;
+    c.focusTransitions = std::make_shared<WorkspaceFocusController>(
+        runtime_,
+        [focusExecutor](FocusTransitionID id) {
+            if (const auto accessibility = focusExecutor.lock()) accessibility->beginFocusTransition(id);
+        },
+        [focusExecutor](FocusTransitionID id) {
+            if (const auto accessibility = focusExecutor.lock()) accessibility->endFocusTransition(id);
+        });
     // One Space snapshot seeds the Space automatic work starts out owning.
     const auto selectedSpace = c.skyLight->spaceSnapshot().selectedSpace;
     c.spaceOwnership = std::make_shared<AutomaticSpaceOwnershipCoordinator>(
@@ -279,7 +291,7 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.visibleTargetChecks = std::make_shared<NoVisibleTargetPresentations>();
     c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
-    c.focusModel = std::make_shared<NoFocusModel>();
+    c.focusModel = std::make_shared<LayoutManagerFocusModel>();
     c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions);
 }
 
@@ -325,15 +337,16 @@ void CorvaneAppSession::buildLayoutManager() {
         .spaceOwnership = c.spaceOwnership,
     });
     c.enrollmentOperations->bind(c.layoutManager);
+    c.focusModel->bind(c.layoutManager);
     // Placement memory: saves follow published changes, stacks return to their saved order.
     c.layoutManager->startWindowPlacementMemory(c.windowPlacements);
-    // Layers, restart restore, focus location and overlay refreshes join as
-    // their subsystems are built.
+    // Layers, restart restore and overlay refreshes join as their subsystems
+    // are built.
     c.layoutManager->setEnrollmentServices({.windowSpaceMembershipProvider = c.skyLight,
                                             .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(c.layoutManager),
                                             .layers = nullptr,
                                             .restartRestore = nullptr,
-                                            .focusLocation = nullptr,
+                                            .focusLocation = c.focusModel,
                                             .requestLifecycleRefresh = {},
                                             .uuids = std::make_shared<RandomUuidGenerator>()});
     c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});

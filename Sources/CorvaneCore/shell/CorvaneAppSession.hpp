@@ -41,6 +41,7 @@ class DesktopTrackingLayoutOperations;
 class EnrollmentLayoutOperations;
 class ExplicitLayoutController;
 class FocusModelLayoutOperations;
+class LayoutManagerFocusModel;
 class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
 class IdleLaunchArbiter;
@@ -58,6 +59,7 @@ class DesktopManagementStore;
 class DisplayGeometryProviding;
 class ExcludedWindowObserver;
 class FocusTransitionCoordinator;
+class WorkspaceFocusController;
 class LauncherStore;
 class LayoutStore;
 class MainRunLoopTurnMonitor;
@@ -119,7 +121,7 @@ public:
         std::shared_ptr<DesktopProfileStore> profileStore;
         std::shared_ptr<WorkspacePresentationController> presentation;
         std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
-        std::shared_ptr<FocusTransitionCoordinator> focusTransitions;
+        std::shared_ptr<WorkspaceFocusController> focusTransitions;
         std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
         std::shared_ptr<AutomaticGeometryAuthorityGate> geometryGate;
         // What the layout manager works through of subsystems not built yet.
@@ -129,7 +131,7 @@ public:
         std::shared_ptr<VisibleTargetPresentationChecks> visibleTargetChecks;
         std::shared_ptr<ConfiguredDesktopShortcutAuthority> desktopShortcuts;
         std::shared_ptr<LayoutManagerEnrollmentOperations> enrollmentOperations;
-        std::shared_ptr<FocusModelLayoutOperations> focusModel;
+        std::shared_ptr<LayoutManagerFocusModel> focusModel;
         std::shared_ptr<DesktopTrackingLayoutOperations> desktopTracking;
         std::shared_ptr<LayoutManager> layoutManager;
         std::shared_ptr<MainRunLoopTurnMonitor> turnMonitor;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -10,12 +10,7 @@
 
 namespace corvane {
 
-void NoFocusModel::withFocusTransitionLease(FocusTransitionID, const FocusTransitionOwnerMode&, const std::set<std::string>&,
-                                            const std::function<void()>&) {
-    throw DesktopProfileError::focusTransitionSuperseded();
-}
-
-ProbedDesktopTracking::ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, FocusTransitionCoordinator& focusTransitions)
+ProbedDesktopTracking::ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions)
     : spaces_(std::move(spaces)), focusTransitions_(focusTransitions) {}
 
 void ProbedDesktopTracking::validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) {

@@ -24,7 +24,7 @@
 
 namespace corvane {
 
-class FocusTransitionCoordinator;
+class WorkspaceFocusController;
 class NativeSpaceProviding;
 class WorkspaceOperationCoordinator;
 
@@ -55,6 +55,7 @@ public:
                                                                double) override {
         return std::nullopt;
     }
+    std::optional<WorkAreaLaunchDestination> currentDestination() const override { return std::nullopt; }
     bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination&, const DesktopProfile&, const NativeSpaceInfo&) const override {
         return false;
     }
@@ -66,25 +67,17 @@ public:
     std::uint64_t generation() const override { return 0; }
 };
 
-// No owner authorises a focus effect, and no Desktop has accepted focus.
-class NoFocusModel final : public FocusModelLayoutOperations {
-public:
-    void withFocusTransitionLease(FocusTransitionID, const FocusTransitionOwnerMode&, const std::set<std::string>&,
-                                  const std::function<void()>&) override;
-    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile&) const override { return std::nullopt; }
-};
-
 // The active Space from the probe; a transaction holds no lease of its own.
 class ProbedDesktopTracking final : public DesktopTrackingLayoutOperations {
 public:
-    ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, FocusTransitionCoordinator& focusTransitions);
+    ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions);
     void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) override;
     bool activeSpaceMatches(const DesktopProfile& profile) override;
     void noteAutomaticSystemDidWake() override {}
 
 private:
     std::shared_ptr<NativeSpaceProviding> spaces_;
-    FocusTransitionCoordinator& focusTransitions_;
+    WorkspaceFocusController& focusTransitions_;
 };
 
 // No overlay or notice is shown; a completion is still called.

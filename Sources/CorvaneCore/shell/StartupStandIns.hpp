@@ -51,6 +51,15 @@ public:
                                           const State&) const override {
         return false;
     }
+    // Focus effects of closure work: with no closure transaction or
+    // preflight plan ever filed, none is current and nothing is withheld.
+    bool closureFocusEffectIsCurrent(const WindowClosureFocusEffectAuthority&, std::uint64_t, const std::set<std::string>&, double,
+                                     const State&) const override {
+        return false;
+    }
+    bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>&, const std::string&, const WorkspaceProfileRevision&) const override {
+        return false;
+    }
 
 private:
     UuidGenerator& uuids_;

@@ -117,13 +117,15 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
 bool isOnCurrentDesktop(const ManagedWindow& window, const std::vector<WindowVisibilityCandidate>& candidates,
                         const std::vector<DebugWindowSnapshot>& snapshots) {
     if (window.cgIdentityMismatch()) return false;
-    const auto visible = visibleWindows(window, snapshots);
-
+    // The bound window's own row decides most calls; it needs no copy of the
+    // process's rows.
     if (const auto binding = window.cgBinding()) {
-        const bool listed =
-            std::any_of(visible.begin(), visible.end(), [&](const DebugWindowSnapshot& row) { return row.windowID == binding->windowID; });
+        const bool listed = std::any_of(snapshots.begin(), snapshots.end(), [&](const DebugWindowSnapshot& row) {
+            return row.ownerPID == window.pid() && row.layer == 0 && row.windowID == binding->windowID;
+        });
         if (listed) return true;
     }
+    const auto visible = visibleWindows(window, snapshots);
 
     const auto peers = processPeers(window, candidates);
     if (passesFrameTest(window, candidates, peers, visible)) return true;

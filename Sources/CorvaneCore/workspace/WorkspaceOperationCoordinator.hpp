@@ -70,6 +70,10 @@ public:
 
     void beginShutdown();
 
+    // Focus effects: the whole state in one critical section, for authority
+    // tests that read several fields together.
+    State stateSnapshot() const { return state_.snapshot(); }
+
 private:
     StateLocked<State> state_{State{}, "workspace-operation-coordinator"};
 };

@@ -9,12 +9,15 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 8> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 9> kLockRanks{{
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
     // Held while a write of a focus transition checks that the transition is
     // still current and performs the write.
     {"corvane.focus-transition-coordinator", 250},
+    // Explicit focus effect leases per transition: taken inside the
+    // coordinator's lock, and never held while the effect gate is taken.
+    {"corvane.focus-effect-registry", 280},
     {"corvane.effect-application-gate", 300},
     // Space ownership of automatic work: held across the frame writes made
     // under a current ownership lease, never while waiting for the automatic

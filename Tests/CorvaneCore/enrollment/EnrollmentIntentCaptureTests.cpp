@@ -26,7 +26,7 @@ struct IntentWorld : EnrollmentLayoutWorld {
     }
     // The shown Desktop's WorkArea, with the launch arbiter proving it.
     WorkAreaLaunchEventContext launchFrom(std::int64_t workAreaID) {
-        launchArbiter->destination = WorkAreaLaunchDestination{trackingIDNumber(800), profile->nativeSpaceID(), displayIdentifier, workAreaID};
+        launchArbiter->destination = WorkAreaLaunchDestination{trackingIDNumber(800), profile->nativeSpaceID(), displayIdentifier, workAreaID, std::nullopt, std::nullopt};
         return WorkAreaLaunchEventContext{.sessionID = trackingIDNumber(801), .destinationRevision = trackingIDNumber(800),
                                           .sessionStartedAtUptime = now(), .sessionDeadlineUptime = std::nullopt, .eventObservedAtUptime = now()};
     }

@@ -30,7 +30,7 @@ struct ConstraintWorld : LayoutWorld {
         return manager->preserveConfirmedConstrainedFrame(window, refusal, transactionID, std::nullopt, {}, owner, profiles);
     }
     void makeCurrent(FocusTransitionID id) {
-        focusTransitions.storage().withLock([&](FocusTransitionCoordinator::Storage& storage) { storage.current = {id}; });
+        makeFocusTransitionCurrent(id.rawValue);
         windows.beginFocusTransition(id);
     }
 
@@ -67,10 +67,10 @@ TEST(ConfirmedFrameConstraints, AWriteUnderAFocusTransitionNeedsAnOwnerAffectedD
     const auto ownDesktop = [] { return std::set<std::string>{"display:any|space-uuid:SPACE-1"}; };
     const std::vector<Case> cases{
         {"no owner", std::nullopt, ownDesktop(), FocusTransitionID{5}, false},
-        {"no affected Desktop", FocusTransitionOwnerMode::automaticUpdate(), {}, FocusTransitionID{5}, false},
-        {"no current transition", FocusTransitionOwnerMode::automaticUpdate(), ownDesktop(), std::nullopt, false},
-        {"a newer transition", FocusTransitionOwnerMode::automaticUpdate(), ownDesktop(), FocusTransitionID{6}, false},
-        {"the current transition with its owner", FocusTransitionOwnerMode::automaticUpdate(), ownDesktop(), FocusTransitionID{5}, true},
+        {"no affected Desktop", FocusTransitionOwnerMode::automatic({}), {}, FocusTransitionID{5}, false},
+        {"no current transition", FocusTransitionOwnerMode::automatic({}), ownDesktop(), std::nullopt, false},
+        {"a newer transition", FocusTransitionOwnerMode::automatic({}), ownDesktop(), FocusTransitionID{6}, false},
+        {"the current transition with its owner", FocusTransitionOwnerMode::automatic({}), ownDesktop(), FocusTransitionID{5}, true},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -20,7 +20,7 @@ TEST(LayoutManagerShutdown, StopsItsCollaboratorsInOrderThenIgnoresHandlersAndDr
     LayoutWorld world;
     UpdateRequests requests;
     world.manager->setAutomaticUpdateRequestHandler(requests.handler());
-    const FocusTransitionID transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, 7);
+    const FocusTransitionID transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, 7).id;
     bool completionCalled = false;
     world.fullScreenFocusReturn->state().withLock([&](FullScreenFocusReturnCoordinator::State& state) {
         state.generation = 4;

@@ -150,6 +150,19 @@ struct LayoutWorld : ControllerWorld {
         return lines;
     }
     std::vector<std::string> traces(std::string_view event) const { return traceEvents(systemLog, event); }
+    // Makes the transition with that id current: earlier ids are begun and
+    // ended first, as ids are never reused.
+    FocusTransitionID makeFocusTransitionCurrent(std::uint64_t rawValue) {
+        std::optional<FocusTransitionID> began = focusTransitions.currentTransitionID();
+        while (!began || began->rawValue < rawValue) {
+            if (began) focusTransitions.complete(*began, false);
+            began = focusTransitions.begin(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, {}, {}).id;
+        }
+        return *began;
+    }
+    void endCurrentFocusTransition() {
+        if (const auto current = focusTransitions.currentTransitionID()) focusTransitions.complete(*current, false);
+    }
 
     double now() { return runtime.uptime(); }
 
@@ -194,7 +207,7 @@ struct LayoutWorld : ControllerWorld {
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime, log);
     FakeWindowClosureFocusCoordinator closure{runtime, gate};
     ModelCommitArbitration arbitration{closure, log, uuids};
-    FocusTransitionCoordinator focusTransitions{runtime};
+    WorkspaceFocusController focusTransitions{runtime, {}, {}};
     RecordingAutomaticGeometryAuthorityGate geometryGate;
     RecordingFocusModelLayoutOperations focusModel;
     std::shared_ptr<FakeDesktopTrackingLayoutOperations> desktopTracking = std::make_shared<FakeDesktopTrackingLayoutOperations>();

@@ -142,10 +142,10 @@ TEST_F(ManagementAvailabilityFacade, PausedDeferredAndManagedAnswerDifferentQues
     EXPECT_FALSE(world.manager->isManagementPaused());
     EXPECT_FALSE(world.manager->shouldDeferAutomaticUpdates());
 
-    world.focusTransitions.storage().withLock([](FocusTransitionCoordinator::Storage& storage) { storage.current = {FocusTransitionID{}}; });
+    world.makeFocusTransitionCurrent(1);
     EXPECT_TRUE(world.manager->shouldDeferAutomaticUpdates());
     EXPECT_FALSE(world.manager->isManagementPaused());
-    world.focusTransitions.storage().withLock([](FocusTransitionCoordinator::Storage& storage) { storage.current.reset(); });
+    world.endCurrentFocusTransition();
 
     world.managementState->setPaused(true);
     EXPECT_TRUE(world.manager->isManagementPaused());

@@ -13,7 +13,6 @@ using Claim = VisibleTargetPresentationClaim;
 using Owner = VisibleTargetPresentationOwner;
 
 constexpr FocusTransitionID kCurrencyTransition{7};
-const Uuid kCurrencyCapability = Uuid::fromString("0C0C0C0C-0000-4000-8000-000000000001").value();
 const Uuid kCurrencyOtherCapability = Uuid::fromString("0C0C0C0C-0000-4000-8000-000000000002").value();
 const Uuid kCurrencyTrackingID = Uuid::fromString("7A7A7A7A-0000-4000-8000-000000000001").value();
 const NativeWindowIdentity kCurrencyFocusedWindow{{.pid = 42, .launchDate = Date{100}}, 9001};
@@ -27,10 +26,11 @@ struct CurrencyWorld : LayoutWorld {
         spaces->setSnapshot({.allSpaces = {space, hidden}, .currentSpaces = {space}, .selectedSpace = space});
         desktopShortcutAuthority->currentGeneration = 3;
         geometryGate.generation = 4;
-        focusTransitions.storage().withLock([](FocusTransitionCoordinator::Storage& storage) {
-            storage.current = FocusTransitionCoordinator::TransitionState{kCurrencyTransition, kCurrencyCapability};
-        });
+        makeFocusTransitionCurrent(kCurrencyTransition.rawValue);
+        capability = focusTransitions.coordinator().presentationAuthority(kCurrencyTransition)->capabilityID;
     }
+    // The presentation capability of the current transition.
+    Uuid capability;
 
     std::string key() const { return space.key(); }
     DesktopManagementLease lease() const { return *managementStore->acquireManagedLease(*space.desktopManagementKey()); }
@@ -48,7 +48,7 @@ struct CurrencyWorld : LayoutWorld {
         return authorization(Scope::VisibleLogicalWorkArea{focus, displayGeometry()});
     }
     DesktopPresentationAuthorization workAreaIntent(std::int64_t workAreaID = 2) const {
-        return authorization(Scope::VisibleWorkAreaIntent{{target(), {kCurrencyTransition, kCurrencyCapability}, profile->revision(), workAreaID}});
+        return authorization(Scope::VisibleWorkAreaIntent{{target(), {kCurrencyTransition, capability}, profile->revision(), workAreaID}});
     }
     // Records the accepted focus the claim names and authorizes presenting it.
     DesktopPresentationAuthorization acceptedFocus(Claim claim, Owner owner) {
@@ -278,21 +278,17 @@ TEST(PresentationCurrency, AWorkAreaIntentNeedsItsTargetTransitionRevisionAndAWo
         {"the target is no longer shown", [](CurrencyWorld& w, auto&) { w.presentationChecks->setAnswers({.targetIsCurrent = false}); }, false},
         {"another transition is current",
          [](CurrencyWorld& w, auto&) {
-             w.focusTransitions.storage().withLock([](FocusTransitionCoordinator::Storage& storage) {
-                 storage.current = FocusTransitionCoordinator::TransitionState{FocusTransitionID{8}, kCurrencyOtherCapability};
-             });
+             w.makeFocusTransitionCurrent(8);
          },
          false},
         {"the transition's capability differs",
-         [](CurrencyWorld& w, auto&) {
-             w.focusTransitions.storage().withLock(
-                 [](FocusTransitionCoordinator::Storage& storage) { storage.current->presentationCapabilityID = kCurrencyOtherCapability; });
+         [](CurrencyWorld& w, auto& a) {
+             w.capability = kCurrencyOtherCapability;
+             a = w.workAreaIntent();
          },
          false},
         {"no transition is current",
-         [](CurrencyWorld& w, auto&) {
-             w.focusTransitions.storage().withLock([](FocusTransitionCoordinator::Storage& storage) { storage.current.reset(); });
-         },
+         [](CurrencyWorld& w, auto&) { w.endCurrentFocusTransition(); },
          false},
         {"another Desktop's key", [](CurrencyWorld& w, auto& a) { a.nativeSpaceID = w.hidden.key(); }, false},
         {"another lease", [](CurrencyWorld&, auto& a) { a.desktopManagementLease.generation += 1; }, false},
@@ -364,7 +360,7 @@ TEST(PresentationCurrency, OtherOwnersAndAClearedFocusAreRefusedWithoutATrace) {
 TEST(PresentationCurrency, TheTraceIDIsTheCurrentFocusTransitionsOnly) {
     CurrencyWorld world;
     EXPECT_EQ(world.manager->currentFocusTransitionTraceID(), std::optional<std::uint64_t>(7));
-    world.focusTransitions.storage().withLock([](FocusTransitionCoordinator::Storage& storage) { storage.current.reset(); });
+    world.endCurrentFocusTransition();
     EXPECT_EQ(world.manager->currentFocusTransitionTraceID(), std::nullopt);
 }
 

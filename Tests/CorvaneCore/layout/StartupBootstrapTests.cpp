@@ -135,21 +135,22 @@ TEST(StartupFocusRestoration, FocusesTheSelectedWorkAreaOfTheActiveDesktop) {
 TEST(DesktopVisits, TheVisitRunsInItsOwnTransitionWhichEndsEvenWhenTheVisitThrows) {
     LayoutWorld world;
     ExternalActivationIntent intent{.targetProcessIdentifier = 321};
-    std::optional<FocusTransitionCoordinator::TransitionState> during;
+    std::optional<FocusTransitionSnapshot> during;
     world.explicitController->duringVisit = [&] {
-        during = world.focusTransitions.storage().withLock([](const FocusTransitionCoordinator::Storage& storage) { return storage.current; });
+        during = world.focusTransitions.currentSnapshot();
     };
     EXPECT_EQ(world.manager->visitActiveDesktopProfile(intent), "Done.");
     ASSERT_TRUE(during);
     EXPECT_EQ(during->cause, FocusTransitionCause::externalActivation);
-    EXPECT_EQ(during->targetPID, 321);
-    EXPECT_FALSE(during->sourceDescriptor || during->destinationDescriptor);
+    EXPECT_EQ(during->target, FocusTransitionTarget::process(321));
+    EXPECT_EQ(during->sourceDescriptor, world.space.key()) << "without descriptors the selected Space is both ends";
+    EXPECT_EQ(during->destinationDescriptor, world.space.key());
     EXPECT_FALSE(world.focusTransitions.currentTransitionID());
 
     world.explicitController->error = std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded());
     EXPECT_THROW(world.manager->visitActiveDesktopProfile(std::nullopt), DesktopProfileError);
     EXPECT_EQ(during->cause, FocusTransitionCause::desktopNavigation);
-    EXPECT_FALSE(during->targetPID);
+    EXPECT_EQ(during->target, FocusTransitionTarget::unresolved());
     EXPECT_FALSE(world.focusTransitions.currentTransitionID()) << "a throwing visit still ends its transition";
     EXPECT_EQ(world.explicitController->calls, (std::vector<std::string>{"visit 1 external", "visit 2"}));
 }

@@ -24,6 +24,14 @@ public:
         std::vector<NativeWindowIdentity> identitiesBlockingRetirement;
         std::vector<NativeWindowIdentity> withheldFallbacks;
     };
+    // Closure transactions and preflight plans in flight, by their ids.
+    void setCurrentClosureAuthorityIDs(std::set<Uuid> ids) {
+        closureAuthorityIDs_.withLock([&](std::set<Uuid>& current) { current = std::move(ids); });
+    }
+    // Windows whose accepted focus closure work withholds.
+    void setAcceptedFocusSuppressions(std::vector<NativeWindowIdentity> identities) {
+        suppressions_.withLock([&](std::vector<NativeWindowIdentity>& current) { current = std::move(identities); });
+    }
 
     using WindowClosureFocusCoordinator::WindowClosureFocusCoordinator;
 
@@ -94,6 +102,32 @@ public:
         return work_.withLock([&](const ClosureWork& work) { return contains(work.withheldFallbacks, identity); });
     }
 
+    // A lease or plan filed in the closure work, for exactly its Desktop and
+    // generation, before its deadline.
+    bool closureFocusEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                     const std::set<std::string>& affectedProfileIDs, double now, const State&) const override {
+        record("closureFocusEffectIsCurrent");
+        return std::visit(
+            [&](const auto& closure) {
+                Uuid id;
+                if constexpr (requires { closure.transactionID; }) {
+                    id = closure.transactionID;
+                } else {
+                    id = closure.id;
+                }
+                const bool filed = closureAuthorityIDs_.withLock([&](const std::set<Uuid>& ids) { return ids.contains(id); });
+                return filed && affectedProfileIDs == std::set<std::string>{closure.profileID} && closure.operationGeneration == operationGeneration &&
+                       now <= closure.deadlineUptime;
+            },
+            authority.value);
+    }
+
+    bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>& identity, const std::string&, const WorkspaceProfileRevision&) const override {
+        record("suppressesAcceptedFocus");
+        if (!identity) return false;
+        return suppressions_.withLock([&](const std::vector<NativeWindowIdentity>& identities) { return contains(identities, *identity); });
+    }
+
 private:
     static bool contains(const std::vector<NativeWindowIdentity>& identities, const NativeWindowIdentity& identity) {
         for (const auto& candidate : identities) {
@@ -106,6 +140,8 @@ private:
     }
 
     StateLocked<ClosureWork> work_{{}, "fake-closure-work"};
+    StateLocked<std::set<Uuid>> closureAuthorityIDs_{{}, "fake-closure-authorities"};
+    StateLocked<std::vector<NativeWindowIdentity>> suppressions_{{}, "fake-closure-suppressions"};
     StateLocked<SeededUuidGenerator> uuids_{SeededUuidGenerator(41), "fake-closure-uuids"};
     mutable StateLocked<std::vector<std::string>> calls_{{}, "fake-closure-calls"};
 };

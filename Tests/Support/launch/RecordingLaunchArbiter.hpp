@@ -26,6 +26,7 @@ public:
         questions.push_back({processIdentity, now, maximumSessionAge});
         return destination;
     }
+    std::optional<WorkAreaLaunchDestination> currentDestination() const override { return destination; }
     bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination&, const DesktopProfile&, const NativeSpaceInfo&) const override {
         return destinationIsCurrent;
     }

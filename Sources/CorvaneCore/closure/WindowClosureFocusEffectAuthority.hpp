@@ -1,0 +1,52 @@
+#pragma once
+
+// The authority under which window-closure work runs focus effects: an
+// active closure transaction's lease, or the token of an armed preflight
+// focus plan. The closure focus arbiter decides whether either is current.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "CorvaneCore/shell/Uuid.hpp"
+
+namespace corvane {
+
+// The right of one closure transaction over one WorkArea of a Desktop.
+struct WindowClosureLease {
+    Uuid transactionID{};
+    std::string profileID;
+    std::int64_t workAreaID = 0;
+    std::uint64_t operationGeneration = 0;
+    std::uint64_t knownIntentRevision = 0;
+    double deadlineUptime = 0;
+
+    friend bool operator==(const WindowClosureLease&, const WindowClosureLease&) = default;
+};
+
+// The identity of one armed preflight focus plan.
+struct WindowClosurePreflightFocusPlanToken {
+    Uuid id{};
+    std::string profileID;
+    std::int64_t workAreaID = 0;
+    std::uint64_t operationGeneration = 0;
+    std::uint64_t knownIntentRevision = 0;
+    double deadlineUptime = 0;
+
+    friend bool operator==(const WindowClosurePreflightFocusPlanToken&, const WindowClosurePreflightFocusPlanToken&) = default;
+};
+
+struct WindowClosureFocusEffectAuthority {
+    std::variant<WindowClosureLease, WindowClosurePreflightFocusPlanToken> value;
+
+    static WindowClosureFocusEffectAuthority transaction(WindowClosureLease lease) { return {std::move(lease)}; }
+    static WindowClosureFocusEffectAuthority preflight(WindowClosurePreflightFocusPlanToken token) { return {std::move(token)}; }
+    // The one Desktop the authority covers.
+    const std::string& profileID() const {
+        return std::visit([](const auto& authority) -> const std::string& { return authority.profileID; }, value);
+    }
+
+    friend bool operator==(const WindowClosureFocusEffectAuthority&, const WindowClosureFocusEffectAuthority&) = default;
+};
+
+}  // namespace corvane

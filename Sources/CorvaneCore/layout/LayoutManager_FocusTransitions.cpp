@@ -1,0 +1,159 @@
+#include <algorithm>
+
+#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+// Beginning, retargeting and finishing focus transitions on the model: a
+// new focus change clears the user's logical WorkArea focus, withdraws the
+// replaced transition's per-transition leases, fixes its Space descriptors
+// and tells the focus executor; finishing releases everything kept per
+// transition and wakes what waits for no transition to run.
+
+namespace corvane {
+
+namespace {
+
+std::string focusTransitionTraceText(const std::optional<std::string>& value) { return value.value_or("unknown"); }
+
+bool focusTransitionSameDisplay(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+}  // namespace
+
+void LayoutManager::setFocusTransitionServices(FocusTransitionServices services) {
+    focusTransitionServices_.withLock([&](FocusTransitionServices& current) { current = std::move(services); });
+}
+
+void LayoutManager::setFocusTransitionsBecameIdleHandler(std::function<void()> handler) {
+    focusTransitionsBecameIdleHandler_.withLock([&](std::function<void()>& current) { current = std::move(handler); });
+}
+
+void LayoutManager::removePerTransitionLeases(FocusTransitionID transactionID) const {
+    const FocusTransitionServices services = focusTransitionServices_.snapshot();
+    for (const auto& store : {services.configuredDesktopShortcutTransactions, services.explicitVisibleProfileFocusTransactions,
+                              services.visibleWorkAreaMoveTransactions, services.logicalLaunchFocusTransactions}) {
+        if (store) store->removeLease(transactionID);
+    }
+}
+
+FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
+                                                            const std::optional<std::string>& destinationDescriptor,
+                                                            const std::optional<std::int32_t>& targetPID) {
+    return beginFocusTransition(cause, sourceDescriptor, destinationDescriptor, targetPID, {});
+}
+
+FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
+                                                            const std::optional<std::string>& destinationDescriptor,
+                                                            const std::optional<std::int32_t>& targetPID,
+                                                            const WorkspaceFocusController::SynchronizingStep& synchronizingExecutor) {
+    using Kind = FocusTransitionCause::Kind;
+    if (cause.kind() != Kind::directionalWorkAreaNavigation) {
+        bool preservesHandoff = cause.kind() == Kind::externalActivation || cause.kind() == Kind::logicalLaunchHandoff;
+        if (cause.kind() == Kind::desktopNavigation) {
+            preservesHandoff = preservesLaunchDestinationForDisplayConvergence(sourceDescriptor, destinationDescriptor);
+        }
+        if (const auto logicalFocus = focusTransitionServices_.snapshot().logicalWorkAreaFocus) {
+            logicalFocus->clearLogicalWorkAreaFocus("new-" + cause.text() + "-transition", preservesHandoff);
+        }
+    }
+    const auto selected = spaceSnapshot().selectedSpace;
+    const std::optional<std::string> selectedKey = selected ? std::optional<std::string>(selected->key()) : std::nullopt;
+    if (const auto replaced = collaborators_.focusTransitions.currentSnapshot()) removePerTransitionLeases(replaced->id);
+
+    const std::optional<std::string> source = sourceDescriptor ? sourceDescriptor : selectedKey;
+    const std::optional<std::string> destination = destinationDescriptor ? destinationDescriptor : selectedKey;
+    const FocusTransitionSnapshot began =
+        collaborators_.focusTransitions.begin(cause, source, destination, FocusTransitionTarget::process(targetPID), synchronizingExecutor);
+    collaborators_.log.trace("transition.begin", TraceTransactionID(began.id.rawValue),
+                             {{"cause", cause.text()},
+                              {"sourceSpace", focusTransitionTraceText(source)},
+                              {"destinationSpace", focusTransitionTraceText(destination)},
+                              {"targetPID", targetPID ? std::to_string(*targetPID) : "unknown"}},
+                             collaborators_.log.desktop());
+    return began;
+}
+
+std::optional<FocusTransitionSnapshot> LayoutManager::beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) {
+    if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return std::nullopt;
+    const auto selected = spaceSnapshot().selectedSpace;
+    return collaborators_.focusTransitions.beginIfIdle(cause, selected ? std::optional<std::string>(selected->key()) : std::nullopt);
+}
+
+void LayoutManager::finishFocusTransition(FocusTransitionID id) {
+    focusEffectTransactions_.abandon(id, collaborators_.commitArbitration);
+    const bool wasCurrent = collaborators_.focusTransitions.complete(id, true);
+    removePerTransitionLeases(id);
+    collaborators_.log.trace(wasCurrent ? "transition.completed" : "transition.completion-ignored-stale", TraceTransactionID(id.rawValue), {},
+                             collaborators_.log.desktop());
+    if (!wasCurrent) return;
+    const auto becameIdle = focusTransitionsBecameIdleHandler_.snapshot();
+    if (becameIdle) becameIdle();
+}
+
+void LayoutManager::updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) {
+    collaborators_.focusTransitions.updateTarget(transactionID, window);
+    collaborators_.log.trace("transition.target", TraceTransactionID(transactionID.rawValue),
+                             {{"targetPID", std::to_string(window.pid())}, {"trackingID", window.trackingID().uuidString()}},
+                             collaborators_.log.desktop());
+}
+
+// Whether a Desktop navigation only brings the user to the Desktop on the
+// display where a pending launch destination waits, so the launch handoff
+// must survive it.
+bool LayoutManager::preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
+                                                                    const std::optional<std::string>& destinationDescriptor) {
+    if (!sourceDescriptor || !destinationDescriptor || *sourceDescriptor == *destinationDescriptor) return false;
+    if (!collaborators_.launchArbiter) return false;
+    const auto destination = collaborators_.launchArbiter->currentDestination();
+    if (!destination || destination->nativeSpaceID != *destinationDescriptor) return false;
+    return collaborators_.runtime->queue()->syncResult([&] {
+        const NativeSpaceSnapshot spaces = spaceSnapshot();
+        if (!spaces.selectedSpace || spaces.selectedSpace->key() != *destinationDescriptor) return false;
+        const auto shownWithKey = [&](const std::string& key) {
+            std::vector<NativeSpaceInfo> found;
+            for (const auto& space : spaces.currentSpaces) {
+                if (space.key() == key) found.push_back(space);
+            }
+            return found;
+        };
+        const auto sources = shownWithKey(*sourceDescriptor);
+        if (sources.size() != 1) return false;
+        std::vector<NativeSpaceInfo> onDestinationDisplay;
+        for (const auto& space : spaces.currentSpaces) {
+            if (focusTransitionSameDisplay(space.displayIdentifier, destination->displayIdentifier)) onDestinationDisplay.push_back(space);
+        }
+        if (onDestinationDisplay.size() != 1 || onDestinationDisplay.front().key() != *destinationDescriptor) return false;
+        if (focusTransitionSameDisplay(sources.front().displayIdentifier, onDestinationDisplay.front().displayIdentifier)) return false;
+
+        const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
+        const auto profile = profiles.find(*destinationDescriptor);
+        if (profile == profiles.end() || !profile->second) return false;
+        if (!collaborators_.launchArbiter->workAreaLaunchDestinationIsCurrent(*destination, *profile->second, onDestinationDisplay.front())) {
+            return false;
+        }
+        std::shared_ptr<ManagedWindow> focused;
+        try {
+            focused = collaborators_.accessibility.focusedWindow();
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!focused || !destination->sourceWindowIdentity || !destination->sourceProcessIdentity) return false;
+        if (focused->nativeWindowIdentity() != destination->sourceWindowIdentity) return false;
+        if (collaborators_.accessibility.liveness(*focused) != WindowLiveness::valid) return false;
+        const Snapshots rows = currentSnapshots();
+        return std::any_of(rows.begin(), rows.end(), [&](const DebugWindowSnapshot& row) {
+            return row.ownerPID == destination->sourceProcessIdentity->pid && row.windowID == destination->sourceWindowIdentity->windowID &&
+                   row.layer == 0;
+        });
+    });
+}
+
+}  // namespace corvane

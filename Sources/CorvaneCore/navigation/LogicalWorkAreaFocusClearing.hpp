@@ -1,0 +1,19 @@
+#pragma once
+
+// Clearing the user's logical WorkArea focus when a new focus change
+// begins. Preserving the launch handoff clears only the logical WorkArea
+// focus and the navigation anchor; otherwise all directional intent and
+// the launch destination go too.
+
+#include <string>
+
+namespace corvane {
+
+class LogicalWorkAreaFocusClearing {
+public:
+    virtual ~LogicalWorkAreaFocusClearing() = default;
+
+    virtual void clearLogicalWorkAreaFocus(const std::string& reason, bool preservingLaunchHandoff) = 0;
+};
+
+}  // namespace corvane
