@@ -21,7 +21,7 @@
 namespace corvane {
 
 // Why a focus transition began.
-enum class FocusTransitionCause { desktopNavigation, externalActivation };
+enum class FocusTransitionCause { desktopNavigation, externalActivation, windowClosure };
 
 class FocusTransitionCoordinator {
 public:

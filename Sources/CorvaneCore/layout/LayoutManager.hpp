@@ -79,6 +79,9 @@
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventSequencer.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
+// Desktop management mode, Space changes and outside activations.
+#include "CorvaneCore/model/ManagementSnapshot.hpp"
+#include "CorvaneCore/shell/LockedCallback.hpp"
 
 namespace corvane {
 
@@ -136,6 +139,11 @@ class LaunchArbiter;
 class UuidGenerator;
 // Rebase of a just-created window's enrollment intent.
 struct WindowCandidateHint;
+// Desktop management mode, Space changes and outside activations.
+class DirectionalNavigationLayoutOperations;
+class DesktopLayerVisibilityOperations;
+class FocusAdoptionLayoutOperations;
+class ObservedFocusPresentationPublishing;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -181,7 +189,7 @@ public:
         UptimeProvider automaticOwnershipUptimeProvider;
         // The owners of the pauses and of each Desktop's management mode.
         std::shared_ptr<ManagementStateController> managementState;
-        std::shared_ptr<const DesktopManagementStore> managementStore;
+        std::shared_ptr<DesktopManagementStore> managementStore;
         // Its generation stales undo capture leases.
         std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
         // What restart restore's default providers read: the idle time of
@@ -654,6 +662,52 @@ public:
     // intent stays.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint);
 
+    // Desktop management mode, Space changes and outside activations.
+    //
+    // Services of subsystems built elsewhere, handed in after construction;
+    // each may be absent, and then nothing of it is done.
+    struct SpaceChangeServices {
+        std::shared_ptr<DirectionalNavigationLayoutOperations> navigation;
+        std::shared_ptr<DesktopLayerVisibilityOperations> layerVisibility;
+        std::shared_ptr<FocusAdoptionLayoutOperations> focusAdoption;
+        std::shared_ptr<ObservedFocusPresentationPublishing> observedFocusPresentation;
+        // Schedules a trace dump with the label after the delay.
+        std::function<void(std::string_view label, double afterSeconds)> scheduleTraceDump;
+    };
+    void setSpaceChangeServices(SpaceChangeServices services);
+    // Called after a Desktop's management mode changed, so the management
+    // runtime follows it.
+    LockedCallback<void>& desktopManagementRuntimeSyncHandler() { return desktopManagementRuntimeSyncHandler_; }
+    // Switches the active Desktop's management; turning it on rebuilds the
+    // Desktop from its windows now, or leaves it pending while management
+    // is paused. The settings import names its own pause as the one a
+    // resume ignores.
+    DesktopManagementSnapshot setActiveDesktopManagementMode(DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
+                                                             const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt);
+    // The palette's switch of a Desktop shown on some display, named by the
+    // management key its row captured; a Desktop other than the active one
+    // is only marked, and resumes when it becomes active.
+    DesktopManagementSnapshot setCommandPaletteDesktopManagementMode(DesktopManagementMode mode, const std::string& expectedNativeSpaceID);
+    // Finishes the active Desktop's pending resume; true when it did.
+    bool reconcilePendingActiveDesktopResumeIfNeeded();
+    using SpaceChangeCallback = std::function<void(bool)>;
+    // Main thread; returns before the visit runs. Neither callback is called
+    // once a newer focus transition superseded this change.
+    void handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
+                                    SpaceChangeCallback onCompleted);
+    // The Space seen at the last handled change (at construction at first).
+    std::optional<std::string> lastObservedSpaceDescriptor() const;
+    std::optional<NativeSpaceInfo> lastObservedSpaceInfo() const;
+    // Cancels the pending full-screen focus return, only the expected one
+    // when given; the reason is for the reader.
+    void cancelFullScreenReturn(const std::string& reason, const std::optional<Uuid>& expectedReservation, bool revokesInFlightClaim);
+    // Outside activations, all on the main thread.
+    void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
+    FocusTransitionID beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent);
+    void finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id);
+    FocusTransitionID beginDeferredExternalActivationSpaceChange();
+    void expireDeferredExternalActivationSpaceChange(FocusTransitionID id, SpaceChangeCallback onReconciled);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -777,6 +831,47 @@ private:
     EnrollmentServices enrollmentServices_;
     // Rebase of a just-created window's enrollment intent.
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntentUnlocked(const WindowCandidateHint& hint);
+    // Desktop management mode, Space changes and outside activations.
+    struct ResumeMemento {
+        std::shared_ptr<DesktopProfile> profile;
+        DesktopProfile::LayoutState layoutState;
+    };
+    struct ModeSwitchOutcome;
+    SpaceChangeServices spaceChangeServices() const;
+    void runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID,
+                                        const std::optional<std::string>& resumeIgnoringSafetyPauseSource);
+    DesktopManagementSnapshot finishDesktopResume(ModeSwitchOutcome& outcome, const std::optional<std::string>& resumeIgnoringSafetyPauseSource);
+    void rollBackFailedDesktopResume(const ModeSwitchOutcome& outcome);
+    std::optional<ResumeMemento> resumeMemento(const std::shared_ptr<DesktopProfile>& profile) const;
+    CapturedWindowFrames captureVisibleWindowFrames();
+    // On the model queue: the automatic placement records (only that
+    // Desktop's when a key is given), every frame rejection and every
+    // enrollment intent.
+    void forgetAutomaticEnrollmentMemory(const std::optional<std::string>& desktopKey);
+    void turnOffDesktopManagement(const NativeSpaceInfo& space, const std::string& key, bool finishesFocusTransition);
+    void clearDirectionalIntentForModeChange();
+    WorkspaceEvent nextStartupEvent();
+    void traceDesktopManagement(std::string_view event, const std::optional<std::string>& key) const;
+    void replaceLastObservedSpace(const std::optional<NativeSpaceInfo>& space);
+    void runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
+                                 const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
+    // True when the full-screen return took the change over.
+    bool offerFullScreenReturn(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
+                               FocusTransitionID transition, const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
+    void visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
+                               const std::optional<std::string>& destinationDescriptor, SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted);
+    bool isCurrentFocusTransition(FocusTransitionID id) const;
+    std::optional<FocusTransitionCoordinator::TransitionState> currentFocusTransition() const;
+    void adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
+    StateLocked<SpaceChangeServices> spaceChangeServices_{SpaceChangeServices{}, "layout-manager.space-change-services"};
+    LockedCallback<void> desktopManagementRuntimeSyncHandler_;
+    struct LastObservedSpace {
+        std::optional<std::string> descriptor;
+        std::optional<NativeSpaceInfo> info;
+    };
+    StateLocked<LastObservedSpace> lastObservedSpace_{LastObservedSpace{}, "layout-manager.last-observed-space"};
+    // The visit after a Space change and the same-Desktop adoption run here.
+    std::shared_ptr<DispatchQueue> spaceVisitQueue_;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
