@@ -31,7 +31,7 @@ LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::
     automaticModel_ = std::make_unique<LayoutManagerAutomaticModel>(*this);
     // Space changes: the visit queue, and the Space selected now as the one
     // the first handled change leaves.
-    spaceVisitQueue_ = collaborators_.dispatch.makeConcurrentQueue("corvane.space-visit", 4, QualityOfService::userInteractive);
+    spaceVisitQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.space-visit", QualityOfService::userInteractive);
     replaceLastObservedSpace(spaceSnapshot().selectedSpace);
 }
 

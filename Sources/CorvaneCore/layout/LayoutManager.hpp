@@ -82,6 +82,10 @@
 // Desktop management mode, Space changes and outside activations.
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"
+// Geometry transitions.
+#include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
+#include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
 
 namespace corvane {
 
@@ -708,6 +712,23 @@ public:
     FocusTransitionID beginDeferredExternalActivationSpaceChange();
     void expireDeferredExternalActivationSpaceChange(FocusTransitionID id, SpaceChangeCallback onReconciled);
 
+    // Geometry transitions, on the model queue.
+    //
+    // Moves every window of the Desktop to the new layout's frames, then
+    // commits the layout and saves the Desktop's layers, all or nothing.
+    // With a visible-profile lease (the caller's undo capture lease) the
+    // transition holds only while it is current; on a Desktop that is not
+    // the selected Space the frames are written a second time after 0.1 s.
+    LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfile::LayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
+                                                                 const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
+                                                                 const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
+    // Throws activeSpaceChangedDuringObservation unless the lease names the
+    // Desktop and is current, or, without one, the Desktop is the active Space.
+    void validateGeometryTransitionLease(const DesktopProfile& profile, const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) const;
+    // The settle wait of a geometry transition; a runtime wait unless replaced.
+    using StabilizationWaiter = std::function<void(double seconds)>;
+    void setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -872,6 +893,22 @@ private:
     StateLocked<LastObservedSpace> lastObservedSpace_{LastObservedSpace{}, "layout-manager.last-observed-space"};
     // The visit after a Space change and the same-Desktop adoption run here.
     std::shared_ptr<DispatchQueue> spaceVisitQueue_;
+    // Geometry transitions.
+    void waitForVisibleProfileLayoutStabilization(double seconds);
+    bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const;
+    // Throws the synchronisation error or the invariant violations.
+    void synchronizeCanonicalRecordsOfLoadedProfiles();
+    void resynchronizeCanonicalRecordsIgnoringErrors();
+    void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind);
+    std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const;
+    WorkspaceAutomaticCommitResult<std::monostate> commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
+                                                                            const DesktopProfile::LayoutState& state);
+    void rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfile::LayoutState& previousState,
+                                    const CapturedWindowFrames& frames, const ExplicitWorkspaceOperationCapability& capability,
+                                    const std::optional<WindowClosureExplicitCompensationLease>& compensation,
+                                    const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
+                                    const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
+    StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

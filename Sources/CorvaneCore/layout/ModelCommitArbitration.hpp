@@ -97,6 +97,25 @@ public:
     bool explicitIntentIsCurrent(const ExplicitWorkspaceOperationAuthority& workspaceAuthority,
                                  const WindowClosureExplicitIntentAuthority& closureAuthority) const;
 
+    // Explicit effect leases and coordinated rollbacks of published commits.
+    //
+    // A new lease for the authority over those Desktops at the clock's now;
+    // none while shutting down, for an empty set, for an authority that is
+    // not the stored one at the current known-intent revision, or while
+    // closure work owns focus in one of the Desktops.
+    std::optional<WindowClosureExplicitEffectLease> issueExplicitEffectLease(const WindowClosureExplicitIntentAuthority& authority,
+                                                                             const std::set<std::string>& affectedProfileIDs);
+    // Under the state lock at the clock's now.
+    bool isCurrent(const WindowClosureExplicitEffectLease& lease);
+    // Undoes a published commit: false when the preflight fails or, under
+    // the state lock, when shutting down, the lease's operation generation
+    // differs, its known-intent revision or ownership generation moved on,
+    // closure work owns focus in one of its Desktops, or the locked
+    // validation fails. Otherwise runs the operation (an error runs its
+    // rollback and answers false) and publishes its baseline as a commit does.
+    bool rollbackCoordinatedMutationIfAuthorized(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,
+                                                 const WorkspaceAutomaticCommitOperation<std::monostate>& rollback);
+
 private:
     struct ArbitrationChecks {
         bool hasNoActiveOwners = false;
