@@ -729,6 +729,23 @@ public:
     using StabilizationWaiter = std::function<void(double seconds)>;
     void setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter);
 
+    // The visible Desktop, on the model queue.
+    //
+    // Re-applies every WorkArea frame of the visited Desktop while the
+    // visit's focus transition is the current one; on failure the stacks
+    // come back, and the frames too unless a newer transition or Space
+    // change now owns the windows.
+    LayoutApplicationReport refreshVisibleLayoutOnVisitTransactionally(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                                                       const ExplicitWorkspaceOperationCapability& capability);
+    // Asks for an automatic update when the Desktop is the selected Space.
+    void scheduleLayoutStabilization(const DesktopProfile& profile);
+    // Throws activeSpaceChangedDuringObservation unless the Desktop is
+    // shown on the expected Space's display and management may act there.
+    void validateVisibleSpaceLease(const DesktopProfile& profile, const NativeSpaceInfo& expectedSpace,
+                                   const std::optional<std::string>& ignoringSafetyPauseSource) const;
+    // Shown only for a WorkArea of the active Desktop.
+    void publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -909,6 +926,13 @@ private:
                                     const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
                                     const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
     StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
+    // The visible Desktop.
+    static void requireCurrentVisit(const FocusTransitionCoordinator::Storage& storage, FocusTransitionID transactionID);
+    void compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
+                                FocusTransitionID transactionID);
+    void writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
+                                  const WindowClosureExplicitEffectLease& effectLease,
+                                  std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write);
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
