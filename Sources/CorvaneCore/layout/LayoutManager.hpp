@@ -86,6 +86,9 @@
 #include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
+// Explicit WorkArea edits.
+#include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
+#include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 
 namespace corvane {
 
@@ -148,6 +151,8 @@ class DirectionalNavigationLayoutOperations;
 class DesktopLayerVisibilityOperations;
 class FocusAdoptionLayoutOperations;
 class ObservedFocusPresentationPublishing;
+// Explicit WorkArea edits.
+struct ExplicitWorkAreaResizeMemento;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -746,6 +751,17 @@ public:
     // Shown only for a WorkArea of the active Desktop.
     void publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile);
 
+    // Explicit WorkArea edits, each entering the model queue. Both throw
+    // CommandPaletteSessionError::desktopChanged once the Desktop or the
+    // edit session's authority is no longer current.
+    //
+    // The active layer's configuration of a loaded Desktop that still exists.
+    DesktopWorkAreaConfiguration desktopConfigurationForPreset(const std::string& nativeSpaceID);
+    // Edits the session's preview configuration and previews the Desktop's
+    // windows in it; the real Desktop is not touched.
+    WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
+                                               const ExplicitWorkAreaResizeMemento& memento, const ExplicitWorkspaceOperationCapability& capability);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -933,6 +949,8 @@ private:
     void writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
                                   const WindowClosureExplicitEffectLease& effectLease,
                                   std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write);
+    // Explicit WorkArea edits.
+    std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
