@@ -133,3 +133,35 @@ TEST(GeometryTransition, AFailedSaveRollsTheCommittedLayoutBackThroughTheArbiter
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// The Desktop is shown on its display while another display's Desktop is
+// the selected Space: with the caller's lease, the frames are written a
+// second time after the settle wait, with the automatic intent.
+TEST(GeometryTransition, ADesktopNotSelectedIsWrittenAgainAfterTheSettleWait) {
+    GeometryWorld world;
+    const NativeSpaceInfo selected = testing::nativeSpace(5, "SPACE-5", "SECOND-DISPLAY");
+    world.spaces->setSnapshot({.allSpaces = {world.space, selected}, .currentSpaces = {world.space, selected}, .selectedSpace = selected});
+    std::vector<std::string> waits;
+    world.manager->setVisibleProfileLayoutStabilizationWaiter([&](double seconds) {
+        waits.push_back(std::to_string(seconds) + " after " + std::to_string(world.writeOrder().size()) + " windows written");
+        world.runtime.advance(seconds);
+    });
+    std::optional<LayoutApplicationReport> report;
+    world.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+        world.modelRuntime->queue()->sync([&] {
+            const auto lease = world.manager->captureExplicitUndoTransactionLease({{world.profile->nativeSpaceID(), world.profile}});
+            ASSERT_TRUE(lease.has_value());
+            report = world.manager->setGeometryTransitionTransactionally(world.profile->planGeometryTransition(world.stacked()), world.profile, capability,
+                                                                         false, lease);
+        });
+    });
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(waits, std::vector<std::string>{"0.100000 after 2 windows written"});
+    EXPECT_EQ(report->attemptedCount, 4) << "two windows, written in both passes";
+}
+
+}  // namespace
+}  // namespace corvane
