@@ -77,8 +77,11 @@ Rect LayoutApplier::accessibilityFrameForWorkArea(const WorkArea& workArea, cons
 }
 
 Rect LayoutApplier::appKitFrameForWorkArea(const WorkArea& workArea, const std::optional<std::string>& displayIdentifier) const {
-    const Rect visible = appKitVisibleFrame(displayIdentifier);
-    const LayoutApplierInsets insets = layoutApplierInsets(workArea, windowGap());
+    return appKitFrameForWorkArea(workArea, appKitVisibleFrame(displayIdentifier), windowGap());
+}
+
+Rect LayoutApplier::appKitFrameForWorkArea(const WorkArea& workArea, const Rect& visible, int windowGap) {
+    const LayoutApplierInsets insets = layoutApplierInsets(workArea, std::clamp(windowGap, 0, kMaximumWindowGap));
     const LayoutApplierSpan horizontal = layoutApplierHorizontalSpan(workArea, visible, insets);
     // Ratios measure from the top; AppKit's y grows upwards.
     const LayoutApplierSpan vertical =

@@ -89,6 +89,9 @@ public:
 
     Rect accessibilityFrameForWorkArea(const WorkArea& workArea, const std::optional<std::string>& displayIdentifier) const;
     Rect appKitFrameForWorkArea(const WorkArea& workArea, const std::optional<std::string>& displayIdentifier) const;
+    // The same within a given AppKit visible frame and window gap (clamped
+    // to 0...40), for a Desktop that is only previewed.
+    static Rect appKitFrameForWorkArea(const WorkArea& workArea, const Rect& appKitVisibleFrame, int windowGap);
 
     // Writes the frame to the actionable windows, the front window first,
     // then the others by ascending index. A write that fails becomes a

@@ -29,6 +29,10 @@ LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::
     layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
     installConstructionCallbacks();
     automaticModel_ = std::make_unique<LayoutManagerAutomaticModel>(*this);
+    // Space changes: the visit queue, and the Space selected now as the one
+    // the first handled change leaves.
+    spaceVisitQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.space-visit", QualityOfService::userInteractive);
+    replaceLastObservedSpace(spaceSnapshot().selectedSpace);
 }
 
 LayoutManager::~LayoutManager() = default;

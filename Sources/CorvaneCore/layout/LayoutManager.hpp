@@ -86,6 +86,16 @@
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventSequencer.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
+// Desktop management mode, Space changes and outside activations.
+#include "CorvaneCore/model/ManagementSnapshot.hpp"
+#include "CorvaneCore/shell/LockedCallback.hpp"
+// Geometry transitions.
+#include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
+#include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
+// Explicit WorkArea edits.
+#include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
+#include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 
 namespace corvane {
 
@@ -151,6 +161,13 @@ class WindowPlacementStore;
 struct ManagedWindowEvent;
 struct WindowPlacementSnapshot;
 enum class WindowDestructionEvidence;
+// Desktop management mode, Space changes and outside activations.
+class DirectionalNavigationLayoutOperations;
+class DesktopLayerVisibilityOperations;
+class FocusAdoptionLayoutOperations;
+class ObservedFocusPresentationPublishing;
+// Explicit WorkArea edits.
+struct ExplicitWorkAreaResizeMemento;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -196,7 +213,7 @@ public:
         UptimeProvider automaticOwnershipUptimeProvider;
         // The owners of the pauses and of each Desktop's management mode.
         std::shared_ptr<ManagementStateController> managementState;
-        std::shared_ptr<const DesktopManagementStore> managementStore;
+        std::shared_ptr<DesktopManagementStore> managementStore;
         // Its generation stales undo capture leases.
         std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
         // What restart restore's default providers read: the idle time of
@@ -787,6 +804,96 @@ public:
         return collaborators_.configuration.canonicalIdentityEnabled ? TrackedWindowResolutionPolicy::exactIdentityOnly
                                                                      : TrackedWindowResolutionPolicy::cohortFallback;
     }
+    // Desktop management mode, Space changes and outside activations.
+    //
+    // Services of subsystems built elsewhere, handed in after construction;
+    // each may be absent, and then nothing of it is done.
+    struct SpaceChangeServices {
+        std::shared_ptr<DirectionalNavigationLayoutOperations> navigation;
+        std::shared_ptr<DesktopLayerVisibilityOperations> layerVisibility;
+        std::shared_ptr<FocusAdoptionLayoutOperations> focusAdoption;
+        std::shared_ptr<ObservedFocusPresentationPublishing> observedFocusPresentation;
+        // Schedules a trace dump with the label after the delay.
+        std::function<void(std::string_view label, double afterSeconds)> scheduleTraceDump;
+    };
+    void setSpaceChangeServices(SpaceChangeServices services);
+    // Called after a Desktop's management mode changed, so the management
+    // runtime follows it.
+    LockedCallback<void>& desktopManagementRuntimeSyncHandler() { return desktopManagementRuntimeSyncHandler_; }
+    // Switches the active Desktop's management; turning it on rebuilds the
+    // Desktop from its windows now, or leaves it pending while management
+    // is paused. The settings import names its own pause as the one a
+    // resume ignores.
+    DesktopManagementSnapshot setActiveDesktopManagementMode(DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID = std::nullopt,
+                                                             const std::optional<std::string>& resumeIgnoringSafetyPauseSource = std::nullopt);
+    // The palette's switch of a Desktop shown on some display, named by the
+    // management key its row captured; a Desktop other than the active one
+    // is only marked, and resumes when it becomes active.
+    DesktopManagementSnapshot setCommandPaletteDesktopManagementMode(DesktopManagementMode mode, const std::string& expectedNativeSpaceID);
+    // Finishes the active Desktop's pending resume; true when it did.
+    bool reconcilePendingActiveDesktopResumeIfNeeded();
+    using SpaceChangeCallback = std::function<void(bool)>;
+    // Main thread; returns before the visit runs. Neither callback is called
+    // once a newer focus transition superseded this change.
+    void handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
+                                    SpaceChangeCallback onCompleted);
+    // The Space seen at the last handled change (at construction at first).
+    std::optional<std::string> lastObservedSpaceDescriptor() const;
+    std::optional<NativeSpaceInfo> lastObservedSpaceInfo() const;
+    // Cancels the pending full-screen focus return, only the expected one
+    // when given; the reason is for the reader.
+    void cancelFullScreenReturn(const std::string& reason, const std::optional<Uuid>& expectedReservation, bool revokesInFlightClaim);
+    // Outside activations, all on the main thread.
+    void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
+    FocusTransitionID beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent);
+    void finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(FocusTransitionID id);
+    FocusTransitionID beginDeferredExternalActivationSpaceChange();
+    void expireDeferredExternalActivationSpaceChange(FocusTransitionID id, SpaceChangeCallback onReconciled);
+
+    // Geometry transitions, on the model queue.
+    //
+    // Moves every window of the Desktop to the new layout's frames, then
+    // commits the layout and saves the Desktop's layers, all or nothing.
+    // With a visible-profile lease (the caller's undo capture lease) the
+    // transition holds only while it is current; on a Desktop that is not
+    // the selected Space the frames are written a second time after 0.1 s.
+    LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfile::LayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
+                                                                 const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
+                                                                 const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
+    // Throws activeSpaceChangedDuringObservation unless the lease names the
+    // Desktop and is current, or, without one, the Desktop is the active Space.
+    void validateGeometryTransitionLease(const DesktopProfile& profile, const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) const;
+    // The settle wait of a geometry transition; a runtime wait unless replaced.
+    using StabilizationWaiter = std::function<void(double seconds)>;
+    void setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter);
+
+    // The visible Desktop, on the model queue.
+    //
+    // Re-applies every WorkArea frame of the visited Desktop while the
+    // visit's focus transition is the current one; on failure the stacks
+    // come back, and the frames too unless a newer transition or Space
+    // change now owns the windows.
+    LayoutApplicationReport refreshVisibleLayoutOnVisitTransactionally(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                                                       const ExplicitWorkspaceOperationCapability& capability);
+    // Asks for an automatic update when the Desktop is the selected Space.
+    void scheduleLayoutStabilization(const DesktopProfile& profile);
+    // Throws activeSpaceChangedDuringObservation unless the Desktop is
+    // shown on the expected Space's display and management may act there.
+    void validateVisibleSpaceLease(const DesktopProfile& profile, const NativeSpaceInfo& expectedSpace,
+                                   const std::optional<std::string>& ignoringSafetyPauseSource) const;
+    // Shown only for a WorkArea of the active Desktop.
+    void publishWorkspaceNotice(const std::string& message, const WorkArea& workArea, const DesktopProfile& profile);
+
+    // Explicit WorkArea edits, each entering the model queue. Both throw
+    // CommandPaletteSessionError::desktopChanged once the Desktop or the
+    // edit session's authority is no longer current.
+    //
+    // The active layer's configuration of a loaded Desktop that still exists.
+    DesktopWorkAreaConfiguration desktopConfigurationForPreset(const std::string& nativeSpaceID);
+    // Edits the session's preview configuration and previews the Desktop's
+    // windows in it; the real Desktop is not touched.
+    WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
+                                               const ExplicitWorkAreaResizeMemento& memento, const ExplicitWorkspaceOperationCapability& capability);
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -939,6 +1046,71 @@ private:
     FrontWindowRestorer frontWindowRestorer_;
     StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
     StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
+    // Desktop management mode, Space changes and outside activations.
+    struct ResumeMemento {
+        std::shared_ptr<DesktopProfile> profile;
+        DesktopProfile::LayoutState layoutState;
+    };
+    struct ModeSwitchOutcome;
+    SpaceChangeServices spaceChangeServices() const;
+    void runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID,
+                                        const std::optional<std::string>& resumeIgnoringSafetyPauseSource);
+    DesktopManagementSnapshot finishDesktopResume(ModeSwitchOutcome& outcome, const std::optional<std::string>& resumeIgnoringSafetyPauseSource);
+    void rollBackFailedDesktopResume(const ModeSwitchOutcome& outcome);
+    std::optional<ResumeMemento> resumeMemento(const std::shared_ptr<DesktopProfile>& profile) const;
+    CapturedWindowFrames captureVisibleWindowFrames();
+    // On the model queue: the automatic placement records (only that
+    // Desktop's when a key is given), every frame rejection and every
+    // enrollment intent.
+    void forgetAutomaticEnrollmentMemory(const std::optional<std::string>& desktopKey);
+    void turnOffDesktopManagement(const NativeSpaceInfo& space, const std::string& key, bool finishesFocusTransition);
+    void clearDirectionalIntentForModeChange();
+    WorkspaceEvent nextStartupEvent();
+    void traceDesktopManagement(std::string_view event, const std::optional<std::string>& key) const;
+    void replaceLastObservedSpace(const std::optional<NativeSpaceInfo>& space);
+    void runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
+                                 const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
+    // True when the full-screen return took the change over.
+    bool offerFullScreenReturn(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
+                               FocusTransitionID transition, const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted);
+    void visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
+                               const std::optional<std::string>& destinationDescriptor, SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted);
+    bool isCurrentFocusTransition(FocusTransitionID id) const;
+    std::optional<FocusTransitionSnapshot> currentFocusTransition() const;
+    void adoptSameDesktopActivation(FocusTransitionID transition, const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
+    StateLocked<SpaceChangeServices> spaceChangeServices_{SpaceChangeServices{}, "layout-manager.space-change-services"};
+    LockedCallback<void> desktopManagementRuntimeSyncHandler_;
+    struct LastObservedSpace {
+        std::optional<std::string> descriptor;
+        std::optional<NativeSpaceInfo> info;
+    };
+    StateLocked<LastObservedSpace> lastObservedSpace_{LastObservedSpace{}, "layout-manager.last-observed-space"};
+    // The visit after a Space change and the same-Desktop adoption run here.
+    std::shared_ptr<DispatchQueue> spaceVisitQueue_;
+    // Geometry transitions.
+    void waitForVisibleProfileLayoutStabilization(double seconds);
+    bool explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const;
+    // Throws the synchronisation error or the invariant violations.
+    void synchronizeCanonicalRecordsOfLoadedProfiles();
+    void resynchronizeCanonicalRecordsIgnoringErrors();
+    void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind);
+    std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const;
+    WorkspaceAutomaticCommitResult<std::monostate> commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
+                                                                            const DesktopProfile::LayoutState& state);
+    void rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfile::LayoutState& previousState,
+                                    const CapturedWindowFrames& frames, const ExplicitWorkspaceOperationCapability& capability,
+                                    const std::optional<WindowClosureExplicitCompensationLease>& compensation,
+                                    const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
+                                    const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
+    StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
+    // The visible Desktop.
+    void compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
+                                FocusTransitionID transactionID);
+    void writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
+                                  const WindowClosureExplicitEffectLease& effectLease,
+                                  std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write);
+    // Explicit WorkArea edits.
+    std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -134,6 +134,8 @@ bool ModelCommitArbitration::explicitIntentIsCurrent(const ExplicitWorkspaceOper
     });
 }
 
+// Explicit effect leases and coordinated rollbacks of published commits.
+
 std::optional<WindowClosureExplicitEffectLease> ModelCommitArbitration::issueExplicitEffectLease(
     const WindowClosureExplicitIntentAuthority& authority, const std::set<std::string>& affectedProfileIDs) {
     const double now = coordinator_->clock().uptime();
@@ -165,6 +167,40 @@ bool ModelCommitArbitration::performClosureEffectIfAuthorized(const WindowClosur
     if (!closureEffectIsCurrent(authority, operationGeneration, affectedProfileIDs)) return false;
     operation();
     return closureEffectIsCurrent(authority, operationGeneration, affectedProfileIDs);
+}
+
+bool ModelCommitArbitration::isCurrent(const WindowClosureExplicitEffectLease& lease) { return effectLeaseIsStillCurrent(lease); }
+
+bool ModelCommitArbitration::rollbackCoordinatedMutationIfAuthorized(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,
+                                                                     const WorkspaceAutomaticCommitOperation<std::monostate>& rollback) {
+    if (!rollback.preflightValidation() || lease.profileIDs.empty()) return false;
+    const double now = coordinator_->clock().uptime();
+    return coordinator_->state().withLock([&](State& state) {
+        if (state.isShuttingDown || lease.operationGeneration != operationGeneration || lease.knownIntentRevision != state.knownIntentRevision ||
+            lease.ownershipGeneration != state.focusOwnershipGeneration) {
+            return false;
+        }
+        for (const auto& profileID : lease.profileIDs) {
+            if (coordinator_->activeFocusOwnerExists(profileID, now, state)) return false;
+        }
+        if (!rollback.lockedValidation()) return false;
+        std::optional<WorkspaceAutomaticCommitResult<std::monostate>> result;
+        try {
+            result.emplace(rollback.operation());
+        } catch (...) {
+            rollback.rollbackOperation();
+            return false;
+        }
+        const ModelCommitRequest request{.profileID = *lease.profileIDs.begin(),
+                                         .affectedProfileIDs = lease.profileIDs,
+                                         .sourceProfileRevision = {},
+                                         .operationGeneration = operationGeneration,
+                                         .expectedKnownIntentRevision = lease.knownIntentRevision,
+                                         .explicitIntentAuthority = std::nullopt,
+                                         .retirementNativeIdentities = {}};
+        publish(request, result->profileRevision, result->postCommitBaseline, state);
+        return true;
+    });
 }
 
 }  // namespace corvane

@@ -112,6 +112,16 @@ public:
     bool performClosureEffectIfAuthorized(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
                                           const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
     WindowClosureExplicitEffectApplicationGate& effectApplicationGate() { return coordinator_->explicitEffectApplicationGate(); }
+    // Under the state lock at the clock's now.
+    bool isCurrent(const WindowClosureExplicitEffectLease& lease);
+    // Undoes a published commit: false when the preflight fails or, under
+    // the state lock, when shutting down, the lease's operation generation
+    // differs, its known-intent revision or ownership generation moved on,
+    // closure work owns focus in one of its Desktops, or the locked
+    // validation fails. Otherwise runs the operation (an error runs its
+    // rollback and answers false) and publishes its baseline as a commit does.
+    bool rollbackCoordinatedMutationIfAuthorized(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,
+                                                 const WorkspaceAutomaticCommitOperation<std::monostate>& rollback);
 
 private:
     bool closureEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,

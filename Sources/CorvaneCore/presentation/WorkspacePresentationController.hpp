@@ -11,6 +11,10 @@
 #include <functional>
 
 #include "CorvanePlatform/dispatch/StateLock.hpp"
+// Notices.
+#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
+#include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 
 namespace corvane {
 
@@ -58,6 +62,15 @@ public:
 
     // Takes back a provisional focus highlight the authorization still owns.
     virtual void revokeProvisionalFocusPresentation(const FocusProvisionalPresentationRevocationAuthorization& authorization) = 0;
+
+    // Notices: handed to the installed notice handler, outside the lock,
+    // while the authorization is still current; otherwise dropped.
+    void publishNotice(const WorkspaceNoticeState& notice, const DesktopPresentationAuthorization& authorization) {
+        const NoticeHandler handler = state_.withLock([](const State& state) { return state.noticeHandler; });
+        if (!handler) return;
+        if (authorization.supersessionAuthority && !authorization.supersessionAuthority->authorizationIsCurrent()) return;
+        handler(notice, authorization);
+    }
 
 private:
     StateLocked<State> state_{State{}, "workspace-presentation-controller"};

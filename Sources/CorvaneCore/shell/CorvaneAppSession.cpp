@@ -351,6 +351,16 @@ void CorvaneAppSession::buildLayoutManager() {
                                             .uuids = std::make_shared<RandomUuidGenerator>()});
     c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
     c.layoutManager->refreshNativeSpaceCapability();
+    // Space changes: trace dumps start at step 16, so the dump is looked up
+    // when it is due. Navigation, layers, focus adoption and the observed
+    // focus presentation join as their subsystems are built.
+    c.layoutManager->setSpaceChangeServices({.navigation = nullptr,
+                                             .layerVisibility = nullptr,
+                                             .focusAdoption = nullptr,
+                                             .observedFocusPresentation = nullptr,
+                                             .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
+                                                 if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
+                                             }});
 }
 
 // Step 11: main-thread turns that run long are traced.
@@ -428,6 +438,12 @@ void CorvaneAppSession::buildDesktopInput() {
 void CorvaneAppSession::finishStartup() {
     const Logger& app = log_.app();
     LayoutManager& layoutManager = *components_.layoutManager;
+    // Step 17.1: a Desktop whose resume was deferred is rebuilt first.
+    try {
+        if (layoutManager.reconcilePendingActiveDesktopResumeIfNeeded()) app.info("Deferred Desktop resume reconciled at startup.");
+    } catch (const std::exception& error) {
+        app.error(std::string("Deferred Desktop resume failed at startup: ") + error.what());
+    }
     // Step 17.2: global hot keys, as far as management allows.
     reconcileHotKeyRegistration();
     const bool available = layoutManager.effectiveManagementAvailability().isAvailable();

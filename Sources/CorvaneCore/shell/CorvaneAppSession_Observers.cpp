@@ -94,6 +94,9 @@ void CorvaneAppSession::runActiveSpaceChange() {
     if (const std::optional<NativeSpaceInfo> space = components_.skyLight->spaceSnapshot().selectedSpace) {
         selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
     }
+    // Space changes: the change's focus route reaches the layout manager
+    // (every change is routed there until the focus route handler decides).
+    components_.layoutManager->handleActiveSpaceDidChange(std::nullopt, nullptr, nullptr);
     components_.desktopSelection->synchronizeSelection(selection, ActiveDesktopSelectionMonitor::SynchronizationSource::activeSpaceChange());
 }
 
@@ -126,6 +129,8 @@ void CorvaneAppSession::workspaceWillPowerOff() { powerOffCoordinator_->workspac
 // full-screen focus return join as they are built.)
 void CorvaneAppSession::screenParametersDidChange() {
     components_.layoutManager->invalidateUndoOperation();
+    // Space changes: a pending full-screen focus return no longer applies.
+    components_.layoutManager->cancelFullScreenReturn("display-topology-changed", std::nullopt, false);
     components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged);
 }
 

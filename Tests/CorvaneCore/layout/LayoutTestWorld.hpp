@@ -53,6 +53,8 @@
 #include "Support/launch/RecordingLaunchArbiter.hpp"
 #include "Support/presentation/RecordingFocusPresentationArbiter.hpp"
 #include "Support/presentation/RecordingWorkspacePresentationController.hpp"
+// Space changes.
+#include "Support/focus/ScriptedFullScreenFocusReturn.hpp"
 
 namespace corvane::testing {
 
@@ -225,7 +227,9 @@ struct LayoutWorld : ControllerWorld {
     std::shared_ptr<RecordingExplicitLayoutController> explicitController = std::make_shared<RecordingExplicitLayoutController>(operations);
     std::shared_ptr<FakeAutomaticWorkspaceCoordinator> automatic = std::make_shared<FakeAutomaticWorkspaceCoordinator>(
         runtime, log, std::shared_ptr<WorkspaceOperationCoordinator>(std::shared_ptr<void>{}, &operations));
-    std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
+    // Space changes: a return that takes no change unless a test says so.
+    std::shared_ptr<ScriptedFullScreenFocusReturn> scriptedFullScreenReturn = std::make_shared<ScriptedFullScreenFocusReturn>();
+    std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn = scriptedFullScreenReturn;
     std::shared_ptr<RecordingLaunchArbiter> launchArbiter = std::make_shared<RecordingLaunchArbiter>();
     std::shared_ptr<RecordingLaunchPresentations> launchPresentations = std::make_shared<RecordingLaunchPresentations>();
     std::shared_ptr<RecordingFocusPresentationArbiter> presentationArbiter = std::make_shared<RecordingFocusPresentationArbiter>();

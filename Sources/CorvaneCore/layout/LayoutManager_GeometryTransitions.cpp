@@ -1,0 +1,219 @@
+// A Desktop switched to a new set of WorkAreas (another layout, a resized
+// WorkArea, the outcome of resize mode) as one explicit transaction: the
+// windows move first, then the new layout is committed under the closure
+// arbiter and the Desktop's layer set saved. Any failure rolls back from
+// the furthest state reached: a published commit through the arbiter, an
+// unpublished one by restoring the captured layout; the windows only while
+// their compensation is still authorised.
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutTransactionError.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
+#include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStoreCommitError.hpp"
+
+namespace corvane {
+
+namespace {
+
+// The wait before the second pass on a Desktop that is not the selected
+// Space, so the windows have settled after the first.
+constexpr double kGeometryTransitionSettleDelay = 0.1;
+
+}  // namespace
+
+void LayoutManager::setVisibleProfileLayoutStabilizationWaiter(StabilizationWaiter waiter) {
+    stabilizationWaiter_.withLock([&](StabilizationWaiter& current) { current = std::move(waiter); });
+}
+
+void LayoutManager::waitForVisibleProfileLayoutStabilization(double seconds) {
+    if (const auto waiter = stabilizationWaiter_.snapshot()) {
+        waiter(seconds);
+        return;
+    }
+    collaborators_.dispatch.makeSemaphore(0)->wait(seconds);
+}
+
+void LayoutManager::requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind) {
+    if (const auto handler = collaborators_.runtime->automaticUpdateRequestHandler()) handler(eventKind);
+}
+
+bool LayoutManager::explicitOperationIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const {
+    return collaborators_.operations.isCurrent(capability.workspaceOperation);
+}
+
+void LayoutManager::validateGeometryTransitionLease(const DesktopProfile& profile, const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) const {
+    const bool valid = visibleProfileLease
+                           ? visibleProfileLease->profiles.contains(profile.nativeSpaceID()) && explicitUndoCaptureLeaseIsCurrent(*visibleProfileLease)
+                           : collaborators_.desktopTracking.activeSpaceMatches(profile);
+    if (!valid) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+}
+
+void LayoutManager::synchronizeCanonicalRecordsOfLoadedProfiles() {
+    const auto& components = collaborators_.runtime->components();
+    const WorkspaceStateStore& store = *components.workspaceStateStore;
+    if (!store.enforceCanonicalIdentity() || !components.canonicalWindowRegistry) return;
+    const auto profiles = components.profileStore->loadedProfiles();
+    store.synchronizeCanonicalRecords(profiles, *components.canonicalWindowRegistry, 0);
+    const auto violations = WorkspaceInvariantValidator::violations(profiles, *components.canonicalWindowRegistry, true);
+    if (!violations.empty()) throw WorkspaceStateStoreCommitError::invariantViolation(violations);
+}
+
+void LayoutManager::resynchronizeCanonicalRecordsIgnoringErrors() {
+    try {
+        synchronizeCanonicalRecordsOfLoadedProfiles();
+    } catch (const std::exception&) {
+    }
+}
+
+std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::committedFocusBaseline(const DesktopProfile& profile) const {
+    const auto& focused = profile.focusedWindowTrackingID();
+    const auto adoption = spaceChangeServices().focusAdoption;
+    if (!focused || !adoption) return std::nullopt;
+    const auto window = profile.runtimeWindowRegistry()->runtimeWindow(*focused);
+    if (!window) return std::nullopt;
+    return adoption->focusBaselineSnapshot(*window, profile, std::nullopt);
+}
+
+// Commits `state` as the Desktop's active layout; the result the arbiter publishes.
+WorkspaceAutomaticCommitResult<std::monostate> LayoutManager::commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
+                                                                                         const DesktopProfile::LayoutState& state) {
+    collaborators_.runtime->components().workspaceStateStore->commitLayoutTransitions({{profile->nativeSpaceID(), state}}, {profile});
+    auto baseline = committedFocusBaseline(*profile);
+    const bool clear = !baseline.has_value();
+    return {std::monostate{}, profile->revision(), std::move(baseline), clear};
+}
+
+LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(const DesktopProfile::LayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
+                                                                            const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
+                                                                            const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) {
+    ModelCommitArbitration& arbitration = collaborators_.commitArbitration;
+    if (!explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
+        throw DesktopProfileError::focusTransitionSuperseded();
+    }
+    const auto effectLease = arbitration.issueExplicitEffectLease(capability.closureIntent, {profile->nativeSpaceID()});
+    if (!effectLease) throw DesktopProfileError::focusTransitionSuperseded();
+
+    const DesktopProfile::LayoutState previousState = profile->activeLayer()->captureLayoutState(profile->focusedWindowTrackingID());
+    const CapturedWindowFrames frames = collaborators_.transactionExecutor.captureFrames(profile->allWindows());
+    const WorkspaceProfileRevision sourceRevision = profile->revision();
+    std::optional<WindowClosureExplicitCompensationLease> compensation;
+    std::optional<WindowClosureAutomaticEffectLease> committedLease;
+    bool settlePass = false;
+    if (visibleProfileLease) {
+        const auto selected = spaceSnapshot().selectedSpace;
+        settlePass = !selected || selected->key() != profile->nativeSpaceID();
+    }
+    const auto currencyTest = [this, capability] { return explicitOperationIsCurrent(capability); };
+
+    profile->restoreLayoutState(state);
+    try {
+        const LeaseValidator leaseValidator = [&] { validateGeometryTransitionLease(*profile, visibleProfileLease); };
+        const LayoutApplier::EffectRunner runWrite = [](const std::function<void()>& write) { write(); };
+        const auto report = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+            return arbitration.performExplicitEffectIfAuthorized<LayoutApplicationReport>(
+                *effectLease, compensation, WindowClosureExplicitEffectOperation<LayoutApplicationReport>([&] {
+                    leaseValidator();
+                    LayoutApplicationReport applied = applyAllWorkAreas(profile, std::nullopt, LayoutApplicationIntent::explicitIntent, runWrite, leaseValidator);
+                    if (settlePass) {
+                        waitForVisibleProfileLayoutStabilization(kGeometryTransitionSettleDelay);
+                        if (!currencyTest() || !arbitration.isCurrent(*effectLease)) throw DesktopProfileError::focusTransitionSuperseded();
+                        const LayoutApplicationReport settled = applyAllWorkAreas(profile, std::nullopt, LayoutApplicationIntent::automatic, runWrite, leaseValidator);
+                        applied.attemptedCount += settled.attemptedCount;
+                        applied.succeededCount += settled.succeededCount;
+                        applied.failures.insert(applied.failures.end(), settled.failures.begin(), settled.failures.end());
+                    }
+                    if (requiresCompleteApplication && !applied.failures.empty()) throw LayoutTransactionError::incompleteWindowApplication();
+                    leaseValidator();
+                    return applied;
+                }));
+        });
+        if (!report) throw DesktopProfileError::focusTransitionSuperseded();
+
+        profile->restoreLayoutState(previousState);
+        synchronizeCanonicalRecordsOfLoadedProfiles();
+        const ModelCommitRequest request{.profileID = profile->nativeSpaceID(),
+                                         .affectedProfileIDs = {profile->nativeSpaceID()},
+                                         .sourceProfileRevision = sourceRevision,
+                                         .operationGeneration = capability.workspaceOperation.generation,
+                                         .expectedKnownIntentRevision = capability.closureIntent.knownIntentRevision,
+                                         .explicitIntentAuthority = capability.closureIntent,
+                                         .retirementNativeIdentities = {}};
+        const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
+            request, WorkspaceAutomaticCommitOperation<std::monostate>(
+                         [&] { return currencyTest() && arbitration.isCurrent(*effectLease); },
+                         [&] { return profile->revision() == sourceRevision && currencyTest(); },
+                         [&] { return commitGeometryLayoutState(profile, state); },
+                         [&] {
+                             profile->restoreLayoutState(previousState);
+                             resynchronizeCanonicalRecordsIgnoringErrors();
+                             profile->restoreUnpublishedRevision(sourceRevision);
+                         }));
+        if (!committed) throw DesktopProfileError::focusTransitionSuperseded();
+        committedLease = committed->effectLease;
+
+        collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
+        if (const auto navigation = spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
+        invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
+        return *report;
+    } catch (...) {
+        rollBackGeometryTransition(profile, previousState, frames, capability, compensation, committedLease, visibleProfileLease);
+        throw;
+    }
+}
+
+void LayoutManager::rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfile::LayoutState& previousState,
+                                               const CapturedWindowFrames& frames, const ExplicitWorkspaceOperationCapability& capability,
+                                               const std::optional<WindowClosureExplicitCompensationLease>& compensation,
+                                               const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
+                                               const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease) {
+    ModelCommitArbitration& arbitration = collaborators_.commitArbitration;
+    bool compensateFrames = true;
+    if (committedLease) {
+        const DesktopProfile::LayoutState committedState = profile->activeLayer()->captureLayoutState(profile->focusedWindowTrackingID());
+        const WorkspaceProfileRevision committedRevision = profile->revision();
+        compensateFrames = arbitration.rollbackCoordinatedMutationIfAuthorized(
+            *committedLease, capability.workspaceOperation.generation,
+            WorkspaceAutomaticCommitOperation<std::monostate>(
+                [&] { return explicitOperationIsCurrent(capability); },
+                [&] { return profile->revision() == committedRevision && explicitOperationIsCurrent(capability); },
+                [&] { return commitGeometryLayoutState(profile, previousState); },
+                [&] {
+                    profile->restoreLayoutState(committedState);
+                    resynchronizeCanonicalRecordsIgnoringErrors();
+                    profile->restoreUnpublishedRevision(committedRevision);
+                }));
+    } else {
+        profile->restoreLayoutState(previousState);
+        resynchronizeCanonicalRecordsIgnoringErrors();
+    }
+    if (!compensateFrames) return;
+    if (!compensation) return;
+    std::optional<bool> restored;
+    {
+        try {
+            restored = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+                return arbitration.performExplicitCompensationIfAuthorized<bool>(*compensation, WindowClosureExplicitEffectOperation<bool>([&] {
+                    if (visibleProfileLease) validateGeometryTransitionLease(*profile, visibleProfileLease);
+                    restoreFrames(frames, "layout switch rollback", {});
+                    return true;
+                }));
+            });
+        } catch (const std::exception&) {
+            restored.reset();
+        }
+    }
+    if (!restored && !visibleProfileLease) requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+}
+
+}  // namespace corvane

@@ -1,0 +1,179 @@
+// What a change of the active native Space means for the model and for
+// focus. Each change begins a focus transition; every later hop (main
+// thread, the visit queue, main thread again) first checks that its
+// transition is still the current one and otherwise ends silently, without
+// calling its callbacks.
+
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+// Seconds until the layer-hiding pass after a Space change: longer while a
+// back layer is still arriving, so its windows are not hidden under it.
+constexpr double kSpaceChangeLayerHidingDelay = 0.3;
+constexpr double kSpaceChangeBackLayerArrivalDelay = 1.5;
+
+void spaceChangeReport(const LayoutManager::SpaceChangeCallback& callback, bool value) {
+    if (callback) callback(value);
+}
+
+}  // namespace
+
+std::optional<std::string> LayoutManager::lastObservedSpaceDescriptor() const {
+    return lastObservedSpace_.withLock([](const LastObservedSpace& last) { return last.descriptor; });
+}
+
+std::optional<NativeSpaceInfo> LayoutManager::lastObservedSpaceInfo() const {
+    return lastObservedSpace_.withLock([](const LastObservedSpace& last) { return last.info; });
+}
+
+void LayoutManager::replaceLastObservedSpace(const std::optional<NativeSpaceInfo>& space) {
+    lastObservedSpace_.withLock([&](LastObservedSpace& last) {
+        last.info = space;
+        last.descriptor = space ? std::optional<std::string>(space->key()) : std::nullopt;
+    });
+}
+
+std::optional<FocusTransitionSnapshot> LayoutManager::currentFocusTransition() const { return collaborators_.focusTransitions.currentSnapshot(); }
+
+bool LayoutManager::isCurrentFocusTransition(FocusTransitionID id) const { return collaborators_.focusTransitions.currentTransitionID() == id; }
+
+void LayoutManager::cancelFullScreenReturn(const std::string&, const std::optional<Uuid>& expectedReservation, bool revokesInFlightClaim) {
+    collaborators_.fullScreenFocusReturn->cancelReturn(expectedReservation, revokesInFlightClaim);
+}
+
+void LayoutManager::handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
+                                               SpaceChangeCallback onCompleted) {
+    if (collaborators_.runtime->isShuttingDown()) {
+        spaceChangeReport(onCompleted, false);
+        return;
+    }
+    const LastObservedSpace previous = lastObservedSpace_.snapshot();
+    refreshNativeSpaceCapability();
+    const std::optional<NativeSpaceInfo> destination = spaceSnapshot().selectedSpace;
+    const std::optional<std::string> destinationDescriptor = destination ? std::optional<std::string>(destination->key()) : std::nullopt;
+    if (externalIntent) cancelFullScreenReturn("external-activation", std::nullopt, false);
+    invalidateUndoOperation();
+
+    const SpaceChangeServices services = spaceChangeServices();
+    const bool backLayerArriving = services.navigation && services.navigation->hasPendingBackLayerArrival(destinationDescriptor);
+    if (enrollmentServices_.layers) {
+        enrollmentServices_.layers->scheduleLayerHidingReconciliation(backLayerArriving ? kSpaceChangeBackLayerArrivalDelay : kSpaceChangeLayerHidingDelay);
+    }
+
+    const EffectiveManagementAvailability availability = effectiveManagementAvailability();
+    if (!availability.isAvailable() && !availability.as<EffectiveManagementAvailability::DesktopResumePending>()) {
+        runUnmanagedSpaceChange(previous.info, destination, onReconciled, onCompleted);
+        return;
+    }
+    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) finishFocusTransition(*current);
+    try {
+        reconcilePendingActiveDesktopResumeIfNeeded();
+    } catch (const std::exception& error) {
+        collaborators_.log.desktop().error(std::string("[desktop] Deferred Desktop resume failed: ") + error.what());
+        replaceLastObservedSpace(destination);
+        spaceChangeReport(onReconciled, false);
+        spaceChangeReport(onCompleted, false);
+        return;
+    }
+
+    const FocusTransitionID transition =
+        beginFocusTransition(externalIntent ? FocusTransitionCause::externalActivation : FocusTransitionCause::desktopNavigation, previous.descriptor,
+                             destinationDescriptor, externalIntent ? externalIntent->targetProcessIdentifier : std::nullopt)
+            .id;
+    replaceLastObservedSpace(destination);
+    collaborators_.log.trace("space.did-change", transition.rawValue,
+                             {{"cause", externalIntent ? "external-activation" : "desktop-navigation"},
+                              {"destinationSpace", destinationDescriptor.value_or("unknown")},
+                              {"sourceSpace", previous.descriptor.value_or("unknown")}},
+                             collaborators_.log.desktop());
+    if (!externalIntent && destination && offerFullScreenReturn(previous.info, destination, transition, onReconciled, onCompleted)) return;
+
+    // The Space just left was the full-screen Space of a pending return.
+    const auto staleReservation = collaborators_.fullScreenFocusReturn->state().withLock([&](const FullScreenFocusReturnCoordinator::State& state) {
+        const bool leftItsSpace = state.fullScreenSpace && previous.info && state.fullScreenSpace->key() == previous.info->key();
+        return state.reservation && !state.cancellationPending && leftItsSpace ? state.reservation : std::nullopt;
+    });
+    if (staleReservation) cancelFullScreenReturn("left-full-screen-space", staleReservation, false);
+
+    visitAfterSpaceChange(transition, externalIntent, destinationDescriptor, std::move(onReconciled), std::move(onCompleted));
+}
+
+void LayoutManager::runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
+                                            const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted) {
+    if (previous && previous->kind.kindCase() == NativeSpaceKind::Case::fullScreen) cancelFullScreenReturn("desktop-unmanaged", std::nullopt, false);
+    if (const auto current = collaborators_.focusTransitions.currentTransitionID()) finishFocusTransition(*current);
+    collaborators_.accessibility.invalidateFocusRecovery();
+    collaborators_.log.trace("desktop-management.focus-recovery-invalidated", {}, {}, collaborators_.log.desktop());
+    collaborators_.log.trace("desktop-management.presentation-invalidated", {}, {}, collaborators_.log.desktop());
+    replaceLastObservedSpace(destination);
+    spaceChangeReport(onReconciled, false);
+    spaceChangeReport(onCompleted, false);
+}
+
+bool LayoutManager::offerFullScreenReturn(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
+                                          FocusTransitionID transition, const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted) {
+    FullScreenFocusReturnCoordinator& returns = *collaborators_.fullScreenFocusReturn;
+    const auto reservation = returns.beginReturn(previous, destination, transition, [onReconciled, onCompleted](bool reconciled, bool completed) {
+        spaceChangeReport(onReconciled, reconciled);
+        spaceChangeReport(onCompleted, completed);
+    });
+    if (!reservation) return false;
+    const auto attempt = returns.reserveEventAttempt(*reservation);
+    if (!attempt || attempt->reservation != *reservation) return true;
+    if (attempt->transitionID != transition || !isCurrentFocusTransition(transition)) {
+        cancelFullScreenReturn("superseded", *reservation, false);
+        return true;
+    }
+    std::weak_ptr<LayoutManager> weak = weak_from_this();
+    spaceVisitQueue_->async([weak, reservation = *reservation, transition, onReconciled, onCompleted] {
+        if (const auto manager = weak.lock()) {
+            manager->collaborators_.fullScreenFocusReturn->runReturnAttempt(reservation, transition, onReconciled, onCompleted);
+        }
+    });
+    return true;
+}
+
+void LayoutManager::visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,
+                                          const std::optional<std::string>& destinationDescriptor, SpaceChangeCallback onReconciled,
+                                          SpaceChangeCallback onCompleted) {
+    std::weak_ptr<LayoutManager> weak = weak_from_this();
+    const std::shared_ptr<DispatchQueue> main = collaborators_.dispatch.mainQueue();
+    main->async([weak, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
+                 onCompleted = std::move(onCompleted)]() mutable {
+        const auto manager = weak.lock();
+        if (!manager || !manager->isCurrentFocusTransition(transition)) return;
+        manager->spaceVisitQueue_->async([weak, main, transition, externalIntent, destinationDescriptor, onReconciled = std::move(onReconciled),
+                                          onCompleted = std::move(onCompleted)]() mutable {
+            const auto visiting = weak.lock();
+            if (!visiting) return;
+            std::optional<ExplicitLayoutController::VisitResult> result;
+            try {
+                result = visiting->collaborators_.operationControllers.explicitController->visitActiveDesktopProfile(externalIntent, transition, *visiting);
+                visiting->collaborators_.log.desktop().info("[desktop] " + result->message);
+            } catch (const std::exception& error) {
+                visiting->collaborators_.log.desktop().error(std::string("[desktop] ") + error.what());
+                result.reset();
+            }
+            main->async([weak, transition, destinationDescriptor, result, onReconciled = std::move(onReconciled), onCompleted = std::move(onCompleted)] {
+                const auto finishing = weak.lock();
+                if (!finishing || !finishing->isCurrentFocusTransition(transition)) return;
+                finishing->finishFocusTransition(transition);
+                const bool hasMessage = result.has_value();
+                spaceChangeReport(onReconciled, hasMessage && result->focusReconciled);
+                spaceChangeReport(onCompleted, hasMessage);
+                if (const auto navigation = finishing->spaceChangeServices().navigation) navigation->consumePendingBackLayerArrival(destinationDescriptor);
+            });
+        });
+    });
+}
+
+}  // namespace corvane

@@ -1,0 +1,79 @@
+// Desktop management and Space changes in the running program: a resume
+// left pending by an earlier run is finished at start-up, and a change of
+// the active Space reaches the layout manager.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/shell/Bytes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace corvane::testing {
+namespace {
+
+const std::string kSpaceChangeFirstUUID = "6F1C1A2E-0000-4000-8000-00000000E001";
+const std::string kSpaceChangeSecondUUID = "6F1C1A2E-0000-4000-8000-00000000E002";
+
+std::string spaceChangeKey(const std::string& uuid) { return "display:any|space-uuid:" + uuid; }
+
+bool spaceChangeHasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The resume runs the bootstrap's automatic update before step 17 decides
+// on the start-up bootstrap. Until planned automatic updates build a
+// pending Desktop's model, the Desktop stays pending; once they do, the
+// resume is reported and the mark is gone.
+TEST(SpaceChangeStartup, APendingResumeOfTheActiveDesktopIsTriedFirstAtStartup) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = kSpaceChangeFirstUUID});
+    const std::filesystem::path path = DesktopManagementStore::defaultFileURL(app.platform().applicationSupportDirectory);
+    std::filesystem::create_directories(path.parent_path());
+    const Bytes file = DesktopManagementStore::encodeEnvelope({}, {spaceChangeKey(kSpaceChangeFirstUUID)});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::optional<bool> pendingAfterStartup;
+    app.at(1, [&] {
+        pendingAfterStartup = app.session()->components().desktopManagementStore->requiresReconciliation(spaceChangeKey(kSpaceChangeFirstUUID));
+    });
+    app.quitAt(2);
+
+    app.run();
+
+    const std::vector<std::string> lines = app.allMessages();
+    const auto firstCapture = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find("event=autotile.capture") != std::string::npos; });
+    const auto resolved = std::find(lines.begin(), lines.end(), "Native Space resolved as Desktop 1.");
+    ASSERT_NE(resolved, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_LT(firstCapture, resolved) << "the resume's update runs first in step 17";
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("Deferred Desktop resume failed"); }));
+    const bool reconciled = spaceChangeHasLine(app.messages("app"), "Deferred Desktop resume reconciled at startup.");
+    EXPECT_EQ(pendingAfterStartup, !reconciled);
+    EXPECT_EQ(app.traces("desktop-management.enabled").size(), reconciled ? 1u : 0u);
+}
+
+TEST(SpaceChangeStartup, AnActiveSpaceChangeReachesTheLayoutManager) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = kSpaceChangeFirstUUID});
+    const SpaceID second = app.world()->addSpace(display, {.uuid = kSpaceChangeSecondUUID});
+    std::optional<std::string> lastObserved;
+    app.at(1, [&] { app.world()->showSpace(second); });
+    app.at(2, [&] { lastObserved = app.session()->components().layoutManager->lastObservedSpaceDescriptor(); });
+    app.quitAt(3);
+
+    app.run();
+
+    const std::vector<std::string> changes = app.traces("space.did-change");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_NE(changes[0].find("destinationSpace=\"" + spaceChangeKey(kSpaceChangeSecondUUID) + "\""), std::string::npos) << changes[0];
+    EXPECT_NE(changes[0].find("sourceSpace=\"" + spaceChangeKey(kSpaceChangeFirstUUID) + "\""), std::string::npos) << changes[0];
+    EXPECT_EQ(lastObserved, spaceChangeKey(kSpaceChangeSecondUUID));
+}
+
+}  // namespace
+}  // namespace corvane::testing

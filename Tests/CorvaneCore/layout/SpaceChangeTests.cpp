@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "LayoutTestWorld.hpp"
+#include "Support/DeterministicTest.hpp"
+#include "Support/focus/RecordingFocusAdoption.hpp"
+#include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
+#include "Support/navigation/RecordingDirectionalNavigation.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::LayoutWorld;
+
+// A layout world with the Space-change services recorded, a second Desktop
+// to change to and the callbacks of each change written down in order.
+struct SpaceWorld : LayoutWorld {
+    explicit SpaceWorld(std::uint64_t seed = 0) : LayoutWorld({}, seed) {
+        manager->setSpaceChangeServices({.navigation = navigation,
+                                         .layerVisibility = nullptr,
+                                         .focusAdoption = adoption,
+                                         .observedFocusPresentation = nullptr,
+                                         .scheduleTraceDump = [this](std::string_view label, double after) {
+                                             dumps.push_back(std::string(label) + " " + std::to_string(after));
+                                         }});
+        LayoutManager::EnrollmentServices enrollmentServices;
+        enrollmentServices.layers = layers;
+        manager->setEnrollmentServices(std::move(enrollmentServices));
+        // The Space shown now becomes the last one observed, as at start-up.
+        change("setup");
+        runtime.runUntilIdle();
+        reports.clear();
+        explicitController->calls.clear();
+        layers->reconciliationDelays.clear();
+        scriptedFullScreenReturn->calls.clear();
+        systemLog.clear();
+    }
+
+    // The callbacks of one change, named by `tag`.
+    LayoutManager::SpaceChangeCallback reconciled(const std::string& tag) {
+        return [this, tag](bool value) { reports.push_back(tag + " reconciled " + (value ? "true" : "false")); };
+    }
+    LayoutManager::SpaceChangeCallback completed(const std::string& tag) {
+        return [this, tag](bool value) { reports.push_back(tag + " completed " + (value ? "true" : "false")); };
+    }
+    void change(const std::string& tag, const std::optional<ExternalActivationIntent>& intent = std::nullopt) {
+        manager->handleActiveSpaceDidChange(intent, reconciled(tag), completed(tag));
+    }
+    void showSecondDesktop() { spaces->show(second); }
+    std::vector<std::string> visits() const {
+        std::vector<std::string> visits;
+        for (const auto& call : explicitController->calls) {
+            if (call.starts_with("visit")) visits.push_back(call);
+        }
+        return visits;
+    }
+    // The event names of every trace, in order.
+    std::vector<std::string> traceNames() const {
+        std::vector<std::string> names;
+        for (const std::string& line : traces("")) {
+            std::string name = line.substr(6, line.find(' ') == std::string::npos ? std::string::npos : line.find(' ') - 6);
+            if (!name.starts_with("focus.")) names.push_back(std::move(name));
+        }
+        return names;
+    }
+    ExternalActivationIntent intent(std::int32_t pid) const {
+        return ExternalActivationIntent{.id = testing::trackingIDNumber(90), .targetProcessIdentifier = pid,
+                                        .provenance = ExternalActivationIntent::Provenance::launcher};
+    }
+
+    NativeSpaceInfo second = testing::nativeSpace(2, "SPACE-2", displayIdentifier);
+    std::shared_ptr<testing::RecordingDirectionalNavigation> navigation = std::make_shared<testing::RecordingDirectionalNavigation>();
+    std::shared_ptr<testing::RecordingFocusAdoption> adoption = std::make_shared<testing::RecordingFocusAdoption>();
+    std::shared_ptr<testing::FakeDesktopLayerEnrollmentOperations> layers = std::make_shared<testing::FakeDesktopLayerEnrollmentOperations>();
+    std::vector<std::string> reports;
+    std::vector<std::string> dumps;
+};
+
+TEST(SpaceChange, VisitsTheNewDesktopAndReportsOnceTheTransitionFinishes) {
+    SpaceWorld world;
+    world.explicitController->storedUndo = ExplicitUndoOperation{};
+    world.showSecondDesktop();
+    world.change("one");
+    EXPECT_TRUE(world.reports.empty());
+    EXPECT_FALSE(world.explicitController->storedUndo.has_value());
+    EXPECT_EQ(world.layers->reconciliationDelays, std::vector<double>{0.3});
+    ASSERT_EQ(world.traces("space.did-change").size(), 1u);
+    EXPECT_NE(world.traces("space.did-change")[0].find("cause=desktop-navigation"), std::string::npos) << world.traces("space.did-change")[0];
+    EXPECT_NE(world.traces("space.did-change")[0].find("sourceSpace=\"" + world.space.key() + "\""), std::string::npos) << world.traces("space.did-change")[0];
+    EXPECT_EQ(world.manager->lastObservedSpaceDescriptor(), world.second.key());
+
+    world.runtime.runUntilIdle();
+    EXPECT_EQ(world.visits().size(), 1u);
+    EXPECT_EQ(world.reports, (std::vector<std::string>{"one reconciled true", "one completed true"}));
+    EXPECT_FALSE(world.focusTransitions.currentTransitionID().has_value());
+    EXPECT_EQ(world.navigation->calls().back(), "consume " + world.second.key());
+}
+
+TEST(SpaceChange, OfTwoQuickChangesOnlyTheSecondReports) {
+    forEachSeed(64, [](std::uint64_t seed) {
+        SpaceWorld world(seed);
+        world.showSecondDesktop();
+        world.change("first");
+        // The second change comes while the first's visit may be under way.
+        world.runtime.advance(0);
+        world.spaces->show(world.space);
+        world.change("second");
+        world.runtime.runUntilIdle();
+        EXPECT_EQ(world.reports, (std::vector<std::string>{"second reconciled true", "second completed true"}));
+        EXPECT_FALSE(world.focusTransitions.currentTransitionID().has_value());
+    });
+}
+
+TEST(SpaceChange, WhileShuttingDownOnlyTheCompletionHearsOfIt) {
+    SpaceWorld world;
+    world.modelRuntime->beginShutdown();
+    world.change("late");
+    world.runtime.runUntilIdle();
+    EXPECT_EQ(world.reports, std::vector<std::string>{"late completed false"});
+    EXPECT_TRUE(world.traces("space.did-change").empty());
+    EXPECT_TRUE(world.visits().empty());
+}
+
+TEST(SpaceChange, AnUnmanagedDesktopWithdrawsFocusRecoveryAndPresentationWithoutAVisit) {
+    SpaceWorld world;
+    world.managementStore->setMode(DesktopManagementMode::unmanaged, *world.second.desktopManagementKey());
+    world.showSecondDesktop();
+    world.change("off");
+    world.runtime.runUntilIdle();
+    EXPECT_EQ(world.reports, (std::vector<std::string>{"off reconciled false", "off completed false"}));
+    EXPECT_EQ(world.traceNames(), (std::vector<std::string>{"desktop-management.focus-recovery-invalidated", "desktop-management.presentation-invalidated"}));
+    EXPECT_TRUE(world.visits().empty());
+    EXPECT_EQ(world.manager->lastObservedSpaceDescriptor(), world.second.key());
+}
+
+TEST(SpaceChange, AnIntentCancelsTheFullScreenReturnFirstAndIsTracedAsExternal) {
+    SpaceWorld world;
+    world.showSecondDesktop();
+    world.change("intent", world.intent(42));
+    ASSERT_FALSE(world.scriptedFullScreenReturn->calls.empty());
+    EXPECT_EQ(world.scriptedFullScreenReturn->calls.front(), "cancel");
+    EXPECT_EQ(world.scriptedFullScreenReturn->calls.size(), 1u) << "no return is offered for an outside activation";
+    ASSERT_EQ(world.traces("space.did-change").size(), 1u);
+    EXPECT_NE(world.traces("space.did-change")[0].find("cause=external-activation"), std::string::npos);
+    world.runtime.runUntilIdle();
+    EXPECT_EQ(world.visits(), std::vector<std::string>{"visit 2 external"});
+}
+
+TEST(SpaceChange, AFullScreenReturnOwnsTheChangeAndNoVisitRuns) {
+    SpaceWorld world;
+    world.scriptedFullScreenReturn->takesReturn = true;
+    world.showSecondDesktop();
+    world.change("return");
+    world.runtime.runUntilIdle();
+    EXPECT_EQ(world.scriptedFullScreenReturn->calls, (std::vector<std::string>{"begin 2", "run 2"}));
+    EXPECT_EQ(world.reports, (std::vector<std::string>{"return reconciled true", "return completed true"}));
+    EXPECT_TRUE(world.visits().empty());
+}
+
+TEST(SpaceChange, LayerHidingWaitsLongerWhileABackLayerIsArriving) {
+    SpaceWorld world;
+    world.navigation->pendingArrivals.insert(world.second.key());
+    world.showSecondDesktop();
+    world.change("arrival");
+    world.spaces->show(world.space);
+    world.change("back");
+    EXPECT_EQ(world.layers->reconciliationDelays, (std::vector<double>{1.5, 0.3}));
+}
+
+TEST(SpaceChange, AFailedDeferredResumeIsLoggedAndReportsFalse) {
+    SpaceWorld world;
+    world.managementStore->markPendingReconciliation(*world.second.desktopManagementKey());
+    world.automatic->error = std::make_exception_ptr(std::runtime_error("update failed"));
+    world.showSecondDesktop();
+    world.change("resume");
+    EXPECT_EQ(world.reports, (std::vector<std::string>{"resume reconciled false", "resume completed false"}));
+    const auto lines = world.systemLog.messages("desktop");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[desktop] Deferred Desktop resume failed: update failed"), lines.end());
+    world.runtime.runUntilIdle();
+    EXPECT_TRUE(world.visits().empty());
+    EXPECT_EQ(world.manager->lastObservedSpaceDescriptor(), world.second.key());
+}
+
+TEST(SpaceChange, AFailedVisitStillFinishesTheTransitionAndReportsFalse) {
+    SpaceWorld world;
+    world.explicitController->error = std::make_exception_ptr(std::runtime_error("visit failed"));
+    world.showSecondDesktop();
+    world.change("failing");
+    world.runtime.runUntilIdle();
+    EXPECT_EQ(world.reports, (std::vector<std::string>{"failing reconciled false", "failing completed false"}));
+    EXPECT_FALSE(world.focusTransitions.currentTransitionID().has_value());
+}
+
+TEST(ExternalActivation, TheEchoOfAClosuresOwnFocusChangeIsWithheldAndNothingElseHappens) {
+    SpaceWorld world;
+    world.focusTransitions.begin(FocusTransitionCause::windowClosure, std::nullopt, std::nullopt, FocusTransitionTarget::process(42), {});
+    world.manager->handleExternalActivationIntent(world.intent(42), world.reconciled("echo"));
+    EXPECT_EQ(world.reports, std::vector<std::string>{"echo reconciled false"});
+    EXPECT_EQ(world.traceNames(), std::vector<std::string>{"external-activation.closure-owned-echo-withheld"});
+    const auto calls = world.closure.predicateCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "invalidateForKnownIntent"), 0);
+}
+
+TEST(ExternalActivation, APauseEndsAPendingExternalTransition) {
+    SpaceWorld world;
+    const FocusTransitionID pending = world.manager->beginDeferredExternalActivationPossibleSpaceChange(world.intent(7));
+    world.managementState->setPaused(true);
+    world.manager->handleExternalActivationIntent(world.intent(7), world.reconciled("paused"));
+    EXPECT_EQ(world.reports, std::vector<std::string>{"paused reconciled false"});
+    EXPECT_EQ(world.traces("external-activation.cancelled-while-paused").size(), 1u);
+    EXPECT_FALSE(world.focusTransitions.currentTransitionID() == pending);
+    EXPECT_EQ(world.dumps, std::vector<std::string>{"external-activation 8.000000"});
+}
+
+TEST(ExternalActivation, AnActivationThatMovedTheUserIsHandledAsASpaceChange) {
+    SpaceWorld world;
+    world.showSecondDesktop();
+    world.manager->handleExternalActivationIntent(world.intent(7), world.reconciled("moved"));
+    const auto names = world.traceNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "external-activation.detected-native-space-change");
+    EXPECT_EQ(names[1], "space.did-change");
+    EXPECT_NE(world.traces("space.did-change")[0].find("cause=external-activation"), std::string::npos);
+    world.runtime.runUntilIdle();
+    EXPECT_EQ(world.reports, std::vector<std::string>{"moved reconciled true"});
+}
+
+TEST(ExternalActivation, ASameDesktopActivationIsAdoptedOnItsDesktop) {
+    struct Case {
+        std::string name;
+        std::function<void(SpaceWorld&)> arrange;
+        bool adopted;
+    };
+    const Case cases[] = {
+        {"adopted", [](SpaceWorld&) {}, true},
+        {"nothing adopted", [](SpaceWorld& w) { w.adoption->message.reset(); }, false},
+        {"adoption fails", [](SpaceWorld& w) { w.adoption->error = std::make_exception_ptr(std::runtime_error("no focus")); }, false},
+        {"no Space at all", [](SpaceWorld& w) { w.spaces->setSnapshot({}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpaceWorld world;
+        if (c.name == "no Space at all") {
+            // Nothing selected now and nothing observed before.
+            world.spaces->setSnapshot({});
+            world.manager->beginDeferredExternalActivationSpaceChange();
+        }
+        c.arrange(world);
+        world.manager->handleExternalActivationIntent(world.intent(7), world.reconciled("same"));
+        EXPECT_EQ(world.traces("external-activation.handoff").size(), 1u);
+        world.runtime.runUntilIdle();
+        EXPECT_EQ(world.reports, std::vector<std::string>{std::string("same reconciled ") + (c.adopted ? "true" : "false")});
+        EXPECT_FALSE(world.focusTransitions.currentTransitionID().has_value());
+    }
+}
+
+TEST(ExternalActivation, FinishAndExpireDoNothingForASupersededTransition) {
+    SpaceWorld world;
+    const FocusTransitionID waiting = world.manager->beginDeferredExternalActivationPossibleSpaceChange(world.intent(7));
+    world.showSecondDesktop();
+    const FocusTransitionID deferred = world.manager->beginDeferredExternalActivationSpaceChange();
+    EXPECT_EQ(world.manager->lastObservedSpaceDescriptor(), world.second.key());
+
+    world.manager->finishDeferredExternalActivationPossibleSpaceChangeIfCurrent(waiting);
+    world.manager->expireDeferredExternalActivationSpaceChange(waiting, world.reconciled("stale"));
+    EXPECT_TRUE(world.traces("external-activation.possible-space-change-cancelled").empty());
+    EXPECT_TRUE(world.traces("external-activation.target-timeout").empty());
+    EXPECT_EQ(world.focusTransitions.currentTransitionID(), deferred);
+
+    world.manager->expireDeferredExternalActivationSpaceChange(deferred, world.reconciled("timeout"));
+    EXPECT_EQ(world.traces("external-activation.target-timeout").size(), 1u);
+    world.runtime.runUntilIdle();
+    EXPECT_EQ(world.reports, std::vector<std::string>{"timeout reconciled true"});
+}
+
+}  // namespace
+}  // namespace corvane
