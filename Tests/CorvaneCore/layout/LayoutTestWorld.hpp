@@ -209,7 +209,9 @@ struct LayoutWorld : ControllerWorld {
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime, log);
     FakeWindowClosureFocusCoordinator closure{runtime, gate};
     ModelCommitArbitration arbitration{closure, log, uuids};
-    WorkspaceFocusController focusTransitions{runtime, {}, {}};
+    // As at start-up: the Accessibility controller hears of every begin and end.
+    WorkspaceFocusController focusTransitions{runtime, [this](FocusTransitionID id) { windows.beginFocusTransition(id); },
+                                              [this](FocusTransitionID id) { windows.endFocusTransition(id); }};
     RecordingAutomaticGeometryAuthorityGate geometryGate;
     RecordingFocusModelLayoutOperations focusModel;
     std::shared_ptr<FakeDesktopTrackingLayoutOperations> desktopTracking = std::make_shared<FakeDesktopTrackingLayoutOperations>();

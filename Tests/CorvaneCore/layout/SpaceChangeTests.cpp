@@ -216,7 +216,9 @@ TEST(ExternalActivation, AnActivationThatMovedTheUserIsHandledAsASpaceChange) {
     SpaceWorld world;
     world.showSecondDesktop();
     world.manager->handleExternalActivationIntent(world.intent(7), world.reconciled("moved"));
-    const auto names = world.traceNames();
+    // The transition's own traces may come between.
+    auto names = world.traceNames();
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("transition."); });
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], "external-activation.detected-native-space-change");
     EXPECT_EQ(names[1], "space.did-change");
