@@ -159,6 +159,21 @@ private:
     void unregisterAllLayoutHotKeys();
     void saveLayoutHotKeys();
     void restoreLayoutBinding(const std::string& layoutID, const std::optional<HotKeyBinding>& binding, bool wasDisabled);
+    // Puts one entry of a binding map and its disabled set back as they were.
+    template <class Key>
+    static void restoreBindingEntry(std::map<Key, HotKeyBinding>& bindings, std::set<Key>& disabled, const Key& key,
+                                    const std::optional<HotKeyBinding>& binding, bool wasDisabled) {
+        if (binding) {
+            bindings[key] = *binding;
+        } else {
+            bindings.erase(key);
+        }
+        if (wasDisabled) {
+            disabled.insert(key);
+        } else {
+            disabled.erase(key);
+        }
+    }
     void storeDesiredEnabled(bool enabled);
 
     // Editing.

@@ -66,16 +66,7 @@ std::string GlobalHotKeyManager::applyBinding(HotKeyCommand command, HotKeyBindi
 }
 
 void GlobalHotKeyManager::restoreCommand(HotKeyCommand command, const std::optional<HotKeyBinding>& binding, bool wasDisabled, bool live) {
-    if (binding) {
-        bindings_[command] = *binding;
-    } else {
-        bindings_.erase(command);
-    }
-    if (wasDisabled) {
-        disabledCommands_.insert(command);
-    } else {
-        disabledCommands_.erase(command);
-    }
+    restoreBindingEntry(bindings_, disabledCommands_, command, binding, wasDisabled);
     if (!live) return;
     try {
         registerCommand(command);

@@ -85,16 +85,7 @@ std::optional<HotKeyBinding> layoutBindingOf(const std::map<std::string, HotKeyB
 void GlobalHotKeyManager::saveLayoutHotKeys() { layoutHotKeyStore_->file().save(LayoutHotKeySettings{layoutBindings_, disabledLayoutBindingIDs_}); }
 
 void GlobalHotKeyManager::restoreLayoutBinding(const std::string& layoutID, const std::optional<HotKeyBinding>& binding, bool wasDisabled) {
-    if (binding) {
-        layoutBindings_[layoutID] = *binding;
-    } else {
-        layoutBindings_.erase(layoutID);
-    }
-    if (wasDisabled) {
-        disabledLayoutBindingIDs_.insert(layoutID);
-    } else {
-        disabledLayoutBindingIDs_.erase(layoutID);
-    }
+    restoreBindingEntry(layoutBindings_, disabledLayoutBindingIDs_, layoutID, binding, wasDisabled);
 }
 
 std::string GlobalHotKeyManager::updateLayout(const std::string& layoutID, const std::string& title, const RecordedKeyEvent& event) {
