@@ -5,8 +5,10 @@
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,40 @@ TEST(SpaceChangeStartup, AnActiveSpaceChangeReachesTheLayoutManager) {
     EXPECT_NE(changes[0].find("destinationSpace=\"" + spaceChangeKey(kSpaceChangeSecondUUID) + "\""), std::string::npos) << changes[0];
     EXPECT_NE(changes[0].find("sourceSpace=\"" + spaceChangeKey(kSpaceChangeFirstUUID) + "\""), std::string::npos) << changes[0];
     EXPECT_EQ(lastObserved, spaceChangeKey(kSpaceChangeSecondUUID));
+}
+
+// Hot keys follow the Desktop: suspended on an unmanaged one, back on the
+// managed one.
+TEST(SpaceChangeStartup, HotKeysAreSuspendedOnAnUnmanagedDesktopAndComeBackOnAManagedOne) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    const SpaceID first = app.world()->addSpace(display, {.uuid = kSpaceChangeFirstUUID});
+    const SpaceID second = app.world()->addSpace(display, {.uuid = kSpaceChangeSecondUUID});
+    const std::filesystem::path path = DesktopManagementStore::defaultFileURL(app.platform().applicationSupportDirectory);
+    std::filesystem::create_directories(path.parent_path());
+    const Bytes file = DesktopManagementStore::encodeEnvelope({{spaceChangeKey(kSpaceChangeSecondUUID), DesktopManagementMode::unmanaged}}, {});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    std::size_t onManaged = 0, onUnmanaged = 0, backOnManaged = 0;
+    app.at(1, [&] {
+        onManaged = hotKeys->registrations().size();
+        app.world()->showSpace(second);
+    });
+    app.at(2, [&] {
+        onUnmanaged = hotKeys->registrations().size();
+        app.world()->showSpace(first);
+    });
+    app.at(3, [&] { backOnManaged = hotKeys->registrations().size(); });
+    app.quitAt(4);
+
+    app.run();
+
+    EXPECT_EQ(onManaged, 15u);
+    EXPECT_LT(onUnmanaged, onManaged);
+    EXPECT_EQ(backOnManaged, onManaged);
+    EXPECT_EQ(app.traces("desktop-management.hotkeys-suspended").size(), 1u);
+    // Once at start-up, once on the return.
+    EXPECT_EQ(app.traces("desktop-management.hotkeys-restored").size(), 2u);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
         .isAutoTileEnabled = [] { return false; },
         .startAutoTile = [] {},
         .stopAutoTile = [] {},
-        .reconcilePendingResume = [] {},
-        .reconcileHotKeys = [](bool) {},
+        .reconcilePendingResume = [layoutManager] { layoutManager->reconcilePendingActiveDesktopResumeIfNeeded(); },
+        .reconcileHotKeys = collaborators.reconcileHotKeys ? collaborators.reconcileHotKeys : [](bool) {},
         .hideFeedback = [] {},
         .invalidateLaunchAuthority = [closure] { closure->invalidateForTopologyOrManagementChange(); },
         .reconcileLayoutAfterResume =

@@ -33,11 +33,13 @@ struct ManagementRuntimeCollaborators {
     std::shared_ptr<WindowClosureFocusCoordinator> windowClosureFocus;
     std::shared_ptr<DesktopLayerHiding> layerHiding;
     std::shared_ptr<LayoutManager> layoutManager;
+    // The hot-key manager is built after the management runtime, so it is
+    // reached through the session when the effect runs.
+    std::function<void(bool managementAvailable)> reconcileHotKeys;
 };
 
 // Automatic tiling counts as not running: nothing to start or stop, and a
-// resume completion runs at once. Hot keys and overlays have nothing to
-// reconcile or hide yet.
+// resume completion runs at once. Overlays have nothing to hide yet.
 ManagementRuntimeController::Effects productionManagementRuntimeEffects(ManagementRuntimeCollaborators collaborators);
 
 }  // namespace corvane

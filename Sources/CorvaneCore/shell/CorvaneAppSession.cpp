@@ -14,6 +14,7 @@
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
@@ -389,7 +390,10 @@ void CorvaneAppSession::buildAutomaticWork() {
     buildWakeReconciliation();
     components_.managementRuntime = std::make_shared<ManagementRuntimeController>(
         *components_.managementState,
-        productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.layoutManager}),
+        productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.layoutManager,
+                                            [this](bool managementAvailable) {
+                                                if (components_.hotKeyManager) components_.hotKeyManager->reconcileRegistration(managementAvailable);
+                                            }}),
         configuration_.autoTileEnabled, log_);
     components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
     // Global hot keys: the shortcut files and the manager.

@@ -3,6 +3,7 @@
 // announced, the displays change, or the Accessibility permission changes.
 
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
@@ -93,6 +94,12 @@ void CorvaneAppSession::runActiveSpaceChange() {
     std::optional<ActiveDesktopSelection> selection;
     if (const std::optional<NativeSpaceInfo> space = components_.skyLight->spaceSnapshot().selectedSpace) {
         selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
+    }
+    // Global hot keys follow whether management may act on the new Desktop;
+    // an error leaves them as the manager left them.
+    try {
+        components_.hotKeyManager->reconcileRegistration(components_.layoutManager->effectiveManagementAvailability().isAvailable());
+    } catch (const std::exception&) {
     }
     // Space changes: the change's focus route reaches the layout manager
     // (every change is routed there until the focus route handler decides).
