@@ -21,6 +21,7 @@
 
 #include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
 #include "CorvaneCore/commands/HotKeySettingsArchive.hpp"
+#include "CorvaneCore/commands/HotKeySettingsController.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/commands/HotKeyWorkspace.hpp"
 #include "CorvaneCore/commands/RecordedKeyEvent.hpp"
@@ -129,6 +130,11 @@ public:
     std::function<void()> showCommandPaletteHandler;
     std::function<void()> showResizeWorkAreaHandler;
 
+    // The Keyboard Shortcuts window (main thread): the UI layer installs how
+    // one is built; the first showSettings() builds it, every one shows it.
+    std::function<std::shared_ptr<HotKeySettingsController>(std::shared_ptr<GlobalHotKeyManager>)> makeSettingsController;
+    void showSettings();
+
 private:
     GlobalHotKeyManager(Collaborators collaborators, bool defaultDesiredEnabled);
 
@@ -222,6 +228,9 @@ private:
     std::optional<std::string> withheldReason_;
     bool settingsImportInProgress_ = false;
     bool keyboardLayoutChangedDuringImport_ = false;
+
+    // The Keyboard Shortcuts window, built on first show.
+    std::shared_ptr<HotKeySettingsController> settingsController_;
 };
 
 }  // namespace corvane

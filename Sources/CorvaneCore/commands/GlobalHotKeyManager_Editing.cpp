@@ -162,4 +162,13 @@ void GlobalHotKeyManager::refreshSemanticBindingsForCurrentKeyboardLayout() {
     if (onBindingsRefreshed) onBindingsRefreshed();
 }
 
+void GlobalHotKeyManager::showSettings() {
+    runtime_.mainQueue()->async([weakManager = weak_from_this()] {
+        const auto manager = weakManager.lock();
+        if (!manager) return;
+        if (!manager->settingsController_ && manager->makeSettingsController) manager->settingsController_ = manager->makeSettingsController(manager);
+        if (manager->settingsController_) manager->settingsController_->show();
+    });
+}
+
 }  // namespace corvane

@@ -69,7 +69,10 @@ std::shared_ptr<HotKeySettingsPage> HotKeySettingsPage::make(std::shared_ptr<Glo
     std::shared_ptr<HotKeySettingsPage> page(new HotKeySettingsPage(manager));
     std::weak_ptr<HotKeySettingsPage> weakPage = page;
     manager->onBindingsRefreshed = [weakPage] {
-        if (const auto alive = weakPage.lock()) alive->refreshLabels();
+        const auto alive = weakPage.lock();
+        if (!alive) return;
+        alive->refreshLabels();
+        if (alive->onRefreshedByManager) alive->onRefreshedByManager();
     };
     return page;
 }

@@ -6,6 +6,7 @@
 // change goes through the hot-key manager; the page shows its state and its
 // answers. Main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,10 @@ public:
     bool handleKeyDown(const RecordedKeyEvent& event);
     void clearShortcut(HotKeyCommand command);
     void resetToDefault(HotKeyCommand command);
+
+    // Called after the manager moved the defaults and the rows followed, so
+    // that a view showing them redraws.
+    std::function<void()> onRefreshedByManager;
 
 private:
     explicit HotKeySettingsPage(std::shared_ptr<GlobalHotKeyManager> manager) : manager_(std::move(manager)) {}

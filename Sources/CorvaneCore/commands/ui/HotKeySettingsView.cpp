@@ -1,0 +1,159 @@
+#include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// Every text on the page is shown as it is, never read as markup.
+QLabel* makeSettingsViewLabel(const std::string& text, QWidget* parent) {
+    auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QColor settingsViewSecondaryColour(const QWidget& widget) { return widget.palette().color(QPalette::PlaceholderText); }
+
+void setSettingsViewTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QFont settingsViewFont(const QWidget& widget, int pointSize, QFont::Weight weight) {
+    QFont font = widget.font();
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QToolButton* makeSettingsViewIconButton(const char* symbol, const std::string& toolTip, const std::string& accessibleName, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(QString::fromUtf8(symbol));
+    button->setAutoRaise(true);
+    button->setFixedWidth(28);
+    button->setToolTip(QString::fromStdString(toolTip));
+    button->setAccessibleName(QString::fromStdString(accessibleName));
+    return button;
+}
+
+}  // namespace
+
+HotKeySettingsView::HotKeySettingsView(std::shared_ptr<HotKeySettingsPage> page, QWidget* parent) : QWidget(parent), page_(std::move(page)) {
+    page_->open();
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->setSpacing(8);
+    layout->setContentsMargins(30, 28, 30, 28);
+
+    auto* title = makeSettingsViewLabel("Keyboard shortcuts", this);
+    title->setFont(settingsViewFont(*this, 24, QFont::Bold));
+    layout->addWidget(title);
+    auto* hint = makeSettingsViewLabel("Click a shortcut to change it.", this);
+    setSettingsViewTextColour(hint, settingsViewSecondaryColour(*this));
+    layout->addWidget(hint);
+    layout->addSpacing(14);
+
+    bool first = true;
+    for (const HotKeySettingsPage::Section& section : HotKeySettingsPage::sections()) {
+        if (!first) layout->addSpacing(12);
+        first = false;
+        addSection(layout, section);
+    }
+
+    statusLabel_ = makeSettingsViewLabel("", this);
+    statusLabel_->setObjectName("status");
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setFixedWidth(620);
+    statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing());
+    layout->addWidget(statusLabel_);
+
+    page_->onRefreshedByManager = [this] { redraw(); };
+    redraw();
+}
+
+HotKeySettingsView::~HotKeySettingsView() { page_->onRefreshedByManager = nullptr; }
+
+void HotKeySettingsView::addSection(QVBoxLayout* layout, const HotKeySettingsPage::Section& section) {
+    auto* header = makeSettingsViewLabel(QString::fromStdString(section.title).toUpper().toStdString(), this);
+    header->setFont(settingsViewFont(*this, 11, QFont::DemiBold));
+    setSettingsViewTextColour(header, settingsViewSecondaryColour(*this));
+    layout->addWidget(header);
+    for (const HotKeyCommand command : section.commands) layout->addWidget(makeRow(command));
+}
+
+QWidget* HotKeySettingsView::makeRow(HotKeyCommand command) {
+    const HotKeySettingsPage::Row& row = page_->row(command);
+    auto* container = new QWidget(this);
+    container->setFixedHeight(36);
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto* symbol = makeSettingsViewLabel(row.symbol, container);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setFixedWidth(24);
+    symbol->setFont(settingsViewFont(*this, 16, QFont::Medium));
+    setSettingsViewTextColour(symbol, settingsViewSecondaryColour(*this));
+    layout->addWidget(symbol);
+    auto* title = makeSettingsViewLabel(row.title, container);
+    title->setFixedWidth(350);
+    layout->addWidget(title);
+
+    RowWidgets widgets;
+    widgets.shortcut = new QPushButton(container);
+    widgets.shortcut->setFixedWidth(170);
+    widgets.shortcut->setToolTip(QString::fromStdString(row.shortcutToolTip));
+    widgets.shortcut->setAccessibleName(QString::fromStdString(row.shortcutAccessibilityLabel));
+    widgets.clear = makeSettingsViewIconButton("\u2715", row.clearToolTip, row.clearAccessibilityLabel, container);
+    widgets.reset = makeSettingsViewIconButton("\u21BA", row.resetToolTip, row.resetAccessibilityLabel, container);
+    layout->addWidget(widgets.shortcut);
+    layout->addWidget(widgets.clear);
+    layout->addWidget(widgets.reset);
+    layout->addStretch();
+
+    connect(widgets.shortcut, &QPushButton::clicked, this, [this, command] {
+        act([command](HotKeySettingsPage& page) { page.startRecording(command); });
+        window()->raise();
+        window()->activateWindow();
+    });
+    connect(widgets.clear, &QToolButton::clicked, this, [this, command] { act([command](HotKeySettingsPage& page) { page.clearShortcut(command); }); });
+    connect(widgets.reset, &QToolButton::clicked, this, [this, command] { act([command](HotKeySettingsPage& page) { page.resetToDefault(command); }); });
+    rows_[command] = widgets;
+    return container;
+}
+
+void HotKeySettingsView::act(const std::function<void(HotKeySettingsPage&)>& action) {
+    action(*page_);
+    redraw();
+}
+
+void HotKeySettingsView::redraw() {
+    for (const auto& [command, widgets] : rows_) {
+        const HotKeySettingsPage::Row& row = page_->row(command);
+        widgets.shortcut->setText(QString::fromStdString(row.shortcutTitle));
+        QPalette palette = widgets.shortcut->palette();
+        palette.setColor(QPalette::ButtonText, row.isRecording ? palette.color(QPalette::Highlight) : palette.color(QPalette::WindowText));
+        widgets.shortcut->setPalette(palette);
+        widgets.clear->setEnabled(row.clearEnabled);
+        widgets.reset->setEnabled(row.resetEnabled);
+    }
+    statusLabel_->setText(QString::fromStdString(page_->statusText()));
+    const bool error = page_->statusTone() == HotKeySettingsPage::StatusTone::error;
+    setSettingsViewTextColour(statusLabel_, error ? QColor(Qt::red) : settingsViewSecondaryColour(*this));
+}
+
+void HotKeySettingsView::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (onClosed) onClosed();
+}
+
+}  // namespace corvane
