@@ -106,6 +106,13 @@ struct EventSourceWorld {
     }
 
     explicit EventSourceWorld(std::uint64_t seed = testSeed()) : runtime(deterministicTestOptions(seed)) { desktop.display({0, 0, 1440, 900}); }
+    // The source stops and the work it started finishes, so that no runtime
+    // thread is still inside a block when the runtime stops: such a thread is
+    // frozen for good and what it holds is never freed.
+    ~EventSourceWorld() {
+        if (source) source->stop();
+        runtime.runUntilIdle(5.0);
+    }
 
     SimDesktop& world() const { return *desktop.world(); }
 
