@@ -168,6 +168,8 @@ class FocusAdoptionLayoutOperations;
 class ObservedFocusPresentationPublishing;
 // Explicit WorkArea edits.
 struct ExplicitWorkAreaResizeMemento;
+// Exact focused-window proof and runtime wrappers of focused windows.
+class DirectionalVisibleTopology;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -895,6 +897,34 @@ public:
     WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
                                                const ExplicitWorkAreaResizeMemento& memento, const ExplicitWorkspaceOperationCapability& capability);
 
+    // Exact focused-window proof and runtime wrappers of focused windows, on the model queue.
+    //
+    // Services of subsystems built elsewhere; without the visible-topology
+    // test no exact proof can be given.
+    struct ExactFocusProofServices {
+        std::shared_ptr<const DirectionalVisibleTopology> visibleTopology;
+    };
+    void setExactFocusProofServices(ExactFocusProofServices services);
+    // Whether this exact window has focus now, by every source, and is a
+    // tracked window of the one visible Desktop that holds it. Reads only;
+    // every failed or unreadable test answers false.
+    bool exactFocusedWindowCommitProof(std::int32_t pid, const NativeWindowIdentity& eventNativeIdentity);
+    // With canonical identity on, replaces the wrappers of the active layer's
+    // windows by the ones their applications hand out now, without a new
+    // revision. Throws focusTransitionSuperseded (or the lease's, the read's
+    // or the commit's error) with the model put back as it was.
+    void refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID);
+    // Makes the observed wrapper the model's wrapper of the window it was
+    // resolved to; the model's wrapper afterwards. Throws
+    // WindowError::ambiguousFocusedWindow when the two are not provably one
+    // window, and a commit error when the replacement fails or leaves none.
+    std::shared_ptr<ManagedWindow> adoptFocusedCanonicalRuntimeWrapperIfNeeded(const std::shared_ptr<ManagedWindow>& observed,
+                                                                               const std::shared_ptr<ManagedWindow>& resolved, bool publishesRevision,
+                                                                               const std::shared_ptr<DesktopProfile>& profile);
+    // Whether the window the system reports focused is the tracked window.
+    bool isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked, const DesktopProfile& profile,
+                                 const Snapshots& snapshots);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -1111,6 +1141,17 @@ private:
                                   std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write);
     // Explicit WorkArea edits.
     std::shared_ptr<DesktopProfile> loadedProfileOrDesktopChanged(const std::string& nativeSpaceID) const;
+    // Exact focused-window proof and runtime wrappers of focused windows.
+    StateLocked<ExactFocusProofServices> exactFocusProofServices_{ExactFocusProofServices{}, "layout-manager.exact-focus-proof-services"};
+    // The one current Space whose id is the window's only Space; none otherwise.
+    std::optional<NativeSpaceInfo> exactFocusSpace(const NativeSpaceSnapshot& spaces, const std::set<std::uint64_t>& windowSpaceIDs) const;
+    // The stack entry at the index where the window is located; none without a location.
+    std::shared_ptr<ManagedWindow> locatedStackEntry(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    // The same process epoch and an equal Accessibility element.
+    static bool isSameRuntimeElement(const ManagedWindow& a, const ManagedWindow& b);
+    // Throws unless the transition is current and the active Space lease holds.
+    void requireCurrentWrapperRefresh(const DesktopProfile& profile, FocusTransitionID transactionID);
+    void replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID);
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

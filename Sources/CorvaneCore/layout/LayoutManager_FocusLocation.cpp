@@ -211,12 +211,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::resolvedTrackedWindow(const std::s
     constexpr double kFocusResolutionFrameTolerance = 18.0;
     return WindowCohortResolver{}.resolveTrackedWindow(
         observed, profile, refreshMetadata, true,
-        [&](const ManagedWindow& live) -> std::shared_ptr<ManagedWindow> {
-            const auto location = workAreaLocation(live, profile, snapshots);
-            if (!location) return nullptr;
-            const auto stack = location->workArea->windows();
-            return location->index < static_cast<int>(stack.size()) ? stack[static_cast<std::size_t>(location->index)] : nullptr;
-        },
+        [&](const ManagedWindow& live) { return locatedStackEntry(live, profile, snapshots); },
         [](const ManagedWindow& tracked, const ManagedWindow& live) { return hasSameProcessIdentity(tracked, live); },
         [&](const ManagedWindow& window) { return collaborators_.accessibility.frameAccessor().frame(window.element()); },
         [](const Rect& live, const Rect& tracked) { return approximatelySameFrame(live, tracked, kFocusResolutionFrameTolerance); });

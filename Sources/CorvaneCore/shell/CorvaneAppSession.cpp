@@ -362,6 +362,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              }});
+    // Exact focus proof: the visible-topology test stands in for WorkArea navigation's.
+    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});
 }
 
 // Step 11: main-thread turns that run long are traced.

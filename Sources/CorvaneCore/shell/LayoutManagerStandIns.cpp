@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -65,6 +66,11 @@ std::string UnbuiltExplicitModelOperations::explicitDeleteLayout(const std::stri
 }
 std::string UnbuiltExplicitModelOperations::explicitResizeWorkArea(WorkAreaFocusDirection, WorkAreaResizeAdjustment, const Capability&) {
     explicitCommandUnavailable("resizing a WorkArea");
+}
+
+// Exact focus proof.
+bool LayoutVisibleSpaceTopology::validDirectionalVisibleTopology(const NativeSpaceSnapshot& snapshot) const {
+    return LayoutManager::validVisibleSpaceTopology(snapshot);
 }
 
 }  // namespace corvane

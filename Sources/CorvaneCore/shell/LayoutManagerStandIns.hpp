@@ -17,6 +17,7 @@
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
@@ -110,6 +111,14 @@ public:
     std::string explicitSetLayout(const std::string&, const std::optional<std::string>&, const Capability&) override;
     std::string explicitDeleteLayout(const std::string&, const Capability&) override;
     std::string explicitResizeWorkArea(WorkAreaFocusDirection, WorkAreaResizeAdjustment, const Capability&) override;
+};
+
+// Exact focus proof: the visible-topology test of WorkArea navigation,
+// answered by the layout manager's test of the visible Desktops (the same
+// rule) until navigation is built.
+class LayoutVisibleSpaceTopology final : public DirectionalVisibleTopology {
+public:
+    bool validDirectionalVisibleTopology(const NativeSpaceSnapshot& snapshot) const override;
 };
 
 }  // namespace corvane

@@ -15,19 +15,9 @@
 #include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
 #include "Support/restore/FakeRestartRestore.hpp"
 #include "Support/retirement/FakeWindowPlacementMemory.hpp"
+#include "Support/system/ScriptedWindowSpaceMembership.hpp"
 
 namespace corvane::testing {
-
-// Space ids by window number, as a test sets them.
-class ScriptedWindowSpaceMembership final : public WindowSpaceMembershipProviding {
-public:
-    std::optional<std::set<std::uint64_t>> spaceIDs(std::int64_t windowID) const override {
-        const auto found = spacesByWindow.find(windowID);
-        if (found == spacesByWindow.end()) return std::nullopt;
-        return found->second;
-    }
-    std::map<std::int64_t, std::set<std::uint64_t>> spacesByWindow;
-};
 
 // The code of the Desktop error the body throws; a test failure when it
 // throws none.

@@ -1,0 +1,128 @@
+#include <algorithm>
+#include <unordered_map>
+
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+
+// Runtime wrappers of tracked windows. An application may hand out a new
+// Accessibility element for a window the model already tracks; with
+// canonical identity on, the native window identity proves it is the same
+// window, and the new element replaces the model's one under the same
+// tracking id.
+
+namespace corvane {
+
+namespace {
+
+// What the ambiguity error names: "App - Title", or the application alone.
+std::string runtimeWrapperDisplayName(const ManagedWindow& window) {
+    const std::string title = window.title();
+    return title.empty() ? window.appName() : window.appName() + " - " + title;
+}
+
+}  // namespace
+
+bool LayoutManager::isSameRuntimeElement(const ManagedWindow& a, const ManagedWindow& b) {
+    return a.hasCompatibleProcessEpoch(b) && a.element() == b.element();
+}
+
+void LayoutManager::requireCurrentWrapperRefresh(const DesktopProfile& profile, FocusTransitionID transactionID) {
+    requireCurrentFocusTransition(transactionID);
+    collaborators_.desktopTracking.validateActiveSpaceLease(profile, transactionID);
+}
+
+void LayoutManager::refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
+                                                    FocusTransitionID transactionID) {
+    if (!collaborators_.configuration.canonicalIdentityEnabled) return;
+    const auto& store = *collaborators_.runtime->components().workspaceStateStore;
+    const auto memento = store.capture(*profile, {});
+    const WorkspaceProfileRevision revision = profile->revision();
+    try {
+        requireCurrentWrapperRefresh(*profile, transactionID);
+        replaceRuntimeWrappersFromLiveWindows(profile, snapshots, transactionID);
+        requireCurrentWrapperRefresh(*profile, transactionID);
+    } catch (...) {
+        store.restore(memento, *profile);
+        profile->restoreUnpublishedRevision(revision);
+        throw;
+    }
+}
+
+void LayoutManager::replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
+                                                          FocusTransitionID transactionID) {
+    std::vector<std::shared_ptr<ManagedWindow>> tracked;
+    std::set<std::int32_t> pids;
+    for (const auto& [trackingID, window] : profile->runtimeWindowRegistry()->windowsByID()) {
+        tracked.push_back(window);
+        pids.insert(window->pid());
+    }
+    if (pids.empty()) return;
+    Snapshots rows;
+    std::copy_if(snapshots.begin(), snapshots.end(), std::back_inserter(rows), [&](const DebugWindowSnapshot& row) { return pids.contains(row.ownerPID); });
+    if (rows.empty()) return;
+    const auto live = collaborators_.accessibility.visibleWindows(rows, false);
+    // A transition begun during the read owns the windows now.
+    requireCurrentWrapperRefresh(*profile, transactionID);
+
+    std::unordered_map<NativeWindowIdentity, std::vector<std::shared_ptr<ManagedWindow>>> liveByIdentity;
+    for (const auto& wrapper : live) {
+        if (wrapper->cgIdentityMismatch()) continue;
+        if (const auto identity = wrapper->nativeWindowIdentity()) liveByIdentity[*identity].push_back(wrapper);
+    }
+    std::sort(tracked.begin(), tracked.end(), [](const auto& a, const auto& b) { return a->trackingID().uuidString() < b->trackingID().uuidString(); });
+    const auto& store = *collaborators_.runtime->components().workspaceStateStore;
+    for (const auto& window : tracked) {
+        const auto identity = window->nativeWindowIdentity();
+        if (!identity) continue;
+        const auto group = liveByIdentity.find(*identity);
+        if (group == liveByIdentity.end() || group->second.size() != 1) continue;
+        const auto& wrapper = group->second.front();
+        if (isSameRuntimeElement(*window, *wrapper)) {
+            window->refreshMetadata(*wrapper);
+            continue;
+        }
+        const auto binding = wrapper->cgBinding();
+        if (!binding) continue;
+        store.commitRuntimeWrapperReplacement(wrapper, window->trackingID(), wrapper->nativeWindowIdentity(), binding->evidence, 0, false, profile);
+    }
+}
+
+std::shared_ptr<ManagedWindow> LayoutManager::adoptFocusedCanonicalRuntimeWrapperIfNeeded(const std::shared_ptr<ManagedWindow>& observed,
+                                                                                          const std::shared_ptr<ManagedWindow>& resolved,
+                                                                                          bool publishesRevision,
+                                                                                          const std::shared_ptr<DesktopProfile>& profile) {
+    if (isSameRuntimeElement(*resolved, *observed)) return resolved;
+    const auto observedIdentity = observed->nativeWindowIdentity();
+    const auto binding = observed->cgBinding();
+    if (!observedIdentity || observedIdentity != resolved->nativeWindowIdentity() || !binding) {
+        throw WindowError::ambiguousFocusedWindow(runtimeWrapperDisplayName(*observed));
+    }
+    const auto& store = *collaborators_.runtime->components().workspaceStateStore;
+    store.commitRuntimeWrapperReplacement(observed, resolved->trackingID(), observedIdentity, binding->evidence, 0, publishesRevision, profile);
+    const auto runtime = profile->runtimeWindowRegistry()->runtimeWindow(resolved->trackingID());
+    if (!runtime) throw WorkspaceStateStore::CommitError::canonicalIdentityFailure("focused-runtime-wrapper-missing");
+    return runtime;
+}
+
+bool LayoutManager::isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked,
+                                            const DesktopProfile& profile, const Snapshots& snapshots) {
+    std::shared_ptr<ManagedWindow> resolved;
+    if (collaborators_.configuration.canonicalIdentityEnabled) {
+        if (observed == tracked) return !observed->cgIdentityMismatch();
+        const auto identity = observed->nativeWindowIdentity();
+        if (!identity || identity != tracked->nativeWindowIdentity()) return false;
+        resolved = resolvedTrackedWindow(observed, profile, snapshots, true, TrackedWindowResolutionPolicy::exactIdentityOnly);
+    } else {
+        if (isSameRuntimeElement(*observed, *tracked)) return true;
+        resolved = resolvedTrackedWindow(observed, profile, snapshots, true, TrackedWindowResolutionPolicy::cohortFallback);
+    }
+    return resolved && resolved->trackingID() == tracked->trackingID();
+}
+
+}  // namespace corvane
