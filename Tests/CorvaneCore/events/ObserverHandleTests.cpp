@@ -99,6 +99,11 @@ TEST(ManagedWindowObserverHandle, ARegistrationTheSchedulerCannotQueueCompletesW
     workers->runAll();
     world.run();
     EXPECT_EQ(results, (std::vector<AXError>{AXError::cannotComplete, AXError::success, AXError::notificationAlreadyRegistered}));
+    // The handle's waiting registrations hold it through the scheduler it
+    // holds: it is invalidated, as its owner does, before the test ends.
+    handle->invalidate();
+    workers->runAll();
+    world.run();
 }
 
 TEST(ManagedWindowObserverHandle, WindowListingsTellAnUnreadableListFromAnEmptyOne) {
