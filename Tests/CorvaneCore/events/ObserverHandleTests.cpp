@@ -137,6 +137,8 @@ TEST(ManagedWindowObserverHandle, WindowListingsTellAnUnreadableListFromAnEmptyO
         if (entry.expectedCount && *result) {
             EXPECT_EQ((*result)->size(), *entry.expectedCount);
         }
+        handle->invalidate();
+        world.run();
     }
 }
 
@@ -169,6 +171,8 @@ TEST(ManagedWindowObserverHandle, RemovalConfirmationAnswersOnTheMainThreadAndTr
     EXPECT_EQ(answers[2], std::unordered_set<NativeWindowIdentity>{draft});
     EXPECT_EQ(traceEvents(world.systemLog, "autotile.ax.removal-delivery"),
               std::vector<std::string>{"event=autotile.ax.removal-delivery deliveryWaitMs=0.0 pid=" + std::to_string(pid) + " readMs=0.0"});
+    handle->invalidate();
+    world.run();
 }
 
 }  // namespace
