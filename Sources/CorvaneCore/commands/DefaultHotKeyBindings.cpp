@@ -65,8 +65,8 @@ std::string upperCasedHotKeyText(const std::string& text) {
     return upper;
 }
 
-const std::map<HotKeyCommand, SemanticHotKeyDefault>& default_hot_key_bindings::specifications() {
-    static const std::map<HotKeyCommand, SemanticHotKeyDefault> specifications{
+const std::map<HotKeyCommand, SemanticHotKeyDefault>& default_hot_key_bindings::semanticDefaults() {
+    static const std::map<HotKeyCommand, SemanticHotKeyDefault> semanticDefaults{
         {HotKeyCommand::focusNextActiveWorkArea, {"N", kDefaultsOption}},
         {HotKeyCommand::focusPreviousActiveWorkArea, {"P", kDefaultsOption}},
         {HotKeyCommand::focusWorkAreaLeft, {"H", kDefaultsOption}},
@@ -83,16 +83,16 @@ const std::map<HotKeyCommand, SemanticHotKeyDefault>& default_hot_key_bindings::
         {HotKeyCommand::reorderStackEarlier, {"P", kOptionShift}},
         {HotKeyCommand::reorderStackLater, {"N", kOptionShift}},
     };
-    return specifications;
+    return semanticDefaults;
 }
 
 HotKeyBindings default_hot_key_bindings::resolve(const SemanticKeyResolver& resolver) {
     HotKeyBindings defaults;
-    for (const auto& [command, specification] : specifications()) {
-        const std::string key = upperCasedHotKeyText(specification.key);
+    for (const auto& [command, semanticDefault] : semanticDefaults()) {
+        const std::string key = upperCasedHotKeyText(semanticDefault.key);
         const auto keyCode = resolver(key);
         if (!keyCode) continue;
-        defaults[command] = HotKeyBinding{*keyCode, specification.modifiers, hotKeyDisplayText(specification.modifiers, key), key};
+        defaults[command] = HotKeyBinding{*keyCode, semanticDefault.modifiers, hotKeyDisplayText(semanticDefault.modifiers, key), key};
     }
     return defaults;
 }

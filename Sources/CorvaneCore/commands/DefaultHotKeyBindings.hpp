@@ -33,7 +33,7 @@ using LayoutHotKeyBindings = std::map<std::string, HotKeyBinding>;
 namespace default_hot_key_bindings {
 
 // The fifteen defaults; the layer commands have none.
-const std::map<HotKeyCommand, SemanticHotKeyDefault>& specifications();
+const std::map<HotKeyCommand, SemanticHotKeyDefault>& semanticDefaults();
 
 // Every default whose character has an unmodified key on the current layout.
 HotKeyBindings resolve(const SemanticKeyResolver& resolver);

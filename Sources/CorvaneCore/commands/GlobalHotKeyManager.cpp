@@ -62,15 +62,15 @@ bool GlobalHotKeyManager::refuseStoredWithoutModifier(const HotKeyBinding& bindi
 HotKeyBindings GlobalHotKeyManager::mergeStoredCommandBindings() {
     HotKeyBindings stored = hotKeyStore_->load();
     std::erase_if(stored, [&](const auto& entry) { return refuseStoredWithoutModifier(entry.second, hotKeyCommandTitle(entry.first)); });
-    const auto& specifications = default_hot_key_bindings::specifications();
+    const auto& semanticDefaults = default_hot_key_bindings::semanticDefaults();
     for (const auto& [command, binding] : stored) {
-        const auto specification = specifications.find(command);
-        const bool hasSpecification = specification != specifications.end();
+        const auto semanticDefault = semanticDefaults.find(command);
+        const bool hasSemanticDefault = semanticDefault != semanticDefaults.end();
         if (binding.semanticKey) {
             if (default_hot_key_bindings::matchesRetiredSemanticDefault(command, binding)) continue;
-            const bool matchesDefault = hasSpecification && upperCasedHotKeyText(*binding.semanticKey) == upperCasedHotKeyText(specification->second.key) &&
-                                        binding.modifiers == specification->second.modifiers;
-            const std::string key = hasSpecification ? upperCasedHotKeyText(specification->second.key) : std::string();
+            const bool matchesDefault = hasSemanticDefault && upperCasedHotKeyText(*binding.semanticKey) == upperCasedHotKeyText(semanticDefault->second.key) &&
+                                        binding.modifiers == semanticDefault->second.modifiers;
+            const std::string key = hasSemanticDefault ? upperCasedHotKeyText(semanticDefault->second.key) : std::string();
             const auto keyCode = matchesDefault ? semanticKeyResolver_(key) : std::nullopt;
             if (keyCode) {
                 bindings_[command] = HotKeyBinding{*keyCode, binding.modifiers, hotKeyDisplayText(binding.modifiers, key), key};
@@ -80,7 +80,7 @@ HotKeyBindings GlobalHotKeyManager::mergeStoredCommandBindings() {
             continue;
         }
         const auto defaultBinding = defaultBindings_.find(command);
-        if (hasSpecification && defaultBinding != defaultBindings_.end() && defaultBinding->second.sameCombination(binding)) continue;
+        if (hasSemanticDefault && defaultBinding != defaultBindings_.end() && defaultBinding->second.sameCombination(binding)) continue;
         if (default_hot_key_bindings::matchesLegacyPhysicalDefault(command, binding)) continue;
         bindings_[command] = HotKeyBinding{binding.keyCode, binding.modifiers, binding.display, std::nullopt};
     }

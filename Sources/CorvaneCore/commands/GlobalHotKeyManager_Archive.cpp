@@ -45,7 +45,7 @@ HotKeySettingsArchive GlobalHotKeyManager::settingsArchive() const {
 
 GlobalHotKeyManager::PreparedHotKeyImport GlobalHotKeyManager::prepareSettingsImport(const HotKeySettingsArchive& archive) const {
     PreparedHotKeyImport prepared;
-    const auto& specifications = default_hot_key_bindings::specifications();
+    const auto& semanticDefaults = default_hot_key_bindings::semanticDefaults();
     std::vector<std::pair<HotKeyCommand, HotKeyBinding>> archived;
     for (const auto& [id, binding] : archive.commandBindings) {
         const auto command = hotKeyCommandFromIDText(id);
@@ -64,12 +64,12 @@ GlobalHotKeyManager::PreparedHotKeyImport GlobalHotKeyManager::prepareSettingsIm
             prepared.commands[command] = binding;
             continue;
         }
-        const auto specification = specifications.find(command);
-        if (specification == specifications.end() || upperCasedHotKeyText(*binding.semanticKey) != upperCasedHotKeyText(specification->second.key) ||
-            binding.modifiers != specification->second.modifiers) {
+        const auto semanticDefault = semanticDefaults.find(command);
+        if (semanticDefault == semanticDefaults.end() || upperCasedHotKeyText(*binding.semanticKey) != upperCasedHotKeyText(semanticDefault->second.key) ||
+            binding.modifiers != semanticDefault->second.modifiers) {
             continue;
         }
-        const std::string key = upperCasedHotKeyText(specification->second.key);
+        const std::string key = upperCasedHotKeyText(semanticDefault->second.key);
         if (const auto keyCode = semanticKeyResolver_(key)) {
             prepared.commands[command] = HotKeyBinding{*keyCode, binding.modifiers, hotKeyDisplayText(binding.modifiers, key), key};
         }
