@@ -23,6 +23,8 @@
 #include "CorvaneCore/automatic/AutomaticTransactionDetails.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
+#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
@@ -65,6 +67,12 @@ public:
     virtual std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
                                                       const std::optional<std::string>& ignoringSafetyPauseSource = std::nullopt,
                                                       const std::optional<DesktopManagementLease>& desktopResumeLease = std::nullopt);
+
+    // One event-driven enrollment attempt of the hinted candidate window,
+    // under the transaction lock; throws only a model or capture error.
+    virtual RestrictedCandidateExecutionResult performRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
+                                                                                AutomaticWorkspaceModelAdapter& model,
+                                                                                const ClaimExactWindow& claimExactWindow);
 
     bool isCurrent(const AutomaticWorkspaceOperationLease& lease) const { return operations_->isCurrent(lease); }
     bool isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const { return operations_->isCurrent(authority); }
