@@ -105,6 +105,10 @@ public:
     // stack order; candidates default to the stack, snapshots to a fresh list.
     std::vector<int> currentDesktopWindowIndices(const WorkArea& workArea, const std::optional<Windows>& visibilityCandidates = std::nullopt,
                                                  const std::optional<Snapshots>& snapshots = std::nullopt) const;
+    // The same against a list the caller holds, with its layer-0 rows already
+    // indexed, for callers that ask of many WorkAreas against one list.
+    std::vector<int> currentDesktopWindowIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots,
+                                                 const DebugWindows::ListedWindowRows& listed) const;
     // Candidates default to the window alone.
     bool isActionableOnCurrentDesktop(const std::shared_ptr<ManagedWindow>& window, const std::optional<Windows>& visibilityCandidates = std::nullopt,
                                       const std::optional<Snapshots>& snapshots = std::nullopt) const;

@@ -46,14 +46,21 @@ bool LayoutApplier::isActionableAmong(const ManagedWindow& window, const Windows
 
 std::vector<int> LayoutApplier::currentDesktopWindowIndices(const WorkArea& workArea, const std::optional<Windows>& visibilityCandidates,
                                                             const std::optional<Snapshots>& snapshots) const {
-    const Windows stack = workArea.windows();
     const Snapshots fetched = snapshots ? Snapshots{} : collaborators_.snapshotsProvider();
     const Snapshots& rows = snapshots ? *snapshots : fetched;
-    const Windows& candidates = visibilityCandidates ? *visibilityCandidates : stack;
+    const DebugWindows::ListedWindowRows listed(rows);
+    if (visibilityCandidates) return currentDesktopWindowIndices(workArea, *visibilityCandidates, rows, listed);
+    return currentDesktopWindowIndices(workArea, workArea.windows(), rows, listed);
+}
+
+std::vector<int> LayoutApplier::currentDesktopWindowIndices(const WorkArea& workArea, const Windows& candidates, const Snapshots& rows,
+                                                            const DebugWindows::ListedWindowRows& listed) const {
+    const Windows stack = workArea.windows();
     std::vector<int> indices;
     for (int index = 0; index < static_cast<int>(stack.size()); ++index) {
         const auto& window = stack[static_cast<std::size_t>(index)];
-        if (collaborators_.accessibility.manageability(*window).isManageable && isActionableAmong(*window, candidates, rows)) {
+        if (!collaborators_.accessibility.manageability(*window).isManageable) continue;
+        if (listed.listsBoundRowOf(*window) || isActionableAmong(*window, candidates, rows)) {
             indices.push_back(index);
         }
     }

@@ -793,7 +793,9 @@ public:
     // to raise again after focusing the window.
     Windows frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile, const Snapshots& snapshots,
                                    WindowFocusRestoration restoration, bool applicationActivationRequired) const;
-    bool shouldWithholdFrontPreservation(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) const;
+    // The WorkArea holding the focused window when it is listed exactly once
+    // yet tracked by no stack: its front is not raised over that window.
+    std::optional<std::int64_t> untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const;
     bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
     const FrontWindowRestorer& frontWindowRestorer() const { return frontWindowRestorer_; }
     // How far resolving a focused wrapper may go: a unique native identity
@@ -1073,6 +1075,8 @@ private:
     bool isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const;
     std::optional<VisibleSnapshotResolution> snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const;
     std::vector<int> visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const;
+    std::vector<int> visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots,
+                                    const DebugWindows::ListedWindowRows& listed) const;
     FrontWindowRestorer frontWindowRestorer_;
     StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
     StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};

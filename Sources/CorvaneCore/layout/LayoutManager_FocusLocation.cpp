@@ -94,7 +94,12 @@ std::optional<VisibleSnapshotResolution> LayoutManager::snapshotRow(const std::s
 }
 
 std::vector<int> LayoutManager::visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const {
-    return layoutApplier().currentDesktopWindowIndices(workArea, visibilityCandidates, snapshots);
+    return visibleIndices(workArea, visibilityCandidates, snapshots, DebugWindows::ListedWindowRows(snapshots));
+}
+
+std::vector<int> LayoutManager::visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots,
+                                               const DebugWindows::ListedWindowRows& listed) const {
+    return layoutApplier().currentDesktopWindowIndices(workArea, visibilityCandidates, snapshots, listed);
 }
 
 bool LayoutManager::targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
@@ -130,11 +135,13 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
     Windows kept;
     std::set<Uuid> keptIDs;
     const Windows candidates = profile.allWindows();
+    const DebugWindows::ListedWindowRows listed(snapshots);
+    std::optional<std::optional<std::int64_t>> withheldWorkAreaID;
     const FrontWindowRestorer::Resolve resolve = [&](const std::shared_ptr<ManagedWindow>& window) { return snapshotRow(window, snapshots); };
     // The WorkArea map is ordered by id.
     for (const auto& [id, workArea] : profile.workAreas()) {
         if (id == location->workAreaID) continue;
-        const auto visible = visibleIndices(*workArea, candidates, snapshots);
+        const auto visible = visibleIndices(*workArea, candidates, snapshots, listed);
         if (visible.empty()) continue;
         const auto stack = workArea->windows();
         const bool sharesProcess = std::any_of(visible.begin(), visible.end(), [&](int index) {
@@ -143,7 +150,9 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
         if (!sharesProcess && restoration == WindowFocusRestoration::onApplicationActivation) continue;
         const auto front = frontWindowRestorer_.frontToPreserve(*workArea, visible, snapshots, resolve);
         if (!front) continue;
-        if (shouldWithholdFrontPreservation(*workArea, profile, snapshots)) {
+        // Read once per call, and only once some WorkArea has a front to keep.
+        if (!withheldWorkAreaID) withheldWorkAreaID = untrackedFocusedWindowWorkAreaID(profile, snapshots);
+        if (*withheldWorkAreaID == id) {
             collaborators_.log.trace("focus.front-preservation.withheld", {},
                                      {{"reason", "exact-untracked-focused-window"}, {"workArea", std::to_string(id)}}, collaborators_.log.desktop());
             continue;
@@ -155,25 +164,26 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
     return kept;
 }
 
-bool LayoutManager::shouldWithholdFrontPreservation(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) const {
+std::optional<std::int64_t> LayoutManager::untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const {
     const auto focused = focusLocationFocusedWindow(collaborators_.accessibility);
-    if (!focused) return false;
+    if (!focused) return std::nullopt;
     for (const auto& window : profile.allWindows()) {
-        if (window == focused) return false;
-        if (window->pid() == focused->pid() && focusLocationSameLaunchDate(*window, *focused) && window->element() == focused->element()) return false;
+        if (window == focused) return std::nullopt;
+        if (window->pid() == focused->pid() && focusLocationSameLaunchDate(*window, *focused) && window->element() == focused->element()) return std::nullopt;
     }
     const auto binding = focused->cgBinding();
-    if (!binding) return false;
+    if (!binding) return std::nullopt;
     const auto rows = std::count_if(snapshots.begin(), snapshots.end(), [&](const DebugWindowSnapshot& row) {
         return row.ownerPID == focused->pid() && row.windowID == binding->windowID && row.layer == 0;
     });
-    if (rows != 1) return false;
+    if (rows != 1) return std::nullopt;
     const auto frame = collaborators_.accessibility.frameAccessor().frame(focused->element());
-    if (!frame) return false;
+    if (!frame) return std::nullopt;
     std::vector<std::shared_ptr<WorkArea>> workAreas;
     for (const auto& [id, candidate] : profile.workAreas()) workAreas.push_back(candidate);
     const auto containing = this->workArea(*frame, workAreas, profile.displayIdentifier());
-    return containing && containing->id() == workArea.id();
+    if (!containing) return std::nullopt;
+    return containing->id();
 }
 
 bool LayoutManager::backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const {

@@ -114,6 +114,20 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
     return result;
 }
 
+ListedWindowRows::ListedWindowRows(const std::vector<DebugWindowSnapshot>& snapshots) {
+    rows_.reserve(snapshots.size());
+    for (const auto& row : snapshots) {
+        if (row.layer == 0) rows_.emplace_back(row.ownerPID, row.windowID);
+    }
+    std::sort(rows_.begin(), rows_.end());
+}
+
+bool ListedWindowRows::listsBoundRowOf(const ManagedWindow& window) const {
+    if (window.cgIdentityMismatch()) return false;
+    const auto binding = window.cgBinding();
+    return binding && std::binary_search(rows_.begin(), rows_.end(), std::pair<std::int64_t, std::int64_t>{window.pid(), binding->windowID});
+}
+
 bool isOnCurrentDesktop(const ManagedWindow& window, const std::vector<WindowVisibilityCandidate>& candidates,
                         const std::vector<DebugWindowSnapshot>& snapshots) {
     if (window.cgIdentityMismatch()) return false;

@@ -14,8 +14,10 @@
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/WindowServer.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -47,6 +49,20 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
 // A window whose window-number witnesses disagree never is.
 bool isOnCurrentDesktop(const ManagedWindow& window, const std::vector<WindowVisibilityCandidate>& candidates,
                         const std::vector<DebugWindowSnapshot>& snapshots);
+
+// The (process, window number) pairs of a list's layer-0 rows, looked up in
+// logarithmic time: the bound-row test of isOnCurrentDesktop for many windows
+// against one list, without a scan of the list per window.
+class ListedWindowRows {
+public:
+    explicit ListedWindowRows(const std::vector<DebugWindowSnapshot>& snapshots);
+    // True when isOnCurrentDesktop would accept the window by its bound row
+    // alone; false says nothing either way.
+    bool listsBoundRowOf(const ManagedWindow& window) const;
+
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows_;
+};
 
 // Whether at least `minimumVisibleRatio` of the rectangle's area lies within
 // the bounds.

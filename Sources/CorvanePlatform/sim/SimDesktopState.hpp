@@ -267,7 +267,7 @@ struct SimDesktopState {
     std::optional<ProcessID> axFocusedApplicationOverride;
     bool axFocusedApplicationAbsent = false;
     std::uint64_t nextElementID = 1;
-    std::map<std::uint64_t, WindowNumber> elementWindows;
+    std::unordered_map<std::uint64_t, WindowNumber> elementWindows;
     std::uint64_t nextObserverID = 1;
     std::map<std::uint64_t, SimObserverRecord> observers;
     // A callback already on its way still arrives after its observer was

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,18 +29,20 @@ namespace corvane::testing {
 // Forwards every call and counts them, attribute reads by name.
 class CountingAccessibility final : public Accessibility {
 public:
+    using ReadCounts = std::map<std::string, int, std::less<>>;
+
     explicit CountingAccessibility(std::shared_ptr<Accessibility> inner) : inner_(std::move(inner)) {}
 
     int callCount() const { return calls_; }
     int readCount(const std::string& attribute) const {
-        return reads_.withLock([&](const std::map<std::string, int>& reads) {
+        return reads_.withLock([&](const ReadCounts& reads) {
             const auto found = reads.find(attribute);
             return found == reads.end() ? 0 : found->second;
         });
     }
     void resetCounts() {
         calls_ = 0;
-        reads_.withLock([](std::map<std::string, int>& reads) { reads.clear(); });
+        reads_.withLock([](ReadCounts& reads) { reads.clear(); });
     }
 
     bool isProcessTrusted() override { return (++calls_, inner_->isProcessTrusted()); }
@@ -52,7 +55,7 @@ public:
     std::expected<ProcessID, AXError> pid(const AXElement& element) override { return (++calls_, inner_->pid(element)); }
     std::expected<PlistValue, AXError> copyAttributeValue(const AXElement& element, std::string_view attribute) override {
         ++calls_;
-        countRead(std::string(attribute));
+        countRead(attribute);
         return inner_->copyAttributeValue(element, attribute);
     }
     AXBatchReadResult copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes) override {
@@ -75,13 +78,22 @@ public:
     }
 
 private:
-    void countRead(const std::string& attribute) {
-        reads_.withLock([&](std::map<std::string, int>& reads) { ++reads[attribute]; });
+    // Counting must not cost more than the read it counts: benchmarks run
+    // through this wrapper, so a known attribute is found without a copy.
+    void countRead(std::string_view attribute) {
+        reads_.withLock([&](ReadCounts& reads) {
+            const auto found = reads.find(attribute);
+            if (found != reads.end()) {
+                ++found->second;
+            } else {
+                reads.emplace(std::string(attribute), 1);
+            }
+        });
     }
 
     std::shared_ptr<Accessibility> inner_;
     std::atomic<int> calls_{0};
-    StateLocked<std::map<std::string, int>> reads_{{}, "counting-accessibility"};
+    StateLocked<ReadCounts> reads_{{}, "counting-accessibility"};
 };
 
 // Forwards every call and counts the complete-list requests.
