@@ -193,7 +193,9 @@ void CorvaneAppSession::buildSystemAccess() {
 void CorvaneAppSession::buildModelSeam() {
     components_.logicalWorkAreaFocus = std::make_shared<LogicalWorkAreaFocusStore>(std::make_shared<DirectionalIntentGeneration>());
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
-    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_);
+    // Focus presentation receipts: the coordinator owns the presentation application gate.
+    auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
+    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_, std::move(presentationGate));
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
     components_.layerHiding = std::make_shared<NoDesktopLayerHiding>();
 }
@@ -250,7 +252,8 @@ void CorvaneAppSession::buildWorkspaceModel() {
     c.identityReconciler =
         std::make_shared<WindowIdentityReconciler>(*c.accessibility, *stateStore, c.canonicalRegistry, canonicalIdentity, *c.windowRetirement, log_);
     c.profileStore = std::make_shared<DesktopProfileStore>(*c.layoutStore, *c.spaceLayoutStore, c.skyLight, log_);
-    c.presentation = std::make_shared<OverlayFreePresentationController>();
+    // Step 10: the presentation controller, with the arbiter it owns, in the model runtime.
+    c.presentation = std::make_shared<WorkspacePresentationController>();
 
     WorkspaceModelRuntime::Components model;
     model.workspaceLayoutController = c.workspaceLayout;
@@ -288,7 +291,8 @@ void CorvaneAppSession::buildWorkspaceModel() {
 void CorvaneAppSession::buildLayoutManagerStandIns() {
     Components& c = components_;
     c.launchArbiter = std::make_shared<IdleLaunchArbiter>();
-    c.presentationArbiter = std::make_shared<IdleFocusPresentationArbiter>();
+    // The layout manager abandons the presentation controller's arbiter at shutdown.
+    c.presentationArbiter = c.presentation->focusArbiter();
     c.visibleTargetChecks = std::make_shared<NoVisibleTargetPresentations>();
     c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
