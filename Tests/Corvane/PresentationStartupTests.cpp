@@ -13,6 +13,8 @@
 namespace corvane {
 namespace {
 
+using testing::StartupHarness;
+
 // The started session delivers focus receipts through the presentation
 // controller in the model runtime: with no overlay handler installed yet a
 // delivery is abandoned at once, and the layout manager's shutdown abandons

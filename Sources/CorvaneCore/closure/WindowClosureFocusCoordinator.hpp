@@ -34,6 +34,7 @@
 #include "CorvaneCore/closure/TerminalFocusPresentationConsumeResult.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -73,6 +74,8 @@ public:
         bool isConsumed = false;
         bool applicationInFlight = false;
         bool wasApplied = false;
+        // The visible presentation authority it was consumed under, if any.
+        std::optional<VisibleTargetPresentationAuthority> visiblePresentationAuthority{};
     };
     struct AcknowledgedFocusPresentationReceipt {
         Uuid receiptID{};
@@ -313,6 +316,20 @@ public:
         std::function<bool(std::uint64_t)> operationGenerationIsCurrent);
     // Closure work forbids presenting unverified focus in that Desktop now.
     bool shouldSuppressFocusPresentation(const std::string& profileID) const;
+    // The closure work that owns the authority (a closure transaction,
+    // preflight plan or terminal reconciliation) still authorizes it at
+    // `now`; with no closure work, none does. Called with the lock held.
+    virtual bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now,
+                                                             const State& state) const {
+        static_cast<void>(authority);
+        static_cast<void>(now);
+        static_cast<void>(state);
+        return false;
+    }
+    // A receipt consumed for application under exactly this authority, not
+    // of a logical launch, whose claim matches the receipt and whose owner
+    // is still current by the closure work. Called with the lock held.
+    bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now, const State& state) const;
 
 protected:
     // The bookkeeping every known intent does, under the lock: the revision

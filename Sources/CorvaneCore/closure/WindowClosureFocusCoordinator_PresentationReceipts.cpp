@@ -130,6 +130,9 @@ TerminalFocusPresentationConsumeResult WindowClosureFocusCoordinator::consumeFoc
         if (pending->second.receipt.operationGeneration != operationGeneration) return Result{Result::Rejected{}};
         if (!provisionalAuthorizes(pending->second.provisionalOwner)) return Result{Result::Rejected{}};
         pending->second.isConsumed = true;
+        if (const auto* visible = desktopPresentationAuthorization.scope.as<DesktopPresentationScope::VisibleAcceptedFocus>()) {
+            pending->second.visiblePresentationAuthority = visible->authority;
+        }
         const Uuid id = receipt.id;
         return Result{FocusPresentationApplicationAuthorization{
             .receipt = pending->second.receipt,
@@ -221,6 +224,24 @@ std::optional<FocusStructuralPresentationAuthorization> WindowClosureFocusCoordi
 bool WindowClosureFocusCoordinator::shouldSuppressFocusPresentation(const std::string& profileID) const {
     const double now = clock_->uptime();
     return state_.withLock([&](const State& state) { return activeFocusOwnerExists(profileID, now, state); });
+}
+
+bool WindowClosureFocusCoordinator::consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now,
+                                                                                  const State& state) const {
+    if (authority.owner.as<VisibleTargetPresentationOwner::LogicalLaunch>()) return false;
+    const auto pending = state.pendingPresentationReceiptsByID.find(authority.focusReceiptID);
+    if (pending == state.pendingPresentationReceiptsByID.end() || !pending->second.isConsumed) return false;
+    if (pending->second.visiblePresentationAuthority != authority) return false;
+    const auto& action = pending->second.receipt.action;
+    const bool claimMatches = [&] {
+        if (const auto* focused = authority.claim.as<VisibleTargetPresentationClaim::FocusedWindow>()) {
+            const auto* accepted = std::get_if<FocusPresentationReceipt::PublishAccepted>(&action);
+            return accepted && accepted->identity == focused->nativeIdentity;
+        }
+        return std::holds_alternative<FocusPresentationReceipt::ClearIfPresentedOwnerMatches>(action);
+    }();
+    // A provisional receipt whose transition was revoked is no longer pending.
+    return claimMatches && closureVisiblePresentationAuthorityIsCurrent(authority, now, state);
 }
 
 void WindowClosureFocusCoordinator::requestProvisionalPresentationRevocation(const FocusPresentationReceipt& receipt) const {

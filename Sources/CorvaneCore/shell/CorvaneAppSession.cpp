@@ -27,6 +27,8 @@
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
+#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -293,11 +295,47 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.launchArbiter = std::make_shared<IdleLaunchArbiter>();
     // The layout manager abandons the presentation controller's arbiter at shutdown.
     c.presentationArbiter = c.presentation->focusArbiter();
-    c.visibleTargetChecks = std::make_shared<NoVisibleTargetPresentations>();
     c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
+    // Presentation currency: visible targets re-proved against the live Spaces, displays and focus.
+    c.visibleTargetChecks = makeVisibleTargetChecks();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
     c.focusModel = std::make_shared<LayoutManagerFocusModel>();
     c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions);
+}
+
+std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleTargetChecks() {
+    Components& c = components_;
+    // Captures ask the layout manager, made after the checks, which Space management is available for.
+    auto manager = layoutManagerLink_;
+    auto targets = std::make_shared<VisibleDesktopTargetCurrency>(VisibleDesktopTargetCurrency::Collaborators{
+        .managementState = c.managementState,
+        .runtimeIsShuttingDown = [runtime = std::weak_ptr<WorkspaceModelRuntime>(c.modelRuntime)] {
+            const auto live = runtime.lock();
+            return !live || live->isShuttingDown();
+        },
+        .desktopShortcutAuthority = c.desktopShortcuts,
+        .geometryGate = *c.geometryGate,
+        .displayGeometry = c.displayGeometry,
+        .managementStore = c.desktopManagementStore,
+        .spaces = c.skyLight,
+        .availableManagementLease = [manager](const NativeSpaceInfo& space) -> std::optional<DesktopManagementLease> {
+            const auto live = manager->lock();
+            if (!live) return std::nullopt;
+            const auto availability = live->effectiveManagementAvailability(space);
+            const auto* available = availability.as<EffectiveManagementAvailability::Available>();
+            if (!available || available->info != space) return std::nullopt;
+            return available->lease;
+        },
+    });
+    return std::make_shared<VisibleTargetPresentationCurrency>(VisibleTargetPresentationCurrency::Collaborators{
+        .targets = std::move(targets),
+        .accessibility = *c.accessibility,
+        .windowSpaceMembership = c.skyLight,
+        .logicalWorkAreaFocus = c.logicalWorkAreaFocus,
+        .operations = *c.operationCoordinator,
+        .focusTransitions = *c.focusTransitions,
+        .closureFocus = c.windowClosureFocus,
+    });
 }
 
 // Steps 10.9 and 10.10: the layout manager with its window-rule components,
@@ -342,6 +380,8 @@ void CorvaneAppSession::buildLayoutManager() {
         .spaceOwnership = c.spaceOwnership,
     });
     c.enrollmentOperations->bind(c.layoutManager);
+    // Presentation currency: visible-target captures ask the layout manager for management leases.
+    *layoutManagerLink_ = c.layoutManager;
     c.focusModel->bind(c.layoutManager);
     // Placement memory: saves follow published changes, stacks return to their saved order.
     c.layoutManager->startWindowPlacementMemory(c.windowPlacements);

@@ -29,14 +29,6 @@ class WorkspaceFocusController;
 class NativeSpaceProviding;
 class WorkspaceOperationCoordinator;
 
-// Nothing is shown on a visible target, so no such presentation is current.
-class NoVisibleTargetPresentations final : public VisibleTargetPresentationChecks {
-public:
-    bool visibleDesktopTargetIsCurrent(const VisibleDesktopTargetEvidence&) const override { return false; }
-    bool visibleTargetPresentationOwnerIsCurrent(const VisibleTargetPresentationAuthority&) const override { return false; }
-    bool physicalVisibleAcceptedFocusIsCurrent(const NativeWindowIdentity&, const VisibleDesktopTargetEvidence&) const override { return false; }
-};
-
 // No launch has a destination or waits for a presentation path.
 class IdleLaunchArbiter final : public LaunchArbiter, public LaunchPresentationContinuations {
 public:
