@@ -9,7 +9,7 @@
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+#include "CorvaneCore/presentation/VisibleTargetWorld.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 
@@ -63,22 +63,13 @@ void visibleDesktopTargetIsCurrent(benchmark::State& state) {
     }
     topology.selectedSpace = topology.currentSpaces.front();
     world.spaces->setSnapshot(topology);
-    const VisibleDesktopTargetCurrency currency({
-        .managementState = world.managementState,
-        .runtimeIsShuttingDown = [&world] { return world.modelRuntime->isShuttingDown(); },
-        .desktopShortcutAuthority = world.desktopShortcutAuthority,
-        .geometryGate = world.geometryGate,
-        .displayGeometry = world.modelRuntime->components().displayGeometryProvider,
-        .managementStore = world.managementStore,
-        .spaces = world.spaces,
-        .availableManagementLease = [&world](const NativeSpaceInfo& space) { return world.managementStore->acquireManagedLease(space.key()); },
-    });
-    auto evidence = currency.capture(*world.profile, {.expectedSpace = topology.selectedSpace});
+    const auto currency = testing::visibleTargetCurrency(world);
+    auto evidence = currency->capture(*world.profile, {.expectedSpace = topology.selectedSpace});
     if (!evidence) {
         state.SkipWithError("the shown Desktop was not proven visible");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(currency.isCurrent(*evidence));
+    for (auto _ : state) benchmark::DoNotOptimize(currency->isCurrent(*evidence));
 }
 
 BENCHMARK(visibleDesktopTargetIsCurrent)->Unit(benchmark::kMillisecond);

@@ -392,7 +392,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                             .layers = nullptr,
                                             .restartRestore = nullptr,
                                             .focusLocation = c.focusModel,
-                                            .requestLifecycleRefresh = {},
+                                            // A visible Desktop initialised asks the presentation controller for a lifecycle refresh.
+                                            .requestLifecycleRefresh = [presentation = c.presentation] { presentation->requestLifecycleRefresh(); },
                                             .uuids = std::make_shared<RandomUuidGenerator>()});
     c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
     c.layoutManager->refreshNativeSpaceCapability();

@@ -6,35 +6,14 @@
 #include <vector>
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
-#include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+#include "VisibleTargetWorld.hpp"
 
 namespace corvane {
 namespace {
 
-VisibleDesktopTargetCurrency currencyOf(testing::LayoutWorld& world) {
-    // The world shows its Space; the Space list holds it too.
-    auto topology = world.spaces->spaceSnapshot();
-    if (topology.allSpaces.empty()) topology.allSpaces = topology.currentSpaces;
-    world.spaces->setSnapshot(topology);
-    return VisibleDesktopTargetCurrency({
-        .managementState = world.managementState,
-        .runtimeIsShuttingDown = [&world] { return world.modelRuntime->isShuttingDown(); },
-        .desktopShortcutAuthority = world.desktopShortcutAuthority,
-        .geometryGate = world.geometryGate,
-        .displayGeometry = world.modelRuntime->components().displayGeometryProvider,
-        .managementStore = world.managementStore,
-        .spaces = world.spaces,
-        .availableManagementLease =
-            [&world](const NativeSpaceInfo& space) -> std::optional<DesktopManagementLease> {
-            const auto key = space.desktopManagementKey();
-            if (!key) return std::nullopt;
-            return world.managementStore->acquireManagedLease(*key);
-        },
-    });
-}
-
 struct VisibleTargetTest : ::testing::Test {
-    VisibleDesktopTargetCurrency currency() { return currencyOf(world); }
+    const VisibleDesktopTargetCurrency& currency() { return *(currency_ = testing::visibleTargetCurrency(world)); }
+    std::shared_ptr<VisibleDesktopTargetCurrency> currency_;
 
     testing::LayoutWorld world;
 };
@@ -71,11 +50,11 @@ TEST_F(VisibleTargetTest, CapturesTheShownDesktopAndKeepsItCurrentUntilAnythingC
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         testing::LayoutWorld w;
-        const auto caseCurrency = currencyOf(w);
-        const auto captured = caseCurrency.capture(*w.profile);
+        const auto caseCurrency = testing::visibleTargetCurrency(w);
+        const auto captured = caseCurrency->capture(*w.profile);
         ASSERT_TRUE(captured.has_value());
         testCase.change(w);
-        EXPECT_FALSE(caseCurrency.isCurrent(*captured));
+        EXPECT_FALSE(caseCurrency->isCurrent(*captured));
     }
 }
 
