@@ -198,6 +198,7 @@ std::optional<WindowClosureFocusCoordinator::AcknowledgedFocusPresentationReceip
 std::optional<FocusStructuralPresentationAuthorization> WindowClosureFocusCoordinator::structuralPresentationAuthorization(
     const std::string& profileID, const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
     std::function<bool(std::uint64_t)> operationGenerationIsCurrent) {
+    if (!presentationApplicationGate_) return std::nullopt;
     const double now = clock_->uptime();
     const auto baseline = state_.withLock([&](const State& state) -> std::optional<FocusStructuralPresentationBaseline> {
         if (state.isShuttingDown || activeFocusOwnerExists(profileID, now, state)) return std::nullopt;
