@@ -33,4 +33,18 @@ void StructuralPresentationPublisher::publishStructuralPresentation(const Deskto
     collaborators_.controller->publishStructural(*content, transactionID.rawValue, *authorization, *structural);
 }
 
+std::optional<AuthorizedWorkspaceOverlayPresentation> StructuralPresentationPublisher::activeAuthorizedWorkspaceOverlayPresentation() const {
+    const auto profile = collaborators_.selectedSpaceProfile ? collaborators_.selectedSpaceProfile() : nullptr;
+    if (!profile) return std::nullopt;
+    auto authorization = collaborators_.activeDesktopPresentationAuthorization();
+    if (!authorization || authorization->nativeSpaceID != profile->nativeSpaceID()) return std::nullopt;
+    const auto rows = collaborators_.rows();
+    if (!profile->isInitialized()) return std::nullopt;
+    auto content = collaborators_.controller->builder().workspaceContent(collaborators_.snapshots.snapshot(*profile, rows, profile->activeWorkAreaID()));
+    if (!content) return std::nullopt;
+    auto structural = structuralPresentationAuthorization(*profile);
+    if (!structural) return std::nullopt;
+    return AuthorizedWorkspaceOverlayPresentation{std::move(*content), std::move(*authorization), std::move(*structural)};
+}
+
 }  // namespace corvane

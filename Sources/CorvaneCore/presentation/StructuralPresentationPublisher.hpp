@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/AuthorizedWorkspaceOverlayPresentation.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
@@ -33,6 +34,10 @@ public:
         std::shared_ptr<WorkspacePresentationController> controller;
         // The active Desktop's authorization, none while management is unavailable.
         std::function<std::optional<DesktopPresentationAuthorization>()> activeDesktopPresentationAuthorization;
+        // The profile of the Space a fresh snapshot selects, if any.
+        std::function<std::shared_ptr<DesktopProfile>()> selectedSpaceProfile;
+        // The window server's current list.
+        std::function<WorkspacePresentationSnapshots::Snapshots()> rows;
     };
 
     explicit StructuralPresentationPublisher(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
@@ -45,6 +50,10 @@ public:
     // the profile is the active Desktop's.
     void publishStructuralPresentation(const DesktopProfile& profile, const WorkspacePresentationSnapshots::Snapshots& rows,
                                        FocusTransitionID transactionID) const;
+
+    // The active Desktop's structure with its authorizations, once its
+    // profile is initialised. On the model queue.
+    std::optional<AuthorizedWorkspaceOverlayPresentation> activeAuthorizedWorkspaceOverlayPresentation() const;
 
 private:
     Collaborators collaborators_;

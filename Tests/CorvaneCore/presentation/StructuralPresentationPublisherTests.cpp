@@ -39,7 +39,8 @@ struct StructuralPresentationTest : ::testing::Test {
     WorkspacePresentationSnapshots snapshots{{world.applier(), *closure, parked, [](const Uuid&) { return false; }}};
     std::shared_ptr<WorkspacePresentationController> controller = std::make_shared<WorkspacePresentationController>();
     std::optional<DesktopPresentationAuthorization> active = authorizationFor(world.profile->nativeSpaceID());
-    StructuralPresentationPublisher publisher{{world.operations, closure, snapshots, controller, [this] { return active; }}};
+    StructuralPresentationPublisher publisher{{world.operations, closure, snapshots, controller, [this] { return active; },
+                                               [this] { return world.profile; }, [this] { return world.applier().snapshots(); }}};
     std::vector<Published> published;
 };
 
@@ -90,6 +91,18 @@ TEST_F(StructuralPresentationTest, ARedrawIsNotAppliedOnceAnOperationOrTheAccept
         EXPECT_FALSE(structural->applyOnMain([&] { drawn = true; }));
         EXPECT_FALSE(drawn);
     }
+}
+
+TEST_F(StructuralPresentationTest, TheActiveDesktopsOverlayWaitsForItsProfileToBeInitialised) {
+    world.profile->setInitialized(false);
+    EXPECT_FALSE(publisher.activeAuthorizedWorkspaceOverlayPresentation().has_value());
+    world.profile->setInitialized(true);
+    const auto presentation = publisher.activeAuthorizedWorkspaceOverlayPresentation();
+    ASSERT_TRUE(presentation.has_value());
+    EXPECT_EQ(presentation->content.selectedWorkAreaID, 2);
+    EXPECT_EQ(presentation->authorization, *active);
+    active = authorizationFor("another-desktop");
+    EXPECT_FALSE(publisher.activeAuthorizedWorkspaceOverlayPresentation().has_value());
 }
 
 }  // namespace
