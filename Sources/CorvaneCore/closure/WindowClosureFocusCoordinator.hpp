@@ -27,6 +27,14 @@
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+// Focus presentation receipts.
+#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
+#include "CorvaneCore/closure/TerminalFocusPresentationConsumeResult.hpp"
+#include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
+#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -38,6 +46,10 @@
 namespace corvane {
 
 struct FocusProvisionalPresentationRevocationAuthorization;
+// Focus presentation receipts.
+struct DesktopPresentationAuthorization;
+class DesktopPresentationSupersessionAuthority;
+class FocusTransitionPresentationCapability;
 
 class WindowClosureFocusCoordinator {
 public:
@@ -54,6 +66,24 @@ public:
         friend bool operator==(const AcceptedFocusClearBaseline&, const AcceptedFocusClearBaseline&) = default;
     };
 
+    // Focus presentation receipts: one issued receipt while it is pending.
+    struct PendingFocusPresentationReceipt {
+        FocusPresentationReceipt receipt;
+        // A provisional receipt's transition, whose revocation cancels it.
+        std::optional<FocusTransitionPresentationAuthority> provisionalOwner{};
+        bool isConsumed = false;
+        bool applicationInFlight = false;
+        bool wasApplied = false;
+        // The visible presentation authority it was consumed under, if any.
+        std::optional<VisibleTargetPresentationAuthority> visiblePresentationAuthority{};
+    };
+    struct AcknowledgedFocusPresentationReceipt {
+        Uuid receiptID{};
+        FocusPresentationOutcome outcome = FocusPresentationOutcome::applied;
+        // Taken only for a desktop change that the overlay observed.
+        std::optional<Uuid> desktopSupersessionAuthorityID{};
+    };
+
     struct State {
         std::optional<WindowClosureFocusBaselineSnapshot> focusBaseline{};
         std::map<std::string, AcceptedFocusClearBaseline> acceptedFocusClearBaselinesByProfileID{};
@@ -65,6 +95,10 @@ public:
         bool isShuttingDown = false;
         // Quit applications and removals that touch no Desktop.
         std::unordered_map<NativeWindowIdentity, WindowClosureReservationEntry> reservationsByIdentity{};
+        // Focus presentation receipts issued and not yet acknowledged.
+        std::map<Uuid, PendingFocusPresentationReceipt> pendingPresentationReceiptsByID{};
+        // The latest acknowledgements, oldest first, a bounded number.
+        std::vector<AcknowledgedFocusPresentationReceipt> acknowledgedPresentationReceipts{};
     };
 
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate)
@@ -72,6 +106,14 @@ public:
           state_(runtime.makeMutex(kStateLockName)),
           explicitEffectApplicationGate_(std::move(explicitEffectApplicationGate)),
           scheduler_(runtime.makeSerialQueue(kSchedulerQueueLabel, QualityOfService::userInitiated)) {}
+    // Focus presentation receipts: with the presentation application gate.
+    WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
+                                  std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate,
+                                  std::shared_ptr<UuidGenerator> receiptIDs)
+        : WindowClosureFocusCoordinator(runtime, std::move(explicitEffectApplicationGate)) {
+        presentationApplicationGate_ = std::move(presentationApplicationGate);
+        receiptIDs_ = std::move(receiptIDs);
+    }
     virtual ~WindowClosureFocusCoordinator() = default;
 
     WindowClosureFocusCoordinator(const WindowClosureFocusCoordinator&) = delete;
@@ -219,6 +261,76 @@ public:
         });
     }
 
+    // Focus presentation receipts. Each issues, consumes or settles a
+    // receipt under the state lock and calls out only after releasing it.
+    // The coordinator never enters the presentation application gate
+    // holding its state lock; the gate's claims take the lock inside it.
+    //
+    // Acknowledgements kept for questions about a settled receipt.
+    static constexpr std::size_t kRetainedAcknowledgements = 64;
+
+    const std::shared_ptr<FocusPresentationApplicationGate>& presentationApplicationGate() const { return presentationApplicationGate_; }
+    // A new pending receipt to show the accepted focus, when it is exactly
+    // that window of that Desktop at that revision; none while shutting down.
+    virtual std::optional<FocusPresentationReceipt> acceptedFocusPresentationReceipt(const std::string& profileID,
+                                                                                     const WorkspaceProfileRevision& profileRevision,
+                                                                                     const NativeWindowIdentity& nativeIdentity,
+                                                                                     std::uint64_t operationGeneration);
+    // A receipt owned by a running transition, while its capability
+    // authorizes that window; the capability's revocation cancels it (at
+    // once, giving none, when the capability no longer registers).
+    virtual std::optional<FocusPresentationReceipt> provisionalFocusPresentationReceipt(
+        const std::string& profileID, const WorkspaceProfileRevision& profileRevision, const NativeWindowIdentity& nativeIdentity,
+        const Uuid& trackingID, const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability,
+        std::uint64_t operationGeneration);
+    // A receipt that removes the highlight of that Desktop (and window),
+    // unless the Desktop's accepted focus at that revision is a window.
+    virtual std::optional<FocusPresentationReceipt> clearFocusPresentationReceipt(const std::string& profileID,
+                                                                                  const WorkspaceProfileRevision& profileRevision,
+                                                                                  const std::optional<NativeWindowIdentity>& identity,
+                                                                                  std::uint64_t operationGeneration);
+    // Withdraws a pending, unconsumed receipt of that generation (and
+    // transition), so it can never be consumed.
+    virtual bool abandonUnconsumedFocusPresentationReceipt(const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
+                                                           const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability);
+    // Consumes a pending receipt for application: the right to apply it,
+    // with the claim and attempt callbacks bound to it.
+    virtual TerminalFocusPresentationConsumeResult consumeFocusPresentationReceipt(
+        const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
+        const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability,
+        const DesktopPresentationAuthorization& desktopPresentationAuthorization, const std::optional<Uuid>& expectedTerminalReconciliation);
+    // Records how the delivery ended; true when this pending receipt was
+    // acknowledged now. The supersession authority's id is kept only for a
+    // desktop change the overlay observed.
+    virtual bool acknowledgeFocusPresentationReceipt(const FocusPresentationReceipt& receipt, FocusPresentationOutcome outcome,
+                                                     const std::shared_ptr<DesktopPresentationSupersessionAuthority>& desktopSupersessionAuthority);
+    // The acknowledgement recorded for a receipt, while it is retained.
+    std::optional<AcknowledgedFocusPresentationReceipt> acknowledgedFocusPresentationReceipt(const Uuid& receiptID) const;
+    // A verified closure transaction waiting for this acknowledgement drains;
+    // with no closure transactions, nothing waits.
+    virtual void scheduleAcknowledgedVerifiedClosurePresentationDrain(const FocusPresentationReceipt& receipt) { static_cast<void>(receipt); }
+    // The accepted focus a structural redraw is checked against, unless
+    // closure work owns focus in that Desktop.
+    virtual std::optional<FocusStructuralPresentationAuthorization> structuralPresentationAuthorization(
+        const std::string& profileID, const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
+        std::function<bool(std::uint64_t)> operationGenerationIsCurrent);
+    // Closure work forbids presenting unverified focus in that Desktop now.
+    bool shouldSuppressFocusPresentation(const std::string& profileID) const;
+    // The closure work that owns the authority (a closure transaction,
+    // preflight plan or terminal reconciliation) still authorizes it at
+    // `now`; with no closure work, none does. Called with the lock held.
+    virtual bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now,
+                                                             const State& state) const {
+        static_cast<void>(authority);
+        static_cast<void>(now);
+        static_cast<void>(state);
+        return false;
+    }
+    // A receipt consumed for application under exactly this authority, not
+    // of a logical launch, whose claim matches the receipt and whose owner
+    // is still current by the closure work. Called with the lock held.
+    bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now, const State& state) const;
+
 protected:
     // The bookkeeping every known intent does, under the lock: the revision
     // moves on; a binding whose expected revision is still the state's
@@ -239,6 +351,16 @@ private:
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate_;
     // Known intents, the revocation slot and shutdown.
     StateLocked<ProvisionalPresentationRevocationHandler> revocationHandler_{{}, "window-closure-revocation-handler"};
+    // Focus presentation receipts.
+    std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate_;
+    std::shared_ptr<UuidGenerator> receiptIDs_;
+    std::optional<FocusPresentationReceipt> issuePresentationReceipt(State& state, const std::string& profileID,
+                                                                      const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
+                                                                      FocusPresentationReceipt::Action action,
+                                                                      std::optional<FocusTransitionPresentationAuthority> provisionalOwner);
+    void requestProvisionalPresentationRevocation(const FocusPresentationReceipt& receipt) const;
+    bool claimPresentationApplication(const Uuid& receiptID);
+    void finishPresentationApplicationAttempt(const Uuid& receiptID);
     // Quit applications and removals that touch no Desktop.
     std::shared_ptr<DispatchQueue> scheduler_;
     // A live reservation of the current known intent, or closure work that

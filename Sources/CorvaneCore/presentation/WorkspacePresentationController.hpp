@@ -1,37 +1,37 @@
 #pragma once
 
-// The presentation controller as the layout manager fills it: the handler
-// slots the start-up installs (the focus highlight, its clear, a provisional
-// highlight's revocation, focus visual intents and their revocation, the
-// structural overlay and notices), kept under the controller's state lock,
-// and the revocation of a provisional focus highlight. Users copy a handler
-// out under the lock and call it after releasing it.
+// The one hand-off point between the side that decides what the overlays
+// show (the layout manager's publishers, closure focus work) and the side
+// that draws (the feedback presenter and the overlay controller). It keeps
+// one replaceable handler per kind of presentation, installed at start-up,
+// under its state lock, and never calls a handler holding it. Every focus
+// or clear receipt becomes an application the overlay applies on the main
+// thread, in the presentation application gate, only while the closure
+// coordinator still lets it and the arbiter decides for it; every such
+// delivery ends in exactly one outcome reported to its publisher.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-#include "CorvanePlatform/dispatch/StateLock.hpp"
-// Notices.
+#include "CorvaneCore/closure/FocusPresentationApplicationAuthorization.hpp"
+#include "CorvaneCore/closure/FocusProvisionalPresentationRevocationAuthorization.hpp"
+#include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
+#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
+#include "CorvaneCore/presentation/FocusPresentationApplication.hpp"
+#include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
-struct DesktopPresentationAuthorization;
-struct FocusOverlayContent;
-struct FocusPresentationApplication;
-struct FocusPresentationOutcome;
-struct FocusProvisionalPresentationRevocationApplication;
-struct FocusProvisionalPresentationRevocationAuthorization;
-struct FocusStructuralPresentationAuthorization;
-struct FocusTransitionPresentationAuthority;
-struct FocusVisualIntent;
-struct FocusVisualIntentApplication;
-struct WorkspaceNoticeState;
-struct WorkspaceOverlayContent;
+class FocusTransitionPresentationCapability;
 
-class WorkspacePresentationController {
+class WorkspacePresentationController : public std::enable_shared_from_this<WorkspacePresentationController> {
 public:
     using PresentationReply = std::function<void(const FocusPresentationOutcome&)>;
     using FocusHandler = std::function<void(const FocusOverlayContent&, std::uint64_t generation, const DesktopPresentationAuthorization&,
@@ -44,6 +44,7 @@ public:
     using StructuralHandler = std::function<void(const WorkspaceOverlayContent&, std::uint64_t generation, const DesktopPresentationAuthorization&,
                                                  const FocusStructuralPresentationAuthorization&)>;
     using NoticeHandler = std::function<void(const WorkspaceNoticeState&, const DesktopPresentationAuthorization&)>;
+    using LifecycleRefreshHandler = std::function<void()>;
 
     struct State {
         FocusHandler focusHandler;
@@ -53,15 +54,23 @@ public:
         ProvisionalRevocationHandler provisionalRevocationHandler;
         FocusVisualIntentHandler focusVisualIntentHandler;
         FocusVisualIntentRevocationHandler focusVisualIntentRevocationHandler;
+        // Presentation delivery.
+        LifecycleRefreshHandler lifecycleRefreshHandler;
     };
 
+    // No handler installed and a new arbiter.
+    WorkspacePresentationController();
     virtual ~WorkspacePresentationController() = default;
+    WorkspacePresentationController(const WorkspacePresentationController&) = delete;
+    WorkspacePresentationController& operator=(const WorkspacePresentationController&) = delete;
 
     StateLocked<State>& state() { return state_; }
     const StateLocked<State>& state() const { return state_; }
 
-    // Takes back a provisional focus highlight the authorization still owns.
-    virtual void revokeProvisionalFocusPresentation(const FocusProvisionalPresentationRevocationAuthorization& authorization) = 0;
+    // Withdraws a provisional focus highlight the authorization's receipt
+    // still owns: the revocation handler gets an application that runs the
+    // overlay's operation only then.
+    virtual void revokeProvisionalFocusPresentation(const FocusProvisionalPresentationRevocationAuthorization& authorization);
 
     // Notices: handed to the installed notice handler, outside the lock,
     // while the authorization is still current; otherwise dropped.
@@ -72,8 +81,53 @@ public:
         handler(notice, authorization);
     }
 
+    // Presentation delivery.
+    //
+    // The arbiter that decides every focus and clear receipt.
+    const std::shared_ptr<FocusPresentationArbiter>& focusArbiter() const { return focusArbiter_; }
+    const PresentationStateBuilder& builder() const { return builder_; }
+
+    void setLifecycleRefreshHandler(LifecycleRefreshHandler handler);
+    void setFocusHandler(FocusHandler handler);
+    void setClearHandler(ClearHandler handler);
+    void setStructuralHandler(StructuralHandler handler);
+    void setNoticeHandler(NoticeHandler handler);
+    void setProvisionalRevocationHandler(ProvisionalRevocationHandler handler);
+    void setFocusVisualIntentHandler(FocusVisualIntentHandler handler);
+    void setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler);
+
+    // True when the delivery went to the focus handler and its outcome comes
+    // later; false when it ended at once (the completion has run).
+    bool publishFocus(const FocusPresentationApplicationAuthorization& applicationAuthorization, const FocusOverlayContent& content,
+                      std::uint64_t transactionID, const DesktopPresentationAuthorization& authorization, PresentationReply completion);
+    // The same, through the clear handler.
+    bool publishClear(const FocusPresentationApplicationAuthorization& applicationAuthorization,
+                      const DesktopPresentationAuthorization& authorization, PresentationReply completion);
+    void publishStructural(const WorkspaceOverlayContent& content, std::uint64_t transactionID, const DesktopPresentationAuthorization& authorization,
+                           const FocusStructuralPresentationAuthorization& structuralAuthorization);
+    // True when the intent went to the handler: only while the capability
+    // still authorizes it; its revocation later withdraws the intent.
+    bool publishFocusVisualIntent(const FocusVisualIntent& intent, const DesktopPresentationAuthorization& authorization,
+                                  const std::shared_ptr<FocusTransitionPresentationCapability>& capability);
+    void requestLifecycleRefresh();
+
 private:
+    // Copies one handler out under the lock.
+    template <class Handler>
+    Handler handler(Handler State::*slot) const {
+        return state_.withLock([&](const State& state) { return state.*slot; });
+    }
+    template <class Handler>
+    void install(Handler State::*slot, Handler handler);
+    // The common road of focus and clear deliveries: the handler call is
+    // given the application and the once-only completion.
+    bool deliver(const FocusPresentationApplicationAuthorization& applicationAuthorization, PresentationReply completion,
+                 const std::function<bool(const FocusPresentationApplication&, PresentationReply)>& callHandler);
+    FocusPresentationApplication application(const FocusPresentationApplicationAuthorization& applicationAuthorization) const;
+
     StateLocked<State> state_{State{}, "workspace-presentation-controller"};
+    PresentationStateBuilder builder_;
+    std::shared_ptr<FocusPresentationArbiter> focusArbiter_;
 };
 
 }  // namespace corvane

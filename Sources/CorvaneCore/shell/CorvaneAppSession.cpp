@@ -27,6 +27,8 @@
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
+#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -193,7 +195,9 @@ void CorvaneAppSession::buildSystemAccess() {
 void CorvaneAppSession::buildModelSeam() {
     components_.logicalWorkAreaFocus = std::make_shared<LogicalWorkAreaFocusStore>(std::make_shared<DirectionalIntentGeneration>());
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
-    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_);
+    // Focus presentation receipts: the coordinator owns the presentation application gate.
+    auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
+    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_, std::move(presentationGate));
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
     components_.layerHiding = std::make_shared<NoDesktopLayerHiding>();
 }
@@ -250,7 +254,8 @@ void CorvaneAppSession::buildWorkspaceModel() {
     c.identityReconciler =
         std::make_shared<WindowIdentityReconciler>(*c.accessibility, *stateStore, c.canonicalRegistry, canonicalIdentity, *c.windowRetirement, log_);
     c.profileStore = std::make_shared<DesktopProfileStore>(*c.layoutStore, *c.spaceLayoutStore, c.skyLight, log_);
-    c.presentation = std::make_shared<OverlayFreePresentationController>();
+    // Step 10: the presentation controller, with the arbiter it owns, in the model runtime.
+    c.presentation = std::make_shared<WorkspacePresentationController>();
 
     WorkspaceModelRuntime::Components model;
     model.workspaceLayoutController = c.workspaceLayout;
@@ -288,12 +293,49 @@ void CorvaneAppSession::buildWorkspaceModel() {
 void CorvaneAppSession::buildLayoutManagerStandIns() {
     Components& c = components_;
     c.launchArbiter = std::make_shared<IdleLaunchArbiter>();
-    c.presentationArbiter = std::make_shared<IdleFocusPresentationArbiter>();
-    c.visibleTargetChecks = std::make_shared<NoVisibleTargetPresentations>();
+    // The layout manager abandons the presentation controller's arbiter at shutdown.
+    c.presentationArbiter = c.presentation->focusArbiter();
     c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
+    // Presentation currency: visible targets re-proved against the live Spaces, displays and focus.
+    c.visibleTargetChecks = makeVisibleTargetChecks();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
     c.focusModel = std::make_shared<LayoutManagerFocusModel>();
     c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions);
+}
+
+std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleTargetChecks() {
+    Components& c = components_;
+    // Captures ask the layout manager, made after the checks, which Space management is available for.
+    auto manager = layoutManagerLink_;
+    auto targets = std::make_shared<VisibleDesktopTargetCurrency>(VisibleDesktopTargetCurrency::Collaborators{
+        .managementState = c.managementState,
+        .runtimeIsShuttingDown = [runtime = std::weak_ptr<WorkspaceModelRuntime>(c.modelRuntime)] {
+            const auto live = runtime.lock();
+            return !live || live->isShuttingDown();
+        },
+        .desktopShortcutAuthority = c.desktopShortcuts,
+        .geometryGate = *c.geometryGate,
+        .displayGeometry = c.displayGeometry,
+        .managementStore = c.desktopManagementStore,
+        .spaces = c.skyLight,
+        .availableManagementLease = [manager](const NativeSpaceInfo& space) -> std::optional<DesktopManagementLease> {
+            const auto live = manager->lock();
+            if (!live) return std::nullopt;
+            const auto availability = live->effectiveManagementAvailability(space);
+            const auto* available = availability.as<EffectiveManagementAvailability::Available>();
+            if (!available || available->info != space) return std::nullopt;
+            return available->lease;
+        },
+    });
+    return std::make_shared<VisibleTargetPresentationCurrency>(VisibleTargetPresentationCurrency::Collaborators{
+        .targets = std::move(targets),
+        .accessibility = *c.accessibility,
+        .windowSpaceMembership = c.skyLight,
+        .logicalWorkAreaFocus = c.logicalWorkAreaFocus,
+        .operations = *c.operationCoordinator,
+        .focusTransitions = *c.focusTransitions,
+        .closureFocus = c.windowClosureFocus,
+    });
 }
 
 // Steps 10.9 and 10.10: the layout manager with its window-rule components,
@@ -338,6 +380,8 @@ void CorvaneAppSession::buildLayoutManager() {
         .spaceOwnership = c.spaceOwnership,
     });
     c.enrollmentOperations->bind(c.layoutManager);
+    // Presentation currency: visible-target captures ask the layout manager for management leases.
+    *layoutManagerLink_ = c.layoutManager;
     c.focusModel->bind(c.layoutManager);
     // Placement memory: saves follow published changes, stacks return to their saved order.
     c.layoutManager->startWindowPlacementMemory(c.windowPlacements);
@@ -348,7 +392,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                             .layers = nullptr,
                                             .restartRestore = nullptr,
                                             .focusLocation = c.focusModel,
-                                            .requestLifecycleRefresh = {},
+                                            // A visible Desktop initialised asks the presentation controller for a lifecycle refresh.
+                                            .requestLifecycleRefresh = [presentation = c.presentation] { presentation->requestLifecycleRefresh(); },
                                             .uuids = std::make_shared<RandomUuidGenerator>()});
     c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
     c.layoutManager->refreshNativeSpaceCapability();

@@ -226,6 +226,9 @@ private:
     const AppConfiguration configuration_;
     std::shared_ptr<AppRunStatePowerOffCoordinator> powerOffCoordinator_;
     RandomUuidGenerator uuids_;
+    // Presentation currency: the layout manager, once it is built.
+    std::shared_ptr<std::weak_ptr<LayoutManager>> layoutManagerLink_ = std::make_shared<std::weak_ptr<LayoutManager>>();
+    std::shared_ptr<VisibleTargetPresentationChecks> makeVisibleTargetChecks();
     UserInputRevision userInputRevision_;
     std::shared_ptr<SecureInputDiagnostics> secureInput_;
     // Lives as long as the session; blocks queued on the main queue hold it

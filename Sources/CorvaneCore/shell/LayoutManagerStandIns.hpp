@@ -29,25 +29,6 @@ class WorkspaceFocusController;
 class NativeSpaceProviding;
 class WorkspaceOperationCoordinator;
 
-// No overlay shows, so nothing provisional is ever revoked.
-class OverlayFreePresentationController final : public WorkspacePresentationController {
-public:
-    void revokeProvisionalFocusPresentation(const FocusProvisionalPresentationRevocationAuthorization&) override {}
-};
-
-// Nothing is shown on a visible target, so no such presentation is current.
-class NoVisibleTargetPresentations final : public VisibleTargetPresentationChecks {
-public:
-    bool visibleDesktopTargetIsCurrent(const VisibleDesktopTargetEvidence&) const override { return false; }
-    bool visibleTargetPresentationOwnerIsCurrent(const VisibleTargetPresentationAuthority&) const override { return false; }
-    bool physicalVisibleAcceptedFocusIsCurrent(const NativeWindowIdentity&, const VisibleDesktopTargetEvidence&) const override { return false; }
-};
-
-class IdleFocusPresentationArbiter final : public FocusPresentationArbiter {
-public:
-    void abandonDuringShutdown() override {}
-};
-
 // No launch has a destination or waits for a presentation path.
 class IdleLaunchArbiter final : public LaunchArbiter, public LaunchPresentationContinuations {
 public:

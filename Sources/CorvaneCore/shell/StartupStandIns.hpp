@@ -40,6 +40,12 @@ class IdleWindowClosureFocusCoordinator final : public WindowClosureFocusCoordin
 public:
     IdleWindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> gate, UuidGenerator& uuids)
         : WindowClosureFocusCoordinator(runtime, std::move(gate)), uuids_(uuids) {}
+    // Focus presentation receipts: issued, consumed and acknowledged by the
+    // coordinator's own bookkeeping.
+    IdleWindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> gate, UuidGenerator& uuids,
+                                      std::shared_ptr<FocusPresentationApplicationGate> presentationGate)
+        : WindowClosureFocusCoordinator(runtime, std::move(gate), std::move(presentationGate), std::make_shared<RandomUuidGenerator>()),
+          uuids_(uuids) {}
 
     void invalidateForTopologyOrManagementChange() override {}
     // With no closure work, a known intent only does the arbiter's bookkeeping.

@@ -9,11 +9,16 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 9> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 11> kLockRanks{{
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
     // Held while a write of a focus transition checks that the transition is
     // still current and performs the write.
+    // Presentation: the overlay's epoch lock, then the presentation
+    // application gate; the currency checks inside them read the focus
+    // transition and closure state locks, and the arbiter's leaf lock last.
+    {"corvane.presentation-epoch", 220},
+    {"corvane.presentation-application-gate", 230},
     {"corvane.focus-transition-coordinator", 250},
     // Explicit focus effect leases per transition: taken inside the
     // coordinator's lock, and never held while the effect gate is taken.

@@ -1,16 +1,14 @@
-#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
-
-#include <string>
+#include "CorvaneCore/layout/CriticalSectionGate.hpp"
 
 namespace corvane {
 
-WindowClosureExplicitEffectApplicationGate::Section::Section(WindowClosureExplicitEffectApplicationGate& gate)
+CriticalSectionGate::Section::Section(CriticalSectionGate& gate)
     : gate_(gate), isMainThread_(gate.runtime_->isMainThread()), requestedAt_(gate.runtime_->uptime()) {
     gate_.lock_->lock();
     acquiredAt_ = gate_.runtime_->uptime();
 }
 
-WindowClosureExplicitEffectApplicationGate::Section::~Section() {
+CriticalSectionGate::Section::~Section() {
     gate_.lock_->unlock();
     const double releasedAt = gate_.runtime_->uptime();
     const double wait = acquiredAt_ - requestedAt_;
@@ -19,13 +17,13 @@ WindowClosureExplicitEffectApplicationGate::Section::~Section() {
     if (!slow) return;
     try {
         gate_.log_->trace("gate.critical-section", {},
-                          {{"gate", "explicit-effect"},
+                          {{"gate", gate_.gateName_},
                            {"mainThread", isMainThread_ ? "true" : "false"},
                            {"waitMs", AppLog::millisecondsText(wait)},
                            {"holdMs", AppLog::millisecondsText(hold)}},
                           gate_.log_->desktop());
     } catch (...) {
-        // A trace that cannot be written must not turn a finished effect
+        // A trace that cannot be written must not turn a finished section
         // into a failure.
     }
 }

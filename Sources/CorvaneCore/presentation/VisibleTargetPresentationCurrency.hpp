@@ -1,0 +1,57 @@
+#pragma once
+
+// The presentation side's tests of a visible accepted focus: whether the
+// captured target is still the visible Desktop, whether the owner of the
+// right to present is still current, and whether the system's focused
+// window is physically still that window on the target's Space. Each lock
+// it reads (closure state, operation generation, logical focus, focus
+// transitions) is taken alone and released before the next.
+//
+// Focus-transition and logical-launch owners are judged by the leases of
+// the Desktop shortcut, visible-move and launch-handoff transactions; with
+// no such lease store in this build, those owners are never current.
+
+#include <memory>
+
+#include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+
+namespace corvane {
+
+class AccessibilityWindowController;
+class LogicalWorkAreaFocusStore;
+class WindowClosureFocusCoordinator;
+class WindowSpaceMembershipProviding;
+class WorkspaceFocusController;
+class WorkspaceOperationCoordinator;
+
+class VisibleTargetPresentationCurrency final : public VisibleTargetPresentationChecks {
+public:
+    struct Collaborators {
+        std::shared_ptr<const VisibleDesktopTargetCurrency> targets;
+        AccessibilityWindowController& accessibility;
+        // Absent: no physical focus can be proven.
+        std::shared_ptr<const WindowSpaceMembershipProviding> windowSpaceMembership;
+        std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
+        const WorkspaceOperationCoordinator& operations;
+        const WorkspaceFocusController& focusTransitions;
+        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+    };
+
+    explicit VisibleTargetPresentationCurrency(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
+
+    bool visibleDesktopTargetIsCurrent(const VisibleDesktopTargetEvidence& target) const override;
+    bool visibleTargetPresentationOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority) const override;
+    bool physicalVisibleAcceptedFocusIsCurrent(const NativeWindowIdentity& nativeIdentity, const VisibleDesktopTargetEvidence& target) const override;
+
+private:
+    bool acceptedFocusOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                     const VisibleTargetPresentationOwner::AcceptedFocus& owner) const;
+    // The focused window is that window, of that process, in the frontmost
+    // application.
+    bool focusedWindowIs(const NativeWindowIdentity& nativeIdentity) const;
+
+    Collaborators collaborators_;
+};
+
+}  // namespace corvane

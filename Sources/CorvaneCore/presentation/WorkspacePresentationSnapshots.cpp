@@ -1,0 +1,100 @@
+#include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layers/ParkedFrontRestorationScheduling.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+
+namespace corvane {
+
+namespace {
+
+// The active layer's WorkAreas by ascending id (the map's own order).
+std::vector<std::shared_ptr<WorkArea>> presentationSnapshotWorkAreas(const DesktopProfile& profile) {
+    std::vector<std::shared_ptr<WorkArea>> workAreas;
+    for (const auto& [id, workArea] : profile.workAreas()) workAreas.push_back(workArea);
+    std::stable_sort(workAreas.begin(), workAreas.end(), [](const auto& a, const auto& b) { return a->id() < b->id(); });
+    return workAreas;
+}
+
+std::vector<std::shared_ptr<ManagedWindow>> presentationSnapshotStack(const DesktopProfile& profile, const WorkArea& workArea) {
+    const auto registry = profile.runtimeWindowRegistry();
+    return registry ? registry->windows(workArea.id()) : workArea.windows();
+}
+
+OverlayStackItem presentationSnapshotWindow(const ManagedWindow& window) {
+    return {window.trackingID(), window.pid(), window.bundleIdentifier(), window.appName(), window.title()};
+}
+
+}  // namespace
+
+WorkspacePresentationSnapshot WorkspacePresentationSnapshots::snapshot(const DesktopProfile& profile, const Snapshots& snapshots,
+                                                                       std::int64_t selectedWorkAreaID,
+                                                                       std::optional<bool> suppressUnverifiedActiveFocus) const {
+    const auto visibilityCandidates = profile.allWindows();
+    const auto registry = profile.runtimeWindowRegistry();
+    WorkspacePresentationSnapshot result;
+    bool restoresParkedWindows = false;
+    for (const auto& workArea : presentationSnapshotWorkAreas(profile)) {
+        WorkspacePresentationSnapshot::WorkAreaState state;
+        state.id = workArea->id();
+        for (const auto& window : presentationSnapshotStack(profile, *workArea)) state.windows.push_back(presentationSnapshotWindow(*window));
+        std::set<std::int64_t> visible;
+        for (int index : collaborators_.layoutApplier.currentDesktopWindowIndices(*workArea, visibilityCandidates, snapshots)) visible.insert(index);
+        const bool anyActionable = !visible.empty();
+        bool anyLayerHidden = false;
+        const auto ownStack = workArea->windows();
+        for (std::size_t index = 0; index < ownStack.size(); ++index) {
+            if (!collaborators_.isLayerHidden || !collaborators_.isLayerHidden(ownStack[index]->trackingID())) continue;
+            visible.insert(static_cast<std::int64_t>(index));
+            anyLayerHidden = true;
+        }
+        restoresParkedWindows = restoresParkedWindows || (!anyActionable && anyLayerHidden);
+        state.visibleWindowIndices.assign(visible.begin(), visible.end());
+        state.frame = collaborators_.layoutApplier.appKitFrameForWorkArea(*workArea, profile.displayIdentifier());
+        state.focusedIndex = registry ? registry->focusedIndex(workArea->id()) : workArea->focusedIndex();
+        state.restorationState = profile.restorationState(workArea->id());
+        result.workAreas.push_back(std::move(state));
+    }
+    if (restoresParkedWindows) collaborators_.parkedFrontRestoration.scheduleParkedFrontRestoration();
+    result.suppressesUnverifiedActiveFocus =
+        suppressUnverifiedActiveFocus ? *suppressUnverifiedActiveFocus : collaborators_.closureFocus.shouldSuppressFocusPresentation(profile.nativeSpaceID());
+    result.selectedWorkAreaID = selectedWorkAreaID;
+    result.activeLayerName = profile.activeLayer()->name();
+    result.layerCount = static_cast<std::int64_t>(profile.layers().size());
+    result.managedWindowIDs = managedWindowIDs(profile);
+    return result;
+}
+
+std::set<std::int64_t> WorkspacePresentationSnapshots::managedWindowIDs(const DesktopProfile& profile) const {
+    std::set<std::int64_t> ids;
+    for (const auto& window : profile.allRuntimeWindows()) {
+        if (const auto windowID = window->windowID()) ids.insert(*windowID);
+    }
+    return ids;
+}
+
+std::string WorkspacePresentationSnapshots::placeholderVisibilityToken(const DesktopProfile& profile, const Snapshots& snapshots) const {
+    const auto visibilityCandidates = profile.allWindows();
+    std::string entries;
+    for (const auto& workArea : presentationSnapshotWorkAreas(profile)) {
+        const bool showsWindow = !collaborators_.layoutApplier.currentDesktopWindowIndices(*workArea, visibilityCandidates, snapshots).empty();
+        if (!entries.empty()) entries += ',';
+        entries += std::to_string(workArea->id()) + ':' + ratioText(workArea->xRatio()) + ':' + ratioText(workArea->yRatio()) + ':' +
+                   ratioText(workArea->widthRatio()) + ':' + ratioText(workArea->heightRatio()) + ':' + (showsWindow ? '1' : '0');
+    }
+    return profile.nativeSpaceID() + '|' + std::to_string(profile.activeWorkAreaID()) + '|' + entries;
+}
+
+std::string WorkspacePresentationSnapshots::ratioText(double ratio) {
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, ratio, std::chars_format::fixed);
+    std::string text(buffer, written.ptr);
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
+}
+
+}  // namespace corvane

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "StartupHarness.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::StartupHarness;
+
+// The started session delivers focus receipts through the presentation
+// controller in the model runtime: with no overlay handler installed yet a
+// delivery is abandoned at once, and the layout manager's shutdown abandons
+// the controller's arbiter, which then admits nothing.
+TEST(PresentationStartup, TheSessionsControllerDeliversReceiptsAndItsArbiterStopsAtShutdown) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "PRESENTATION-DESKTOP"});
+    std::shared_ptr<WorkspacePresentationController> controller;
+    std::shared_ptr<WindowClosureFocusCoordinator> closure;
+    std::optional<FocusPresentationReceipt> receipt;
+    std::vector<FocusPresentationOutcome> outcomes;
+    const NativeWindowIdentity window{{777, Date::fromSecondsSinceReferenceDate(5)}, 42};
+    app.at(1, [&] {
+        controller = app.session()->components().modelRuntime->components().workspacePresentationController;
+        closure = app.session()->components().windowClosureFocus;
+        closure->state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+            state.focusBaseline = WindowClosureFocusBaselineSnapshot{"space", {}, std::nullopt, window, 1};
+        });
+        receipt = closure->acceptedFocusPresentationReceipt("space", {}, window, 0);
+        ASSERT_TRUE(receipt.has_value());
+        const DesktopPresentationAuthorization authorization{"space", {}, DesktopPresentationScope::ActiveDesktop{}, nullptr};
+        const auto consumed = closure->consumeFocusPresentationReceipt(*receipt, 0, nullptr, authorization, std::nullopt);
+        ASSERT_NE(consumed.authorized(), nullptr);
+        WorkspacePresentationSnapshot snapshot;
+        snapshot.workAreas.push_back({1, Rect(0, 0, 100, 100), {}, 0, {}, WorkAreaRestorationState::none});
+        const auto content = FocusOverlayContent::make(*controller->builder().workspaceContent(snapshot), 1, std::nullopt);
+        EXPECT_FALSE(controller->publishFocus(*consumed.authorized(), *content, 1, authorization,
+                                              [&](const FocusPresentationOutcome& outcome) { outcomes.push_back(outcome); }));
+    });
+    app.quitAt(2);
+
+    app.run();
+
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(outcomes, std::vector{FocusPresentationOutcome::abandonedWithoutPresentationHandler});
+    auto later = *receipt;
+    later.id = Uuid::fromString("12345678-1234-4234-8234-123456789ABC").value();
+    later.focusEpoch += 1;
+    EXPECT_FALSE(controller->focusArbiter()->registerReceipt(later)) << "the arbiter was abandoned at shutdown";
+}
+
+}  // namespace
+}  // namespace corvane
