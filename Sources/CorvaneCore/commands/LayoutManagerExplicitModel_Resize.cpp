@@ -123,7 +123,7 @@ WorkAreaResizePreview LayoutManagerExplicitModel::explicitUpdateWorkAreaResize(W
         const auto profile = layout.loadedProfileOrDesktopChanged(memento.nativeSpaceID);
         const ExplicitUndoTransactionLease& lease = memento.targetLease;
         const auto entry = lease.profiles.find(profile->nativeSpaceID());
-        if (entry == lease.profiles.end() || lease.spaceGeneration != layout.currentSpaceGeneration() ||
+        if (entry == lease.profiles.end() || lease.spaceGeneration != layout.collaborators_.desktopShortcutAuthority->generation() ||
             lease.geometryGeneration != layout.collaborators_.geometryGate.systemLayoutGeneration()) {
             throw CommandPaletteSessionError::desktopChanged();
         }

@@ -60,7 +60,7 @@ std::optional<LayoutManagerExplicitModel::UndoTransaction> LayoutManagerExplicit
     NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (snapshot.currentSpaces.empty()) return std::nullopt;
     if (snapshot.allSpaces != recorded.topology.allSpaces || snapshot.currentSpaces != recorded.topology.currentSpaces) return std::nullopt;
-    if (layout.currentSpaceGeneration() != recorded.spaceGeneration ||
+    if (layout.collaborators_.desktopShortcutAuthority->generation() != recorded.spaceGeneration ||
         layout.collaborators_.geometryGate.systemLayoutGeneration() != recorded.geometryGeneration) {
         return std::nullopt;
     }
@@ -92,7 +92,7 @@ std::optional<LayoutManagerExplicitModel::UndoTransaction> LayoutManagerExplicit
         return std::nullopt;
     }
     transaction.lease.topology = std::move(snapshot);
-    transaction.lease.spaceGeneration = layout.currentSpaceGeneration();
+    transaction.lease.spaceGeneration = layout.collaborators_.desktopShortcutAuthority->generation();
     transaction.lease.geometryGeneration = layout.collaborators_.geometryGate.systemLayoutGeneration();
     return transaction;
 }
@@ -102,7 +102,7 @@ void LayoutManagerExplicitModel::validateExplicitUndoTransaction(const ExplicitU
     const auto& components = layout.collaborators_.runtime->components();
     const auto fail = [] { throw DesktopProfileError::activeSpaceChangedDuringObservation(); };
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
-    if (layout.currentSpaceGeneration() != lease.spaceGeneration || layout.collaborators_.geometryGate.systemLayoutGeneration() != lease.geometryGeneration) {
+    if (layout.collaborators_.desktopShortcutAuthority->generation() != lease.spaceGeneration || layout.collaborators_.geometryGate.systemLayoutGeneration() != lease.geometryGeneration) {
         fail();
     }
     if (snapshot.allSpaces != lease.topology.allSpaces || snapshot.currentSpaces != lease.topology.currentSpaces) fail();
