@@ -87,7 +87,6 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
         // made again below as one commit.
         const WorkspaceStateStore::Snapshot after = stateStore.snapshot(*profile);
         stateStore.restore(before, *profile);
-        profile->restoreUnpublishedRevision(sourceRevision);
 
         const auto stillAuthorised = [&] { return capabilityIsCurrent(capability) && arbitration.isCurrent(*effectLease); };
         if (!stillAuthorised()) throw DesktopProfileError::focusTransitionSuperseded();
@@ -109,7 +108,6 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
                          },
                          [&] {
                              stateStore.restore(before, *profile);
-                             profile->restoreUnpublishedRevision(sourceRevision);
                          }));
         if (!committed) throw DesktopProfileError::focusTransitionSuperseded();
 
@@ -118,7 +116,6 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
         return applyLayoutMessage(*profile, imported, promoted, *report);
     } catch (...) {
         stateStore.restore(before, *profile);
-        profile->restoreUnpublishedRevision(sourceRevision);
         layout.resynchronizeCanonicalRecordsIgnoringErrors();
         if (effectAttempted && compensation) {
             try {

@@ -130,7 +130,6 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
                          [&] {
                              for (const auto& [key, snapshot] : rollbackSnapshots) {
                                  stateStore.restore(snapshot, *affected.at(key));
-                                 affected.at(key)->restoreUnpublishedRevision(expectedRevisions.at(key));
                              }
                              layout.resynchronizeCanonicalRecordsIgnoringErrors();
                          }));

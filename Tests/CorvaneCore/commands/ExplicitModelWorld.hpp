@@ -11,7 +11,13 @@
 
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
+#include "Support/desktops/FakePendingVisibleSpaceTransfers.hpp"
+#include "Support/focus/RecordingPreferredWorkAreaVisitFocusing.hpp"
+#include "Support/focus/RecordingWorkspaceFocusExecutor.hpp"
+#include "Support/navigation/RecordingDirectionalWorkAreaCommands.hpp"
+#include "Support/overlays/RecordingStackReorder.hpp"
 
 namespace corvane::testing {
 
@@ -23,7 +29,7 @@ inline ExplicitUndoOperation namedUndo(std::string name) {
 }
 
 struct ExplicitModelWorld : LayoutWorld {
-    ExplicitModelWorld() {
+    explicit ExplicitModelWorld(std::uint64_t seed = 0) : LayoutWorld({}, seed) {
         showTopology({space});
         layout(halves());
         inbox = open("Mail", "Inbox", Rect(10, 40, 300, 200));
@@ -80,15 +86,21 @@ struct ExplicitModelWorld : LayoutWorld {
     NativeSpaceInfo hidden = nativeSpace(2, "SPACE-2", displayIdentifier);
     std::shared_ptr<ManagedWindow> inbox, draft;
     std::vector<WorkspaceEventKind> updateRequests;
+    std::shared_ptr<RecordingStackReorder> stackReorder = std::make_shared<RecordingStackReorder>();
+    std::shared_ptr<RecordingPreferredWorkAreaVisitFocusing> visitFocus = std::make_shared<RecordingPreferredWorkAreaVisitFocusing>();
+    std::shared_ptr<FakePendingVisibleSpaceTransfers> spaceTransfers = std::make_shared<FakePendingVisibleSpaceTransfers>();
+    std::shared_ptr<RecordingWorkspaceFocusExecutor> focusExecutor = std::make_shared<RecordingWorkspaceFocusExecutor>();
+    std::shared_ptr<RecordingDirectionalWorkAreaCommands> navigation = std::make_shared<RecordingDirectionalWorkAreaCommands>();
+    std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> focusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     std::shared_ptr<LayoutManagerExplicitModel> model = std::make_shared<LayoutManagerExplicitModel>(LayoutManagerExplicitModel::Services{
         .layoutManager = manager,
         .appearance = appearance,
-        .stackReorder = nullptr,
-        .visitFocus = nullptr,
-        .spaceTransfers = nullptr,
-        .focusExecutor = nullptr,
-        .navigation = nullptr,
-        .visibleProfileFocusTransactions = nullptr,
+        .stackReorder = stackReorder,
+        .visitFocus = visitFocus,
+        .spaceTransfers = spaceTransfers,
+        .focusExecutor = focusExecutor,
+        .navigation = navigation,
+        .visibleProfileFocusTransactions = focusLeases,
     });
 };
 
