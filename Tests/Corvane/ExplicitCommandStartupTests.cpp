@@ -6,6 +6,9 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
@@ -38,10 +41,12 @@ struct CommandRun {
     Rect frameOf(WindowNumber window) { return app.world()->accessibilityFrame(window); }
 };
 
-TEST(ExplicitCommandStartup, ALayoutHotKeyPutsTheWindowsIntoHalvesAndUndoPutsThemBack) {
+// The Desktop starts with the one full-screen WorkArea; the hot key gives
+// it the two halves, and its windows (both in the first WorkArea) the left one.
+TEST(ExplicitCommandStartup, ALayoutHotKeySetsTheDesktopsLayoutAndTilesItsWindows) {
     CommandRun run;
-    Rect inboxAfterLayout, notesAfterLayout, inboxAfterUndo;
-    std::string undone;
+    Rect inboxAfterLayout, notesAfterLayout;
+    std::vector<WorkAreaDefinition> workAreas;
     run.app.at(1, [&] {
         auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(run.app.platform().hotKeys);
         EXPECT_TRUE(hotKeys->press(kLayoutKeyCode, kControlOption));
@@ -49,18 +54,24 @@ TEST(ExplicitCommandStartup, ALayoutHotKeyPutsTheWindowsIntoHalvesAndUndoPutsThe
     run.app.at(2, [&] {
         inboxAfterLayout = run.frameOf(run.inbox);
         notesAfterLayout = run.frameOf(run.notes);
+        const auto& components = run.app.session()->components();
+        workAreas = components.modelRuntime->queue()->syncResult([&] {
+            const auto& profiles = components.profileStore->profilesBySpaceID();
+            return profiles.empty() ? std::vector<WorkAreaDefinition>{} : profiles.begin()->second->activeLayer()->desktopConfiguration().workAreas;
+        });
     });
     run.app.quitAt(3);
     run.app.run();
 
     const auto lines = run.app.messages("hotkey");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[hotkey] Set Desktop 1 layout to 50/50."), lines.end()) << ::testing::PrintToString(lines);
-    // Each window fills one half of the display, less the gaps.
+    EXPECT_EQ(workAreas, (std::vector<WorkAreaDefinition>{{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}}));
+    // The left half of the display, less the gaps.
     for (const Rect& frame : {inboxAfterLayout, notesAfterLayout}) {
-        EXPECT_LT(frame.width(), 720) << frame.minX();
-        EXPECT_GT(frame.width(), 600) << frame.minX();
+        EXPECT_LT(frame.minX(), 20);
+        EXPECT_GT(frame.width(), 600);
+        EXPECT_LT(frame.maxX(), 720);
     }
-    EXPECT_NE(inboxAfterLayout.minX(), notesAfterLayout.minX());
 }
 
 TEST(ExplicitCommandStartup, UndoAfterTheHotKeyRestoresTheFramesFromBefore) {

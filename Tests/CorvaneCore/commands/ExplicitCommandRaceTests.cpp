@@ -19,6 +19,8 @@ using testing::ExplicitModelWorld;
 TEST(ExplicitCommandRace, CommandsRacingAutomaticWorkAreAllOrNothing) {
     forEachSeed(24, [](std::uint64_t seed) {
         ExplicitModelWorld world(seed);
+        // Every window starts in its WorkArea's frame, so each undo ends there too.
+        EXPECT_EQ(world.applyLayout(), "Layout applied for Desktop 1.");
         auto operations = std::shared_ptr<WorkspaceOperationCoordinator>(std::shared_ptr<void>{}, &world.operations);
         ExplicitOperationGate gate(world.runtime, operations, world.model);
         gate.setCaptureClosureIntentRevision(world.explicitController->hooks().captureClosureIntentRevision);

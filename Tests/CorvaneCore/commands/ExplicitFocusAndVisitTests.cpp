@@ -22,7 +22,7 @@ struct TwoDisplayWorld : ExplicitModelWorld {
 
 TEST(ExplicitFocusCommands, ANamedDesktopOnTheSecondDisplayRunsWhileTheActiveOneIsUnmanaged) {
     TwoDisplayWorld world;
-    world.managementStore->setMode(DesktopManagementMode::unmanaged, world.space.desktopManagementKey());
+    world.managementStore->setMode(DesktopManagementMode::unmanaged, *world.space.desktopManagementKey());
     FocusTransitionID seen{};
     world.focusExecutor->onCall = [&] {
         seen = world.focusExecutor->transitions.back();
@@ -133,6 +133,7 @@ std::string visit(ExplicitModelWorld& world, const std::optional<ExternalActivat
 TEST(ExplicitVisit, AFirstVisitInitialisesTheDesktopThenLaterVisitsOnlyRestoreFocus) {
     ExplicitModelWorld world;
     world.showTopology({world.hidden});
+    world.desktopTracking->activeNativeSpaceID = world.hidden.key();
     world.world().showSpace(world.desktop.desktop(2));
     world.open("Mail", "Second", Rect(100, 100, 300, 200), 2);
 

@@ -38,6 +38,12 @@ struct ExplicitModelWorld : LayoutWorld {
         stack(2, {draft});
         profile->setInitialized(true);
         manager->setAutomaticUpdateRequestHandler([this](WorkspaceEventKind kind) { updateRequests.push_back(kind); });
+        // As at start-up: a finished transition drops its command's lease.
+        manager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
+                                             .configuredDesktopShortcutTransactions = nullptr,
+                                             .explicitVisibleProfileFocusTransactions = focusLeases,
+                                             .visibleWorkAreaMoveTransactions = nullptr,
+                                             .logicalLaunchFocusTransactions = nullptr});
         world().clearEffects();
     }
 

@@ -3,6 +3,7 @@
 #include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
@@ -25,8 +26,9 @@ struct SessionWorld {
         model->memento.activeWorkAreaID = 1;
         model->memento.appKitVisibleFrame = Rect(0, 0, 1000, 1000);
         model->memento.windowGap = 8;
-        model->memento.originalLayoutState.primaryWorkAreaID = 1;
-        model->memento.originalLayoutState.workAreas = {{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}};
+        const auto profile = testing::makeProfile();
+        testing::shape(*profile, testing::halves());
+        model->memento.originalLayoutState = profile->activeLayer()->captureLayoutState(std::nullopt);
         model->memento.resizeUndo = ExplicitUndoOperation{};
         model->memento.resizeUndo->name = "Resize WorkArea";
     }

@@ -25,6 +25,7 @@ struct RollbackWorld : ExplicitModelWorld {
         EXPECT_EQ(setLayout("full"), "Set Desktop 1 layout to Full.");
         explicitController->storedUndo->membershipExpectations.emplace(inbox->trackingID(), hidden);
         afterLayout = {frameOf("Inbox"), frameOf("Draft")};
+        updateRequests.clear();
         world().clearEffects();
         systemLog.clear();
     }
@@ -58,7 +59,9 @@ TEST(ExplicitUndoRollback, AWindowNotConfirmedOnItsDesktopRollsTheFramesBackOrWi
 
         EXPECT_EQ(world.undo(), "The active native Space changed while windows were being observed; the observation was discarded.");
 
-        if (c.provider) EXPECT_GE(world.now() - started, 0.14);
+        if (c.provider) {
+            EXPECT_GE(world.now() - started, 0.14);
+        }
         EXPECT_EQ(world.withheldReasons(), c.withheld);
         EXPECT_EQ(world.updateRequests.size(), c.withheld.size());
         // The frames the undo wrote were written back before the check.
@@ -81,9 +84,10 @@ TEST(ExplicitUndoRollback, AFailedWriteStopsTheUndoAndPutsTheWrittenFramesBack) 
 
     EXPECT_EQ(world.frameOf("Inbox"), world.afterLayout.first);
     EXPECT_EQ(world.frameOf("Draft"), world.afterLayout.second);
-    // Writing the refusing window back fails too: the rollback stops there, withheld.
-    EXPECT_EQ(world.withheldReasons(), std::vector<std::string>{"reason=rollback-authority-lost-or-effect-failed"});
-    EXPECT_EQ(world.updateRequests.size(), 1u);
+    // The refusing window never moved, so writing it back asks nothing of it:
+    // the rollback completes without a trace.
+    EXPECT_TRUE(world.withheldReasons().empty());
+    EXPECT_TRUE(world.updateRequests.empty());
     EXPECT_EQ(world.activeConfiguration().workAreas.size(), 1u) << "the model was never committed";
     EXPECT_TRUE(world.explicitController->storedUndo);
 }
