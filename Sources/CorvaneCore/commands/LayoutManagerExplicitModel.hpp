@@ -29,6 +29,7 @@
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
 
 namespace corvane {
 
@@ -98,6 +99,12 @@ public:
                                                        const Capability& capability) override;
     std::string explicitFinishWorkAreaResize(bool commit, const DesktopWorkAreaConfiguration& previewConfiguration,
                                              const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) override;
+
+    // The stack bar: a click on a chip focuses its window, a drop on another
+    // WorkArea (of any visible Desktop) moves it there; each one explicit
+    // operation of its own through the gate. Their messages.
+    std::string selectStackHUDItem(const StackHUDItem& item, std::int64_t workAreaID, const std::optional<std::string>& expectedNativeSpaceID);
+    std::string moveStackHUDItem(const StackHUDMoveRequest& request);
 
     // The Desktop a command names by its key (it must be shown on exactly
     // one display, initialised and managed; the lease proves it later), or

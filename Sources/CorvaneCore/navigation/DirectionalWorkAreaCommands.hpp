@@ -1,8 +1,9 @@
 #pragma once
 
-// WorkArea navigation's two directional commands: focusing the nearest
-// WorkArea in a direction among the visible WorkAreas of every display, and
-// moving the focused window there.
+// WorkArea navigation's commands: focusing the nearest WorkArea in a
+// direction among the visible WorkAreas of every display, moving the
+// focused window there, and moving a dragged stack-bar window into the
+// WorkArea it was dropped on.
 
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
 
 namespace corvane {
 
@@ -26,6 +28,10 @@ public:
                                                  const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) = 0;
     virtual DirectionalWindowAssignmentResult directionalAssignFocusedWindow(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                              const ExplicitWorkspaceOperationCapability& capability) = 0;
+    // Fails with "HUD drag destination or window changed", "dragged HUD
+    // window changed before transfer" or "dragged HUD window could not be focused".
+    virtual DirectionalWindowAssignmentResult moveStackHUDItemAcrossVisibleWorkAreas(const StackHUDMoveRequest& request, FocusTransitionID transactionID,
+                                                                                     const ExplicitWorkspaceOperationCapability& capability) = 0;
 };
 
 }  // namespace corvane

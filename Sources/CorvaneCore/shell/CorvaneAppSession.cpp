@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
+#include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
@@ -364,7 +365,15 @@ void CorvaneAppSession::buildLayoutManager() {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              }});
     // Exact focus proof: the visible-topology test stands in for WorkArea navigation's.
-    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});    // Explicit model operations: user commands act on the layout manager from now on.
+    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});    // Explicit model operations: user commands act on the layout manager from
+    // now on; focus execution, navigation, the stack bar and Space-transfer
+    // discovery join as their subsystems are built.
+    auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
+    c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
+                                                 .configuredDesktopShortcutTransactions = nullptr,
+                                                 .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
+                                                 .visibleWorkAreaMoveTransactions = nullptr,
+                                                 .logicalLaunchFocusTransactions = nullptr});
     c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
@@ -373,7 +382,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .spaceTransfers = nullptr,
                                              .focusExecutor = nullptr,
                                              .navigation = nullptr,
-                                             .visibleProfileFocusTransactions = nullptr});
+                                             .visibleProfileFocusTransactions = explicitFocusLeases});
     std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
 }
 

@@ -25,6 +25,12 @@ public:
         return {message, assignmentUndo};
     }
 
+    DirectionalWindowAssignmentResult moveStackHUDItemAcrossVisibleWorkAreas(const StackHUDMoveRequest& request, FocusTransitionID,
+                                                                             const ExplicitWorkspaceOperationCapability&) override {
+        calls.push_back("drop " + std::to_string(request.destinationWorkAreaID));
+        return {message, assignmentUndo};
+    }
+
     std::string message = "Moved.";
     std::optional<ExplicitUndoOperation> assignmentUndo;
     std::vector<std::string> calls;
