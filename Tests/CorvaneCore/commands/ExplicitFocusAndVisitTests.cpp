@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "ExplicitModelWorld.hpp"
+#include "Support/focus/RecordingFocusAdoption.hpp"
 
 namespace corvane {
 namespace {
@@ -148,6 +149,25 @@ TEST(ExplicitVisit, APendingSpaceTransferDefersOnlyAVisitWithoutOutsideIntent) {
     world.spaceTransfers->pending = true;
     EXPECT_EQ(visit(world), "A newer focus transition superseded this operation.");
     ASSERT_EQ(world.traces("space.visit.transfer-deferred").size(), 1u);
+    EXPECT_TRUE(world.visitFocus->profiles.empty());
+
+    // An outside activation is not held back by it, and its focus is adopted.
+    auto adoption = std::make_shared<testing::RecordingFocusAdoption>();
+    world.manager->setSpaceChangeServices(
+        {.navigation = nullptr, .layerVisibility = nullptr, .focusAdoption = adoption, .observedFocusPresentation = nullptr, .scheduleTraceDump = {}});
+    const ExternalActivationIntent intent{.id = {}, .targetProcessIdentifier = world.inbox->pid(), .targetBundleIdentifier = std::nullopt,
+                                          .targetAppName = std::nullopt, .provenance = ExternalActivationIntent::Provenance::launcher,
+                                          .interactionID = std::nullopt, .createdAtUptime = 0};
+    EXPECT_EQ(visit(world, intent), "Visited Desktop 1; external focus adopted. Adopted.");
+    EXPECT_EQ(world.traces("space.visit.transfer-deferred").size(), 1u);
+}
+
+TEST(ExplicitVisit, ASupersededTransitionChangesNothing) {
+    ExplicitModelWorld world;
+    const FocusTransitionID old = world.makeFocusTransitionCurrent(1);
+    world.makeFocusTransitionCurrent(2);
+    EXPECT_EQ(world.outcome([&](auto& m, const auto& c) { return m.explicitVisitActiveDesktopProfile(std::nullopt, old, c).message; }),
+              "A newer focus transition superseded this operation.");
     EXPECT_TRUE(world.visitFocus->profiles.empty());
 }
 

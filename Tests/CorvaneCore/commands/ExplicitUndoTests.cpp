@@ -125,6 +125,33 @@ TEST(ExplicitUndoRollback, AWithheldFirstWriteFailsWithoutATraceOrAnyWrite) {
     EXPECT_TRUE(world.traces("workspace.undo.rollback-withheld").empty());
 }
 
+// A stack reorder's record: Desktop 1's lease and layout, and the stack of
+// WorkArea 1 as it was before and after the reorder.
+TEST(ExplicitUndo, AStackReorderIsUndoneByTheStackCommitOnlyWhileTheStackIsAsTheReorderLeftIt) {
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale);
+        ExplicitModelWorld world;
+        auto record = world.modelRuntime->queue()->syncResult([&] { return world.manager->captureUndoSnapshot("Reorder Stack", {world.profile}, {}); });
+        ASSERT_TRUE(record);
+        const Uuid inbox = world.inbox->trackingID(), draft = world.draft->trackingID();
+        record->stackOrder = StackOrderUndo{.workAreaID = 1, .before = {inbox}, .after = stale ? std::vector<Uuid>{draft} : std::vector<Uuid>{inbox}};
+        world.explicitController->storedUndo = record;
+        world.world().clearEffects();
+
+        const std::string outcome = world.undo();
+
+        EXPECT_EQ(world.frameWrites(), 0);
+        if (stale) {
+            EXPECT_EQ(outcome, "staleStack");
+            EXPECT_TRUE(world.explicitController->storedUndo) << "the record stays for another try";
+        } else {
+            EXPECT_EQ(outcome, "Undid Reorder Stack.");
+            EXPECT_EQ(world.stackReorder->committed, (std::vector<std::vector<Uuid>>{{inbox}}));
+            EXPECT_FALSE(world.explicitController->storedUndo);
+        }
+    }
+}
+
 TEST(ExplicitUndo, SortsTrackingIDsByTheirText) {
     const std::vector<Uuid> ids = {Uuid::fromString("F0000000-0000-4000-8000-000000000000").value(), Uuid::fromString("10000000-0000-4000-8000-000000000000").value(),
                                    Uuid::fromString("A0000000-0000-4000-8000-000000000000").value()};
