@@ -165,8 +165,16 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
 
         std::map<std::string, DesktopProfile::LayoutState> recordedStates;
         for (const auto& [key, state] : operation.profiles) recordedStates.emplace(key, state.layoutState);
-        if (!revisionsUnchanged()) throw UndoOperationError::desktopChanged();
-        validate();
+        const auto stillCurrent = [&] {
+            if (!revisionsUnchanged()) return false;
+            try {
+                validate();
+                return true;
+            } catch (const DesktopProfileError&) {
+                return false;
+            }
+        };
+        if (!stillCurrent()) throw UndoOperationError::desktopChanged();
         const ModelCommitRequest request{.profileID = material.primary->nativeSpaceID(),
                                          .affectedProfileIDs = affectedIDs,
                                          .sourceProfileRevision = sourceRevision,
@@ -176,16 +184,7 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
                                          .retirementNativeIdentities = {}};
         const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
             request, WorkspaceAutomaticCommitOperation<std::monostate>(
-                         [&] {
-                             if (!revisionsUnchanged()) return false;
-                             try {
-                                 validate();
-                                 return true;
-                             } catch (const std::exception&) {
-                                 return false;
-                             }
-                         },
-                         [&] { return revisionsUnchanged() && layout.explicitOperationIsCurrent(capability); },
+                         stillCurrent, [&] { return revisionsUnchanged() && layout.explicitOperationIsCurrent(capability); },
                          [&] { return commitUndoLayouts(recordedStates, material); },
                          [&] {
                              for (const auto& [key, snapshot] : snapshots) stateStore.restore(snapshot, *transaction.profiles.at(key));
