@@ -35,10 +35,12 @@ namespace corvane {
 
 class AppearanceSettingsStore;
 class ExplicitLayoutController;
+class ActiveWorkAreaLaunchDestinationPublishing;
 class DirectionalWorkAreaCommands;
 class ExplicitVisibleProfileFocusTransactionStore;
 class LayoutManager;
 class WorkspaceFocusExecutor;
+class PendingFocusedEnrollmentAdoption;
 class PendingVisibleSpaceTransfers;
 class PreferredWorkAreaVisitFocusing;
 class StackReorderLayoutOperations;
@@ -62,6 +64,10 @@ public:
         std::shared_ptr<DirectionalWorkAreaCommands> navigation;
         // Where a command aimed at a named Desktop keeps its lease.
         std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> visibleProfileFocusTransactions;
+        // Absent until their subsystems exist: then no pending enrollment is
+        // taken in first and no launch destination is published after.
+        std::shared_ptr<PendingFocusedEnrollmentAdoption> pendingEnrollment;
+        std::shared_ptr<ActiveWorkAreaLaunchDestinationPublishing> launchDestinations;
     };
 
     // The names undo reports the recorded commands by.
@@ -135,6 +141,9 @@ private:
     std::string cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<std::string>& nativeSpaceID,
                            const Capability& capability);
     WorkspaceFocusExecutor& focusExecutor(const std::string& command) const;
+    void adoptPendingFocusedEnrollment(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transition, const Capability& capability) const;
+    void publishLaunchDestination(const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& preFocusWindow,
+                                  const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow) const;
     DirectionalWorkAreaCommands& navigation(const std::string& command) const;
     LayoutManager& manager() const;
     ExplicitLayoutController& gate() const;

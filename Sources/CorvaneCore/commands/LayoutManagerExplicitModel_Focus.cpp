@@ -7,7 +7,9 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -25,6 +27,17 @@ WorkspaceFocusExecutor& LayoutManagerExplicitModel::focusExecutor(const std::str
 DirectionalWorkAreaCommands& LayoutManagerExplicitModel::navigation(const std::string& command) const {
     if (!services_.navigation) throw std::runtime_error(command + " is not available in this build.");
     return *services_.navigation;
+}
+
+void LayoutManagerExplicitModel::adoptPendingFocusedEnrollment(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transition,
+                                                               const Capability& capability) const {
+    if (services_.pendingEnrollment) services_.pendingEnrollment->adoptPendingFocusedEnrollmentBeforeExplicitFocus(profile, transition, capability);
+}
+
+void LayoutManagerExplicitModel::publishLaunchDestination(const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID,
+                                                          const std::shared_ptr<ManagedWindow>& preFocusWindow,
+                                                          const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow) const {
+    if (services_.launchDestinations) services_.launchDestinations->publishActiveWorkAreaLaunchDestination(profile, workAreaID, preFocusWindow, verifiedFocusedWindow);
 }
 
 std::string LayoutManagerExplicitModel::inFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& destinationDescriptor,
@@ -45,12 +58,15 @@ std::string LayoutManagerExplicitModel::cycleFocus(std::int64_t workAreaID, Stac
     WorkspaceFocusExecutor& executor = focusExecutor("focusing the next window");
     // With a key, the named Desktop's availability is checked instead.
     if (!nativeSpaceID) layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->clearDestination();
+    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::workAreaSelection, nativeSpaceID, [&](FocusTransitionID transition) {
         const CommandTarget target = explicitCommandTargetProfile(nativeSpaceID, capability);
         if (target.lease && services_.visibleProfileFocusTransactions) services_.visibleProfileFocusTransactions->set(transition, *target.lease);
-        return executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability))
-            .message;
+        adoptPendingFocusedEnrollment(target.profile, transition, capability);
+        const WorkspaceFocusExecutionResult result =
+            executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability));
+        if (result.verifiedFocusedWindow) publishLaunchDestination(target.profile, workAreaID, nullptr, result.verifiedFocusedWindow);
+        return result.message;
     });
 }
 
@@ -68,9 +84,10 @@ std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(Stack
     LayoutManager& layout = manager();
     WorkspaceFocusExecutor& executor = focusExecutor("cycling focus in the active WorkArea");
     layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->clearDestination();
+    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
         const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
+        adoptPendingFocusedEnrollment(profile, transition, capability);
         const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
         std::int64_t workAreaID = profile->activeLayer()->selectedWorkAreaID();
         // An empty selected WorkArea is cycled itself (the executor says it
@@ -78,7 +95,10 @@ std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(Stack
         if (!layout.selectedWorkAreaIsEmpty(*profile, snapshots)) {
             if (const auto location = layout.observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
         }
-        return executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability)).message;
+        const WorkspaceFocusExecutionResult result =
+            executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability));
+        if (result.verifiedFocusedWindow) publishLaunchDestination(profile, workAreaID, nullptr, result.verifiedFocusedWindow);
+        return result.message;
     });
 }
 
@@ -86,12 +106,20 @@ std::string LayoutManagerExplicitModel::explicitFocusActive(std::int64_t workAre
     LayoutManager& layout = manager();
     WorkspaceFocusExecutor& executor = focusExecutor("focusing a WorkArea");
     layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->clearDestination();
+    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
         const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
-        return executor
-            .focusActive(workAreaID, profile, transition, WindowFocusRestoration::onApplicationActivation, FocusTransitionOwnerMode::explicitOperation(capability))
-            .message;
+        adoptPendingFocusedEnrollment(profile, transition, capability);
+        std::shared_ptr<ManagedWindow> preFocusWindow;
+        try {
+            preFocusWindow = layout.collaborators_.accessibility.focusedWindow();
+        } catch (const std::exception&) {
+            // An unreadable focus counts as none.
+        }
+        const WorkspaceFocusExecutionResult result = executor.focusActive(workAreaID, profile, transition, WindowFocusRestoration::onApplicationActivation,
+                                                                          FocusTransitionOwnerMode::explicitOperation(capability));
+        publishLaunchDestination(profile, workAreaID, preFocusWindow, result.verifiedFocusedWindow);
+        return result.message;
     });
 }
 
@@ -101,7 +129,7 @@ std::string LayoutManagerExplicitModel::explicitFocusWorkArea(WorkAreaFocusDirec
     layout.ensureManagementActive();
     // Read before the reset: the navigation still honours a launch that was pending.
     const auto previousLaunchDestination = layout.collaborators_.launchArbiter->currentDestination();
-    layout.collaborators_.launchArbiter->clearDestination();
+    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
     return inFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, [&](FocusTransitionID transition) {
         return commands.directionalFocusWorkArea(direction, transition, capability, previousLaunchDestination);
     });

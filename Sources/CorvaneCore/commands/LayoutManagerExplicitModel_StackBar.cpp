@@ -8,6 +8,7 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -24,7 +25,7 @@ std::string LayoutManagerExplicitModel::selectStackHUDItem(const StackHUDItem& i
         LayoutManager& layout = manager();
         WorkspaceFocusExecutor& executor = focusExecutor("selecting a stack bar window");
         layout.ensureManagementActive();
-        layout.collaborators_.launchArbiter->clearDestination();
+        layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
         return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
             const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
             if (expectedNativeSpaceID && *expectedNativeSpaceID != profile->nativeSpaceID()) throw CommandPaletteSessionError::desktopChanged();
@@ -36,9 +37,10 @@ std::string LayoutManagerExplicitModel::selectStackHUDItem(const StackHUDItem& i
                                      return window->trackingID() == item.trackingID && window->pid() == item.pid;
                                  });
             if (!present) throw WindowError::ambiguousFocusedWindow("selected HUD window is no longer available");
-            return executor.cycleFocus(workAreaID, StackCycleDirection::next, item.trackingID, profile, transition,
-                                       FocusTransitionOwnerMode::explicitOperation(capability))
-                .message;
+            const WorkspaceFocusExecutionResult result = executor.cycleFocus(workAreaID, StackCycleDirection::next, item.trackingID, profile, transition,
+                                                                             FocusTransitionOwnerMode::explicitOperation(capability));
+            if (result.verifiedFocusedWindow) publishLaunchDestination(profile, workAreaID, nullptr, result.verifiedFocusedWindow);
+            return result.message;
         });
     });
 }
@@ -48,7 +50,7 @@ std::string LayoutManagerExplicitModel::moveStackHUDItem(const StackHUDMoveReque
         LayoutManager& layout = manager();
         DirectionalWorkAreaCommands& commands = navigation("moving a stack bar window");
         layout.ensureManagementActive();
-        layout.collaborators_.launchArbiter->clearDestination();
+        layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
         return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
             DirectionalWindowAssignmentResult result = commands.moveStackHUDItemAcrossVisibleWorkAreas(request, transition, capability);
             // A move without an undo record empties the slot.

@@ -382,7 +382,9 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .spaceTransfers = nullptr,
                                              .focusExecutor = nullptr,
                                              .navigation = nullptr,
-                                             .visibleProfileFocusTransactions = explicitFocusLeases});
+                                             .visibleProfileFocusTransactions = explicitFocusLeases,
+                                             .pendingEnrollment = nullptr,
+                                             .launchDestinations = nullptr});
     std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
 }
 

@@ -61,6 +61,7 @@ public:
         return false;
     }
     void wakeLogicalLaunchPresentationContinuations() override {}
+    void beginUserAuthoredFocus() override {}
 };
 
 class UnconfiguredDesktopShortcuts final : public ConfiguredDesktopShortcutAuthority {

@@ -69,6 +69,21 @@ TEST(ExplicitFocusCommands, CyclingPicksTheSelectedWorkAreaWhenItIsEmptyOrTheFoc
     }
 }
 
+TEST(ExplicitFocusCommands, TakeInAPendingEnrollmentFirstAndPublishTheWorkAreaAsLaunchDestination) {
+    ExplicitModelWorld world;
+    world.command([](auto& m, const auto& c) { return m.explicitFocusNext(2, std::nullopt, c); });
+    EXPECT_EQ(world.pendingEnrollment->adoptions, 1);
+    EXPECT_TRUE(world.launchDestinations->published.empty()) << "nothing verified, nothing published";
+
+    world.focusExecutor->verifiedFocusedWindow = world.draft;
+    world.command([](auto& m, const auto& c) { return m.explicitFocusPrevious(2, std::nullopt, c); });
+    world.world().focusWindow(world.windowNumbers.at("Inbox"));
+    world.command([](auto& m, const auto& c) { return m.explicitFocusActive(1, c); });
+    EXPECT_EQ(world.launchDestinations->published, (std::vector<std::string>{"2 verified", "1 pre-focus verified"}));
+    EXPECT_EQ(world.pendingEnrollment->adoptions, 3);
+    EXPECT_EQ(world.launchArbiter->userAuthoredFocusBegins, 3);
+}
+
 TEST(ExplicitFocusCommands, DirectionalFocusGetsTheLaunchDestinationReadBeforeTheReset) {
     ExplicitModelWorld world;
     const WorkAreaLaunchDestination pending{.revision = {}, .nativeSpaceID = world.profile->nativeSpaceID(), .displayIdentifier = world.displayIdentifier,
@@ -79,16 +94,16 @@ TEST(ExplicitFocusCommands, DirectionalFocusGetsTheLaunchDestinationReadBeforeTh
     EXPECT_EQ(world.outcome([](auto& m, const auto& c) { return m.explicitFocusWorkArea(WorkAreaFocusDirection::left, c); }), "Moved.");
     ASSERT_EQ(world.navigation->handedDestinations.size(), 1u);
     EXPECT_EQ(world.navigation->handedDestinations.front(), pending);
-    EXPECT_EQ(world.launchArbiter->destinationClears, 1);
+    EXPECT_EQ(world.launchArbiter->userAuthoredFocusBegins, 1);
 }
 
 TEST(ExplicitFocusCommands, AMoveWithoutAnUndoRecordKeepsTheSlotAndOneWithARecordReplacesIt) {
     ExplicitModelWorld world;
     world.explicitController->storedUndo = testing::namedUndo("Earlier");
-    const int clearsBefore = world.launchArbiter->destinationClears;
+    const int resetsBefore = world.launchArbiter->userAuthoredFocusBegins;
     world.command([](auto& m, const auto& c) { return m.explicitAssignFocusedWindow(WorkAreaFocusDirection::right, c); });
     EXPECT_EQ(world.explicitController->storedUndo->name, "Earlier");
-    EXPECT_EQ(world.launchArbiter->destinationClears, clearsBefore);
+    EXPECT_EQ(world.launchArbiter->userAuthoredFocusBegins, resetsBefore) << "moving a window leaves the launch state alone";
 
     world.navigation->assignmentUndo = testing::namedUndo("Move Window");
     world.command([](auto& m, const auto& c) { return m.explicitAssignFocusedWindow(WorkAreaFocusDirection::right, c); });

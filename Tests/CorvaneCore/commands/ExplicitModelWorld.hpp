@@ -14,7 +14,9 @@
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "Support/desktops/FakePendingVisibleSpaceTransfers.hpp"
+#include "Support/focus/RecordingPendingFocusedEnrollmentAdoption.hpp"
 #include "Support/focus/RecordingPreferredWorkAreaVisitFocusing.hpp"
+#include "Support/launch/RecordingLaunchDestinationPublishing.hpp"
 #include "Support/focus/RecordingWorkspaceFocusExecutor.hpp"
 #include "Support/navigation/RecordingDirectionalWorkAreaCommands.hpp"
 #include "Support/overlays/RecordingStackReorder.hpp"
@@ -98,6 +100,8 @@ struct ExplicitModelWorld : LayoutWorld {
     std::shared_ptr<RecordingWorkspaceFocusExecutor> focusExecutor = std::make_shared<RecordingWorkspaceFocusExecutor>();
     std::shared_ptr<RecordingDirectionalWorkAreaCommands> navigation = std::make_shared<RecordingDirectionalWorkAreaCommands>();
     std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> focusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
+    std::shared_ptr<RecordingPendingFocusedEnrollmentAdoption> pendingEnrollment = std::make_shared<RecordingPendingFocusedEnrollmentAdoption>();
+    std::shared_ptr<RecordingLaunchDestinationPublishing> launchDestinations = std::make_shared<RecordingLaunchDestinationPublishing>();
     std::shared_ptr<LayoutManagerExplicitModel> model = std::make_shared<LayoutManagerExplicitModel>(LayoutManagerExplicitModel::Services{
         .layoutManager = manager,
         .appearance = appearance,
@@ -107,6 +111,8 @@ struct ExplicitModelWorld : LayoutWorld {
         .focusExecutor = focusExecutor,
         .navigation = navigation,
         .visibleProfileFocusTransactions = focusLeases,
+        .pendingEnrollment = pendingEnrollment,
+        .launchDestinations = launchDestinations,
     });
 };
 

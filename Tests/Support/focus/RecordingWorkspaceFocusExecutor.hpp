@@ -22,7 +22,7 @@ public:
         transitions.push_back(transactionID);
         if (onCall) onCall();
         if (error) std::rethrow_exception(error);
-        return {message, nullptr};
+        return {message, verifiedFocusedWindow};
     }
     WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                               WindowFocusRestoration, const FocusTransitionOwnerMode&) override {
@@ -30,10 +30,11 @@ public:
         transitions.push_back(transactionID);
         if (onCall) onCall();
         if (error) std::rethrow_exception(error);
-        return {message, nullptr};
+        return {message, verifiedFocusedWindow};
     }
 
     std::string message = "Focused.";
+    std::shared_ptr<ManagedWindow> verifiedFocusedWindow;
     std::exception_ptr error;
     std::function<void()> onCall;
     std::vector<std::string> calls;
