@@ -71,6 +71,28 @@ TEST(ExplicitUndoRollback, AWindowNotConfirmedOnItsDesktopRollsTheFramesBackOrWi
     }
 }
 
+// The undo fails at its membership check (no provider); the Spaces change
+// just before its rollback builds a fresh transaction, so the rollback has
+// no authority left and only asks for an update.
+TEST(ExplicitUndoRollback, ASpaceChangeBeforeTheRollbackWithholdsIt) {
+    int snapshotsOfAFailedUndo = 0;
+    {
+        RollbackWorld rehearsal(false);
+        rehearsal.undo();
+        snapshotsOfAFailedUndo = rehearsal.spaces->snapshotCount();
+    }
+    RollbackWorld world(false);
+    // The rollback's own snapshots: its transaction, its validation, one
+    // before each of the two writes back, and one after them.
+    constexpr int kRollbackSnapshots = 5;
+    world.spaces->switchAfter(snapshotsOfAFailedUndo - kRollbackSnapshots,
+                              NativeSpaceSnapshot{.allSpaces = {world.space, world.hidden}, .currentSpaces = {world.hidden}, .selectedSpace = world.hidden});
+
+    EXPECT_EQ(world.undo(), "The active native Space changed while windows were being observed; the observation was discarded.");
+    EXPECT_EQ(world.withheldReasons(), std::vector<std::string>{"reason=rollback-authority-unavailable"});
+    EXPECT_EQ(world.updateRequests, std::vector<WorkspaceEventKind>{WorkspaceEventKind::windowServer});
+}
+
 TEST(ExplicitUndoRollback, AFailedWriteStopsTheUndoAndPutsTheWrittenFramesBack) {
     RollbackWorld world(true);
     world.explicitController->storedUndo->membershipExpectations.clear();
