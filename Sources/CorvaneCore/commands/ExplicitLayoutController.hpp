@@ -103,6 +103,11 @@ public:
     std::string deleteLayout(const std::string& layoutID, ExplicitWorkspaceModelAdapter& model);
     std::string resizeWorkArea(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment, ExplicitWorkspaceModelAdapter& model);
 
+    // The undo slot.
+    //
+    // A copy of the stored undo step; the slot keeps it.
+    virtual std::optional<ExplicitUndoOperation> currentUndoOperation() const = 0;
+
 private:
     StateLocked<Hooks> hooks_{Hooks{}, "explicit-layout-controller-hooks"};
 };

@@ -10,11 +10,16 @@
 //
 // Bodies run on the caller's thread, never on the model queue, and must not
 // enter the gate again: the lock is not re-entrant.
+//
+// A WorkArea resize session is one explicit operation that stays open
+// between the user's key presses: its token stays active (automatic work is
+// withheld) and every other command is refused until the session finishes.
 
 #include <memory>
 #include <optional>
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/WorkAreaResizeSession.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
@@ -28,6 +33,8 @@ public:
     // Desktop visits, undo).
     ExplicitOperationGate(Runtime& runtime, std::shared_ptr<WorkspaceOperationCoordinator> operations,
                           std::shared_ptr<ExplicitWorkspaceModelAdapter> layoutModel);
+    // The layout manager's own commands run on this model from now on.
+    void setLayoutModel(std::shared_ptr<ExplicitWorkspaceModelAdapter> layoutModel);
 
     void perform(const Body& body) override;
 
@@ -43,10 +50,45 @@ public:
 
     // The stored undo step, taken out of the slot.
     std::optional<ExplicitUndoOperation> takeUndoOperation();
+    std::optional<ExplicitUndoOperation> currentUndoOperation() const override;
+
+    // WorkArea resize sessions. Every call refuses with
+    // ExplicitLayoutAdmissionError::authorityUnavailable when no session
+    // with that id is open (opening: when one is); a failed begin leaves no
+    // token active, a failed edit or step leaves the session as it was, and
+    // the finish always closes it.
+    WorkAreaResizeSessionStart beginWorkAreaResize(bool editingLayout, const std::string& nativeSpaceID, std::int64_t activeWorkAreaID,
+                                                   ExplicitWorkspaceModelAdapter& model);
+    WorkAreaResizePreview editWorkArea(const WorkAreaResizeSessionID& id, const WorkAreaEditAction& action, ExplicitWorkspaceModelAdapter& model);
+    WorkAreaResizePreview updateWorkAreaResize(const WorkAreaResizeSessionID& id, WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment,
+                                               double step, ExplicitWorkspaceModelAdapter& model);
+    std::string finishWorkAreaResize(const WorkAreaResizeSessionID& id, bool commit, ExplicitWorkspaceModelAdapter& model);
+    bool hasOpenWorkAreaResizeSession() const;
 
 private:
+    struct Admission {
+        WorkspaceOperationCoordinator::ExplicitOperationToken token;
+        ExplicitWorkspaceOperationCapability capability;
+    };
+    struct WorkAreaResizeSession {
+        WorkAreaResizeSessionID id;
+        WorkspaceOperationCoordinator::ExplicitOperationToken token;
+        ExplicitWorkspaceOperationCapability capability;
+        ExplicitWorkAreaResizeMemento memento;
+        DesktopWorkAreaConfiguration previewConfiguration;
+    };
+    // Under the operation lock: begins and binds a new operation; a refusal
+    // throws authorityUnavailable with no token left active.
+    Admission admit();
+    // Under the operation lock: the open session with that id, or throws.
+    WorkAreaResizeSession& openSession(const WorkAreaResizeSessionID& id);
+
+    StateLocked<std::shared_ptr<ExplicitWorkspaceModelAdapter>> sharedLayoutModel_{nullptr, "explicit-gate-layout-model"};
+    std::shared_ptr<UuidGenerator> sessionIDs_ = std::make_shared<RandomUuidGenerator>();
+    // Guarded by the operation lock.
+    std::optional<WorkAreaResizeSession> workAreaResizeSession_;
+
     std::shared_ptr<WorkspaceOperationCoordinator> operations_;
-    std::shared_ptr<ExplicitWorkspaceModelAdapter> layoutModel_;
     std::shared_ptr<Mutex> explicitOperationLock_;
     StateLocked<std::optional<ExplicitUndoOperation>> undoOperation_{std::nullopt, "explicit-undo-slot"};
 };

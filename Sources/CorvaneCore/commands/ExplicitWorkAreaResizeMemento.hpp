@@ -16,6 +16,9 @@
 namespace corvane {
 
 struct ExplicitWorkAreaResizeMemento {
+    // The session edits the whole layout (select, split, merge, remove)
+    // rather than resizing the one WorkArea it began on.
+    bool editingLayout = false;
     // The Desktop's management key.
     std::string nativeSpaceID;
     std::int64_t activeWorkAreaID = 0;
@@ -26,6 +29,10 @@ struct ExplicitWorkAreaResizeMemento {
     Rect appKitVisibleFrame{};
     int windowGap = 0;
     ExplicitUndoTransactionLease targetLease{};
+    // The undo step a commit installs, captured before any change, and what
+    // the undo slot held when the session began (put back by a cancel).
+    std::optional<ExplicitUndoOperation> resizeUndo{};
+    std::optional<ExplicitUndoOperation> previousUndo{};
 };
 
 }  // namespace corvane

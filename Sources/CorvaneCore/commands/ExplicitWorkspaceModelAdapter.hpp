@@ -11,10 +11,13 @@
 #include <set>
 #include <string>
 
+#include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntent.hpp"
+#include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePlanner.hpp"
+#include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 
 namespace corvane {
@@ -51,6 +54,19 @@ public:
     virtual std::string explicitDeleteLayout(const std::string& layoutID, const Capability& capability) = 0;
     virtual std::string explicitResizeWorkArea(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment,
                                                const Capability& capability) = 0;
+
+    // A WorkArea resize session: what the Desktop looks like when it opens,
+    // one edit or resize step of its preview (nothing on screen moves), and
+    // its end, committing the preview as one undoable step or cancelling it.
+    virtual ExplicitWorkAreaResizeMemento explicitBeginWorkAreaResize(const std::string& nativeSpaceID, std::int64_t activeWorkAreaID,
+                                                                      const Capability& capability) = 0;
+    virtual WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
+                                                       const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) = 0;
+    virtual WorkAreaResizePreview explicitUpdateWorkAreaResize(WorkAreaFocusDirection direction, double step, WorkAreaResizeAdjustment adjustment,
+                                                               const DesktopWorkAreaConfiguration& previewConfiguration,
+                                                               const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) = 0;
+    virtual std::string explicitFinishWorkAreaResize(bool commit, const DesktopWorkAreaConfiguration& previewConfiguration,
+                                                     const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) = 0;
 };
 
 }  // namespace corvane

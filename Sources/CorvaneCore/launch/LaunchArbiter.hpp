@@ -35,6 +35,10 @@ public:
     virtual std::optional<WorkAreaLaunchDestination> currentDestination() const = 0;
     virtual bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination, const DesktopProfile& profile,
                                                     const NativeSpaceInfo& space) const = 0;
+    // The user steers focus now: the whole launch state (destination,
+    // reservation, session, staged candidates, claim) is dropped under the
+    // arbiter's lock.
+    virtual void beginUserAuthoredFocus() = 0;
 };
 
 }  // namespace corvane

@@ -1156,6 +1156,8 @@ private:
     // Throws unless the transition is current and the active Space lease holds.
     void requireCurrentWrapperRefresh(const DesktopProfile& profile, FocusTransitionID transactionID);
     void replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID);
+    // The explicit model operations of user commands (in commands/).
+    friend class LayoutManagerExplicitModel;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

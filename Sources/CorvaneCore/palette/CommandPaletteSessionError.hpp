@@ -9,14 +9,18 @@ namespace corvane {
 
 class CommandPaletteSessionError : public std::exception {
 public:
-    enum class Code { desktopChanged };
+    enum class Code { desktopChanged, activeWorkAreaChanged };
 
     explicit CommandPaletteSessionError(Code code) : code_(code) {}
 
     static CommandPaletteSessionError desktopChanged() { return CommandPaletteSessionError(Code::desktopChanged); }
+    static CommandPaletteSessionError activeWorkAreaChanged() { return CommandPaletteSessionError(Code::activeWorkAreaChanged); }
 
     Code code() const { return code_; }
-    const char* what() const noexcept override { return "The active Desktop changed while the command palette was open."; }
+    const char* what() const noexcept override {
+        return code_ == Code::desktopChanged ? "The active Desktop changed while the command palette was open."
+                                             : "The active WorkArea changed while the command palette was open.";
+    }
 
     friend bool operator==(const CommandPaletteSessionError& a, const CommandPaletteSessionError& b) { return a.code_ == b.code_; }
 

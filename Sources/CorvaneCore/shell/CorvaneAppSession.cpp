@@ -2,6 +2,8 @@
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
+#include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
@@ -210,7 +212,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
     Components& c = components_;
     c.operationCoordinator = std::make_shared<WorkspaceOperationCoordinator>();
     c.frameEffects = std::make_shared<WindowFrameEffectBoundary>(runtime_, *c.accessibility);
-    c.explicitGate = std::make_shared<ExplicitOperationGate>(runtime_, c.operationCoordinator, std::make_shared<UnbuiltExplicitModelOperations>());
+    c.explicitGate = std::make_shared<ExplicitOperationGate>(runtime_, c.operationCoordinator, nullptr);
     c.transactionExecutor = std::make_shared<LayoutTransactionExecutor>(c.accessibility->frameAccessor(), *c.frameEffects);
     std::shared_ptr<WindowServer> snapshotsServer = platform.windowServer;
     auto observations = std::make_shared<AutomaticObservationFactory>(AutomaticObservationFactory::Collaborators{
@@ -408,7 +410,27 @@ void CorvaneAppSession::buildLayoutManager() {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              }});
     // Exact focus proof: the visible-topology test stands in for WorkArea navigation's.
-    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});
+    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});    // Explicit model operations: user commands act on the layout manager from
+    // now on; focus execution, navigation, the stack bar and Space-transfer
+    // discovery join as their subsystems are built.
+    auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
+    c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
+                                                 .configuredDesktopShortcutTransactions = nullptr,
+                                                 .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
+                                                 .visibleWorkAreaMoveTransactions = nullptr,
+                                                 .logicalLaunchFocusTransactions = nullptr});
+    c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
+        LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
+                                             .appearance = c.appearanceSettings,
+                                             .stackReorder = nullptr,
+                                             .visitFocus = nullptr,
+                                             .spaceTransfers = nullptr,
+                                             .focusExecutor = nullptr,
+                                             .navigation = nullptr,
+                                             .visibleProfileFocusTransactions = explicitFocusLeases,
+                                             .pendingEnrollment = nullptr,
+                                             .launchDestinations = nullptr});
+    std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
 }
 
 // Step 11: main-thread turns that run long are traced.

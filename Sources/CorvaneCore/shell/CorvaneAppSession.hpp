@@ -30,6 +30,7 @@ class AccessibilityPermissionRecovery;
 class AccessibilityWindowController;
 class ActiveDesktopSelectionMonitor;
 class AppearanceSettingsStore;
+class LayoutManagerExplicitModel;
 class AutomaticReconciliationBurst;
 class AutomaticGeometryAuthorityGate;
 class AutomaticSpaceOwnershipCoordinator;
@@ -153,6 +154,8 @@ public:
         std::shared_ptr<HotKeyStore> hotKeyStore;
         std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore;
         std::shared_ptr<GlobalHotKeyManager> hotKeyManager;
+        // The explicit model operations user commands run on.
+        std::shared_ptr<LayoutManagerExplicitModel> explicitModel;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

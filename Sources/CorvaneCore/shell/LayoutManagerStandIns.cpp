@@ -25,49 +25,6 @@ bool ProbedDesktopTracking::activeSpaceMatches(const DesktopProfile& profile) {
            space->displayIdentifier == profile.displayIdentifier();
 }
 
-namespace {
-
-[[noreturn]] void explicitCommandUnavailable(const std::string& command) { throw std::runtime_error(command + " is not available in this build."); }
-
-}  // namespace
-
-std::string UnbuiltExplicitModelOperations::explicitFocusNext(std::int64_t, const std::optional<std::string>&, const Capability&) {
-    explicitCommandUnavailable("focusing the next window");
-}
-std::string UnbuiltExplicitModelOperations::explicitFocusPrevious(std::int64_t, const std::optional<std::string>&, const Capability&) {
-    explicitCommandUnavailable("focusing the previous window");
-}
-std::string UnbuiltExplicitModelOperations::explicitCycleFocusInActiveWorkArea(StackCycleDirection, const Capability&) {
-    explicitCommandUnavailable("cycling focus in the active WorkArea");
-}
-std::string UnbuiltExplicitModelOperations::explicitFocusActive(std::int64_t, const Capability&) {
-    explicitCommandUnavailable("focusing a WorkArea");
-}
-std::string UnbuiltExplicitModelOperations::explicitFocusWorkArea(WorkAreaFocusDirection, const Capability&) {
-    explicitCommandUnavailable("focusing a neighbouring WorkArea");
-}
-std::string UnbuiltExplicitModelOperations::explicitAssignFocusedWindow(WorkAreaFocusDirection, const Capability&) {
-    explicitCommandUnavailable("moving the focused window");
-}
-std::string UnbuiltExplicitModelOperations::explicitApplyLayout(const Capability&) { explicitCommandUnavailable("applying the layout"); }
-std::string UnbuiltExplicitModelOperations::explicitUndoLastWindowOperation(const Capability&) {
-    throw std::runtime_error("There is nothing to undo.");
-}
-int UnbuiltExplicitModelOperations::explicitApplyUserAppExclusions(const std::set<std::string>&, const Capability&) { return 0; }
-DesktopVisitResult UnbuiltExplicitModelOperations::explicitVisitActiveDesktopProfile(const std::optional<ExternalActivationIntent>&,
-                                                                                    FocusTransitionID, const Capability&) {
-    explicitCommandUnavailable("visiting a Desktop");
-}
-std::string UnbuiltExplicitModelOperations::explicitSetLayout(const std::string&, const std::optional<std::string>&, const Capability&) {
-    explicitCommandUnavailable("setting a layout");
-}
-std::string UnbuiltExplicitModelOperations::explicitDeleteLayout(const std::string&, const Capability&) {
-    explicitCommandUnavailable("deleting a layout");
-}
-std::string UnbuiltExplicitModelOperations::explicitResizeWorkArea(WorkAreaFocusDirection, WorkAreaResizeAdjustment, const Capability&) {
-    explicitCommandUnavailable("resizing a WorkArea");
-}
-
 // Exact focus proof.
 bool LayoutVisibleSpaceTopology::validDirectionalVisibleTopology(const NativeSpaceSnapshot& snapshot) const {
     return LayoutManager::validVisibleSpaceTopology(snapshot);

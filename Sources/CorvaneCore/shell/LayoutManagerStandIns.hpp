@@ -42,6 +42,7 @@ public:
         return false;
     }
     void wakeLogicalLaunchPresentationContinuations() override {}
+    void beginUserAuthoredFocus() override {}
 };
 
 class UnconfiguredDesktopShortcuts final : public ConfiguredDesktopShortcutAuthority {
@@ -72,26 +73,6 @@ public:
         if (onPresented) onPresented();
     }
     void showLayerError(const std::string&) override {}
-};
-
-// The model operations of user commands, until the layout manager runs
-// them: each says it is not available. Nothing is ever stored for undo.
-class UnbuiltExplicitModelOperations final : public ExplicitWorkspaceModelAdapter {
-public:
-    std::string explicitFocusNext(std::int64_t, const std::optional<std::string>&, const Capability&) override;
-    std::string explicitFocusPrevious(std::int64_t, const std::optional<std::string>&, const Capability&) override;
-    std::string explicitCycleFocusInActiveWorkArea(StackCycleDirection, const Capability&) override;
-    std::string explicitFocusActive(std::int64_t, const Capability&) override;
-    std::string explicitFocusWorkArea(WorkAreaFocusDirection, const Capability&) override;
-    std::string explicitAssignFocusedWindow(WorkAreaFocusDirection, const Capability&) override;
-    std::string explicitApplyLayout(const Capability&) override;
-    std::string explicitUndoLastWindowOperation(const Capability&) override;
-    int explicitApplyUserAppExclusions(const std::set<std::string>&, const Capability&) override;
-    DesktopVisitResult explicitVisitActiveDesktopProfile(const std::optional<ExternalActivationIntent>&, FocusTransitionID,
-                                                         const Capability&) override;
-    std::string explicitSetLayout(const std::string&, const std::optional<std::string>&, const Capability&) override;
-    std::string explicitDeleteLayout(const std::string&, const Capability&) override;
-    std::string explicitResizeWorkArea(WorkAreaFocusDirection, WorkAreaResizeAdjustment, const Capability&) override;
 };
 
 // Exact focus proof: the visible-topology test of WorkArea navigation,

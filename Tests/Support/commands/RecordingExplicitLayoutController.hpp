@@ -61,6 +61,8 @@ public:
         storedUndo = std::move(operation);
     }
 
+    std::optional<ExplicitUndoOperation> currentUndoOperation() const override { return storedUndo; }
+
     std::string message = "Done.";
     std::exception_ptr error;
     std::function<void()> duringVisit;

@@ -52,6 +52,31 @@ public:
         return answer("resize " + name(direction), c);
     }
 
+    // WorkArea resize sessions: the begin answers `memento`, a step answers
+    // `preview` (its configuration the one passed in unless set), the finish
+    // answers `message`; each remembers what it was handed.
+    ExplicitWorkAreaResizeMemento explicitBeginWorkAreaResize(const std::string& nativeSpaceID, std::int64_t workAreaID, const Capability& c) override {
+        answer("beginResize " + nativeSpaceID + " " + std::to_string(workAreaID), c);
+        return memento;
+    }
+    WorkAreaResizePreview explicitEditWorkArea(const WorkAreaEditAction&, const DesktopWorkAreaConfiguration& configuration,
+                                               const ExplicitWorkAreaResizeMemento& given, const Capability& c) override {
+        answer("editWorkArea", c);
+        return step(configuration, given);
+    }
+    WorkAreaResizePreview explicitUpdateWorkAreaResize(WorkAreaFocusDirection direction, double, WorkAreaResizeAdjustment,
+                                                       const DesktopWorkAreaConfiguration& configuration, const ExplicitWorkAreaResizeMemento& given,
+                                                       const Capability& c) override {
+        answer("updateResize " + name(direction), c);
+        return step(configuration, given);
+    }
+    std::string explicitFinishWorkAreaResize(bool commit, const DesktopWorkAreaConfiguration& configuration, const ExplicitWorkAreaResizeMemento& given,
+                                             const Capability& c) override {
+        handedConfiguration = configuration;
+        handedMemento = given;
+        return answer(commit ? "commitResize" : "cancelResize", c);
+    }
+
     std::vector<std::string> operations() const {
         std::vector<std::string> names;
         for (const Call& call : calls) names.push_back(call.operation);
@@ -61,8 +86,20 @@ public:
     std::string message = "Done.";
     std::exception_ptr error;
     std::vector<Call> calls;
+    ExplicitWorkAreaResizeMemento memento;
+    std::optional<WorkAreaResizePreview> preview;
+    std::optional<DesktopWorkAreaConfiguration> handedConfiguration;
+    std::optional<ExplicitWorkAreaResizeMemento> handedMemento;
 
 private:
+    WorkAreaResizePreview step(const DesktopWorkAreaConfiguration& configuration, const ExplicitWorkAreaResizeMemento& given) {
+        handedConfiguration = configuration;
+        handedMemento = given;
+        WorkAreaResizePreview answered = preview.value_or(WorkAreaResizePreview{});
+        if (!preview) answered.configuration = configuration;
+        return answered;
+    }
+
     static std::string name(WorkAreaFocusDirection direction) {
         switch (direction) {
             case WorkAreaFocusDirection::left: return "left";

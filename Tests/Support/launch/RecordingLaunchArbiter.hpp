@@ -20,6 +20,10 @@ public:
         ++destinationClears;
         if (onClear) onClear();
     }
+    void beginUserAuthoredFocus() override {
+        ++userAuthoredFocusBegins;
+        if (onClear) onClear();
+    }
     std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext&,
                                                                const std::optional<ProcessInstanceIdentity>& processIdentity, double now,
                                                                double maximumSessionAge) override {
@@ -38,6 +42,7 @@ public:
     };
 
     int destinationClears = 0;
+    int userAuthoredFocusBegins = 0;
     std::function<void()> onClear;
     std::optional<WorkAreaLaunchDestination> destination;
     bool destinationIsCurrent = true;

@@ -1,0 +1,138 @@
+// Apply layout: every managed window of the active Desktop back into its
+// WorkArea's frame, unassigned windows that already sit in a WorkArea taken
+// in, a Desktop without a model initialised from the windows on screen.
+// The windows move first, as an effect the closure arbiter authorises; the
+// resulting model is then committed as one change. Any failure puts the
+// model back and, where frames were written, the frames while their
+// compensation is still authorised.
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutTransactionError.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+
+namespace corvane {
+
+namespace {
+
+std::string applyLayoutMessage(const DesktopProfile& profile, const std::optional<int>& importedCount, int promotedCount,
+                               const LayoutApplicationReport& report) {
+    const std::string recovered =
+        promotedCount >= 1 ? " Recovered " + std::to_string(promotedCount) + " previously unassigned window(s)." : std::string();
+    const std::string number = std::to_string(profile.id());
+    const std::string applied = importedCount ? "Initialized Desktop " + number + " with " + std::to_string(*importedCount) +
+                                                    " visible window(s)." + recovered + " Layout applied."
+                                              : "Layout applied for Desktop " + number + "." + recovered;
+    return applied + LayoutManager::layoutWarning(report).value_or("");
+}
+
+}  // namespace
+
+std::string LayoutManagerExplicitModel::explicitApplyLayout(const Capability& capability) {
+    LayoutManager& layout = manager();
+    layout.ensureManagementActive();
+    requireCurrentCapability(capability);
+    return layout.collaborators_.runtime->queue()->syncResult([&] { return applyLayoutOnModelQueue(capability); });
+}
+
+std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability& capability) {
+    LayoutManager& layout = manager();
+    const auto& components = layout.collaborators_.runtime->components();
+    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
+
+    const auto selected = layout.spaceSnapshot().selectedSpace;
+    if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
+    const std::shared_ptr<DesktopProfile> profile = components.profileStore->profile(*selected);
+    std::optional<ExplicitUndoOperation> undo;
+    if (profile->isInitialized()) undo = layout.captureUndoSnapshot(kArrangeWindowsUndoName, {profile}, {});
+    const WorkspaceStateStore::Snapshot before = stateStore.snapshot(*profile);
+    const WorkspaceProfileRevision sourceRevision = profile->revision();
+    const auto effectLease = arbitration.issueExplicitEffectLease(capability.closureIntent, {profile->nativeSpaceID()});
+    if (!effectLease) throw DesktopProfileError::focusTransitionSuperseded();
+
+    std::optional<WindowClosureExplicitCompensationLease> compensation;
+    bool effectAttempted = false;
+    CapturedWindowFrames frames;
+    try {
+        const std::optional<int> imported = layout.initializeProfileIfNeeded(profile, std::nullopt, {}, /*publishModel=*/false, capability, std::nullopt, std::nullopt);
+        const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+        components.windowIdentityReconciler->reconcileTrackedWindows(
+            profile, /*publishesRevision=*/false, [&](const std::shared_ptr<ManagedWindow>& window) { layout.captureCurrentWindowIDIfNeeded(window, profile.get()); });
+        const int promoted = layout.promoteVisibleUnassignedWindowsSpatially(profile, snapshots);
+
+        const auto windows = profile->allWindows();
+        std::set<Uuid> trackingIDs;
+        for (const auto& window : windows) trackingIDs.insert(window->trackingID());
+        frames = layout.collaborators_.transactionExecutor.captureFrames(windows);
+        if (frames.size() != trackingIDs.size()) throw LayoutTransactionError::incompleteFrameSnapshot();
+
+        effectAttempted = true;
+        const LayoutApplier::EffectRunner runWrite = [](const std::function<void()>& write) { write(); };
+        const auto report = layout.collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+            return arbitration.performExplicitEffectIfAuthorized<LayoutApplicationReport>(
+                *effectLease, compensation, WindowClosureExplicitEffectOperation<LayoutApplicationReport>([&] {
+                    return layout.applyAllWorkAreasTransactionally(profile, frames, LayoutManager::LayoutApplicationIntent::explicitIntent, runWrite);
+                }));
+        });
+        if (!report) throw DesktopProfileError::focusTransitionSuperseded();
+
+        // The windows stay where the effect put them; the model change is
+        // made again below as one commit.
+        const WorkspaceStateStore::Snapshot after = stateStore.snapshot(*profile);
+        stateStore.restore(before, *profile);
+
+        const auto stillAuthorised = [&] { return capabilityIsCurrent(capability) && arbitration.isCurrent(*effectLease); };
+        if (!stillAuthorised()) throw DesktopProfileError::focusTransitionSuperseded();
+        const ModelCommitRequest request{.profileID = profile->nativeSpaceID(),
+                                         .affectedProfileIDs = {profile->nativeSpaceID()},
+                                         .sourceProfileRevision = sourceRevision,
+                                         .operationGeneration = capability.workspaceOperation.generation,
+                                         .expectedKnownIntentRevision = capability.closureIntent.knownIntentRevision,
+                                         .explicitIntentAuthority = capability.closureIntent,
+                                         .retirementNativeIdentities = {}};
+        const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
+            request, WorkspaceAutomaticCommitOperation<std::monostate>(
+                         stillAuthorised, [&] { return profile->revision() == sourceRevision && layout.explicitOperationIsCurrent(capability); },
+                         [&] {
+                             stateStore.commitPreparedProfileMutation(after, profile);
+                             auto baseline = layout.committedFocusBaseline(*profile);
+                             const bool clear = !baseline.has_value();
+                             return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, profile->revision(), std::move(baseline), clear};
+                         },
+                         [&] {
+                             stateStore.restore(before, *profile);
+                         }));
+        if (!committed) throw DesktopProfileError::focusTransitionSuperseded();
+
+        layout.scheduleLayoutStabilization(*profile);
+        storeUndo(std::move(undo));
+        return applyLayoutMessage(*profile, imported, promoted, *report);
+    } catch (...) {
+        stateStore.restore(before, *profile);
+        layout.resynchronizeCanonicalRecordsIgnoringErrors();
+        if (effectAttempted && compensation) {
+            try {
+                layout.collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
+                    return arbitration.performExplicitCompensationIfAuthorized<bool>(*compensation, WindowClosureExplicitEffectOperation<bool>([&] {
+                        layout.restoreFrames(frames, "explicit layout rollback", {});
+                        return true;
+                    }));
+                });
+            } catch (const std::exception&) {
+            }
+            // Also when the compensation did not run: the frames then stay
+            // moved while the model went back, and an update reconciles them.
+            layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        }
+        throw;
+    }
+}
+
+}  // namespace corvane

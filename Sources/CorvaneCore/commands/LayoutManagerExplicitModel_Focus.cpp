@@ -1,0 +1,151 @@
+// The user's focus commands: cycling a WorkArea's stack, focusing a
+// WorkArea, and focusing or moving to the neighbouring WorkArea. Each wraps
+// its work in one focus transition of its own, so its focus effects belong
+// to this command and are superseded by the next one. The focus executor and
+// WorkArea navigation do the focusing and moving.
+
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+WorkspaceFocusExecutor& LayoutManagerExplicitModel::focusExecutor(const std::string& command) const {
+    if (!services_.focusExecutor) throw std::runtime_error(command + " is not available in this build.");
+    return *services_.focusExecutor;
+}
+
+DirectionalWorkAreaCommands& LayoutManagerExplicitModel::navigation(const std::string& command) const {
+    if (!services_.navigation) throw std::runtime_error(command + " is not available in this build.");
+    return *services_.navigation;
+}
+
+void LayoutManagerExplicitModel::adoptPendingFocusedEnrollment(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transition,
+                                                               const Capability& capability) const {
+    if (services_.pendingEnrollment) services_.pendingEnrollment->adoptPendingFocusedEnrollmentBeforeExplicitFocus(profile, transition, capability);
+}
+
+void LayoutManagerExplicitModel::publishLaunchDestination(const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID,
+                                                          const std::shared_ptr<ManagedWindow>& preFocusWindow,
+                                                          const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow) const {
+    if (services_.launchDestinations) services_.launchDestinations->publishActiveWorkAreaLaunchDestination(profile, workAreaID, preFocusWindow, verifiedFocusedWindow);
+}
+
+std::string LayoutManagerExplicitModel::inFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& destinationDescriptor,
+                                                          const std::function<std::string(FocusTransitionID)>& work) {
+    LayoutManager& layout = manager();
+    const FocusTransitionID transition = layout.beginFocusTransition(cause, std::nullopt, destinationDescriptor, std::nullopt).id;
+    struct FinishingTransition {
+        LayoutManager& layout;
+        FocusTransitionID id;
+        ~FinishingTransition() { layout.finishFocusTransition(id); }
+    } finishing{layout, transition};
+    return layout.collaborators_.runtime->queue()->syncResult([&] { return work(transition); });
+}
+
+std::string LayoutManagerExplicitModel::cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<std::string>& nativeSpaceID,
+                                                   const Capability& capability) {
+    LayoutManager& layout = manager();
+    WorkspaceFocusExecutor& executor = focusExecutor("focusing the next window");
+    // With a key, the named Desktop's availability is checked instead.
+    if (!nativeSpaceID) layout.ensureManagementActive();
+    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    return inFocusTransition(FocusTransitionCause::workAreaSelection, nativeSpaceID, [&](FocusTransitionID transition) {
+        const CommandTarget target = explicitCommandTargetProfile(nativeSpaceID, capability);
+        if (target.lease && services_.visibleProfileFocusTransactions) services_.visibleProfileFocusTransactions->set(transition, *target.lease);
+        adoptPendingFocusedEnrollment(target.profile, transition, capability);
+        const WorkspaceFocusExecutionResult result =
+            executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability));
+        if (result.verifiedFocusedWindow) publishLaunchDestination(target.profile, workAreaID, nullptr, result.verifiedFocusedWindow);
+        return result.message;
+    });
+}
+
+std::string LayoutManagerExplicitModel::explicitFocusNext(std::int64_t workAreaID, const std::optional<std::string>& nativeSpaceID,
+                                                          const Capability& capability) {
+    return cycleFocus(workAreaID, StackCycleDirection::next, nativeSpaceID, capability);
+}
+
+std::string LayoutManagerExplicitModel::explicitFocusPrevious(std::int64_t workAreaID, const std::optional<std::string>& nativeSpaceID,
+                                                              const Capability& capability) {
+    return cycleFocus(workAreaID, StackCycleDirection::previous, nativeSpaceID, capability);
+}
+
+std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(StackCycleDirection direction, const Capability& capability) {
+    LayoutManager& layout = manager();
+    WorkspaceFocusExecutor& executor = focusExecutor("cycling focus in the active WorkArea");
+    layout.ensureManagementActive();
+    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
+        const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
+        adoptPendingFocusedEnrollment(profile, transition, capability);
+        const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+        std::int64_t workAreaID = profile->activeLayer()->selectedWorkAreaID();
+        // An empty selected WorkArea is cycled itself (the executor says it
+        // has nothing to show); otherwise the one holding the focused window.
+        if (!layout.selectedWorkAreaIsEmpty(*profile, snapshots)) {
+            if (const auto location = layout.observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
+        }
+        const WorkspaceFocusExecutionResult result =
+            executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability));
+        if (result.verifiedFocusedWindow) publishLaunchDestination(profile, workAreaID, nullptr, result.verifiedFocusedWindow);
+        return result.message;
+    });
+}
+
+std::string LayoutManagerExplicitModel::explicitFocusActive(std::int64_t workAreaID, const Capability& capability) {
+    LayoutManager& layout = manager();
+    WorkspaceFocusExecutor& executor = focusExecutor("focusing a WorkArea");
+    layout.ensureManagementActive();
+    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    return inFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, [&](FocusTransitionID transition) {
+        const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
+        adoptPendingFocusedEnrollment(profile, transition, capability);
+        std::shared_ptr<ManagedWindow> preFocusWindow;
+        try {
+            preFocusWindow = layout.collaborators_.accessibility.focusedWindow();
+        } catch (const std::exception&) {
+            // An unreadable focus counts as none.
+        }
+        const WorkspaceFocusExecutionResult result = executor.focusActive(workAreaID, profile, transition, WindowFocusRestoration::onApplicationActivation,
+                                                                          FocusTransitionOwnerMode::explicitOperation(capability));
+        publishLaunchDestination(profile, workAreaID, preFocusWindow, result.verifiedFocusedWindow);
+        return result.message;
+    });
+}
+
+std::string LayoutManagerExplicitModel::explicitFocusWorkArea(WorkAreaFocusDirection direction, const Capability& capability) {
+    LayoutManager& layout = manager();
+    DirectionalWorkAreaCommands& commands = navigation("focusing a neighbouring WorkArea");
+    layout.ensureManagementActive();
+    // Read before the reset: the navigation still honours a launch that was pending.
+    const auto previousLaunchDestination = layout.collaborators_.launchArbiter->currentDestination();
+    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    return inFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, [&](FocusTransitionID transition) {
+        return commands.directionalFocusWorkArea(direction, transition, capability, previousLaunchDestination);
+    });
+}
+
+std::string LayoutManagerExplicitModel::explicitAssignFocusedWindow(WorkAreaFocusDirection direction, const Capability& capability) {
+    LayoutManager& layout = manager();
+    DirectionalWorkAreaCommands& commands = navigation("moving the focused window");
+    layout.ensureManagementActive();
+    // Moving a window leaves the launch state alone.
+    return inFocusTransition(FocusTransitionCause::directionalWindowMove, std::nullopt, [&](FocusTransitionID transition) {
+        DirectionalWindowAssignmentResult result = commands.directionalAssignFocusedWindow(direction, transition, capability);
+        // Without a record the slot keeps the earlier step.
+        if (result.undo) storeUndo(std::move(result.undo));
+        return result.message;
+    });
+}
+
+}  // namespace corvane

@@ -1,0 +1,206 @@
+// WorkArea resizing on the model side: one keyboard step committed at once,
+// and a resize session's start (what the Desktop looks like now), preview
+// steps (nothing on screen moves) and its end, which commits the previewed
+// WorkAreas as one undoable step or gives the undo slot back its content.
+
+#include <algorithm>
+
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutTransactionError.hpp"
+#include "CorvaneCore/layout/WorkAreaResizeError.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagementPausedError.hpp"
+#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kResizeDoesNotFitNotice = "Resize cancelled because a window doesn't fit one of the resized WorkAreas.";
+
+std::string resizeDirectionName(WorkAreaFocusDirection direction) {
+    switch (direction) {
+        case WorkAreaFocusDirection::left: return "left";
+        case WorkAreaFocusDirection::right: return "right";
+        case WorkAreaFocusDirection::up: return "up";
+        case WorkAreaFocusDirection::down: return "down";
+    }
+    return "left";
+}
+
+std::string resizeStepMessage(WorkAreaResizeAdjustment adjustment, std::int64_t workAreaID, WorkAreaFocusDirection direction) {
+    return std::string(adjustment == WorkAreaResizeAdjustment::expand ? "Expanded" : "Contracted") + " WorkArea " + std::to_string(workAreaID) + " " +
+           resizeDirectionName(direction) + ".";
+}
+
+// The one current Space that shows the stored Desktop, or none when none
+// or several of them carry its key.
+std::optional<NativeSpaceInfo> resizeShownSpace(const NativeSpaceSnapshot& snapshot, const DesktopProfile& profile) {
+    const auto shown = std::find_if(snapshot.currentSpaces.begin(), snapshot.currentSpaces.end(), [&](const NativeSpaceInfo& space) {
+        return space.key() == profile.nativeSpaceID() && space.uuid == profile.nativeSpaceUUID() && space.displayIdentifier == profile.displayIdentifier();
+    });
+    const auto withKey = std::count_if(snapshot.currentSpaces.begin(), snapshot.currentSpaces.end(),
+                                       [&](const NativeSpaceInfo& space) { return space.key() == profile.nativeSpaceID(); });
+    if (shown == snapshot.currentSpaces.end() || withKey != 1) return std::nullopt;
+    return *shown;
+}
+
+}  // namespace
+
+std::string LayoutManagerExplicitModel::explicitResizeWorkArea(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment,
+                                                               const Capability& capability) {
+    LayoutManager& layout = manager();
+    layout.ensureManagementActive();
+    layout.collaborators_.launchArbiter->clearDestination();
+    return layout.collaborators_.runtime->queue()->syncResult([&] { return resizeWorkAreaOnModelQueue(direction, adjustment, capability); });
+}
+
+std::string LayoutManagerExplicitModel::resizeWorkAreaOnModelQueue(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment,
+                                                                   const Capability& capability) {
+    LayoutManager& layout = manager();
+    const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
+    const DesktopWorkAreaConfiguration configuration = profile->activeLayer()->desktopConfiguration();
+    const DesktopWorkAreaConfiguration resized =
+        WorkAreaResizePlanner::resize(configuration, profile->activeLayer()->selectedWorkAreaID(), direction, adjustment, kKeyboardResizeStep);
+    auto undo = layout.captureUndoSnapshot(kResizeWorkAreaUndoName, {profile}, {});
+    const LayoutApplicationReport report = layout.setGeometryTransitionTransactionally(profile->planGeometryTransition(resized), profile, capability,
+                                                                                      /*requiresCompleteApplication=*/true, std::nullopt);
+    layout.scheduleLayoutStabilization(*profile);
+    storeUndo(std::move(undo));
+    return resizeStepMessage(adjustment, profile->activeLayer()->selectedWorkAreaID(), direction) + LayoutManager::layoutWarning(report).value_or("");
+}
+
+ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::explicitBeginWorkAreaResize(const std::string& nativeSpaceID, std::int64_t activeWorkAreaID,
+                                                                                      const Capability&) {
+    LayoutManager& layout = manager();
+    layout.collaborators_.launchArbiter->clearDestination();
+    return layout.collaborators_.runtime->queue()->syncResult([&] { return beginWorkAreaResizeOnModelQueue(nativeSpaceID, activeWorkAreaID); });
+}
+
+ExplicitWorkAreaResizeMemento LayoutManagerExplicitModel::beginWorkAreaResizeOnModelQueue(const std::string& nativeSpaceID, std::int64_t activeWorkAreaID) {
+    LayoutManager& layout = manager();
+    const auto profile = layout.loadedProfileOrDesktopChanged(nativeSpaceID);
+    const auto space = resizeShownSpace(layout.spaceSnapshot(), *profile);
+    if (!space) throw CommandPaletteSessionError::desktopChanged();
+    layout.ensureManagementAvailable(*space);
+    if (profile->activeLayer()->selectedWorkAreaID() != activeWorkAreaID) throw CommandPaletteSessionError::activeWorkAreaChanged();
+    auto lease = layout.captureExplicitUndoTransactionLease({{profile->nativeSpaceID(), profile}});
+    if (!lease) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+    const auto geometry = layout.collaborators_.runtime->components().displayGeometryProvider->geometry(profile->displayIdentifier());
+
+    ExplicitWorkAreaResizeMemento memento;
+    memento.nativeSpaceID = profile->nativeSpaceID();
+    memento.activeWorkAreaID = activeWorkAreaID;
+    memento.appKitVisibleFrame = geometry ? geometry->appKitVisibleFrame : Rect{};
+    memento.windowGap = windowGap();
+    memento.originalLayoutState = profile->activeLayer()->captureLayoutState(profile->focusedWindowTrackingID());
+    memento.resizeUndo = layout.captureUndoSnapshot(kResizeWorkAreaUndoName, {profile}, {});
+    memento.previousUndo = gate().currentUndoOperation();
+    memento.targetLease = std::move(*lease);
+    return memento;
+}
+
+WorkAreaResizePreview LayoutManagerExplicitModel::explicitEditWorkArea(const WorkAreaEditAction& action, const DesktopWorkAreaConfiguration& configuration,
+                                                                       const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
+    return manager().explicitEditWorkArea(action, configuration, memento, capability);
+}
+
+WorkAreaResizePreview LayoutManagerExplicitModel::explicitUpdateWorkAreaResize(WorkAreaFocusDirection direction, double step,
+                                                                               WorkAreaResizeAdjustment adjustment,
+                                                                               const DesktopWorkAreaConfiguration& previewConfiguration,
+                                                                               const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
+    LayoutManager& layout = manager();
+    return layout.collaborators_.runtime->queue()->syncResult([&] {
+        requireCurrentCapability(capability);
+        const auto profile = layout.loadedProfileOrDesktopChanged(memento.nativeSpaceID);
+        const ExplicitUndoTransactionLease& lease = memento.targetLease;
+        const auto entry = lease.profiles.find(profile->nativeSpaceID());
+        if (entry == lease.profiles.end() || lease.spaceGeneration != layout.collaborators_.desktopShortcutAuthority->generation() ||
+            lease.geometryGeneration != layout.collaborators_.geometryGate.systemLayoutGeneration()) {
+            throw CommandPaletteSessionError::desktopChanged();
+        }
+        const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
+        if (std::count(snapshot.currentSpaces.begin(), snapshot.currentSpaces.end(), entry->second.space) != 1) throw CommandPaletteSessionError::desktopChanged();
+        layout.ensureManagementAvailable(entry->second.space);
+        if (!memento.editingLayout && profile->activeLayer()->selectedWorkAreaID() != memento.activeWorkAreaID) {
+            throw CommandPaletteSessionError::activeWorkAreaChanged();
+        }
+
+        // An edit that selected another WorkArea resizes that one, and the
+        // message names it.
+        const std::int64_t target = memento.editWorkAreaID.value_or(memento.activeWorkAreaID);
+        const DesktopWorkAreaConfiguration resized = WorkAreaResizePlanner::resize(previewConfiguration, target, direction, adjustment, step);
+        const WorkAreaMap workAreas = resized.workAreaMap();
+        const auto found = workAreas.find(target);
+        if (found == workAreas.end()) throw WorkAreaResizeError::unknownWorkArea();
+        WorkAreaResizePreview preview;
+        preview.configuration = resized;
+        preview.activeWorkAreaFrame = LayoutApplier::appKitFrameForWorkArea(*found->second, memento.appKitVisibleFrame, memento.windowGap);
+        preview.referenceFrame = memento.appKitVisibleFrame;
+        preview.availableAdjustments = WorkAreaResizePlanner::availableAdjustments(resized, target);
+        preview.message = resizeStepMessage(adjustment, target, direction);
+        return preview;
+    });
+}
+
+std::string LayoutManagerExplicitModel::explicitFinishWorkAreaResize(bool commit, const DesktopWorkAreaConfiguration& previewConfiguration,
+                                                                     const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
+    return manager().collaborators_.runtime->queue()->syncResult(
+        [&] { return finishWorkAreaResizeOnModelQueue(commit, previewConfiguration, memento, capability); });
+}
+
+std::string LayoutManagerExplicitModel::finishWorkAreaResizeOnModelQueue(bool commit, const DesktopWorkAreaConfiguration& previewConfiguration,
+                                                                         const ExplicitWorkAreaResizeMemento& memento, const Capability& capability) {
+    LayoutManager& layout = manager();
+    requireCurrentCapability(capability);
+    const auto profile = layout.loadedProfileOrDesktopChanged(memento.nativeSpaceID);
+    if (commit && !layout.explicitUndoCaptureLeaseIsCurrent(memento.targetLease)) {
+        if (layout.isManagementPaused()) throw ManagementPausedError::paused();
+        throw CommandPaletteSessionError::desktopChanged();
+    }
+    if (!memento.editingLayout && profile->activeLayer()->selectedWorkAreaID() != memento.activeWorkAreaID) {
+        throw CommandPaletteSessionError::activeWorkAreaChanged();
+    }
+    const DesktopWorkAreaConfiguration original = memento.originalLayoutState.desktopConfiguration();
+    const bool unchanged = original.primaryWorkAreaID == previewConfiguration.primaryWorkAreaID && original.workAreas == previewConfiguration.workAreas &&
+                           original.sourcePresetID == previewConfiguration.sourcePresetID;
+    if (!commit) {
+        storeUndo(memento.previousUndo);
+        return "Cancelled WorkArea resize.";
+    }
+    if (unchanged) {
+        storeUndo(memento.previousUndo);
+        return "WorkArea resize unchanged.";
+    }
+
+    // Planned on a scratch copy, so the real Desktop changes only through
+    // the transaction below.
+    const auto scratch =
+        DesktopProfile::make(profile->id(), profile->nativeSpaceID(), profile->nativeSpaceUUID(), profile->displayIdentifier(), profile->collaborators());
+    scratch->restoreLayoutState(memento.previewLayoutState.value_or(profile->activeLayer()->captureLayoutState(profile->focusedWindowTrackingID())));
+    const DesktopProfile::LayoutState planned = scratch->planGeometryTransition(previewConfiguration);
+    try {
+        layout.setGeometryTransitionTransactionally(planned, profile, capability, /*requiresCompleteApplication=*/true, memento.targetLease);
+    } catch (const LayoutTransactionError& error) {
+        if (error.code() == LayoutTransactionError::Code::incompleteWindowApplication) {
+            const auto& workAreas = profile->activeLayer()->workAreas();
+            if (const auto active = workAreas.find(memento.activeWorkAreaID); active != workAreas.end()) {
+                layout.publishWorkspaceNotice(kResizeDoesNotFitNotice, *active->second, *profile);
+            }
+        }
+        throw;
+    }
+    storeUndo(memento.resizeUndo);
+    layout.scheduleLayoutStabilization(*profile);
+    return "Committed WorkArea resize.";
+}
+
+}  // namespace corvane

@@ -1,0 +1,59 @@
+// Visiting the active Desktop after the user arrived on it: its model is
+// built when it has none (its frames then applied again), then focus goes
+// to the window the system already focused there, or to the Desktop's
+// preferred WorkArea. Runs inside the caller's focus transition and gives
+// way to a newer one.
+
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/desktops/PendingVisibleSpaceTransfers.hpp"
+#include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
+#include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile(const std::optional<ExternalActivationIntent>& externalIntent,
+                                                                                 FocusTransitionID transactionID, const Capability& capability) {
+    LayoutManager& layout = manager();
+    return layout.collaborators_.runtime->queue()->syncResult([&] {
+        layout.requireCurrentFocusTransition(transactionID);
+        const auto selected = layout.spaceSnapshot().selectedSpace;
+        if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
+        const auto profile = layout.collaborators_.runtime->components().profileStore->profile(*selected);
+        layout.focusTransitions().coordinator().advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);
+        if (!externalIntent && services_.spaceTransfers && services_.spaceTransfers->hasPendingVisibleSpaceTransfer(*profile)) {
+            // The visit gives way to the discovery of that transfer.
+            layout.collaborators_.log.trace("space.visit.transfer-deferred", transactionID.traceText(), {{"profileID", profile->nativeSpaceID()}},
+                                            layout.collaborators_.log.desktop());
+            throw DesktopProfileError::focusTransitionSuperseded();
+        }
+        const std::optional<int> initialized =
+            layout.initializeProfileIfNeeded(profile, transactionID, {}, /*publishModel=*/true, capability, std::nullopt, std::nullopt);
+        std::string prefix;
+        if (initialized) {
+            const LayoutApplicationReport report = layout.refreshVisibleLayoutOnVisitTransactionally(profile, transactionID, capability);
+            prefix = "Initialized Desktop " + std::to_string(profile->id()) + " with " + std::to_string(*initialized) + " visible window(s)." +
+                     LayoutManager::layoutWarning(report).value_or("");
+        }
+        const FocusTransitionOwnerMode owner = FocusTransitionOwnerMode::explicitOperation(capability);
+        std::optional<std::string> adopted;
+        if (const auto adoption = layout.spaceChangeServices().focusAdoption) {
+            adopted = adoption->adoptObservedFocusOnVisit(profile, externalIntent, transactionID, WindowFocusRestoration::desktopVisit, owner);
+        }
+        const std::string number = std::to_string(profile->id());
+        if (adopted) {
+            layout.scheduleLayoutStabilization(*profile);
+            return DesktopVisitResult{initialized ? prefix + " External focus adopted. " + *adopted : "Visited Desktop " + number + "; external focus adopted. " + *adopted,
+                                      true};
+        }
+        if (!services_.visitFocus) throw std::runtime_error("focusing the visited Desktop is not available in this build.");
+        const std::string focused = services_.visitFocus->focusPreferredWorkAreaOnVisit(profile, transactionID, owner);
+        layout.scheduleLayoutStabilization(*profile);
+        return DesktopVisitResult{initialized ? prefix + " " + focused : "Visited Desktop " + number + "; saved fronts restored. " + focused, false};
+    });
+}
+
+}  // namespace corvane

@@ -1,0 +1,25 @@
+#pragma once
+
+// The focus model's step before an explicit focus command: a newly focused
+// window whose automatic enrollment is still pending is committed into its
+// destination WorkArea first, so the command acts on the model the user sees.
+
+#include <memory>
+
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+
+namespace corvane {
+
+class DesktopProfile;
+
+class PendingFocusedEnrollmentAdoption {
+public:
+    virtual ~PendingFocusedEnrollmentAdoption() = default;
+
+    // On the model queue; throws its own errors.
+    virtual void adoptPendingFocusedEnrollmentBeforeExplicitFocus(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                                                 const ExplicitWorkspaceOperationCapability& capability) = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,37 @@
+#pragma once
+
+// WorkArea navigation's commands: focusing the nearest WorkArea in a
+// direction among the visible WorkAreas of every display, moving the
+// focused window there, and moving a dragged stack-bar window into the
+// WorkArea it was dropped on.
+
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/commands/DirectionalWindowAssignmentResult.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
+
+namespace corvane {
+
+class DirectionalWorkAreaCommands {
+public:
+    virtual ~DirectionalWorkAreaCommands() = default;
+
+    // On the model queue. Its message; fails with a text beginning "No
+    // visible WorkArea" when none lies in that direction.
+    virtual std::string directionalFocusWorkArea(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
+                                                 const ExplicitWorkspaceOperationCapability& capability,
+                                                 const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) = 0;
+    virtual DirectionalWindowAssignmentResult directionalAssignFocusedWindow(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
+                                                                             const ExplicitWorkspaceOperationCapability& capability) = 0;
+    // Fails with "HUD drag destination or window changed", "dragged HUD
+    // window changed before transfer" or "dragged HUD window could not be focused".
+    virtual DirectionalWindowAssignmentResult moveStackHUDItemAcrossVisibleWorkAreas(const StackHUDMoveRequest& request, FocusTransitionID transactionID,
+                                                                                     const ExplicitWorkspaceOperationCapability& capability) = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,23 @@
+#pragma once
+
+// One chip of the stack bar: the window it stands for and what it shows.
+
+#include <cstdint>
+#include <string>
+
+#include "CorvaneCore/shell/Uuid.hpp"
+
+namespace corvane {
+
+struct StackHUDItem {
+    Uuid trackingID{};
+    std::int32_t pid = 0;
+    std::string bundleIdentifier;
+    std::string appName;
+    std::string title;
+    bool isActive = false;
+
+    friend bool operator==(const StackHUDItem&, const StackHUDItem&) = default;
+};
+
+}  // namespace corvane

@@ -1,0 +1,21 @@
+#pragma once
+
+// Counts the adoptions asked for before explicit focus commands.
+
+#include <functional>
+
+#include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
+
+namespace corvane::testing {
+
+class RecordingPendingFocusedEnrollmentAdoption final : public PendingFocusedEnrollmentAdoption {
+public:
+    void adoptPendingFocusedEnrollmentBeforeExplicitFocus(const std::shared_ptr<DesktopProfile>&, FocusTransitionID,
+                                                         const ExplicitWorkspaceOperationCapability&) override {
+        ++adoptions;
+    }
+
+    int adoptions = 0;
+};
+
+}  // namespace corvane::testing
