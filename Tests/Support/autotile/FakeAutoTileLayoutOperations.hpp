@@ -20,7 +20,7 @@ namespace corvane::testing {
 
 class FakeAutoTileLayoutOperations final : public AutoTileLayoutOperations {
 public:
-    explicit FakeAutoTileLayoutOperations(Runtime& runtime) : modelQueue_(runtime.makeSerialQueue("corvane.layout")) {}
+    explicit FakeAutoTileLayoutOperations(Runtime& runtime) : runtime_(runtime), modelQueue_(runtime.makeSerialQueue("corvane.layout")) {}
 
     EffectiveManagementAvailability effectiveManagementAvailability() override { return availability; }
     std::optional<std::string> refreshActivePlaceholderVisibilityToken() override {
@@ -34,6 +34,7 @@ public:
     bool shouldDeferAutomaticUpdates() override { return defersUpdates; }
     std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event) override {
         updates.push_back(event);
+        updateUptimes.push_back(runtime_.uptime());
         if (updateError) std::rethrow_exception(updateError);
         return updateMessage;
     }
@@ -54,7 +55,7 @@ public:
     void captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
                                                IntentCompletion completion) override {
         note("captureIntent " + std::string(caseName(event.kind)));
-        modelQueue_->async([this, event, expectedSpaceGeneration, completion = std::move(completion)] {
+        auto capture = [this, event, expectedSpaceGeneration, completion = std::move(completion)] {
             if (expectedSpaceGeneration != spaceGeneration || !recordsIntents) {
                 completion(std::nullopt);
                 return;
@@ -66,7 +67,16 @@ public:
             intent.triggerKind = event.kind;
             liveIntents.push_back(intent.id);
             completion(intent);
-        });
+        };
+        if (holdsIntents) {
+            heldIntents.push_back(std::move(capture));
+        } else {
+            modelQueue_->async(std::move(capture));
+        }
+    }
+    // Records the held intents now, on the model queue.
+    void releaseIntents() {
+        for (auto& capture : std::exchange(heldIntents, {})) modelQueue_->async(std::move(capture));
     }
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint&) override {
         note("rebaseFocusedWindowCreationIntent");
@@ -122,11 +132,16 @@ public:
     FakeAutomaticWorkspaceModel model;
     RandomUuidGenerator intentIDs;
 
+    bool holdsIntents = false;
+    std::vector<std::function<void()>> heldIntents;
+
     std::vector<WorkspaceEvent> updates;
+    std::vector<double> updateUptimes;
     std::vector<Uuid> liveIntents;
     std::vector<std::string> calls;
 
 private:
+    Runtime& runtime_;
     std::shared_ptr<DispatchQueue> modelQueue_;
 };
 
