@@ -45,6 +45,7 @@ class LayoutManagerFocusModel;
 class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
 class IdleLaunchArbiter;
+class AutoTileController;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LogicalWorkAreaFocusStore;
@@ -153,6 +154,8 @@ public:
         std::shared_ptr<HotKeyStore> hotKeyStore;
         std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore;
         std::shared_ptr<GlobalHotKeyManager> hotKeyManager;
+        // Auto-tile: the controller built at step 14.
+        std::shared_ptr<AutoTileController> autoTile;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -196,6 +199,8 @@ private:
     // Global hot keys: built at step 14, registered at step 17.2.
     void buildHotKeys();
     void reconcileHotKeyRegistration();
+    // Auto-tile: built at step 14, before the management runtime that runs it.
+    void buildAutoTile();
 
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.
