@@ -97,7 +97,12 @@ std::string AutoTileController::startOnQueue() {
 
 std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
     const bool wasEnabled = state_.withLock([](State& state) { return std::exchange(state.enabled, false); });
-    if (!wasEnabled) return "Auto tile is already disabled.";
+    if (!wasEnabled) {
+        // A pause keeps the event source; a later full stop (the quit) must
+        // still remove it, or its observers and watchdog outlive the program.
+        if (!preservingObserverLifecycle) requestObserverLifecycleReconciliation();
+        return "Auto tile is already disabled.";
+    }
     layoutManager_->invalidateFastPath();
     layoutManager_->clearAllIntents();
     candidateScheduler_->stop();
@@ -126,6 +131,10 @@ void AutoTileController::requestObserverLifecycleReconciliation() {
     runtime_.mainQueue()->async([weakSelf, generation] {
         if (auto self = weakSelf.lock()) self->reconcileObserverLifecycle(generation);
     });
+}
+
+void AutoTileController::reconcileObserverLifecycleNow() {
+    reconcileObserverLifecycle(state_.withLock([](const State& state) { return state.observerLifecycleGeneration; }));
 }
 
 void AutoTileController::reconcileObserverLifecycle(std::uint64_t generation) {

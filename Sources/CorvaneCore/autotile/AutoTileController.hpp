@@ -162,6 +162,10 @@ public:
     std::string stop(bool preservingObserverLifecycle);
     bool isEnabled();
     void requestObserverLifecycleReconciliation();
+    // Main thread: brings the event source and observers in line with the
+    // newest request now, for a quit that ends the main loop before the
+    // requested task could run.
+    void reconcileObserverLifecycleNow();
     // Main thread.
     void accessibilityPermissionDidChange();
 

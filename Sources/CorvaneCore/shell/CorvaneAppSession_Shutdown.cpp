@@ -71,7 +71,10 @@ void CorvaneAppSession::shutDown() {
     c.layoutManager->persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
     c.layoutManager->shutdown();
     // Auto-tile: stopped on its queue, its event source removed.
-    if (c.autoTile) c.autoTile->stop(false);
+    if (c.autoTile) {
+        c.autoTile->stop(false);
+        c.autoTile->reconcileObserverLifecycleNow();
+    }
     // Global hot keys: nothing stays registered.
     c.hotKeyManager->shutdown();
     c.excludedWindows->stop();

@@ -170,3 +170,24 @@ TEST(AutoTileController, anUpdateErrorIsLoggedOncePerIntervalAndKeepsTheTickForc
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// A pause keeps the source; the quit's full stop that follows must still
+// remove it, or its observers outlive the program.
+TEST(AutoTileController, aFullStopAfterAPauseStillRemovesTheEventSource) {
+    AutoTileWorld world;
+    world.started();
+    world.run(0);
+    world.controller->stop(true);
+    EXPECT_EQ(world.controller->stop(false), "Auto tile is already disabled.");
+    world.controller->reconcileObserverLifecycleNow();
+    ASSERT_EQ(world.sources.made.size(), 1u);
+    EXPECT_EQ(world.sources.current()->stops, 1);
+    world.run(1);
+    EXPECT_EQ(world.sources.current()->stops, 1) << "the requested reconciliation finds nothing left to do";
+}
+
+}  // namespace
+}  // namespace corvane::testing
