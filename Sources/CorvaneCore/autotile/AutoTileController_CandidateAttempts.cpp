@@ -7,6 +7,13 @@ namespace corvane {
 namespace {
 constexpr const char* kAttemptEventDrivenStopped = "event-driven mode stopped";
 constexpr double kAttemptLaunchSessionAge = 3.0;
+
+// Adds an open wait behind a focus transition to the candidate's total.
+void closeFocusTransitionWait(AutoTileController::CandidateAttemptDiagnostics& diagnostics, double uptime) {
+    if (!diagnostics.focusTransitionBlockedSinceUptime) return;
+    diagnostics.focusTransitionBlockedDuration += std::max(0.0, uptime - *diagnostics.focusTransitionBlockedSinceUptime);
+    diagnostics.focusTransitionBlockedSinceUptime.reset();
+}
 }  // namespace
 
 void AutoTileController::runCandidateAttempt(const WindowCandidateScheduler::Attempt& attempt) {
@@ -74,10 +81,7 @@ void AutoTileController::handleCandidateResult(const WindowCandidateScheduler::A
         const double uptime = now();
         updateCandidateDiagnostics(attempt.id, [&](CandidateAttemptDiagnostics& diagnostics) {
             if (!diagnostics.firstEligibleUptime) diagnostics.firstEligibleUptime = uptime;
-            if (diagnostics.focusTransitionBlockedSinceUptime) {
-                diagnostics.focusTransitionBlockedDuration += std::max(0.0, uptime - *diagnostics.focusTransitionBlockedSinceUptime);
-                diagnostics.focusTransitionBlockedSinceUptime.reset();
-            }
+            closeFocusTransitionWait(diagnostics, uptime);
             diagnostics.pid = eligible->candidate.key.pid;
             diagnostics.windowID = eligible->candidate.key.windowID;
         });
@@ -89,10 +93,7 @@ void AutoTileController::handleCandidateResult(const WindowCandidateScheduler::A
             diagnostics.pid = committed->candidate.key.pid;
             diagnostics.windowID = committed->candidate.key.windowID;
             diagnostics.commitUptime = uptime;
-            if (diagnostics.focusTransitionBlockedSinceUptime) {
-                diagnostics.focusTransitionBlockedDuration += std::max(0.0, uptime - *diagnostics.focusTransitionBlockedSinceUptime);
-                diagnostics.focusTransitionBlockedSinceUptime.reset();
-            }
+            closeFocusTransitionWait(diagnostics, uptime);
         });
         // Launch handoff and held-back launch presentation join with launch
         // arbitration; until then every commit is presented as it is.
@@ -147,9 +148,8 @@ void AutoTileController::recordCandidateOutcome(const WindowCandidateScheduler::
         diagnostics.reason = reason;
         if (reason && *reason == "focusTransition") {
             if (!diagnostics.focusTransitionBlockedSinceUptime) diagnostics.focusTransitionBlockedSinceUptime = attempt.scheduledAtUptime;
-        } else if (diagnostics.focusTransitionBlockedSinceUptime) {
-            diagnostics.focusTransitionBlockedDuration += std::max(0.0, uptime - *diagnostics.focusTransitionBlockedSinceUptime);
-            diagnostics.focusTransitionBlockedSinceUptime.reset();
+        } else {
+            closeFocusTransitionWait(diagnostics, uptime);
         }
         diagnostics.attemptNumber = attempt.attemptNumber;
         diagnostics.attemptUptime = attempt.scheduledAtUptime;
