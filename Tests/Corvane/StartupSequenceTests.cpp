@@ -258,8 +258,13 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     EXPECT_TRUE(app.runtime().faults().empty());
 
     std::set<std::string> labels;
+    // The window event source reads Accessibility on the two concurrent
+    // queues it is designed around; every other queue is serial.
+    const std::set<std::string> concurrent{"corvane.ax-registration", "corvane.ax-window-enumeration"};
     for (const auto& queue : app.createdQueues()) {
-        EXPECT_EQ(queue.width, 1) << queue.label;
+        if (!concurrent.contains(queue.label)) {
+            EXPECT_EQ(queue.width, 1) << queue.label;
+        }
         EXPECT_TRUE(labels.insert(queue.label).second) << "two queues named " << queue.label;
     }
     EXPECT_TRUE(labels.contains("corvane.excluded-window-frames"));

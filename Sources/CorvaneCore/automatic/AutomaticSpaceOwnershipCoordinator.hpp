@@ -121,6 +121,11 @@ public:
 
     State state() const { return state_.snapshot(); }
 
+    // Auto-tile candidate claims: forgets what is remembered of one
+    // restricted candidate window (its observation, candidate and operation
+    // generation), when an attempt gives the window up or another takes it.
+    void forgetRestrictedCandidate(const AutomaticWindowKey& key);
+
 private:
     static void resetFastPath(State& state);
     static void resetRestricted(State& state);

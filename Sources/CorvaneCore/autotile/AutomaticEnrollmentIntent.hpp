@@ -9,9 +9,12 @@
 #include <string>
 #include <variant>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/model/Date.hpp"
+#include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {
@@ -32,6 +35,10 @@ struct AutomaticEnrollmentIntentEvidence {
     std::variant<VerifiedTrackedFocus, SelectedWorkArea, LogicalLaunchDestination> value{SelectedWorkArea{}};
 
     friend bool operator==(const AutomaticEnrollmentIntentEvidence&, const AutomaticEnrollmentIntentEvidence&) = default;
+
+    // One key, the case name, holding the case's payload as an object.
+    nlohmann::json toJSON() const;
+    static AutomaticEnrollmentIntentEvidence fromJSON(const JSONValueReader& reader);
 };
 
 struct AutomaticEnrollmentIntent {
@@ -54,6 +61,10 @@ struct AutomaticEnrollmentIntent {
     std::optional<Uuid> launchDestinationRevision{};
 
     friend bool operator==(const AutomaticEnrollmentIntent&, const AutomaticEnrollmentIntent&) = default;
+
+    // Keys named after the fields; the four optional ones only when present.
+    nlohmann::json toJSON() const;
+    static AutomaticEnrollmentIntent fromJSON(const JSONValueReader& reader);
 };
 
 }  // namespace corvane

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/autotile/WindowCandidateCoalescingKey.hpp"
+#include "CorvaneCore/autotile/WindowCandidateScopeKey.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
@@ -22,6 +24,25 @@ struct WindowCandidateHint {
     std::optional<Uuid> enrollmentIntentID{};
 
     friend bool operator==(const WindowCandidateHint&, const WindowCandidateHint&) = default;
+
+    // The routing hint's own scope, else the window key's address, else the
+    // event's process id (0 for none or a negative one).
+    WindowCandidateScopeKey scopeKey() const {
+        if (event.routingHint) {
+            if (auto scope = event.routingHint->scopeKey()) return *scope;
+        }
+        if (key && key->windowID && *key->windowID >= 1) return WindowCandidateScopeKey::address({key->pid, *key->windowID});
+        return WindowCandidateScopeKey::pid(event.pid < 1 ? 0 : event.pid);
+    }
+
+    WindowCandidateCoalescingKey typedCoalescingKey() const {
+        WindowCandidateCoalescingKey coalescing{spaceGeneration, operationGeneration, scopeKey(), std::nullopt, std::nullopt};
+        if (event.launchContext) {
+            coalescing.launchSessionID = event.launchContext->sessionID;
+            coalescing.launchDestinationRevision = event.launchContext->destinationRevision;
+        }
+        return coalescing;
+    }
 };
 
 }  // namespace corvane

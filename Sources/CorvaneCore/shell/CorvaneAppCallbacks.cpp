@@ -1,5 +1,7 @@
 #include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
 
+#include "CorvaneCore/autotile/AutoTileController.hpp"
+
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -30,10 +32,17 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
     std::shared_ptr<LayoutManager> layoutManager = collaborators.layoutManager;
     std::shared_ptr<DesktopLayerHiding> layerHiding = collaborators.layerHiding;
     std::shared_ptr<WindowClosureFocusCoordinator> closure = collaborators.windowClosureFocus;
+    std::shared_ptr<AutoTileController> autoTile = collaborators.autoTile;
     return ManagementRuntimeController::Effects{
-        .isAutoTileEnabled = [] { return false; },
-        .startAutoTile = [] {},
-        .stopAutoTile = [] {},
+        .isAutoTileEnabled = [autoTile] { return autoTile && autoTile->isEnabled(); },
+        .startAutoTile =
+            [autoTile] {
+                if (autoTile) autoTile->start();
+            },
+        .stopAutoTile =
+            [autoTile] {
+                if (autoTile) autoTile->stop(true);
+            },
         .reconcilePendingResume = [layoutManager] { layoutManager->reconcilePendingActiveDesktopResumeIfNeeded(); },
         .reconcileHotKeys = collaborators.reconcileHotKeys ? collaborators.reconcileHotKeys : [](bool) {},
         .hideFeedback = [] {},

@@ -13,6 +13,7 @@
 
 namespace corvane {
 
+class AutoTileController;
 class DesktopLayerHiding;
 class LayoutManager;
 class WindowClosureFocusCoordinator;
@@ -36,6 +37,9 @@ struct ManagementRuntimeCollaborators {
     // The hot-key manager is built after the management runtime, so it is
     // reached through the session when the effect runs.
     std::function<void(bool managementAvailable)> reconcileHotKeys;
+    // Auto-tile: started while management is available, stopped (keeping
+    // its event source) while it is paused.
+    std::shared_ptr<AutoTileController> autoTile;
 };
 
 // Automatic tiling counts as not running: nothing to start or stop, and a

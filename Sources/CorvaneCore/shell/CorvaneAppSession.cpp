@@ -457,12 +457,15 @@ void CorvaneAppSession::buildExcludedWindowObserver() {
 void CorvaneAppSession::buildAutomaticWork() {
     components_.workspaceEventLoop = std::make_shared<WorkspaceEventLoop>(runtime_);
     buildWakeReconciliation();
+    // Auto-tile: the controller, which the management runtime starts and stops.
+    buildAutoTile();
     components_.managementRuntime = std::make_shared<ManagementRuntimeController>(
         *components_.managementState,
         productionManagementRuntimeEffects({components_.windowClosureFocus, components_.layerHiding, components_.layoutManager,
                                             [this](bool managementAvailable) {
                                                 if (components_.hotKeyManager) components_.hotKeyManager->reconcileRegistration(managementAvailable);
-                                            }}),
+                                            },
+                                            components_.autoTile}),
         configuration_.autoTileEnabled, log_);
     components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
     // Global hot keys: the shortcut files and the manager.

@@ -46,6 +46,7 @@ class LayoutManagerFocusModel;
 class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
 class IdleLaunchArbiter;
+class AutoTileController;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LogicalWorkAreaFocusStore;
@@ -156,6 +157,8 @@ public:
         std::shared_ptr<GlobalHotKeyManager> hotKeyManager;
         // The explicit model operations user commands run on.
         std::shared_ptr<LayoutManagerExplicitModel> explicitModel;
+        // Auto-tile: the controller built at step 14.
+        std::shared_ptr<AutoTileController> autoTile;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -199,6 +202,8 @@ private:
     // Global hot keys: built at step 14, registered at step 17.2.
     void buildHotKeys();
     void reconcileHotKeyRegistration();
+    // Auto-tile: built at step 14, before the management runtime that runs it.
+    void buildAutoTile();
 
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.

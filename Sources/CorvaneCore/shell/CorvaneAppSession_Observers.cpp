@@ -13,6 +13,7 @@
 #include "CorvaneCore/shell/TraceDump.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityPermissionChangeHandler.hpp"
+#include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
@@ -60,6 +61,11 @@ void CorvaneAppSession::installAccessibilityHealthHandler() {
     AccessibilityPermissionChangeHandler::Reactions reactions;
     reactions.restartSelectionMonitorIfRunning = [selection] {
         if (auto monitor = selection.lock()) monitor->restart();
+    };
+    // Auto-tile: launcher panels are forgotten and a running source restarts.
+    std::weak_ptr<AutoTileController> autoTile = components_.autoTile;
+    reactions.accessibilityPermissionDidChange = [autoTile] {
+        if (auto controller = autoTile.lock()) controller->accessibilityPermissionDidChange();
     };
     reactions.reconcileManagementRuntime = [management] {
         if (auto controller = management.lock()) controller->reconcile();

@@ -1,6 +1,7 @@
 // The orderly shutdown and the release of everything the session started.
 
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
@@ -69,6 +70,11 @@ void CorvaneAppSession::shutDown() {
     // Placement memory: where every window sat, saved before the layout manager stops.
     c.layoutManager->persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
     c.layoutManager->shutdown();
+    // Auto-tile: stopped on its queue, its event source removed.
+    if (c.autoTile) {
+        c.autoTile->stop(false);
+        c.autoTile->reconcileObserverLifecycleNow();
+    }
     // Global hot keys: nothing stays registered.
     c.hotKeyManager->shutdown();
     c.excludedWindows->stop();
@@ -104,6 +110,8 @@ void CorvaneAppSession::releaseComponents() {
     c.missionControlDeferral.reset();
     if (c.managementState) c.managementState->changeHandler().set(std::nullopt);
     c.managementRuntime.reset();
+    // Auto-tile: built with the event loop, released before it.
+    c.autoTile.reset();
     c.wakeReconciliation.reset();
     c.workspaceEventLoop.reset();
     c.excludedWindows.reset();

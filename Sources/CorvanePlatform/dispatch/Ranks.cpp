@@ -44,8 +44,10 @@ constexpr std::array<std::pair<std::string_view, int>, 11> kLockRanks{{
 // for focus and Accessibility work, never the other way round.
 constexpr std::array<std::pair<std::string_view, int>, 11> kQueueRanks{{
     {"corvane.hotkeys.commands", 900},
+    // A tick's job on the workspace event loop waits for the tick on the
+    // auto-tile queue.
+    {"corvane.workspace-events", 850},
     {"corvane.autotile", 800},
-    {"corvane.workspace-events", 800},
     {"corvane.layer-activation", 700},
     // The retry of a quit application's retirements runs its pass on the
     // model queue synchronously.

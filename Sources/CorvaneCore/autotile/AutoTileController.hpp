@@ -1,0 +1,284 @@
+#pragma once
+
+// The hub of automatic work. It turns window and application events, a
+// repeating timer and a few other triggers into automatic updates and
+// new-window candidate attempts, all sequenced through the workspace event
+// loop and run on its own serial queue "corvane.autotile".
+//
+// Two modes, fixed at construction: event-driven (window events drive
+// candidate attempts; the timer is a safety tick every 3 s that updates only
+// when forced or when the last update is 3 s old) and polling (a full update
+// every 0.75 s; of the window events only destroyed windows and quit
+// applications are taken, and application notifications bring a tick
+// forward).
+//
+// start(), stop() and isEnabled() enter the queue synchronously and must not
+// be called from it. The state is one record behind one lock, changed in
+// short sections; nothing else is called while it is held. Every deferred
+// block holds the controller weakly. The controller's owner stops it before
+// dropping it: destruction neither cancels the timer nor stops the source.
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/autotile/AutoTileEventSource.hpp"
+#include "CorvaneCore/autotile/AutoTileLayoutOperations.hpp"
+#include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
+#include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
+#include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/autotile/SettledManualFrameScheduler.hpp"
+#include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/LockedCallback.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
+#include "CorvanePlatform/Notifications.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+namespace corvane {
+
+class AutoTileController : public std::enable_shared_from_this<AutoTileController> {
+public:
+    static constexpr const char* kQueueLabel = "corvane.autotile";
+    // The event-driven timer's period and the least spacing of unforced updates.
+    static constexpr double kFullScanInterval = 3.0;
+    static constexpr double kErrorLogInterval = 10.0;
+    static constexpr double kEventTickDelay = 0.12;
+    static constexpr int kMaximumOwnershipRetries = 12;
+    static constexpr std::size_t kCandidateDiagnosticLimit = 128;
+
+    struct Collaborators {
+        Runtime& runtime;
+        const AppLog& log;
+        std::shared_ptr<AutoTileLayoutOperations> layoutManager;
+        std::shared_ptr<FeedbackPresenter> feedbackPresenter;
+        std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop;
+        std::shared_ptr<AutomaticWorkspaceCoordinator> automaticCoordinator;
+        std::shared_ptr<const AutomaticMonotonicClock> monotonicClock;
+        std::shared_ptr<UuidGenerator> uuids;
+        // Absent: no per-application source is run.
+        AutoTileEventSourceFactory makeEventSource{};
+        // Where polling mode observes application notifications.
+        std::shared_ptr<NotificationCenter> workspaceNotifications;
+        std::shared_ptr<NotificationCenter> defaultNotifications;
+        // Whether a process instance is a running launcher, and the
+        // forgetting of launcher panels; absent without launchers.
+        std::function<bool(const ProcessInstanceIdentity&)> isLauncherProcess{};
+        std::function<void()> clearLauncherPanelHints{};
+    };
+
+    struct Configuration {
+        bool confirmedFastEnrollmentEnabled = true;
+        bool eventDrivenAutoTileEnabled = true;
+        // The layout manager's switches: together they leave process-less
+        // events to the next full tick.
+        bool canonicalIdentityEnabled = true;
+        bool candidateScopedCaptureEnabled = true;
+        WindowCandidateScheduler::Configuration candidateSchedulerConfiguration{};
+        // Absent schedulers run on the controller's queue.
+        std::optional<CandidateRetryScheduler> candidateRetryScheduler{};
+        std::optional<CandidateRetryScheduler> manualFrameSettleScheduler{};
+        double manualFrameSettleDelay = 0.25;
+        std::vector<double> manualFrameReconciliationRetryDelays{0, 0.15, 0.3, 0.9, 2.3, 2.45, 2.6};
+        std::optional<double> initialTickDelayOverride{};
+        std::optional<CandidateRetryScheduler> focusTransitionIdleScheduler{};
+    };
+
+    // The timing record of one candidate, keyed by its attempt id.
+    struct CandidateAttemptDiagnostics {
+        Uuid attemptID{};
+        ManagedWindowEventKind triggerKind = ManagedWindowEventKind::windowCreated;
+        double triggerUptime = 0;
+        std::optional<std::int32_t> pid{};
+        std::optional<std::int64_t> windowID{};
+        std::optional<std::uint64_t> spaceID{};
+        std::optional<double> firstEligibleUptime{};
+        std::optional<double> commitUptime{};
+        std::optional<double> focusTransitionBlockedSinceUptime{};
+        double focusTransitionBlockedDuration = 0;
+        std::optional<AutomaticCandidateOutcome> outcome{};
+        std::optional<std::string> reason{};
+        std::int64_t attemptNumber = 0;
+        std::optional<double> attemptUptime{};
+    };
+
+    struct CandidateTraceCoalescingEntry {
+        double lastEmissionUptime = 0;
+        int suppressedCount = 0;
+    };
+
+    struct State {
+        std::shared_ptr<WorkHandle> timer;
+        bool enabled = false;
+        std::optional<AutomaticCandidateOutcome> lastCandidateOutcome;
+        std::optional<std::string> lastCandidateReason;
+        std::optional<ManagedWindowEventKind> lastCandidateTriggerKind;
+        std::optional<double> lastCandidateTriggerUptime;
+        std::optional<std::int32_t> lastCandidatePID;
+        std::optional<std::int64_t> lastCandidateWindowID;
+        std::optional<std::uint64_t> lastCandidateSpaceID;
+        std::optional<double> firstEligibleCandidateUptime;
+        std::optional<double> lastCandidateCommitUptime;
+        std::int64_t lastCandidateAttempt = 0;
+        std::optional<double> lastCandidateAttemptUptime;
+        std::optional<double> watchdogLastRunUptime;
+        std::unordered_map<Uuid, CandidateAttemptDiagnostics> candidateDiagnostics;
+        std::deque<Uuid> candidateDiagnosticOrder;
+        std::map<std::string, CandidateTraceCoalescingEntry> candidateTraceCoalescing;
+        std::optional<Uuid> lastCandidateAttemptID;
+        std::uint64_t observerLifecycleGeneration = 0;
+        std::optional<std::string> lastMessage;
+        std::optional<std::string> lastOverlayVisibilityToken;
+        // Monotonic uptime of the last successful update; none before one.
+        std::optional<double> lastFullScan;
+        bool forceFullScan = true;
+        bool managementResumeReconciliationPending = false;
+        int managementResumeImmediateRetriesRemaining = 0;
+        std::shared_ptr<ManagementResumeCompletion> managementResumeCompletion;
+        bool ownershipRetryScheduled = false;
+        int ownershipRetryCount = 0;
+        std::optional<std::string> lastLoggedError;
+        std::optional<double> lastErrorLogUptime;
+        std::unordered_map<WindowCandidateScopeKey, ManagedWindowEvent> latestManualFrameEventByScope;
+    };
+
+    static std::shared_ptr<AutoTileController> make(Collaborators collaborators, Configuration configuration);
+
+    // Lifecycle; each answers its message.
+    std::string start();
+    std::string stop(bool preservingObserverLifecycle);
+    bool isEnabled();
+    void requestObserverLifecycleReconciliation();
+    // Main thread: brings the event source and observers in line with the
+    // newest request now, for a quit that ends the main loop before the
+    // requested task could run.
+    void reconcileObserverLifecycleNow();
+    // Main thread.
+    void accessibilityPermissionDidChange();
+
+    // Ticks and their triggers.
+    void scheduleEventTick();
+    void noteFocusTransitionReleased();
+    void noteFocusTransitionsBecameIdle();
+
+    // The single entry of window and application events.
+    void submitManagedWindowEvent(const ManagedWindowEvent& event);
+
+    // The status text of an availability that withholds automatic work.
+    static std::optional<std::string> withheldReason(const EffectiveManagementAvailability& availability);
+
+    State state() const { return state_.snapshot(); }
+    bool eventDrivenAutoTileEnabled() const { return configuration_.eventDrivenAutoTileEnabled; }
+    const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+    WindowCandidateScheduler& candidateScheduler() { return *candidateScheduler_; }
+
+private:
+    AutoTileController(Collaborators collaborators, Configuration configuration);
+    void bindComponents();
+
+    // Lifecycle (AutoTileController.cpp).
+    std::string startOnQueue();
+    std::string stopOnQueue(bool preservingObserverLifecycle);
+    void reconcileObserverLifecycle(std::uint64_t generation);
+    void installWorkspaceObserversNow();
+    void deliverSourceEvent(const ManagedWindowEvent& event);
+
+    // Ticks (AutoTileController_Ticks.cpp).
+    void submitTick(WorkspaceEventKind kind);
+    void tick(const WorkspaceEvent& event);
+    bool tickAvailabilityAllowsUpdate();
+    void finishSuccessfulTick();
+    void scheduleOwnershipRetryTick();
+    void refreshLayoutIfVisibleWindowsChanged();
+    void runBurstAction();
+    // Management resume joins with its own work; nothing is owed before.
+    void scheduleManagementResumeTick() {}
+
+    // Event intake (AutoTileController_EventIntake.cpp).
+    bool isLauncherDismissal(const ManagedWindowEvent& event) const;
+    void noteManualFrame(const ManagedWindowEvent& event);
+    ManagedWindowEvent withLaunchContext(const ManagedWindowEvent& event);
+    void traceCreationObservation(const ManagedWindowEvent& event);
+    bool handOffFocusOrProcessLessEvent(const ManagedWindowEvent& event);
+    void submitApplicationTermination(const ManagedWindowEvent& event);
+    void finishManagedWindowEventSubmission(const ManagedWindowEvent& event, std::optional<std::uint64_t> spaceID, std::uint64_t spaceGeneration,
+                                            std::uint64_t operationGeneration, const std::optional<AutomaticEnrollmentIntent>& intent);
+    void registerCandidate(const Uuid& attemptID, const ManagedWindowEvent& event, std::optional<std::uint64_t> spaceID);
+    void handleSettledManualFrame(const WindowCandidateScopeKey& scope);
+
+    // Candidate attempts (AutoTileController_CandidateAttempts.cpp).
+    void runCandidateAttempt(const WindowCandidateScheduler::Attempt& attempt);
+    void performCandidateAttempt(const WindowCandidateScheduler::Attempt& attempt, const WorkspaceEvent& event);
+    bool claimExactWindow(const WindowCandidateScheduler::Attempt& attempt, const AutomaticWindowKey& key,
+                          const std::optional<NativeWindowIdentity>& nativeIdentity);
+    void handleCandidateResult(const WindowCandidateScheduler::Attempt& attempt, const RestrictedCandidateExecutionResult& result);
+    void handleCandidateRejection(const WindowCandidateScheduler::Attempt& attempt, RestrictedCandidateRejection rejection);
+    void recordCandidateOutcome(const WindowCandidateScheduler::Attempt& attempt, AutomaticCandidateOutcome outcome,
+                                const std::optional<std::string>& reason);
+    void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt);
+    void publish(const std::string& message);
+    void record(const std::string& description);
+
+    // Candidate diagnostics (AutoTileController_CandidateDiagnostics.cpp).
+    void updateCandidateDiagnostics(const Uuid& attemptID, const std::function<void(CandidateAttemptDiagnostics&)>& update);
+    static void projectCandidateDiagnostics(State& state, const CandidateAttemptDiagnostics& diagnostics);
+    void traceCandidate(const std::string& event, const WindowCandidateScheduler::Attempt& attempt, std::optional<std::int64_t> windowID,
+                        const std::optional<std::string>& reason);
+    void traceAutoTile(std::string_view event, TraceDetails details) const;
+    void traceDesktop(std::string_view event, TraceDetails details) const;
+
+    double now() const { return monotonicClock_->now(); }
+    bool isCurrentlyEnabled() const {
+        return state_.withLock([](const State& state) { return state.enabled; });
+    }
+
+    Runtime& runtime_;
+    const AppLog& log_;
+    const std::shared_ptr<AutoTileLayoutOperations> layoutManager_;
+    const std::shared_ptr<FeedbackPresenter> feedbackPresenter_;
+    const std::shared_ptr<DispatchQueue> queue_;
+    const std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop_;
+    const std::shared_ptr<AutomaticWorkspaceCoordinator> automaticCoordinator_;
+    const std::shared_ptr<const AutomaticMonotonicClock> monotonicClock_;
+    const std::shared_ptr<UuidGenerator> uuids_;
+    const Collaborators collaborators_;
+    const Configuration configuration_;
+    WorkspaceObserverLifecycle observerLifecycle_;
+    // Main thread only.
+    std::shared_ptr<AutoTileEventSource> managedWindowEventSource_;
+    bool workspaceObserversInstalled_ = false;
+
+    StateLocked<State> state_{State{}, "autotile-controller"};
+
+    // Components made before the controller could be referred to call back
+    // through these, filled with weak references once it exists.
+    LockedCallback<WindowCandidateScheduler::Attempt> candidateAttemptBox_;
+    struct CandidateOutcome {
+        WindowCandidateScheduler::Attempt attempt;
+        AutomaticCandidateOutcome outcome;
+        std::optional<std::string> reason;
+    };
+    LockedCallback<CandidateOutcome> candidateOutcomeBox_;
+    LockedCallback<WindowCandidateScopeKey> settledManualFrameBox_;
+    LockedCallback<void> burstActionBox_;
+
+    std::shared_ptr<WindowCandidateScheduler> candidateScheduler_;
+    std::shared_ptr<SettledManualFrameScheduler> settledManualFrameScheduler_;
+    std::shared_ptr<AutomaticReconciliationBurst> manualFrameReconciliationBurst_;
+    CandidateRetryScheduler focusTransitionIdleScheduler_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,226 @@
+#include "CorvaneCore/autotile/AutoTileController.hpp"
+
+#include "CorvaneCore/autotile/RestrictedCandidateRetryPolicy.hpp"
+
+namespace corvane {
+
+namespace {
+constexpr const char* kAttemptEventDrivenStopped = "event-driven mode stopped";
+constexpr double kAttemptLaunchSessionAge = 3.0;
+
+// Adds an open wait behind a focus transition to the candidate's total.
+void closeFocusTransitionWait(AutoTileController::CandidateAttemptDiagnostics& diagnostics, double uptime) {
+    if (!diagnostics.focusTransitionBlockedSinceUptime) return;
+    diagnostics.focusTransitionBlockedDuration += std::max(0.0, uptime - *diagnostics.focusTransitionBlockedSinceUptime);
+    diagnostics.focusTransitionBlockedSinceUptime.reset();
+}
+}  // namespace
+
+void AutoTileController::runCandidateAttempt(const WindowCandidateScheduler::Attempt& attempt) {
+    if (!configuration_.eventDrivenAutoTileEnabled || !isCurrentlyEnabled()) {
+        candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::superseded, kAttemptEventDrivenStopped);
+        return;
+    }
+    if (attempt.hint.spaceGeneration != layoutManager_->currentSpaceGeneration() ||
+        attempt.hint.operationGeneration != layoutManager_->currentOperationGeneration()) {
+        candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::superseded, WindowCandidateScheduler::kLeaseInvalidatedReason);
+        return;
+    }
+    updateCandidateDiagnostics(attempt.id, [&](CandidateAttemptDiagnostics& diagnostics) {
+        diagnostics.attemptNumber = attempt.attemptNumber;
+        diagnostics.attemptUptime = attempt.scheduledAtUptime;
+    });
+    std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
+    workspaceEventLoop_->submit(WorkspaceEventKind::accessibility, [weakSelf, attempt](const WorkspaceEvent& event) {
+        if (auto self = weakSelf.lock()) self->performCandidateAttempt(attempt, event);
+    });
+}
+
+// On the workspace event loop's queue; every result goes back to the
+// controller's queue.
+void AutoTileController::performCandidateAttempt(const WindowCandidateScheduler::Attempt& attempt, const WorkspaceEvent& event) {
+    if (!candidateScheduler_->isCurrent(attempt)) return;
+    std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
+    const ClaimExactWindow claim = [weakSelf, attempt](const AutomaticWindowKey& key, const std::optional<NativeWindowIdentity>& identity) {
+        auto self = weakSelf.lock();
+        return self && self->claimExactWindow(attempt, key, identity);
+    };
+    try {
+        const RestrictedCandidateExecutionResult result =
+            automaticCoordinator_->performRestrictedWindowCandidate(event, attempt.hint, layoutManager_->automaticModel(), claim);
+        queue_->async([weakSelf, attempt, result] {
+            if (auto self = weakSelf.lock()) self->handleCandidateResult(attempt, result);
+        });
+    } catch (const std::exception& error) {
+        const std::string description = error.what();
+        queue_->async([weakSelf, attempt, description] {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->traceCandidate("autotile.candidate.failed", attempt, std::nullopt, description);
+            self->candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::transient, description);
+            self->record(description);
+        });
+    }
+}
+
+// An attempt places one window: claiming another first forgets what Space
+// ownership remembered of the window it held before.
+bool AutoTileController::claimExactWindow(const WindowCandidateScheduler::Attempt& attempt, const AutomaticWindowKey& key,
+                                          const std::optional<NativeWindowIdentity>& nativeIdentity) {
+    const std::optional<AutomaticWindowKey> previous = candidateScheduler_->claimedWindowKey(attempt.id);
+    if (previous && (previous->pid != key.pid || !previous->windowID || !key.windowID || *previous->windowID != *key.windowID)) {
+        layoutManager_->forgetRestrictedCandidate(*previous);
+    }
+    std::shared_ptr<AutoTileLayoutOperations> layoutManager = layoutManager_;
+    return candidateScheduler_->claim(attempt.id, key, nativeIdentity, [layoutManager, key] { layoutManager->forgetRestrictedCandidate(key); });
+}
+
+void AutoTileController::handleCandidateResult(const WindowCandidateScheduler::Attempt& attempt, const RestrictedCandidateExecutionResult& result) {
+    using Result = RestrictedCandidateExecutionResult;
+    if (const auto* eligible = result.as<Result::CandidateEligible>()) {
+        const double uptime = now();
+        updateCandidateDiagnostics(attempt.id, [&](CandidateAttemptDiagnostics& diagnostics) {
+            if (!diagnostics.firstEligibleUptime) diagnostics.firstEligibleUptime = uptime;
+            closeFocusTransitionWait(diagnostics, uptime);
+            diagnostics.pid = eligible->candidate.key.pid;
+            diagnostics.windowID = eligible->candidate.key.windowID;
+        });
+        traceCandidate("autotile.candidate.eligible", attempt, eligible->candidate.key.windowID, std::nullopt);
+        candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::transient, WindowCandidateScheduler::kStabilityReason);
+    } else if (const auto* committed = result.as<Result::Committed>()) {
+        const double uptime = now();
+        updateCandidateDiagnostics(attempt.id, [&](CandidateAttemptDiagnostics& diagnostics) {
+            diagnostics.pid = committed->candidate.key.pid;
+            diagnostics.windowID = committed->candidate.key.windowID;
+            diagnostics.commitUptime = uptime;
+            closeFocusTransitionWait(diagnostics, uptime);
+        });
+        // Launch handoff and held-back launch presentation join with launch
+        // arbitration; until then every commit is presented as it is.
+        publish(committed->message);
+        traceCandidate("autotile.candidate.committed", attempt, committed->candidate.key.windowID, std::nullopt);
+        candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::committed, std::nullopt);
+    } else if (const auto* rejected = result.as<Result::Rejected>()) {
+        handleCandidateRejection(attempt, rejected->rejection);
+    } else {
+        traceCandidate("autotile.candidate.superseded", attempt, std::nullopt, WindowCandidateScheduler::kLeaseInvalidatedReason);
+        candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::superseded, WindowCandidateScheduler::kLeaseInvalidatedReason);
+    }
+}
+
+void AutoTileController::handleCandidateRejection(const WindowCandidateScheduler::Attempt& attempt, RestrictedCandidateRejection rejection) {
+    const ManagedWindowEventKind trigger = attempt.hint.event.kind;
+    const std::string code(caseName(rejection));
+    const AutomaticCandidateOutcome outcome = RestrictedCandidateRetryPolicy::outcome(rejection, trigger, attempt.attemptNumber);
+    if (RestrictedCandidateRetryPolicy::isMaterializationGrace(rejection, trigger, attempt.attemptNumber)) {
+        traceCandidate("autotile.candidate.materialization-grace", attempt, std::nullopt, "materializationGrace");
+    }
+    if (rejection == RestrictedCandidateRejection::observerNotReady) traceCandidate("autotile.candidate.observer-not-ready", attempt, std::nullopt, code);
+    traceCandidate("autotile.candidate.rejected", attempt, std::nullopt, code);
+    candidateScheduler_->complete(attempt.id, outcome, code);
+}
+
+void AutoTileController::recordCandidateOutcome(const WindowCandidateScheduler::Attempt& attempt, AutomaticCandidateOutcome outcome,
+                                                const std::optional<std::string>& reason) {
+    const double uptime = now();
+    const ManagedWindowEvent& event = attempt.hint.event;
+    TraceDetails details{{"attemptID", attempt.id.uuidString()},
+                         {"attempt", std::to_string(attempt.attemptNumber)},
+                         {"pid", std::to_string(event.pid)},
+                         {"triggerKind", std::string(caseName(event.kind))},
+                         {"outcome", std::string(caseName(outcome))}};
+    if (reason && restrictedCandidateRejection(*reason)) details["rejectionCode"] = *reason;
+    traceDesktop("autotile.candidate.finished", std::move(details));
+
+    if (outcome == AutomaticCandidateOutcome::superseded && reason == WindowCandidateScheduler::kLeaseInvalidatedReason &&
+        event.kind == ManagedWindowEventKind::windowCreated) {
+        std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
+        queue_->async([weakSelf, attempt] {
+            if (auto self = weakSelf.lock()) self->rebaseCreationCandidate(attempt);
+        });
+    }
+    if (outcome == AutomaticCandidateOutcome::terminal && attempt.hint.enrollmentIntentID) {
+        layoutManager_->removeProvisionalIntent(*attempt.hint.enrollmentIntentID);
+    }
+    if (event.kind == ManagedWindowEventKind::windowDestroyed && event.pid != 0) layoutManager_->invalidateEnrollmentIntents(event.pid);
+    updateCandidateDiagnostics(attempt.id, [&](CandidateAttemptDiagnostics& diagnostics) {
+        diagnostics.outcome = outcome;
+        diagnostics.reason = reason;
+        if (reason && *reason == "focusTransition") {
+            if (!diagnostics.focusTransitionBlockedSinceUptime) diagnostics.focusTransitionBlockedSinceUptime = attempt.scheduledAtUptime;
+        } else {
+            closeFocusTransitionWait(diagnostics, uptime);
+        }
+        diagnostics.attemptNumber = attempt.attemptNumber;
+        diagnostics.attemptUptime = attempt.scheduledAtUptime;
+    });
+}
+
+// A window creation whose leases went stale before it could be placed gets
+// one fresh chain under the generations now in force.
+void AutoTileController::rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt) {
+    if (!isCurrentlyEnabled()) return;
+    const WindowCandidateHint& hint = attempt.hint;
+    const ManagedWindowEvent& event = hint.event;
+    const std::optional<NativeWindowIdentity> identity = event.routingHint ? event.routingHint->nativeIdentity() : std::nullopt;
+    const std::string windowID = std::to_string(identity ? identity->windowID : 0);
+    if (event.launchContext) {
+        if (hint.spaceGeneration == layoutManager_->currentSpaceGeneration() &&
+            hint.operationGeneration == layoutManager_->currentOperationGeneration()) {
+            return;
+        }
+        const std::optional<WorkAreaLaunchEventContext> context = layoutManager_->launchEventContext(event.observedAtUptime, kAttemptLaunchSessionAge);
+        if (!context || context->sessionID != event.launchContext->sessionID ||
+            context->destinationRevision != event.launchContext->destinationRevision) {
+            return;
+        }
+        traceDesktop("workspace.logical-launch-handoff.creation-rebased", {{"sessionID", context->sessionID.uuidString()}, {"windowID", windowID}});
+        submitManagedWindowEvent(event);
+        return;
+    }
+    // Only while the operation generation is still the hint's: a user
+    // operation since then decides for itself, and resubmitting the old
+    // generation would only be superseded again, without end.
+    if (hint.operationGeneration != layoutManager_->currentOperationGeneration()) return;
+    const std::optional<AutomaticEnrollmentIntent> intent = layoutManager_->rebaseFocusedWindowCreationIntent(hint);
+    if (!intent) return;
+    traceDesktop("autotile.creation.activation-rebased", {{"pid", std::to_string(event.pid)}, {"windowID", windowID}});
+    if (!configuration_.eventDrivenAutoTileEnabled || !isCurrentlyEnabled()) {
+        layoutManager_->removeProvisionalIntent(intent->id);
+        return;
+    }
+    const std::optional<Uuid> attemptID =
+        candidateScheduler_->submit(WindowCandidateHint{event, std::nullopt, intent->spaceGeneration, hint.operationGeneration, intent->id});
+    if (!attemptID) {
+        layoutManager_->removeProvisionalIntent(intent->id);
+        return;
+    }
+    registerCandidate(*attemptID, event, intent->activeSpaceID);
+}
+
+void AutoTileController::publish(const std::string& message) {
+    state_.withLock([&](State& state) {
+        state.lastMessage = message;
+        state.lastLoggedError.reset();
+    });
+    const std::optional<std::string> token = layoutManager_->refreshActivePlaceholderVisibilityToken();
+    state_.withLock([&](State& state) { state.lastOverlayVisibilityToken = token; });
+    feedbackPresenter_->showLayout({});
+    log_.autoTile().info("[autotile] " + message);
+}
+
+// The same error is logged at most once per interval; the status always
+// shows the newest.
+void AutoTileController::record(const std::string& description) {
+    const double uptime = now();
+    const bool logs = state_.withLock([&](State& state) {
+        state.lastMessage = description;
+        if (state.lastLoggedError == description && state.lastErrorLogUptime && uptime - *state.lastErrorLogUptime < kErrorLogInterval) return false;
+        state.lastLoggedError = description;
+        state.lastErrorLogUptime = uptime;
+        return true;
+    });
+    if (logs) log_.autoTile().error("[autotile] " + description);
+}
+
+}  // namespace corvane

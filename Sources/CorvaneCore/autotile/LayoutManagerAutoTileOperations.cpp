@@ -1,0 +1,95 @@
+#include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
+
+#include <algorithm>
+
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
+#include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+
+namespace corvane {
+
+EffectiveManagementAvailability LayoutManagerAutoTileOperations::effectiveManagementAvailability() {
+    return c_.layoutManager->effectiveManagementAvailability();
+}
+
+void LayoutManagerAutoTileOperations::refreshNativeSpaceCapability() { c_.layoutManager->refreshNativeSpaceCapability(); }
+
+bool LayoutManagerAutoTileOperations::reconcilePendingActiveDesktopResumeIfNeeded() {
+    return c_.layoutManager->reconcilePendingActiveDesktopResumeIfNeeded();
+}
+
+bool LayoutManagerAutoTileOperations::shouldDeferAutomaticUpdates() { return c_.layoutManager->shouldDeferAutomaticUpdates(); }
+
+std::optional<std::string> LayoutManagerAutoTileOperations::performAutomaticUpdate(const WorkspaceEvent& event) {
+    return c_.layoutManager->performAutomaticUpdate(event);
+}
+
+// An activation still settling asks for another look once it has settled;
+// so does a suspected window whose destruction one more pass may finish.
+bool LayoutManagerAutoTileOperations::automaticOwnershipRequiresRetry() {
+    if (c_.spaceOwnership->state().pendingActivation) return true;
+    return c_.windowRetirement && c_.windowRetirement->requiresRetry();
+}
+
+std::optional<double> LayoutManagerAutoTileOperations::automaticSpaceOwnershipRetryDelay() {
+    if (const auto pending = c_.spaceOwnership->state().pendingActivation) return std::max(0.0, pending->suppressedUntil - c_.uptime());
+    if (c_.windowRetirement && c_.windowRetirement->requiresRetry()) return 0.0;
+    return std::nullopt;
+}
+
+void LayoutManagerAutoTileOperations::reconcileLayerHiding() {
+    if (c_.layerHiding) c_.layerHiding->reconcileLayerHiding();
+}
+
+std::optional<std::uint64_t> LayoutManagerAutoTileOperations::selectedSpaceID() {
+    const auto selected = c_.spaces->spaceSnapshot().selectedSpace;
+    if (!selected) return std::nullopt;
+    return selected->id64;
+}
+
+std::uint64_t LayoutManagerAutoTileOperations::currentSpaceGeneration() { return c_.spaceOwnership->currentGeneration(); }
+
+std::uint64_t LayoutManagerAutoTileOperations::currentOperationGeneration() { return c_.operations->currentGeneration(); }
+
+bool LayoutManagerAutoTileOperations::claimWindowRuleTitlePass(std::int32_t pid) { return c_.layoutManager->claimWindowRuleTitlePass(pid); }
+
+void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
+                                                                            IntentCompletion completion) {
+    c_.layoutManager->captureAutomaticEnrollmentIntentAsync(event, expectedSpaceGeneration, std::move(completion));
+}
+
+std::optional<AutomaticEnrollmentIntent> LayoutManagerAutoTileOperations::rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint) {
+    return c_.layoutManager->rebaseFocusedWindowCreationIntent(hint);
+}
+
+void LayoutManagerAutoTileOperations::invalidateEnrollmentIntents(std::int32_t pid) { c_.windowEnrollment->invalidateIntents(std::nullopt, pid); }
+
+void LayoutManagerAutoTileOperations::removeProvisionalIntent(const Uuid& id) { c_.windowEnrollment->removeProvisionalIntent(id); }
+
+void LayoutManagerAutoTileOperations::clearAllIntents() { c_.windowEnrollment->clearAllIntents(); }
+
+std::optional<ManagedWindowEvent> LayoutManagerAutoTileOperations::closureEventForApplicationTermination(const ManagedWindowEvent& event) {
+    return c_.layoutManager->closureEventForApplicationTermination(event);
+}
+
+void LayoutManagerAutoTileOperations::enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity,
+                                                                             std::int32_t pid) {
+    c_.layoutManager->enqueueAutomaticApplicationTermination(processIdentity, pid);
+}
+
+AutomaticWorkspaceModelAdapter& LayoutManagerAutoTileOperations::automaticModel() { return c_.layoutManager->automaticModel(); }
+
+void LayoutManagerAutoTileOperations::forgetRestrictedCandidate(const AutomaticWindowKey& key) { c_.spaceOwnership->forgetRestrictedCandidate(key); }
+
+void LayoutManagerAutoTileOperations::invalidateFastPath() { c_.spaceOwnership->invalidateFastPath(); }
+
+std::optional<FocusTransitionSnapshot> LayoutManagerAutoTileOperations::currentFocusTransition() {
+    return c_.layoutManager->focusTransitions().currentSnapshot();
+}
+
+}  // namespace corvane

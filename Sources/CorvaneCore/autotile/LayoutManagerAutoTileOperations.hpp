@@ -1,0 +1,73 @@
+#pragma once
+
+// The auto-tile controller's view of the production model: the layout
+// manager with the owners of the generations, the enrollment intents and
+// the native Spaces. What the subsystems not built yet would answer
+// (launch sessions, the overlay's placeholder token) is answered as they
+// answer with no work: none.
+
+#include <memory>
+
+#include "CorvaneCore/autotile/AutoTileLayoutOperations.hpp"
+
+namespace corvane {
+
+class AutomaticSpaceOwnershipCoordinator;
+class DesktopLayerHiding;
+class LayoutManager;
+class NativeSpaceProviding;
+class WindowEnrollmentController;
+class WindowRetirementCoordinator;
+class WorkspaceOperationCoordinator;
+
+class LayoutManagerAutoTileOperations final : public AutoTileLayoutOperations {
+public:
+    struct Collaborators {
+        std::shared_ptr<LayoutManager> layoutManager;
+        std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
+        std::shared_ptr<WorkspaceOperationCoordinator> operations;
+        std::shared_ptr<WindowEnrollmentController> windowEnrollment;
+        std::shared_ptr<WindowRetirementCoordinator> windowRetirement;
+        std::shared_ptr<NativeSpaceProviding> spaces;
+        std::shared_ptr<DesktopLayerHiding> layerHiding;
+        std::function<double()> uptime;
+    };
+
+    explicit LayoutManagerAutoTileOperations(Collaborators collaborators) : c_(std::move(collaborators)) {}
+
+    EffectiveManagementAvailability effectiveManagementAvailability() override;
+    std::optional<std::string> refreshActivePlaceholderVisibilityToken() override { return std::nullopt; }
+    void refreshNativeSpaceCapability() override;
+    bool reconcilePendingActiveDesktopResumeIfNeeded() override;
+    bool shouldDeferAutomaticUpdates() override;
+    std::optional<std::string> performAutomaticUpdate(const WorkspaceEvent& event) override;
+    bool automaticOwnershipRequiresRetry() override;
+    std::optional<double> automaticSpaceOwnershipRetryDelay() override;
+    void reconcileLayerHiding() override;
+    std::optional<std::uint64_t> selectedSpaceID() override;
+    std::uint64_t currentSpaceGeneration() override;
+    std::uint64_t currentOperationGeneration() override;
+    bool claimWindowRuleTitlePass(std::int32_t pid) override;
+    std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double) override { return std::nullopt; }
+    std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent&) override { return std::nullopt; }
+    bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent&) override { return false; }
+    std::optional<WorkAreaLaunchEventContext> launchEventContext(double, double) override { return std::nullopt; }
+    void captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
+                                               IntentCompletion completion) override;
+    std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint) override;
+    void invalidateEnrollmentIntents(std::int32_t pid) override;
+    void removeProvisionalIntent(const Uuid& id) override;
+    void clearAllIntents() override;
+    std::optional<ManagedWindowEvent> closureEventForApplicationTermination(const ManagedWindowEvent& event) override;
+    void enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity, std::int32_t pid) override;
+    void noteFullScreenReturnEvent(const ManagedWindowEvent&) override {}
+    AutomaticWorkspaceModelAdapter& automaticModel() override;
+    void forgetRestrictedCandidate(const AutomaticWindowKey& key) override;
+    void invalidateFastPath() override;
+    std::optional<FocusTransitionSnapshot> currentFocusTransition() override;
+
+private:
+    Collaborators c_;
+};
+
+}  // namespace corvane

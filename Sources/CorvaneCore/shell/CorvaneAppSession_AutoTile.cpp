@@ -1,0 +1,130 @@
+// Step 14: the auto-tile controller with its values and switches, the
+// per-application event source it runs, and the focus-transition idle
+// handler that re-arms its waiting candidates.
+
+#include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
+#include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
+#include "CorvaneCore/events/ManagedWindowEventSource.hpp"
+#include "CorvaneCore/events/ManagedWindowObserverServices.hpp"
+#include "CorvaneCore/identity/AXWindowRoutingHintResolver.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/retirement/WindowRemovalVerification.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
+#include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
+#include "CorvaneCore/system/AXRegistrationScheduler.hpp"
+#include "CorvaneCore/system/DetachedWindowBackingVerifier.hpp"
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+
+namespace corvane {
+
+namespace {
+
+// The real per-application source as auto-tile drives it; it keeps what
+// its observers share alive for as long as it exists.
+class ManagedWindowAutoTileEventSource final : public AutoTileEventSource {
+public:
+    ManagedWindowAutoTileEventSource(std::shared_ptr<ManagedWindowEventSource> source, std::shared_ptr<const void> shared)
+        : source_(std::move(source)), shared_(std::move(shared)) {}
+    void start() override { source_->start(); }
+    void stop() override { source_->stop(); }
+    bool isStopped() const override { return source_->isStopped(); }
+
+private:
+    std::shared_ptr<ManagedWindowEventSource> source_;
+    std::shared_ptr<const void> shared_;
+};
+
+struct AutoTileSourceServices {
+    ManagedWindowCallbackRegistry registry;
+    std::shared_ptr<ManagedWindowObserverServices> observers;
+    std::optional<AXPrivateWindowIdentity> privateWindowIdentity;
+};
+
+constexpr std::array<double, 4> kAutoTileObserverInstallRetryDelays{0, 0.05, 0.15, 0.35};
+
+}  // namespace
+
+void CorvaneAppSession::buildAutoTile() {
+    PlatformServices& platform = services_.platform;
+    Components& c = components_;
+    const auto uptime = [&runtime = runtime_] { return runtime.clock().uptime(); };
+    auto operations = std::make_shared<LayoutManagerAutoTileOperations>(LayoutManagerAutoTileOperations::Collaborators{
+        .layoutManager = c.layoutManager,
+        .spaceOwnership = c.spaceOwnership,
+        .operations = c.operationCoordinator,
+        .windowEnrollment = c.windowEnrollment,
+        .windowRetirement = c.windowRetirement,
+        .spaces = c.skyLight,
+        .layerHiding = c.layerHiding,
+        .uptime = uptime,
+    });
+    auto clock = std::make_shared<SystemAutomaticMonotonicClock>(runtime_.clock());
+
+    // Removals the source reports are confirmed by the production
+    // verification before they become destroyed-window events.
+    auto shared = std::make_shared<AutoTileSourceServices>();
+    shared->privateWindowIdentity.emplace(*platform.accessibility);
+    auto backingVerifier = std::make_shared<DetachedWindowBackingVerifier>(
+        DetachedWindowBackingVerifier::Services{runtime_.clock(), *platform.processServices, *platform.applications, *platform.accessibility,
+                                                *platform.windowServer, *platform.spaceFramework},
+        *shared->privateWindowIdentity, configuration_.privateAXWindowIDEnabled);
+    shared->observers = std::make_shared<ManagedWindowObserverServices>(
+        runtime_, platform.accessibility, AXRegistrationScheduler::make(runtime_), shared->registry,
+        WindowRemovalVerification::production(runtime_, *platform.accessibility, *platform.windowServer, backingVerifier), log_);
+    const bool privateWindowID = configuration_.privateAXWindowIDEnabled;
+    AutoTileEventSourceFactory makeEventSource = [this, shared, clock, privateWindowID](std::function<void(const ManagedWindowEvent&)> onEvent,
+                                                                                        bool exactLifecycleEvidenceOnly) {
+        PlatformServices& services = services_.platform;
+        ManagedWindowEventSource::Parameters parameters{
+            .onEvent = std::move(onEvent),
+            .exactLifecycleEvidenceOnly = exactLifecycleEvidenceOnly,
+            .observerFactory = ManagedWindowEventSource::systemObserverFactory(shared->observers),
+            .observerInstallRetryDelays = {kAutoTileObserverInstallRetryDelays.begin(), kAutoTileObserverInstallRetryDelays.end()},
+            .observerInstallScheduler = CandidateRetryScheduler::dispatch(runtime_.mainQueue()),
+            .monotonicClock = clock,
+            .routingHintResolver = AXWindowRoutingHintResolver(
+                *services.accessibility, privateWindowID,
+                privateWindowID ? shared->privateWindowIdentity->resolver() : std::optional<AXPrivateWindowIDResolver>{},
+                AXWindowRoutingHintResolver::currentProcessResolver(*services.processServices)),
+        };
+        auto source = ManagedWindowEventSource::make(
+            ManagedWindowEventSource::Services{runtime_, *services.workspaceNotifications, *services.defaultNotifications, *services.applications,
+                                               *services.accessibility, *services.processServices, log_, shared->registry},
+            std::move(parameters));
+        return std::make_shared<ManagedWindowAutoTileEventSource>(std::move(source), shared);
+    };
+
+    AutoTileController::Configuration values;
+    values.confirmedFastEnrollmentEnabled = configuration_.confirmedFastEnrollmentEnabled;
+    values.eventDrivenAutoTileEnabled = configuration_.eventDrivenAutoTileEnabled;
+    values.canonicalIdentityEnabled = configuration_.canonicalIdentityEnabled;
+    values.candidateScopedCaptureEnabled = configuration_.candidateScopedCaptureEnabled;
+    c.autoTile = AutoTileController::make(
+        AutoTileController::Collaborators{
+            .runtime = runtime_,
+            .log = log_,
+            .layoutManager = std::move(operations),
+            .feedbackPresenter = std::make_shared<NoFeedbackPresenter>(),
+            .workspaceEventLoop = c.workspaceEventLoop,
+            .automaticCoordinator = c.automaticCoordinator,
+            .monotonicClock = clock,
+            .uuids = std::make_shared<RandomUuidGenerator>(),
+            .makeEventSource = std::move(makeEventSource),
+            .workspaceNotifications = platform.workspaceNotifications,
+            .defaultNotifications = platform.defaultNotifications,
+            // Launcher processes join with their registry.
+            .isLauncherProcess = {},
+            .clearLauncherPanelHints = {},
+        },
+        std::move(values));
+
+    std::weak_ptr<AutoTileController> autoTile = c.autoTile;
+    c.layoutManager->setFocusTransitionsBecameIdleHandler([autoTile] {
+        if (auto controller = autoTile.lock()) controller->noteFocusTransitionsBecameIdle();
+    });
+}
+
+}  // namespace corvane

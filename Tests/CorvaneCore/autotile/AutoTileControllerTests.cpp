@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AutoTileWorld.hpp"
+
+namespace corvane::testing {
+namespace {
+
+using Kind = ManagedWindowEventKind;
+
+std::vector<double> roundedGaps(const std::vector<double>& times) {
+    std::vector<double> gaps;
+    for (std::size_t index = 1; index < times.size(); ++index) gaps.push_back(std::round((times[index] - times[index - 1]) * 1000) / 1000);
+    return gaps;
+}
+
+TEST(AutoTileController, startAndStopAnswerTheirMessagesAndOneTimerRuns) {
+    AutoTileWorld world;
+    world.build();
+    EXPECT_EQ(world.controller->stop(true), "Auto tile is already disabled.");
+    EXPECT_EQ(world.controller->start(), "Auto tile enabled.");
+    EXPECT_EQ(world.controller->start(), "Auto tile is already enabled.");
+    EXPECT_TRUE(world.controller->isEnabled());
+    world.run(10);
+    EXPECT_EQ(world.model->count("refreshNativeSpaceCapability"), 4u) << "one timer: ticks at 0.1, 3.1, 6.1 and 9.1 s";
+    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::timer).front(), 0.1) << "the first tick is forced";
+    EXPECT_EQ(world.controller->stop(false), "Auto tile disabled.");
+    world.run(10);
+    EXPECT_EQ(world.model->count("refreshNativeSpaceCapability"), 4u) << "stopped, nothing ticks";
+    EXPECT_EQ(world.model->count("clearAllIntents"), 1u);
+    EXPECT_EQ(world.model->count("invalidateFastPath"), 1u);
+}
+
+TEST(AutoTileController, aPreservingStopKeepsTheEventSourceAndAFullStopRemovesIt) {
+    AutoTileWorld world;
+    world.started();
+    world.run(0);
+    ASSERT_EQ(world.sources.made.size(), 1u);
+    EXPECT_FALSE(world.sources.exactModes[0]) << "event-driven mode takes every event";
+    EXPECT_EQ(world.sources.current()->starts, 1);
+
+    world.controller->stop(true);
+    world.run(0);
+    EXPECT_EQ(world.sources.current()->stops, 0);
+    world.controller->start();
+    world.run(0);
+    EXPECT_EQ(world.sources.made.size(), 1u) << "the running source is kept";
+
+    world.controller->stop(false);
+    world.run(0);
+    EXPECT_EQ(world.sources.current()->stops, 1);
+    world.controller->accessibilityPermissionDidChange();
+    EXPECT_EQ(world.sources.current()->starts, 1) << "a dropped source is not restarted";
+    EXPECT_EQ(world.launcherPanelClears, 1);
+}
+
+TEST(AutoTileController, onlyTheNewestObserverReconciliationActs) {
+    AutoTileWorld world;
+    world.build();
+    world.controller->start();
+    world.controller->stop(false);
+    world.controller->start();
+    world.run(0);
+    ASSERT_EQ(world.sources.made.size(), 1u);
+    EXPECT_EQ(world.sources.current()->starts, 1);
+    EXPECT_EQ(world.sources.current()->stops, 0);
+
+    world.controller->accessibilityPermissionDidChange();
+    EXPECT_EQ(world.sources.current()->stops, 1);
+    EXPECT_EQ(world.sources.current()->starts, 2) << "a running source restarts after a permission change";
+}
+
+TEST(AutoTileController, inPollingModeAnApplicationNotificationBringsATickForward) {
+    AutoTileWorld world;
+    world.configuration.eventDrivenAutoTileEnabled = false;
+    world.started();
+    world.run(0.2);
+    EXPECT_TRUE(world.sources.exactModes.at(0)) << "polling mode takes only exact lifecycle evidence";
+    world.runtime.runMainLoopFor(0.3);
+    const double posted = world.runtime.uptime();
+    world.centers.workspace->post(std::string(workspace_notification::kApplicationDidActivate),
+                                  {{std::string(workspace_notification::kApplicationKey), std::shared_ptr<RunningApplication>(std::make_shared<StubRunningApplication>(40))}});
+    world.run(0.5);
+    const std::vector<double> forward = world.updateTimes(WorkspaceEventKind::windowServer);
+    ASSERT_EQ(forward.size(), 1u);
+    EXPECT_NEAR(forward[0] - posted, 0.12, 1e-9);
+    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::timer).front(), 0.7) << "the polling timer first fires after 0.7 s";
+}
+
+TEST(AutoTileController, anUnforcedTickSoonAfterASuccessfulUpdateDoesNothing) {
+    AutoTileWorld world;
+    world.started();
+    world.run(0.2);
+    world.controller->scheduleEventTick();
+    world.run(6.5);
+    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::timer), (std::vector<double>{0.1, 6.1}))
+        << "the timer tick at 3.1 s came 2.78 s after the forced update";
+    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::windowServer).size(), 1u);
+}
+
+TEST(AutoTileController, aWithheldAvailabilityBecomesTheStatusWithoutAnUpdate) {
+    const std::vector<std::pair<EffectiveManagementAvailability, std::string>> cases{
+        {EffectiveManagementAvailability::DesktopUnmanaged{}, "Active Desktop is unmanaged"},
+        {EffectiveManagementAvailability::SafetyPaused{"layouts"}, "Safety pause: layouts"},
+        {EffectiveManagementAvailability::GloballyPaused{}, "Global management paused"},
+    };
+    for (const auto& [availability, text] : cases) {
+        SCOPED_TRACE(text);
+        AutoTileWorld world;
+        world.model->availability = availability;
+        world.started();
+        world.run(0.5);
+        EXPECT_TRUE(world.model->updates.empty());
+        EXPECT_EQ(world.controller->state().lastMessage, text);
+    }
+}
+
+TEST(AutoTileController, ownershipRetriesFollowTheOfferedDelayAndStopAfterTwelve) {
+    const std::vector<std::pair<double, double>> cases{{5.0, 3.02}, {-1.0, 0.02}};
+    for (const auto& [offered, spacing] : cases) {
+        SCOPED_TRACE(offered);
+        AutoTileWorld world;
+        world.model->ownershipRequiresRetry = true;
+        world.model->ownershipRetryDelay = offered;
+        world.started();
+        world.run(60);
+        const std::vector<double> retries = world.updateTimes(WorkspaceEventKind::windowServer);
+        ASSERT_EQ(retries.size(), 12u);
+        EXPECT_NEAR(retries.front() - 0.1, spacing, 1e-9);
+        for (const double gap : roundedGaps(retries)) EXPECT_NEAR(gap, spacing, 1e-9);
+        EXPECT_TRUE(world.controller->state().forceFullScan) << "an update that still needs a retry keeps the next one forced";
+        world.controller->stop(false);
+    }
+}
+
+TEST(AutoTileController, aChangedPlaceholderTokenRefreshesTheOverlayAndTheFirstIsAdoptedSilently) {
+    AutoTileWorld world;
+    world.started();
+    world.model->placeholderToken = "A";
+    world.run(0.2);
+    EXPECT_EQ(world.controller->state().lastOverlayVisibilityToken, "A");
+    EXPECT_TRUE(world.autoTileLines().empty());
+    world.controller->scheduleEventTick();
+    world.run(0.5);
+    EXPECT_TRUE(world.autoTileLines().empty()) << "the same token refreshes nothing";
+    world.model->placeholderToken = "B";
+    world.controller->scheduleEventTick();
+    world.run(0.5);
+    EXPECT_EQ(world.autoTileLines(), (std::vector<std::string>{"[autotile] Layout overlay refreshed after visible windows changed."}));
+    EXPECT_EQ(world.feedback->shown(), (std::vector<std::string>{"layout"}));
+}
+
+TEST(AutoTileController, anUpdateErrorIsLoggedOncePerIntervalAndKeepsTheTickForced) {
+    AutoTileWorld world;
+    world.model->updateError = std::make_exception_ptr(std::runtime_error("The model is busy."));
+    world.started();
+    world.run(0.2);
+    for (int tick = 0; tick < 3; ++tick) {
+        world.controller->scheduleEventTick();
+        world.run(0.5);
+    }
+    EXPECT_EQ(world.model->updates.size(), 4u);
+    EXPECT_EQ(world.autoTileLines(), (std::vector<std::string>{"[autotile] The model is busy."}));
+    EXPECT_EQ(world.controller->state().lastMessage, "The model is busy.");
+    EXPECT_TRUE(world.controller->state().forceFullScan);
+    world.run(12);
+    EXPECT_EQ(world.autoTileLines().size(), 2u) << "the same error is logged again after 10 s";
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// A pause keeps the source; the quit's full stop that follows must still
+// remove it, or its observers outlive the program.
+TEST(AutoTileController, aFullStopAfterAPauseStillRemovesTheEventSource) {
+    AutoTileWorld world;
+    world.started();
+    world.run(0);
+    world.controller->stop(true);
+    EXPECT_EQ(world.controller->stop(false), "Auto tile is already disabled.");
+    world.controller->reconcileObserverLifecycleNow();
+    ASSERT_EQ(world.sources.made.size(), 1u);
+    EXPECT_EQ(world.sources.current()->stops, 1);
+    world.run(1);
+    EXPECT_EQ(world.sources.current()->stops, 1) << "the requested reconciliation finds nothing left to do";
+}
+
+}  // namespace
+}  // namespace corvane::testing

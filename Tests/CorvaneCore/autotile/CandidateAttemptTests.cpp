@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "AutoTileWorld.hpp"
+
+namespace corvane::testing {
+namespace {
+
+using Kind = ManagedWindowEventKind;
+using Result = RestrictedCandidateExecutionResult;
+
+std::size_t positionOf(const std::vector<std::string>& lines, const std::string& event) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (lines[index].find("event=" + event + " ") != std::string::npos) return index;
+    }
+    return lines.size();
+}
+
+TEST(AutoTileCandidateAttempts, anAttemptOutsideEventDrivenModeIsSupersededWithoutRunning) {
+    AutoTileWorld world;
+    world.configuration.eventDrivenAutoTileEnabled = false;
+    world.started();
+    world.controller->candidateScheduler().submit(WindowCandidateHint{autoTileEvent(Kind::windowCreated, 40, 0.0), std::nullopt, 1, 1, std::nullopt});
+    world.run(1);
+    EXPECT_TRUE(world.coordinator->recorded().empty());
+    const auto finished = world.traces("autotile.candidate.finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_NE(finished[0].find("outcome=superseded"), std::string::npos);
+    EXPECT_EQ(world.controller->candidateScheduler().inspect().reason, "event-driven mode stopped");
+}
+
+TEST(AutoTileCandidateAttempts, anExplicitOperationBeforeTheAttemptInvalidatesItsLeaseAndEndsTheCreation) {
+    AutoTileWorld world;
+    world.model->holdsIntents = true;
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.model->operationGeneration = 2;
+    world.model->releaseIntents();
+    world.run(1);
+    EXPECT_TRUE(world.coordinator->recorded().empty());
+    EXPECT_EQ(world.controller->candidateScheduler().inspect().reason, "lease invalidated");
+    EXPECT_EQ(world.model->count("rebaseFocusedWindowCreationIntent"), 0u)
+        << "the old operation generation would only be superseded again";
+    EXPECT_EQ(world.traces("autotile.candidate.finished").size(), 1u);
+}
+
+TEST(AutoTileCandidateAttempts, anEligibleCandidateIsConfirmedAgainAndNothingIsPublished) {
+    AutoTileWorld world;
+    world.coordinator->answer({Result::CandidateEligible{RestrictedWindowCandidate{{40, 8}}}});
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(0.05);
+    const auto recorded = world.coordinator->recorded();
+    ASSERT_GE(recorded.size(), 2u);
+    EXPECT_EQ(world.traces("autotile.candidate.eligible").size(), recorded.size());
+    EXPECT_NE(world.traces("autotile.candidate.eligible")[0].find("triggerToFirstEligibleLatencyMs=0"), std::string::npos);
+    EXPECT_TRUE(world.autoTileLines().empty());
+    EXPECT_TRUE(world.feedback->shown().empty());
+    EXPECT_EQ(world.controller->state().lastCandidateWindowID, 8);
+}
+
+TEST(AutoTileCandidateAttempts, aCommitIsPublishedAndEndsTheChain) {
+    AutoTileWorld world;
+    world.coordinator->answer({Result::Committed{RestrictedWindowCandidate{{40, 8}}, "Enrolled window 8."}});
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(1);
+    EXPECT_EQ(world.coordinator->recorded().size(), 1u);
+    EXPECT_EQ(world.autoTileLines(), (std::vector<std::string>{"[autotile] Enrolled window 8."}));
+    EXPECT_EQ(world.controller->state().lastCandidateOutcome, AutomaticCandidateOutcome::committed);
+    EXPECT_EQ(world.traces("autotile.candidate.committed").size(), 1u);
+}
+
+TEST(AutoTileCandidateAttempts, anObserverNotReadyRefusalIsTracedBeforeTheRejection) {
+    AutoTileWorld world;
+    world.coordinator->answer({Result::Rejected{RestrictedCandidateRejection::observerNotReady}});
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(0.01);
+    const std::vector<std::string> lines = world.systemLog.traceLines();
+    const std::size_t notReady = positionOf(lines, "autotile.candidate.observer-not-ready");
+    ASSERT_LT(notReady, lines.size());
+    EXPECT_LT(notReady, positionOf(lines, "autotile.candidate.rejected"));
+    EXPECT_NE(lines[notReady].find("reason=observerNotReady"), std::string::npos);
+}
+
+TEST(AutoTileCandidateAttempts, aFailingExecutionIsRetriedAndLoggedOnce) {
+    AutoTileWorld world;
+    world.coordinator->setScript([](const WindowCandidateHint&, const ClaimExactWindow&) -> Result {
+        throw std::runtime_error("event-driven enrollment is not available in this build.");
+    });
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(3);
+    EXPECT_EQ(world.coordinator->recorded().size(), 6u) << "each failure is transient";
+    EXPECT_EQ(world.autoTileLines(), (std::vector<std::string>{"[autotile] event-driven enrollment is not available in this build."}));
+    EXPECT_EQ(world.traces("autotile.candidate.failed").size(), 6u);
+    EXPECT_EQ(world.controller->state().lastCandidateOutcome, AutomaticCandidateOutcome::timedOut);
+}
+
+TEST(AutoTileCandidateAttempts, aTerminalRefusalRemovesTheWindowsIntent) {
+    AutoTileWorld world;
+    world.coordinator->answer({Result::Rejected{RestrictedCandidateRejection::excluded}});
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(1);
+    EXPECT_EQ(world.model->count("removeIntent"), 1u);
+    EXPECT_TRUE(world.model->liveIntents.empty());
+    const auto finished = world.traces("autotile.candidate.finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_NE(finished[0].find("rejectionCode=excluded"), std::string::npos);
+}
+
+TEST(AutoTileCandidateAttempts, aClaimOfAnotherWindowForgetsWhatOwnershipRememberedOfTheFirst) {
+    AutoTileWorld world;
+    world.coordinator->setScript([](const WindowCandidateHint&, const ClaimExactWindow& claim) -> Result {
+        EXPECT_TRUE(claim({40, 8}, std::nullopt));
+        EXPECT_FALSE(claim({40, 9}, std::nullopt));
+        return {Result::Superseded{}};
+    });
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0));
+    world.run(1);
+    EXPECT_EQ(world.model->count("forgetRestrictedCandidate 40:8"), 1u);
+    EXPECT_EQ(world.controller->candidateScheduler().inspect().liveAttempts, 0u);
+}
+
+TEST(AutoTileCandidateDiagnostics, equalRejectionsInABurstMakeOneLineAndTheNextCountsThem) {
+    AutoTileWorld world;
+    world.configuration.candidateSchedulerConfiguration.retryDelays = {0, 0.2, 0.2, 0.3, 0.3, 0.3};
+    world.coordinator->answer({Result::Rejected{RestrictedCandidateRejection::geometryMismatch}});
+    world.started();
+    world.submit(autoTileEvent(Kind::windowCreated, 40, 0.0, 8));
+    world.run(0.75);
+    const auto rejected = world.traces("autotile.candidate.rejected");
+    ASSERT_EQ(rejected.size(), 2u) << "attempts at 0, 0.2 and 0.4 s make one line, the one at 0.7 s another";
+    EXPECT_EQ(rejected[0].find("suppressedCount"), std::string::npos);
+    EXPECT_NE(rejected[1].find("suppressedCount=2"), std::string::npos);
+    EXPECT_NE(rejected[1].find("elapsedMs=700"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::testing
