@@ -44,15 +44,6 @@ void forget(AutomaticWorkspaceCapture& capture, const std::string& title) {
     std::erase_if(capture.visibleWindows, [&](const auto& window) { return window->title() == title; });
 }
 
-// Another element of the same window under its own tracking id.
-std::shared_ptr<ManagedWindow> otherWrapperOf(const ManagedWindow& window, std::uint32_t number) {
-    return ManagedWindow::make({.element = AXElement::uiObject(window.pid(), 9000 + number), .appElement = window.appElement(), .pid = window.pid(),
-                                .appName = window.appName(), .bundleIdentifier = window.bundleIdentifier(), .title = window.title(),
-                                .role = "AXWindow", .subrole = "AXStandardWindow", .windowID = window.windowID(),
-                                .windowIDEvidence = CGWindowBindingEvidence::axWindowNumber, .processLaunchDate = window.processLaunchDate(),
-                                .trackingID = trackingIDNumber(number)});
-}
-
 WindowCandidateRoutingHint routingTo(const ManagedWindow& window, WindowNumber number, double launchDateShift = 0) {
     auto process = *window.processInstanceIdentity();
     process.launchDate.secondsSinceReferenceDate += launchDateShift;

@@ -20,6 +20,16 @@
 
 namespace corvane::testing {
 
+// Another Accessibility element of the same window, bound to its number,
+// under its own tracking id.
+inline std::shared_ptr<ManagedWindow> otherWrapperOf(const ManagedWindow& window, std::uint32_t number) {
+    return ManagedWindow::make({.element = AXElement::uiObject(window.pid(), 9000 + number), .appElement = window.appElement(), .pid = window.pid(),
+                                .appName = window.appName(), .bundleIdentifier = window.bundleIdentifier(), .title = window.title(),
+                                .role = "AXWindow", .subrole = "AXStandardWindow", .windowID = window.windowID(),
+                                .windowIDEvidence = CGWindowBindingEvidence::axWindowNumber, .processLaunchDate = window.processLaunchDate(),
+                                .trackingID = trackingIDNumber(number)});
+}
+
 struct RestrictedCandidateWorld : EnrollmentLayoutWorld {
     using Result = RestrictedCandidateExecutionResult;
 
