@@ -30,6 +30,39 @@ inline std::shared_ptr<ManagedWindow> otherWrapperOf(const ManagedWindow& window
                                 .trackingID = trackingIDNumber(number)});
 }
 
+// The real capture, then what a test changes in every picture (the
+// transaction's own captures included).
+class AdjustableCapture final : public AutomaticObservationCapturing {
+public:
+    explicit AdjustableCapture(std::shared_ptr<AutomaticObservationCapturing> inner) : inner_(std::move(inner)) {}
+    AutomaticWorkspaceCapture captureBroad(const WorkspaceEvent& event, const std::vector<std::shared_ptr<ManagedWindow>>& tracked) override {
+        return adjusted(inner_->captureBroad(event, tracked));
+    }
+    AutomaticWorkspaceCapture captureCandidate(const WorkspaceEvent& event, const AutomaticCandidateCaptureRequest& request,
+                                               const std::vector<std::shared_ptr<ManagedWindow>>& tracked) override {
+        return adjusted(inner_->captureCandidate(event, request, tracked));
+    }
+    std::function<void(AutomaticWorkspaceCapture&)> adjust;
+
+private:
+    AutomaticWorkspaceCapture adjusted(AutomaticWorkspaceCapture capture) {
+        if (adjust) adjust(capture);
+        return capture;
+    }
+    std::shared_ptr<AutomaticObservationCapturing> inner_;
+};
+
+// Every captured record of the window bound only by its frame: the
+// candidate is then matched by frame agreement.
+inline void bindByFrameOnly(AutomaticWorkspaceCapture& capture, std::int64_t windowNumber) {
+    for (auto& record : capture.visibleWindows) {
+        if (record->windowID() != windowNumber) continue;
+        const auto binding = record->cgBinding();
+        if (binding && binding->evidence == CGWindowBindingEvidence::uniqueFrame) continue;
+        record->restoreIdentityEvidence(CGWindowBinding{windowNumber, CGWindowBindingEvidence::uniqueFrame}, std::nullopt);
+    }
+}
+
 struct RestrictedCandidateWorld : EnrollmentLayoutWorld {
     using Result = RestrictedCandidateExecutionResult;
 
@@ -37,7 +70,7 @@ struct RestrictedCandidateWorld : EnrollmentLayoutWorld {
         : EnrollmentLayoutWorld(std::move(configuration), true, seed) {
         layout(halves());
         profile->setInitialized(true);
-        manager->setRestrictedCandidateServices({factory, publisher, transfer});
+        manager->setRestrictedCandidateServices({capturing, publisher, transfer});
         manager->setAutomaticUpdateRequestHandler([this](WorkspaceEventKind kind) { passRequests.push_back(kind); });
     }
 
@@ -58,9 +91,9 @@ struct RestrictedCandidateWorld : EnrollmentLayoutWorld {
     AutomaticWorkspaceCapture capture(const std::optional<WindowCandidateHint>& hint = std::nullopt) {
         const AutomaticCandidateCaptureRequest request(hint.value_or(hintFor(windowEvent())));
         if (configuration.canonicalIdentityEnabled && configuration.candidateScopedCaptureEnabled && request.isValid()) {
-            return factory->captureCandidate(workspaceEvent(), request, profile->allWindows());
+            return capturing->captureCandidate(workspaceEvent(), request, profile->allWindows());
         }
-        return factory->captureBroad(workspaceEvent(), profile->allWindows());
+        return capturing->captureBroad(workspaceEvent(), profile->allWindows());
     }
     RestrictedWindowCandidateResult decide(const ManagedWindowEvent& event, const AutomaticWorkspaceCapture& capture,
                                            std::optional<WindowCandidateHint> hint = std::nullopt) {
@@ -114,6 +147,7 @@ struct RestrictedCandidateWorld : EnrollmentLayoutWorld {
         .clock = runtime.clock(),
         .currentPID = platform.processServices->currentProcessID(),
     });
+    std::shared_ptr<AdjustableCapture> capturing = std::make_shared<AdjustableCapture>(factory);
     std::shared_ptr<RecordingFocusedEnrollmentPublisher> publisher = std::make_shared<RecordingFocusedEnrollmentPublisher>();
     std::shared_ptr<RecordingSpaceTransferFocus> transfer = std::make_shared<RecordingSpaceTransferFocus>();
     std::vector<WorkspaceEventKind> passRequests;
