@@ -275,10 +275,11 @@ RestrictedCandidateExecutionResult LayoutManager::commitAndWriteRestrictedCandid
         memento.foreignSnapshots.emplace(profileID, store.capture(*foreign, {}));
         foreignRevisions.emplace(profileID, foreign->revision());
     }
-    for (const auto* windows : {&windowsByKey}) {
-        for (const auto& [key, window] : *windows) memento.identityEvidence[window->trackingID()] = {window, window->cgBinding(), window->cgIdentityMismatch()};
-    }
-    for (const auto& [id, window] : trackedWindows) memento.identityEvidence[id] = {window, window->cgBinding(), window->cgIdentityMismatch()};
+    const auto keepEvidence = [&memento](const Uuid& id, const std::shared_ptr<ManagedWindow>& window) {
+        memento.identityEvidence[id] = {window, window->cgBinding(), window->cgIdentityMismatch()};
+    };
+    for (const auto& [key, window] : windowsByKey) keepEvidence(window->trackingID(), window);
+    for (const auto& [id, window] : trackedWindows) keepEvidence(id, window);
     memento.preWriteFrame =
         collaborators_.accessibility.frameAccessor().frame(candidate.runtimeWindow->element()).value_or(candidate.observedAXFrame);
     std::set<std::string> affected;
@@ -327,7 +328,7 @@ RestrictedCandidateExecutionResult LayoutManager::commitAndWriteRestrictedCandid
 
     const bool publishesFocus = candidate.isFocused && !candidate.ownershipOnly && (!candidate.isFrameRepair() || candidate.repairsTransferredFocus());
     const auto publisher = restrictedCandidateServices_.withLock([](const RestrictedCandidateServices& services) { return services.focusedEnrollment; });
-    if (publishesFocus && publisher) {
+    if (publishesFocus) {
         if (!restrictedWindowIdentityBoundaryIsCurrentUnlocked(candidate, t.event, t.request)) {
             collaborators_.log.trace("model.focus.baseline-withheld", TraceTransactionID(t.event.id),
                                      {{"cause", "automatic-restricted-enrollment"},
@@ -341,7 +342,8 @@ RestrictedCandidateExecutionResult LayoutManager::commitAndWriteRestrictedCandid
         const auto authority = [this, &t, effectLease] {
             return restrictedLeasesAreCurrent(t, false) && collaborators_.commitArbitration.isCurrent(effectLease, t.operationLease.generation);
         };
-        if (!publisher->publishAutomaticFocusedEnrollmentBaselineIfCurrent(candidate.trackingID, candidate.destinationWorkAreaID, desktop, t.event.id,
+        // Without the focus model's publication there is no baseline to publish.
+        if (publisher && !publisher->publishAutomaticFocusedEnrollmentBaselineIfCurrent(candidate.trackingID, candidate.destinationWorkAreaID, desktop, t.event.id,
                                                                            "automatic-restricted-enrollment", currentSnapshots(),
                                                                            t.operationLease.generation, authority)) {
             return compensateRestrictedCandidate(memento, std::make_exception_ptr(AutomaticEffectExecutor::Failure(ExecutionError::leaseChanged)));

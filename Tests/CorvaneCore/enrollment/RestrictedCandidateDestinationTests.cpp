@@ -4,6 +4,8 @@
 #include <string>
 
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+#include "WindowRuleExamples.hpp"
 #include "RestrictedCandidateWorld.hpp"
 
 namespace corvane::testing {
@@ -69,6 +71,55 @@ TEST(RestrictedCandidateDestination, AWorkAreaAnotherRecordHoldsKeepsTheWindowEv
         EXPECT_EQ(decision.candidate()->destinationWorkAreaID, heldInTwo ? 2 : 1) << heldInTwo;
         EXPECT_EQ(decision.candidate()->targetFrame, world.target(heldInTwo ? 2 : 1)) << heldInTwo;
         EXPECT_EQ(world.traces("autotile.intent.promoted").size(), 1u) << heldInTwo;
+    }
+}
+
+// A rule that sends Mail's "Inbox" to WorkArea 2; a launch made from WorkArea 1.
+struct RuleDestinationWorld : DestinationWorld {
+    RuleDestinationWorld() {
+        auto store = std::make_shared<WindowRuleFileStore>(runtime, log.app(), platform.defaultNotifications, std::nullopt);
+        store->replaceAll({placementRule("Inbox", 2, std::nullopt, 2, profile->nativeSpaceID())}, false, std::nullopt);
+        manager->startWindowRules({store, platform.defaultNotifications, membership});
+        launchArbiter->destination = WorkAreaLaunchDestination{.nativeSpaceID = profile->nativeSpaceID(), .displayIdentifier = displayIdentifier,
+                                                               .workAreaID = 1};
+        event = windowEvent();
+        event.launchContext = WorkAreaLaunchEventContext{.sessionStartedAtUptime = now()};
+        event.routingHint = WindowCandidateRoutingHint{.pid = mail(), .process = window->processInstanceIdentity(),
+                                                       .address = WindowServerAddress{mail(), windowNumbers.at("Inbox")},
+                                                       .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
+    }
+    ManagedWindowEvent event;
+};
+
+TEST(RestrictedCandidateDestination, ARuleBeatsALaunchButNotAWorkAreaTheWindowHoldsAndNotAnotherDesktopsRecord) {
+    struct Case {
+        const char* name;
+        std::function<void(RuleDestinationWorld&)> arrange;
+        std::int64_t destination;
+    };
+    const std::vector<Case> cases{
+        {"the rule's WorkArea over the launch's", [](auto&) {}, 2},
+        {"the launch's WorkArea without the rule",
+         [](auto& w) { w.manager->replaceWindowRules({}, false, std::nullopt); }, 1},
+        {"the WorkArea another record of the window holds",
+         [](auto& w) { w.stack(1, {otherWrapperOf(*w.record(w.windowNumbers.at("Inbox")), 60)}); }, 1},
+        {"the selected WorkArea, not the rule's or the launch's, when another Desktop holds the window",
+         [](auto& w) {
+             const auto home = w.modelRuntime->components().profileStore->profile(nativeSpace(2, "SPACE-2", w.displayIdentifier));
+             shape(*home, halves());
+             home->setPlacement(WindowPlacement::assigned(home->nativeSpaceID(), 2), recordOf(*w.window, 61, w.windowNumbers.at("Inbox")));
+             w.launchArbiter->destination->workAreaID = 2;
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        RuleDestinationWorld world;
+        c.arrange(world);
+
+        const auto decision = world.decide(world.event, world.capture(), world.hintFor(world.event));
+
+        ASSERT_TRUE(decision.candidate()) << c.name << ": " << caseName(*decision.rejection());
+        EXPECT_EQ(decision.candidate()->destinationWorkAreaID, c.destination) << c.name;
     }
 }
 

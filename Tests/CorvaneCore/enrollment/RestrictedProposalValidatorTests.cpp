@@ -39,6 +39,14 @@ RestrictedWindowCandidate newWindow() {
     return candidate;
 }
 
+// The same window already placed, needing only its frame back.
+void makeRepair(RestrictedWindowCandidate& candidate, Classification classification) {
+    candidate.commitClassification = classification;
+    candidate.requiresIdentityBinding = false;
+    candidate.activeConflictTrackingIDs.clear();
+    candidate.foreignConflictTrackingIDsByProfile.clear();
+}
+
 std::vector<M> enrollmentMutations() {
     return {M::bindIdentity(validatorID(1), 412, 4711), M::removeTracked(validatorID(2)), M::removeTrackedFromProfile(validatorID(3), kForeign),
             M::place(412, 4711, kDesktop, 2), M::writeFrame(412, 4711, kTarget), M::setFocused(validatorID(1), 2)};
@@ -80,28 +88,19 @@ TEST(RestrictedProposalValidator, RulesInOrderTable) {
          std::nullopt},
         {"a transferred repair with one mutation",
          [](auto& c, auto& m, auto&) {
-             c.commitClassification = Classification::spaceTransferRepair;
-             c.requiresIdentityBinding = false;
-             c.activeConflictTrackingIDs.clear();
-             c.foreignConflictTrackingIDsByProfile.clear();
+             makeRepair(c, Classification::spaceTransferRepair);
              m = {M::writeTrackedFrame(c.trackingID, kTarget)};
          },
          "restricted frame-repair mutation"},
         {"a transferred repair focusing another WorkArea",
          [](auto& c, auto& m, auto&) {
-             c.commitClassification = Classification::spaceTransferRepair;
-             c.requiresIdentityBinding = false;
-             c.activeConflictTrackingIDs.clear();
-             c.foreignConflictTrackingIDsByProfile.clear();
+             makeRepair(c, Classification::spaceTransferRepair);
              m = {M::writeTrackedFrame(c.trackingID, kTarget), M::setFocused(c.trackingID, 1)};
          },
          "restricted transfer focus mismatch"},
         {"a plain repair that also focuses",
          [](auto& c, auto& m, auto&) {
-             c.commitClassification = Classification::frameRepair;
-             c.requiresIdentityBinding = false;
-             c.activeConflictTrackingIDs.clear();
-             c.foreignConflictTrackingIDsByProfile.clear();
+             makeRepair(c, Classification::frameRepair);
              m = {M::writeTrackedFrame(c.trackingID, kTarget), M::setFocused(c.trackingID, 2)};
          },
          "restricted frame-repair mutation"},
