@@ -171,6 +171,22 @@ TEST(RestrictedCandidateTransaction, ARepairCompletesNoIntentWhileAnEnrollmentDo
     }
 }
 
+TEST(RestrictedCandidateTransaction, AWindowThatCameOverFromAnotherDesktopTakesItsRecordAlongAndIsFocusedOnlyForATransfer) {
+    for (const auto kind : {ManagedWindowEventKind::spaceTransferDiscovered, ManagedWindowEventKind::windowCreated}) {
+        TransactionWorld world;
+        const auto home = world.modelRuntime->components().profileStore->profile(nativeSpace(2, "SPACE-2", world.displayIdentifier));
+        shape(*home, halves());
+        home->setInitialized(true);
+        home->setPlacement(WindowPlacement::assigned(home->nativeSpaceID(), 2), otherWrapperOf(*world.window, 61));
+
+        const auto result = world.settledAttempt(kind);
+
+        ASSERT_TRUE(result.as<Result::Committed>()) << result.value.index();
+        EXPECT_TRUE(home->allWindows().empty());
+        EXPECT_EQ(world.transfer->focused.size(), kind == ManagedWindowEventKind::spaceTransferDiscovered ? 1u : 0u);
+    }
+}
+
 // Compensation on the simulated desktop.
 
 TEST(RestrictedCandidateCompensation, ARefusedWriteProvenRolledBackIsHeldUnassignedWhileAnUnprovenOneIsTracedAndPassedOn) {
