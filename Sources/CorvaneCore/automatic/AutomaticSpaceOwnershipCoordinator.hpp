@@ -118,6 +118,8 @@ public:
     std::optional<AutomaticSpaceOwnershipLease> observeRestrictedCandidate(const RestrictedWindowCandidate& candidate,
                                                                            const std::string& signature, double now,
                                                                            std::uint64_t operationGeneration);
+    // Forgets the window's restricted observation, candidate and generation.
+    void releaseRestrictedCandidate(const AutomaticWindowKey& key);
 
     State state() const { return state_.snapshot(); }
 

@@ -127,4 +127,12 @@ std::optional<AutomaticSpaceOwnershipLease> AutomaticSpaceOwnershipCoordinator::
     });
 }
 
+void AutomaticSpaceOwnershipCoordinator::releaseRestrictedCandidate(const AutomaticWindowKey& key) {
+    state_.withLock([&](State& state) {
+        state.restrictedObservations.erase(key);
+        state.restrictedCandidates.erase(key);
+        state.restrictedOperationGenerations.erase(key);
+    });
+}
+
 }  // namespace corvane

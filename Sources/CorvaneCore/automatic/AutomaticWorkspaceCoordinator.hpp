@@ -92,6 +92,9 @@ public:
     const AutomaticEffectExecutor& effectExecutor() const { return effectExecutor_; }
     bool candidateScopedCaptureEnabled() const { return candidateScopedCaptureEnabled_; }
     WorkspaceOperationCoordinator& operations() const { return *operations_; }
+    // What the transactions capture with; the event-driven enrollment's
+    // confirmation captures with it too.
+    const std::shared_ptr<AutomaticObservationCapturing>& observationFactory() const { return observationFactory_; }
 
     // Published by every kind of automatic transaction right after its capture.
     void recordCaptureDiagnostics(const AutomaticCaptureDiagnostics& diagnostics);

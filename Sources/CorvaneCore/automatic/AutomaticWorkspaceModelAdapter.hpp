@@ -13,6 +13,8 @@
 
 #include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
+#include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -64,6 +66,17 @@ public:
     virtual std::uint64_t automaticSpaceOwnershipGeneration() = 0;
     // Either latch of the geometry authority gate is set.
     virtual bool automaticGeometryIsLatched() = 0;
+
+    // Event-driven enrollment of one window.
+    //
+    // Decides, confirms, commits and writes the hinted candidate window on
+    // the model queue, synchronously; throws a capture, commit or frame
+    // error that compensation did not absorb.
+    virtual RestrictedCandidateExecutionResult executeRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
+                                                                                const AutomaticWorkspaceCapture& capture,
+                                                                                const AutomaticWorkspaceOperationLease& operationLease,
+                                                                                std::uint64_t expectedKnownIntentRevision,
+                                                                                const ClaimExactWindow& claimExactWindow) = 0;
 };
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 // Desktop. Launch arbitration implements it.
 
 #include <optional>
+#include <string>
 
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
@@ -39,6 +40,18 @@ public:
     // reservation, session, staged candidates, claim) is dropped under the
     // arbiter's lock.
     virtual void beginUserAuthoredFocus() = 0;
+
+    // Event-driven enrollment of one window.
+    //
+    // The destination when the live launch comes from a proven
+    // non-activating launcher source matching the context, process and
+    // bundle identifier; none otherwise (and from an arbiter that proves no
+    // such sources).
+    virtual std::optional<WorkAreaLaunchDestination> nonactivatingSourceDestination(const WorkAreaLaunchEventContext&,
+                                                                                    const std::optional<ProcessInstanceIdentity>&, const std::string&,
+                                                                                    double, double) {
+        return std::nullopt;
+    }
 };
 
 }  // namespace corvane

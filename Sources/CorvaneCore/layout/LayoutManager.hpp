@@ -96,6 +96,10 @@
 // Explicit WorkArea edits.
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
+// Event-driven enrollment of one window.
+#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
+#include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
+#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
 
 namespace corvane {
 
@@ -170,6 +174,10 @@ class ObservedFocusPresentationPublishing;
 struct ExplicitWorkAreaResizeMemento;
 // Exact focused-window proof and runtime wrappers of focused windows.
 class DirectionalVisibleTopology;
+// Event-driven enrollment of one window.
+class AutomaticFocusedEnrollmentPublishing;
+class CommittedSpaceTransferFocusing;
+struct AutomaticSpaceOwnershipLease;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -927,6 +935,66 @@ public:
     bool isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked, const DesktopProfile& profile,
                                  const Snapshots& snapshots);
 
+    // Event-driven enrollment of one window (concern files in enrollment/),
+    // on the model queue.
+    //
+    // Services of subsystems built elsewhere; each may be absent. Without a
+    // capture factory the automatic coordinator's is used; without a focus
+    // publisher a focused enrollment has no baseline to publish.
+    struct RestrictedCandidateServices {
+        std::shared_ptr<AutomaticObservationCapturing> observationFactory;
+        std::shared_ptr<AutomaticFocusedEnrollmentPublishing> focusedEnrollment;
+        std::shared_ptr<CommittedSpaceTransferFocusing> spaceTransferFocus;
+    };
+    void setRestrictedCandidateServices(RestrictedCandidateServices services);
+    // Decides on the caller's capture, claims the window, waits for a stable
+    // observation, confirms on a second capture, commits, writes the frame
+    // under re-validated leases and compensates a failure after the commit.
+    RestrictedCandidateExecutionResult executeRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
+                                                                        const AutomaticWorkspaceCapture& capture,
+                                                                        const AutomaticWorkspaceOperationLease& operationLease,
+                                                                        std::uint64_t expectedKnownIntentRevision,
+                                                                        const ClaimExactWindow& claimExactWindow);
+    // The one window of the event's process that may be enrolled or repaired
+    // now, or the rejection that best explains why none may.
+    RestrictedWindowCandidateResult restrictedWindowCandidateUnlocked(const ManagedWindowEvent& event, const std::optional<WindowCandidateHint>& hint,
+                                                                      const AutomaticWorkspaceCapture& capture);
+    // The window server already shows a window of the process on an
+    // initialised current Desktop that no tracked window claims.
+    bool hasPositiveUnclaimedWindowServerEvidence(const ManagedWindowEvent& event, const std::vector<NativeSpaceInfo>& currentSpaces,
+                                                  const AutomaticWorkspaceCapture& capture, const WindowSpaceMembershipProviding& membershipProvider,
+                                                  const std::optional<WindowServerAddress>& requiredAddress);
+    // Attaches a promoted intent to the one new window; only a window whose
+    // destination is the new-window fallback takes the intent's destination.
+    RestrictedWindowCandidateResult promoteUniqueNewCandidate(const RestrictedWindowCandidate& candidate, const std::optional<WindowCandidateHint>& hint,
+                                                              const DesktopProfile& profile, bool destinationIsNewWindowFallback = true);
+    // Records the candidate's observation; its Space-ownership lease once the
+    // same signature has been seen stable.
+    std::optional<AutomaticSpaceOwnershipLease> observeAutomaticRestrictedCandidate(const RestrictedWindowCandidate& candidate, double now);
+    // Restart restore keeps the window for itself.
+    bool restartRestoreDecides(const ManagedWindow& window) const;
+    // The window's remembered layer, else its rule's target layer, is not
+    // the active layer.
+    bool enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile);
+    // Re-validations of a candidate's window before and after its frame
+    // write; none reports why it failed.
+    struct RestrictedNativeBoundaryValidation {
+        std::shared_ptr<ManagedWindow> window;
+        // The fresh scoped capture's focused window; none from the broad form.
+        std::shared_ptr<ManagedWindow> focusedWindow;
+    };
+    std::optional<RestrictedNativeBoundaryValidation> restrictedNativeIdentityBoundaryIsCurrentUnlocked(
+        const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event, const AutomaticCandidateCaptureRequest& request);
+    bool restrictedWindowIdentityBoundaryIsCurrentUnlocked(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
+                                                           const AutomaticCandidateCaptureRequest& request);
+    std::shared_ptr<ManagedWindow> restrictedWindowAtPreWriteBoundary(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
+                                                                      const AutomaticCandidateCaptureRequest& request);
+    std::optional<RestrictedNativeBoundaryValidation> restrictedNativeIdentityBoundaryBroad(const RestrictedWindowCandidate& candidate);
+    std::shared_ptr<ManagedWindow> restrictedWindowAtPreWriteBoundaryBroad(const RestrictedWindowCandidate& candidate);
+    std::optional<NativeSpaceInfo> restrictedCurrentSpaceInfo(const RestrictedWindowCandidate& candidate) const;
+    // The frame mover's refusal says the window is back within 2 points of the frame.
+    static bool restrictedFrameMoverProvedRollback(const std::exception_ptr& error, const Rect& frame);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -1158,6 +1226,25 @@ private:
     void replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID);
     // The explicit model operations of user commands (in commands/).
     friend class LayoutManagerExplicitModel;
+    // Event-driven enrollment of one window.
+    struct RestrictedEligibility;
+    struct RestrictedDecisionInputs;
+    struct RestrictedTransaction;
+    struct RestrictedCandidateRollbackMemento;
+    RestrictedWindowCandidateResult restrictedCandidate(const std::shared_ptr<ManagedWindow>& window, const RestrictedDecisionInputs& inputs);
+    RestrictedWindowCandidateResult restrictedCandidateDestination(RestrictedEligibility& found, const RestrictedDecisionInputs& inputs);
+    bool restrictedScopedCaptureApplies(const AutomaticCandidateCaptureRequest& request) const;
+    AutomaticObservationCapturing* restrictedObservationFactory() const;
+    // A fresh candidate-scoped capture with the candidate's window tracked; none when it fails or has another scope.
+    std::optional<AutomaticWorkspaceCapture> restrictedScopedCapture(const RestrictedWindowCandidate& candidate, const WorkspaceEvent& event,
+                                                                     const AutomaticCandidateCaptureRequest& request);
+    RestrictedCandidateExecutionResult runRestrictedTransaction(RestrictedTransaction& transaction);
+    RestrictedCandidateExecutionResult commitAndWriteRestrictedCandidate(RestrictedTransaction& transaction);
+    void writeRestrictedFrames(RestrictedTransaction& transaction, RestrictedCandidateRollbackMemento& memento,
+                               const std::vector<AutomaticMutation>& frameEffects);
+    bool restrictedLeasesAreCurrent(const RestrictedTransaction& transaction, bool spaceOwnershipUnderLock) const;
+    RestrictedCandidateExecutionResult compensateRestrictedCandidate(const RestrictedCandidateRollbackMemento& memento, const std::exception_ptr& failure);
+    StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -70,4 +70,13 @@ std::uint64_t LayoutManagerAutomaticModel::automaticSpaceOwnershipGeneration() {
 
 bool LayoutManagerAutomaticModel::automaticGeometryIsLatched() { return manager_.collaborators_.geometryGate.isLatched(); }
 
+// Event-driven enrollment of one window.
+RestrictedCandidateExecutionResult LayoutManagerAutomaticModel::executeRestrictedWindowCandidate(
+    const WorkspaceEvent& event, const WindowCandidateHint& hint, const AutomaticWorkspaceCapture& capture,
+    const AutomaticWorkspaceOperationLease& operationLease, std::uint64_t expectedKnownIntentRevision, const ClaimExactWindow& claimExactWindow) {
+    return manager_.collaborators_.runtime->queue()->syncResult([&] {
+        return manager_.executeRestrictedWindowCandidate(event, hint, capture, operationLease, expectedKnownIntentRevision, claimExactWindow);
+    });
+}
+
 }  // namespace corvane

@@ -44,6 +44,12 @@ public:
     std::optional<std::string> selectedSpaceDescriptor() override;
     std::uint64_t automaticSpaceOwnershipGeneration() override;
     bool automaticGeometryIsLatched() override;
+    // Event-driven enrollment of one window.
+    RestrictedCandidateExecutionResult executeRestrictedWindowCandidate(const WorkspaceEvent& event, const WindowCandidateHint& hint,
+                                                                        const AutomaticWorkspaceCapture& capture,
+                                                                        const AutomaticWorkspaceOperationLease& operationLease,
+                                                                        std::uint64_t expectedKnownIntentRevision,
+                                                                        const ClaimExactWindow& claimExactWindow) override;
 
 private:
     LayoutManager& manager_;

@@ -176,13 +176,7 @@ bool ModelCommitArbitration::rollbackCoordinatedMutationIfAuthorized(const Windo
     if (!rollback.preflightValidation() || lease.profileIDs.empty()) return false;
     const double now = coordinator_->clock().uptime();
     return coordinator_->state().withLock([&](State& state) {
-        if (state.isShuttingDown || lease.operationGeneration != operationGeneration || lease.knownIntentRevision != state.knownIntentRevision ||
-            lease.ownershipGeneration != state.focusOwnershipGeneration) {
-            return false;
-        }
-        for (const auto& profileID : lease.profileIDs) {
-            if (coordinator_->activeFocusOwnerExists(profileID, now, state)) return false;
-        }
+        if (!automaticEffectLeaseIsCurrent(lease, operationGeneration, now, state)) return false;
         if (!rollback.lockedValidation()) return false;
         std::optional<WorkspaceAutomaticCommitResult<std::monostate>> result;
         try {
@@ -201,6 +195,24 @@ bool ModelCommitArbitration::rollbackCoordinatedMutationIfAuthorized(const Windo
         publish(request, result->profileRevision, result->postCommitBaseline, state);
         return true;
     });
+}
+
+bool ModelCommitArbitration::automaticEffectLeaseIsCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,
+                                                           double now, const State& state) const {
+    if (state.isShuttingDown || lease.operationGeneration != operationGeneration || lease.knownIntentRevision != state.knownIntentRevision ||
+        lease.ownershipGeneration != state.focusOwnershipGeneration) {
+        return false;
+    }
+    for (const auto& profileID : lease.profileIDs) {
+        if (coordinator_->activeFocusOwnerExists(profileID, now, state)) return false;
+    }
+    return true;
+}
+
+bool ModelCommitArbitration::isCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration) const {
+    if (lease.profileIDs.empty()) return false;
+    const double now = coordinator_->clock().uptime();
+    return coordinator_->state().withLock([&](const State& state) { return automaticEffectLeaseIsCurrent(lease, operationGeneration, now, state); });
 }
 
 }  // namespace corvane

@@ -122,8 +122,16 @@ public:
     // rollback and answers false) and publishes its baseline as a commit does.
     bool rollbackCoordinatedMutationIfAuthorized(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,
                                                  const WorkspaceAutomaticCommitOperation<std::monostate>& rollback);
+    // Event-driven enrollment of one window.
+    //
+    // The commit's effect lease still authorises its effects: under the
+    // state lock at the clock's now, the same tests as the rollback's
+    // before its validation.
+    bool isCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration) const;
 
 private:
+    bool automaticEffectLeaseIsCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration, double now,
+                                       const State& state) const;
     bool closureEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
                                 const std::set<std::string>& affectedProfileIDs) const;
 

@@ -55,7 +55,7 @@ struct OwnershipWorld {
         return ownership.acquireLease(space, signature, now).has_value();
     }
     bool restricted(double now, std::uint64_t spaceGeneration, const std::string& signature = "R") {
-        const RestrictedWindowCandidate candidate{{800, 4}, kSpaceA, spaceGeneration, 3};
+        const RestrictedWindowCandidate candidate{.key = {800, 4}, .activeSpaceDescriptor = kSpaceA, .spaceGeneration = spaceGeneration, .operationGeneration = 3};
         return ownership.observeRestrictedCandidate(candidate, signature, now, 3).has_value();
     }
 };
@@ -192,7 +192,8 @@ TEST(SpaceOwnershipTiming, LeaseCurrencyFollowsGenerationAndScope) {
 
     const auto restrictedGeneration = world.ownership.currentGeneration();
     world.restricted(2, restrictedGeneration);
-    const auto restricted = world.ownership.observeRestrictedCandidate({{800, 4}, kSpaceA, restrictedGeneration, 3}, "R", 2.05, 3);
+    const auto restricted = world.ownership.observeRestrictedCandidate(
+        {.key = {800, 4}, .activeSpaceDescriptor = kSpaceA, .spaceGeneration = restrictedGeneration, .operationGeneration = 3}, "R", 2.05, 3);
     ASSERT_TRUE(restricted);
     EXPECT_TRUE(world.ownership.isCurrent(*restricted, kSpaceA));
     world.ownership.noteApplicationActivation(ownershipSpace("AAAA"), 3);

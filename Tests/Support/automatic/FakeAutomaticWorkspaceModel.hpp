@@ -74,6 +74,23 @@ public:
 
     std::vector<Decision> recordedDecisions() const { return decisions.snapshot(); }
 
+    // Event-driven enrollment: every call recorded, the answer scripted.
+    struct RestrictedCall {
+        WindowCandidateHint hint;
+        AutomaticWorkspaceCapture capture;
+        AutomaticWorkspaceOperationLease operationLease;
+        std::uint64_t expectedKnownIntentRevision = 0;
+    };
+    RestrictedCandidateExecutionResult executeRestrictedWindowCandidate(const WorkspaceEvent&, const WindowCandidateHint& hint,
+                                                                        const AutomaticWorkspaceCapture& capture,
+                                                                        const AutomaticWorkspaceOperationLease& operationLease,
+                                                                        std::uint64_t expectedKnownIntentRevision, const ClaimExactWindow&) override {
+        restrictedCalls.withLock([&](auto& calls) { calls.push_back({hint, capture, operationLease, expectedKnownIntentRevision}); });
+        return restrictedResult;
+    }
+    RestrictedCandidateExecutionResult restrictedResult{RestrictedCandidateExecutionResult::Superseded{}};
+    StateLocked<std::vector<RestrictedCall>> restrictedCalls{{}, "fake-automatic-model-restricted-calls"};
+
     EffectiveManagementAvailability availability{
         EffectiveManagementAvailability::Available{NativeSpaceInfo{}, DesktopManagementLease{1, "display:any|space-uuid:F00D"}}};
     // A safety pause of this source, unless the update disregards it.
