@@ -17,6 +17,8 @@
 
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
+#include "CorvaneCore/overlays/StackHUDItem.hpp"
+#include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
@@ -141,17 +143,6 @@ struct FocusVisualIntent {
     friend bool operator==(const FocusVisualIntent&, const FocusVisualIntent&) = default;
 };
 
-struct StackHUDItem {
-    Uuid trackingID{};
-    std::int32_t pid = 0;
-    std::string bundleIdentifier;
-    std::string appName;
-    std::string title;
-    // This chip is the WorkArea's shown window.
-    bool isActive = false;
-    friend bool operator==(const StackHUDItem&, const StackHUDItem&) = default;
-};
-
 // The stack bar of one WorkArea; its frame is the WorkArea's.
 struct StackHUDState {
     std::int64_t workAreaID = 0;
@@ -184,15 +175,6 @@ struct OverlayRenderSnapshot {
     // a name that is not blank, trimmed.
     std::optional<std::string> layerLabel() const;
     friend bool operator==(const OverlayRenderSnapshot&, const OverlayRenderSnapshot&) = default;
-};
-
-struct StackHUDMoveRequest {
-    StackHUDItem item;
-    std::int64_t sourceWorkAreaID = 0;
-    Rect sourceFrame{};
-    std::int64_t destinationWorkAreaID = 0;
-    Rect destinationFrame{};
-    friend bool operator==(const StackHUDMoveRequest&, const StackHUDMoveRequest&) = default;
 };
 
 // One press-and-drag on a stack bar chip.

@@ -15,6 +15,7 @@ struct StackHUDItem {
     std::string bundleIdentifier;
     std::string appName;
     std::string title;
+    // This chip is the WorkArea's shown window.
     bool isActive = false;
 
     friend bool operator==(const StackHUDItem&, const StackHUDItem&) = default;

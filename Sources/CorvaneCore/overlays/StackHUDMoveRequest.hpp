@@ -16,6 +16,8 @@ struct StackHUDMoveRequest {
     Rect sourceFrame{};
     std::int64_t destinationWorkAreaID = 0;
     Rect destinationFrame{};
+
+    friend bool operator==(const StackHUDMoveRequest&, const StackHUDMoveRequest&) = default;
 };
 
 }  // namespace corvane

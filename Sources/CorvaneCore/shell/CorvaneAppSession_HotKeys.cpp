@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
