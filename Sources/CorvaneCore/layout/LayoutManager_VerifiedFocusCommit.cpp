@@ -136,7 +136,9 @@ VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_
                 profile->restoreUnpublishedRevision(revision);
             },
     };
-    return verifiedOutcome(commitClosureSensitive(*token, explicitCapability, commit), modelChanged);
+    // The flag is read only once the arbiter has returned.
+    const bool committed = commitClosureSensitive(*token, explicitCapability, commit);
+    return verifiedOutcome(committed, modelChanged);
 }
 
 std::optional<LayoutManager::FocusMutationOwner> LayoutManager::focusMutationOwner(const FocusTransitionOwnerMode& owner) {

@@ -128,6 +128,16 @@ public:
         return suppressions_.withLock([&](const std::vector<NativeWindowIdentity>& identities) { return contains(identities, *identity); });
     }
 
+    // Runs before the arbiter takes up a closure-sensitive commit (a test's
+    // probe of what happens between a token and its commit).
+    std::function<void()> beforeClosureSensitiveCommit;
+    bool commitClosureSensitiveMutationIfAuthorized(const OwnedFocusMutationToken& token,
+                                                    const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,
+                                                    const WorkspaceClosureSensitiveCommitOperation& commit) override {
+        if (beforeClosureSensitiveCommit) beforeClosureSensitiveCommit();
+        return WindowClosureFocusCoordinator::commitClosureSensitiveMutationIfAuthorized(token, currentExplicitAuthority, commit);
+    }
+
 protected:
     // Closure transactions, handed-over callbacks and terminal
     // reconciliations may commit focus while their id is among the current
