@@ -178,6 +178,7 @@ TEST(MouseFocusIntent, AConsumedClickCountsOnlyWhenTheModelAlreadyFocusesIt) {
 TEST(MouseFocusIntent, AClickReconciledFromTwoQueuesCommitsOnce) {
     forEachSeed(24, [](std::uint64_t seed) {
         ClickWorld world(seed);
+        world.explicitController->serializing = world.runtime.makeMutex("corvane.explicit-operation-gate");
         const auto evidence = world.clickDraft();
         const auto revision = world.profile->revision();
         std::atomic<int> reconciled{0};
