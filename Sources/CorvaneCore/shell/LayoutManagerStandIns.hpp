@@ -20,6 +20,7 @@
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 
@@ -41,6 +42,24 @@ public:
     bool visibleDesktopTargetIsCurrent(const VisibleDesktopTargetEvidence&) const override { return false; }
     bool visibleTargetPresentationOwnerIsCurrent(const VisibleTargetPresentationAuthority&) const override { return false; }
     bool physicalVisibleAcceptedFocusIsCurrent(const NativeWindowIdentity&, const VisibleDesktopTargetEvidence&) const override { return false; }
+};
+
+// No focus highlight is shown and no Desktop is proven visible for it.
+class NoFocusPresentationPublisher final : public FocusPresentationPublisher {
+public:
+    std::optional<VisibleDesktopTargetEvidence> visibleDesktopTargetEvidence(const DesktopProfile&, const std::optional<NativeSpaceSnapshot>&,
+                                                                             const std::optional<NativeSpaceInfo>&) override {
+        return std::nullopt;
+    }
+    bool publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>&, const FocusedWindowLocation&, const std::optional<Snapshots>&,
+                                          const DesktopProfile&, FocusTransitionID, FocusPresentationKind, Completion) override {
+        return false;
+    }
+    bool publishAcceptedAutomaticFocusPresentation(const Uuid&, const NativeWindowIdentity&, std::int64_t, const Snapshots&, const DesktopProfile&,
+                                                   std::uint64_t, std::uint64_t, const std::string&) override {
+        return false;
+    }
+    void publishAcceptedFocusClearPresentation(const DesktopProfile&, std::uint64_t) override {}
 };
 
 class IdleFocusPresentationArbiter final : public FocusPresentationArbiter {
