@@ -53,11 +53,15 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManager::focusBaselineSn
     for (const auto& member : profile.allWindows()) {
         if (auto canonical = canonicalNativeIdentity(*member)) baseline.canonicalNativeIdentities.insert(*canonical);
     }
+    std::vector<std::shared_ptr<ManagedWindow>> everyWindow;
     for (const auto& [key, desktop] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
         if (!desktop) continue;
-        for (const auto& member : desktop->allWindows()) {
-            if (auto own = member->nativeWindowIdentity()) baseline.knownCanonicalNativeIdentities.insert(*own);
-        }
+        std::ranges::move(desktop->allWindows(), std::back_inserter(everyWindow));
+    }
+    // Sized once: the set is rebuilt over every tracked window at each commit.
+    baseline.knownCanonicalNativeIdentities.reserve(everyWindow.size());
+    for (const auto& member : everyWindow) {
+        if (auto own = member->nativeWindowIdentity()) baseline.knownCanonicalNativeIdentities.insert(*own);
     }
     std::unordered_set<Uuid> focusedWorkAreaTrackingIDs;
     for (const auto& member : layer->runtimeWindowRegistry()->windows(*focusedWorkAreaID)) focusedWorkAreaTrackingIDs.insert(member->trackingID());
