@@ -1,5 +1,10 @@
 #pragma once
 
+#include <array>
+#include <string_view>
+
+#include "CorvaneCore/model/CaseNames.hpp"
+
 namespace corvane {
 
 // How a verified focus commit ended: refused; accepted with the model
@@ -11,17 +16,10 @@ enum class VerifiedFocusCommitOutcome {
     modelAndBaselineCommitted,
 };
 
-// The case name, for traces.
-inline const char* caseName(VerifiedFocusCommitOutcome outcome) {
-    switch (outcome) {
-        case VerifiedFocusCommitOutcome::exactObservationRejected:
-            return "exactObservationRejected";
-        case VerifiedFocusCommitOutcome::exactObservationVerifiedModelAlreadyCurrent:
-            return "exactObservationVerifiedModelAlreadyCurrent";
-        case VerifiedFocusCommitOutcome::modelAndBaselineCommitted:
-            return "modelAndBaselineCommitted";
-    }
-    return "exactObservationRejected";
-}
+template <>
+struct CaseNames<VerifiedFocusCommitOutcome> {
+    static constexpr std::array<std::string_view, 3> names{"exactObservationRejected", "exactObservationVerifiedModelAlreadyCurrent",
+                                                           "modelAndBaselineCommitted"};
+};
 
 }  // namespace corvane

@@ -182,6 +182,7 @@ class DirectionalVisibleTopology;
 class FocusPresentationPublisher;
 class WorkspaceFocusExecutor;
 struct WorkspaceClosureSensitiveCommitOperation;
+struct WorkspaceClosureSensitiveCommitResult;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1286,6 +1287,14 @@ private:
     bool commitClosureSensitive(const OwnedFocusMutationToken& token, const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                 const WorkspaceClosureSensitiveCommitOperation& commit);
     void restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const;
+    // Puts the profile back to the memento and its revision (a rollback of a focus commit).
+    void restoreFocusRollback(const WorkspaceStateStore::Memento& rollback, const WorkspaceProfileRevision& revision, DesktopProfile& profile) const;
+    // Installs a staged focus change inside the arbiter's commit: not
+    // committed (the error dropped) when the store refuses it, else the
+    // baseline of the window (none without one) at the new revision.
+    WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const WorkspaceStateStore::Snapshot& prepared, const std::shared_ptr<DesktopProfile>& profile,
+                                                              const std::shared_ptr<ManagedWindow>& window,
+                                                              const std::optional<VisibleDesktopTargetEvidence>& evidence);
     // The first failing check's reason, or none when all pass.
     std::optional<std::string> automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
                                                             const std::function<bool()>& authorityIsCurrent,

@@ -61,10 +61,7 @@ bool LayoutManager::recordClosureOwnedSelectedEmptyState(const std::shared_ptr<M
     const auto evidence = focusCommitVisibleTarget(*profile);
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto rollback = store.capture(*profile, {});
-    const auto putBack = [&] {
-        store.restore(rollback, *profile);
-        profile->restoreUnpublishedRevision(revision);
-    };
+    const auto putBack = [&] { restoreFocusRollback(rollback, revision, *profile); };
 
     const bool staged = observedWindow ? store.commitFocus(*observedWindow, observedLocation->workAreaID, profile, false, true, false)
                                        : store.commitAcceptedFocusClear(profile, false);
@@ -80,16 +77,7 @@ bool LayoutManager::recordClosureOwnedSelectedEmptyState(const std::shared_ptr<M
     if (!token) return false;
     const WorkspaceClosureSensitiveCommitOperation commit{
         .validation = [&] { return profile->revision() == revision; },
-        .operation =
-            [&]() -> WorkspaceClosureSensitiveCommitResult {
-            try {
-                store.commitPreparedProfileMutation(prepared, profile);
-            } catch (...) {
-                return {false, std::nullopt, profile->revision()};
-            }
-            auto baseline = observedWindow ? focusBaselineSnapshot(*observedWindow, *profile, evidence) : std::nullopt;
-            return {true, std::move(baseline), profile->revision()};
-        },
+        .operation = [&] { return commitPreparedFocus(prepared, profile, observedWindow, evidence); },
         .rollbackOperation = putBack,
     };
     return commitClosureSensitive(*token, std::nullopt, commit);
@@ -128,11 +116,7 @@ std::optional<std::uint64_t> LayoutManager::commitAcceptedFocusClearIfAuthorized
     const WorkspaceClosureSensitiveCommitOperation commit{
         .validation = [&] { return profile->revision() == revision && focusMutationGenerationIsCurrent(ownerKind, generation); },
         .operation = [&]() -> WorkspaceClosureSensitiveCommitResult { return {store.commitAcceptedFocusClear(profile, true), std::nullopt, profile->revision()}; },
-        .rollbackOperation =
-            [&] {
-                store.restore(rollback, *profile);
-                profile->restoreUnpublishedRevision(revision);
-            },
+        .rollbackOperation = [&] { restoreFocusRollback(rollback, revision, *profile); },
     };
     if (!commitClosureSensitive(*token, explicitCapability, commit)) return std::nullopt;
     return generation;

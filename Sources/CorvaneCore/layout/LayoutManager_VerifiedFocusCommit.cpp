@@ -99,9 +99,26 @@ bool LayoutManager::commitClosureSensitive(const OwnedFocusMutationToken& token,
     return collaborators_.closureFocus->commitClosureSensitiveMutationIfAuthorized(token, explicitAuthority, commit);
 }
 
+void LayoutManager::restoreFocusRollback(const WorkspaceStateStore::Memento& rollback, const WorkspaceProfileRevision& revision,
+                                         DesktopProfile& profile) const {
+    collaborators_.runtime->components().workspaceStateStore->restore(rollback, profile);
+    profile.restoreUnpublishedRevision(revision);
+}
+
 void LayoutManager::restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const {
-    collaborators_.runtime->components().workspaceStateStore->restore(source.model.memento, profile);
-    profile.restoreUnpublishedRevision(source.sourceRevision);
+    restoreFocusRollback(source.model.memento, source.sourceRevision, profile);
+}
+
+WorkspaceClosureSensitiveCommitResult LayoutManager::commitPreparedFocus(const WorkspaceStateStore::Snapshot& prepared,
+                                                                         const std::shared_ptr<DesktopProfile>& profile,
+                                                                         const std::shared_ptr<ManagedWindow>& window,
+                                                                         const std::optional<VisibleDesktopTargetEvidence>& evidence) {
+    try {
+        collaborators_.runtime->components().workspaceStateStore->commitPreparedProfileMutation(prepared, profile);
+    } catch (...) {
+        return {false, std::nullopt, profile->revision()};
+    }
+    return {true, window ? focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt, profile->revision()};
 }
 
 VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
@@ -130,11 +147,7 @@ VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_
             auto baseline = committed ? focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt;
             return {committed, std::move(baseline), profile->revision()};
         },
-        .rollbackOperation =
-            [&] {
-                store.restore(rollback, *profile);
-                profile->restoreUnpublishedRevision(revision);
-            },
+        .rollbackOperation = [&] { restoreFocusRollback(rollback, revision, *profile); },
     };
     // The flag is read only once the arbiter has returned.
     const bool committed = commitClosureSensitive(*token, explicitCapability, commit);
@@ -191,15 +204,11 @@ VerifiedFocusCommitOutcome LayoutManager::commitStagedVerifiedFocus(const std::s
                        focusMutationGenerationIsCurrent(mutationOwner->kind, generation);
             },
         .operation =
-            [&]() -> WorkspaceClosureSensitiveCommitResult {
-            try {
-                store.commitPreparedProfileMutation(prepared, profile);
-            } catch (...) {
-                return {false, std::nullopt, profile->revision()};
-            }
-            modelChanged = profile->revision() != source.sourceRevision;
-            return {true, focusBaselineSnapshot(*window, *profile, evidence), profile->revision()};
-        },
+            [&] {
+                auto result = commitPreparedFocus(prepared, profile, window, evidence);
+                modelChanged = profile->revision() != source.sourceRevision;
+                return result;
+            },
         .rollbackOperation = [&] { restoreFocusSource(source, *profile); },
     };
     if (!commitClosureSensitive(*token, mutationOwner->capability, commit)) {

@@ -2,6 +2,9 @@
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "Support/DeterministicTest.hpp"
+
+#include <atomic>
 
 namespace corvane {
 namespace {
@@ -15,7 +18,7 @@ enum class CommitOwner { automatic, pointer, explicitOperation, closureTransacti
 // WorkArea 1 holds "Editor - Draft" (1) and "Mail - Inbox" (2); WorkArea 2
 // holds 3; nothing is focused.
 struct CommitWorld : FocusModelWorld {
-    CommitWorld() {
+    explicit CommitWorld(std::uint64_t seed = 0) : FocusModelWorld({}, seed) {
         pool.add({.number = 1, .windowID = 1001, .appName = "Editor", .title = "Draft"});
         testing::fill(*profile->activeLayer(), pool, 1, {1, 2});
         testing::fill(*profile->activeLayer(), pool, 2, {3});
@@ -314,6 +317,73 @@ TEST(VerifiedFocusCommit, TheClosureEmptyStateNeedsWindowAndLocationTogether) {
     EXPECT_FALSE(world.profile->focusedWindowTrackingID());
     EXPECT_EQ(world.profile->activeWorkAreaID(), 2);
     EXPECT_EQ(world.profile->restorationState(2), WorkAreaRestorationState::empty);
+}
+
+// Explicit effects from the main queue, staged focus commits on the model
+// queue and automatic commits entering it from a concurrent queue: nothing
+// deadlocks or breaks the lock order, and no commit is left half done.
+TEST(VerifiedFocusCommit, StagedCommitsRacingExplicitEffectsAndAutomaticCommitsNeverDeadlock) {
+    forEachSeed(24, [](std::uint64_t seed) {
+        CommitWorld world(seed);
+        world.explicitController->serializing = world.runtime.makeMutex("corvane.explicit-operation-gate");
+        const std::set<std::string> desktop{world.profile->nativeSpaceID()};
+        std::atomic<int> explicitEffects{0};
+        const auto explicitRounds = [&] {
+            for (int round = 0; round < 3; ++round) {
+                world.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                    const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+                    try {
+                        world.model->withFocusTransitionLease(began.id, FocusTransitionOwnerMode::explicitOperation(capability), desktop, [&] { ++explicitEffects; });
+                    } catch (const DesktopProfileError&) {
+                    }
+                    world.model->finishFocusTransition(began.id);
+                });
+            }
+        };
+        const auto stagedRounds = [&] {
+            for (std::uint32_t number : {1u, 3u, 2u}) {
+                const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+                const auto source = world.model->captureFocusExecutionSnapshot(*world.profile);
+                if (source.operationLease) {
+                    const auto owner = FocusTransitionOwnerMode::automatic({*source.operationLease, source.knownIntentRevision});
+                    const std::int64_t workAreaID = number == 3 ? 2 : 1;
+                    const int index = number == 2 ? 1 : 0;
+                    world.model->commitStagedVerifiedFocus(world.pool(number), world.location(workAreaID, index), world.profile, source, true, owner, began.id);
+                }
+                world.model->finishFocusTransition(began.id);
+            }
+        };
+        const auto automaticRounds = [&] {
+            for (int round = 0; round < 3; ++round) {
+                world.onModelQueue([&] {
+                    const auto lease = world.operations.automaticOperationLease();
+                    if (!lease) return;
+                    const auto revision = world.profile->revision();
+                    const WorkspaceAutomaticCommitOperation<std::monostate> operation(
+                        [&] { return world.operations.isCurrent(*lease); }, [&] { return world.profile->revision() == revision; },
+                        [&] {
+                            auto baseline = world.model->currentFocusBaselineSnapshot(*world.profile);
+                            const bool clear = !baseline;
+                            return WorkspaceAutomaticCommitResult<std::monostate>{{}, world.profile->revision(), std::move(baseline), clear};
+                        },
+                        [] {});
+                    world.arbitration.commitMutationIfAuthorized(
+                        ModelCommitRequest{.profileID = world.profile->nativeSpaceID(), .affectedProfileIDs = desktop, .sourceProfileRevision = revision,
+                                           .operationGeneration = lease->generation, .expectedKnownIntentRevision = world.closure.knownIntentRevision()},
+                        operation);
+                });
+            }
+        };
+        world.runtime.mainQueue()->async(explicitRounds);
+        world.focusRuntime->queue()->async(stagedRounds);
+        world.runtime.makeConcurrentQueue("focus-commit-workers", 2, QualityOfService::userInteractive)->async(automaticRounds);
+        ASSERT_TRUE(world.runtime.runUntilIdle(60));
+        EXPECT_TRUE(world.runtime.faults().empty());
+        EXPECT_FALSE(world.focusTransitions.currentTransitionID());
+        // Whatever won, the model is whole: its focus is one of its windows or none.
+        const auto& focused = world.profile->focusedWindowTrackingID();
+        EXPECT_TRUE(!focused || world.profile->runtimeWindowRegistry()->runtimeWindow(*focused));
+    });
 }
 
 }  // namespace
