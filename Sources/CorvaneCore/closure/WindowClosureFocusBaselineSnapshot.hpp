@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
@@ -21,6 +24,16 @@ struct WindowClosureFocusBaselineSnapshot {
     std::optional<NativeWindowIdentity> focusedNativeIdentity{};
     // The focused window's WorkArea.
     std::int64_t workAreaID = 0;
+    // The window population around the accepted focus, as the baseline
+    // builder fills it: the canonical identities of every window of this
+    // Desktop; the own identities of every window of every Desktop; the
+    // windows of the focused WorkArea; the front of each WorkArea by window;
+    // the proof that the Desktop was the visible one, when the committer had it.
+    std::unordered_set<NativeWindowIdentity> canonicalNativeIdentities{};
+    std::unordered_set<NativeWindowIdentity> knownCanonicalNativeIdentities{};
+    std::optional<std::unordered_set<Uuid>> focusedWorkAreaTrackingIDs{};
+    std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> fallbackRestorationStates{};
+    std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
 
     friend bool operator==(const WindowClosureFocusBaselineSnapshot&, const WindowClosureFocusBaselineSnapshot&) = default;
 };

@@ -35,6 +35,12 @@
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
+// Focus-mutation tokens and the closure-sensitive commit.
+#include "CorvaneCore/closure/ExactPointerFocusAuthority.hpp"
+#include "CorvaneCore/closure/FocusMutationRequest.hpp"
+#include "CorvaneCore/closure/OwnedFocusMutationToken.hpp"
+#include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -99,6 +105,11 @@ public:
         std::map<Uuid, PendingFocusPresentationReceipt> pendingPresentationReceiptsByID{};
         // The latest acknowledgements, oldest first, a bounded number.
         std::vector<AcknowledgedFocusPresentationReceipt> acknowledgedPresentationReceipts{};
+        // Focus-mutation tokens: the requests filed under unused token ids,
+        // the one pointer authority not yet used, the serial of new ids.
+        std::unordered_map<Uuid, FocusMutationRequest> ownedFocusMutationRequests{};
+        std::optional<ExactPointerFocusAuthority> exactPointerAuthority{};
+        std::uint64_t focusMutationSerial = 0;
     };
 
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate)
@@ -330,6 +341,147 @@ public:
     // of a logical launch, whose claim matches the receipt and whose owner
     // is still current by the closure work. Called with the lock held.
     bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now, const State& state) const;
+    // Focus-mutation tokens and the closure-sensitive commit. Each takes the
+    // state lock once and reads the clock for now.
+    //
+    // A token for the request: none while shutting down, when the request's
+    // known-intent revision is not the current one, when its Desktop and
+    // Space ids differ, when its owner may not commit now, or when closure
+    // work withholds focus from the observed window. A pointer request also
+    // uses up its authority, which must be the one issued last.
+    virtual std::optional<OwnedFocusMutationToken> issueFocusMutationToken(
+        const FocusMutationRequest& request, const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority) {
+        const double now = clock_->uptime();
+        return state_.withLock([&](State& state) -> std::optional<OwnedFocusMutationToken> {
+            if (!requestMayBeFiled(request, currentExplicitAuthority, now, state)) return std::nullopt;
+            if (const auto* pointer = request.ownerKind.as<ExactPointerFocusAuthority>()) {
+                if (state.exactPointerAuthority != *pointer) return std::nullopt;
+                state.exactPointerAuthority.reset();
+            }
+            return fileFocusMutationRequest(request, state);
+        });
+    }
+    // A token for an explicit operation's focus commit: only while the
+    // capability's closure record is the stored one and current; its
+    // known-intent revision is the record's.
+    virtual std::optional<OwnedFocusMutationToken> issueExplicitFocusMutationToken(
+        const ExplicitWorkspaceOperationCapability& capability, const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
+        const std::string& nativeSpaceID, std::uint64_t operationGeneration, const std::optional<NativeWindowIdentity>& observedNativeIdentity) {
+        const double now = clock_->uptime();
+        const FocusMutationRequest request{.ownerKind = FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation),
+                                           .profileID = profileID,
+                                           .profileRevision = profileRevision,
+                                           .nativeSpaceID = nativeSpaceID,
+                                           .knownIntentRevision = capability.closureIntent.knownIntentRevision,
+                                           .operationGeneration = operationGeneration,
+                                           .observedNativeIdentity = observedNativeIdentity,
+                                           .observedTrackingID = std::nullopt};
+        return state_.withLock([&](State& state) -> std::optional<OwnedFocusMutationToken> {
+            if (state.explicitIntentAuthority != capability.closureIntent ||
+                capability.closureIntent.workspaceAuthority != capability.workspaceOperation) {
+                return std::nullopt;
+            }
+            if (!requestMayBeFiled(request, capability.workspaceOperation, now, state)) return std::nullopt;
+            return fileFocusMutationRequest(request, state);
+        });
+    }
+    // Consumes the token (once, whatever follows), re-checks its owner and
+    // runs the commit's check and operation under the state lock. A commit
+    // is accepted only when its revision is the request's or the next one
+    // and its baseline names the observed window (none when no window was
+    // observed); an accepted commit becomes the recorded accepted focus, a
+    // rejected one is rolled back. True when accepted.
+    virtual bool commitClosureSensitiveMutationIfAuthorized(const OwnedFocusMutationToken& token,
+                                                            const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,
+                                                            const WorkspaceClosureSensitiveCommitOperation& commit) {
+        const double now = clock_->uptime();
+        return state_.withLock([&](State& state) {
+            if (state.isShuttingDown) return false;
+            const auto filed = state.ownedFocusMutationRequests.find(token.id);
+            if (filed == state.ownedFocusMutationRequests.end()) return false;
+            const FocusMutationRequest request = filed->second;
+            state.ownedFocusMutationRequests.erase(filed);
+            if (request.knownIntentRevision != state.knownIntentRevision || !mutationOwnerMayCommit(request, currentExplicitAuthority, now, state) ||
+                isWithheldFocusMutation(request, state) || !commit.validation()) {
+                return false;
+            }
+            const WorkspaceClosureSensitiveCommitResult result = commit.operation();
+            if (!result.committed) return false;
+            if (!closureSensitiveResultIsAcceptable(request, result)) {
+                commit.rollbackOperation();
+                return false;
+            }
+            recordAcceptedFocus(request.profileID, *result.postCommitProfileRevision, result.postCommitBaseline, state);
+            noteAcceptedFocusMutation(request, state);
+            return true;
+        });
+    }
+    // Files and returns the permission to commit a click on that window of
+    // that Desktop at that revision, replacing one not yet used; none when
+    // shutting down, closure work owns focus in the Desktop or withholds
+    // focus from the window.
+    virtual std::optional<ExactPointerFocusAuthority> exactPointerFocusAuthority(const std::string& profileID,
+                                                                                 const WorkspaceProfileRevision& profileRevision,
+                                                                                 const NativeWindowIdentity& nativeIdentity) {
+        const double now = clock_->uptime();
+        return state_.withLock([&](State& state) -> std::optional<ExactPointerFocusAuthority> {
+            if (state.isShuttingDown || activeFocusOwnerExists(profileID, now, state) ||
+                nativeIdentityIsWithheldFallback(nativeIdentity, profileID, profileRevision, state)) {
+                return std::nullopt;
+            }
+            state.exactPointerAuthority =
+                ExactPointerFocusAuthority{nextFocusMutationID(state), profileID, profileRevision, nativeIdentity, state.knownIntentRevision};
+            return state.exactPointerAuthority;
+        });
+    }
+    std::uint64_t knownIntentRevision() const {
+        return state_.withLock([](const State& state) { return state.knownIntentRevision; });
+    }
+
+protected:
+    // Focus-mutation tokens and the closure-sensitive commit.
+    //
+    // Whether the request's owner may change focus now, by kind. The kinds
+    // that need closure records (closure transactions, handed-over callbacks,
+    // terminal reconciliations) ask `closureRecordOwnerMayCommit`.
+    virtual bool mutationOwnerMayCommit(const FocusMutationRequest& request,
+                                        const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority, double now,
+                                        const State& state) const {
+        const bool ownerFree = !activeFocusOwnerExists(request.profileID, now, state);
+        if (const auto* automatic = request.ownerKind.as<FocusMutationOwnerKind::AutomaticObservation>()) {
+            return automatic->operationGeneration == request.operationGeneration && automatic->knownIntentRevision == request.knownIntentRevision &&
+                   automatic->knownIntentRevision == state.knownIntentRevision && ownerFree;
+        }
+        if (const auto* pointer = request.ownerKind.as<ExactPointerFocusAuthority>()) {
+            return pointer->profileID == request.profileID && pointer->profileRevision == request.profileRevision &&
+                   request.observedNativeIdentity == pointer->nativeIdentity && pointer->knownIntentRevision == state.knownIntentRevision && ownerFree;
+        }
+        if (const auto* explicitAuthority = request.ownerKind.as<ExplicitWorkspaceOperationAuthority>()) {
+            return currentExplicitAuthority == *explicitAuthority;
+        }
+        if (request.ownerKind.as<FocusMutationOwnerKind::OrdinaryObservation>()) return ownerFree;
+        return closureRecordOwnerMayCommit(request, now, state);
+    }
+    // Closure work with no records lets none of its kinds commit.
+    virtual bool closureRecordOwnerMayCommit(const FocusMutationRequest&, double, const State&) const { return false; }
+    // Called under the lock after an accepted commit, for closure work to
+    // update its records.
+    virtual void noteAcceptedFocusMutation(const FocusMutationRequest&, State&) {}
+    // The accepted focus after a commit: its baseline, or the Desktop's
+    // accepted focus cleared at that revision. The focus epoch moves on when
+    // the accepted focus changed.
+    static void recordAcceptedFocus(const std::string& profileID, const WorkspaceProfileRevision& revision,
+                                    const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, State& state) {
+        const auto previous = state.focusBaseline;
+        if (baseline) {
+            state.focusBaseline = baseline;
+            state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
+        } else {
+            if (state.focusBaseline && state.focusBaseline->profileID == profileID) state.focusBaseline.reset();
+            state.acceptedFocusClearBaselinesByProfileID[profileID] = {profileID, revision};
+        }
+        if (!acceptedFocusStateMatches(previous, state.focusBaseline)) ++state.focusEpoch;
+    }
 
 protected:
     // The bookkeeping every known intent does, under the lock: the revision
@@ -346,6 +498,39 @@ protected:
     }
 
 private:
+    // Focus-mutation tokens and the closure-sensitive commit.
+    bool requestMayBeFiled(const FocusMutationRequest& request, const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,
+                           double now, const State& state) const {
+        return !state.isShuttingDown && request.knownIntentRevision == state.knownIntentRevision && request.profileID == request.nativeSpaceID &&
+               mutationOwnerMayCommit(request, currentExplicitAuthority, now, state) && !isWithheldFocusMutation(request, state);
+    }
+    bool isWithheldFocusMutation(const FocusMutationRequest& request, const State& state) const {
+        return request.observedNativeIdentity &&
+               nativeIdentityIsWithheldFallback(*request.observedNativeIdentity, request.profileID, request.profileRevision, state);
+    }
+    static bool closureSensitiveResultIsAcceptable(const FocusMutationRequest& request, const WorkspaceClosureSensitiveCommitResult& result) {
+        if (!result.postCommitProfileRevision) return false;
+        const auto& post = *result.postCommitProfileRevision;
+        const auto& source = request.profileRevision;
+        const bool revisionFollows =
+            post.incarnation == source.incarnation && (post.sequence == source.sequence || post.sequence == source.sequence + 1);
+        if (!revisionFollows) return false;
+        if (!request.observedNativeIdentity) return !result.postCommitBaseline;
+        return result.postCommitBaseline && result.postCommitBaseline->profileID == request.profileID &&
+               result.postCommitBaseline->profileRevision == post && result.postCommitBaseline->focusedNativeIdentity == request.observedNativeIdentity;
+    }
+    static Uuid nextFocusMutationID(State& state) {
+        Uuid::Bytes bytes{};
+        std::uint64_t serial = ++state.focusMutationSerial;
+        for (std::size_t index = 0; index < 8; ++index, serial >>= 8) bytes[15 - index] = static_cast<std::uint8_t>(serial & 0xFF);
+        return makeVersion4Uuid(bytes);
+    }
+    static OwnedFocusMutationToken fileFocusMutationRequest(const FocusMutationRequest& request, State& state) {
+        OwnedFocusMutationToken token{nextFocusMutationID(state), request};
+        state.ownedFocusMutationRequests[token.id] = request;
+        return token;
+    }
+
     const Clock* clock_;
     Locked<State> state_;
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate_;

@@ -64,7 +64,7 @@ std::string LayoutManagerExplicitModel::cycleFocus(std::int64_t workAreaID, Stac
         if (target.lease && services_.visibleProfileFocusTransactions) services_.visibleProfileFocusTransactions->set(transition, *target.lease);
         adoptPendingFocusedEnrollment(target.profile, transition, capability);
         const WorkspaceFocusExecutionResult result =
-            executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability));
+            executor.cycleFocus(workAreaID, direction, std::nullopt, target.profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), manager());
         if (result.verifiedFocusedWindow) publishLaunchDestination(target.profile, workAreaID, nullptr, result.verifiedFocusedWindow);
         return result.message;
     });
@@ -96,7 +96,7 @@ std::string LayoutManagerExplicitModel::explicitCycleFocusInActiveWorkArea(Stack
             if (const auto location = layout.observedFocusedWindowLocation(*profile, snapshots)) workAreaID = location->workAreaID;
         }
         const WorkspaceFocusExecutionResult result =
-            executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability));
+            executor.cycleFocus(workAreaID, direction, std::nullopt, profile, transition, FocusTransitionOwnerMode::explicitOperation(capability), manager());
         if (result.verifiedFocusedWindow) publishLaunchDestination(profile, workAreaID, nullptr, result.verifiedFocusedWindow);
         return result.message;
     });
@@ -117,7 +117,7 @@ std::string LayoutManagerExplicitModel::explicitFocusActive(std::int64_t workAre
             // An unreadable focus counts as none.
         }
         const WorkspaceFocusExecutionResult result = executor.focusActive(workAreaID, profile, transition, WindowFocusRestoration::onApplicationActivation,
-                                                                          FocusTransitionOwnerMode::explicitOperation(capability));
+                                                                          FocusTransitionOwnerMode::explicitOperation(capability), manager());
         publishLaunchDestination(profile, workAreaID, preFocusWindow, result.verifiedFocusedWindow);
         return result.message;
     });

@@ -25,6 +25,13 @@ public:
     virtual bool activeSpaceMatches(const DesktopProfile& profile) = 0;
     // Notes a system wake for automatic Space ownership.
     virtual void noteAutomaticSystemDidWake() = 0;
+    // Focus reconciliation: whether the transition's destination lease for
+    // the Desktop is current; without a lease of its own, whether the
+    // Desktop is the active Space.
+    virtual bool focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) {
+        static_cast<void>(transactionID);
+        return activeSpaceMatches(profile);
+    }
 };
 
 }  // namespace corvane

@@ -18,4 +18,29 @@ std::optional<FocusedWindowLocation> LayoutManagerFocusModel::focusedWindowLocat
     return manager->focusedWindowLocation(profile);
 }
 
+std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusModel::currentFocusBaselineSnapshot(const DesktopProfile& profile) const {
+    const auto manager = manager_.lock();
+    if (!manager) return std::nullopt;
+    return manager->currentFocusBaselineSnapshot(profile);
+}
+
+std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerFocusModel::normalizeAutomaticFocusForAtomicPublication(DesktopProfile& profile) {
+    if (const auto manager = manager_.lock()) return manager->normalizeAutomaticFocusForAtomicPublication(profile);
+    if (const auto focusedWorkAreaID = profile.focusedWorkAreaID()) profile.setRestorationState(WorkAreaRestorationState::none, *focusedWorkAreaID);
+    profile.setFocusedWorkAreaID(std::nullopt);
+    profile.setFocusedWindowTrackingID(std::nullopt);
+    return std::nullopt;
+}
+
+bool LayoutManagerFocusModel::publishAutomaticFocusedEnrollmentBaselineIfCurrent(const Uuid& trackingID, std::int64_t workAreaID,
+                                                                                 const std::shared_ptr<DesktopProfile>& profile, std::uint64_t eventID,
+                                                                                 const std::string& source,
+                                                                                 const std::vector<DebugWindowSnapshot>& presentationSnapshots,
+                                                                                 std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent) {
+    const auto manager = manager_.lock();
+    if (!manager) return false;
+    return manager->publishAutomaticFocusedEnrollmentBaselineIfCurrent(trackingID, workAreaID, profile, eventID, source, presentationSnapshots,
+                                                                       operationGeneration, authorityIsCurrent);
+}
+
 }  // namespace corvane

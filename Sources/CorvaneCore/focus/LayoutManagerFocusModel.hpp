@@ -22,8 +22,15 @@ public:
 
     void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                   const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) override;
-    // Desktop baselines are not recorded yet: no Desktop has one.
-    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile&) const override { return std::nullopt; }
+    // The layout manager's baseline; none unbound.
+    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const override;
+    // Automatic focus publication by the layout manager; unbound, a focus
+    // is cleared as having no baseline and nothing is published.
+    std::optional<WindowClosureFocusBaselineSnapshot> normalizeAutomaticFocusForAtomicPublication(DesktopProfile& profile) override;
+    bool publishAutomaticFocusedEnrollmentBaselineIfCurrent(const Uuid& trackingID, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile,
+                                                            std::uint64_t eventID, const std::string& source,
+                                                            const std::vector<DebugWindowSnapshot>& presentationSnapshots, std::uint64_t operationGeneration,
+                                                            const std::function<bool()>& authorityIsCurrent) override;
     // The layout manager's location of the focused window; none unbound.
     std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile) override;
 

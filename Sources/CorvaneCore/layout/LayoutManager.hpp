@@ -95,6 +95,14 @@
 #include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
 // Explicit WorkArea edits.
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
+// Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
+#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
+#include "CorvaneCore/closure/OwnedFocusMutationToken.hpp"
+#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/events/ActiveDesktopInput.hpp"
+#include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
+#include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 // Event-driven enrollment of one window.
 #include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
@@ -178,6 +186,11 @@ class DirectionalVisibleTopology;
 class AutomaticFocusedEnrollmentPublishing;
 class CommittedSpaceTransferFocusing;
 struct AutomaticSpaceOwnershipLease;
+// Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
+class FocusPresentationPublisher;
+class WorkspaceFocusExecutor;
+struct WorkspaceClosureSensitiveCommitOperation;
+struct WorkspaceClosureSensitiveCommitResult;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -994,6 +1007,119 @@ public:
     std::optional<NativeSpaceInfo> restrictedCurrentSpaceInfo(const RestrictedWindowCandidate& candidate) const;
     // The frame mover's refusal says the window is back within 2 points of the frame.
     static bool restrictedFrameMoverProvedRollback(const std::exception_ptr& error, const Rect& frame);
+    // Focus baselines, verified focus commits, automatic focus publication,
+    // clicks, failure reconciliation and Desktop visits, on the model queue
+    // unless a comment says otherwise.
+    //
+    // Services of subsystems built elsewhere; without a presentation
+    // publisher nothing is presented and no Desktop has visible-target
+    // evidence, without an executor no visit adopts or focuses a window.
+    struct FocusModelServices {
+        std::shared_ptr<FocusPresentationPublisher> presentation;
+        std::shared_ptr<WorkspaceFocusExecutor> executor;
+        // Clears the directional intent with the reason; absent: nothing to clear.
+        std::function<void(const std::string& reason)> clearAllDirectionalIntent;
+        // Makes the WorkArea the launch destination after a verified focus.
+        std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
+            publishActiveWorkAreaLaunchDestination;
+    };
+    void setFocusModelServices(FocusModelServices services);
+    // The canonical registry's identity of the window, else its own, else none.
+    std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
+    // The accepted focus of the profile with that window focused; none when
+    // the window has no identity, the active layer no focused WorkArea or
+    // the profile another focused window.
+    std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                            const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const;
+    // The baseline of the profile's focused window, looked up in the active layer.
+    std::optional<WindowClosureFocusBaselineSnapshot> currentFocusBaselineSnapshot(const DesktopProfile& profile) const;
+    using FallbackRestorationStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
+    // The front of every WorkArea of the active layer, by window.
+    FallbackRestorationStates fallbackRestorationStates(const DesktopProfile& profile) const;
+    // The same over every visible Desktop (ascending Desktop id), with the
+    // proof each is visible; empty unless the profile's Desktop is shown.
+    FallbackRestorationStates visibleFallbackRestorationStates(const DesktopProfile& profile) const;
+
+    // The operation generation of the owner kind now, and whether the kind's
+    // generation is still the one given.
+    std::uint64_t focusMutationGeneration(const FocusMutationOwnerKind& ownerKind) const;
+    bool focusMutationGenerationIsCurrent(const FocusMutationOwnerKind& ownerKind, std::uint64_t operationGeneration) const;
+    std::optional<OwnedFocusMutationToken> issueFocusMutationToken(const FocusMutationOwnerKind& ownerKind, const DesktopProfile& profile,
+                                                                   const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
+                                                                   const std::optional<NativeWindowIdentity>& observedNativeIdentity,
+                                                                   const std::optional<Uuid>& observedTrackingID,
+                                                                   const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
+    WorkspaceFocusExecutionSnapshot captureFocusExecutionSnapshot(const DesktopProfile& profile) const;
+    // Commits the window as the focused window of the location's WorkArea
+    // under a token of the owner kind; the final check runs inside the commit.
+    VerifiedFocusCommitOutcome recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                   const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
+                                                   const FocusMutationOwnerKind& ownerKind,
+                                                   const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                                   const std::function<bool()>& finalCommitValidation = {});
+    // The focus executor's commits: the focus is staged on the live profile,
+    // put back, and only the prepared state is committed; a refusal leaves
+    // the profile at `source.model` and its revision. Never inside a lease.
+    VerifiedFocusCommitOutcome commitStagedVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                         const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
+                                                         bool updateSelection, const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID);
+    bool commitStagedFocusSelection(const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
+                                    const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID);
+    // Commits an observed focus under the transition's lease, traces and
+    // presents it; the "Verified …"/"Observed …" message, none when refused.
+    std::optional<std::string> recordObservedExternalFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                           const std::shared_ptr<DesktopProfile>& profile, bool updateSelection, bool recordsActivation,
+                                                           const FocusMutationOwnerKind& ownerKind,
+                                                           const std::optional<Snapshots>& presentationSnapshots,
+                                                           std::function<void(const FocusPresentationOutcome&, bool)> onPresentationCompletion,
+                                                           FocusTransitionID transactionID);
+    // Window-closure commits: the selected WorkArea left empty (with or
+    // without an observed window), the terminal reconciled focus, and the
+    // clearing of accepted focus (presented only once committed).
+    bool recordClosureOwnedSelectedEmptyState(const std::shared_ptr<ManagedWindow>& observedWindow, const std::optional<FocusedWindowLocation>& observedLocation,
+                                              std::int64_t selectedWorkAreaID, const std::shared_ptr<DesktopProfile>& profile, const Uuid& transactionID);
+    bool recordTerminalReconciledFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                       const std::shared_ptr<DesktopProfile>& profile, const WindowClosureTerminalReconciliationToken& token);
+    bool clearAcceptedFocusIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+                                        const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
+    // The owner kind and explicit capability a transition owner commits
+    // under; none for a closure preflight, which commits nothing.
+    struct FocusMutationOwner {
+        FocusMutationOwnerKind kind;
+        std::optional<ExplicitWorkspaceOperationCapability> capability;
+    };
+    static std::optional<FocusMutationOwner> focusMutationOwner(const FocusTransitionOwnerMode& owner);
+
+    // Automatic focus publication. Clears a focus that can carry no
+    // baseline (the focused WorkArea, its restoration state, the focused
+    // window) and returns the baseline of what is left.
+    std::optional<WindowClosureFocusBaselineSnapshot> normalizeAutomaticFocusForAtomicPublication(DesktopProfile& profile);
+    // Accepts and presents an automatic enrollment's focus when the model,
+    // the caller's authority, the window and the system all still agree;
+    // otherwise traces why and answers false.
+    bool publishAutomaticFocusedEnrollmentBaselineIfCurrent(const Uuid& trackingID, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile,
+                                                            std::uint64_t eventID, const std::string& source, const Snapshots& presentationSnapshots,
+                                                            std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent);
+
+    // Clicks. The evidence store is the manager's own.
+    MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence() { return mouseFocusIntentEvidence_; }
+    // Main thread, inside the press callback: records the press with the
+    // window of another application under it (none clears the records).
+    std::optional<MouseFocusIntentEvidence> noteMouseFocusIntentEvidence(const ActiveDesktopPointingInput& input);
+    std::optional<MouseFocusIntentEvidence> recentVisibleWindowClick(const ProcessInstanceIdentity& processIdentity, double now);
+    // Off the model queue: true when the clicked window is the model's focus
+    // afterwards (committed now or already). Never throws.
+    bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy = {});
+
+    // The executor's failure path: makes the model follow what the system
+    // focuses now, under the failed transition's owner. Never throws.
+    void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                                     const std::string& context, const FocusTransitionOwnerMode& owner);
+    // A Desktop visit with no outside focus to adopt focuses the selected
+    // (else the primary) WorkArea of the active layer through the focus
+    // executor; its message. Throws what the executor throws.
+    std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                              const FocusTransitionOwnerMode& owner);
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -1245,6 +1371,34 @@ private:
     bool restrictedLeasesAreCurrent(const RestrictedTransaction& transaction, bool spaceOwnershipUnderLock) const;
     RestrictedCandidateExecutionResult compensateRestrictedCandidate(const RestrictedCandidateRollbackMemento& memento, const std::exception_ptr& failure);
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
+    // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
+    StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
+    MouseFocusIntentEvidenceStore mouseFocusIntentEvidence_;
+    std::optional<VisibleDesktopTargetEvidence> focusCommitVisibleTarget(const DesktopProfile& profile) const;
+    // Runs the commit through the closure focus arbiter with the token; true when accepted.
+    bool commitClosureSensitive(const OwnedFocusMutationToken& token, const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
+                                const WorkspaceClosureSensitiveCommitOperation& commit);
+    void restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const;
+    // Puts the profile back to the memento and its revision (a rollback of a focus commit).
+    void restoreFocusRollback(const WorkspaceStateStore::Memento& rollback, const WorkspaceProfileRevision& revision, DesktopProfile& profile) const;
+    // Installs a staged focus change inside the arbiter's commit: not
+    // committed (the error dropped) when the store refuses it, else the
+    // baseline of the window (none without one) at the new revision.
+    WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const WorkspaceStateStore::Snapshot& prepared, const std::shared_ptr<DesktopProfile>& profile,
+                                                              const std::shared_ptr<ManagedWindow>& window,
+                                                              const std::optional<VisibleDesktopTargetEvidence>& evidence);
+    // The first failing check's reason, or none when all pass.
+    std::optional<std::string> automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
+                                                            const std::function<bool()>& authorityIsCurrent,
+                                                            std::optional<WindowClosureFocusBaselineSnapshot>& baseline);
+    bool mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now);
+    bool reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvidence& evidence);
+    std::optional<bool> clickAlreadyReconciled(const MouseFocusIntentEvidence& evidence);
+    // The clear's commit alone, and its presentation: the generation it was
+    // committed under, none when refused.
+    std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
+                                                                      const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
+    void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration);
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

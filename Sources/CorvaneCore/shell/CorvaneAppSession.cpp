@@ -36,6 +36,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 #include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
+#include "CorvaneCore/shell/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/MissionControlPresence.hpp"
@@ -410,7 +411,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              }});
     // Exact focus proof: the visible-topology test stands in for WorkArea navigation's.
-    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});    // Explicit model operations: user commands act on the layout manager from
+    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});
+    // Explicit model operations: user commands act on the layout manager from
     // now on; focus execution, navigation, the stack bar and Space-transfer
     // discovery join as their subsystems are built.
     auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
@@ -431,6 +433,11 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .pendingEnrollment = nullptr,
                                              .launchDestinations = nullptr});
     std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
+    // Focus commits: nothing is presented and no executor runs until presentation and focus execution are built.
+    c.layoutManager->setFocusModelServices({.presentation = std::make_shared<NoFocusPresentationPublisher>(),
+                                            .executor = nullptr,
+                                            .clearAllDirectionalIntent = {},
+                                            .publishActiveWorkAreaLaunchDestination = {}});
 }
 
 // Step 11: main-thread turns that run long are traced.
@@ -504,6 +511,10 @@ void CorvaneAppSession::buildDesktopInput() {
     parameters.makeKeyboardEventTap = [this]() -> std::shared_ptr<DesktopShortcutEventTapControlling> {
         return DesktopShortcutEventTapDriver::make({runtime_, *services_.platform.input, log_, *secureInput_});
     };
+    // Clicks: a press is recorded inside the event callback, then the pointer handler reconciles it.
+    std::weak_ptr<LayoutManager> clickModel = components_.layoutManager;
+    parameters.onPointingPreflight = [clickModel](const ActiveDesktopPointingInput& input) { notePointingPress(clickModel, input); };
+    parameters.onPointingInput = [clickModel](const ActiveDesktopPointingInput& input) { reconcilePointingInput(clickModel, input); };
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(
         {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));
 }

@@ -128,6 +128,38 @@ public:
         return suppressions_.withLock([&](const std::vector<NativeWindowIdentity>& identities) { return contains(identities, *identity); });
     }
 
+    // Runs before the arbiter takes up a closure-sensitive commit (a test's
+    // probe of what happens between a token and its commit).
+    std::function<void()> beforeClosureSensitiveCommit;
+    bool commitClosureSensitiveMutationIfAuthorized(const OwnedFocusMutationToken& token,
+                                                    const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,
+                                                    const WorkspaceClosureSensitiveCommitOperation& commit) override {
+        if (beforeClosureSensitiveCommit) beforeClosureSensitiveCommit();
+        return WindowClosureFocusCoordinator::commitClosureSensitiveMutationIfAuthorized(token, currentExplicitAuthority, commit);
+    }
+
+protected:
+    // Closure transactions, handed-over callbacks and terminal
+    // reconciliations may commit focus while their id is among the current
+    // closure authorities and, for the latter two, for the request's Desktop.
+    bool closureRecordOwnerMayCommit(const FocusMutationRequest& request, double, const State&) const override {
+        Uuid id;
+        if (const auto* transaction = request.ownerKind.as<FocusMutationOwnerKind::ClosureTransaction>()) {
+            id = transaction->transactionID;
+        } else if (const auto* handoff = request.ownerKind.as<FocusMutationOwnerKind::CallbackHandoff>()) {
+            id = handoff->handoffID;
+        } else if (const auto* terminal = request.ownerKind.as<WindowClosureTerminalReconciliationToken>()) {
+            if (terminal->profileID != request.profileID || terminal->successorNativeIdentity != request.observedNativeIdentity ||
+                terminal->successorTrackingID != request.observedTrackingID) {
+                return false;
+            }
+            id = terminal->id;
+        } else {
+            return false;
+        }
+        return closureAuthorityIDs_.withLock([&](const std::set<Uuid>& ids) { return ids.contains(id); });
+    }
+
 private:
     static bool contains(const std::vector<NativeWindowIdentity>& identities, const NativeWindowIdentity& identity) {
         for (const auto& candidate : identities) {

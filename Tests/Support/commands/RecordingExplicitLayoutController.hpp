@@ -22,6 +22,9 @@ public:
     explicit RecordingExplicitLayoutController(WorkspaceOperationCoordinator& operations) : operations_(operations) {}
 
     void perform(const Body& body) override {
+        // One operation at a time, as the real gate runs them, when a test sets the lock.
+        std::unique_lock<Mutex> oneAtATime;
+        if (serializing) oneAtATime = std::unique_lock<Mutex>(*serializing);
         const Hooks installed = hooks();
         const std::uint64_t revision = installed.captureClosureIntentRevision ? installed.captureClosureIntentRevision() : 0;
         const auto token = operations_.beginExplicitOperation();
@@ -70,6 +73,7 @@ public:
     std::optional<ExplicitUndoOperation> storedUndo;
     std::vector<std::string> calls;
     std::vector<ExplicitWorkspaceOperationCapability> capabilities;
+    std::shared_ptr<Mutex> serializing;
 
 private:
     WorkspaceOperationCoordinator& operations_;

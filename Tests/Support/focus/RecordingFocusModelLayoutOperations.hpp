@@ -39,6 +39,20 @@ public:
         return WindowClosureFocusBaselineSnapshot{profile.nativeSpaceID(), profile.revision(), window->trackingID(), window->nativeWindowIdentity()};
     }
 
+    // Automatic focus publication: the profile's own focus stays; a
+    // publication is recorded by tracking id and answered as the test says.
+    std::optional<WindowClosureFocusBaselineSnapshot> normalizeAutomaticFocusForAtomicPublication(DesktopProfile& profile) override {
+        return currentFocusBaselineSnapshot(profile);
+    }
+    bool publishAutomaticFocusedEnrollmentBaselineIfCurrent(const Uuid& trackingID, std::int64_t, const std::shared_ptr<DesktopProfile>&, std::uint64_t,
+                                                            const std::string&, const std::vector<DebugWindowSnapshot>&, std::uint64_t,
+                                                            const std::function<bool()>&) override {
+        publishedTrackingIDs.push_back(trackingID);
+        return publishes;
+    }
+    bool publishes = true;
+    std::vector<Uuid> publishedTrackingIDs;
+
     bool refusesLeases = false;
     std::vector<LeaseRequest> leaseRequests;
 };

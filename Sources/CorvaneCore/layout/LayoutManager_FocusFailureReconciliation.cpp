@@ -1,0 +1,65 @@
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+
+// After a failed focus execution the system may show the target, another
+// window of the Desktop or nothing at all; the model follows what it shows
+// now, under the failed transition's own owner, or clears its accepted
+// focus when the focused window has no place on the Desktop.
+
+namespace corvane {
+
+void LayoutManager::reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                                                const std::string& context, const FocusTransitionOwnerMode& owner) {
+    if (collaborators_.focusTransitions.currentTransitionID() != transactionID) return;
+    std::shared_ptr<ManagedWindow> observed;
+    try {
+        observed = collaborators_.accessibility.focusedWindow();
+    } catch (...) {
+        observed = nullptr;
+    }
+    const Snapshots snapshots = currentSnapshots();
+    std::optional<FocusedWindowLocation> location;
+    if (observed) {
+        auto resolved = resolvedTrackedWindow(observed, *profile, snapshots, false, trackedWindowResolutionPolicy());
+        location = workAreaLocation(resolved ? *resolved : *observed, *profile, snapshots);
+    }
+
+    bool committed = false;
+    std::shared_ptr<ManagedWindow> tracked;
+    std::optional<std::uint64_t> clearedUnderGeneration;
+    try {
+        withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, [&] {
+            if (!collaborators_.desktopTracking.focusDestinationMatches(*profile, transactionID)) {
+                throw DesktopProfileError::activeSpaceChangedDuringObservation();
+            }
+            const auto mutationOwner = focusMutationOwner(owner);
+            if (!mutationOwner) return;
+            if (location) {
+                const auto stack = location->workArea->windows();
+                if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return;
+                tracked = stack[static_cast<std::size_t>(location->index)];
+                tracked->refreshMetadata(*observed);
+                if (!tracked->nativeWindowIdentity()) return;
+                committed = recordVerifiedFocus(tracked, *location, profile, true, true, mutationOwner->kind, mutationOwner->capability) !=
+                            VerifiedFocusCommitOutcome::exactObservationRejected;
+            } else {
+                clearedUnderGeneration = commitAcceptedFocusClearIfAuthorized(profile, mutationOwner->kind, mutationOwner->capability);
+                committed = clearedUnderGeneration.has_value();
+            }
+        });
+    } catch (...) {
+        return;
+    }
+    // Presented only now that the lease has returned.
+    if (clearedUnderGeneration) publishAcceptedFocusClear(*profile, *clearedUnderGeneration);
+    if (!committed) return;
+    collaborators_.log.trace("model.focus.reconciled-after-failure", TraceTransactionID(transactionID.traceText()),
+                             {{"context", context},
+                              {"trackingID", tracked ? tracked->trackingID().uuidString() : "unresolved"},
+                              {"workArea", location ? std::to_string(location->workAreaID) : "unresolved"}},
+                             collaborators_.log.desktop());
+}
+
+}  // namespace corvane

@@ -1,0 +1,200 @@
+#include <algorithm>
+#include <charconv>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/WindowLiveness.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+// Mouse focus intent: a click on another application's window becomes the
+// model's focus as a user command (one explicit operation, one focus
+// transition), but only once the system confirms that the clicked window
+// holds focus and its process is frontmost.
+
+namespace corvane {
+namespace {
+
+// The age in milliseconds in its shortest exact decimal form, never negative.
+std::string mouseIntentEventAge(double now, double observedAtUptime) {
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::max(0.0, (now - observedAtUptime) * 1000.0));
+    return std::string(buffer, written.ptr);
+}
+
+TraceDetails mouseIntentDetails(const MouseFocusIntentEvidence& evidence, std::optional<double> now) {
+    TraceDetails details;
+    if (now) details.emplace("eventAgeMs", mouseIntentEventAge(*now, evidence.observedAtUptime));
+    details.emplace("pid", std::to_string(evidence.clickedNativeIdentity.process.pid));
+    details.emplace("windowID", std::to_string(evidence.clickedNativeIdentity.windowID));
+    return details;
+}
+
+// The front-most layer-0 row of another process whose bounds hold the point
+// (minimum edges inside, maximum edges outside); the first listed on a tie.
+const DebugWindowSnapshot* mouseIntentClickedRow(const Point& location, const std::vector<DebugWindowSnapshot>& snapshots, std::int32_t ownPID) {
+    const DebugWindowSnapshot* winner = nullptr;
+    for (const auto& row : snapshots) {
+        if (row.layer != 0 || row.ownerPID == ownPID || !row.bounds.rect().contains(location)) continue;
+        if (!winner || row.order < winner->order) winner = &row;
+    }
+    return winner;
+}
+
+}  // namespace
+
+std::optional<MouseFocusIntentEvidence> LayoutManager::noteMouseFocusIntentEvidence(const ActiveDesktopPointingInput& input) {
+    std::optional<NativeWindowIdentity> clicked;
+    if (input.location && collaborators_.processServices) {
+        const Snapshots snapshots = currentSnapshots();
+        if (const auto* row = mouseIntentClickedRow(*input.location, snapshots, collaborators_.ownProcessIdentifier)) {
+            const auto process = ProcessInstanceIdentity::current(static_cast<std::int32_t>(row->ownerPID), *collaborators_.processServices);
+            if (process) clicked = NativeWindowIdentity{*process, row->windowID};
+        }
+    }
+    return mouseFocusIntentEvidence_.note(input, clicked);
+}
+
+std::optional<MouseFocusIntentEvidence> LayoutManager::recentVisibleWindowClick(const ProcessInstanceIdentity& processIdentity, double now) {
+    if (!collaborators_.processServices || ProcessInstanceIdentity::current(processIdentity.pid, *collaborators_.processServices) != processIdentity) {
+        return std::nullopt;
+    }
+    auto click = mouseFocusIntentEvidence_.recentVisibleWindowClick(now, processIdentity);
+    if (!click) return std::nullopt;
+    const Snapshots snapshots = currentSnapshots();
+    const bool onScreen = std::ranges::any_of(snapshots, [&](const DebugWindowSnapshot& row) {
+        return row.layer == 0 && row.ownerPID == processIdentity.pid && row.windowID == click->clickedNativeIdentity.windowID;
+    });
+    return onScreen ? click : std::nullopt;
+}
+
+bool LayoutManager::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now) {
+    const NativeWindowIdentity& clicked = evidence.clickedNativeIdentity;
+    if (mouseFocusIntentEvidence_.recentVisibleWindowClick(now, clicked.process) != evidence) return false;
+    if (!collaborators_.processServices || ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) {
+        return false;
+    }
+    const auto& frontmost = collaborators_.accessibility.frontmostApplicationProvider();
+    const auto frontmostPID = frontmost ? frontmost() : std::nullopt;
+    if (!frontmostPID || *frontmostPID != clicked.process.pid) return false;
+    try {
+        const auto focused = collaborators_.accessibility.focusedWindow();
+        return focused && focused->nativeWindowIdentity() == clicked;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LayoutManager::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, const std::function<void()>& onBusy) {
+    static_cast<void>(onBusy);
+    const auto& log = collaborators_.log;
+    const double now = collaborators_.dispatch.uptime();
+    if (!mouseFocusIntentIsVerified(evidence, now)) {
+        log.trace("workspace.mouse-focus-intent.verification-withheld", {}, mouseIntentDetails(evidence, now), log.desktop());
+        return false;
+    }
+    if (mouseFocusIntentEvidence_.matching(now, evidence.clickedNativeIdentity) == evidence) {
+        const bool reconciled = reconcileVerifiedMouseFocusIntent(evidence);
+        log.trace(reconciled ? "workspace.mouse-focus-intent.reconciled" : "workspace.mouse-focus-intent.reconciliation-withheld", {},
+                  mouseIntentDetails(evidence, collaborators_.dispatch.uptime()), log.desktop());
+        return reconciled;
+    }
+    const bool current = clickAlreadyReconciled(evidence).value_or(false);
+    log.trace(current ? "workspace.mouse-focus-intent.already-reconciled" : "workspace.mouse-focus-intent.consumed-without-current-owner", {},
+              mouseIntentDetails(evidence, std::nullopt), log.desktop());
+    return current;
+}
+
+std::optional<bool> LayoutManager::clickAlreadyReconciled(const MouseFocusIntentEvidence& evidence) {
+    try {
+        return collaborators_.runtime->queue()->syncResult([&]() -> std::optional<bool> {
+            const auto space = selectedSpace();
+            if (!space) return std::nullopt;
+            const auto profile = collaborators_.runtime->components().profileStore->profile(*space);
+            const auto& focused = profile->focusedWindowTrackingID();
+            const auto layer = profile->activeLayer();
+            if (!focused || !layer->focusedWorkAreaID()) return false;
+            const auto window = layer->runtimeWindowRegistry()->runtimeWindow(*focused);
+            return window && window->nativeWindowIdentity() == evidence.clickedNativeIdentity;
+        });
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvidence& evidence) {
+    const NativeWindowIdentity& clicked = evidence.clickedNativeIdentity;
+    bool reconciled = false;
+    try {
+        collaborators_.operationControllers.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+            ensureManagementActive();
+            const FocusTransitionID transition =
+                beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt).id;
+            struct FinishOnExit {
+                LayoutManager& manager;
+                FocusTransitionID id;
+                ~FinishOnExit() { manager.finishFocusTransition(id); }
+            } finish{*this, transition};
+            reconciled = collaborators_.runtime->queue()->syncResult([&] {
+                const auto space = selectedSpace();
+                if (!space) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
+                const auto profile = collaborators_.runtime->components().profileStore->profile(*space);
+                collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transition);
+                const Snapshots snapshots = currentSnapshots();
+                if (mouseFocusIntentEvidence_.matching(collaborators_.dispatch.uptime(), clicked) != evidence) return false;
+                if (ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) return false;
+                const auto& frontmost = collaborators_.accessibility.frontmostApplicationProvider();
+                const auto frontmostPID = frontmost ? frontmost() : std::nullopt;
+                if (!frontmostPID || *frontmostPID != clicked.process.pid) return false;
+                std::shared_ptr<ManagedWindow> focused;
+                try {
+                    focused = collaborators_.accessibility.focusedWindow();
+                } catch (...) {
+                    return false;
+                }
+                if (!focused || focused->nativeWindowIdentity() != clicked) return false;
+                if (collaborators_.accessibility.liveness(*focused) == WindowLiveness::invalid) return false;
+                const auto location = workAreaLocation(*focused, *profile, snapshots);
+                if (!location) return false;
+                const auto stack = location->workArea->windows();
+                if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return false;
+                const auto tracked = stack[static_cast<std::size_t>(location->index)];
+                if (tracked->nativeWindowIdentity() != clicked) return false;
+                if (const auto membership = enrollmentServices_.windowSpaceMembershipProvider) {
+                    const auto selected = spaceSnapshot().selectedSpace;
+                    if (!selected || selected->key() != profile->nativeSpaceID()) return false;
+                    const auto ids = membership->spaceIDs(clicked.windowID);
+                    if (!ids || ids->size() != 1 || (*ids->begin() != selected->id64 && *ids->begin() != selected->managedSpaceID)) return false;
+                }
+                updateFocusTransitionTarget(transition, *tracked);
+                auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
+                withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {
+                    outcome = recordVerifiedFocus(tracked, *location, profile, true, true,
+                                                  FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation), capability);
+                });
+                if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) return false;
+                mouseFocusIntentEvidence_.consume(evidence);
+                const auto services = focusModelServices_.snapshot();
+                if (services.clearAllDirectionalIntent) services.clearAllDirectionalIntent("verified-pointer-focus");
+                if (services.publishActiveWorkAreaLaunchDestination) services.publishActiveWorkAreaLaunchDestination(*profile, location->workAreaID, tracked);
+                if (services.presentation) {
+                    services.presentation->publishObservedFocusPresentation(tracked, *location, snapshots, *profile, transition,
+                                                                            FocusPresentationKind::workAreaFocus, {});
+                }
+                return true;
+            });
+        });
+    } catch (...) {
+        return false;
+    }
+    return reconciled;
+}
+
+}  // namespace corvane

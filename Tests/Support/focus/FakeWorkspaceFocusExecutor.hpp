@@ -1,0 +1,55 @@
+#pragma once
+
+// A focus executor that records each request and answers as the test
+// scripts it: by default it focuses the window on the simulated desktop
+// through the caller's focus callback and returns; it may throw instead.
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+
+namespace corvane::testing {
+
+class FakeWorkspaceFocusExecutor final : public WorkspaceFocusExecutor {
+public:
+    struct Execution {
+        std::string title;
+        std::string context;
+        WindowFocusRestoration restoration;
+        FocusTransitionID transactionID;
+    };
+
+    void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>&, const FocusRequest& request,
+                      FocusTransitionID transactionID, const FocusTransitionOwnerMode&, LayoutManager&) override {
+        executions.push_back({window->title(), request.context, request.restoration, transactionID});
+        if (onExecute) onExecute(*window);
+        if (error) std::rethrow_exception(error);
+    }
+    WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>&, FocusTransitionID transactionID,
+                                              WindowFocusRestoration restoration, const FocusTransitionOwnerMode&, LayoutManager&) override {
+        focusedWorkAreas.push_back(workAreaID);
+        static_cast<void>(transactionID);
+        static_cast<void>(restoration);
+        if (error) std::rethrow_exception(error);
+        return {"Focused WorkArea " + std::to_string(workAreaID) + ".", nullptr};
+    }
+    // The focus model never cycles a stack; the command tests' recording
+    // executor covers that.
+    WorkspaceFocusExecutionResult cycleFocus(std::int64_t, StackCycleDirection, const std::optional<Uuid>&, const std::shared_ptr<DesktopProfile>&,
+                                             FocusTransitionID, const FocusTransitionOwnerMode&, LayoutManager&) override {
+        throw std::logic_error("stack cycling is not scripted in this fake");
+    }
+
+    std::function<void(const ManagedWindow&)> onExecute;
+    std::exception_ptr error;
+    std::vector<Execution> executions;
+    std::vector<std::int64_t> focusedWorkAreas;
+};
+
+}  // namespace corvane::testing

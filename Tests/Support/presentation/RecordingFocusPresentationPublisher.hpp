@@ -1,0 +1,46 @@
+#pragma once
+
+// Records every presentation the focus model asks for and hands out the
+// visible-target evidence the test sets (by Desktop Space id); the
+// automatic publication answers as the test says.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+
+namespace corvane::testing {
+
+class RecordingFocusPresentationPublisher final : public FocusPresentationPublisher {
+public:
+    std::optional<VisibleDesktopTargetEvidence> visibleDesktopTargetEvidence(const DesktopProfile& profile, const std::optional<NativeSpaceSnapshot>&,
+                                                                             const std::optional<NativeSpaceInfo>& expectedSpace) override {
+        const auto found = evidenceBySpaceID.find(profile.nativeSpaceID());
+        if (found == evidenceBySpaceID.end()) return std::nullopt;
+        if (expectedSpace && found->second.space != *expectedSpace) return std::nullopt;
+        return found->second;
+    }
+    bool publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location, const std::optional<Snapshots>&,
+                                          const DesktopProfile&, FocusTransitionID transactionID, FocusPresentationKind, Completion) override {
+        observed.push_back(window->title() + " in " + std::to_string(location.workAreaID) + " " + transactionID.traceText());
+        return true;
+    }
+    bool publishAcceptedAutomaticFocusPresentation(const Uuid& trackingID, const NativeWindowIdentity&, std::int64_t workAreaID, const Snapshots&,
+                                                   const DesktopProfile&, std::uint64_t, std::uint64_t, const std::string& cause) override {
+        automatic.push_back(trackingID.uuidString() + " in " + std::to_string(workAreaID) + " " + cause);
+        return acceptsAutomatic;
+    }
+    void publishAcceptedFocusClearPresentation(const DesktopProfile& profile, std::uint64_t) override { clears.push_back(profile.nativeSpaceID()); }
+
+    std::map<std::string, VisibleDesktopTargetEvidence> evidenceBySpaceID;
+    bool acceptsAutomatic = true;
+    std::vector<std::string> observed;
+    std::vector<std::string> automatic;
+    std::vector<std::string> clears;
+};
+
+}  // namespace corvane::testing
