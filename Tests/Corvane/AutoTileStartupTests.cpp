@@ -1,6 +1,6 @@
 // Auto-tile in the running program: management starts it, the event source
-// reports a window opened after start, and the candidate attempt's outcome
-// is logged.
+// reports a window opened after start, and the candidate attempt enrols the
+// window into the selected WorkArea and writes its frame.
 
 #include "StartupHarness.hpp"
 
@@ -13,15 +13,16 @@
 namespace corvane::testing {
 namespace {
 
-TEST(AutoTileStartup, AWindowOpenedAfterStartIsAttemptedAndItsOutcomeLogged) {
+TEST(AutoTileStartup, AWindowOpenedAfterStartIsEnrolledIntoTheSelectedWorkArea) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = "AUTOTILE-DESKTOP"});
     const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
     app.world()->openWindow({.pid = notes, .title = "First", .frame = Rect(100, 100, 600, 500)});
+    WindowNumber second = 0;
     bool enabled = false;
     app.at(1, [&] { enabled = app.session()->components().autoTile->isEnabled(); });
-    app.at(2, [&] { app.world()->openWindow({.pid = notes, .title = "Second", .frame = Rect(300, 150, 600, 500)}); });
+    app.at(2, [&] { second = app.world()->openWindow({.pid = notes, .title = "Second", .frame = Rect(300, 150, 600, 500)}); });
     app.quitAt(5);
 
     app.run();
@@ -30,10 +31,11 @@ TEST(AutoTileStartup, AWindowOpenedAfterStartIsAttemptedAndItsOutcomeLogged) {
     const std::vector<std::string> lines = app.messages("autotile");
     const auto attempted = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("[autotile] "); });
     ASSERT_NE(attempted, lines.end()) << ::testing::PrintToString(app.allMessages());
-    // The restricted candidate execution is not built yet: its error is the
-    // attempt's outcome.
-    EXPECT_EQ(*attempted, "[autotile] event-driven enrollment is not available in this build.");
-    EXPECT_FALSE(app.traces("autotile.candidate.failed").empty());
+    EXPECT_EQ(*attempted, "[autotile] Committed event-driven enrollment for window " + std::to_string(second) + " on Desktop 1.");
+    EXPECT_TRUE(app.traces("autotile.candidate.failed").empty());
+    // The one WorkArea of the Desktop: the visible frame below the menu bar,
+    // inset by the window gap.
+    EXPECT_EQ(app.world()->accessibilityFrame(second), Rect(8, 32, 1424, 860));
     const auto finished = app.traces("autotile.candidate.finished");
     ASSERT_FALSE(finished.empty());
     EXPECT_NE(finished.front().find("triggerKind=windowCreated"), std::string::npos) << finished.front();
