@@ -90,13 +90,8 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
 
         const auto stillAuthorised = [&] { return capabilityIsCurrent(capability) && arbitration.isCurrent(*effectLease); };
         if (!stillAuthorised()) throw DesktopProfileError::focusTransitionSuperseded();
-        const ModelCommitRequest request{.profileID = profile->nativeSpaceID(),
-                                         .affectedProfileIDs = {profile->nativeSpaceID()},
-                                         .sourceProfileRevision = sourceRevision,
-                                         .operationGeneration = capability.workspaceOperation.generation,
-                                         .expectedKnownIntentRevision = capability.closureIntent.knownIntentRevision,
-                                         .explicitIntentAuthority = capability.closureIntent,
-                                         .retirementNativeIdentities = {}};
+        const auto request = ModelCommitRequest::explicitOperation(profile->nativeSpaceID(), {profile->nativeSpaceID()}, sourceRevision, capability.workspaceOperation.generation,
+                                                                  capability.closureIntent);
         const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
             request, WorkspaceAutomaticCommitOperation<std::monostate>(
                          stillAuthorised, [&] { return profile->revision() == sourceRevision && layout.explicitOperationIsCurrent(capability); },

@@ -110,13 +110,8 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
         const bool clear = !baseline.has_value();
         return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, primary->revision(), std::move(baseline), clear};
     };
-    const ModelCommitRequest request{.profileID = primary->nativeSpaceID(),
-                                     .affectedProfileIDs = affectedIDs,
-                                     .sourceProfileRevision = primary->revision(),
-                                     .operationGeneration = operationGeneration,
-                                     .expectedKnownIntentRevision = capability.closureIntent.knownIntentRevision,
-                                     .explicitIntentAuthority = capability.closureIntent,
-                                     .retirementNativeIdentities = {}};
+    const auto request = ModelCommitRequest::explicitOperation(primary->nativeSpaceID(), affectedIDs, primary->revision(), operationGeneration,
+                                                                  capability.closureIntent);
     try {
         const auto committed = layout.collaborators_.commitArbitration.commitMutationIfAuthorized<std::monostate>(
             request, WorkspaceAutomaticCommitOperation<std::monostate>(

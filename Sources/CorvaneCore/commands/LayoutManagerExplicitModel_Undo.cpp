@@ -175,13 +175,8 @@ std::string LayoutManagerExplicitModel::undoLayout(const ExplicitUndoOperation& 
             }
         };
         if (!stillCurrent()) throw UndoOperationError::desktopChanged();
-        const ModelCommitRequest request{.profileID = material.primary->nativeSpaceID(),
-                                         .affectedProfileIDs = affectedIDs,
-                                         .sourceProfileRevision = sourceRevision,
-                                         .operationGeneration = material.operationGeneration,
-                                         .expectedKnownIntentRevision = capability.closureIntent.knownIntentRevision,
-                                         .explicitIntentAuthority = capability.closureIntent,
-                                         .retirementNativeIdentities = {}};
+        const auto request = ModelCommitRequest::explicitOperation(material.primary->nativeSpaceID(), affectedIDs, sourceRevision, material.operationGeneration,
+                                                                  capability.closureIntent);
         const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
             request, WorkspaceAutomaticCommitOperation<std::monostate>(
                          stillCurrent, [&] { return revisionsUnchanged() && layout.explicitOperationIsCurrent(capability); },

@@ -142,13 +142,8 @@ LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(cons
 
         profile->restoreLayoutState(previousState);
         synchronizeCanonicalRecordsOfLoadedProfiles();
-        const ModelCommitRequest request{.profileID = profile->nativeSpaceID(),
-                                         .affectedProfileIDs = {profile->nativeSpaceID()},
-                                         .sourceProfileRevision = sourceRevision,
-                                         .operationGeneration = capability.workspaceOperation.generation,
-                                         .expectedKnownIntentRevision = capability.closureIntent.knownIntentRevision,
-                                         .explicitIntentAuthority = capability.closureIntent,
-                                         .retirementNativeIdentities = {}};
+        const auto request = ModelCommitRequest::explicitOperation(profile->nativeSpaceID(), {profile->nativeSpaceID()}, sourceRevision, capability.workspaceOperation.generation,
+                                                                  capability.closureIntent);
         const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
             request, WorkspaceAutomaticCommitOperation<std::monostate>(
                          [&] { return currencyTest() && arbitration.isCurrent(*effectLease); },

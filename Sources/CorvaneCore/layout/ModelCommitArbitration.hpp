@@ -55,6 +55,20 @@ struct ModelCommitRequest {
     std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority{};
     // Windows the commit retires.
     std::vector<NativeWindowIdentity> retirementNativeIdentities{};
+
+    // The commit of an explicit operation under its closure intent; it
+    // retires no window.
+    static ModelCommitRequest explicitOperation(std::string profileID, std::set<std::string> affectedProfileIDs,
+                                                const WorkspaceProfileRevision& sourceProfileRevision, std::uint64_t operationGeneration,
+                                                const WindowClosureExplicitIntentAuthority& intent) {
+        return {.profileID = std::move(profileID),
+                .affectedProfileIDs = std::move(affectedProfileIDs),
+                .sourceProfileRevision = sourceProfileRevision,
+                .operationGeneration = operationGeneration,
+                .expectedKnownIntentRevision = intent.knownIntentRevision,
+                .explicitIntentAuthority = intent,
+                .retirementNativeIdentities = {}};
+    }
 };
 
 class ModelCommitArbitration {
