@@ -35,6 +35,7 @@ WorkspacePresentationSnapshot WorkspacePresentationSnapshots::snapshot(const Des
                                                                        std::int64_t selectedWorkAreaID,
                                                                        std::optional<bool> suppressUnverifiedActiveFocus) const {
     const auto visibilityCandidates = profile.allWindows();
+    const DebugWindows::ListedWindowRows listed(snapshots);
     const auto registry = profile.runtimeWindowRegistry();
     WorkspacePresentationSnapshot result;
     bool restoresParkedWindows = false;
@@ -43,7 +44,7 @@ WorkspacePresentationSnapshot WorkspacePresentationSnapshots::snapshot(const Des
         state.id = workArea->id();
         for (const auto& window : presentationSnapshotStack(profile, *workArea)) state.windows.push_back(presentationSnapshotWindow(*window));
         std::set<std::int64_t> visible;
-        for (int index : collaborators_.layoutApplier.currentDesktopWindowIndices(*workArea, visibilityCandidates, snapshots)) visible.insert(index);
+        for (int index : collaborators_.layoutApplier.currentDesktopWindowIndices(*workArea, visibilityCandidates, snapshots, listed)) visible.insert(index);
         const bool anyActionable = !visible.empty();
         bool anyLayerHidden = false;
         const auto ownStack = workArea->windows();
@@ -79,9 +80,10 @@ std::set<std::int64_t> WorkspacePresentationSnapshots::managedWindowIDs(const De
 
 std::string WorkspacePresentationSnapshots::placeholderVisibilityToken(const DesktopProfile& profile, const Snapshots& snapshots) const {
     const auto visibilityCandidates = profile.allWindows();
+    const DebugWindows::ListedWindowRows listed(snapshots);
     std::string entries;
     for (const auto& workArea : presentationSnapshotWorkAreas(profile)) {
-        const bool showsWindow = !collaborators_.layoutApplier.currentDesktopWindowIndices(*workArea, visibilityCandidates, snapshots).empty();
+        const bool showsWindow = !collaborators_.layoutApplier.currentDesktopWindowIndices(*workArea, visibilityCandidates, snapshots, listed).empty();
         if (!entries.empty()) entries += ',';
         entries += std::to_string(workArea->id()) + ':' + ratioText(workArea->xRatio()) + ':' + ratioText(workArea->yRatio()) + ':' +
                    ratioText(workArea->widthRatio()) + ':' + ratioText(workArea->heightRatio()) + ':' + (showsWindow ? '1' : '0');
