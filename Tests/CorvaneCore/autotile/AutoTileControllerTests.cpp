@@ -80,7 +80,7 @@ TEST(AutoTileController, inPollingModeAnApplicationNotificationBringsATickForwar
     world.runtime.runMainLoopFor(0.3);
     const double posted = world.runtime.uptime();
     world.centers.workspace->post(std::string(workspace_notification::kApplicationDidActivate),
-                                  {{std::string(workspace_notification::kApplicationKey), std::shared_ptr<RunningApplication>(std::make_shared<StubRunningApplication>(40))}});
+                                  {{std::string(workspace_notification::kApplicationKey), std::shared_ptr<RunningApplication>(std::make_shared<FakeRunningApplication>(40, "com.example.editor"))}});
     world.run(0.5);
     const std::vector<double> forward = world.updateTimes(WorkspaceEventKind::windowServer);
     ASSERT_EQ(forward.size(), 1u);

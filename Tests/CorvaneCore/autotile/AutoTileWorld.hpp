@@ -18,24 +18,9 @@
 #include "Support/autotile/RecordingAutoTileEventSource.hpp"
 #include "Support/autotile/ScriptedRestrictedCandidateCoordinator.hpp"
 #include "Support/presentation/RecordingFeedbackPresenter.hpp"
+#include "Support/system/FakeApplications.hpp"
 
 namespace corvane::testing {
-
-class StubRunningApplication final : public RunningApplication {
-public:
-    explicit StubRunningApplication(ProcessID pid) : pid_(pid) {}
-    ProcessID processIdentifier() const override { return pid_; }
-    std::optional<std::string> bundleIdentifier() const override { return "com.example.editor"; }
-    std::optional<std::string> localizedName() const override { return "Editor"; }
-    std::optional<double> launchDate() const override { return 1000; }
-    ActivationPolicy activationPolicy() const override { return ActivationPolicy::regular; }
-    bool isHidden() const override { return false; }
-    bool isTerminated() const override { return false; }
-    bool activate() override { return true; }
-
-private:
-    ProcessID pid_;
-};
 
 inline ManagedWindowEvent autoTileEvent(ManagedWindowEventKind kind, std::int32_t pid, double uptime, std::optional<std::int64_t> window = std::nullopt,
                                         std::optional<std::int32_t> hintPID = std::nullopt) {
