@@ -176,6 +176,14 @@ xcb_atom_t X11TestDisplay::atom(const std::string& name) const {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
+Rect X11TestDisplay::clientArea(xcb_window_t window) const {
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!geometry || !origin) return Rect();
+    return Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 std::vector<xcb_window_t> X11TestDisplay::clientList() const {
     return readCardinals(connection_, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
 }

@@ -90,6 +90,9 @@ public:
     void dropOtherConnectionsOfThisProcess();
 
     xcb_atom_t atom(const std::string& name) const;
+    // The client area of a window in root coordinates (without decoration);
+    // an empty rectangle when the window is gone.
+    Rect clientArea(xcb_window_t window) const;
     std::vector<xcb_window_t> clientList() const;
     // Reads back until `condition` holds or `seconds` passed; true when it held.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;

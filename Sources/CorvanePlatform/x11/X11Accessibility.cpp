@@ -83,8 +83,11 @@ std::expected<PlistValue, AXError> x11WindowAttribute(X11Connection& connection,
         return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_MAXIMIZED_HORZ) && snapshot.hasState(ewmh._NET_WM_STATE_MAXIMIZED_VERT));
     }
     if (attribute == ax_attribute::kMain || attribute == kX11FocusedAttribute) return PlistValue(snapshot.id == activeWindow);
-    if (attribute == ax_attribute::kPosition) return PlistValue(snapshot.clientFrame.origin);
-    if (attribute == ax_attribute::kSize) return PlistValue(snapshot.clientFrame.size);
+    // The frame with its decoration, as the window list bounds it: the core
+    // verifies every frame write against both, and a tiled window must keep
+    // its title bar inside its WorkArea.
+    if (attribute == ax_attribute::kPosition) return PlistValue(snapshot.outerFrame().origin);
+    if (attribute == ax_attribute::kSize) return PlistValue(snapshot.outerFrame().size);
     return std::unexpected(AXError::attributeUnsupported);
 }
 
@@ -125,21 +128,24 @@ bool x11ActivateWindow(X11Connection& connection, xcb_window_t window) {
     return connection.sendRootMessage(window, connection.ewmh()._NET_ACTIVE_WINDOW, data);
 }
 
-// Asks the window manager for a new client frame: the position names the
-// client area, so the decoration is subtracted to place the frame around it.
+// Asks the window manager for a new frame: with north-west gravity the
+// position names the decoration's corner, while the size is the client's, so
+// the decoration is taken off the asked size.
 AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapshot, std::optional<Point> position, std::optional<Size> size) {
     std::uint32_t flags = kX11NorthWestGravity | (kX11UserSource << 12);
     std::array<std::uint32_t, 5> data{};
     if (position) {
         flags |= kX11MovesX | kX11MovesY;
-        data[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->x - snapshot.extents.left));
-        data[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->y - snapshot.extents.top));
+        data[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->x));
+        data[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->y));
     }
     if (size) {
-        if (size->width < 1 || size->height < 1) return AXError::illegalArgument;
+        const double clientWidth = size->width - snapshot.extents.left - snapshot.extents.right;
+        const double clientHeight = size->height - snapshot.extents.top - snapshot.extents.bottom;
+        if (clientWidth < 1 || clientHeight < 1) return AXError::illegalArgument;
         flags |= kX11SetsWidth | kX11SetsHeight;
-        data[3] = static_cast<std::uint32_t>(size->width);
-        data[4] = static_cast<std::uint32_t>(size->height);
+        data[3] = static_cast<std::uint32_t>(clientWidth);
+        data[4] = static_cast<std::uint32_t>(clientHeight);
     }
     data[0] = flags;
     return connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_MOVERESIZE_WINDOW, data) ? AXError::success : AXError::failure;

@@ -29,7 +29,8 @@ class X11AXObserver;
 
 struct X11TrackedWindow {
     ProcessID pid = 0;
-    Rect clientFrame;
+    // With its decoration, as Accessibility reports it.
+    Rect frame;
     bool isHidden = false;
 };
 

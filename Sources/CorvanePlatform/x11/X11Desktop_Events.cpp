@@ -140,7 +140,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             if (!snapshots[index] || state.windows.contains(windows[index])) continue;
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];
-            state.windows[windows[index]] = X11TrackedWindow{pid, snapshot.clientFrame, snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN)};
+            state.windows[windows[index]] = X11TrackedWindow{pid, snapshot.outerFrame(), snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN)};
             if (pid <= 0) continue;
             state.awaitingExit.erase(pid);
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
@@ -237,9 +237,10 @@ void X11Desktop::refreshWindowFrame(xcb_window_t window) {
         auto found = state.windows.find(window);
         if (found == state.windows.end()) return;
         auto& known = found->second;
-        if (known.clientFrame.origin != snapshot->clientFrame.origin) collectDeliveries(state, known.pid, window, ax_notification::kMoved, deliveries);
-        if (known.clientFrame.size != snapshot->clientFrame.size) collectDeliveries(state, known.pid, window, ax_notification::kResized, deliveries);
-        known.clientFrame = snapshot->clientFrame;
+        const Rect frame = snapshot->outerFrame();
+        if (known.frame.origin != frame.origin) collectDeliveries(state, known.pid, window, ax_notification::kMoved, deliveries);
+        if (known.frame.size != frame.size) collectDeliveries(state, known.pid, window, ax_notification::kResized, deliveries);
+        known.frame = frame;
     });
     deliver(std::move(deliveries));
 }

@@ -39,6 +39,9 @@ public:
     virtual void moveWindow(const ContractWindow& window, Rect clientFrame) = 0;
     virtual void setTitle(const ContractWindow& window, const std::string& title) = 0;
     virtual void closeWindow(const ContractWindow& window) = 0;
+    // The part of the window its application draws: the frame without the
+    // window manager's decoration.
+    virtual Rect clientArea(const ContractWindow& window) = 0;
     virtual void showDesktop(std::uint32_t index) = 0;
     virtual void splitIntoTwoDisplays() = 0;
 

@@ -130,7 +130,7 @@ TEST_P(PlatformContract, listsWindowsWithTheirAttributes) {
         EXPECT_EQ(row->at(std::string(window_list_key::kName)), PlistValue(expected.title));
         EXPECT_EQ(row->at(std::string(window_list_key::kLayer)), PlistValue(std::int64_t{0}));
         EXPECT_EQ(row->at(std::string(window_list_key::kIsOnscreen)), PlistValue(true));
-        EXPECT_TRUE(encloses(rowBounds(*row), axFrame(*desktop, window)));
+        EXPECT_EQ(rowBounds(*row), axFrame(*desktop, window));
 
         auto app = desktop->services().applications->application(expected.window.pid);
         ASSERT_NE(app, nullptr);
@@ -139,8 +139,11 @@ TEST_P(PlatformContract, listsWindowsWithTheirAttributes) {
     }
 }
 
+// Frames are the whole window, decoration included, and the window list
+// bounds it the same way: the core verifies each write against both.
 TEST_P(PlatformContract, framesAreWrittenAroundTheDecorationAndMinimumSizesHold) {
-    auto window = desktop->openWindow({.title = "framed", .className = "ContractFrames", .frame = Rect(50, 60, 400, 300), .minimumSize = Size{300, 200}});
+    const Size minimumClientSize{300, 200};
+    auto window = desktop->openWindow({.title = "framed", .className = "ContractFrames", .frame = Rect(50, 60, 400, 300), .minimumSize = minimumClientSize});
     const auto target = element(window);
     ASSERT_FALSE(target.isNull());
     auto& ax = *desktop->services().accessibility;
@@ -148,17 +151,27 @@ TEST_P(PlatformContract, framesAreWrittenAroundTheDecorationAndMinimumSizesHold)
     struct Case {
         const char* name;
         Rect written;
-        Rect expected;
+        Point expectedOrigin;
+        // The frame's size, or none where the client keeps its minimum size.
+        std::optional<Size> expectedSize;
     };
-    for (const auto& row : {Case{"move and resize", Rect(200, 150, 500, 350), Rect(200, 150, 500, 350)},
-                            Case{"below the minimum size", Rect(220, 160, 100, 80), Rect(220, 160, 300, 200)}}) {
+    for (const auto& row : {Case{"move and resize", Rect(200, 150, 500, 350), Point{200, 150}, Size{500, 350}},
+                            Case{"below the minimum size", Rect(220, 160, 100, 80), Point{220, 160}, std::nullopt}}) {
         SCOPED_TRACE(row.name);
         ASSERT_EQ(ax.setAttributeValue(target, ax_attribute::kPosition, PlistValue(row.written.origin)), AXError::success);
         ASSERT_EQ(ax.setAttributeValue(target, ax_attribute::kSize, PlistValue(row.written.size)), AXError::success);
-        EXPECT_TRUE(desktop->waitFor([&] { return axFrame(*desktop, target) == row.expected; })) << describe(PlistValue(axFrame(*desktop, target).origin));
+        const auto arrived = [&] {
+            const Rect frame = axFrame(*desktop, target);
+            const Rect client = desktop->clientArea(window);
+            return frame.origin == row.expectedOrigin && (row.expectedSize ? frame.size == *row.expectedSize : client.size == minimumClientSize);
+        };
+        EXPECT_TRUE(desktop->waitFor(arrived)) << describe(PlistValue(axFrame(*desktop, target).origin)) << " "
+                                               << describe(PlistValue(axFrame(*desktop, target).size));
+        const Rect frame = axFrame(*desktop, target);
+        EXPECT_TRUE(encloses(frame, desktop->clientArea(window)));
         auto listed = windowListRow(*desktop, window.number, window_list_option::kAll);
         ASSERT_TRUE(listed.has_value());
-        EXPECT_TRUE(encloses(rowBounds(*listed), row.expected));
+        EXPECT_EQ(rowBounds(*listed), frame);
     }
 }
 

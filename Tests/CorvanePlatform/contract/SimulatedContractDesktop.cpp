@@ -51,6 +51,8 @@ public:
     }
     void moveWindow(const ContractWindow& window, Rect clientFrame) override { world_->moveWindow(window.number, clientFrame); }
     void setTitle(const ContractWindow& window, const std::string& title) override { world_->setWindowTitle(window.number, title); }
+    // Simulated windows have no decoration.
+    Rect clientArea(const ContractWindow& window) override { return world_->accessibilityFrame(window.number); }
     // An application of its own (a terminal) quits with its one window.
     void closeWindow(const ContractWindow& window) override {
         world_->closeWindow(window.number);

@@ -44,6 +44,7 @@ public:
     }
     void moveWindow(const ContractWindow& window, Rect clientFrame) override { display_.moveWindow(find(window), clientFrame); }
     void setTitle(const ContractWindow& window, const std::string& title) override { display_.setTitle(find(window), title); }
+    Rect clientArea(const ContractWindow& window) override { return display_.clientArea(window.number); }
     void closeWindow(const ContractWindow& window) override {
         display_.closeWindow(find(window));
         windows_.erase(window.number);

@@ -1,0 +1,154 @@
+// corvane managing real windows: the program runs against a private X
+// display with a window manager, tiles terminals opened there into the
+// default layout, lets go of a closed one on corroborated evidence and leaves
+// every window where it is when it quits. Frames are read back through the
+// live backend, as the program itself reads them.
+
+#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <chrono>
+#include <poll.h>
+#include <sstream>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace corvane::testing {
+namespace {
+
+// The test display is 1280 × 800 with no panel; the default layout has one
+// WorkArea: the screen inset by the 8-point window gap.
+const Rect kFullScreenWorkArea(8, 8, 1264, 784);
+// A terminal takes sizes in whole character cells (xterm's default font).
+constexpr double kTerminalCellWidth = 6;
+constexpr double kTerminalCellHeight = 13;
+
+std::string describeFrame(const Rect& frame) {
+    return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +
+           std::to_string(frame.height());
+}
+
+// Reads windows through the same backend the program uses.
+class LiveReader {
+public:
+    explicit LiveReader(const std::string& displayName) {
+        SimulatedPlatformOptions options;
+        options.userStorage = UserStorage{{}, nullptr};
+        auto services = makeX11Platform(runtime_, std::move(options), displayName);
+        if (!services) throw std::runtime_error("no X server on " + displayName);
+        services_ = std::move(*services);
+    }
+
+    std::optional<Rect> frame(const X11TestWindow& window) {
+        const auto element = AXElement::uiObject(window.pid, window.id);
+        auto position = services_.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
+        auto size = services_.accessibility->copyAttributeValue(element, ax_attribute::kSize);
+        if (!position || !size || !position->pointValue() || !size->sizeValue()) return std::nullopt;
+        return Rect(*position->pointValue(), *size->sizeValue());
+    }
+
+private:
+    ProductionRuntime runtime_;
+    PlatformServices services_;
+};
+
+// Filled into the WorkArea as far as whole cells allow.
+bool fillsWorkArea(const Rect& frame, const Rect& workArea) {
+    const bool inside = frame.minX() >= workArea.minX() && frame.minY() >= workArea.minY() && frame.maxX() <= workArea.maxX() &&
+                        frame.maxY() <= workArea.maxY();
+    return inside && workArea.width() - frame.width() < kTerminalCellWidth && workArea.height() - frame.height() < kTerminalCellHeight;
+}
+
+std::string enrolledLine(const X11TestWindow& window) {
+    return "[autotile] Committed event-driven enrollment for window " + std::to_string(window.id) + " on Desktop 1.";
+}
+
+// A line of `text` that holds every one of `parts`.
+bool hasLineWithAll(const std::string& text, const std::vector<std::string>& parts) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::ranges::all_of(parts, [&](const std::string& part) { return line.find(part) != std::string::npos; })) return true;
+    }
+    return false;
+}
+
+// Asks for trace dumps until one has a line with every one of `parts`; the
+// dump's text, or the last one read when none had it within `seconds`.
+std::string dumpTracesUntil(CorvaneProcess& corvane, const std::vector<std::string>& parts, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
+    std::string dump;
+    while (!hasLineWithAll(dump, parts) && std::chrono::steady_clock::now() < deadline) {
+        corvane.signal(SIGUSR1);
+        const auto written = waitForFileMovedIn(watch);
+        if (!written) break;
+        dump = readText(corvane.settingsFolder() / "trace-dumps" / *written);
+        // The program's decisions send the test no event: ask again after a
+        // short while, as the display fixture re-reads the display.
+        if (!hasLineWithAll(dump, parts)) ::poll(nullptr, 0, 100);
+    }
+    close(watch);
+    return dump;
+}
+
+TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOnQuit) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    LiveReader reader(display.displayName());
+    CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    EXPECT_NE(corvane.errorText().find("Using the X11 display " + display.displayName()), std::string::npos) << corvane.errorText();
+
+    // Three terminals, then a fourth once the first three are in place: each
+    // is enrolled into the Desktop's one WorkArea and its frame written.
+    std::vector<X11TestWindow> terminals;
+    const auto openTiled = [&](int index) {
+        const auto terminal = display.openTerminal(
+            {.title = "terminal " + std::to_string(index), .className = "CorvaneTiled" + std::to_string(index), .frame = Rect(60.0 * index, 40.0 * index, 360, 260)});
+        terminals.push_back(terminal);
+        ASSERT_TRUE(corvane.waitForError(enrolledLine(terminal))) << corvane.errorText();
+        std::optional<Rect> frame;
+        EXPECT_TRUE(display.waitUntil([&] { return (frame = reader.frame(terminal)) && fillsWorkArea(*frame, kFullScreenWorkArea); }, 5))
+            << (frame ? describeFrame(*frame) : "no frame");
+    };
+    for (int index = 1; index <= 3; ++index) openTiled(index);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-tiled.png");
+    openTiled(4);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    // A closed terminal leaves the model once its absence is corroborated.
+    const X11TestWindow closed = terminals[1];
+    display.closeWindow(closed);
+    terminals.erase(terminals.begin() + 1);
+    const std::vector<std::string> retired{"event=window.retirement.committed", " windowID=" + std::to_string(closed.id) + " workAreaID=1"};
+    const std::string dump = dumpTracesUntil(corvane, retired, 15);
+    EXPECT_TRUE(hasLineWithAll(dump, retired)) << dump;
+
+    // Quitting moves nothing.
+    std::map<xcb_window_t, std::optional<Rect>> before;
+    for (const auto& terminal : terminals) before[terminal.id] = reader.frame(terminal);
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0);
+    EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << corvane.errorText();
+    for (const auto& terminal : terminals) {
+        ASSERT_TRUE(before[terminal.id].has_value());
+        EXPECT_EQ(reader.frame(terminal), before[terminal.id]) << describeFrame(*before[terminal.id]);
+    }
+    for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,113 @@
+#include "Support/CorvaneProcess.hpp"
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace corvane::testing {
+
+std::filesystem::path corvaneProgram() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "corvane"; }
+
+CorvaneProcess::CorvaneProcess(const std::vector<std::string>& arguments, const std::function<void(const std::filesystem::path& home)>& stage,
+                               const std::vector<std::string>& extraEnvironment) {
+    if (stage) stage(home_.path());
+    std::vector<std::string> environment = {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
+                                            "XDG_CONFIG_HOME=" + (home_ / "config").string(), "PATH=/usr/bin:/bin"};
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> environmentPointers;
+    for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
+    const std::string program = corvaneProgram().string();
+    if (!std::filesystem::exists(program)) throw std::runtime_error(program + " is missing: build the corvane target first");
+    int outPipe[2], errorPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errorPipe) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    posix_spawn_file_actions_addclose(&actions, errorPipe[0]);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environmentPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    close(errorPipe[1]);
+    out_ = outPipe[0];
+    error_ = errorPipe[0];
+    if (spawned != 0) throw std::runtime_error("cannot start " + program);
+}
+
+CorvaneProcess::~CorvaneProcess() {
+    if (pid_ > 0 && !status_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    close(out_);
+    close(error_);
+}
+
+bool CorvaneProcess::waitForError(const std::string& text) {
+    while (errorText_.find(text) == std::string::npos) {
+        if (!readMore(error_, errorText_)) return false;
+    }
+    return true;
+}
+
+void CorvaneProcess::signal(int number) { kill(pid_, number); }
+
+int CorvaneProcess::finish() {
+    while (readMore(out_, outText_)) {
+    }
+    while (readMore(error_, errorText_)) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = status;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool CorvaneProcess::readMore(int descriptor, std::string& into) {
+    pollfd ready{descriptor, POLLIN, 0};
+    if (poll(&ready, 1, 10'000) <= 0) return false;
+    char buffer[4096];
+    const ssize_t count = read(descriptor, buffer, sizeof buffer);
+    if (count <= 0) return false;
+    into.append(buffer, static_cast<size_t>(count));
+    return true;
+}
+
+void stageTraceDumps(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "config" / "Corvane");
+    std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"traceDumps": true})";
+    std::filesystem::create_directories(home / "data" / "Corvane" / "trace-dumps");
+}
+
+std::optional<std::string> waitForFileMovedIn(int watch) {
+    for (;;) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 10'000) <= 0) return std::nullopt;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t count = read(watch, buffer, sizeof buffer);
+        if (count <= 0) return std::nullopt;
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            if (event->len > 0 && event->name[0] != '.') return std::string(event->name);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,71 @@
+#pragma once
+
+// The corvane program as a user runs it, from a test or a tool that sits
+// beside it in the build folder.
+
+#include "Support/ScratchFolder.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace corvane::testing {
+
+// The `corvane` built beside the running program.
+std::filesystem::path corvaneProgram();
+
+// A running corvane with its standard output and error read through pipes.
+// It keeps its settings, lock and run marker in a home of its own, so runs
+// neither touch the user's files nor meet each other's instance lock.
+class CorvaneProcess {
+public:
+    // `stage` puts files into the home before the program starts; the
+    // extra environment entries are added to the program's own.
+    explicit CorvaneProcess(const std::vector<std::string>& arguments, const std::function<void(const std::filesystem::path& home)>& stage = {},
+                            const std::vector<std::string>& extraEnvironment = {});
+    ~CorvaneProcess();
+    CorvaneProcess(const CorvaneProcess&) = delete;
+    CorvaneProcess& operator=(const CorvaneProcess&) = delete;
+
+    // Reads standard error until it contains `text`; false if the process
+    // closed it first or nothing came for ten seconds.
+    bool waitForError(const std::string& text);
+
+    void signal(int number);
+
+    const std::filesystem::path& home() const { return home_.path(); }
+    // Where the program keeps its settings, lock and run marker.
+    std::filesystem::path settingsFolder() const { return home_ / "data" / "Corvane"; }
+
+    // Reads both outputs to their end and returns the exit status.
+    int finish();
+
+    const std::string& outText() const { return outText_; }
+    const std::string& errorText() const { return errorText_; }
+
+private:
+    static bool readMore(int descriptor, std::string& into);
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int error_ = -1;
+    std::string outText_;
+    std::string errorText_;
+    std::optional<int> status_;
+    ScratchFolder home_;
+};
+
+// Turns trace dumps on in a home about to be started.
+void stageTraceDumps(const std::filesystem::path& home);
+
+// The name of the first file moved into place in the watched folder (files
+// are written under a hidden temporary name and renamed); none if none
+// comes within ten seconds.
+std::optional<std::string> waitForFileMovedIn(int watch);
+
+std::string readText(const std::filesystem::path& path);
+
+}  // namespace corvane::testing
