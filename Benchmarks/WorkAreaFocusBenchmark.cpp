@@ -1,31 +1,28 @@
-// Cost of focusing the WorkArea to the left on the simulated desktop, from
+// Cost of focusing the neighbouring WorkArea on the simulated desktop, from
 // the command's focus transition to the raised, verified and committed
 // window: tracked windows spread over 16 Desktops (each split in two
-// WorkAreas), those of the shown Desktop open on the simulated desktop in
-// two applications. Each iteration focuses the other half, so every one is
-// a real focus change; the neighbour is found by a stand-in for WorkArea
-// navigation (the other half). The executor's waits are virtual time.
+// WorkAreas); those of the shown Desktop are open on the simulated desktop,
+// its left half in one application and its right half in another. Each
+// iteration focuses the other half, so every one activates an application
+// and raises a window; a stand-in for WorkArea navigation picks the other
+// half. The executor's waits are virtual time.
 
 #include <benchmark/benchmark.h>
 
-#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
 
 namespace corvane {
 namespace {
 
 void focusWorkAreaLeft(benchmark::State& state) {
     const auto windowCount = static_cast<std::uint32_t>(state.range(0));
-    testing::FocusModelWorld world;
-    std::vector<std::shared_ptr<DesktopProfile>> desktops{world.profile};
-    for (std::uint64_t index = 2; index <= 16; ++index) {
-        auto desktop = world.modelRuntime->components().profileStore->profile(
-            testing::nativeSpace(index, "BENCH-" + std::to_string(index), "D" + std::to_string(index)));
-        testing::shape(*desktop, testing::halves());
-        desktops.push_back(desktop);
-    }
+    testing::WorkAreaFocusWorld world;
+    world.endCurrentFocusTransition();
+    const auto desktops = world.desktopsInHalves(16, "BENCH-");
     std::map<std::size_t, std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>> stacks;
-    for (std::uint32_t number = 1; number <= windowCount; ++number) {
+    stacks[0][1].push_back(world.inbox);
+    stacks[0][2].push_back(world.draft);
+    for (std::uint32_t number = 3; number <= windowCount; ++number) {
         const std::size_t desktop = number % 16;
         const std::int64_t workAreaID = number % 2 + 1;
         const auto window = desktop == 0 ? world.open(workAreaID == 1 ? "Mail" : "Editor", "Window " + std::to_string(number))
@@ -37,19 +34,17 @@ void focusWorkAreaLeft(benchmark::State& state) {
             desktops[desktop]->runtimeWindowRegistry()->replaceStack(windows, 0, {}, workAreaID, desktops[desktop]->nativeSpaceID());
         }
     }
-    world.profile->setInitialized(true);
-    WorkspaceFocusExecutor executor{{0.0, 0.016, 0.05}, [&](double seconds) { world.runtime.sleep(seconds); }, [&] { return world.runtime.uptime(); }};
-    std::int64_t focusedWorkArea = 2;
+    std::int64_t focusedWorkArea = 1;
     for (auto _ : state) {
         // The stand-in for navigation: the other half is the neighbour.
-        const std::int64_t left = focusedWorkArea == 2 ? 1 : 2;
-        const auto transition = world.model->beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt,
-                                                                  std::nullopt);
-        const auto owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
-        const auto result = world.onModelQueue([&] { return executor.focusActive(left, world.profile, transition.id, WindowFocusRestoration::onApplicationActivation, owner, *world.model); });
-        world.model->finishFocusTransition(transition.id);
+        const std::int64_t neighbour = focusedWorkArea == 2 ? 1 : 2;
+        world.transition =
+            world.model->beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+        world.owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
+        const auto result = world.focusActive(neighbour);
+        world.model->finishFocusTransition(world.transition);
         if (!result.verifiedFocusedWindow) state.SkipWithError("the WorkArea was not focused");
-        focusedWorkArea = left;
+        focusedWorkArea = neighbour;
         benchmark::DoNotOptimize(result);
     }
 }

@@ -1,89 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-#include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
+#include "CorvaneCore/layout/FrameRejectionTestSupport.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
+#include "Support/DeterministicTest.hpp"
 
 namespace corvane {
 namespace {
 
-// Halves on the simulated desktop: WorkArea 1 holds "Mail - Inbox", which
-// the system and the model focus; WorkArea 2 holds "Editor - Draft" at a
-// frame of its own. Transition 1 is current, owned by an automatic update;
-// the real executor runs with the production deadlines in virtual time.
-struct WorkAreaFocusWorld : testing::FocusModelWorld {
-    WorkAreaFocusWorld() {
-        // Activation notices reach the controller as at start-up.
-        world().setNotificationCenters(notices, nullptr);
-        notices->addObserver(std::string(workspace_notification::kApplicationDidActivate), [this](const Notification& note) {
-            const auto found = note.userInfo.find(workspace_notification::kApplicationKey);
-            if (found == note.userInfo.end()) return;
-            const auto* application = std::get_if<std::shared_ptr<RunningApplication>>(&found->second);
-            if (application == nullptr || !*application) return;
-            std::optional<Date> launchDate;
-            if (const auto seconds = (*application)->launchDate()) launchDate = Date::fromSecondsSince1970(*seconds);
-            windows.observeApplicationActivation((*application)->processIdentifier(), launchDate);
-        });
-        inbox = open("Mail", "Inbox", Rect(50, 50, 300, 200));
-        draft = open("Editor", "Draft", Rect(100, 100, 400, 300));
-        stack(1, {inbox});
-        stack(2, {draft});
-        profile->setInitialized(true);
-        profile->setFocusedWorkAreaID(1);
-        profile->setFocusedWindowTrackingID(inbox->trackingID());
-        world().focusWindow(windowNumbers.at("Inbox"));
-        transition = makeFocusTransitionCurrent(1);
-        owner = FocusTransitionOwnerMode::automatic({*operations.automaticOperationLease(), closure.knownIntentRevision()});
-        focusExecutor->setStructuralPublication(
-            [this](const DesktopProfile& desktop, const LayoutManager::Snapshots&, FocusTransitionID) { structural.push_back(desktop.nativeSpaceID()); });
-        systemLog.clear();
-    }
-
-    // On the model queue while the main thread delivers the system's notices.
-    WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, WindowFocusRestoration restoration = WindowFocusRestoration::onApplicationActivation) {
-        StateLocked<std::optional<std::pair<WorkspaceFocusExecutionResult, std::exception_ptr>>> outcome{std::nullopt, "work-area-focus-outcome"};
-        focusRuntime->queue()->async([&] {
-            std::pair<WorkspaceFocusExecutionResult, std::exception_ptr> finished;
-            try {
-                finished.first = focusExecutor->focusActive(workAreaID, profile, transition, restoration, owner, *model);
-            } catch (...) {
-                finished.second = std::current_exception();
-            }
-            outcome.withLock([&](auto& stored) { stored = std::move(finished); });
-        });
-        runtime.runMainLoopUntil([&] { return outcome.snapshot().has_value(); }, 5);
-        auto finished = *outcome.snapshot();
-        if (finished.second) std::rethrow_exception(finished.second);
-        return finished.first;
-    }
-    // The error's text, "" when it succeeded.
-    std::string failureOf(std::int64_t workAreaID) {
-        try {
-            focusActive(workAreaID);
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return "";
-    }
-    std::optional<WindowNumber> systemFocus() const {
-        const auto front = world().frontmostPID();
-        return front ? world().focusedWindow(*front) : std::nullopt;
-    }
-
-    std::shared_ptr<SimNotificationCenter> notices = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
-    std::shared_ptr<WorkspaceFocusExecutor> focusExecutor = std::make_shared<WorkspaceFocusExecutor>(
-        std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime.sleep(seconds); }, [this] { return runtime.uptime(); });
-    std::shared_ptr<ManagedWindow> inbox;
-    std::shared_ptr<ManagedWindow> draft;
-    FocusTransitionID transition{};
-    FocusTransitionOwnerMode owner = FocusTransitionOwnerMode::ordinaryObservation();
-    std::vector<std::string> structural;
-};
+using testing::WorkAreaFocusWorld;
 
 constexpr const char* kWorkAreaSuperseded = "A newer focus transition superseded this operation.";
 constexpr const char* kWorkAreaDraftNotConfirmed = "Could not confirm focused-window and front-order convergence for Editor - Draft.";
@@ -115,8 +47,7 @@ TEST(WorkAreaFocus, FocusesTheFrontWindowInItsFrameAndCommitsTheVerifiedFocusOnc
         ASSERT_EQ(committed.size(), 1u);
         EXPECT_NE(committed[0].find(testCase.cause), std::string::npos) << committed[0];
         EXPECT_NE(committed[0].find("workArea=2"), std::string::npos) << committed[0];
-        ASSERT_FALSE(world.presentation->observed.empty());
-        EXPECT_EQ(world.presentation->observed.back(), "Draft in 2 1") << "the highlight follows the commit";
+        EXPECT_EQ(world.presentation->observed, std::vector<std::string>{"Draft in 2 1"}) << "one highlight, after the commit";
     }
 }
 
@@ -216,6 +147,134 @@ TEST(WorkAreaFocus, ASupersededOrRefusedFocusOnlyRestoresTheMemento) {
         EXPECT_TRUE(world.traces("model.focus.committed").empty());
         EXPECT_EQ(world.frameOf("Draft") != Rect(100, 100, 400, 300), testCase.frameWritten) << "no rollback either";
     }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(WorkAreaFocus, SystemFaultsEndInAVerifiedFocusOrInARollback) {
+    const struct {
+        const char* name;
+        std::function<void(WorkAreaFocusWorld&)> fault;
+        bool focuses;
+        const char* trace;
+    } cases[] = {
+        {"activation refused", [](WorkAreaFocusWorld& w) { w.configureEditor([](SimApplication& app) { app.acceptsActivation = false; }); }, false,
+         "app.activate.result"},
+        {"activation never comes", [](WorkAreaFocusWorld& w) { w.configureEditor([](SimApplication& app) { app.activationDelay.reset(); }); }, false,
+         "app.activation.unconfirmed"},
+        {"activation 0.1 s late", [](WorkAreaFocusWorld& w) { w.configureEditor([](SimApplication& app) { app.activationDelay = 0.1; }); }, true,
+         "app.did-activate"},
+        {"the raise answers unsupported but raises",
+         [](WorkAreaFocusWorld& w) {
+             w.world().injectWindowFault(w.windowNumbers.at("Draft"), SimAXFault{.call = AXCall::action, .name = "AXRaise",
+                                                                                 .error = AXError::actionUnsupported, .stillPerforms = true});
+         },
+         true, "ax.raise.target"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        WorkAreaFocusWorld world;
+        testCase.fault(world);
+        const double start = world.now();
+
+        const std::string failure = world.failureOf(2);
+
+        EXPECT_FALSE(world.traces(testCase.trace).empty());
+        EXPECT_LE(world.now() - start, 1.2) << "two focus waits and the faulted calls' time-outs at most";
+        if (testCase.focuses) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.draft->trackingID());
+            continue;
+        }
+        EXPECT_NE(failure, "");
+        EXPECT_NE(failure, kWorkAreaSuperseded);
+        EXPECT_EQ(world.frameOf("Draft"), Rect(100, 100, 400, 300)) << "rolled back";
+        EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.inbox->trackingID());
+        EXPECT_TRUE(world.traces("model.focus.committed").empty());
+        EXPECT_TRUE(world.presentation->observed.empty()) << "no highlight without a commit";
+        EXPECT_EQ(world.traces("model.focus.reconciled-after-failure").size(), 1u);
+    }
+}
+
+TEST(WorkAreaFocus, AConfirmedFrameConstraintKeepsTheWindowWhereItIs) {
+    WorkAreaFocusWorld world;
+    const Rect target = world.model->layoutApplier().accessibilityFrameForWorkArea(*world.workArea(2), world.profile->displayIdentifier());
+    world.model->recordAutomaticFrameRejection(world.draft, testing::constraintRefusal(target, Rect(100, 100, 400, 300)), true);
+
+    EXPECT_EQ(world.failureOf(2), "");
+
+    EXPECT_EQ(world.frameOf("Draft"), Rect(100, 100, 400, 300)) << "no frame written";
+    EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.draft->trackingID());
+}
+
+TEST(WorkAreaFocus, AClosurePreflightNeverCommits) {
+    WorkAreaFocusWorld world;
+    world.owner = FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::preflight(WindowClosurePreflightFocusPlanToken{}));
+    const auto revision = world.profile->revision();
+    int commitAttempts = 0;
+    world.closure.beforeClosureSensitiveCommit = [&] { ++commitAttempts; };
+    EXPECT_EQ(world.failureOf(2), kWorkAreaSuperseded);
+    EXPECT_EQ(commitAttempts, 0);
+    EXPECT_EQ(world.profile->revision(), revision);
+    EXPECT_TRUE(world.traces("model.focus.committed").empty());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A WorkArea focus from the hot-key queue in its own transition races a
+// Desktop visit that begins a newer transition from the main thread, and
+// an automatic update taking leases on the auto-tile queue.
+TEST(WorkAreaFocus, RacingTransitionsNeverDeadlockAndTheSupersededFocusOnlyRestores) {
+    forEachSeed(24, [](std::uint64_t seed) {
+        WorkAreaFocusWorld world(seed);
+        world.endCurrentFocusTransition();
+        std::atomic<int> finished{0};
+        std::atomic<int> committed{0};
+        std::atomic<int> superseded{0};
+        world.runtime.makeSerialQueue("corvane.hotkeys.commands")->async([&] {
+            const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+            const auto owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
+            try {
+                world.focusRuntime->queue()->sync([&] {
+                    world.focusExecutor->focusActive(2, world.profile, began.id, WindowFocusRestoration::onApplicationActivation, owner, *world.model);
+                });
+                ++committed;
+            } catch (const DesktopProfileError&) {
+                ++superseded;
+            } catch (const WindowError&) {
+            }
+            world.model->finishFocusTransition(began.id);
+            ++finished;
+        });
+        world.runtime.mainQueue()->async([&] {
+            const auto visit = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+            world.model->finishFocusTransition(visit.id);
+            ++finished;
+        });
+        world.runtime.makeSerialQueue("corvane.autotile")->async([&] {
+            if (const auto automatic = world.model->beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation)) {
+                world.model->finishFocusTransition(automatic->id);
+            }
+            ++finished;
+        });
+        ASSERT_TRUE(world.runtime.runUntilIdle(60));
+        EXPECT_TRUE(world.runtime.faults().empty());
+        EXPECT_EQ(finished.load(), 3);
+        EXPECT_EQ(world.traces("model.focus.committed").size(), static_cast<std::size_t>(committed.load())) << "committed exactly when it succeeded";
+        if (superseded.load() > 0) {
+            EXPECT_TRUE(world.traces("model.focus.reconciled-after-failure").empty()) << "the superseded focus only restores";
+            EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.inbox->trackingID());
+        }
+        EXPECT_FALSE(world.focusTransitions.currentTransitionID()) << "every transition finished";
+    });
 }
 
 }  // namespace
