@@ -149,11 +149,11 @@ void LayoutManagerFocusExecutionModel::refreshCanonicalRuntimeWrappers(const std
     manager_.refreshCanonicalRuntimeWrappers(profile, snapshots, transactionID);
 }
 
-void LayoutManagerFocusExecutionModel::reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile) {
+void LayoutManagerFocusExecutionModel::reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots) {
     const auto reconciler = manager_.collaborators_.runtime->components().windowIdentityReconciler;
     if (!reconciler) return;
     reconciler->reconcileTrackedWindows(profile, /*publishesRevision=*/false,
-                                        [&](const std::shared_ptr<ManagedWindow>& window) { manager_.captureCurrentWindowIDIfNeeded(window, profile.get()); });
+                                        [&](const std::shared_ptr<ManagedWindow>& window) { manager_.captureCurrentWindowIDIfNeeded(window, profile.get(), snapshots); });
 }
 
 std::vector<int> LayoutManagerFocusExecutionModel::currentDesktopWindowIndices(const WorkArea& workArea, const DesktopProfile& profile,

@@ -60,7 +60,7 @@ public:
     WorkspaceFocusExecutionSnapshot captureFocusExecutionSnapshot(const DesktopProfile& profile) override;
     void restoreFocusExecutionSnapshot(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) override;
     void refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID) override;
-    void reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile) override;
+    void reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots) override;
     std::vector<int> currentDesktopWindowIndices(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) override;
     std::string currentDesktopExclusionSummary(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) override;
     Rect workAreaFrame(const WorkArea& workArea, const DesktopProfile& profile) override;

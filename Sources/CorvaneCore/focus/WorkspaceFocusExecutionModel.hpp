@@ -114,8 +114,9 @@ public:
     virtual void restoreFocusExecutionSnapshot(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) = 0;
     virtual void refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
                                                  FocusTransitionID transactionID) = 0;
-    // Reconciles the profile's tracked windows with the window server, no revision published.
-    virtual void reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile) = 0;
+    // Reconciles the profile's tracked windows with the window server (its
+    // numbers bound from these rows), no revision published.
+    virtual void reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots) = 0;
     virtual std::vector<int> currentDesktopWindowIndices(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) = 0;
     virtual std::string currentDesktopExclusionSummary(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) = 0;
     virtual Rect workAreaFrame(const WorkArea& workArea, const DesktopProfile& profile) = 0;

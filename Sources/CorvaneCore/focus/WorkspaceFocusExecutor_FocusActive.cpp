@@ -65,7 +65,7 @@ WorkAreaFocusResult WorkspaceFocusExecutor::focusActive(std::int64_t workAreaID,
     std::vector<int> visible;
     try {
         model.refreshCanonicalRuntimeWrappers(profile, snapshots, transactionID);
-        model.reconcileTrackedWindows(profile);
+        model.reconcileTrackedWindows(profile, snapshots);
         visible = model.currentDesktopWindowIndices(*workArea, *profile, snapshots);
     } catch (...) {
         restoreMemento();

@@ -121,7 +121,7 @@ public:
     WorkspaceFocusExecutionSnapshot captureFocusExecutionSnapshot(const DesktopProfile&) override { throw unused(); }
     void restoreFocusExecutionSnapshot(const WorkspaceFocusExecutionSnapshot&, DesktopProfile&) override { throw unused(); }
     void refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>&, const Snapshots&, FocusTransitionID) override { throw unused(); }
-    void reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>&) override { throw unused(); }
+    void reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>&, const Snapshots&) override { throw unused(); }
     std::vector<int> currentDesktopWindowIndices(const WorkArea&, const DesktopProfile&, const Snapshots&) override { throw unused(); }
     std::string currentDesktopExclusionSummary(const WorkArea&, const DesktopProfile&, const Snapshots&) override { throw unused(); }
     Rect workAreaFrame(const WorkArea&, const DesktopProfile&) override { throw unused(); }
