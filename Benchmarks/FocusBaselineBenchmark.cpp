@@ -13,13 +13,7 @@ namespace {
 void buildFocusBaseline(benchmark::State& state) {
     const auto windowCount = static_cast<std::uint32_t>(state.range(0));
     testing::FocusModelWorld world;
-    std::vector<std::shared_ptr<DesktopProfile>> desktops{world.profile};
-    for (std::uint64_t index = 2; index <= 16; ++index) {
-        auto desktop = world.modelRuntime->components().profileStore->profile(
-            testing::nativeSpace(index, "BENCH-" + std::to_string(index), "D" + std::to_string(index)));
-        testing::shape(*desktop, testing::halves());
-        desktops.push_back(desktop);
-    }
+    const auto desktops = world.desktopsInHalves(16, "BENCH-");
     std::map<std::size_t, std::map<std::int64_t, testing::Numbers>> stacks;
     for (std::uint32_t number = 1; number <= windowCount; ++number) {
         stacks[number % 16][number % 2 + 1].push_back(number);

@@ -2,8 +2,9 @@
 
 namespace corvane {
 
-// What a focus highlight presents; every focus path of the layout engine
-// presents WorkArea focus.
-enum class FocusPresentationKind { workAreaFocus };
+// What a focus highlight presents: a WorkArea focus (also a Desktop visit,
+// a full-screen return or a Space transfer), a stack cycle, or a logical
+// launch, whose caller presents the result itself.
+enum class FocusPresentationKind { workAreaFocus, stackCycle, logicalLaunch };
 
 }  // namespace corvane

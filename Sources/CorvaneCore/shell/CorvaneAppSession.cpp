@@ -14,6 +14,7 @@
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
@@ -415,6 +416,9 @@ void CorvaneAppSession::buildLayoutManager() {
     // Explicit model operations: user commands act on the layout manager from
     // now on; focus execution, navigation, the stack bar and Space-transfer
     // discovery join as their subsystems are built.
+    // Step 10.7: the focus executor, its front order checked at 0, 16 and 50 ms in runtime time.
+    auto workspaceFocusExecutor = std::make_shared<WorkspaceFocusExecutor>(
+        std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime_.sleep(seconds); }, [this] { return runtime_.uptime(); });
     auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
                                                  .configuredDesktopShortcutTransactions = nullptr,
@@ -427,15 +431,15 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .stackReorder = nullptr,
                                              .visitFocus = nullptr,
                                              .spaceTransfers = nullptr,
-                                             .focusExecutor = nullptr,
+                                             .focusExecutor = workspaceFocusExecutor,
                                              .navigation = nullptr,
                                              .visibleProfileFocusTransactions = explicitFocusLeases,
                                              .pendingEnrollment = nullptr,
                                              .launchDestinations = nullptr});
     std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
-    // Focus commits: nothing is presented and no executor runs until presentation and focus execution are built.
+    // Focus commits: nothing is presented until the observed-focus publisher is built.
     c.layoutManager->setFocusModelServices({.presentation = std::make_shared<NoFocusPresentationPublisher>(),
-                                            .executor = nullptr,
+                                            .executor = workspaceFocusExecutor,
                                             .clearAllDirectionalIntent = {},
                                             .publishActiveWorkAreaLaunchDestination = {}});
 }

@@ -52,6 +52,18 @@ struct FocusModelWorld : LayoutWorld {
         shape(*desktop, halves());
         return desktop;
     }
+    // The Desktop under test, then `count - 1` more in halves, keyed by the
+    // prefix and their number.
+    std::vector<std::shared_ptr<DesktopProfile>> desktopsInHalves(std::uint64_t count, const std::string& prefix) {
+        std::vector<std::shared_ptr<DesktopProfile>> desktops{profile};
+        for (std::uint64_t index = 2; index <= count; ++index) {
+            auto desktop = modelRuntime->components().profileStore->profile(
+                nativeSpace(index, prefix + std::to_string(index), "D" + std::to_string(index)));
+            shape(*desktop, halves());
+            desktops.push_back(desktop);
+        }
+        return desktops;
+    }
     VisibleDesktopTargetEvidence evidenceFor(const NativeSpaceInfo& shown) {
         VisibleDesktopTargetEvidence evidence{.space = shown};
         presentation->evidenceBySpaceID[shown.key()] = evidence;

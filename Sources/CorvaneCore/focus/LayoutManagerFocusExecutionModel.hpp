@@ -1,0 +1,92 @@
+#pragma once
+
+// The layout manager as the focus executor's model: each operation is the
+// manager's own, or that of the component the manager holds (the
+// Accessibility controller, the layout applier, the transition controller,
+// the Desktop tracking, the presentation publishers). The front-order wait
+// is built here from the manager's planning, paced by the executor.
+
+#include "CorvaneCore/focus/WorkspaceFocusExecutionModel.hpp"
+
+namespace corvane {
+
+class LayoutManager;
+
+class LayoutManagerFocusExecutionModel final : public WorkspaceFocusExecutionModel {
+public:
+    using StructuralPublication = std::function<void(const DesktopProfile&, const Snapshots&, FocusTransitionID)>;
+
+    LayoutManagerFocusExecutionModel(LayoutManager& manager, StructuralPublication structuralPublication = {})
+        : manager_(manager), structuralPublication_(std::move(structuralPublication)) {}
+
+    const AppLog& log() const override;
+    void validateActiveSpaceLease(const DesktopProfile& profile, FocusTransitionID transactionID) override;
+    void validateFocusTransition(FocusTransitionID transactionID) override;
+    bool advanceFocusTransition(FocusTransitionID transactionID, FocusTransitionPhase phase) override;
+    void updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) override;
+    void withFocusTransitionLease(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, const std::set<std::string>& affectedProfileIDs,
+                                  const std::function<void()>& operation) override;
+    void withFocusTransitionCompensation(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                         const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation) override;
+
+    Snapshots currentSnapshots() override;
+    std::shared_ptr<ManagedWindow> focusedWindow() override;
+    std::optional<std::int32_t> frontmostApplicationPID() override;
+    void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) override;
+    bool isActionableOnCurrentDesktop(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) override;
+    bool isObservedFocusedWindow(const std::shared_ptr<ManagedWindow>& observed, const std::shared_ptr<ManagedWindow>& tracked, const DesktopProfile& profile,
+                                 const Snapshots& snapshots) override;
+
+    Windows frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile, const Snapshots& snapshots,
+                                   WindowFocusRestoration restoration, bool applicationActivationRequired) override;
+    bool targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) override;
+    std::optional<FocusedWindowLocation> workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile, const Snapshots& snapshots) override;
+    FocusZOrderDelta awaitFocusZOrderConvergence(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
+                                                 WindowFocusRestoration restoration, FocusTransitionID transactionID,
+                                                 const FocusVerificationPacing& pacing) override;
+
+    void rememberFocusTarget(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation,
+                             WindowFocusRestoration restoration, FocusTransitionID transactionID) override;
+    WindowFocusAttempt focus(const std::shared_ptr<ManagedWindow>& window, const WindowFocusPreservationPlan& preservation, WindowFocusRestoration restoration,
+                             FocusTransitionID transactionID) override;
+    bool waitForFocusTransition(FocusTransitionID transactionID, double timeout) override;
+
+    bool publishObservedFocusPresentationIfConfirmed(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
+                                                     FocusTransitionID transactionID, FocusPresentationKind kind) override;
+    void publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location, const Snapshots& snapshots,
+                                          const DesktopProfile& profile, FocusTransitionID transactionID, FocusPresentationKind kind) override;
+    void publishStructuralPresentation(const DesktopProfile& profile, const Snapshots& snapshots, FocusTransitionID transactionID) override;
+
+    WorkspaceFocusExecutionSnapshot captureFocusExecutionSnapshot(const DesktopProfile& profile) override;
+    void restoreFocusExecutionSnapshot(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) override;
+    void refreshCanonicalRuntimeWrappers(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID) override;
+    void reconcileTrackedWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots) override;
+    std::vector<int> currentDesktopWindowIndices(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) override;
+    std::string currentDesktopExclusionSummary(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) override;
+    Rect workAreaFrame(const WorkArea& workArea, const DesktopProfile& profile) override;
+    CapturedWindowFrames captureFrames(const Windows& windows) override;
+    void applyActiveWindowOnly(const WorkArea& workArea, const DesktopProfile& profile, FocusTransitionID transactionID,
+                               const EffectRunner& executeEffect) override;
+    bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) override;
+    bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error) override;
+    void clearAutomaticFrameRejection(const ManagedWindow& window, const Rect& targetFrame) override;
+    bool preserveConfirmedFocusConstraint(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error, const DesktopProfile& profile,
+                                          FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner) override;
+    bool commitStagedFocusSelection(const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
+                                    const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID) override;
+    VerifiedFocusCommitOutcome commitStagedVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                                         const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& source,
+                                                         const FocusTransitionOwnerMode& owner, FocusTransitionID transactionID) override;
+    bool focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) override;
+    void restoreFrames(const CapturedWindowFrames& frames, const std::string& context) override;
+    void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                                     const std::string& context, const FocusTransitionOwnerMode& owner) override;
+
+private:
+    FocusZOrderDelta frontOrderDelta(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, WindowFocusRestoration restoration);
+
+    LayoutManager& manager_;
+    StructuralPublication structuralPublication_;
+};
+
+}  // namespace corvane
