@@ -53,8 +53,13 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
 
     planRetirements(authorizations);
     planRecoveryPlacements();
-    const auto detached = manager_.appendWindowRuleDetachments(*profile_, capture_.manageabilityByTrackingID, lifecycleMutations_);
-    const auto ruleMoves = manager_.windowRulePlacementMoves(*profile_);
+    // Window rules take part once they are started.
+    std::set<Uuid> detached;
+    std::map<Uuid, std::shared_ptr<WorkArea>> ruleMoves;
+    if (manager_.windowRulePlacementResolver_) {
+        detached = manager_.appendWindowRuleDetachments(*profile_, capture_.manageabilityByTrackingID, lifecycleMutations_);
+    }
+    if (manager_.windowRulePlacementLedger_) ruleMoves = manager_.windowRulePlacementMoves(*profile_);
     planTrackedWindows(detached, ruleMoves);
     planFocusMutation();
     const auto candidates = visibleCandidates();

@@ -176,7 +176,8 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     } else if (!destination) {
         destination = manager_.newWindowDestinationWorkArea(std::nullopt, *profile_);
     }
-    std::shared_ptr<WorkArea> ruleRecovery = isRecoveryKey ? nullptr : manager_.windowRuleRecoveryDestination(*r, *profile_);
+    const bool rulesStarted = manager_.windowRulePlacementResolver_ != nullptr;
+    std::shared_ptr<WorkArea> ruleRecovery = isRecoveryKey || !rulesStarted ? nullptr : manager_.windowRuleRecoveryDestination(*r, *profile_);
     if (ruleRecovery) {
         destination = ruleRecovery;
     } else if (ruleWorkArea) {
