@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
@@ -83,6 +84,9 @@ public:
     // without a committed mutation.
     static std::optional<std::string> committedMessage(const AutomaticUpdateProposal& proposal, const std::vector<AutomaticMutation>& committed,
                                                        std::uint64_t eventID, std::int64_t desktopNumber);
+    // Notes that a window rule routed the focused window into a back layer;
+    // the map is emptied first once it holds more than the limit.
+    static void noteLayerFollow(std::unordered_map<NativeWindowIdentity, double>& follows, const NativeWindowIdentity& identity, double now);
     // The executor's own refusal, none for any other error.
     static std::optional<AutomaticEffectExecutor::ExecutionError> executionError(const std::exception_ptr& failure);
 

@@ -28,12 +28,15 @@ std::string decisionWindowNumberText(const std::optional<std::int64_t>& windowID
 
 }  // namespace
 
+void PlannedAutomaticUpdate::noteLayerFollow(std::unordered_map<NativeWindowIdentity, double>& follows, const NativeWindowIdentity& identity,
+                                             double now) {
+    if (follows.size() > kLayerFollowLimit) follows.clear();
+    follows[identity] = now;
+}
+
 void PlannedAutomaticUpdate::noteRuleLayerFollow(const NativeWindowIdentity& identity) {
     const double now = manager_.collaborators_.automaticOwnershipUptimeProvider();
-    manager_.pendingRuleLayerFollows_.withLock([&](LayoutManager::WindowRuleMarks& marks) {
-        if (marks.size() > kLayerFollowLimit) marks.clear();
-        marks[identity] = now;
-    });
+    manager_.pendingRuleLayerFollows_.withLock([&](LayoutManager::WindowRuleMarks& marks) { noteLayerFollow(marks, identity, now); });
 }
 
 void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandidate& candidate) {

@@ -147,6 +147,48 @@ TEST(PlannedUpdateCandidates, ANewWindowIsEnrolledIntoTheSelectedWorkAreaAndWrit
     EXPECT_NE(message->find("Committed automatic event 41: 1 enrollment(s), "), std::string::npos) << *message;
 }
 
+TEST(PlannedUpdateCandidates, AWindowWhoseIdentityIsNotSettledIsNeverPlanned) {
+    for (const bool canonical : {false, true}) {
+        AppConfiguration configuration;
+        configuration.canonicalIdentityEnabled = canonical;
+        PlannedUpdateWorld world(configuration);
+        const auto window = world.openOnDesktop("Inbox");
+        world.capturing->adjust = [&](AutomaticWorkspaceCapture& capture) {
+            if (canonical) {
+                // The identity engine keeps the window provisional, native identity or not.
+                for (auto& [pid, cohort] : capture.identityResolution.cohorts) {
+                    for (auto& association : cohort.associations) association.action = WindowIdentityAction::remainProvisional;
+                }
+                return;
+            }
+            // Bound by the private exact call to a window the server does not list.
+            for (const auto& visible : capture.visibleWindows) {
+                if (visible->element() == window->element()) visible->restoreIdentityEvidence(CGWindowBinding{9999, CGWindowBindingEvidence::axPrivateDirect}, std::nullopt);
+            }
+        };
+
+        world.update();
+
+        EXPECT_EQ(world.proposedCount<M::Place>() + world.proposedCount<M::PlaceTracked>(), 0u) << canonical;
+        EXPECT_EQ(world.assignedWorkArea(*window), std::nullopt);
+        const auto traces = world.traces("identity.exact-window-id-not-visible");
+        EXPECT_EQ(traces.size(), canonical ? 0u : 1u);
+        if (!canonical && !traces.empty()) {
+            EXPECT_NE(traces[0].find("evidence=axPrivateDirect"), std::string::npos) << traces[0];
+            EXPECT_NE(traces[0].find("windowID=9999"), std::string::npos) << traces[0];
+        }
+    }
+}
+
+TEST(PlannedUpdateCandidates, TheLayerFollowNotesAreEmptiedBeforeTheSixtySixthDistinctNote) {
+    std::unordered_map<NativeWindowIdentity, double> follows;
+    const auto identity = [](int number) { return NativeWindowIdentity{{100, Date{1000}}, number}; };
+    for (int number = 1; number <= 65; ++number) PlannedAutomaticUpdate::noteLayerFollow(follows, identity(number), number);
+    EXPECT_EQ(follows.size(), 65u);
+    PlannedAutomaticUpdate::noteLayerFollow(follows, identity(66), 66);
+    EXPECT_EQ(follows, (std::unordered_map<NativeWindowIdentity, double>{{identity(66), 66}}));
+}
+
 // The commit boundary.
 
 TEST(PlannedUpdateCommitBoundary, ClosureWorkOwningTheDesktopsFocusWithholdsTheWholeProposal) {

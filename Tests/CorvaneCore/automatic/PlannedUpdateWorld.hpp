@@ -17,7 +17,8 @@
 namespace corvane::testing {
 
 struct PlannedUpdateWorld : RestrictedCandidateWorld {
-    explicit PlannedUpdateWorld(AppConfiguration configuration = {}) : RestrictedCandidateWorld(std::move(configuration)) {}
+    explicit PlannedUpdateWorld(AppConfiguration configuration = {}, std::uint64_t seed = 0)
+        : RestrictedCandidateWorld(std::move(configuration), seed) {}
 
     WorkspaceEvent event(WorkspaceEventKind kind = WorkspaceEventKind::windowServer) const { return {eventID, kind, Date{700'000'000}}; }
 
