@@ -1121,6 +1121,14 @@ public:
     std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                               const FocusTransitionOwnerMode& owner);
 
+    // The planned automatic update.
+    //
+    // Plans, commits and writes one automatic update of the active Desktop
+    // from the transaction's capture; on the model queue, inside the
+    // automatic transaction lock. The committed update's message, none, or
+    // the commit's or an unabsorbed effect's error.
+    std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -1401,6 +1409,8 @@ private:
     void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration);
     // The focus executor's view of the manager (in focus/).
     friend class LayoutManagerFocusExecutionModel;
+    // The planned automatic update.
+    friend class PlannedAutomaticUpdate;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

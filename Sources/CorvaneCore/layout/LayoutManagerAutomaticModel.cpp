@@ -21,8 +21,6 @@ LayoutManagerAutomaticModel::LayoutManagerAutomaticModel(LayoutManager& manager)
                  .selectedSpaceDescriptor = [this] { return selectedSpaceDescriptor(); },
                  .modelSignature = [this] { return automaticModelSignature(); }}) {}
 
-void LayoutManagerAutomaticModel::setPlannedUpdate(PlannedUpdate plannedUpdate) { plannedUpdate_ = std::move(plannedUpdate); }
-
 std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automaticTrackedWindows() {
     return manager_.collaborators_.runtime->queue()->syncResult([&] { return queries_.automaticTrackedWindows(); });
 }
@@ -32,8 +30,7 @@ std::string LayoutManagerAutomaticModel::automaticModelSignature() {
 }
 
 std::optional<std::string> LayoutManagerAutomaticModel::executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) {
-    if (!plannedUpdate_) return std::nullopt;
-    return plannedUpdate_(request);
+    return manager_.collaborators_.runtime->queue()->syncResult([&] { return manager_.executePlannedAutomaticUpdate(request); });
 }
 
 void LayoutManagerAutomaticModel::recordAutomaticDecision(const WorkspaceEvent& event, const std::string& outcome,

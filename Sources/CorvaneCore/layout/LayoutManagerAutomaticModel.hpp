@@ -2,7 +2,7 @@
 
 // How an automatic transaction reaches the workspace model through the
 // layout manager: the reads it admits and explains itself with, and the
-// planned update it hands its capture to. Called on the transaction's
+// planned update it hands its capture to, which runs on the model queue. Called on the transaction's
 // thread, never on the model queue; the reads that need the model queue
 // enter it themselves.
 
@@ -22,13 +22,7 @@ class LayoutManager;
 
 class LayoutManagerAutomaticModel final : public AutomaticWorkspaceModelAdapter {
 public:
-    // Plans, commits and applies one update on the model queue. Until
-    // planned updates are built the transaction withholds (none).
-    using PlannedUpdate = std::function<std::optional<std::string>(const PlannedAutomaticUpdateRequest&)>;
-
     explicit LayoutManagerAutomaticModel(LayoutManager& manager);
-
-    void setPlannedUpdate(PlannedUpdate plannedUpdate);
 
     std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindows() override;
     std::string automaticModelSignature() override;
@@ -55,7 +49,6 @@ private:
     LayoutManager& manager_;
     AutomaticModelQueries queries_;
     AutomaticDecisionRecorder recorder_;
-    PlannedUpdate plannedUpdate_;
 };
 
 }  // namespace corvane

@@ -468,6 +468,8 @@ void CorvaneAppSession::buildExcludedWindowObserver() {
 void CorvaneAppSession::buildAutomaticWork() {
     components_.workspaceEventLoop = std::make_shared<WorkspaceEventLoop>(runtime_);
     buildWakeReconciliation();
+    // Automatic updates the model asks for run as workspace events.
+    installAutomaticUpdateRequests();
     // Auto-tile: the controller, which the management runtime starts and stops.
     buildAutoTile();
     components_.managementRuntime = std::make_shared<ManagementRuntimeController>(

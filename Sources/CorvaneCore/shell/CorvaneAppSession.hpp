@@ -195,6 +195,9 @@ private:
     void buildExcludedWindowObserver();
     void buildAutomaticWork();
     void buildWakeReconciliation();
+    // Automatic updates the model asks for.
+    void installAutomaticUpdateRequests();
+    void runAutomaticUpdateRequest(const WorkspaceEvent& event);
     void buildDesktopInput();
     void registerObservers();
     void installAccessibilityHealthHandler();

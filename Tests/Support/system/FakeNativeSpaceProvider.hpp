@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <string>
@@ -28,6 +29,7 @@ public:
 
     NativeSpaceCapability capability() const override { return capability_; }
     NativeSpaceSnapshot spaceSnapshot() const override {
+        if (beforeSnapshot) beforeSnapshot();
         ++snapshotCount_;
         if (pendingSwitch_ && snapshotCount_ > pendingSwitch_->first) {
             snapshot_ = std::move(pendingSwitch_->second);
@@ -36,6 +38,10 @@ public:
         return snapshot_;
     }
     std::optional<NativeSpaceInfo> activeSpaceInfo() const override { return snapshot_.selectedSpace; }
+
+    // Runs before every snapshot is answered: a test's probe of what
+    // happens while a reader samples the Spaces.
+    std::function<void()> beforeSnapshot;
 
 private:
     mutable NativeSpaceSnapshot snapshot_;

@@ -1,0 +1,266 @@
+// The planned update as a whole: admission, the Desktop's classification,
+// the pending recovery keys, the geometry and Space-ownership gates, the
+// planning passes in their fixed order, the focus mutation, the
+// retirement-only rule, the observation and assembly context, and the hand
+// over to the commit boundary.
+
+#include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
+
+#include <algorithm>
+
+#include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
+#include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+PlannedAutomaticUpdate::PlannedAutomaticUpdate(LayoutManager& manager, const PlannedAutomaticUpdateRequest& request)
+    : manager_(manager),
+      request_(request),
+      capture_(request.capture),
+      canonical_(manager.collaborators_.configuration.canonicalIdentityEnabled) {}
+
+std::optional<std::string> PlannedAutomaticUpdate::run() {
+    auto& collaborators = manager_.collaborators_;
+    const AutomaticModelQueries queries(collaborators.runtime->components().profileStore->spaceProvider(), *collaborators.managementStore,
+                                        *collaborators.runtime->components().profileStore);
+    if (!collaborators.operations.isCurrent(request_.operationLease) ||
+        !queries.automaticDesktopManagementLeaseIsCurrent(request_.desktopManagementLease, request_.permitsPendingReconciliation)) {
+        return std::nullopt;
+    }
+    profile_ = manager_.activeProfile();
+    tracked_ = profile_->allWindows();
+    if (!admitDesktop()) return std::nullopt;
+    takePendingRecoveryKeys();
+
+    recoveries_ = manager_.automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, capture_);
+    for (const auto& recovery : recoveries_) {
+        for (const auto& conflict : recovery.currentConflicts) conflictTrackingIDs_.insert(conflict->trackingID());
+        recoveriesByKey_.insert_or_assign(recovery.key, recovery);
+    }
+    const auto authorizations = observeRetirements();
+    if (!acquireLeases()) return std::nullopt;
+    for (const auto& window : capture_.visibleWindows) manager_.clearUnownedAutomaticCandidate(*window);
+    const auto focused = capture_.focusedWindow ? capture_.focusedWindow->nativeWindowIdentity() : std::nullopt;
+    focusIsSuppressed_ = collaborators.closureFocus->suppressesAcceptedFocus(focused, profile_->nativeSpaceID(), profile_->revision());
+
+    planRetirements(authorizations);
+    planRecoveryPlacements();
+    // Window rules take part once they are started.
+    std::set<Uuid> detached;
+    std::map<Uuid, std::shared_ptr<WorkArea>> ruleMoves;
+    if (manager_.windowRulePlacementResolver_) {
+        detached = manager_.appendWindowRuleDetachments(*profile_, capture_.manageabilityByTrackingID, lifecycleMutations_);
+    }
+    if (manager_.windowRulePlacementLedger_) ruleMoves = manager_.windowRulePlacementMoves(*profile_);
+    planTrackedWindows(detached, ruleMoves);
+    planFocusMutation();
+    const auto candidates = visibleCandidates();
+    noteNewWindows(candidates);
+    for (const auto& candidate : candidates) {
+        if (candidate.identity.kind == AutomaticVisibleCandidateIdentity::Kind::resolved) planCandidate(candidate);
+    }
+    planUnresolvedCohorts(candidates);
+    if (!isBootstrap_ && !projectedCohortsHold()) return std::nullopt;
+
+    applyRetirementOnlyRule();
+    if (observationWindows_.empty() && initialized_ && lifecycleMutations_.empty()) return std::nullopt;
+    return assembleAndCommit();
+}
+
+bool PlannedAutomaticUpdate::admitDesktop() {
+    const bool startup = request_.event.kind == WorkspaceEventKind::startup;
+    initialized_ = profile_->isInitialized();
+    if (initialized_) {
+        isBootstrap_ = startup;
+        return true;
+    }
+    if (!startup && !manager_.collaborators_.configuration.startupBootstrapEnabled) return false;
+    isBootstrap_ = true;
+    const auto space = manager_.collaborators_.runtime->components().profileStore->activeSpaceInfo();
+    const auto& membership = manager_.enrollmentServices_.windowSpaceMembershipProvider;
+    if (space && space->key() == profile_->nativeSpaceID() && membership) {
+        manager_.recordInitializationRecoveryWindows(*profile_, *space, capture_.snapshots,
+                                                     [membership](std::int64_t windowID) { return membership->spaceIDs(windowID); });
+    }
+    return true;
+}
+
+void PlannedAutomaticUpdate::takePendingRecoveryKeys() {
+    std::set<AutomaticWindowKey> visible;
+    for (const auto& snapshot : capture_.snapshots) {
+        if (snapshot.layer == 0) visible.insert({static_cast<std::int32_t>(snapshot.ownerPID), snapshot.windowID});
+    }
+    std::set<AutomaticWindowKey> trackedKeys;
+    for (const auto& window : tracked_) trackedKeys.insert({window->pid(), window->windowID()});
+    const auto& profileID = profile_->nativeSpaceID();
+    pendingRecoveryKeys_ = manager_.initializationRecoveryWindows_.withLock([&](std::map<std::string, std::set<AutomaticWindowKey>>& all) {
+        std::set<AutomaticWindowKey> kept;
+        if (const auto found = all.find(profileID); found != all.end()) {
+            for (const auto& key : found->second) {
+                if (visible.contains(key) && !trackedKeys.contains(key)) kept.insert(key);
+            }
+        }
+        if (kept.empty()) {
+            all.erase(profileID);
+        } else {
+            all[profileID] = kept;
+        }
+        return kept;
+    });
+}
+
+bool PlannedAutomaticUpdate::acquireLeases() {
+    auto& collaborators = manager_.collaborators_;
+    Windows geometryWindows;
+    for (const auto& window : tracked_) {
+        if (!isInvalidInCapture(*window) && !conflictTrackingIDs_.contains(window->trackingID())) geometryWindows.push_back(window);
+    }
+    geometryWindows.insert(geometryWindows.end(), capture_.visibleWindows.begin(), capture_.visibleWindows.end());
+    const auto refuse = [&] {
+        manager_.rememberUnownedAutomaticCandidates(capture_.focusedWindow, capture_.visibleWindows);
+        return false;
+    };
+    if (!manager_.automaticGeometryIsAuthoritative(geometryWindows, capture_.snapshots, capture_.axFramesByTrackingID)) return refuse();
+    geometryLease_ = collaborators.geometryGate.acquireLease(AutomaticGeometryLeaseScope::authoritative);
+    if (!geometryLease_) return refuse();
+    // The Space-ownership lease covers only the Desktop of the active Space.
+    const auto space = collaborators.runtime->components().profileStore->activeSpaceInfo();
+    if (!space || space->key() != profile_->nativeSpaceID()) return refuse();
+    const auto signature = AutomaticUpdateStabilityGate::signature(space->key(), capture_.snapshots, collaborators.ownProcessIdentifier);
+    spaceLease_ = collaborators.spaceOwnership->acquireLease(space->key(), signature, collaborators.automaticOwnershipUptimeProvider());
+    if (!spaceLease_) return refuse();
+    return true;
+}
+
+void PlannedAutomaticUpdate::planFocusMutation() {
+    if (!focusedAssignment_) return;
+    const auto& [trackingID, workAreaID] = *focusedAssignment_;
+    if (profile_->focusedWindowTrackingID() == trackingID && profile_->focusedWorkAreaID() == workAreaID) return;
+    if (manager_.selectedWorkAreaIsEmpty(*profile_, capture_.snapshots, capture_.axFramesByTrackingID)) {
+        lifecycleMutations_.push_back(AutomaticMutation::setFocusedPreservingSelection(trackingID, workAreaID));
+    } else {
+        lifecycleMutations_.push_back(AutomaticMutation::setFocused(trackingID, workAreaID));
+    }
+}
+
+// A retirement also starts closure focus handling, so it travels alone.
+void PlannedAutomaticUpdate::applyRetirementOnlyRule() {
+    const auto isRetirement = [](const AutomaticMutation& mutation) {
+        return std::holds_alternative<AutomaticMutation::Retire>(mutation.value) || std::holds_alternative<AutomaticMutation::RetireTracked>(mutation.value);
+    };
+    if (std::ranges::none_of(lifecycleMutations_, isRetirement)) return;
+    identityMutations_.clear();
+    std::erase_if(lifecycleMutations_, [&](const AutomaticMutation& mutation) { return !isRetirement(mutation); });
+    observationWindows_.clear();
+    plannedWindowsByKey_.clear();
+    enrollmentDestinations_.clear();
+    rehomedWindowKeys_.clear();
+    scheduledForeignConflictIDs_.clear();
+    tombstonesToRestore_.clear();
+}
+
+std::optional<std::string> PlannedAutomaticUpdate::assembleAndCommit() {
+    observation_ = makeObservation();
+    context_ = makeContext();
+    proposal_ = AutomaticProposalAssembler{}.assemble(observation_, context_);
+    if (proposal_.withholdingReason || proposal_.mutations.empty()) {
+        recordDetails({});
+        return std::nullopt;
+    }
+    return commitBoundary(proposal_);
+}
+
+WorkspaceObservation PlannedAutomaticUpdate::makeObservation() const {
+    auto& collaborators = manager_.collaborators_;
+    WorkspaceObservation observation;
+    observation.event = request_.event;
+    observation.spaceDescriptor = profile_->nativeSpaceID();
+    observation.activationGeneration = collaborators.spaceOwnership->currentGeneration();
+    observation.geometryIsAuthoritative = true;
+    observation.windows = observationWindows_;
+    // The whole display: writes are checked against it, not its visible frame.
+    if (const auto display = manager_.displayGeometryProvider()->geometry(profile_->displayIdentifier())) {
+        observation.visibleDisplayFrame = display->accessibilityFrame;
+    }
+    observation.simultaneousGeometryChanges = capture_.simultaneousGeometryChanges;
+    return observation;
+}
+
+AutomaticProposalAssemblyContext PlannedAutomaticUpdate::makeContext() const {
+    AutomaticProposalAssemblyContext context;
+    auto& state = context.state;
+    state.profileID = profile_->nativeSpaceID();
+    state.activeWorkAreaID = profile_->activeWorkAreaID();
+    if (!focusIsSuppressed_ && capture_.focusedWindow) {
+        if (const auto binding = capture_.focusedWindow->cgBinding()) state.focusedWindow = AutomaticWindowKey{capture_.focusedWindow->pid(), binding->windowID};
+    }
+    state.placements = placements_;
+    for (const auto& [id, workArea] : profile_->workAreas()) state.workAreaFrames[id] = workAreaTarget(*workArea);
+    state.enrollmentDestinations = enrollmentDestinations_;
+    state.suppressedDriftWindows = suppressedDriftWindows_;
+    context.identityMutations = identityMutations_;
+    context.lifecycleMutations = lifecycleMutations_;
+    if (!initialized_) context.initializationProfileID = profile_->nativeSpaceID();
+    context.isBootstrap = isBootstrap_;
+    std::map<AutomaticWindowKey, NativeWindowIdentity> identitiesByKey;
+    for (const auto& [key, window] : plannedWindowsByKey_) {
+        context.trackingIDByWindowKey[key] = window->trackingID();
+        if (const auto identity = window->nativeWindowIdentity()) identitiesByKey[key] = *identity;
+    }
+    if (!identitiesByKey.empty()) context.nativeIdentityByWindowKey = std::move(identitiesByKey);
+    std::map<Uuid, NativeWindowIdentity> identitiesByTrackingID;
+    for (const auto& [id, window] : touchedWindowsByTrackingID_) {
+        if (const auto identity = window->nativeWindowIdentity()) identitiesByTrackingID[id] = *identity;
+    }
+    if (!identitiesByTrackingID.empty()) context.nativeIdentityByTrackingID = std::move(identitiesByTrackingID);
+    context.maximumWrites = kMaximumWrites;
+    return context;
+}
+
+Rect PlannedAutomaticUpdate::workAreaTarget(const WorkArea& workArea) const {
+    return manager_.layoutApplier().accessibilityFrameForWorkArea(workArea, profile_->displayIdentifier());
+}
+
+bool PlannedAutomaticUpdate::isCapturedFocus(const ManagedWindow& window) const {
+    const auto& focused = capture_.focusedWindow;
+    return focused && (focused.get() == &window || focused->isSameRuntimeAXWindow(window));
+}
+
+bool PlannedAutomaticUpdate::isCapturedFocusElement(const ManagedWindow& window) const {
+    const auto& focused = capture_.focusedWindow;
+    if (!focused) return false;
+    if (focused.get() == &window) return true;
+    return focused->hasCompatibleProcessEpoch(window) && focused->element() == window.element();
+}
+
+bool PlannedAutomaticUpdate::isInvalidInCapture(const ManagedWindow& window) const {
+    const auto found = capture_.livenessByTrackingID.find(window.trackingID());
+    return found != capture_.livenessByTrackingID.end() && found->second == WindowLiveness::invalid;
+}
+
+void PlannedAutomaticUpdate::trace(const std::string& event, const TraceDetails& details, bool desktopCategory) const {
+    const auto& log = manager_.collaborators_.log;
+    log.trace(event, TraceTransactionID(request_.event.id), details, desktopCategory ? log.desktop() : log.autoTile());
+}
+
+void PlannedAutomaticUpdate::recordDetails(const std::vector<AutomaticMutation>& committed) const {
+    manager_.collaborators_.operationControllers.automatic->record({request_.event.id, observation_, context_, proposal_, committed, effects_});
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+std::optional<std::string> LayoutManager::executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request) {
+    return PlannedAutomaticUpdate(*this, request).run();
+}
+
+}  // namespace corvane

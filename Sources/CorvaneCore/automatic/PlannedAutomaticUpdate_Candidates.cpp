@@ -1,0 +1,188 @@
+// The visible candidates of the planned update: which window-server window
+// each one is (from the capture's identity resolution in canonical mode,
+// from the window's own binding otherwise), how many new windows each
+// process shows, the bulk enrollment of unresolved windows of one process,
+// and the rule that a process never ends up with more tracked windows than
+// it shows.
+
+#include <algorithm>
+
+#include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
+#include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
+#include "CorvaneCore/identity/WindowCohortResolver.hpp"
+#include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kCohortFrameMatchTolerance = 18.0;
+constexpr double kCohortMinimumVisibleRatio = 0.2;
+
+std::string cohortEvidenceName(CGWindowBindingEvidence evidence) { return std::string(caseName(evidence)); }
+
+}  // namespace
+
+std::optional<NativeWindowIdentity> PlannedAutomaticUpdate::planningNative(const ManagedWindow& window, std::int64_t windowID) const {
+    if (!canonical_) return capturedNativeIdentity(window, windowID);
+    const auto association = capture_.identityResolution.association(window);
+    if (!association) return std::nullopt;
+    return association->nativeIdentity;
+}
+
+AutomaticVisibleCandidateIdentity PlannedAutomaticUpdate::candidateIdentity(const std::shared_ptr<ManagedWindow>& window,
+                                                                            const std::optional<Rect>& frame) {
+    using Kind = AutomaticVisibleCandidateIdentity::Kind;
+    if (canonical_) {
+        const auto association = capture_.identityResolution.association(*window);
+        if (!association || association->action == WindowIdentityAction::remainProvisional || !association->nativeIdentity) return {};
+        return {Kind::resolved, association->nativeIdentity->windowID, window->nativeWindowIdentity() != association->nativeIdentity};
+    }
+    const auto binding = window->cgBinding();
+    if (binding && binding->evidence != CGWindowBindingEvidence::uniqueFrame) {
+        if (const auto row = LayoutManager::visibleSnapshot(*binding, window->pid(), capture_.snapshots)) return {Kind::resolved, row->windowID, false};
+        if (binding->evidence == CGWindowBindingEvidence::axPrivateDirect) {
+            trace("identity.exact-window-id-not-visible",
+                  {{"pid", std::to_string(window->pid())}, {"windowID", std::to_string(binding->windowID)}, {"evidence", cohortEvidenceName(binding->evidence)}},
+                  true);
+            return {Kind::contradictedExact, binding->windowID, false};
+        }
+        return {Kind::resolved, binding->windowID, false};
+    }
+    const auto& reconciler = manager_.collaborators_.runtime->components().windowIdentityReconciler;
+    const auto resolution = reconciler ? reconciler->visibleSnapshotResolution(window, capture_.snapshots, frame) : std::nullopt;
+    if (resolution && resolution->confidence >= WindowIdentityConfidence::strong) return {Kind::resolved, resolution->snapshot.windowID, true};
+    return {};
+}
+
+std::vector<AutomaticVisiblePlanningCandidate> PlannedAutomaticUpdate::visibleCandidates() {
+    std::vector<AutomaticVisiblePlanningCandidate> candidates;
+    for (const auto& window : capture_.visibleWindows) {
+        if (window->pid() == manager_.collaborators_.ownProcessIdentifier) continue;
+        const auto frame = capture_.frame(*window);
+        if (!manager_.managementEligibility(*window, *profile_, capture_.snapshots, frame, capture_.baseManageability(*window)).isManageable) continue;
+        candidates.push_back({window, frame, candidateIdentity(window, frame)});
+    }
+    return candidates;
+}
+
+bool PlannedAutomaticUpdate::trackedIsCandidate(const ManagedWindow& tracked, const ManagedWindow& candidate,
+                                                const std::optional<NativeWindowIdentity>& native) const {
+    if (isInvalidInCapture(tracked)) return false;
+    if (canonical_) return native && tracked.nativeWindowIdentity() == native;
+    return &tracked == &candidate || tracked.isSameRuntimeAXWindow(candidate);
+}
+
+bool PlannedAutomaticUpdate::trackedHoldsCandidate(const ManagedWindow& tracked, std::int32_t pid, std::int64_t windowID,
+                                                   const std::optional<NativeWindowIdentity>& native) const {
+    if (isInvalidInCapture(tracked)) return false;
+    if (canonical_) return native && tracked.nativeWindowIdentity() == native;
+    const auto binding = tracked.cgBinding();
+    return binding && binding->windowID == windowID && tracked.pid() == pid;
+}
+
+void PlannedAutomaticUpdate::noteNewWindows(const std::vector<AutomaticVisiblePlanningCandidate>& candidates) {
+    const auto unassigned = profile_->allUnassignedWindows();
+    for (const auto& candidate : candidates) {
+        if (candidate.identity.kind != AutomaticVisibleCandidateIdentity::Kind::resolved) continue;
+        const auto& window = *candidate.window;
+        const std::int64_t number = candidate.identity.windowID;
+        const auto native = planningNative(window, number);
+        const bool isTracked = std::ranges::any_of(tracked_, [&](const auto& t) {
+            return trackedIsCandidate(*t, window, native) || (!canonical_ && trackedHoldsCandidate(*t, window.pid(), number, native));
+        });
+        const bool isUnassigned = std::ranges::any_of(unassigned, [&](const auto& u) {
+            if (canonical_) return native && u->nativeWindowIdentity() == native;
+            const auto binding = u->cgBinding();
+            return u->pid() == window.pid() && binding && binding->windowID == number;
+        });
+        if (!isTracked && !isUnassigned) newWindowKeysByPID_[window.pid()].push_back({window.pid(), number});
+    }
+}
+
+WindowCohortCapacity PlannedAutomaticUpdate::cohortCapacity(const ManagedWindow& window) const {
+    const WindowCohortResolver resolver;
+    const auto projection = cohorts_.projection(window, [&](const ManagedWindow& planned, const ManagedWindow& candidate) {
+        return resolver.canShareLiveProcessCohort(planned, candidate);
+    });
+    return resolver.processCohortCapacity(window, *profile_, capture_.snapshots, projection);
+}
+
+void PlannedAutomaticUpdate::planUnresolvedCohorts(const std::vector<AutomaticVisiblePlanningCandidate>& candidates) {
+    if (canonical_) return;
+    std::vector<std::vector<const AutomaticVisiblePlanningCandidate*>> groups;
+    for (const auto& candidate : candidates) {
+        if (candidate.identity.kind != AutomaticVisibleCandidateIdentity::Kind::unresolved) continue;
+        const auto& window = *candidate.window;
+        if (window.cgIdentityMismatch() || !candidate.frame || candidate.frame->width() <= 0 || candidate.frame->height() <= 0) continue;
+        const bool isTracked = std::ranges::any_of(tracked_, [&](const auto& t) {
+            return !isInvalidInCapture(*t) && (t.get() == &window || t->isSameRuntimeAXWindow(window));
+        });
+        if (isTracked) continue;
+        const auto group = std::ranges::find_if(groups, [&](const auto& g) { return g.front()->window->pid() == window.pid(); });
+        if (group == groups.end()) {
+            groups.push_back({&candidate});
+        } else {
+            group->push_back(&candidate);
+        }
+    }
+    // The main display stands in for a display without geometry.
+    auto display = manager_.displayGeometryProvider()->geometry(profile_->displayIdentifier());
+    if (!display) display = manager_.displayGeometryProvider()->geometry(std::nullopt);
+    std::vector<std::shared_ptr<WorkArea>> workAreas;
+    for (const auto& [id, workArea] : profile_->workAreas()) workAreas.push_back(workArea);
+    for (const auto& group : groups) {
+        std::optional<WindowCohortCapacity> tightest;
+        for (const auto* member : group) {
+            const auto capacity = cohortCapacity(*member->window);
+            if (!tightest || capacity.availableSlots() < tightest->availableSlots()) tightest = capacity;
+        }
+        const auto size = static_cast<std::int64_t>(group.size());
+        if (!isBootstrap_ && tightest->availableSlots() < size) {
+            trace("identity.unresolved-cohort-deferred", {{"pid", std::to_string(group.front()->window->pid())},
+                                                          {"visibleCount", std::to_string(tightest->visibleCount)},
+                                                          {"trackedCount", std::to_string(tightest->trackedCount)},
+                                                          {"plannedEnrollments", std::to_string(tightest->plannedEnrollmentCount)},
+                                                          {"plannedRemovals", std::to_string(tightest->plannedRemovalCount)},
+                                                          {"projectedTrackedCount", std::to_string(tightest->projectedTrackedCount())},
+                                                          {"availableSlots", std::to_string(tightest->availableSlots())},
+                                                          {"unresolvedCandidates", std::to_string(size)}});
+            continue;
+        }
+        for (const auto* member : group) cohorts_.recordEnrollment(member->window);
+        for (const auto* member : group) {
+            const auto& window = member->window;
+            std::shared_ptr<WorkArea> destination;
+            if (display && DebugWindows::hasVisibleFrameMatch(*window, *member->frame, capture_.snapshots, display->accessibilityFrame, kCohortFrameMatchTolerance,
+                                                   kCohortMinimumVisibleRatio)) {
+                destination = manager_.workArea(*member->frame, workAreas, profile_->displayIdentifier());
+            }
+            if (!destination && workAreas.size() == 1) destination = workAreas.front();
+            const auto& id = window->trackingID();
+            touchedWindowsByTrackingID_[id] = window;
+            if (!destination) {
+                lifecycleMutations_.push_back(AutomaticMutation::setTrackedUnassigned(id, UnassignedReason::noDestination));
+                continue;
+            }
+            lifecycleMutations_.push_back(AutomaticMutation::placeTracked(id, profile_->nativeSpaceID(), destination->id()));
+            lifecycleMutations_.push_back(AutomaticMutation::writeTrackedFrame(id, workAreaTarget(*destination)));
+            if (!focusIsSuppressed_ && isCapturedFocus(*window)) lifecycleMutations_.push_back(AutomaticMutation::setFocused(id, destination->id()));
+        }
+    }
+}
+
+bool PlannedAutomaticUpdate::projectedCohortsHold() {
+    for (const auto& window : cohorts_.plannedEnrollments()) {
+        const auto capacity = cohortCapacity(*window);
+        if (capacity.projectedTrackedCount() > std::max(capacity.trackedCount, capacity.visibleCount)) {
+            trace("identity.projected-cohort-invariant-violated", {{"pid", std::to_string(window->pid())}});
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace corvane

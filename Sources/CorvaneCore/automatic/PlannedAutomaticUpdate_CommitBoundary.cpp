@@ -1,0 +1,251 @@
+// The commit boundary of the planned update: the leases, the Space
+// membership of rehomed windows, every retirement and the focus situation
+// checked again against the world as it is now, then the proposal committed
+// into the Desktop (and the Desktops a rehome takes windows from) under the
+// closure focus arbiter.
+
+#include <algorithm>
+
+#include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
+#include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+using CommittedMutations = std::optional<std::vector<AutomaticMutation>>;
+
+bool boundaryProposesFocus(const AutomaticUpdateProposal& proposal) {
+    return std::ranges::any_of(proposal.mutations, [](const AutomaticMutation& mutation) {
+        return std::holds_alternative<AutomaticMutation::SetFocused>(mutation.value) ||
+               std::holds_alternative<AutomaticMutation::SetFocusedPreservingSelection>(mutation.value) ||
+               std::holds_alternative<AutomaticMutation::SetWorkAreaFront>(mutation.value);
+    });
+}
+
+bool boundaryAcceptedFocusIsClear(const DesktopProfile& profile) {
+    return !profile.focusedWorkAreaID().has_value() && !profile.focusedWindowTrackingID().has_value();
+}
+
+}  // namespace
+
+bool PlannedAutomaticUpdate::rehomedWindowsAreOnActiveSpaceAlone() const {
+    if (rehomedWindowKeys_.empty()) return true;
+    const auto space = manager_.collaborators_.runtime->components().profileStore->activeSpaceInfo();
+    const auto& membership = manager_.enrollmentServices_.windowSpaceMembershipProvider;
+    if (!space || space->key() != profile_->nativeSpaceID() || !membership) return false;
+    return std::ranges::all_of(rehomedWindowKeys_, [&](const AutomaticWindowKey& key) {
+        if (!key.windowID) return false;
+        const auto spaces = membership->spaceIDs(*key.windowID);
+        if (!spaces || spaces->size() != 1) return false;
+        const auto only = *spaces->begin();
+        return only == space->id64 || only == space->managedSpaceID;
+    });
+}
+
+bool PlannedAutomaticUpdate::retirementsAreCurrent(const std::vector<WindowRetirementAuthorization>& authorizations) {
+    std::vector<DebugWindowSnapshot> fresh;
+    if (!authorizations.empty()) fresh = manager_.currentSnapshots();
+    const auto signature = WindowRetirementSnapshotSignature::fromSnapshots(fresh);
+    const auto health = fresh.empty() ? WindowRetirementCaptureHealth::empty
+                                      : (signature ? WindowRetirementCaptureHealth::stableAuthoritative : WindowRetirementCaptureHealth::partial);
+    for (const auto& authorization : authorizations) {
+        if (auto validation = retirementValidation(authorization, fresh, health, signature)) retirementValidations_.push_back(std::move(*validation));
+    }
+    const auto& retirement = manager_.collaborators_.runtime->components().windowRetirementCoordinator;
+    bool current = manager_.collaborators_.desktopTracking.activeSpaceMatches(*profile_) && retirementValidations_.size() == authorizations.size();
+    for (const auto& validation : retirementValidations_) {
+        if (!current) break;
+        current = retirement && retirement->isCurrent(validation.authorization, validation.profileID, validation.nativeIdentity,
+                                                      validation.freshWrapperRecovered);
+    }
+    if (current) return true;
+    for (const auto& authorization : authorizations) {
+        trace("window.retirement.withheld", {{"trackingID", authorization.trackingID.uuidString()},
+                                             {"transitionGeneration", std::to_string(authorization.transitionGeneration)},
+                                             {"withholdingReason", "commit-boundary-revalidation-failed"}});
+    }
+    return false;
+}
+
+std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const AutomaticUpdateProposal& proposal) {
+    auto& collaborators = manager_.collaborators_;
+    auto& components = collaborators.runtime->components();
+    const AutomaticModelQueries queries(components.profileStore->spaceProvider(), *collaborators.managementStore, *components.profileStore);
+    const auto& operationLease = request_.operationLease;
+    if (!collaborators.operations.isCurrent(operationLease) ||
+        !queries.automaticDesktopManagementLeaseIsCurrent(request_.desktopManagementLease, request_.permitsPendingReconciliation)) {
+        return std::nullopt;
+    }
+    if (!rehomedWindowsAreOnActiveSpaceAlone()) return std::nullopt;
+    for (const auto& mutation : proposal.mutations) {
+        if (const auto* retire = std::get_if<AutomaticMutation::Retire>(&mutation.value)) retirementAuthorizations_.push_back(retire->authorization);
+        if (const auto* retire = std::get_if<AutomaticMutation::RetireTracked>(&mutation.value)) retirementAuthorizations_.push_back(retire->authorization);
+    }
+    if (!retirementsAreCurrent(retirementAuthorizations_)) return std::nullopt;
+
+    auto& closure = *collaborators.closureFocus;
+    const auto& profileID = profile_->nativeSpaceID();
+    const bool ownerActive = closure.state().withLock([&](const WindowClosureFocusCoordinator::State& state) {
+        return closure.activeFocusOwnerExists(profileID, closure.clock().uptime(), state);
+    });
+    if (ownerActive) {
+        trace("automatic.proposal.withheld", {{"failureCode", "closure-focus-owner-active"}, {"profileRevision", profile_->revision().diagnosticValue()}});
+        return std::nullopt;
+    }
+    if (boundaryProposesFocus(proposal)) {
+        std::shared_ptr<ManagedWindow> focused;
+        try {
+            focused = manager_.focusedWindowOrNone();
+        } catch (...) {
+            focused = nullptr;
+        }
+        const auto identity = focused ? focused->nativeWindowIdentity() : std::nullopt;
+        if (closure.suppressesAcceptedFocus(identity, profileID, profile_->revision())) {
+            trace("automatic.focus-proposal.withheld",
+                  {{"failureCode", "passive-or-owned-fallback"}, {"profileRevision", profile_->revision().diagnosticValue()}});
+            return std::nullopt;
+        }
+    }
+
+    // Source profiles, snapshots and the identity evidence a rollback restores.
+    const auto& store = *components.workspaceStateStore;
+    for (const auto& mutation : proposal.mutations) {
+        if (const auto* removal = std::get_if<AutomaticMutation::RemoveTrackedFromProfile>(&mutation.value)) sourceProfileIDs_.insert(removal->profileID);
+    }
+    WorkspaceStateStore::ProfilesByID sourceProfiles;
+    for (const auto& loaded : components.profileStore->loadedProfiles()) {
+        if (sourceProfileIDs_.contains(loaded->nativeSpaceID()) && loaded->nativeSpaceID() != profileID) sourceProfiles.emplace(loaded->nativeSpaceID(), loaded);
+    }
+    std::map<std::string, std::pair<WorkspaceStateStore::Memento, WorkspaceProfileRevision>> sourceSnapshots;
+    for (const auto& [id, source] : sourceProfiles) sourceSnapshots.emplace(id, std::pair{store.capture(*source, {}), source->revision()});
+    const auto snapshot = store.capture(*profile_, {});
+    const WorkspaceProfileRevision revision = profile_->revision();
+    struct Evidence {
+        std::shared_ptr<ManagedWindow> window;
+        std::optional<CGWindowBinding> binding;
+        std::optional<CGWindowIdentityMismatch> mismatch;
+    };
+    std::map<Uuid, Evidence> memento;
+    const auto keep = [&](const std::shared_ptr<ManagedWindow>& window) {
+        memento.emplace(window->trackingID(), Evidence{window, window->cgBinding(), window->cgIdentityMismatch()});
+    };
+    for (const auto& [key, window] : plannedWindowsByKey_) keep(window);
+    for (const auto& [id, window] : touchedWindowsByTrackingID_) keep(window);
+    std::set<std::string> affected{profileID};
+    for (const auto& [id, source] : sourceProfiles) affected.insert(id);
+
+    std::vector<NativeWindowIdentity> retirementIdentities;
+    for (const auto& validation : retirementValidations_) {
+        if (!validation.nativeIdentity) return std::nullopt;
+        retirementIdentities.push_back(*validation.nativeIdentity);
+    }
+
+    const auto profile = profile_;
+    const auto isExplicitlyCurrent = [&collaborators, operationLease] { return collaborators.operations.isCurrent(operationLease); };
+    const WorkspaceAutomaticCommitOperation<CommittedMutations> commit(
+        [&] { return profile->revision() == revision && collaborators.desktopTracking.activeSpaceMatches(*profile) && isExplicitlyCurrent(); },
+        [&] { return profile->revision() == revision && isExplicitlyCurrent(); },
+        [&] {
+            const auto storeCommit = [&] {
+                store.commit(proposal, profile, plannedWindowsByKey_, touchedWindowsByTrackingID_, sourceProfiles, true, false);
+                return proposal.mutations;
+            };
+            CommittedMutations committed;
+            const auto& retirement = components.windowRetirementCoordinator;
+            if (!retirementValidations_.empty() && retirement) {
+                committed = retirement->commitIfCurrent(retirementValidations_, collaborators.automaticOwnershipUptimeProvider(), storeCommit);
+            } else {
+                committed = storeCommit();
+            }
+            const auto baseline = manager_.normalizeAutomaticFocusForAtomicPublication(*profile);
+            return WorkspaceAutomaticCommitResult<CommittedMutations>{committed, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
+        },
+        [&] {
+            store.restore(snapshot, *profile);
+            profile->restoreUnpublishedRevision(revision);
+            for (const auto& [id, saved] : sourceSnapshots) {
+                const auto source = sourceProfiles.find(id);
+                if (source == sourceProfiles.end() || !affected.contains(id)) continue;
+                store.restore(saved.first, *source->second);
+                source->second->restoreUnpublishedRevision(saved.second);
+            }
+        });
+    if (!commit.preflightValidation()) {
+        trace("automatic.proposal.withheld", {{"failureCode", "closure-commit-arbitration-failed"}, {"profileRevision", revision.diagnosticValue()}});
+        return std::nullopt;
+    }
+    const ModelCommitRequest commitRequest{.profileID = profileID,
+                                           .affectedProfileIDs = affected,
+                                           .sourceProfileRevision = revision,
+                                           .operationGeneration = operationLease.generation,
+                                           .expectedKnownIntentRevision = request_.expectedKnownIntentRevision,
+                                           .explicitIntentAuthority = std::nullopt,
+                                           .retirementNativeIdentities = retirementIdentities};
+    std::optional<ArbitratedCommit<CommittedMutations>> arbitrated;
+    try {
+        arbitrated = collaborators.commitArbitration.commitMutationIfAuthorized(commitRequest, commit);
+    } catch (...) {
+        if (!sourceProfileIDs_.empty()) traceRehome("ownership.rehome.rejected", {{"reason", describeError(std::current_exception())}});
+        throw;
+    }
+    if (!arbitrated || !arbitrated->value) {
+        trace("automatic.proposal.withheld", {{"failureCode", "closure-commit-arbitration-failed"}, {"profileRevision", revision.diagnosticValue()}});
+        return std::nullopt;
+    }
+    effectLease_ = arbitrated->effectLease;
+    const auto committed = *arbitrated->value;
+
+    // From here on every way out completes the retired windows' lifecycle once.
+    struct LifecycleCompletion {
+        const PlannedAutomaticUpdate& update;
+        ~LifecycleCompletion() { update.completeRetiredWindows(); }
+    } completion{*this};
+    if (committed.empty()) return finishAfterEffects(committed);
+    try {
+        collaborators.operationControllers.automatic->effectExecutor().executeEffects(
+            committed, request_.event.id, profileID, *spaceLease_, *geometryLease_, [this] { return effectLeasesAreCurrent(); },
+            [this] { return managementIsUnavailable(); }, observation_.visibleDisplayFrame, observation_.simultaneousGeometryChanges, effects_,
+            [this](const AutomaticMutation& mutation) { applyEffect(mutation); });
+    } catch (...) {
+        const auto failure = std::current_exception();
+        // The rollback puts the model back as the snapshots held it.
+        const auto expected = profile->revision();
+        const WorkspaceAutomaticCommitOperation<std::monostate> rollback(
+            [] { return true; }, [profile, expected] { return profile->revision() == expected; },
+            [&] {
+                store.restore(snapshot, *profile);
+                for (const auto& [id, saved] : sourceSnapshots) store.restore(saved.first, *sourceProfiles.at(id));
+                const auto baseline = manager_.normalizeAutomaticFocusForAtomicPublication(*profile);
+                return WorkspaceAutomaticCommitResult<std::monostate>{{}, profile->revision(), baseline, boundaryAcceptedFocusIsClear(*profile)};
+            },
+            [] {});
+        if (executionError(failure) == AutomaticEffectExecutor::ExecutionError::leaseChanged) {
+            for (const auto& mutation : committed) {
+                if (std::ranges::any_of(effects_, [&](const AutomaticEffectRecord& record) { return record.mutation == mutation; })) continue;
+                effects_.push_back({mutation, AutomaticEffectRecord::Outcome::aborted, spaceLease_->generation, geometryLease_->generation, "lease changed"});
+            }
+        }
+        if (!collaborators.commitArbitration.rollbackCoordinatedMutationIfAuthorized(*effectLease_, operationLease.generation, rollback)) {
+            trace("automatic.rollback.withheld", {{"reason", "closure-owner-admitted-after-commit"}});
+            recordDetails(committed);
+            return std::nullopt;
+        }
+        for (const auto& [id, evidence] : memento) evidence.window->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
+        if (!sourceProfileIDs_.empty()) traceRehome("ownership.rehome.rolled-back", {{"reason", describeError(failure)}});
+        return recoverFromEffectFailure(committed, failure);
+    }
+    return finishAfterEffects(committed);
+}
+
+}  // namespace corvane

@@ -1,0 +1,186 @@
+// Retirement inside the planned update: the capture's health, one
+// observation per tracked window for the retirement judge, the closure
+// reservations that hold a retirement back, the retirement pass, and the
+// validation of each retirement again at the commit boundary.
+
+#include <algorithm>
+
+#include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
+#include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+bool retirementHasLayerZeroRow(const NativeWindowIdentity& identity, const std::vector<DebugWindowSnapshot>& snapshots) {
+    return std::ranges::any_of(snapshots, [&](const DebugWindowSnapshot& row) {
+        return row.layer == 0 && static_cast<std::int32_t>(row.ownerPID) == identity.process.pid && row.windowID == identity.windowID;
+    });
+}
+
+std::optional<std::int64_t> retirementAssignedWorkArea(const DesktopProfile& profile, const Uuid& trackingID) {
+    for (const auto& layer : profile.layersActiveFirst()) {
+        const auto& placements = layer->runtimeWindowRegistry()->placementsByID();
+        const auto found = placements.find(trackingID);
+        if (found == placements.end()) continue;
+        if (const auto* assigned = found->second.asAssigned()) return assigned->workAreaID;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+WindowRetirementCaptureHealth PlannedAutomaticUpdate::captureHealth(const AutomaticWorkspaceCapture& capture) {
+    if (capture.snapshots.empty()) return WindowRetirementCaptureHealth::empty;
+    if (capture.simultaneousGeometryChanges != 0) return WindowRetirementCaptureHealth::unstable;
+    if (capture.diagnostics.fallbackReason) return WindowRetirementCaptureHealth::partial;
+    if (!WindowRetirementSnapshotSignature::fromSnapshots(capture.snapshots)) return WindowRetirementCaptureHealth::partial;
+    for (const auto& window : capture.visibleWindows) {
+        const auto identity = window->nativeWindowIdentity();
+        if (identity && !retirementHasLayerZeroRow(*identity, capture.snapshots)) return WindowRetirementCaptureHealth::partial;
+    }
+    return WindowRetirementCaptureHealth::stableAuthoritative;
+}
+
+std::optional<NativeWindowIdentity> PlannedAutomaticUpdate::registryIdentity(const Uuid& trackingID, const ManagedWindow& window) const {
+    if (const auto& registry = manager_.collaborators_.runtime->components().canonicalWindowRegistry) {
+        if (auto identity = registry->nativeIdentity(trackingID)) return identity;
+    }
+    return window.nativeWindowIdentity();
+}
+
+WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const std::shared_ptr<ManagedWindow>& window,
+                                                                          const std::optional<WindowRetirementSnapshotSignature>& signature) const {
+    const auto identity = registryIdentity(window->trackingID(), *window);
+    const auto liveness = capture_.livenessByTrackingID.find(window->trackingID());
+    WindowRetirementObservation observation{.trackingID = window->trackingID(),
+                                            .nativeIdentity = identity,
+                                            .processIdentity = window->processInstanceIdentity(),
+                                            .profileID = profile_->nativeSpaceID(),
+                                            .workAreaID = retirementAssignedWorkArea(*profile_, window->trackingID()),
+                                            .liveness = liveness == capture_.livenessByTrackingID.end() ? WindowLiveness::unknown : liveness->second};
+    if (!identity) return observation;
+    observation.exactCGWindowIsPresent = retirementHasLayerZeroRow(*identity, capture_.snapshots);
+    observation.freshWrapperIsPresent = std::ranges::any_of(capture_.visibleWindows, [&](const auto& visible) {
+        if (isInvalidInCapture(*visible) || visible.get() == window.get() || visible->nativeWindowIdentity() != identity) return false;
+        return !visible->hasCompatibleProcessEpoch(*window) || !(visible->element() == window->element());
+    });
+    const auto process = window->processInstanceIdentity();
+    const auto isValid = [&](const ManagedWindow& other) {
+        const auto found = capture_.livenessByTrackingID.find(other.trackingID());
+        return found != capture_.livenessByTrackingID.end() && found->second == WindowLiveness::valid;
+    };
+    observation.targetProcessEvidenceIsPresent =
+        (signature && signature->hasTargetProcessEvidence(*identity, identity->windowID)) ||
+        ProcessInstanceIdentity::current(identity->process.pid, *manager_.collaborators_.processServices) == process ||
+        std::ranges::any_of(capture_.visibleWindows, [&](const auto& visible) {
+            return visible->trackingID() != window->trackingID() && visible->processInstanceIdentity() == process && isValid(*visible);
+        }) ||
+        std::ranges::any_of(tracked_, [&](const auto& other) {
+            if (other.get() == window.get() || other->processInstanceIdentity() != process || !isValid(*other)) return false;
+            return !other->hasCompatibleProcessEpoch(*window) || !(other->element() == window->element());
+        });
+    return observation;
+}
+
+std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetirements() {
+    const auto& retirement = manager_.collaborators_.runtime->components().windowRetirementCoordinator;
+    if (!retirement) return {};
+    const auto health = captureHealth(capture_);
+    const auto signature = health == WindowRetirementCaptureHealth::stableAuthoritative ? WindowRetirementSnapshotSignature::fromSnapshots(capture_.snapshots)
+                                                                                        : std::nullopt;
+    std::vector<WindowRetirementObservation> observations;
+    observations.reserve(tracked_.size());
+    for (const auto& window : tracked_) observations.push_back(retirementObservation(window, signature));
+    const auto dispositions = retirement->observe(observations, health, signature, request_.event.kind,
+                                                  manager_.collaborators_.automaticOwnershipUptimeProvider());
+    std::vector<WindowRetirementAuthorization> authorizations;
+    for (const auto& disposition : dispositions) {
+        const auto* authorized = std::get_if<WindowRetirementObservationDisposition::Authorized>(&disposition.value);
+        if (authorized) authorizations.push_back(authorized->authorization);
+    }
+    // A window whose destruction closure work has reserved waits for it.
+    auto& closure = *manager_.collaborators_.closureFocus;
+    const double now = closure.clock().uptime();
+    std::erase_if(authorizations, [&](const WindowRetirementAuthorization& authorization) {
+        if (!authorization.nativeIdentity) return false;
+        const auto& identity = *authorization.nativeIdentity;
+        const bool reserved = closure.state().withLock([&](const WindowClosureFocusCoordinator::State& state) {
+            const auto found = state.reservationsByIdentity.find(identity);
+            return found != state.reservationsByIdentity.end() && found->second.token.deadlineUptime > now &&
+                   found->second.token.knownIntentRevision == state.knownIntentRevision;
+        });
+        if (!reserved) return false;
+        const auto& log = manager_.collaborators_.log;
+        log.trace("window.retirement.withheld", {},
+                  {{"trackingID", authorization.trackingID.uuidString()},
+                   {"windowID", std::to_string(identity.windowID)},
+                   {"pid", std::to_string(identity.process.pid)},
+                   {"profileID", authorization.profileID},
+                   {"withholdingReason", "closure-preflight-reserved"}},
+                  log.desktop());
+        return true;
+    });
+    return authorizations;
+}
+
+void PlannedAutomaticUpdate::planRetirements(const std::vector<WindowRetirementAuthorization>& authorizations) {
+    for (const auto& authorization : authorizations) {
+        // An ownership recovery is about to keep or replace that record.
+        if (conflictTrackingIDs_.contains(authorization.trackingID)) continue;
+        const auto window = std::ranges::find_if(tracked_, [&](const auto& w) { return w->trackingID() == authorization.trackingID; });
+        if (window == tracked_.end()) continue;
+        touchedWindowsByTrackingID_[authorization.trackingID] = *window;
+        lifecycleMutations_.push_back(AutomaticMutation::retireTracked(authorization));
+    }
+}
+
+std::optional<WindowRetirementCommitValidation> PlannedAutomaticUpdate::retirementValidation(
+    const WindowRetirementAuthorization& authorization, const std::vector<DebugWindowSnapshot>& freshSnapshots, WindowRetirementCaptureHealth health,
+    const std::optional<WindowRetirementSnapshotSignature>& signature) const {
+    const auto& id = authorization.trackingID;
+    const auto layers = profile_->layersActiveFirst();
+    const auto layer = std::ranges::find_if(layers, [&](const auto& candidate) { return candidate->runtimeWindowRegistry()->runtimeWindow(id) != nullptr; });
+    if (layer == layers.end()) return std::nullopt;
+    const auto& registry = *(*layer)->runtimeWindowRegistry();
+    const auto window = registry.runtimeWindow(id);
+    const auto touched = touchedWindowsByTrackingID_.find(id);
+    if (touched == touchedWindowsByTrackingID_.end() || touched->second != window || !registry.placementsByID().contains(id)) return std::nullopt;
+
+    bool freshWrapperRecovered = true;
+    if (manager_.collaborators_.accessibility.liveness(*window) == WindowLiveness::invalid) {
+        const auto& identity = authorization.nativeIdentity;
+        freshWrapperRecovered =
+            identity && (retirementHasLayerZeroRow(*identity, freshSnapshots) || std::ranges::any_of(capture_.visibleWindows, [&](const auto& visible) {
+                             if (isInvalidInCapture(*visible) || visible->nativeWindowIdentity() != identity || visible == window) return false;
+                             return !visible->hasCompatibleProcessEpoch(*window) || !(visible->element() == window->element());
+                         }));
+    }
+    bool processEvidence = false;
+    if (const auto& identity = authorization.nativeIdentity) {
+        const ProcessInstanceIdentity& process = identity->process;
+        processEvidence = (signature && signature->hasTargetProcessEvidence(*identity, identity->windowID)) ||
+                          ProcessInstanceIdentity::current(identity->process.pid, *manager_.collaborators_.processServices) == process ||
+                          std::ranges::any_of(profile_->allRuntimeWindows(), [&](const auto& other) {
+                              return other->trackingID() != id && other->processInstanceIdentity() == process &&
+                                     manager_.collaborators_.accessibility.liveness(*other) == WindowLiveness::valid;
+                          });
+    }
+    return WindowRetirementCommitValidation{.authorization = authorization,
+                                            .profileID = profile_->nativeSpaceID(),
+                                            .nativeIdentity = registryIdentity(id, *window),
+                                            .freshWrapperRecovered = freshWrapperRecovered,
+                                            .captureHealth = health,
+                                            .captureSignature = signature,
+                                            .targetProcessEvidenceIsPresent = processEvidence};
+}
+
+}  // namespace corvane

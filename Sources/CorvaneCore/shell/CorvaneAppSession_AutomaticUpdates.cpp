@@ -1,0 +1,58 @@
+// Step 14: the automatic updates the model asks for (a system layout
+// change, a retry) run as workspace events, one at a time, on the
+// workspace events queue; their message or error goes to the layout log.
+
+#include <exception>
+
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+
+namespace corvane {
+
+namespace {
+
+// A Desktop that is not known yet is no failure worth a log line.
+bool automaticRequestIsUnknownDesktop(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DesktopProfileError& error) {
+        return error.code() == DesktopProfileError::Code::unknownCurrentDesktopProfile;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void CorvaneAppSession::installAutomaticUpdateRequests() {
+    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    std::weak_ptr<WorkspaceEventLoop> weakLoop = components_.workspaceEventLoop;
+    components_.layoutManager->setAutomaticUpdateRequestHandler([session, weakLoop](WorkspaceEventKind kind) {
+        const auto loop = weakLoop.lock();
+        if (!loop) return;
+        loop->submit(kind, [session](const WorkspaceEvent& event) {
+            if (auto alive = session.lock()) (*alive)->runAutomaticUpdateRequest(event);
+        });
+    });
+}
+
+// On the workspace events queue.
+void CorvaneAppSession::runAutomaticUpdateRequest(const WorkspaceEvent& event) {
+    const auto manager = components_.layoutManager;
+    if (!manager) return;
+    const Logger& layout = log_.layout();
+    std::optional<std::string> message;
+    try {
+        message = manager->performAutomaticUpdate(event);
+    } catch (...) {
+        const auto failure = std::current_exception();
+        if (!automaticRequestIsUnknownDesktop(failure)) layout.error("[layout] Automatic reconciliation failed: " + describeError(failure));
+        return;
+    }
+    if (message) layout.info("[layout] " + *message);
+}
+
+}  // namespace corvane

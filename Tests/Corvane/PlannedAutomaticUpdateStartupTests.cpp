@@ -1,0 +1,55 @@
+// Planned automatic updates in the running program: the start-up bootstrap
+// and the full updates after it keep the managed Desktop's windows in their
+// WorkAreas, putting back a window that drifted and enrolling a new one.
+
+#include "StartupHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace corvane::testing {
+namespace {
+
+bool anyLineContains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::ranges::any_of(lines, [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+TEST(PlannedAutomaticUpdateStartup, ADriftedWindowIsPutBackAndANewWindowIsEnrolledIntoTheActiveWorkArea) {
+    // With event-driven enrollment off, the periodic full update enrols the new window itself.
+    for (const bool eventDriven : {true, false}) {
+        StartupHarness app({.environment = {{"CORVANE_EVENT_DRIVEN_AUTOTILE", eventDriven ? "1" : "0"}}});
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = "PLANNED-DESKTOP"});
+        const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+        const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail"});
+        app.world()->openWindow({.pid = notes, .title = "First", .frame = Rect(100, 100, 600, 500)});
+        const WindowNumber inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(200, 120, 600, 500)});
+        // The one WorkArea of the Desktop: the visible frame below the menu
+        // bar, inset by the window gap.
+        const Rect workArea(8, 32, 1424, 860);
+        Rect settled;
+        WindowNumber second = 0;
+        app.at(2, [&] {
+            settled = app.world()->accessibilityFrame(inbox);
+            app.world()->moveWindow(inbox, Rect(workArea.minX() + 3, workArea.minY(), workArea.width(), workArea.height()));
+        });
+        app.at(12, [&] { second = app.world()->openWindow({.pid = notes, .title = "Second", .frame = Rect(300, 150, 600, 500)}); });
+        app.quitAt(24);
+
+        app.run();
+
+        const auto lines = app.allMessages();
+        EXPECT_EQ(settled, workArea) << "the bootstrap enrolled the window";
+        EXPECT_TRUE(anyLineContains(lines, "Repaired frame drift for 1 window(s) on Desktop 1.")) << ::testing::PrintToString(lines);
+        EXPECT_EQ(app.world()->accessibilityFrame(inbox), workArea);
+        EXPECT_EQ(app.world()->accessibilityFrame(second), workArea) << eventDriven;
+        if (!eventDriven) {
+            EXPECT_TRUE(anyLineContains(lines, ": 1 enrollment(s), ")) << ::testing::PrintToString(lines);
+        }
+        EXPECT_FALSE(anyLineContains(lines, "Automatic reconciliation failed"));
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing

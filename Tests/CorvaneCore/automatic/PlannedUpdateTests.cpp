@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "PlannedUpdateWorld.hpp"
+
+namespace corvane::testing {
+namespace {
+
+using M = AutomaticMutation;
+
+bool containsText(const std::vector<std::string>& lines, const std::string& text) {
+    return std::ranges::any_of(lines, [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// Admission and the Desktop's classification.
+
+TEST(PlannedUpdateAdmission, AnUninitialisedDesktopIsOnlyInitialisedByTheBootstrapOrWhileTheBootstrapIsOn) {
+    struct Case {
+        bool bootstrapEnabled;
+        WorkspaceEventKind kind;
+        bool expectsRecord;
+    };
+    for (const auto& c : {Case{false, WorkspaceEventKind::windowServer, false}, Case{false, WorkspaceEventKind::startup, true},
+                          Case{true, WorkspaceEventKind::windowServer, true}}) {
+        AppConfiguration configuration;
+        configuration.startupBootstrapEnabled = c.bootstrapEnabled;
+        PlannedUpdateWorld world(configuration);
+        world.profile->setInitialized(false);
+
+        world.update(c.kind);
+
+        const auto details = world.automatic->details();
+        ASSERT_EQ(details.has_value(), c.expectsRecord) << c.bootstrapEnabled;
+        if (!details) continue;
+        // Without windows the initialisation is all there is to do.
+        EXPECT_EQ(details->proposal.mutations, std::vector{M::initializeProfile(world.profile->nativeSpaceID())});
+        ASSERT_TRUE(details->assemblyContext);
+        EXPECT_TRUE(details->assemblyContext->isBootstrap);
+        EXPECT_EQ(details->assemblyContext->maximumWrites, 8);
+    }
+}
+
+TEST(PlannedUpdateAdmission, AnEmptyInitialisedDesktopOrAStaleOperationLeaseRecordsNothing) {
+    PlannedUpdateWorld world;
+    EXPECT_EQ(world.update(), std::nullopt);
+    EXPECT_FALSE(world.automatic->details()) << "nothing to do is not recorded";
+
+    world.stackedWindow("Draft", 2, 3);
+    world.settleOwnership();
+    const auto lease = *world.operations.automaticOperationLease();
+    const auto token = world.operations.beginExplicitOperation();
+    const auto capture = world.capturing->captureBroad(world.event(), world.profile->allWindows());
+    const PlannedAutomaticUpdateRequest request{world.event(), capture, {}, lease, 0, DesktopManagementLease{}, false, std::nullopt};
+    EXPECT_EQ(world.modelRuntime->queue()->syncResult([&] { return world.manager->executePlannedAutomaticUpdate(request); }), std::nullopt);
+    EXPECT_FALSE(world.automatic->details());
+    world.operations.endExplicitOperation(*token);
+}
+
+TEST(PlannedUpdateAdmission, ATrackedRecoveryKeyIsDroppedFromTheInitialisationRecoveryWindows) {
+    PlannedUpdateWorld world;
+    const auto window = world.stackedWindow("Inbox", 1, 0);
+    const AutomaticWindowKey key{window->pid(), window->windowID()};
+    world.manager->recordInitializationRecoveryWindows(*world.profile, world.space, DebugWindows::snapshots(*world.platform.windowServer),
+                                                       [&](std::int64_t) { return std::optional<std::set<std::uint64_t>>{{world.space.id64}}; });
+    ASSERT_TRUE(world.manager->isInitializationRecoveryWindow(key, *world.profile));
+
+    world.update();
+
+    EXPECT_FALSE(world.manager->isInitializationRecoveryWindow(key, *world.profile));
+}
+
+// Tracked windows of the active layer.
+
+TEST(PlannedUpdateTrackedWindows, OnlyAWindowMoreThanTwoPointsOffItsWorkAreaIsRepaired) {
+    for (const double offset : {1.5, 3.0}) {
+        PlannedUpdateWorld world;
+        world.stackedWindow("Inbox", 1, offset);
+        const Rect before = world.frameOf("Inbox");
+
+        const auto message = world.update();
+
+        if (offset < 2) {
+            EXPECT_EQ(message, std::nullopt);
+            EXPECT_EQ(world.frameOf("Inbox"), before);
+        } else {
+            EXPECT_EQ(message, "Repaired frame drift for 1 window(s) on Desktop " + std::to_string(world.profile->id()) + ".");
+            EXPECT_EQ(world.frameOf("Inbox"), world.target(1));
+        }
+    }
+}
+
+TEST(PlannedUpdateTrackedWindows, AWindowWhoseElementIsInvalidOrThatIsNotVisibleHereIsLeftAlone) {
+    for (const bool invalid : {true, false}) {
+        PlannedUpdateWorld world;
+        const auto window = world.stackedWindow("Inbox", 1, 3);
+        world.capturing->adjust = [window, invalid](AutomaticWorkspaceCapture& capture) {
+            if (!invalid) {
+                // The window lives on another Desktop's Space: this one does not see it.
+                std::erase_if(capture.visibleWindows, [&](const auto& visible) { return visible->element() == window->element(); });
+                return;
+            }
+            capture.livenessByTrackingID[window->trackingID()] = WindowLiveness::invalid;
+            for (const auto& visible : capture.visibleWindows) {
+                if (visible->element() == window->element()) capture.livenessByTrackingID[visible->trackingID()] = WindowLiveness::invalid;
+            }
+        };
+        const Rect before = world.frameOf("Inbox");
+
+        world.update();
+
+        EXPECT_EQ(world.frameOf("Inbox"), before);
+        EXPECT_EQ(world.proposedCount<M::WriteTrackedFrame>() + world.proposedCount<M::WriteFrame>(), 0u);
+    }
+}
+
+TEST(PlannedUpdateTrackedWindows, TheFocusedWindowGetsNoFocusMutationWhileClosureWorkSuppressesIt) {
+    for (const bool suppressed : {false, true}) {
+        PlannedUpdateWorld world;
+        const auto window = world.stackedWindow("Inbox", 2, 3);
+        world.desktop.frontmost("Mail");
+        if (suppressed) world.closure.setAcceptedFocusSuppressions({*window->nativeWindowIdentity()});
+
+        world.update();
+
+        EXPECT_EQ(world.proposedCount<M::SetFocused>() + world.proposedCount<M::SetFocusedPreservingSelection>(), suppressed ? 0u : 1u);
+        EXPECT_EQ(world.profile->focusedWindowTrackingID() == window->trackingID(), !suppressed);
+    }
+}
+
+// Visible candidates.
+
+TEST(PlannedUpdateCandidates, ANewWindowIsEnrolledIntoTheSelectedWorkAreaAndWritten) {
+    PlannedUpdateWorld world;
+    const auto window = world.openOnDesktop("Inbox");
+
+    const auto message = world.update();
+
+    const auto selected = world.profile->activeWorkAreaID();
+    EXPECT_EQ(world.assignedWorkArea(*window), selected);
+    EXPECT_EQ(world.frameOf("Inbox"), world.target(selected));
+    const auto details = world.automatic->details();
+    ASSERT_TRUE(details);
+    EXPECT_EQ(message, PlannedAutomaticUpdate::committedMessage(details->proposal, details->committedMutations, 41, world.profile->id()));
+    EXPECT_NE(message->find("Committed automatic event 41: 1 enrollment(s), "), std::string::npos) << *message;
+}
+
+TEST(PlannedUpdateCandidates, AWindowWhoseIdentityIsNotSettledIsNeverPlanned) {
+    for (const bool canonical : {false, true}) {
+        AppConfiguration configuration;
+        configuration.canonicalIdentityEnabled = canonical;
+        PlannedUpdateWorld world(configuration);
+        const auto window = world.openOnDesktop("Inbox");
+        world.capturing->adjust = [&](AutomaticWorkspaceCapture& capture) {
+            if (canonical) {
+                // The identity engine keeps the window provisional, native identity or not.
+                for (auto& [pid, cohort] : capture.identityResolution.cohorts) {
+                    for (auto& association : cohort.associations) association.action = WindowIdentityAction::remainProvisional;
+                }
+                return;
+            }
+            // Bound by the private exact call to a window the server does not list.
+            for (const auto& visible : capture.visibleWindows) {
+                if (visible->element() == window->element()) visible->restoreIdentityEvidence(CGWindowBinding{9999, CGWindowBindingEvidence::axPrivateDirect}, std::nullopt);
+            }
+        };
+
+        world.update();
+
+        EXPECT_EQ(world.proposedCount<M::Place>() + world.proposedCount<M::PlaceTracked>(), 0u) << canonical;
+        EXPECT_EQ(world.assignedWorkArea(*window), std::nullopt);
+        const auto traces = world.traces("identity.exact-window-id-not-visible");
+        EXPECT_EQ(traces.size(), canonical ? 0u : 1u);
+        if (!canonical && !traces.empty()) {
+            EXPECT_NE(traces[0].find("evidence=axPrivateDirect"), std::string::npos) << traces[0];
+            EXPECT_NE(traces[0].find("windowID=9999"), std::string::npos) << traces[0];
+        }
+    }
+}
+
+TEST(PlannedUpdateCandidates, TheLayerFollowNotesAreEmptiedBeforeTheSixtySixthDistinctNote) {
+    std::unordered_map<NativeWindowIdentity, double> follows;
+    const auto identity = [](int number) { return NativeWindowIdentity{{100, Date{1000}}, number}; };
+    for (int number = 1; number <= 65; ++number) PlannedAutomaticUpdate::noteLayerFollow(follows, identity(number), number);
+    EXPECT_EQ(follows.size(), 65u);
+    PlannedAutomaticUpdate::noteLayerFollow(follows, identity(66), 66);
+    EXPECT_EQ(follows, (std::unordered_map<NativeWindowIdentity, double>{{identity(66), 66}}));
+}
+
+// The commit boundary.
+
+TEST(PlannedUpdateCommitBoundary, ClosureWorkOwningTheDesktopsFocusWithholdsTheWholeProposal) {
+    PlannedUpdateWorld world;
+    world.stackedWindow("Inbox", 1, 3);
+    const Rect before = world.frameOf("Inbox");
+    world.closure.setFocusOwner(world.profile->nativeSpaceID(), true);
+
+    EXPECT_EQ(world.update(), std::nullopt);
+
+    EXPECT_EQ(world.frameOf("Inbox"), before);
+    EXPECT_TRUE(containsText(world.traces("automatic.proposal.withheld"), "failureCode=closure-focus-owner-active"));
+}
+
+TEST(PlannedUpdateCommitBoundary, TheFallbackWindowClosureWorkSuppressesIsNeverConfirmedAsFocus) {
+    PlannedUpdateWorld world;
+    const auto window = world.stackedWindow("Inbox", 2, 3);
+    world.desktop.frontmost("Mail");
+    // Suppressed only once planning is over: the boundary's fresh read catches it.
+    world.desktopTracking->beforeSpaceMatch = [&](int) { world.closure.setAcceptedFocusSuppressions({*window->nativeWindowIdentity()}); };
+
+    EXPECT_EQ(world.update(), std::nullopt);
+
+    EXPECT_TRUE(containsText(world.traces("automatic.focus-proposal.withheld"), "failureCode=passive-or-owned-fallback"));
+    EXPECT_NE(world.profile->focusedWindowTrackingID(), window->trackingID());
+}
+
+// Effects and their failures.
+
+TEST(PlannedUpdateEffects, AnExplicitOperationBeginningDuringTheEffectsSupersedesTheObservationWithoutAnError) {
+    PlannedUpdateWorld world;
+    world.stackedWindow("Inbox", 1, 3);
+    world.stackedWindow("Draft", 2, 3);
+    std::optional<WorkspaceOperationCoordinator::ExplicitOperationToken> token;
+    world.spaces->beforeSnapshot = [&] {
+        if (!token && world.frameOf("Inbox") == world.target(1)) token = world.operations.beginExplicitOperation();
+    };
+
+    EXPECT_EQ(world.update(), std::nullopt);
+
+    ASSERT_TRUE(token);
+    const auto details = world.automatic->details();
+    ASSERT_TRUE(details);
+    EXPECT_FALSE(details->observation.workspaceOperationIsCurrent.value_or(true));
+    EXPECT_EQ(details->proposal.withholdingReason, "explicit workspace operation superseded observation");
+    EXPECT_TRUE(details->proposal.mutations.empty());
+    world.operations.endExplicitOperation(*token);
+}
+
+TEST(PlannedUpdateEffects, ARefusedRepairIsRememberedUnlessAPendingResumeIsReconciledThenItsErrorIsPassedOn) {
+    for (const bool permits : {false, true}) {
+        PlannedUpdateWorld world;
+        const auto window = world.stackedWindow("Inbox", 1, 6);
+        const Rect target = world.target(1);
+        // The application keeps the window 4 points right of the target.
+        world.world().configureWindow(world.windowNumbers.at("Inbox"),
+                                      [&](SimWindow& simWindow) { simWindow.clampArea = Rect(target.minX() + 4, 0, 1340, 900); });
+
+        bool thrown = false;
+        try {
+            EXPECT_EQ(world.update(WorkspaceEventKind::windowServer, permits), std::nullopt);
+        } catch (const WindowError&) {
+            thrown = true;
+        }
+
+        EXPECT_EQ(thrown, permits);
+        const auto details = world.automatic->details();
+        ASSERT_TRUE(details);
+        EXPECT_TRUE(std::ranges::any_of(details->effects, [](const auto& record) { return record.outcome == AutomaticEffectRecord::Outcome::failed; }));
+        EXPECT_EQ(world.manager->isAutomaticFrameRejected(*window, target), !permits);
+    }
+}
+
+// Pure parts.
+
+TEST(PlannedUpdateMessage, CountsEnrollmentsAndRepairsAsTheUserReadsThem) {
+    const Uuid id = trackingIDNumber(1);
+    const auto place = M::place(7, 70, "SPACE", 1);
+    const auto write = M::writeFrame(7, 70, Rect(0, 0, 10, 10));
+    const auto layer = M::placeInLayer(7, 71, "SPACE", trackingIDNumber(9), 1);
+    struct Case {
+        std::vector<AutomaticMutation> mutations;
+        std::optional<std::string> message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{M::writeTrackedFrame(id, Rect(0, 0, 1, 1)), M::writeTrackedFrame(trackingIDNumber(2), Rect(0, 0, 1, 1))},
+              "Repaired frame drift for 2 window(s) on Desktop 3."},
+             {{place, write}, "Committed automatic event 41: 1 enrollment(s), 1 drift repair(s)."},
+             {{layer, write}, "Repaired frame drift for 2 window(s) on Desktop 3."},
+             {{}, std::nullopt},
+         }) {
+        const AutomaticUpdateProposal proposal{41, "SPACE", c.mutations, std::nullopt};
+        EXPECT_EQ(PlannedAutomaticUpdate::committedMessage(proposal, c.mutations, 41, 3), c.message);
+    }
+}
+
+TEST(PlannedUpdateCaptureHealth, GradesHowFarACaptureProvesAWindowGone) {
+    PlannedUpdateWorld world;
+    world.stackedWindow("Inbox", 1, 0);
+    world.stackedWindow("Draft", 2, 0);
+    const auto capture = world.capturing->captureBroad(world.event(), world.profile->allWindows());
+    ASSERT_FALSE(capture.snapshots.empty());
+
+    auto missingRow = capture;
+    const auto number = world.windowNumbers.at("Inbox");
+    std::erase_if(missingRow.snapshots, [&](const DebugWindowSnapshot& row) { return row.windowID == number; });
+    auto empty = capture;
+    empty.snapshots.clear();
+    empty.simultaneousGeometryChanges = 2;
+    auto moving = capture;
+    moving.simultaneousGeometryChanges = 1;
+    auto reduced = capture;
+    reduced.diagnostics.fallbackReason = "scoped";
+
+    using H = WindowRetirementCaptureHealth;
+    EXPECT_EQ(PlannedAutomaticUpdate::captureHealth(capture), H::stableAuthoritative);
+    EXPECT_EQ(PlannedAutomaticUpdate::captureHealth(missingRow), H::partial);
+    EXPECT_EQ(PlannedAutomaticUpdate::captureHealth(empty), H::empty);
+    EXPECT_EQ(PlannedAutomaticUpdate::captureHealth(moving), H::unstable);
+    EXPECT_EQ(PlannedAutomaticUpdate::captureHealth(reduced), H::partial);
+}
+
+}  // namespace
+}  // namespace corvane::testing
