@@ -118,6 +118,8 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
         state.forceFullScan = false;
         state.managementResumeReconciliationPending = false;
         state.managementResumeImmediateRetriesRemaining = 0;
+        state.pendingFocusedWindowChange.reset();
+        state.focusedWindowRetryScheduled = false;
         return std::exchange(state.managementResumeCompletion, nullptr);
     });
     if (completion) runtime_.mainQueue()->async([completion] { completion->run(); });

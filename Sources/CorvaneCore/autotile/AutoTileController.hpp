@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
@@ -57,6 +58,9 @@ public:
     static constexpr double kFullScanInterval = 3.0;
     static constexpr double kErrorLogInterval = 10.0;
     static constexpr double kEventTickDelay = 0.12;
+    // A destroyed window's background retirement: tries and their spacing.
+    static constexpr int kBackgroundRetirementTries = 10;
+    static constexpr double kBackgroundRetirementDelay = 0.12;
     static constexpr int kMaximumOwnershipRetries = 12;
     static constexpr std::size_t kCandidateDiagnosticLimit = 128;
 
@@ -120,6 +124,13 @@ public:
         int suppressedCount = 0;
     };
 
+    // One focus change waiting for focus transitions to end: a focused-window
+    // change an application reported, or a click on an exact window.
+    struct PendingFocusedWindowSignal {
+        std::variant<ManagedWindowEvent, MouseFocusIntentEvidence> change;
+        double observedAtUptime() const;
+    };
+
     struct State {
         std::shared_ptr<WorkHandle> timer;
         bool enabled = false;
@@ -153,6 +164,12 @@ public:
         std::optional<std::string> lastLoggedError;
         std::optional<double> lastErrorLogUptime;
         std::unordered_map<WindowCandidateScopeKey, ManagedWindowEvent> latestManualFrameEventByScope;
+        // Focused-window changes held while a focus transition is busy.
+        std::optional<PendingFocusedWindowSignal> pendingFocusedWindowChange;
+        bool focusedWindowRetryScheduled = false;
+        bool focusedWindowImmediateRedeliveryUsed = false;
+        // Management resume: a presentation refresh is queued.
+        bool lifecyclePresentationRefreshPending = false;
     };
 
     static std::shared_ptr<AutoTileController> make(Collaborators collaborators, Configuration configuration);
@@ -180,6 +197,16 @@ public:
     // The status text of an availability that withholds automatic work.
     static std::optional<std::string> withheldReason(const EffectiveManagementAvailability& availability);
 
+    // Focused-window changes (AutoTileController_FocusChanges.cpp). Any thread.
+    void reconcileFocusedWindowChangeEvent(const ManagedWindowEvent& event);
+    void noteExactMouseFocusIntent(const MouseFocusIntentEvidence& evidence);
+
+    // Management resume (AutoTileController_ManagementResume.cpp). Main thread.
+    void reconcilePendingDesktopResume();
+    void noteManagementResumed(std::shared_ptr<ManagementResumeCompletion> onCompleted);
+    void restoreManagementPresentationAfterResume(std::shared_ptr<ManagementResumeCompletion> onPresented);
+    void requestLifecyclePresentationRefresh();
+
     State state() const { return state_.snapshot(); }
     bool eventDrivenAutoTileEnabled() const { return configuration_.eventDrivenAutoTileEnabled; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
@@ -204,8 +231,6 @@ private:
     void scheduleOwnershipRetryTick();
     void refreshLayoutIfVisibleWindowsChanged();
     void runBurstAction();
-    // Management resume joins with its own work; nothing is owed before.
-    void scheduleManagementResumeTick() {}
 
     // Event intake (AutoTileController_EventIntake.cpp).
     bool isLauncherDismissal(const ManagedWindowEvent& event) const;
@@ -239,6 +264,24 @@ private:
                         const std::optional<std::string>& reason);
     void traceAutoTile(std::string_view event, TraceDetails details) const;
     void traceDesktop(std::string_view event, TraceDetails details) const;
+
+    // Window destruction intake (AutoTileController_DestructionIntake.cpp).
+    void takeInWindowDestruction(const ManagedWindowEvent& event, const NativeWindowIdentity& identity, std::optional<std::uint64_t> spaceID,
+                                 std::uint64_t spaceGeneration, std::uint64_t operationGeneration);
+    void restoreReservedFocus(const ManagedWindowEvent& event, const NativeWindowIdentity& identity, std::uint64_t operationGeneration,
+                              const WindowClosurePreflightReservation& reservation);
+    void scheduleBackgroundWindowRetirement(const ManagedWindowEvent& event, int attempt);
+
+    // Focused-window changes (AutoTileController_FocusChanges.cpp).
+    void queueFocusedWindowChange(const ManagedWindowEvent& event);
+    void queueExactMouseFocusIntent(const MouseFocusIntentEvidence& evidence);
+    void reconcileFocusedWindowChangeOnQueue(const ManagedWindowEvent& event);
+    void reconcileExactMouseFocusIntentOnQueue(const MouseFocusIntentEvidence& evidence);
+    void coalesceBusyFocusedWindowChange(const PendingFocusedWindowSignal& signal);
+    void deliverPendingFocusedWindowChangeAtIdle();
+
+    // Management resume (AutoTileController_ManagementResume.cpp).
+    void scheduleManagementResumeTick();
 
     double now() const { return monotonicClock_->now(); }
     bool isCurrentlyEnabled() const {

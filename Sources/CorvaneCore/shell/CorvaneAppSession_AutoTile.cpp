@@ -60,6 +60,7 @@ void CorvaneAppSession::buildAutoTile() {
         .spaces = c.skyLight,
         .layerHiding = c.layerHiding,
         .uptime = uptime,
+        .closureFocus = c.windowClosureFocus,
     });
     auto clock = std::make_shared<SystemAutomaticMonotonicClock>(runtime_.clock());
 
