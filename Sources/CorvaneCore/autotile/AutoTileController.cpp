@@ -120,6 +120,7 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
         state.managementResumeImmediateRetriesRemaining = 0;
         state.pendingFocusedWindowChange.reset();
         state.focusedWindowRetryScheduled = false;
+        state.pendingLaunchPresentations.clear();
         return std::exchange(state.managementResumeCompletion, nullptr);
     });
     if (completion) runtime_.mainQueue()->async([completion] { completion->run(); });

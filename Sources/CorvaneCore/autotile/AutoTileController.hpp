@@ -131,6 +131,17 @@ public:
         double observedAtUptime() const;
     };
 
+    // A commit's presentation held back while a launch handoff may still
+    // move its window; settled at most once.
+    struct PendingLaunchPresentation {
+        Uuid token{};
+        Uuid sessionID{};
+        Uuid destinationRevision{};
+        double deadlineUptime = 0;
+        WorkAreaLaunchCandidateEvidence evidence{};
+        std::string normalMessage;
+    };
+
     struct State {
         std::shared_ptr<WorkHandle> timer;
         bool enabled = false;
@@ -170,6 +181,8 @@ public:
         bool focusedWindowImmediateRedeliveryUsed = false;
         // Management resume: a presentation refresh is queued.
         bool lifecyclePresentationRefreshPending = false;
+        // Launch presentations held back, one per launch session.
+        std::unordered_map<Uuid, PendingLaunchPresentation> pendingLaunchPresentations;
     };
 
     static std::shared_ptr<AutoTileController> make(Collaborators collaborators, Configuration configuration);
@@ -206,6 +219,18 @@ public:
     void noteManagementResumed(std::shared_ptr<ManagementResumeCompletion> onCompleted);
     void restoreManagementPresentationAfterResume(std::shared_ptr<ManagementResumeCompletion> onPresented);
     void requestLifecyclePresentationRefresh();
+
+    // Launch presentation (AutoTileController_LaunchPresentation.cpp). On
+    // the controller's queue, except noteLogicalLaunchHandoffCommitted.
+    void retainPendingLaunchPresentation(const WorkAreaLaunchCandidateEvidence& evidence, const WorkAreaLaunchEventContext& context,
+                                         const std::string& normalMessage);
+    void completePendingLaunchPresentation(const Uuid& sessionID, const Uuid& destinationRevision,
+                                           const std::optional<LogicalLaunchHandoffCompletion>& completion);
+    void discardPendingLaunchPresentation(const Uuid& sessionID);
+    void publishLogicalLaunchDestination(const LogicalLaunchHandoffCompletion& completion);
+    void noteLogicalLaunchHandoffCommitted(const LogicalLaunchHandoffCompletion& completion);
+    // The one look, 0.1 s after a commit that may still be handed off.
+    void runDeferredLaunchHandoffCheck(const WorkAreaLaunchCandidateEvidence& evidence);
 
     State state() const { return state_.snapshot(); }
     bool eventDrivenAutoTileEnabled() const { return configuration_.eventDrivenAutoTileEnabled; }
@@ -282,6 +307,9 @@ private:
 
     // Management resume (AutoTileController_ManagementResume.cpp).
     void scheduleManagementResumeTick();
+
+    // Launch presentation (AutoTileController_LaunchPresentation.cpp).
+    void resolvePendingLaunchPresentationAfterDeadline(const PendingLaunchPresentation& pending);
 
     double now() const { return monotonicClock_->now(); }
     bool isCurrentlyEnabled() const {

@@ -20,6 +20,8 @@
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
@@ -112,6 +114,17 @@ public:
     // system's; false when nothing could be started (no focused window
     // readable). The completion hears when its presentation ended.
     virtual bool reconcileCurrentFocusedWindow(std::function<void()> onPresentationCompletion) = 0;
+
+    // Launch presentation: the launch arbiter's current destination and its
+    // handoffs. Queries of the arbiter use the process's uptime.
+    virtual std::optional<Uuid> currentLaunchDestinationRevision() = 0;
+    // Whether the arbiter still has a pending launch session for any target.
+    virtual bool hasPendingLogicalWorkAreaLaunchHandoff() = 0;
+    virtual bool hasInFlightLaunchClaim(const Uuid& sessionID, const Uuid& destinationRevision) = 0;
+    // Enters the model queue synchronously.
+    virtual bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
+    virtual std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() = 0;
+    virtual std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
 };
 
 }  // namespace corvane

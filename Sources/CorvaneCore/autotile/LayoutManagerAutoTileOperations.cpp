@@ -5,6 +5,7 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
@@ -117,6 +118,13 @@ bool LayoutManagerAutoTileOperations::reconcileExactMouseFocusIntentIfVerified(c
 
 bool LayoutManagerAutoTileOperations::registerFocusTransitionIdleCallback(std::function<void()> callback) {
     return c_.layoutManager->focusTransitions().coordinator().registerIdleCallback(std::move(callback));
+}
+
+std::optional<Uuid> LayoutManagerAutoTileOperations::currentLaunchDestinationRevision() {
+    if (!c_.launchArbiter) return std::nullopt;
+    const std::optional<WorkAreaLaunchDestination> destination = c_.launchArbiter->currentDestination();
+    if (!destination) return std::nullopt;
+    return destination->revision;
 }
 
 }  // namespace corvane

@@ -14,6 +14,7 @@ namespace corvane {
 
 class AutomaticSpaceOwnershipCoordinator;
 class DesktopLayerHiding;
+class LaunchArbiter;
 class LayoutManager;
 class NativeSpaceProviding;
 class WindowClosureFocusCoordinator;
@@ -34,6 +35,8 @@ public:
         std::function<double()> uptime;
         // Window destruction: the closure arbiter of the layout manager.
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        // Launch presentation: the arbiter whose current destination counts.
+        std::shared_ptr<LaunchArbiter> launchArbiter;
     };
 
     explicit LayoutManagerAutoTileOperations(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -97,6 +100,17 @@ public:
     // Management resume: no focus reconciliation to start, so the overlay
     // is presented at once.
     bool reconcileCurrentFocusedWindow(std::function<void()>) override { return false; }
+
+    // Launch presentation. The launch handoff is not built: no session is
+    // ever pending, claimed or handed off, so no presentation is held back.
+    std::optional<Uuid> currentLaunchDestinationRevision() override;
+    bool hasPendingLogicalWorkAreaLaunchHandoff() override { return false; }
+    bool hasInFlightLaunchClaim(const Uuid&, const Uuid&) override { return false; }
+    bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence&) override { return false; }
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() override { return std::nullopt; }
+    std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence&) override {
+        return std::nullopt;
+    }
 
 private:
     Collaborators c_;

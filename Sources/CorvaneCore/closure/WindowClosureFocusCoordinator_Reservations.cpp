@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"

@@ -61,6 +61,7 @@ void CorvaneAppSession::buildAutoTile() {
         .layerHiding = c.layerHiding,
         .uptime = uptime,
         .closureFocus = c.windowClosureFocus,
+        .launchArbiter = c.launchArbiter,
     });
     auto clock = std::make_shared<SystemAutomaticMonotonicClock>(runtime_.clock());
 

@@ -73,7 +73,9 @@ TEST(AutoTileDestructionIntake, aReservationThatCannotBeCarriedOnIsDeclinedAndAS
         EXPECT_EQ(world.model->count("declineReservation"), c.declines);
         const auto declined = world.traces("workspace.window-closure.declined");
         ASSERT_EQ(declined.size(), c.declinedTraces);
-        if (!declined.empty()) EXPECT_NE(declined[0].find("terminalReason=preflight-declined"), std::string::npos);
+        if (!declined.empty()) {
+            EXPECT_NE(declined[0].find("terminalReason=preflight-declined"), std::string::npos);
+        }
     }
 }
 

@@ -66,7 +66,9 @@ TEST(AutoTileFocusChanges, onlyAnAppliedAndAcknowledgedPresentationIsTracedWithI
         world.model->focusPresentationCompletions[0](c.outcome, c.acknowledged);
         const auto traces = world.traces("workspace.focused-window-change.verified-and-presented");
         ASSERT_EQ(traces.size(), c.traced ? 1u : 0u);
-        if (c.traced) EXPECT_NE(traces[0].find("intakeToPresentationMs=12.5 pid=40"), std::string::npos) << traces[0];
+        if (c.traced) {
+            EXPECT_NE(traces[0].find("intakeToPresentationMs=12.5 pid=40"), std::string::npos) << traces[0];
+        }
     }
 }
 

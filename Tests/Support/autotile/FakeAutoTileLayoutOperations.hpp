@@ -185,6 +185,22 @@ public:
         return true;
     }
 
+    // Launch presentation, as the test sets the arbiter.
+    std::optional<Uuid> currentLaunchDestinationRevision() override { return launchDestinationRevision; }
+    bool hasPendingLogicalWorkAreaLaunchHandoff() override {
+        ++launchHandoffQueries;
+        return launchHandoffPending;
+    }
+    bool hasInFlightLaunchClaim(const Uuid&, const Uuid&) override { return false; }
+    bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence&) override {
+        return modelQueue_->syncResult([this] { return normalEnrollmentCurrent; });
+    }
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() override { return uniqueLaunchCandidate; }
+    std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence&) override {
+        note("applyLaunchHandoff");
+        return launchHandoffCompletion;
+    }
+
     void note(std::string call) { calls.push_back(std::move(call)); }
     std::size_t count(const std::string& call) const { return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call)); }
 
@@ -239,6 +255,13 @@ public:
 
     bool focusReconciliationStarts = false;
     std::vector<std::function<void()>> focusReconciliationCompletions;
+
+    std::optional<Uuid> launchDestinationRevision;
+    bool launchHandoffPending = false;
+    int launchHandoffQueries = 0;
+    bool normalEnrollmentCurrent = true;
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueLaunchCandidate;
+    std::optional<LogicalLaunchHandoffCompletion> launchHandoffCompletion;
 
     bool holdsIntents = false;
     std::vector<std::function<void()>> heldIntents;
