@@ -169,6 +169,7 @@ void AutoTileController::reconcileObserverLifecycle(std::uint64_t generation) {
 }
 
 void AutoTileController::deliverSourceEvent(const ManagedWindowEvent& event) {
+    traceConfiguredLauncherPanelEvent(event);
     layoutManager_->noteFullScreenReturnEvent(event);
     submitManagedWindowEvent(event);
 }

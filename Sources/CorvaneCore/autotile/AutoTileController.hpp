@@ -37,6 +37,7 @@
 #include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
 #include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/SettledManualFrameScheduler.hpp"
 #include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
@@ -82,6 +83,9 @@ public:
         // forgetting of launcher panels; absent without launchers.
         std::function<bool(const ProcessInstanceIdentity&)> isLauncherProcess{};
         std::function<void()> clearLauncherPanelHints{};
+        // Launcher panels: registration and tracing of launcher windows;
+        // absent, launcher events are not looked at.
+        std::shared_ptr<LauncherPanelTracer> launcherPanels{};
     };
 
     struct Configuration {
@@ -209,6 +213,11 @@ public:
 
     // The status text of an availability that withholds automatic work.
     static std::optional<std::string> withheldReason(const EffectiveManagementAvailability& availability);
+
+    // Main thread: the launcher panel bookkeeping of one source event.
+    void traceConfiguredLauncherPanelEvent(const ManagedWindowEvent& event) {
+        if (collaborators_.launcherPanels) collaborators_.launcherPanels->traceConfiguredLauncherPanelEvent(event);
+    }
 
     // Focused-window changes (AutoTileController_FocusChanges.cpp). Any thread.
     void reconcileFocusedWindowChangeEvent(const ManagedWindowEvent& event);
