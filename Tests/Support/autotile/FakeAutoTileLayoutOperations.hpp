@@ -125,6 +125,9 @@ public:
         reservations.push_back(Reservation{claim.reservation, now, std::move(releaseGenericWork), std::move(beginTerminalReconciliation)});
         note("reserveDestruction");
         if (onReserve) onReserve();
+        // As the arbiter does once nothing holds the window: at once, from
+        // the intake's thread.
+        if (releasesGenericWorkAtOnce) reservations.back().releaseGenericWork();
         return claim;
     }
     void resolveWindowClosureReservation(const WindowClosurePreflightReservation&, WindowClosureReservationResolution resolution) override {
@@ -238,6 +241,7 @@ public:
     WindowClosureReservationClaim reservationClaim{WindowClosurePreflightReservation{.deadlineUptime = 11.5}, true};
     bool restoresReservedFocus = true;
     std::function<void()> onReserve;
+    bool releasesGenericWorkAtOnce = false;
     bool backgroundRetirementDone = true;
     std::vector<Reservation> reservations;
     std::vector<DestructionNote> destructionNotes;
