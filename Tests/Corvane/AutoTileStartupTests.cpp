@@ -41,5 +41,25 @@ TEST(AutoTileStartup, AWindowOpenedAfterStartIsEnrolledIntoTheSelectedWorkArea) 
     EXPECT_NE(finished.front().find("triggerKind=windowCreated"), std::string::npos) << finished.front();
 }
 
+// Closing the focused window: auto-tile reserves its destruction for closure
+// focus and notes it for retirement, and the window leaves the model.
+TEST(AutoTileStartup, ClosingTheFocusedWindowIsReservedAndNotedForRetirement) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "AUTOTILE-DESKTOP"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    app.world()->openWindow({.pid = notes, .title = "Kept", .frame = Rect(100, 100, 600, 500)});
+    const WindowNumber closing = app.world()->openWindow({.pid = notes, .title = "Closing", .frame = Rect(300, 150, 600, 500)});
+    app.at(2, [&] { app.world()->closeWindow(closing); });
+    app.quitAt(6);
+
+    app.run();
+
+    const auto reserved = app.traces("workspace.window-closure.reserved");
+    ASSERT_EQ(reserved.size(), 1u) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(reserved[0].find("windowID=" + std::to_string(closing)), std::string::npos) << reserved[0];
+    EXPECT_FALSE(app.traces("window.retirement.suspected").empty());
+}
+
 }  // namespace
 }  // namespace corvane::testing

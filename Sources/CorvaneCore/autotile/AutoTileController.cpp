@@ -118,6 +118,9 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
         state.forceFullScan = false;
         state.managementResumeReconciliationPending = false;
         state.managementResumeImmediateRetriesRemaining = 0;
+        state.pendingFocusedWindowChange.reset();
+        state.focusedWindowRetryScheduled = false;
+        state.pendingLaunchPresentations.clear();
         return std::exchange(state.managementResumeCompletion, nullptr);
     });
     if (completion) runtime_.mainQueue()->async([completion] { completion->run(); });
@@ -166,6 +169,7 @@ void AutoTileController::reconcileObserverLifecycle(std::uint64_t generation) {
 }
 
 void AutoTileController::deliverSourceEvent(const ManagedWindowEvent& event) {
+    traceConfiguredLauncherPanelEvent(event);
     layoutManager_->noteFullScreenReturnEvent(event);
     submitManagedWindowEvent(event);
 }

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
@@ -36,6 +37,7 @@
 #include "CorvaneCore/autotile/AutomaticCandidateOutcome.hpp"
 #include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/autotile/CandidateRetryScheduler.hpp"
+#include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/SettledManualFrameScheduler.hpp"
 #include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
@@ -57,6 +59,9 @@ public:
     static constexpr double kFullScanInterval = 3.0;
     static constexpr double kErrorLogInterval = 10.0;
     static constexpr double kEventTickDelay = 0.12;
+    // A destroyed window's background retirement: tries and their spacing.
+    static constexpr int kBackgroundRetirementTries = 10;
+    static constexpr double kBackgroundRetirementDelay = 0.12;
     static constexpr int kMaximumOwnershipRetries = 12;
     static constexpr std::size_t kCandidateDiagnosticLimit = 128;
 
@@ -78,6 +83,9 @@ public:
         // forgetting of launcher panels; absent without launchers.
         std::function<bool(const ProcessInstanceIdentity&)> isLauncherProcess{};
         std::function<void()> clearLauncherPanelHints{};
+        // Launcher panels: registration and tracing of launcher windows;
+        // absent, launcher events are not looked at.
+        std::shared_ptr<LauncherPanelTracer> launcherPanels{};
     };
 
     struct Configuration {
@@ -120,6 +128,24 @@ public:
         int suppressedCount = 0;
     };
 
+    // One focus change waiting for focus transitions to end: a focused-window
+    // change an application reported, or a click on an exact window.
+    struct PendingFocusedWindowSignal {
+        std::variant<ManagedWindowEvent, MouseFocusIntentEvidence> change;
+        double observedAtUptime() const;
+    };
+
+    // A commit's presentation held back while a launch handoff may still
+    // move its window; settled at most once.
+    struct PendingLaunchPresentation {
+        Uuid token{};
+        Uuid sessionID{};
+        Uuid destinationRevision{};
+        double deadlineUptime = 0;
+        WorkAreaLaunchCandidateEvidence evidence{};
+        std::string normalMessage;
+    };
+
     struct State {
         std::shared_ptr<WorkHandle> timer;
         bool enabled = false;
@@ -153,6 +179,14 @@ public:
         std::optional<std::string> lastLoggedError;
         std::optional<double> lastErrorLogUptime;
         std::unordered_map<WindowCandidateScopeKey, ManagedWindowEvent> latestManualFrameEventByScope;
+        // Focused-window changes held while a focus transition is busy.
+        std::optional<PendingFocusedWindowSignal> pendingFocusedWindowChange;
+        bool focusedWindowRetryScheduled = false;
+        bool focusedWindowImmediateRedeliveryUsed = false;
+        // Management resume: a presentation refresh is queued.
+        bool lifecyclePresentationRefreshPending = false;
+        // Launch presentations held back, one per launch session.
+        std::unordered_map<Uuid, PendingLaunchPresentation> pendingLaunchPresentations;
     };
 
     static std::shared_ptr<AutoTileController> make(Collaborators collaborators, Configuration configuration);
@@ -180,6 +214,33 @@ public:
     // The status text of an availability that withholds automatic work.
     static std::optional<std::string> withheldReason(const EffectiveManagementAvailability& availability);
 
+    // Main thread: the launcher panel bookkeeping of one source event.
+    void traceConfiguredLauncherPanelEvent(const ManagedWindowEvent& event) {
+        if (collaborators_.launcherPanels) collaborators_.launcherPanels->traceConfiguredLauncherPanelEvent(event);
+    }
+
+    // Focused-window changes (AutoTileController_FocusChanges.cpp). Any thread.
+    void reconcileFocusedWindowChangeEvent(const ManagedWindowEvent& event);
+    void noteExactMouseFocusIntent(const MouseFocusIntentEvidence& evidence);
+
+    // Management resume (AutoTileController_ManagementResume.cpp). Main thread.
+    void reconcilePendingDesktopResume();
+    void noteManagementResumed(std::shared_ptr<ManagementResumeCompletion> onCompleted);
+    void restoreManagementPresentationAfterResume(std::shared_ptr<ManagementResumeCompletion> onPresented);
+    void requestLifecyclePresentationRefresh();
+
+    // Launch presentation (AutoTileController_LaunchPresentation.cpp). On
+    // the controller's queue, except noteLogicalLaunchHandoffCommitted.
+    void retainPendingLaunchPresentation(const WorkAreaLaunchCandidateEvidence& evidence, const WorkAreaLaunchEventContext& context,
+                                         const std::string& normalMessage);
+    void completePendingLaunchPresentation(const Uuid& sessionID, const Uuid& destinationRevision,
+                                           const std::optional<LogicalLaunchHandoffCompletion>& completion);
+    void discardPendingLaunchPresentation(const Uuid& sessionID);
+    void publishLogicalLaunchDestination(const LogicalLaunchHandoffCompletion& completion);
+    void noteLogicalLaunchHandoffCommitted(const LogicalLaunchHandoffCompletion& completion);
+    // The one look, 0.1 s after a commit that may still be handed off.
+    void runDeferredLaunchHandoffCheck(const WorkAreaLaunchCandidateEvidence& evidence);
+
     State state() const { return state_.snapshot(); }
     bool eventDrivenAutoTileEnabled() const { return configuration_.eventDrivenAutoTileEnabled; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
@@ -204,8 +265,6 @@ private:
     void scheduleOwnershipRetryTick();
     void refreshLayoutIfVisibleWindowsChanged();
     void runBurstAction();
-    // Management resume joins with its own work; nothing is owed before.
-    void scheduleManagementResumeTick() {}
 
     // Event intake (AutoTileController_EventIntake.cpp).
     bool isLauncherDismissal(const ManagedWindowEvent& event) const;
@@ -239,6 +298,27 @@ private:
                         const std::optional<std::string>& reason);
     void traceAutoTile(std::string_view event, TraceDetails details) const;
     void traceDesktop(std::string_view event, TraceDetails details) const;
+
+    // Window destruction intake (AutoTileController_DestructionIntake.cpp).
+    void takeInWindowDestruction(const ManagedWindowEvent& event, const NativeWindowIdentity& identity, std::optional<std::uint64_t> spaceID,
+                                 std::uint64_t spaceGeneration, std::uint64_t operationGeneration);
+    void restoreReservedFocus(const ManagedWindowEvent& event, const NativeWindowIdentity& identity, std::uint64_t operationGeneration,
+                              const WindowClosurePreflightReservation& reservation);
+    void scheduleBackgroundWindowRetirement(const ManagedWindowEvent& event, int attempt);
+
+    // Focused-window changes (AutoTileController_FocusChanges.cpp).
+    void queueFocusedWindowChange(const ManagedWindowEvent& event);
+    void queueExactMouseFocusIntent(const MouseFocusIntentEvidence& evidence);
+    void reconcileFocusedWindowChangeOnQueue(const ManagedWindowEvent& event);
+    void reconcileExactMouseFocusIntentOnQueue(const MouseFocusIntentEvidence& evidence);
+    void coalesceBusyFocusedWindowChange(const PendingFocusedWindowSignal& signal);
+    void deliverPendingFocusedWindowChangeAtIdle();
+
+    // Management resume (AutoTileController_ManagementResume.cpp).
+    void scheduleManagementResumeTick();
+
+    // Launch presentation (AutoTileController_LaunchPresentation.cpp).
+    void resolvePendingLaunchPresentationAfterDeadline(const PendingLaunchPresentation& pending);
 
     double now() const { return monotonicClock_->now(); }
     bool isCurrentlyEnabled() const {

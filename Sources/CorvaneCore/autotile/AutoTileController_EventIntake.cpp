@@ -44,6 +44,7 @@ void AutoTileController::submitManagedWindowEvent(const ManagedWindowEvent& even
     } else if (working.kind == ManagedWindowEventKind::windowDestroyed && working.routingHint && working.routingHint->nativeIdentity()) {
         // The closure of a known window is the destruction intake's; it
         // submits the window's candidate itself once closure work lets it.
+        takeInWindowDestruction(working, *working.routingHint->nativeIdentity(), spaceID, spaceGeneration, operationGeneration);
         return;
     }
 
@@ -98,9 +99,9 @@ void AutoTileController::traceCreationObservation(const ManagedWindowEvent& even
 // identity with scoped capture is left to the next full tick.
 bool AutoTileController::handOffFocusOrProcessLessEvent(const ManagedWindowEvent& event) {
     if (event.kind == ManagedWindowEventKind::focusedWindowChanged && event.pid != 0) {
-        // With process-bound evidence the focus change goes to focused-window
-        // reconciliation, which joins with its own work.
-        if (!event.hasProcessBoundFocusedWindowEvidence()) {
+        if (event.hasProcessBoundFocusedWindowEvidence()) {
+            reconcileFocusedWindowChangeEvent(event);
+        } else {
             traceAutoTile("workspace.focused-window-change.reconciliation-withheld",
                           {{"reason", "missing-event-process-evidence"}, {"targetPID", std::to_string(event.pid)}});
         }

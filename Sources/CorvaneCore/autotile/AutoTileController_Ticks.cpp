@@ -190,6 +190,11 @@ void AutoTileController::noteFocusTransitionsBecameIdle() {
         auto self = weakSelf.lock();
         if (!self || !self->isCurrentlyEnabled()) return;
         self->candidateScheduler_->resumePendingAttempts("focusTransition");
+        // A focus change that found focus busy with nothing to wait for.
+        const bool waiting = self->state_.withLock([](const State& state) {
+            return state.pendingFocusedWindowChange && !state.focusedWindowRetryScheduled;
+        });
+        if (waiting) self->deliverPendingFocusedWindowChangeAtIdle();
     });
 }
 

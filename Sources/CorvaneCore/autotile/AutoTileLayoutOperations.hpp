@@ -12,11 +12,16 @@
 #include <string>
 
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
+#include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
+#include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
@@ -74,6 +79,52 @@ public:
     virtual void forgetRestrictedCandidate(const AutomaticWindowKey& key) = 0;
     virtual void invalidateFastPath() = 0;
     virtual std::optional<FocusTransitionSnapshot> currentFocusTransition() = 0;
+
+    // Window destruction: the closure arbiter's reservation, the retirement
+    // note, and closure focus's restoration and background retirement.
+    virtual WindowClosureReservationClaim reserveWindowDestruction(const NativeWindowIdentity& nativeIdentity, bool processTermination,
+                                                                   double destructionObservedAtUptime, std::uint64_t operationGeneration, double now,
+                                                                   WindowClosureGenericWorkRelease releaseGenericWork,
+                                                                   WindowClosureTerminalReconciliationStart beginTerminalReconciliation) = 0;
+    virtual void resolveWindowClosureReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution) = 0;
+    virtual void noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
+                                              std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence) = 0;
+    // False when the closure cannot be carried on.
+    virtual bool restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
+                                                          const WindowClosurePreflightReservation& reservation) = 0;
+    virtual void beginTerminalWindowClosureReconciliation(const WindowClosureTerminalReconciliationToken& token, bool requiresBroadReconciliation) = 0;
+    // True when the window is retired or nothing is owed; false to be asked again.
+    virtual bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent& event) = 0;
+
+    // Focus changes reported by the system. The busy handler stores a change
+    // that a running focus transition keeps from being reconciled; the
+    // presentation completion hears how the focus highlight ended and
+    // whether its receipt was acknowledged.
+    using FocusBusyHandler = std::function<void()>;
+    using FocusPresentationCompletion = std::function<void(FocusPresentationOutcome, bool)>;
+    virtual bool reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
+                                                      double observedAtUptime, FocusBusyHandler onBusy,
+                                                      FocusPresentationCompletion onPresentationCompletion) = 0;
+    virtual bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) = 0;
+    // False when no focus transition is current; the caller then runs the
+    // callback's work itself.
+    virtual bool registerFocusTransitionIdleCallback(std::function<void()> callback) = 0;
+
+    // Management resume. Starts reconciling the model's focus with the
+    // system's; false when nothing could be started (no focused window
+    // readable). The completion hears when its presentation ended.
+    virtual bool reconcileCurrentFocusedWindow(std::function<void()> onPresentationCompletion) = 0;
+
+    // Launch presentation: the launch arbiter's current destination and its
+    // handoffs. Queries of the arbiter use the process's uptime.
+    virtual std::optional<Uuid> currentLaunchDestinationRevision() = 0;
+    // Whether the arbiter still has a pending launch session for any target.
+    virtual bool hasPendingLogicalWorkAreaLaunchHandoff() = 0;
+    virtual bool hasInFlightLaunchClaim(const Uuid& sessionID, const Uuid& destinationRevision) = 0;
+    // Enters the model queue synchronously.
+    virtual bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
+    virtual std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() = 0;
+    virtual std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
 };
 
 }  // namespace corvane

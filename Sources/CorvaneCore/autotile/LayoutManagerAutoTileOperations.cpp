@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
@@ -90,6 +92,39 @@ void LayoutManagerAutoTileOperations::invalidateFastPath() { c_.spaceOwnership->
 
 std::optional<FocusTransitionSnapshot> LayoutManagerAutoTileOperations::currentFocusTransition() {
     return c_.layoutManager->focusTransitions().currentSnapshot();
+}
+
+WindowClosureReservationClaim LayoutManagerAutoTileOperations::reserveWindowDestruction(
+    const NativeWindowIdentity& nativeIdentity, bool processTermination, double destructionObservedAtUptime, std::uint64_t operationGeneration,
+    double now, WindowClosureGenericWorkRelease releaseGenericWork, WindowClosureTerminalReconciliationStart beginTerminalReconciliation) {
+    return c_.closureFocus->reserveDestruction(nativeIdentity, processTermination, destructionObservedAtUptime, operationGeneration, now,
+                                               std::move(releaseGenericWork), std::move(beginTerminalReconciliation));
+}
+
+void LayoutManagerAutoTileOperations::resolveWindowClosureReservation(const WindowClosurePreflightReservation& reservation,
+                                                                      WindowClosureReservationResolution resolution) {
+    c_.closureFocus->resolveReservation(reservation, resolution);
+}
+
+void LayoutManagerAutoTileOperations::noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
+                                                                   std::optional<double> retainInitialCGPresenceUntilUptime,
+                                                                   WindowDestructionEvidence evidence) {
+    c_.layoutManager->noteAutomaticWindowDestroyed(nativeIdentity, observedAtUptime, retainInitialCGPresenceUntilUptime, evidence);
+}
+
+bool LayoutManagerAutoTileOperations::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) {
+    return c_.layoutManager->reconcileExactMouseFocusIntentIfVerified(evidence, onBusy);
+}
+
+bool LayoutManagerAutoTileOperations::registerFocusTransitionIdleCallback(std::function<void()> callback) {
+    return c_.layoutManager->focusTransitions().coordinator().registerIdleCallback(std::move(callback));
+}
+
+std::optional<Uuid> LayoutManagerAutoTileOperations::currentLaunchDestinationRevision() {
+    if (!c_.launchArbiter) return std::nullopt;
+    const std::optional<WorkAreaLaunchDestination> destination = c_.launchArbiter->currentDestination();
+    if (!destination) return std::nullopt;
+    return destination->revision;
 }
 
 }  // namespace corvane

@@ -14,8 +14,10 @@ namespace corvane {
 
 class AutomaticSpaceOwnershipCoordinator;
 class DesktopLayerHiding;
+class LaunchArbiter;
 class LayoutManager;
 class NativeSpaceProviding;
+class WindowClosureFocusCoordinator;
 class WindowEnrollmentController;
 class WindowRetirementCoordinator;
 class WorkspaceOperationCoordinator;
@@ -31,6 +33,10 @@ public:
         std::shared_ptr<NativeSpaceProviding> spaces;
         std::shared_ptr<DesktopLayerHiding> layerHiding;
         std::function<double()> uptime;
+        // Window destruction: the closure arbiter of the layout manager.
+        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        // Launch presentation: the arbiter whose current destination counts.
+        std::shared_ptr<LaunchArbiter> launchArbiter;
     };
 
     explicit LayoutManagerAutoTileOperations(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -65,6 +71,46 @@ public:
     void forgetRestrictedCandidate(const AutomaticWindowKey& key) override;
     void invalidateFastPath() override;
     std::optional<FocusTransitionSnapshot> currentFocusTransition() override;
+
+    // Window destruction. Closure focus does not carry a reserved closure on
+    // yet, so the reservation is declined and the window's generic work goes
+    // ahead; its retirement is the next forced full tick's.
+    WindowClosureReservationClaim reserveWindowDestruction(const NativeWindowIdentity& nativeIdentity, bool processTermination,
+                                                           double destructionObservedAtUptime, std::uint64_t operationGeneration, double now,
+                                                           WindowClosureGenericWorkRelease releaseGenericWork,
+                                                           WindowClosureTerminalReconciliationStart beginTerminalReconciliation) override;
+    void resolveWindowClosureReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution) override;
+    void noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
+                                      std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence) override;
+    bool restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent&, std::uint64_t, const WindowClosurePreflightReservation&) override {
+        return false;
+    }
+    void beginTerminalWindowClosureReconciliation(const WindowClosureTerminalReconciliationToken&, bool) override {}
+    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent&) override { return true; }
+
+    // Focus changes. The observed-change reconciliation of the focus model
+    // is not built: such a change is left to the next automatic update.
+    bool reconcileObservedFocusedWindowChange(std::int32_t, const std::optional<WindowCandidateRoutingHint>&, double, FocusBusyHandler,
+                                              FocusPresentationCompletion) override {
+        return false;
+    }
+    bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) override;
+    bool registerFocusTransitionIdleCallback(std::function<void()> callback) override;
+
+    // Management resume: no focus reconciliation to start, so the overlay
+    // is presented at once.
+    bool reconcileCurrentFocusedWindow(std::function<void()>) override { return false; }
+
+    // Launch presentation. The launch handoff is not built: no session is
+    // ever pending, claimed or handed off, so no presentation is held back.
+    std::optional<Uuid> currentLaunchDestinationRevision() override;
+    bool hasPendingLogicalWorkAreaLaunchHandoff() override { return false; }
+    bool hasInFlightLaunchClaim(const Uuid&, const Uuid&) override { return false; }
+    bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence&) override { return false; }
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() override { return std::nullopt; }
+    std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence&) override {
+        return std::nullopt;
+    }
 
 private:
     Collaborators c_;

@@ -25,6 +25,7 @@
 #include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
+#include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 // Focus presentation receipts.
@@ -438,6 +439,25 @@ public:
         return state_.withLock([](const State& state) { return state.knownIntentRevision; });
     }
 
+    // Destruction reservations.
+    //
+    // How long a destroyed window stays reserved for closure work.
+    static constexpr double kDestructionReservationLifetime = 1.5;
+    // Reserves the destruction of a window inside the explicit effect gate:
+    // a new owned reservation, or the live one of that window (not owned).
+    // The generic-work release runs once the reservation ends unclaimed (at
+    // once while shutting down); an owned reservation expires by itself at
+    // its deadline. `now` absent: the arbiter's clock; a destruction time
+    // that is absent or not finite counts as now.
+    virtual WindowClosureReservationClaim reserveDestruction(const NativeWindowIdentity& nativeIdentity, bool processTermination,
+                                                             std::optional<double> destructionObservedAtUptime, std::uint64_t operationGeneration,
+                                                             std::optional<double> now, WindowClosureGenericWorkRelease releaseGenericWork,
+                                                             WindowClosureTerminalReconciliationStart beginTerminalReconciliation);
+    // Ends the reservation when it is still the stored one; a claim only
+    // before its deadline and under the intent it was made in. True when
+    // it was ended now.
+    virtual bool resolveReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution);
+
 protected:
     // Focus-mutation tokens and the closure-sensitive commit.
     //
@@ -558,6 +578,9 @@ private:
         }
         return closureOwnershipBlocksRetirement(identity, now, state);
     }
+    // Destruction reservations: expiry tasks hold this weakly, so one that
+    // runs after the arbiter is gone does nothing.
+    std::shared_ptr<bool> reservationExpiryLifetime_ = std::make_shared<bool>(true);
 };
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 // it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
@@ -31,7 +32,10 @@ struct WindowClosurePreflightReservation {
 // The arbiter's record of one reserved window.
 struct WindowClosureReservationEntry {
     WindowClosurePreflightReservation token{};
-    friend bool operator==(const WindowClosureReservationEntry&, const WindowClosureReservationEntry&) = default;
+    // Reservations of destroyed windows: the destroyed window's generic
+    // automatic work, held back until the reservation ends unclaimed.
+    std::function<void()> releaseGenericWork{};
+    friend bool operator==(const WindowClosureReservationEntry& a, const WindowClosureReservationEntry& b) { return a.token == b.token; }
 };
 
 }  // namespace corvane

@@ -52,9 +52,14 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
                 layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged);
                 layerHiding->reconcileLayerHiding();
             },
+        // Management resume: auto-tile brings the overlay back, then reconciles.
         .noteManagementResumed =
-            [](const std::shared_ptr<ManagementResumeCompletion>& completion) {
-                if (completion) completion->run();
+            [autoTile](const std::shared_ptr<ManagementResumeCompletion>& completion) {
+                if (autoTile) {
+                    autoTile->noteManagementResumed(completion);
+                } else if (completion) {
+                    completion->run();
+                }
             },
         .managementAvailable = [layoutManager] { return layoutManager->effectiveManagementAvailability().isAvailable(); },
         .effectiveAvailability = [layoutManager] { return layoutManager->effectiveManagementAvailability(); },

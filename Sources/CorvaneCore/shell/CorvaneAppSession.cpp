@@ -1,5 +1,6 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
+#include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
@@ -521,6 +522,14 @@ void CorvaneAppSession::buildDesktopInput() {
     std::weak_ptr<LayoutManager> clickModel = components_.layoutManager;
     parameters.onPointingPreflight = [clickModel](const ActiveDesktopPointingInput& input) { notePointingPress(clickModel, input); };
     parameters.onPointingInput = [clickModel](const ActiveDesktopPointingInput& input) { reconcilePointingInput(clickModel, input); };
+    // Auto-tile: a confirmed click is reconciled by the controller, which
+    // keeps it while a focus transition is busy.
+    if (std::weak_ptr<AutoTileController> autoTile = components_.autoTile; components_.autoTile) {
+        parameters.onPointingInput = [clickModel, autoTile](const ActiveDesktopPointingInput& input) {
+            const std::optional<MouseFocusIntentEvidence> evidence = pointingFocusIntentEvidence(clickModel, input);
+            if (auto controller = autoTile.lock(); controller && evidence) controller->noteExactMouseFocusIntent(*evidence);
+        };
+    }
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(
         {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));
 }

@@ -3,7 +3,11 @@
 // handler that re-arms its waiting candidates.
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
 #include "CorvaneCore/events/ManagedWindowObserverServices.hpp"
@@ -60,6 +64,8 @@ void CorvaneAppSession::buildAutoTile() {
         .spaces = c.skyLight,
         .layerHiding = c.layerHiding,
         .uptime = uptime,
+        .closureFocus = c.windowClosureFocus,
+        .launchArbiter = c.launchArbiter,
     });
     auto clock = std::make_shared<SystemAutomaticMonotonicClock>(runtime_.clock());
 
@@ -97,6 +103,36 @@ void CorvaneAppSession::buildAutoTile() {
         return std::make_shared<ManagedWindowAutoTileEventSource>(std::move(source), shared);
     };
 
+    // Launcher panels: traced on every launcher window event; the registry
+    // of launcher processes joins with launch arbitration.
+    std::shared_ptr<const LauncherStore> launcherStore = c.launchers;
+    std::shared_ptr<LaunchArbiter> arbiter = c.launchArbiter;
+    std::shared_ptr<SecureInputDiagnostics> secureInput = secureInput_;
+    auto launcherPanels = std::make_shared<LauncherPanelTracer>(LauncherPanelTracer::Services{
+        .applications = *platform.applications,
+        .processes = *platform.processServices,
+        .clock = runtime_.clock(),
+        .log = log_,
+        .effectiveLaunchers =
+            [launcherStore, bundles = configuration_.ignoredBundleIdentifiers, names = configuration_.ignoredAppNames] {
+                LauncherSet launchers{{bundles.begin(), bundles.end()}, {names.begin(), names.end()}};
+                if (launcherStore) {
+                    const std::set<std::string> added = launcherStore->userBundleIdentifiers();
+                    launchers.bundleIdentifiers.insert(added.begin(), added.end());
+                }
+                return launchers;
+            },
+        .windowList = [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); },
+        .launchDestinationRevision = [arbiter]() -> std::optional<Uuid> {
+            if (!arbiter) return std::nullopt;
+            const std::optional<WorkAreaLaunchDestination> destination = arbiter->currentDestination();
+            if (!destination) return std::nullopt;
+            return destination->revision;
+        },
+        .secureInput = [secureInput] { return secureInput->snapshot(); },
+        .registry = nullptr,
+    });
+
     AutoTileController::Configuration values;
     values.confirmedFastEnrollmentEnabled = configuration_.confirmedFastEnrollmentEnabled;
     values.eventDrivenAutoTileEnabled = configuration_.eventDrivenAutoTileEnabled;
@@ -118,6 +154,7 @@ void CorvaneAppSession::buildAutoTile() {
             // Launcher processes join with their registry.
             .isLauncherProcess = {},
             .clearLauncherPanelHints = {},
+            .launcherPanels = std::move(launcherPanels),
         },
         std::move(values));
 

@@ -17,16 +17,18 @@ void notePointingPress(const std::weak_ptr<LayoutManager>& model, const ActiveDe
 }
 
 bool reconcilePointingInput(const std::weak_ptr<LayoutManager>& model, const ActiveDesktopPointingInput& input) {
-    if (!input.location) return false;
+    const std::optional<MouseFocusIntentEvidence> evidence = pointingFocusIntentEvidence(model, input);
     const auto manager = model.lock();
-    if (!manager) return false;
-    std::optional<MouseFocusIntentEvidence> evidence;
-    if (pointingIsPress(input)) {
-        evidence = manager->mouseFocusIntentEvidence().pending(input);
-    } else if (pointingIsRelease(input)) {
-        evidence = manager->mouseFocusIntentEvidence().pendingForRelease(input);
-    }
-    return evidence && manager->reconcileExactMouseFocusIntentIfVerified(*evidence);
+    return evidence && manager && manager->reconcileExactMouseFocusIntentIfVerified(*evidence);
+}
+
+std::optional<MouseFocusIntentEvidence> pointingFocusIntentEvidence(const std::weak_ptr<LayoutManager>& model, const ActiveDesktopPointingInput& input) {
+    if (!input.location) return std::nullopt;
+    const auto manager = model.lock();
+    if (!manager) return std::nullopt;
+    if (pointingIsPress(input)) return manager->mouseFocusIntentEvidence().pending(input);
+    if (pointingIsRelease(input)) return manager->mouseFocusIntentEvidence().pendingForRelease(input);
+    return std::nullopt;
 }
 
 }  // namespace corvane

@@ -56,6 +56,10 @@ TEST(AutoTileInterleavings, everyCandidateChainIsReportedExactlyOnce) {
                 default: return {Result::Rejected{RestrictedCandidateRejection::noCandidate}};
             }
         });
+        // Closed windows are released to their generic work at once; focus
+        // is busy now and then, with a transition that ends later.
+        world.model->releasesGenericWorkAtOnce = true;
+        world.model->backgroundRetirementDone = false;
         world.started();
         const std::vector<Kind> kinds{Kind::windowCreated, Kind::focusedWindowChanged, Kind::windowMoved, Kind::applicationActivated,
                                       Kind::windowCreated, Kind::windowDestroyed};
@@ -63,6 +67,9 @@ TEST(AutoTileInterleavings, everyCandidateChainIsReportedExactlyOnce) {
             const std::int32_t pid = 40 + step % 7;
             world.submit(autoTileEvent(kinds[static_cast<std::size_t>(step) % kinds.size()], pid, world.runtime.uptime(), step % 3 ? std::optional<std::int64_t>(8) : std::nullopt));
             if (step % 11 == 5) ++world.model->operationGeneration;
+            world.model->focusBusy = step % 5 < 2;
+            world.model->focusTransitionCurrent = step % 10 < 6;
+            if (step % 10 == 6) world.model->endFocusTransitions();
             if (step == 25) {
                 world.controller->stop(true);
                 world.controller->start();

@@ -49,7 +49,7 @@ struct AutoTileWorld {
                                               .feedbackPresenter = feedback,
                                               .workspaceEventLoop = loop,
                                               .automaticCoordinator = coordinator,
-                                              .monotonicClock = std::make_shared<SystemAutomaticMonotonicClock>(runtime.clock()),
+                                              .monotonicClock = monotonicClock,
                                               .uuids = std::make_shared<RandomUuidGenerator>(),
                                               .makeEventSource = sources.factory(),
                                               .workspaceNotifications = centers.workspace,
@@ -106,6 +106,7 @@ struct AutoTileWorld {
     std::int32_t launcherPID = 90;
     int launcherPanelClears = 0;
     AutoTileController::Configuration configuration{};
+    std::shared_ptr<const AutomaticMonotonicClock> monotonicClock = std::make_shared<SystemAutomaticMonotonicClock>(runtime.clock());
     std::shared_ptr<AutoTileController> controller;
 };
 

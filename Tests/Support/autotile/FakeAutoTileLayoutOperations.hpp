@@ -26,7 +26,10 @@ public:
     std::optional<std::string> refreshActivePlaceholderVisibilityToken() override {
         return modelQueue_->syncResult([this] { return placeholderToken; });
     }
-    void refreshNativeSpaceCapability() override { note("refreshNativeSpaceCapability"); }
+    void refreshNativeSpaceCapability() override {
+        note("refreshNativeSpaceCapability");
+        tickUptimes.push_back(runtime_.uptime());
+    }
     bool reconcilePendingActiveDesktopResumeIfNeeded() override {
         note("reconcilePendingActiveDesktopResume");
         return resumeReconciles;
@@ -109,6 +112,98 @@ public:
     void invalidateFastPath() override { note("invalidateFastPath"); }
     std::optional<FocusTransitionSnapshot> currentFocusTransition() override { return focusTransition; }
 
+    // Window destruction: the claim answered, the callbacks kept.
+    WindowClosureReservationClaim reserveWindowDestruction(const NativeWindowIdentity& nativeIdentity, bool processTermination,
+                                                           double destructionObservedAtUptime, std::uint64_t operationGeneration, double now,
+                                                           WindowClosureGenericWorkRelease releaseGenericWork,
+                                                           WindowClosureTerminalReconciliationStart beginTerminalReconciliation) override {
+        WindowClosureReservationClaim claim = reservationClaim;
+        claim.reservation.nativeIdentity = nativeIdentity;
+        claim.reservation.destructionObservedAtUptime = destructionObservedAtUptime;
+        claim.reservation.operationGeneration = operationGeneration;
+        claim.reservation.processTermination = processTermination;
+        reservations.push_back(Reservation{claim.reservation, now, std::move(releaseGenericWork), std::move(beginTerminalReconciliation)});
+        note("reserveDestruction");
+        if (onReserve) onReserve();
+        // As the arbiter does once nothing holds the window: at once, from
+        // the intake's thread.
+        if (releasesGenericWorkAtOnce) reservations.back().releaseGenericWork();
+        return claim;
+    }
+    void resolveWindowClosureReservation(const WindowClosurePreflightReservation&, WindowClosureReservationResolution resolution) override {
+        note(resolution == WindowClosureReservationResolution::declined ? "declineReservation" : "resolveReservation");
+    }
+    void noteAutomaticWindowDestroyed(const NativeWindowIdentity&, double observedAtUptime, std::optional<double> retainUntil,
+                                      WindowDestructionEvidence evidence) override {
+        destructionNotes.push_back(DestructionNote{observedAtUptime, retainUntil, evidence});
+        note("noteWindowDestroyed");
+    }
+    bool restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent&, std::uint64_t, const WindowClosurePreflightReservation&) override {
+        note("restoreReservedFocus");
+        return restoresReservedFocus;
+    }
+    void beginTerminalWindowClosureReconciliation(const WindowClosureTerminalReconciliationToken&, bool broad) override {
+        note(broad ? "beginTerminalReconciliation broad" : "beginTerminalReconciliation");
+    }
+    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent&) override {
+        backgroundRetirementUptimes.push_back(runtime_.uptime());
+        return backgroundRetirementDone;
+    }
+
+    // Focus changes: each reconciliation is recorded; a busy focus calls the
+    // busy handler, otherwise the presentation completion is kept.
+    bool reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>&, double observedAtUptime,
+                                              FocusBusyHandler onBusy, FocusPresentationCompletion onPresentationCompletion) override {
+        focusReconciliations.push_back(FocusReconciliation{pid, observedAtUptime});
+        if (focusBusy) {
+            onBusy();
+            return false;
+        }
+        focusPresentationCompletions.push_back(std::move(onPresentationCompletion));
+        return true;
+    }
+    bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) override {
+        focusReconciliations.push_back(FocusReconciliation{0, evidence.observedAtUptime});
+        if (focusBusy) onBusy();
+        return !focusBusy;
+    }
+    bool registerFocusTransitionIdleCallback(std::function<void()> callback) override {
+        if (!focusTransitionCurrent) return false;
+        idleCallbacks.push_back(std::move(callback));
+        return true;
+    }
+    // Runs the idle callbacks registered so far, as the end of the last
+    // transition would.
+    void endFocusTransitions() {
+        focusTransitionCurrent = false;
+        for (auto& callback : std::exchange(idleCallbacks, {})) callback();
+    }
+
+    // Management resume: the focus reconciliation's presentation completion
+    // is kept for the test to call.
+    bool reconcileCurrentFocusedWindow(std::function<void()> onPresentationCompletion) override {
+        note("reconcileCurrentFocusedWindow");
+        if (!focusReconciliationStarts) return false;
+        focusReconciliationCompletions.push_back(std::move(onPresentationCompletion));
+        return true;
+    }
+
+    // Launch presentation, as the test sets the arbiter.
+    std::optional<Uuid> currentLaunchDestinationRevision() override { return launchDestinationRevision; }
+    bool hasPendingLogicalWorkAreaLaunchHandoff() override {
+        ++launchHandoffQueries;
+        return launchHandoffPending;
+    }
+    bool hasInFlightLaunchClaim(const Uuid&, const Uuid&) override { return false; }
+    bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence&) override {
+        return modelQueue_->syncResult([this] { return normalEnrollmentCurrent; });
+    }
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() override { return uniqueLaunchCandidate; }
+    std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence&) override {
+        note("applyLaunchHandoff");
+        return launchHandoffCompletion;
+    }
+
     void note(std::string call) { calls.push_back(std::move(call)); }
     std::size_t count(const std::string& call) const { return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call)); }
 
@@ -132,9 +227,51 @@ public:
     FakeAutomaticWorkspaceModel model;
     RandomUuidGenerator intentIDs;
 
+    struct Reservation {
+        WindowClosurePreflightReservation reservation;
+        double now = 0;
+        WindowClosureGenericWorkRelease releaseGenericWork;
+        WindowClosureTerminalReconciliationStart beginTerminalReconciliation;
+    };
+    struct DestructionNote {
+        double observedAtUptime = 0;
+        std::optional<double> retainUntil;
+        WindowDestructionEvidence evidence = WindowDestructionEvidence::accessibilityNotification;
+    };
+    WindowClosureReservationClaim reservationClaim{WindowClosurePreflightReservation{.deadlineUptime = 11.5}, true};
+    bool restoresReservedFocus = true;
+    std::function<void()> onReserve;
+    bool releasesGenericWorkAtOnce = false;
+    bool backgroundRetirementDone = true;
+    std::vector<Reservation> reservations;
+    std::vector<DestructionNote> destructionNotes;
+    std::vector<double> backgroundRetirementUptimes;
+
+    struct FocusReconciliation {
+        std::int32_t pid = 0;
+        double observedAtUptime = 0;
+    };
+    bool focusBusy = false;
+    bool focusTransitionCurrent = false;
+    std::vector<FocusReconciliation> focusReconciliations;
+    std::vector<FocusPresentationCompletion> focusPresentationCompletions;
+    std::vector<std::function<void()>> idleCallbacks;
+
+    bool focusReconciliationStarts = false;
+    std::vector<std::function<void()>> focusReconciliationCompletions;
+
+    std::optional<Uuid> launchDestinationRevision;
+    bool launchHandoffPending = false;
+    int launchHandoffQueries = 0;
+    bool normalEnrollmentCurrent = true;
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueLaunchCandidate;
+    std::optional<LogicalLaunchHandoffCompletion> launchHandoffCompletion;
+
     bool holdsIntents = false;
     std::vector<std::function<void()>> heldIntents;
 
+    // When each tick began.
+    std::vector<double> tickUptimes;
     std::vector<WorkspaceEvent> updates;
     std::vector<double> updateUptimes;
     std::vector<Uuid> liveIntents;
