@@ -1399,6 +1399,8 @@ private:
     std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
                                                                       const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
     void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration);
+    // Stack reorders (in overlays/).
+    friend class StackHUDReorder;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -1,4 +1,5 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/overlays/StackHUDReorder.hpp"
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
@@ -415,6 +416,8 @@ void CorvaneAppSession::buildLayoutManager() {
     // Explicit model operations: user commands act on the layout manager from
     // now on; focus execution, navigation, the stack bar and Space-transfer
     // discovery join as their subsystems are built.
+    // Stack reorders: the stack hot keys, the stack bar's drags and the undo of both.
+    c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{.layoutManager = c.layoutManager, .publishStructure = {}});
     auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
                                                  .configuredDesktopShortcutTransactions = nullptr,
@@ -424,7 +427,7 @@ void CorvaneAppSession::buildLayoutManager() {
     c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
-                                             .stackReorder = nullptr,
+                                             .stackReorder = c.stackReorder,
                                              .visitFocus = nullptr,
                                              .spaceTransfers = nullptr,
                                              .focusExecutor = nullptr,

@@ -47,6 +47,7 @@ class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
 class IdleLaunchArbiter;
 class AutoTileController;
+class StackHUDReorder;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LogicalWorkAreaFocusStore;
@@ -159,6 +160,8 @@ public:
         std::shared_ptr<LayoutManagerExplicitModel> explicitModel;
         // Auto-tile: the controller built at step 14.
         std::shared_ptr<AutoTileController> autoTile;
+        // Stack reorders: the stack bar's drags, the stack hot keys and their undo.
+        std::shared_ptr<StackHUDReorder> stackReorder;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
