@@ -1,5 +1,6 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
+#include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
@@ -436,6 +437,15 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .pendingEnrollment = nullptr,
                                              .launchDestinations = nullptr});
     std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
+    // Stack bar gestures: selections, reorders and moves as explicit operations off the main thread; the overlay views reach them.
+    c.stackHUDRequests = std::make_shared<StackHUDRequestSubmitter>(
+        runtime_, log_,
+        StackHUDRequestSubmitter::Operations{
+            .select = [model = c.explicitModel](std::int64_t workAreaID,
+                                                const StackHUDItem& item) { return model->selectStackHUDItem(item, workAreaID, std::nullopt); },
+            .reorder = [reorder = c.stackReorder](const StackHUDReorderRequest& request) { return reorder->reorderStackHUDItem(request); },
+            .move = [model = c.explicitModel](const StackHUDMoveRequest& request) { return model->moveStackHUDItem(request); },
+            .beep = [applications = platform.applications] { applications->beep(); }});
     // Focus commits: nothing is presented and no executor runs until presentation and focus execution are built.
     c.layoutManager->setFocusModelServices({.presentation = std::make_shared<NoFocusPresentationPublisher>(),
                                             .executor = nullptr,

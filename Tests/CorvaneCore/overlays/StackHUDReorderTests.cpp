@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/commands/ExplicitModelWorld.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
+#include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
 #include "CorvaneCore/overlays/StackReorderError.hpp"
 
 namespace corvane {
@@ -260,6 +261,34 @@ TEST(StackHUDReorder, ACommitWithoutCurrentAuthorityChangesNothing) {
     }
     EXPECT_EQ(world.order(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_TRUE(world.published.empty());
+}
+
+// Stack bar gestures run off the main thread; only their failures are told.
+TEST(StackHUDReorder, SubmittedGesturesRunInOrderAndTheirFailuresAreLogged) {
+    ReorderWorld world;
+    int beeps = 0;
+    std::vector<std::string> ran;
+    StackHUDRequestSubmitter submitter(world.runtime, world.log,
+                                       {.select = [&](std::int64_t workAreaID, const StackHUDItem& item) -> std::string {
+                                           ran.push_back("select " + std::to_string(workAreaID) + " " + item.title);
+                                           throw std::runtime_error("selected HUD window is no longer available");
+                                       },
+                                        .reorder = [&](const StackHUDReorderRequest& request) { return world.reorderer->reorderStackHUDItem(request); },
+                                        .move = [&](const StackHUDMoveRequest&) -> std::string { throw std::runtime_error("The window moved away."); },
+                                        .beep = [&] { ++beeps; }});
+    auto stale = world.drag(world.a, 1);
+    stale.expectedOrder.pop_back();
+    submitter.select(1, world.item(world.b));
+    submitter.reorder(world.drag(world.a, 2));
+    submitter.reorder(stale);
+    submitter.move(StackHUDMoveRequest{});
+    world.runtime.runUntilIdle();
+
+    EXPECT_EQ(ran, (std::vector<std::string>{"select 1 B"}));
+    EXPECT_EQ(world.order(), (std::vector<std::string>{"B", "C", "A"}));
+    EXPECT_EQ(world.systemLog.messages("menu"), (std::vector<std::string>{"HUD selection failed: selected HUD window is no longer available",
+                                                                          "[stack-hud] Reorder failed: staleStack", "HUD move failed: The window moved away."}));
+    EXPECT_EQ(beeps, 1);
 }
 
 TEST(StackHUDReorder, WrappedDestinationsFollowTheSignOfTheOffset) {
