@@ -3,7 +3,6 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "CorvaneCore/overlays/WorkAreaOverlayDrawing.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
@@ -51,15 +50,6 @@ Point PlaceholderOverlayView::toModel(QPointF point) const { return {point.x(), 
 void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Nothing is drawn over an excluded window.
-    QPainterPath visible;
-    visible.addRect(QRectF(rect()));
-    for (const Rect& cutout : model_->cutouts()) {
-        QPainterPath hole;
-        hole.addRect(toView(cutout));
-        visible = visible.subtracted(hole);
-    }
-    painter.setClipPath(visible);
 
     QFont labelFont;
     labelFont.setPixelSize(12);
@@ -99,6 +89,12 @@ void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
 
     const auto& host = *model_->stackBar();
     paintStackHUD(painter, host.layout(), host.insertionMarker(), [this](const Rect& r) { return toView(r); });
+
+    // The mask: nothing stays drawn over an excluded window. Clearing the
+    // rectangles afterwards costs far less than clipping every fill to a
+    // region with dozens of holes.
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    for (const Rect& cutout : model_->cutouts()) painter.fillRect(toView(cutout), Qt::transparent);
 }
 
 }  // namespace corvane
