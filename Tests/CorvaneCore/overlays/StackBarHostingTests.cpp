@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
+#include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 #include "Support/DeterministicTest.hpp"
 
 namespace corvane {
 namespace {
 
-Uuid hostingID(int n) {
-    Uuid::Bytes bytes{};
-    bytes[15] = static_cast<std::uint8_t>(n);
-    return Uuid(bytes);
-}
-
-StackHUDItem hostingItem(int n, bool active = false) {
-    return {.trackingID = hostingID(n), .pid = 200 + n, .bundleIdentifier = "com.example.app", .appName = "Editor", .title = "T", .isActive = active};
-}
+using testing::stackTestID;
+using testing::stackTestItem;
 
 // One 1920x1080 display at the origin; WorkArea 1 is the left half and
 // shows a stack of three, WorkArea 2 the right half.
@@ -29,14 +23,7 @@ struct HostWorld {
         appearance.stackBarStyle = style;
         host->setAppearance(appearance);
         host->setScreenFrame(Rect(0, 0, 1920, 1080));
-        host->setSnapshot(OverlayRenderSnapshot{.selectedWorkAreaID = 1,
-                                                .verifiedActiveWorkAreaID = 1,
-                                                .indicatorWorkAreaID = 1,
-                                                .stackBar = state,
-                                                .workAreas = {{std::nullopt, 1, Rect(0, 0, 960, 1080), true, false},
-                                                              {std::nullopt, 2, Rect(960, 0, 960, 1080), true, false}},
-                                                .activeLayerName = std::nullopt,
-                                                .layerCount = 1});
+        host->setSnapshot(testing::twoWorkAreaSnapshot({1920, 1080}, state));
     }
 
     void show(bool reveals = false) { host->updateStackBar(state, /*animated=*/true, reveals); }
@@ -46,7 +33,7 @@ struct HostWorld {
     Point compactBar() const { return overlay_geometry::midPoint(host->layout().interactionRect); }
 
     DeterministicRuntime runtime{deterministicTestOptions(0)};
-    StackHUDState state{.workAreaID = 1, .frame = Rect(0, 0, 960, 1080), .items = {hostingItem(1, true), hostingItem(2), hostingItem(3)}};
+    StackHUDState state = testing::stackTestState(3, Rect(0, 0, 960, 1080));
     std::vector<std::optional<Rect>> regions;
     std::vector<std::pair<std::int64_t, Uuid>> selections;
     std::vector<StackHUDMoveRequest> moves;
@@ -202,7 +189,7 @@ TEST(StackBarHosting, AClickOnTheCompactLightBarStackOpensItAndTheNextOneSelects
     EXPECT_FALSE(world.host->isCompact());
     EXPECT_TRUE(world.selections.empty());
     world.host->selectItem(world.firstChip());
-    EXPECT_EQ(world.selections, (std::vector<std::pair<std::int64_t, Uuid>>{{1, hostingID(1)}}));
+    EXPECT_EQ(world.selections, (std::vector<std::pair<std::int64_t, Uuid>>{{1, stackTestID(1)}}));
     // The resize control calls its own callback.
     world.host->selectItem(overlay_geometry::midPoint(world.host->layout().resizeControlRect));
     EXPECT_EQ(world.resizeControls, 1);
@@ -271,7 +258,7 @@ TEST(StackBarHosting, MovesAreAcceptedOnlyForTheShownStackAndAnotherDestination)
              q.destinationFrame = Rect(1920, 0, 960, 1080);
          },
          true},
-        {"a window that left the stack", [](StackHUDMoveRequest& q) { q.item = hostingItem(9); }, false},
+        {"a window that left the stack", [](StackHUDMoveRequest& q) { q.item = stackTestItem(9); }, false},
         {"the same window of another process", [](StackHUDMoveRequest& q) { q.item.pid = 1; }, false},
         {"a stale source frame", [](StackHUDMoveRequest& q) { q.sourceFrame = Rect(0, 0, 900, 1080); }, false},
         {"an empty destination", [](StackHUDMoveRequest& q) { q.destinationFrame = Rect(960, 0, 0, 1080); }, false},
@@ -280,7 +267,7 @@ TEST(StackBarHosting, MovesAreAcceptedOnlyForTheShownStackAndAnotherDestination)
         SCOPED_TRACE(test.name);
         HostWorld world;
         world.show();
-        StackHUDMoveRequest request{.item = hostingItem(2),
+        StackHUDMoveRequest request{.item = stackTestItem(2),
                                     .sourceWorkAreaID = 1,
                                     .sourceFrame = Rect(0, 0, 960, 1080),
                                     .destinationWorkAreaID = 2,
@@ -299,7 +286,7 @@ TEST(StackBarHosting, DragContextsListOtherWorkAreasAndStaleOnesPreviewNothing) 
     ASSERT_EQ(context->destinations.size(), 1u);
     EXPECT_EQ(context->destinations[0].id, 2);
     EXPECT_EQ(context->destinations[0].displayNumber, 2);
-    EXPECT_EQ(context->expectedOrder, (std::vector<Uuid>{hostingID(1), hostingID(2), hostingID(3)}));
+    EXPECT_EQ(context->expectedOrder, (std::vector<Uuid>{stackTestID(1), stackTestID(2), stackTestID(3)}));
     EXPECT_FALSE(world.host->dragContext(Point{1900, 1000})) << "beside the chips";
 
     const Rect third = world.host->layout().itemRects.at(2).second;

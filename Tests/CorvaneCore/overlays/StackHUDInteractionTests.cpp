@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
+#include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 #include "CorvaneCore/overlays/StackHUDInteraction.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
@@ -11,21 +12,14 @@
 namespace corvane {
 namespace {
 
-Uuid interactionID(int n) {
-    Uuid::Bytes bytes{};
-    bytes[15] = static_cast<std::uint8_t>(n);
-    return Uuid(bytes);
-}
+using testing::stackTestID;
 
 // An expanded bar of A, B, C (WorkArea 1, the left half) wired to the
 // interaction as the window host wires them; WorkArea 2 is the right half
 // and WorkArea 1 of another Desktop shares the left half's id.
 struct InteractionWorld {
     InteractionWorld() {
-        const auto item = [](int n) {
-            return StackHUDItem{.trackingID = interactionID(n), .pid = 300 + n, .bundleIdentifier = "b", .appName = "Editor", .title = "T", .isActive = n == 1};
-        };
-        state = StackHUDState{.workAreaID = 1, .frame = Rect(0, 0, 960, 1080), .items = {item(1), item(2), item(3)}};
+        state = testing::stackTestState(3, Rect(0, 0, 960, 1080));
         host->callbacks.onReorder = [this](const StackHUDReorderRequest& request) { reorders.push_back(request.destinationIndex); };
         host->callbacks.onMove = [this](const StackHUDMoveRequest& request) { moves.push_back(request); };
         host->callbacks.onSelection = [this](std::int64_t, const StackHUDItem& selected) { selections.push_back(selected.trackingID); };
@@ -35,14 +29,7 @@ struct InteractionWorld {
             return floating;
         }());
         host->setScreenFrame(Rect(0, 0, 1920, 1080));
-        host->setSnapshot(OverlayRenderSnapshot{.selectedWorkAreaID = 1,
-                                                .verifiedActiveWorkAreaID = 1,
-                                                .indicatorWorkAreaID = 1,
-                                                .stackBar = state,
-                                                .workAreas = {{std::nullopt, 1, Rect(0, 0, 960, 1080), true, false},
-                                                              {std::nullopt, 2, Rect(960, 0, 960, 1080), false, true}},
-                                                .activeLayerName = std::nullopt,
-                                                .layerCount = 1});
+        host->setSnapshot(testing::twoWorkAreaSnapshot({1920, 1080}, state));
         // Revealed: expanded until a collapse the tests never let fire.
         host->updateStackBar(state, false, true);
         interaction.callbacks = {.onReorderPreview = [this](std::optional<Point> p,
@@ -81,7 +68,7 @@ TEST(StackHUDInteraction, AShortPressIsAClickAtThePressPointAndALongerOneWithout
     world.interaction.mouseDown(a, true);
     EXPECT_FALSE(world.interaction.mouseDragged(Point{a.x + 4.9, a.y}, true));
     world.interaction.mouseUp(Point{a.x + 3, a.y + 3}, true, true);
-    EXPECT_EQ(world.selections, (std::vector<Uuid>{interactionID(1)}));
+    EXPECT_EQ(world.selections, (std::vector<Uuid>{stackTestID(1)}));
     EXPECT_TRUE(world.dragStates.empty());
 
     world.interaction.mouseDown(a, true);
@@ -158,7 +145,7 @@ TEST(StackHUDInteraction, DropTargetsAcceptOnlyTheirOwnSessionOutsideExcludedWin
     EXPECT_TRUE(world.interaction.targetPerformDrop(1, world.own(clear)));
     ASSERT_EQ(world.moves.size(), 1u);
     EXPECT_EQ(world.moves[0].destinationWorkAreaID, 2);
-    EXPECT_EQ(world.moves[0].item.trackingID, interactionID(1));
+    EXPECT_EQ(world.moves[0].item.trackingID, stackTestID(1));
     world.interaction.dragSessionEnded(0, clear, false);
 
     EXPECT_EQ(testing::traceEvents(world.systemLog, "stack-hud.drag.prepared"),

@@ -1,22 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/overlays/StackHUDIconCache.hpp"
+#include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 #include "CorvaneCore/overlays/StackHUDLayout.hpp"
 
 namespace corvane {
 namespace {
 
-Uuid numberedID(int n) {
-    Uuid::Bytes bytes{};
-    bytes[15] = static_cast<std::uint8_t>(n);
-    return Uuid(bytes);
-}
-
 // Items named "1", "2", ... with tracking ids 1, 2, ...; `active` counts from 1.
 std::vector<StackHUDItem> numberedItems(int count, int active = 0) {
     std::vector<StackHUDItem> items;
     for (int n = 1; n <= count; ++n) {
-        items.push_back({.trackingID = numberedID(n),
+        items.push_back({.trackingID = testing::stackTestID(n),
                          .pid = 100 + n,
                          .bundleIdentifier = "com.example.app" + std::to_string(n),
                          .appName = "App",
@@ -132,7 +127,7 @@ TEST(StackHUDLayout, DropTargetsCountInTheWholeStackAndMarkTheAnchorChip) {
         EXPECT_EQ(stackHUDReorderTarget(layout, beforeMiddle(a), idC)->index, 0) << "C before A";
         const auto marker = stackHUDReorderTarget(layout, afterMiddle(c), idA)->marker;
         EXPECT_EQ(marker, vertical ? Rect(c.minX(), c.minY() - 1, c.width(), 2) : Rect(c.maxX() - 1, c.minY(), 2, c.height()));
-        EXPECT_FALSE(stackHUDReorderTarget(layout, beforeMiddle(a), numberedID(99))) << "a window not in the stack";
+        EXPECT_FALSE(stackHUDReorderTarget(layout, beforeMiddle(a), testing::stackTestID(99))) << "a window not in the stack";
         EXPECT_FALSE(stackHUDReorderTarget(layout, Point{1900, 1000}, idA)) << "outside the bar";
     }
 

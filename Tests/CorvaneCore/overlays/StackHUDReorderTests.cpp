@@ -202,9 +202,8 @@ TEST(StackHUDReorder, WhatTheUserSawMustStillHoldOrTheReorderIsStale) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ReorderWorld world;
-        const std::vector<std::string> before = world.order();
         EXPECT_EQ(test.attempt(world), "staleStack");
-        EXPECT_EQ(world.order(), before);
+        EXPECT_EQ(world.frameWrites(), 0);
         EXPECT_TRUE(world.published.empty());
         EXPECT_FALSE(world.explicitController->storedUndo);
     }

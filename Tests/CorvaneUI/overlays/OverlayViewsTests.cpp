@@ -11,33 +11,21 @@
 
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
+#include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {
 namespace {
 
-void ensureOverlayApplication() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* const application = new QApplication(argc, argv);
-    (void)application;
-}
-
-Uuid overlayViewID(int n) {
-    Uuid::Bytes bytes{};
-    bytes[15] = static_cast<std::uint8_t>(n);
-    return Uuid(bytes);
-}
+using testing::stackTestID;
 
 // A 960x540 display at the origin: WorkArea 1 the left half with a stack
 // of A, B, C, WorkArea 2 the right half. The decorated overlay view and an
 // interaction view over the whole display share the stack bar's host.
 struct OverlayApplication {
-    OverlayApplication() { ensureOverlayApplication(); }
+    OverlayApplication() { testing::ensureOffscreenApplication(); }
 };
 
 struct OverlayViewWorld : OverlayApplication {
@@ -45,18 +33,7 @@ struct OverlayViewWorld : OverlayApplication {
         auto& model = view.model();
         model.screenFrame = Rect(0, 0, 960, 540);
         model.appearance.stackBarStyle = StackBarStyle::floating;
-        StackHUDState stack{.workAreaID = 1, .frame = Rect(0, 0, 480, 540), .items = {}};
-        for (int n = 1; n <= 3; ++n) {
-            stack.items.push_back({.trackingID = overlayViewID(n), .pid = 400 + n, .bundleIdentifier = "b", .appName = "Editor", .title = "T", .isActive = n == 1});
-        }
-        model.snapshot = OverlayRenderSnapshot{.selectedWorkAreaID = 1,
-                                               .verifiedActiveWorkAreaID = 1,
-                                               .indicatorWorkAreaID = 1,
-                                               .stackBar = stack,
-                                               .workAreas = {{std::nullopt, 1, Rect(0, 0, 480, 540), true, false},
-                                                             {std::nullopt, 2, Rect(480, 0, 480, 540), false, true}},
-                                               .activeLayerName = std::nullopt,
-                                               .layerCount = 1};
+        model.snapshot = testing::twoWorkAreaSnapshot({960, 540}, testing::stackTestState(3, Rect(0, 0, 480, 540)));
         view.resize(960, 540);
         host->callbacks.onSelection = [this](std::int64_t, const StackHUDItem& item) { selections.push_back(item.trackingID); };
         host->callbacks.onReorder = [this](const StackHUDReorderRequest& request) { reorders.push_back(request.destinationIndex); };
@@ -121,7 +98,7 @@ TEST(OverlayViews, TheLightBarIsPaintedInTheAccentColourExceptInACutOut) {
 TEST(OverlayViews, AClickSelectsTheChipsItemAndADragAlongTheBarReorders) {
     OverlayViewWorld world;
     QTest::mouseClick(&world.interactionView, Qt::LeftButton, Qt::NoModifier, world.chip(1));
-    EXPECT_EQ(world.selections, (std::vector<Uuid>{overlayViewID(2)}));
+    EXPECT_EQ(world.selections, (std::vector<Uuid>{stackTestID(2)}));
 
     const QPoint a = world.chip(0), c = world.chip(2);
     QTest::mousePress(&world.interactionView, Qt::LeftButton, Qt::NoModifier, a);
