@@ -1411,6 +1411,8 @@ private:
     friend class LayoutManagerFocusExecutionModel;
     // The planned automatic update.
     friend class PlannedAutomaticUpdate;
+    // Stack reorders (in overlays/).
+    friend class StackHUDReorder;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -1,13 +1,33 @@
 #pragma once
 
-// The user's appearance choices that the layout engine reads.
+// The user's appearance choices that the layout engine and the overlays read.
+
+#include "CorvaneCore/menubar/StackBarPosition.hpp"
 
 namespace corvane {
+
+enum class WorkAreaBorderColorMode { systemAccent, custom };
+
+// An sRGB colour, components in 0...1.
+struct BorderColor {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    friend bool operator==(const BorderColor&, const BorderColor&) = default;
+};
 
 struct AppearanceSettings {
     // The gap between neighbouring WorkAreas, in points. Valid settings keep
     // it at most 40; readers clamp whatever they receive.
     int windowGap = 8;
+
+    // The overlays: the active WorkArea's light bar and the stack bar.
+    bool showWorkAreaBorders = true;
+    WorkAreaBorderColorMode borderColorMode = WorkAreaBorderColorMode::systemAccent;
+    BorderColor customBorderColor{};
+    StackBarPosition stackBarPosition = StackBarPosition::bottom;
+    StackBarStyle stackBarStyle = StackBarStyle::integrated;
+    StackBarSize stackBarSize = StackBarSize::small;
 
     static AppearanceSettings defaults() { return {}; }
 

@@ -1,4 +1,6 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/overlays/StackHUDReorder.hpp"
+#include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
@@ -420,6 +422,8 @@ void CorvaneAppSession::buildLayoutManager() {
     // Step 10.7: the focus executor, its front order checked at 0, 16 and 50 ms in runtime time.
     auto workspaceFocusExecutor = std::make_shared<WorkspaceFocusExecutor>(
         std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime_.sleep(seconds); }, [this] { return runtime_.uptime(); });
+    // Stack reorders: the stack hot keys, the stack bar's drags and the undo of both.
+    c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{.layoutManager = c.layoutManager, .publishStructure = {}});
     auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
                                                  .configuredDesktopShortcutTransactions = nullptr,
@@ -429,7 +433,7 @@ void CorvaneAppSession::buildLayoutManager() {
     c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
-                                             .stackReorder = nullptr,
+                                             .stackReorder = c.stackReorder,
                                              .visitFocus = nullptr,
                                              .spaceTransfers = nullptr,
                                              .focusExecutor = workspaceFocusExecutor,
@@ -438,6 +442,15 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .pendingEnrollment = nullptr,
                                              .launchDestinations = nullptr});
     std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
+    // Stack bar gestures: selections, reorders and moves as explicit operations off the main thread; the overlay views reach them.
+    c.stackHUDRequests = std::make_shared<StackHUDRequestSubmitter>(
+        runtime_, log_,
+        StackHUDRequestSubmitter::Operations{
+            .select = [model = c.explicitModel](std::int64_t workAreaID,
+                                                const StackHUDItem& item) { return model->selectStackHUDItem(item, workAreaID, std::nullopt); },
+            .reorder = [reorder = c.stackReorder](const StackHUDReorderRequest& request) { return reorder->reorderStackHUDItem(request); },
+            .move = [model = c.explicitModel](const StackHUDMoveRequest& request) { return model->moveStackHUDItem(request); },
+            .beep = [applications = platform.applications] { applications->beep(); }});
     // Focus commits: nothing is presented until the observed-focus publisher is built.
     c.layoutManager->setFocusModelServices({.presentation = std::make_shared<NoFocusPresentationPublisher>(),
                                             .executor = workspaceFocusExecutor,

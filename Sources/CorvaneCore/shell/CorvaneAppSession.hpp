@@ -47,6 +47,8 @@ class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
 class IdleLaunchArbiter;
 class AutoTileController;
+class StackHUDReorder;
+class StackHUDRequestSubmitter;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LogicalWorkAreaFocusStore;
@@ -159,6 +161,10 @@ public:
         std::shared_ptr<LayoutManagerExplicitModel> explicitModel;
         // Auto-tile: the controller built at step 14.
         std::shared_ptr<AutoTileController> autoTile;
+        // Stack reorders: the stack bar's drags, the stack hot keys and their undo.
+        std::shared_ptr<StackHUDReorder> stackReorder;
+        // Stack bar gestures, submitted as explicit operations.
+        std::shared_ptr<StackHUDRequestSubmitter> stackHUDRequests;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

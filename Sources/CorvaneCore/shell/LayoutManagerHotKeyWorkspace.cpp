@@ -4,14 +4,20 @@
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/overlays/StackHUDReorder.hpp"
 
 namespace corvane {
 
 LayoutManagerHotKeyWorkspace::LayoutManagerHotKeyWorkspace(std::shared_ptr<LayoutManager> layoutManager,
                                                            std::shared_ptr<DesktopManagementStore> managementStore,
                                                            std::shared_ptr<ExplicitLayoutController> gate,
-                                                           std::shared_ptr<ExplicitWorkspaceModelAdapter> model)
-    : layoutManager_(std::move(layoutManager)), managementStore_(std::move(managementStore)), gate_(std::move(gate)), model_(std::move(model)) {}
+                                                           std::shared_ptr<ExplicitWorkspaceModelAdapter> model,
+                                                           std::shared_ptr<StackHUDReorder> stackReorder)
+    : layoutManager_(std::move(layoutManager)),
+      managementStore_(std::move(managementStore)),
+      gate_(std::move(gate)),
+      model_(std::move(model)),
+      stackReorder_(std::move(stackReorder)) {}
 
 EffectiveManagementAvailability LayoutManagerHotKeyWorkspace::effectiveManagementAvailability() {
     return layoutManager_->effectiveManagementAvailability();
@@ -27,8 +33,9 @@ bool LayoutManagerHotKeyWorkspace::managementLeaseIsCurrent(const DesktopManagem
 
 std::vector<LayoutDefinition> LayoutManagerHotKeyWorkspace::layoutDefinitions() { return layoutManager_->layoutDefinitions(); }
 
-std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int, const ExplicitWorkspaceOperationCapability&) {
-    throw std::runtime_error("moving a window within its stack is not available in this build.");
+std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) {
+    if (!stackReorder_) throw std::runtime_error("moving a window within its stack is not available in this build.");
+    return stackReorder_->reorderFocusedStackWindow(offset, capability);
 }
 
 std::string LayoutManagerHotKeyWorkspace::activateAdjacentLayer(int, const std::optional<std::string>&, const ExplicitWorkspaceOperationCapability&) {

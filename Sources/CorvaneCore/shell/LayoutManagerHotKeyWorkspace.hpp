@@ -2,8 +2,7 @@
 
 // The workspace as the hot-key manager sees it, answered by the layout
 // manager, the Desktop management store and the explicit-operation gate.
-// The stack reorder and the layer commands belong to subsystems not built
-// yet and say so.
+// The layer commands belong to a subsystem not built yet and say so.
 
 #include <memory>
 
@@ -13,11 +12,13 @@ namespace corvane {
 
 class DesktopManagementStore;
 class LayoutManager;
+class StackHUDReorder;
 
 class LayoutManagerHotKeyWorkspace final : public HotKeyWorkspace {
 public:
     LayoutManagerHotKeyWorkspace(std::shared_ptr<LayoutManager> layoutManager, std::shared_ptr<DesktopManagementStore> managementStore,
-                                 std::shared_ptr<ExplicitLayoutController> gate, std::shared_ptr<ExplicitWorkspaceModelAdapter> model);
+                                 std::shared_ptr<ExplicitLayoutController> gate, std::shared_ptr<ExplicitWorkspaceModelAdapter> model,
+                                 std::shared_ptr<StackHUDReorder> stackReorder = nullptr);
 
     EffectiveManagementAvailability effectiveManagementAvailability() override;
     std::optional<std::string> activeDesktopManagementKey() override;
@@ -36,6 +37,8 @@ private:
     std::shared_ptr<DesktopManagementStore> managementStore_;
     std::shared_ptr<ExplicitLayoutController> gate_;
     std::shared_ptr<ExplicitWorkspaceModelAdapter> model_;
+    // Stack reorders: without one, moving a window within its stack is not available.
+    std::shared_ptr<StackHUDReorder> stackReorder_;
 };
 
 }  // namespace corvane

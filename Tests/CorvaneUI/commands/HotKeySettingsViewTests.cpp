@@ -14,22 +14,12 @@
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/commands/KeyboardLayoutTables.hpp"
+#include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {
 namespace {
 
-// One application for the whole program, on the platform without a display.
-// It is never destroyed: Qt's test input devices are its children and are
-// torn down by other static destructors at exit.
-void ensureOffscreenApplication() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* const application = new QApplication(argc, argv);
-    (void)application;
-}
+using testing::ensureOffscreenApplication;
 
 template <typename Button>
 Button* buttonNamed(const QWidget& view, const std::string& accessibleName) {

@@ -1,0 +1,21 @@
+#pragma once
+
+// A colour as the overlay models hand it to the views: sRGB components and
+// alpha in 0...1. The system's accent colour is read by the view and handed
+// in; the models never guess it.
+
+namespace corvane {
+
+struct OverlayColor {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    double alpha = 1;
+
+    OverlayColor withAlpha(double newAlpha) const { return {red, green, blue, newAlpha}; }
+    static OverlayColor white(double alpha = 1) { return {1, 1, 1, alpha}; }
+    static OverlayColor black(double alpha = 1) { return {0, 0, 0, alpha}; }
+    friend bool operator==(const OverlayColor&, const OverlayColor&) = default;
+};
+
+}  // namespace corvane

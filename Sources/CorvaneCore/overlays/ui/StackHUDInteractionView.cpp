@@ -1,0 +1,163 @@
+#include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr int kStackHUDMoveOperation = 16;
+
+}  // namespace
+
+std::optional<std::string> stackHUDDragToken(const QMimeData* data) {
+    if (!data || !data->hasFormat(kStackHUDPasteboardType)) return std::nullopt;
+    return data->data(kStackHUDPasteboardType).toStdString();
+}
+
+StackHUDInteractionView::StackHUDInteractionView(std::shared_ptr<StackHUDInteraction> interaction, Rect frame, QWidget* parent)
+    : QWidget(parent), interaction_(std::move(interaction)), frame_(frame) {
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    resize(static_cast<int>(frame.width()), static_cast<int>(frame.height()));
+    beginDragSession = [this](const std::string& token) { return startQDrag(token); };
+    dragSourceOf = [](const QDropEvent& event) -> const QObject* { return event.source(); };
+}
+
+Point StackHUDInteractionView::toGlobal(QPointF local) const { return {frame_.minX() + local.x(), frame_.minY() + frame_.height() - local.y()}; }
+
+int StackHUDInteractionView::startQDrag(const std::string& token) {
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setData(kStackHUDPasteboardType, QByteArray::fromStdString(token));
+    drag->setMimeData(data);
+    return drag->exec(Qt::MoveAction) == Qt::MoveAction ? kStackHUDMoveOperation : 0;
+}
+
+void StackHUDInteractionView::mousePressEvent(QMouseEvent* event) { interaction_->mouseDown(toGlobal(event->position()), true); }
+
+void StackHUDInteractionView::mouseMoveEvent(QMouseEvent* event) {
+    const Point global = toGlobal(event->position());
+    if (!(event->buttons() & Qt::LeftButton)) {
+        interaction_->mouseMoved(global);
+        return;
+    }
+    const auto token = interaction_->mouseDragged(global, true);
+    if (!token || !beginDragSession) return;
+    const int operation = beginDragSession(*token);
+    interaction_->dragSessionEnded(operation, global, rect().contains(event->position().toPoint()));
+}
+
+void StackHUDInteractionView::mouseReleaseEvent(QMouseEvent* event) {
+    interaction_->mouseUp(toGlobal(event->position()), true, rect().contains(event->position().toPoint()));
+}
+
+void StackHUDInteractionView::enterEvent(QEnterEvent* event) { interaction_->mouseEntered(toGlobal(event->position())); }
+
+void StackHUDInteractionView::leaveEvent(QEvent*) { interaction_->mouseExited(toGlobal(mapFromGlobal(QCursor::pos())), false); }
+
+StackHUDInteraction::DragInfo StackHUDInteractionView::dragInfo(const QDropEvent& event) const {
+    return {.sourceIsThisView = dragSourceOf(event) == this, .token = stackHUDDragToken(event.mimeData()), .location = toGlobal(event.position())};
+}
+
+void StackHUDInteractionView::dragEnterEvent(QDragEnterEvent* event) {
+    if (interaction_->barDragUpdated(dragInfo(*event))) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void StackHUDInteractionView::dragMoveEvent(QDragMoveEvent* event) {
+    if (interaction_->barDragUpdated(dragInfo(*event))) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void StackHUDInteractionView::dragLeaveEvent(QDragLeaveEvent*) { interaction_->barDragExited(); }
+
+void StackHUDInteractionView::dropEvent(QDropEvent* event) {
+    if (interaction_->barPerformDrop(dragInfo(*event))) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+StackHUDDropTargetView::StackHUDDropTargetView(std::shared_ptr<StackHUDInteraction> interaction, std::size_t target, const QObject* dragSource,
+                                               QWidget* parent)
+    : QWidget(parent), interaction_(std::move(interaction)), target_(target), dragSource_(dragSource) {
+    setAcceptDrops(true);
+    dragSourceOf = [](const QDropEvent& event) -> const QObject* { return event.source(); };
+}
+
+StackHUDInteraction::DragInfo StackHUDDropTargetView::dragInfo(const QDropEvent& event) const {
+    // Drop targets are whole destination WorkAreas: their top-left corner is the frame's.
+    const auto& targets = interaction_->dropTargets();
+    const Rect frame = target_ < targets.size() ? targets[target_].workArea.frame : Rect();
+    return {.sourceIsThisView = dragSourceOf(event) == dragSource_,
+            .token = stackHUDDragToken(event.mimeData()),
+            .location = {frame.minX() + event.position().x(), frame.maxY() - event.position().y()}};
+}
+
+void StackHUDDropTargetView::dragEnterEvent(QDragEnterEvent* event) {
+    const bool accepted = interaction_->targetDragEntered(target_, dragInfo(*event));
+    accepted ? event->acceptProposedAction() : event->ignore();
+    update();
+}
+
+void StackHUDDropTargetView::dragMoveEvent(QDragMoveEvent* event) {
+    const bool accepted = interaction_->targetDragUpdated(target_, dragInfo(*event));
+    accepted ? event->acceptProposedAction() : event->ignore();
+    update();
+}
+
+void StackHUDDropTargetView::dragLeaveEvent(QDragLeaveEvent*) {
+    interaction_->targetDragExited(target_);
+    update();
+}
+
+void StackHUDDropTargetView::dropEvent(QDropEvent* event) {
+    const auto info = dragInfo(*event);
+    // Qt has no separate preparation step: the drop asks for it first.
+    const bool accepted = interaction_->targetPrepareDrop(target_, info) && interaction_->targetPerformDrop(target_, info);
+    accepted ? event->acceptProposedAction() : event->ignore();
+}
+
+void StackHUDDropTargetView::paintEvent(QPaintEvent*) {
+    const auto& targets = interaction_->dropTargets();
+    if (target_ >= targets.size()) return;
+    const auto& target = targets[target_];
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = palette().color(QPalette::Highlight);
+    QColor fill = accent, stroke = accent;
+    fill.setAlphaF(target.isTargeted ? 0.2f : 0.04f);
+    stroke.setAlphaF(target.isTargeted ? 0.95f : 0.35f);
+    painter.setBrush(fill);
+    painter.setPen(QPen(stroke, target.isTargeted ? 3 : 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 12);
+    QFont font;
+    font.setPixelSize(15);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    const QString label = metrics.elidedText(QString::fromStdString(target.label), Qt::ElideRight, std::max(1.0, width() - 48.0));
+    const double w = metrics.horizontalAdvance(label), h = metrics.height();
+    const QRectF pill(width() / 2.0 - w / 2 - 12, height() / 2.0 - h / 2 - 8, w + 24, h + 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.75f));
+    painter.drawRoundedRect(pill, 10, 10);
+    painter.setPen(Qt::white);
+    painter.drawText(pill, Qt::AlignCenter, label);
+}
+
+}  // namespace corvane
