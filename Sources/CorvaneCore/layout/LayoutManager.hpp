@@ -191,6 +191,9 @@ class FocusPresentationPublisher;
 class WorkspaceFocusExecutor;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceClosureSensitiveCommitResult;
+// Desktop layers: the hidden set, layer hiding and the layer-change transaction.
+struct LayerChangeMemento;
+class WorkArea;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1121,6 +1124,43 @@ public:
     std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                               const FocusTransitionOwnerMode& owner);
 
+    // Desktop layers (their concern files live in layers/): the windows
+    // hidden by layers and their saving across launches, layer hiding and
+    // the layer-change transaction. All on the model queue unless noted.
+    //
+    // Minimises (true) or restores the windows all at once and answers the
+    // tracking ids of those that refused. Windows about to be minimised are
+    // saved as hidden before the first write, so a crash in between never
+    // loses one; the refused ones leave the saved set afterwards.
+    std::set<Uuid> setLayerHidden(bool hidden, const Windows& windows, const std::string& cause);
+    // Whether layer hiding may act on that Desktop now: no pause, and one
+    // display shows it as a managed Desktop.
+    bool isLayerHidingDesktopShowing(const DesktopProfile& profile) const;
+    // Any thread: queues one pass on the model queue.
+    void reconcileLayerHiding();
+    // Any thread: arms one pass after the delay unless one is armed already.
+    void scheduleLayerHidingReconciliation(double afterSeconds);
+    // The window the WorkArea shows in front when its layer is shown: its
+    // focused window first, then in stack order, the first that a layer hid
+    // or that `minimized` does not read as minimised; none when none does.
+    std::shared_ptr<ManagedWindow> layerSwitchFront(const WorkArea& workArea,
+                                                    const std::function<std::optional<bool>(const ManagedWindow&)>& minimized) const;
+    // Prunes the hidden set to the model's windows and saves it.
+    void persistLayerHiddenWindows();
+    // Enrols the minimised windows the saved entries name into the layer and
+    // WorkArea they had on this Desktop; how many. Throws a commit error.
+    int enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile);
+    // Runs the mutation of the profile's layers and commits the result as
+    // one validated change under the closure arbiter; the memento of the
+    // state before. A throwing mutation or a refused commit leaves layers,
+    // model and revision as they were.
+    LayerChangeMemento commitLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+                                         const std::function<void()>& mutation);
+    // Commits the memento's state again as a new change; never throws (a
+    // failure is logged and an automatic update requested).
+    void rollbackLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+                             const LayerChangeMemento& memento);
+
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
@@ -1399,6 +1439,24 @@ private:
     std::optional<std::uint64_t> commitAcceptedFocusClearIfAuthorized(const std::shared_ptr<DesktopProfile>& profile, const FocusMutationOwnerKind& ownerKind,
                                                                       const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability);
     void publishAcceptedFocusClear(const DesktopProfile& profile, std::uint64_t operationGeneration);
+    // Desktop layers.
+    //
+    // The window's Spaces as trace text: "no-window-id", "unknown", "none"
+    // or the ids in ascending order.
+    std::string layerHidingSpaceTrace(const ManagedWindow& window) const;
+    // The passes' own work: the adoption of saved hidden windows on every
+    // showing Desktop, then the save.
+    void runLayerHidingReconciliationPass();
+    void adoptSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile);
+    // The entries of the hidden windows among these, with the unresolved and
+    // owed entries; what the store saves.
+    std::set<std::string> layerHiddenWindowEntries(const Windows& modelWindows) const;
+    Windows allLayerWindows() const;
+    void saveLayerHiddenEntries(const std::set<std::string>& entries) const;
+    bool layerChangeCapabilityIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const;
+    // The minimise and restore writes of a batch run here, one job each.
+    std::shared_ptr<DispatchQueue> layerHidingWriteQueue_ =
+        collaborators_.dispatch.makeConcurrentQueue("corvane.layer-hiding", 16, QualityOfService::userInitiated);
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
