@@ -42,6 +42,16 @@ std::optional<std::int64_t> hiddenEnrollmentWorkArea(const DesktopProfile& profi
     return std::nullopt;
 }
 
+// Whether any Desktop knows a layer for the window: one remembers it, or the
+// previous run saved a placement of it.
+bool hiddenEnrollmentLayerKnownAnywhere(const std::vector<std::shared_ptr<DesktopProfile>>& profiles, const NativeWindowIdentity& identity,
+                                        const WindowPlacementStore* placements) {
+    for (const auto& profile : profiles) {
+        if (profile->rememberedLayer(identity)) return true;
+    }
+    return placements && placements->holdsExactEntry(identity);
+}
+
 }  // namespace
 
 LayoutManager::Windows LayoutManager::allLayerWindows() const {
@@ -115,6 +125,18 @@ void LayoutManager::adoptSavedHiddenWindows(const std::shared_ptr<DesktopProfile
                              {{"profileID", profile->nativeSpaceID()}, {"windowCount", std::to_string(adopted.size())}});
 }
 
+void LayoutManager::showLayerlessSavedHiddenWindows(const Windows& windows) {
+    // No Desktop would ever show such a window again: it comes back now
+    // rather than stay minimised and untracked.
+    const auto refused = setLayerHidden(false, windows, "saved-without-layer");
+    std::set<std::string> shown;
+    for (const auto& window : windows) {
+        if (!refused.contains(window->trackingID())) shown.insert(LayerHiddenWindowStore::entry(window->pid(), *window->windowID()));
+    }
+    collaborators_.runtime->resolveSavedHiddenWindowKeys(shown);
+    if (!shown.empty()) persistLayerHiddenWindows();
+}
+
 int LayoutManager::enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile) {
     const auto unresolved = collaborators_.runtime->lifecycle().withLock(
         [](const WorkspaceModelRuntime::LifecycleState& state) { return state.unresolvedSavedHiddenWindowKeys; });
@@ -124,8 +146,9 @@ int LayoutManager::enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile
     }
     if (windowIDsByProcess.empty()) return 0;
 
+    const auto profiles = collaborators_.runtime->components().profileStore->loadedProfiles();
     std::vector<NativeWindowIdentity> known;
-    for (const auto& each : collaborators_.runtime->components().profileStore->loadedProfiles()) {
+    for (const auto& each : profiles) {
         for (const auto& window : each->allWindows()) {
             if (auto identity = window->nativeWindowIdentity()) known.push_back(*identity);
         }
@@ -134,12 +157,16 @@ int LayoutManager::enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile
     const auto& stateStore = *collaborators_.runtime->components().workspaceStateStore;
 
     int enrolled = 0;
+    Windows layerless;
     for (const auto& [pid, windowIDs] : windowIDsByProcess) {
         for (const auto& window : collaborators_.accessibility.minimizedWindows(pid, windowIDs)) {
             const auto identity = window->nativeWindowIdentity();
             if (!identity || std::find(known.begin(), known.end(), *identity) != known.end()) continue;
             const auto layer = hiddenEnrollmentLayer(*profile, *identity, placements);
-            if (!layer) continue;
+            if (!layer) {
+                if (!hiddenEnrollmentLayerKnownAnywhere(profiles, *identity, placements)) layerless.push_back(window);
+                continue;
+            }
             const auto workAreaID = hiddenEnrollmentWorkArea(*profile, *layer, *identity, placements);
             if (!workAreaID) continue;
 
@@ -160,6 +187,7 @@ int LayoutManager::enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile
             ++enrolled;
         }
     }
+    showLayerlessSavedHiddenWindows(layerless);
     if (enrolled > 0) {
         collaborators_.log.trace("layer.hidden.enrolled", {},
                                  {{"profileID", profile->nativeSpaceID()}, {"windowCount", std::to_string(enrolled)}});

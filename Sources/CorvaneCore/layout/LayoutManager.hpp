@@ -1448,6 +1448,8 @@ private:
     // showing Desktop, then the save.
     void runLayerHidingReconciliationPass();
     void adoptSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile);
+    // Un-minimises saved hidden windows whose layer no Desktop knows.
+    void showLayerlessSavedHiddenWindows(const Windows& windows);
     // The entries of the hidden windows among these, with the unresolved and
     // owed entries; what the store saves.
     std::set<std::string> layerHiddenWindowEntries(const Windows& modelWindows) const;
