@@ -186,3 +186,55 @@ TEST(SavedHiddenWindows, AWindowWhoseLayerNoDesktopKnowsIsShownAgain) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(SavedHiddenWindows, ABatchAbandonedAfterItsFirstMinimiseIsAdoptedByTheNextRun) {
+    AdoptionWorld world;
+    world.minimize("Minimised", false);
+    world.save({});
+    auto store = LayerHiddenWindowStore::userDefaults(world.defaults, LayerHiddenWindowStore::kDefaultsKey, world.platform.processServices);
+    // Each save with the number of minimise writes made before it.
+    std::vector<std::pair<std::set<std::string>, std::size_t>> saves;
+    store.save = [&saves, &world, inner = store.save](const std::set<std::string>& entries) {
+        const auto effects = world.world().effects();
+        const auto writes = std::count_if(effects.begin(), effects.end(), [](const SimEffect& effect) {
+            return effect.kind == SimEffectKind::attributeWrite && effect.name == "AXMinimized";
+        });
+        saves.emplace_back(entries, static_cast<std::size_t>(writes));
+        inner(entries);
+    };
+    world.modelRuntime->setLayerHiddenWindowStore(store);
+    world.modelRuntime->beginSavedHiddenWindowAdoption(store.load());
+
+    world.world().clearEffects();
+    world.setHidden(true, {world.minimised, world.shown});
+    ASSERT_FALSE(saves.empty());
+    EXPECT_EQ(saves.front().second, 0u) << "saved before the first write";
+    EXPECT_EQ(saves.front().first, (std::set<std::string>{LayersWorld::entryOf(*world.minimised), LayersWorld::entryOf(*world.shown)}));
+
+    // The process died after the first window's write: the second one never
+    // minimised, and the defaults hold what was saved before the writes.
+    world.minimize("Shown", false);
+    auto crashed = std::make_shared<SimUserDefaults>();
+    crashed->setValue(LayerHiddenWindowStore::kDefaultsKey, DefaultsValue(DefaultsArray(saves.front().first.begin(), saves.front().first.end())));
+
+    const auto runtime = std::make_shared<WorkspaceModelRuntime>(world.runtime, world.modelRuntime->components());
+    const auto manager = std::make_shared<LayoutManager>(world.managerCollaborators(runtime));
+    const auto nextStore = LayerHiddenWindowStore::userDefaults(crashed, LayerHiddenWindowStore::kDefaultsKey, world.platform.processServices);
+    runtime->setLayerHiddenWindowStore(nextStore);
+    runtime->beginSavedHiddenWindowAdoption(nextStore.load());
+    manager->reconcileLayerHiding();
+    runtime->queue()->sync([] {});
+
+    EXPECT_TRUE(runtime->isLayerHidden(world.minimised->trackingID()));
+    EXPECT_FALSE(runtime->isLayerHidden(world.shown->trackingID()));
+    const auto saved = crashed->stringArrayValue(LayerHiddenWindowStore::kDefaultsKey);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(std::find(saved->begin(), saved->end(), LayersWorld::entryOf(*world.minimised)), saved->end());
+    EXPECT_NE(std::find(saved->begin(), saved->end(), LayersWorld::entryOf(*world.shown)), saved->end()) << "kept until it is adopted";
+}
+
+}  // namespace
+}  // namespace corvane
