@@ -194,6 +194,11 @@ struct WorkspaceClosureSensitiveCommitResult;
 // Desktop layers: the hidden set, layer hiding and the layer-change transaction.
 struct LayerChangeMemento;
 class WorkArea;
+struct LayerCurtain;
+struct LayerCurtainCard;
+struct AppearanceSettings;
+struct ParkedClosureSuccessor;
+struct LayerCurtainSettle;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1160,6 +1165,41 @@ public:
     // failure is logged and an automatic update requested).
     void rollbackLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
                              const LayerChangeMemento& memento);
+    // The curtain over a layer switch and the covers over single windows
+    // (callable from any thread; the curtain's decision enters the model
+    // queue, so never from there). True when a curtain was put up: the
+    // caller then always dismisses it once its work is done.
+    bool presentLayerCurtainIfNeeded(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
+                                     const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
+                                     const std::optional<std::string>& nativeSpaceID);
+    static LayerCurtainCard layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing);
+    void dismissLayerCurtain();
+    struct LayerWindowCoverTarget {
+        std::shared_ptr<ManagedWindow> window;
+        std::shared_ptr<WorkArea> area;
+    };
+    // True when covers were put up: not while a curtain is up, and only
+    // over the selected Desktop.
+    bool presentLayerWindowCovers(const std::vector<LayerWindowCoverTarget>& targets, const DesktopProfile& profile);
+    // What a switch moves, kept only while a curtain is up; a window
+    // reported twice keeps its first frame.
+    void noteLayerCurtainSettle(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& appearing, const Windows& disappearing);
+    // Parked stack windows: windows a layer hid inside a stack of the shown
+    // layer. Their stack positions, from 0.
+    std::vector<int> parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) const;
+    // Before a stack cycle focuses a parked window: brings it back behind a
+    // cover and waits up to 0.6 s for it; true when it came back. The cover
+    // lifts at `finishParkedStackWindowRestore()`, once the focus ended.
+    bool restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
+                                  const DesktopProfile& profile);
+    void finishParkedStackWindowRestore();
+    // Returns at once; the successor comes back once the closed window has
+    // left the window list, or not at all after the time-out.
+    void restoreParkedSuccessorOnceCloseIsConfirmed(const ParkedClosureSuccessor& successor, double confirmationTimeout);
+    // At most one layer-hiding pass every 2 s; any thread.
+    void scheduleParkedFrontRestoration();
+    // Blocks until the windows show at their frames or the time-out passed.
+    void waitUntilRestored(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& windows, double timeout);
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -1456,6 +1496,15 @@ private:
     Windows allLayerWindows() const;
     void saveLayerHiddenEntries(const std::set<std::string>& entries) const;
     bool layerChangeCapabilityIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const;
+    // On the model queue: the curtain a switch needs, none when it needs none.
+    std::optional<LayerCurtain> buildLayerCurtain(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
+                                                  const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
+                                                  const std::optional<std::string>& nativeSpaceID) const;
+    AppearanceSettings currentAppearanceSettings() const;
+    // The window's current frame, else its WorkArea's.
+    Rect parkedWindowTargetFrame(const ManagedWindow& window, const WorkArea& workArea, const DesktopProfile& profile) const;
+    void restoreParkedSuccessor(const ParkedClosureSuccessor& successor);
+    void dismissWindowCovers(const LayerCurtainSettle& settle) const;
     // The minimise and restore writes of a batch run here, one job each.
     std::shared_ptr<DispatchQueue> layerHidingWriteQueue_ =
         collaborators_.dispatch.makeConcurrentQueue("corvane.layer-hiding", 16, QualityOfService::userInitiated);
