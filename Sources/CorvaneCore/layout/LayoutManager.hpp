@@ -191,6 +191,14 @@ class FocusPresentationPublisher;
 class WorkspaceFocusExecutor;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceClosureSensitiveCommitResult;
+// Desktop layers: the hidden set, layer hiding and the layer-change transaction.
+struct LayerChangeMemento;
+class WorkArea;
+struct LayerCurtain;
+struct LayerCurtainCard;
+struct AppearanceSettings;
+struct ParkedClosureSuccessor;
+struct LayerCurtainSettle;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1128,6 +1136,77 @@ public:
     // automatic transaction lock. The committed update's message, none, or
     // the commit's or an unabsorbed effect's error.
     std::optional<std::string> executePlannedAutomaticUpdate(const PlannedAutomaticUpdateRequest& request);
+    // Desktop layers (their concern files live in layers/): the windows
+    // hidden by layers and their saving across launches, layer hiding and
+    // the layer-change transaction. All on the model queue unless noted.
+    //
+    // Minimises (true) or restores the windows all at once and answers the
+    // tracking ids of those that refused. Windows about to be minimised are
+    // saved as hidden before the first write, so a crash in between never
+    // loses one; the refused ones leave the saved set afterwards.
+    std::set<Uuid> setLayerHidden(bool hidden, const Windows& windows, const std::string& cause);
+    // Whether layer hiding may act on that Desktop now: no pause, and one
+    // display shows it as a managed Desktop.
+    bool isLayerHidingDesktopShowing(const DesktopProfile& profile) const;
+    // Any thread: queues one pass on the model queue.
+    void reconcileLayerHiding();
+    // Any thread: arms one pass after the delay unless one is armed already.
+    void scheduleLayerHidingReconciliation(double afterSeconds);
+    // The window the WorkArea shows in front when its layer is shown: its
+    // focused window first, then in stack order, the first that a layer hid
+    // or that `minimized` does not read as minimised; none when none does.
+    std::shared_ptr<ManagedWindow> layerSwitchFront(const WorkArea& workArea,
+                                                    const std::function<std::optional<bool>(const ManagedWindow&)>& minimized) const;
+    // Prunes the hidden set to the model's windows and saves it.
+    void persistLayerHiddenWindows();
+    // Enrols the minimised windows the saved entries name into the layer and
+    // WorkArea they had on this Desktop; how many. Throws a commit error.
+    int enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile);
+    // Runs the mutation of the profile's layers and commits the result as
+    // one validated change under the closure arbiter; the memento of the
+    // state before. A throwing mutation or a refused commit leaves layers,
+    // model and revision as they were.
+    LayerChangeMemento commitLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+                                         const std::function<void()>& mutation);
+    // Commits the memento's state again as a new change; never throws (a
+    // failure is logged and an automatic update requested).
+    void rollbackLayerChange(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+                             const LayerChangeMemento& memento);
+    // The curtain over a layer switch and the covers over single windows
+    // (callable from any thread; the curtain's decision enters the model
+    // queue, so never from there). True when a curtain was put up: the
+    // caller then always dismisses it once its work is done.
+    bool presentLayerCurtainIfNeeded(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
+                                     const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
+                                     const std::optional<std::string>& nativeSpaceID);
+    static LayerCurtainCard layerCurtainCard(const Rect& frame, const std::shared_ptr<ManagedWindow>& showing);
+    void dismissLayerCurtain();
+    struct LayerWindowCoverTarget {
+        std::shared_ptr<ManagedWindow> window;
+        std::shared_ptr<WorkArea> area;
+    };
+    // True when covers were put up: not while a curtain is up, and only
+    // over the selected Desktop.
+    bool presentLayerWindowCovers(const std::vector<LayerWindowCoverTarget>& targets, const DesktopProfile& profile);
+    // What a switch moves, kept only while a curtain is up; a window
+    // reported twice keeps its first frame.
+    void noteLayerCurtainSettle(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& appearing, const Windows& disappearing);
+    // Parked stack windows: windows a layer hid inside a stack of the shown
+    // layer. Their stack positions, from 0.
+    std::vector<int> parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) const;
+    // Before a stack cycle focuses a parked window: brings it back behind a
+    // cover and waits up to 0.6 s for it; true when it came back. The cover
+    // lifts at `finishParkedStackWindowRestore()`, once the focus ended.
+    bool restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
+                                  const DesktopProfile& profile);
+    void finishParkedStackWindowRestore();
+    // Returns at once; the successor comes back once the closed window has
+    // left the window list, or not at all after the time-out.
+    void restoreParkedSuccessorOnceCloseIsConfirmed(const ParkedClosureSuccessor& successor, double confirmationTimeout);
+    // At most one layer-hiding pass every 2 s; any thread.
+    void scheduleParkedFrontRestoration();
+    // Blocks until the windows show at their frames or the time-out passed.
+    void waitUntilRestored(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& windows, double timeout);
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -1413,6 +1492,35 @@ private:
     friend class PlannedAutomaticUpdate;
     // Stack reorders (in overlays/).
     friend class StackHUDReorder;
+    // Desktop layers.
+    //
+    // The window's Spaces as trace text: "no-window-id", "unknown", "none"
+    // or the ids in ascending order.
+    std::string layerHidingSpaceTrace(const ManagedWindow& window) const;
+    // The passes' own work: the adoption of saved hidden windows on every
+    // showing Desktop, then the save.
+    void runLayerHidingReconciliationPass();
+    void adoptSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile);
+    // Un-minimises saved hidden windows whose layer no Desktop knows.
+    void showLayerlessSavedHiddenWindows(const Windows& windows);
+    // The entries of the hidden windows among these, with the unresolved and
+    // owed entries; what the store saves.
+    std::set<std::string> layerHiddenWindowEntries(const Windows& modelWindows) const;
+    Windows allLayerWindows() const;
+    void saveLayerHiddenEntries(const std::set<std::string>& entries) const;
+    bool layerChangeCapabilityIsCurrent(const ExplicitWorkspaceOperationCapability& capability) const;
+    // On the model queue: the curtain a switch needs, none when it needs none.
+    std::optional<LayerCurtain> buildLayerCurtain(const std::optional<Uuid>& showing, const std::optional<std::string>& named,
+                                                  const std::optional<Uuid>& requiringActive, const std::optional<Uuid>& focusing,
+                                                  const std::optional<std::string>& nativeSpaceID) const;
+    AppearanceSettings currentAppearanceSettings() const;
+    // The window's current frame, else its WorkArea's.
+    Rect parkedWindowTargetFrame(const ManagedWindow& window, const WorkArea& workArea, const DesktopProfile& profile) const;
+    void restoreParkedSuccessor(const ParkedClosureSuccessor& successor);
+    void dismissWindowCovers(const LayerCurtainSettle& settle) const;
+    // The minimise and restore writes of a batch run here, one job each.
+    std::shared_ptr<DispatchQueue> layerHidingWriteQueue_ =
+        collaborators_.dispatch.makeConcurrentQueue("corvane.layer-hiding", 16, QualityOfService::userInitiated);
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

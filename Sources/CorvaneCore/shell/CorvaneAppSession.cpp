@@ -67,6 +67,9 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+// Desktop layers.
+#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerEnrollment.hpp"
 
 #include <stdexcept>
 
@@ -113,6 +116,7 @@ void CorvaneAppSession::build() {
     buildWorkspaceModel();
     buildLayoutManager();
     installTurnMonitor();
+    installLayerHiddenWindowStore();
     buildExcludedWindowObserver();
     buildAutomaticWork();
     buildDesktopInput();
@@ -396,7 +400,7 @@ void CorvaneAppSession::buildLayoutManager() {
     // are built.
     c.layoutManager->setEnrollmentServices({.windowSpaceMembershipProvider = c.skyLight,
                                             .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(c.layoutManager),
-                                            .layers = nullptr,
+                                            .layers = std::make_shared<LayoutManagerLayerEnrollment>(c.layoutManager),
                                             .restartRestore = nullptr,
                                             .focusLocation = c.focusModel,
                                             // A visible Desktop initialised asks the presentation controller for a lifecycle refresh.
@@ -456,6 +460,17 @@ void CorvaneAppSession::buildLayoutManager() {
                                             .executor = workspaceFocusExecutor,
                                             .clearAllDirectionalIntent = {},
                                             .publishActiveWorkAreaLaunchDestination = {}});
+}
+
+// Step 12.2: windows a previous run left hidden behind a layer are adopted
+// again; the store keeps the hidden set across launches from now on.
+void CorvaneAppSession::installLayerHiddenWindowStore() {
+    const auto& platform = services_.platform;
+    if (!platform.userDefaults) return;
+    const auto store = LayerHiddenWindowStore::userDefaults(platform.userDefaults, LayerHiddenWindowStore::kDefaultsKey, platform.processServices);
+    const auto& runtime = components_.modelRuntime;
+    runtime->setLayerHiddenWindowStore(store);
+    runtime->beginSavedHiddenWindowAdoption(store.load());
 }
 
 // Step 11: main-thread turns that run long are traced.

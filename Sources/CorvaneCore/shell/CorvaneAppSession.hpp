@@ -213,6 +213,8 @@ private:
     void reconcileHotKeyRegistration();
     // Auto-tile: built at step 14, before the management runtime that runs it.
     void buildAutoTile();
+    // Desktop layers: the hidden-window store and its adoption, step 12.2.
+    void installLayerHiddenWindowStore();
 
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.

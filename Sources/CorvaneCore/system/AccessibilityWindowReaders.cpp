@@ -30,6 +30,10 @@ MinimizedReading AccessibilityWindowReaders::readMinimized(const ManagedWindow& 
     return {std::nullopt, value.error() == AXError::cannotComplete};
 }
 
+AXError AccessibilityWindowReaders::setMinimized(const ManagedWindow& window, bool minimized) const {
+    return accessibility_->setAttributeValue(window.element(), ax_attribute::kMinimized, PlistValue(minimized));
+}
+
 std::optional<std::string> AccessibilityWindowReaders::currentTitle(const ManagedWindow& window) const {
     const auto values = AXAttributeReader::values({std::string(ax_attribute::kTitle)}, window.element(), *accessibility_);
     if (!values.front()) return std::nullopt;

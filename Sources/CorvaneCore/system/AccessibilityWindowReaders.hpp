@@ -40,6 +40,8 @@ public:
     // did not answer or the element now reports another process.
     WindowLiveness liveness(const ManagedWindow& window) const;
     MinimizedReading readMinimized(const ManagedWindow& window) const;
+    // Desktop layers: writes the window's "AXMinimized"; the call's result.
+    AXError setMinimized(const ManagedWindow& window, bool minimized) const;
     // "AXTitle", absent unless it is a text.
     std::optional<std::string> currentTitle(const ManagedWindow& window) const;
     std::optional<bool> boolAttribute(std::string_view attribute, const AXElement& element) const;

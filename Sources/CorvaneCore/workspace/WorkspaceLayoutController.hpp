@@ -29,6 +29,8 @@ public:
           }) {}
 
     const LayoutApplier& applier() const { return applier_; }
+    // Desktop layers: curtains and covers carry the current appearance.
+    const std::shared_ptr<AppearanceSettingsStore>& appearanceSettingsStore() const { return appearanceSettingsStore_; }
 
 private:
     std::shared_ptr<AppearanceSettingsStore> appearanceSettingsStore_;

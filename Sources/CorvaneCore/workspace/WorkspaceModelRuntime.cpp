@@ -96,7 +96,8 @@ std::optional<PendingBackLayerArrival> WorkspaceModelRuntime::takePendingBackLay
 void WorkspaceModelRuntime::addLayerCurtainSettle(const std::map<std::int64_t, Rect>& appearing, const std::set<std::int64_t>& disappearing) {
     lifecycle_.withLock([&](LifecycleState& state) {
         if (!state.layerCurtainCovering) return;
-        for (const auto& [windowID, frame] : appearing) state.layerCurtainSettle.appearingFrames[windowID] = frame;
+        // A window reported twice keeps the first frame it was given.
+        for (const auto& [windowID, frame] : appearing) state.layerCurtainSettle.appearingFrames.emplace(windowID, frame);
         state.layerCurtainSettle.disappearingWindowIDs.insert(disappearing.begin(), disappearing.end());
     });
 }

@@ -155,8 +155,8 @@ public:
     // As above, but a match is also cleared; another Space's arrival stays.
     std::optional<PendingBackLayerArrival> takePendingBackLayerArrival(const std::string& nativeSpaceID, double now);
 
-    // Only while the curtain covers a switch: a window already present takes
-    // the new frame.
+    // Only while the curtain covers a switch: a window already present keeps
+    // its first frame.
     void addLayerCurtainSettle(const std::map<std::int64_t, Rect>& appearing, const std::set<std::int64_t>& disappearing);
     void setPendingWindowCoverSettle(std::optional<LayerCurtainSettle> settle);
 

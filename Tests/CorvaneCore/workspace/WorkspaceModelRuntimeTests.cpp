@@ -84,7 +84,7 @@ TEST_F(WorkspaceModelRuntimeTest, CurtainSettleGrowsOnlyWhileTheCurtainCovers) {
     model.addLayerCurtainSettle({{7, Rect(0, 0, 10, 10)}, {9, Rect(5, 5, 5, 5)}}, {8});
     model.addLayerCurtainSettle({{7, Rect(1, 1, 20, 20)}}, {3});
     const auto settle = model.lifecycle().snapshot().layerCurtainSettle;
-    EXPECT_EQ(settle.appearingFrames, (std::map<std::int64_t, Rect>{{7, Rect(1, 1, 20, 20)}, {9, Rect(5, 5, 5, 5)}}));
+    EXPECT_EQ(settle.appearingFrames, (std::map<std::int64_t, Rect>{{7, Rect(0, 0, 10, 10)}, {9, Rect(5, 5, 5, 5)}}));
     EXPECT_EQ(settle.disappearingWindowIDs, (std::set<std::int64_t>{3, 8}));
     EXPECT_EQ(settle.holdAfterSettle, 0.15);
 }

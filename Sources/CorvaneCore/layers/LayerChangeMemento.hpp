@@ -1,0 +1,20 @@
+#pragma once
+
+// The rollback point of one change of a Desktop's layers: the layers and the
+// model state from before the change, never the new one. Owned by the
+// command that made the change, which hands it back to roll the change back.
+
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+
+namespace corvane {
+
+struct LayerChangeMemento {
+    DesktopProfile::LayersState layers;
+    WorkspaceStateStore::Snapshot model;
+};
+
+// Posted after every layer command, with the layout manager as its object.
+inline constexpr const char* kLayersDidChangeNotification = "corvane.layers-did-change";
+
+}  // namespace corvane

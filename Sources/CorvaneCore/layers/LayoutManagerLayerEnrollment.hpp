@@ -1,0 +1,25 @@
+#pragma once
+
+// The Desktop layers' operations for window enrollment, answered by the
+// layout manager (held weakly: a manager gone answers nothing).
+
+#include <memory>
+
+#include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
+
+namespace corvane {
+
+class LayoutManager;
+
+class LayoutManagerLayerEnrollment final : public DesktopLayerEnrollmentOperations {
+public:
+    explicit LayoutManagerLayerEnrollment(std::weak_ptr<LayoutManager> manager) : manager_(std::move(manager)) {}
+
+    int enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile) override;
+    void scheduleLayerHidingReconciliation(double afterSeconds) override;
+
+private:
+    std::weak_ptr<LayoutManager> manager_;
+};
+
+}  // namespace corvane

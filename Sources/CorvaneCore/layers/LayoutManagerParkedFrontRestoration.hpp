@@ -1,0 +1,24 @@
+#pragma once
+
+// The presentation snapshot's request for parked front windows, answered by
+// the layout manager (held weakly: a manager gone does nothing).
+
+#include <memory>
+
+#include "CorvaneCore/layers/ParkedFrontRestorationScheduling.hpp"
+
+namespace corvane {
+
+class LayoutManager;
+
+class LayoutManagerParkedFrontRestoration final : public ParkedFrontRestorationScheduling {
+public:
+    explicit LayoutManagerParkedFrontRestoration(std::weak_ptr<LayoutManager> manager) : manager_(std::move(manager)) {}
+
+    void scheduleParkedFrontRestoration() override;
+
+private:
+    std::weak_ptr<LayoutManager> manager_;
+};
+
+}  // namespace corvane
