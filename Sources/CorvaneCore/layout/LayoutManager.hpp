@@ -108,6 +108,8 @@
 #include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
+// The empty-WorkArea focus panel.
+#include "CorvaneCore/focus/EmptyWorkAreaFocusTarget.hpp"
 
 namespace corvane {
 
@@ -1207,6 +1209,21 @@ public:
     void scheduleParkedFrontRestoration();
     // Blocks until the windows show at their frames or the time-out passed.
     void waitUntilRestored(const std::vector<std::pair<std::shared_ptr<ManagedWindow>, Rect>>& windows, double timeout);
+    // The empty-WorkArea focus panel. `timedModelSync` runs the body on the
+    // model queue and waits for it (no time-out), tracing "model.queue.sync"
+    // when the wait took 2 ms or the body 4 ms; never call it from the model
+    // queue. The target needs a logical focus on an empty WorkArea of a
+    // managed, visible Desktop whose presentation is current.
+    void timedModelSync(std::string_view label, const std::function<void()>& body);
+    template <class F>
+    auto timedModelSyncResult(std::string_view label, F&& body) -> decltype(body()) {
+        std::optional<decltype(body())> result;
+        timedModelSync(label, [&] { result.emplace(body()); });
+        return std::move(*result);
+    }
+    std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget();
+    // On the model queue.
+    bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) const;
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.

@@ -1,0 +1,140 @@
+#include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+
+namespace corvane {
+
+namespace {
+
+// A panel needs a finite, non-empty frame to be placed at all.
+bool emptyPanelFrameIsValid(const Rect& frame) {
+    return std::isfinite(frame.minX()) && std::isfinite(frame.minY()) && std::isfinite(frame.width()) && std::isfinite(frame.height()) &&
+           frame.width() > 0 && frame.height() > 0;
+}
+
+std::string emptyPanelTitle(std::int64_t workAreaID) { return "WorkArea " + std::to_string(workAreaID) + " \u00B7 empty"; }
+
+}  // namespace
+
+void traceEmptyWorkAreaKeyReceived(const AppLog& log, double eventTimestamp) {
+    log.trace("workspace.empty-focus.key-received", {}, {{"eventTimestamp", AppLog::shortestDecimalText(eventTimestamp)}}, log.desktop());
+}
+
+std::shared_ptr<EmptyWorkAreaFocusController> EmptyWorkAreaFocusController::make(Collaborators collaborators) {
+    std::shared_ptr<EmptyWorkAreaFocusController> controller(new EmptyWorkAreaFocusController(std::move(collaborators)));
+    std::weak_ptr<EmptyWorkAreaFocusController> weak = controller;
+    auto mainQueue = controller->collaborators_.runtime.mainQueue();
+    controller->collaborators_.model->setLogicalWorkAreaFocusChangeHandler([weak, mainQueue] {
+        mainQueue->async([weak] {
+            if (auto self = weak.lock()) self->refresh();
+        });
+    });
+    return controller;
+}
+
+EmptyWorkAreaFocusController::EmptyWorkAreaFocusController(Collaborators collaborators)
+    : collaborators_(std::move(collaborators)),
+      targetQueue_(collaborators_.runtime.makeConcurrentQueue(kTargetQueueLabel, 2, QualityOfService::userInitiated)) {}
+
+void EmptyWorkAreaFocusController::refresh() {
+    const std::uint64_t generation = ++requestGeneration_;
+    if (!collaborators_.model->hasLogicalWorkAreaFocus()) {
+        dismiss();
+        return;
+    }
+    std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
+    std::weak_ptr<EmptyWorkAreaFocusModel> weakModel = collaborators_.model;
+    auto mainQueue = collaborators_.runtime.mainQueue();
+    targetQueue_->async([weak, weakModel, mainQueue, generation] {
+        auto model = weakModel.lock();
+        if (!model) return;
+        auto target = model->emptyWorkAreaFocusTarget();
+        mainQueue->async([weak, generation, target = std::move(target)] {
+            if (auto self = weak.lock()) self->applyRefreshResult(generation, target);
+        });
+    });
+}
+
+void EmptyWorkAreaFocusController::applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target) {
+    if (generation != requestGeneration_) return;
+    if (target && collaborators_.model->emptyWorkAreaFocusTargetIsCurrent(*target)) {
+        present(*target);
+    } else {
+        dismiss();
+    }
+}
+
+void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& target) { present(target.focus, target.frame); }
+
+void EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, const Rect& frame) {
+    if (presentedFocus_ == focus) return;
+    if (!emptyPanelFrameIsValid(frame)) return;
+    // The settings window or the palette keeps the keyboard.
+    if (collaborators_.host->hasKeyWindowOtherThan(panel_.get())) return;
+    dismiss();
+    showPanel(frame);
+    panel_->setTitle(emptyPanelTitle(focus.workAreaID));
+    presentedFocus_ = focus;
+    panel_->orderFrontAndMakeKey();
+    if (!collaborators_.host->isFrontmostApplication()) requestOwnActivation();
+    collaborators_.log.trace("workspace.empty-focus.presented", {},
+                             {{"workAreaID", std::to_string(focus.workAreaID)},
+                              {"display", focus.displayIdentifier},
+                              {"keyWindow", panel_->isKeyWindow() ? "true" : "false"},
+                              {"activationRequestAccepted", "true"}},
+                             collaborators_.log.desktop());
+}
+
+void EmptyWorkAreaFocusController::showPanel(const Rect& frame) {
+    if (!panel_) {
+        std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
+        panel_ = collaborators_.host->makePanel(frame, [weak] {
+            if (auto self = weak.lock()) self->windowDidResignKey();
+        });
+        const WindowNumber number = panel_->windowNumber();
+        panelWindowNumber_.withLock([number](std::optional<WindowNumber>& stored) { stored = number; });
+    } else if (panel_->frame() != frame) {
+        panel_->setFrame(frame);
+    }
+}
+
+// Activation routing must know the activation that follows as our own.
+void EmptyWorkAreaFocusController::requestOwnActivation() {
+    if (collaborators_.onApplicationActivationRequest) {
+        collaborators_.onApplicationActivationRequest(ApplicationActivationRequestEvent::willRequest(
+            collaborators_.activationRequestIDs->makeUuid(), collaborators_.host->processIdentifier()));
+    }
+    collaborators_.host->activateIgnoringOtherApplications();
+}
+
+void EmptyWorkAreaFocusController::dismiss() {
+    ++requestGeneration_;
+    presentedFocus_.reset();
+    if (!panel_ || !panel_->isVisible()) return;
+    if (panel_->isKeyWindow() && collaborators_.host->isActive()) {
+        // Hiding the key panel at once would hand the keyboard to whatever
+        // is behind it before the next focus is placed.
+        std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
+        collaborators_.runtime.mainQueue()->asyncAfter(kKeyDismissalDelay, [weak] {
+            auto self = weak.lock();
+            if (self && !self->presentedFocus_) self->panel_->orderOut();
+        });
+        return;
+    }
+    panel_->orderOut();
+}
+
+void EmptyWorkAreaFocusController::windowDidResignKey() {
+    if (panel_) panel_->orderOut();
+}
+
+std::set<WindowNumber> EmptyWorkAreaFocusController::panelWindowNumbers() const {
+    const auto number = panelWindowNumber_.snapshot();
+    return number ? std::set<WindowNumber>{*number} : std::set<WindowNumber>{};
+}
+
+}  // namespace corvane

@@ -1,0 +1,89 @@
+#pragma once
+
+// Holds keyboard focus on a WorkArea that has no window. When the logical
+// WorkArea focus names an empty WorkArea of the visible Desktop, an
+// invisible, click-through panel of this application is shown over it, made
+// key and this application activated, so key presses leave the previous
+// application and end in the panel. One controller lives for the whole
+// process; its operations run on the main thread, target computations on a
+// concurrent queue that enters the model queue.
+//
+// A request generation makes a later refresh or dismissal win over an
+// earlier refresh still in flight.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "CorvaneCore/focus/EmptyWorkAreaFocusModel.hpp"
+#include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
+#include "CorvaneCore/system/ApplicationActivationRequestEvent.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+namespace corvane {
+
+class AppLog;
+class UuidGenerator;
+
+class EmptyWorkAreaFocusController : public std::enable_shared_from_this<EmptyWorkAreaFocusController> {
+public:
+    static constexpr const char* kTargetQueueLabel = "corvane.empty-workarea-focus";
+    // How long a panel dismissed while key stays, so a presentation right
+    // after it does not flicker through another application.
+    static constexpr double kKeyDismissalDelay = 0.5;
+
+    struct Collaborators {
+        Runtime& runtime;
+        const AppLog& log;
+        std::shared_ptr<EmptyWorkAreaFocusModel> model;
+        std::shared_ptr<EmptyWorkAreaPanelHost> host;
+        std::shared_ptr<UuidGenerator> activationRequestIDs;
+        // Records this application's own activation requests, before it
+        // activates itself.
+        std::function<void(const ApplicationActivationRequestEvent&)> onApplicationActivationRequest;
+    };
+
+    // Installs the logical focus's change handler, which refreshes on the
+    // main thread while the controller exists.
+    static std::shared_ptr<EmptyWorkAreaFocusController> make(Collaborators collaborators);
+
+    EmptyWorkAreaFocusController(const EmptyWorkAreaFocusController&) = delete;
+    EmptyWorkAreaFocusController& operator=(const EmptyWorkAreaFocusController&) = delete;
+
+    // Re-evaluates the settled target. Main thread.
+    void refresh();
+    // Hides the panel and forgets the presented focus. Main thread.
+    void dismiss();
+    // The panel stopped being key (the user clicked another application):
+    // it is hidden, and stays hidden for the same logical focus.
+    void windowDidResignKey();
+
+    // Shows the panel for a settled target, unless it already stands for
+    // that focus. Main thread.
+    void present(const EmptyWorkAreaFocusTarget& target);
+
+    // The panel's window number while one exists; any thread.
+    std::set<WindowNumber> panelWindowNumbers() const;
+    std::optional<LogicalWorkAreaFocus> presentedFocus() const { return presentedFocus_; }
+
+private:
+    explicit EmptyWorkAreaFocusController(Collaborators collaborators);
+
+    void present(const LogicalWorkAreaFocus& focus, const Rect& frame);
+    void applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target);
+    void showPanel(const Rect& frame);
+    void requestOwnActivation();
+
+    Collaborators collaborators_;
+    std::shared_ptr<DispatchQueue> targetQueue_;
+    std::shared_ptr<EmptyWorkAreaPanel> panel_;
+    std::optional<LogicalWorkAreaFocus> presentedFocus_;
+    std::uint64_t requestGeneration_ = 0;
+    // Read by the excluded-window observer off the main thread.
+    StateLocked<std::optional<WindowNumber>> panelWindowNumber_{std::nullopt, "empty-workarea-panel-number"};
+};
+
+}  // namespace corvane

@@ -1,0 +1,23 @@
+#pragma once
+
+// A WorkArea of the visible Desktop that holds keyboard focus while it has no
+// window: the logical focus that names it, the profile revision it was read
+// at, where the panel goes (screen coordinates with the origin at the bottom
+// left) and the presentation authorization that must stay current while it
+// is shown.
+
+#include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvanePlatform/Geometry.hpp"
+
+namespace corvane {
+
+struct EmptyWorkAreaFocusTarget {
+    LogicalWorkAreaFocus focus;
+    WorkspaceProfileRevision profileRevision;
+    Rect frame;
+    DesktopPresentationAuthorization authorization;
+};
+
+}  // namespace corvane

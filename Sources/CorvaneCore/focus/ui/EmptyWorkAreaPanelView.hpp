@@ -1,0 +1,60 @@
+#pragma once
+
+// The empty-WorkArea panel as a Qt window: frameless, translucent, clicks
+// pass through it, but it takes keyboard focus and swallows every key press
+// (traced by its time only). Its frame is given with the origin at the
+// bottom left of the primary screen, as the model places WorkAreas. Main
+// thread only.
+
+#include <QWidget>
+#include <functional>
+
+#include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
+
+namespace corvane {
+
+class AppLog;
+
+class EmptyWorkAreaPanelView final : public QWidget, public EmptyWorkAreaPanel {
+public:
+    EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey);
+
+    WindowNumber windowNumber() const override;
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame) override;
+    void setTitle(const std::string& title) override;
+    bool isVisible() const override { return QWidget::isVisible(); }
+    bool isKeyWindow() const override { return isActiveWindow(); }
+    void orderFrontAndMakeKey() override;
+    void orderOut() override { hide(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    const AppLog& log_;
+    Rect frame_;
+    std::function<void()> onResignKey_;
+};
+
+// The application around the panels: Qt's active window and state.
+class QtEmptyWorkAreaPanelHost final : public EmptyWorkAreaPanelHost {
+public:
+    QtEmptyWorkAreaPanelHost(const AppLog& log, std::int32_t processIdentifier) : log_(log), processIdentifier_(processIdentifier) {}
+
+    std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) override;
+    bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const override;
+    bool isFrontmostApplication() const override;
+    bool isActive() const override;
+    void activateIgnoringOtherApplications() override;
+    std::int32_t processIdentifier() const override { return processIdentifier_; }
+
+private:
+    const AppLog& log_;
+    std::int32_t processIdentifier_;
+    std::weak_ptr<EmptyWorkAreaPanelView> panel_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,172 @@
+#include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvaneCore/shell/TraceLines.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "Support/DeterministicTest.hpp"
+#include "Support/RecordingSystemLog.hpp"
+#include "Support/focus/FakeEmptyWorkAreaFocusModel.hpp"
+#include "Support/focus/FakeEmptyWorkAreaPanelHost.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::traceEvents;
+
+EmptyWorkAreaFocusTarget emptyTarget(std::int64_t workAreaID, Rect frame = {100, 50, 800, 600}) {
+    LogicalWorkAreaFocus focus{.nativeSpaceID = "display:D1|space-uuid:S1", .displayIdentifier = "D1", .workAreaID = workAreaID,
+                               .spaceGeneration = 2, .geometryGeneration = 5};
+    return {.focus = focus, .profileRevision = {}, .frame = frame, .authorization = {.nativeSpaceID = focus.nativeSpaceID, .scope = DesktopPresentationScope::ActiveDesktop{}}};
+}
+
+struct PanelWorld {
+    DeterministicRuntime runtime{deterministicTestOptions()};
+    RecordingSystemLog systemLog;
+    SessionHealthMonitor sessionHealth;
+    AppLog log{runtime.clock(), systemLog, sessionHealth};
+    std::shared_ptr<FakeEmptyWorkAreaFocusModel> model = std::make_shared<FakeEmptyWorkAreaFocusModel>();
+    std::shared_ptr<FakeEmptyWorkAreaPanelHost> host = std::make_shared<FakeEmptyWorkAreaPanelHost>();
+    std::shared_ptr<EmptyWorkAreaFocusController> controller = EmptyWorkAreaFocusController::make(
+        {runtime, log, model, host, std::make_shared<SeededUuidGenerator>(7),
+         [this](const ApplicationActivationRequestEvent& event) {
+             EXPECT_EQ(event.kind, ApplicationActivationRequestEvent::Kind::willRequest);
+             EXPECT_EQ(event.processIdentifier, 4242);
+             host->calls.push_back("activationRequest");
+         }});
+
+    void settle() { runtime.runUntilIdle(0); }
+    std::vector<std::string> presentedTraces() const { return traceEvents(systemLog, "workspace.empty-focus.presented"); }
+};
+
+TEST(EmptyWorkAreaFocusController, AnEmptyFocusedWorkAreaShowsTheKeyPanelOnceAndRequestsActivationBeforeActivating) {
+    PanelWorld world;
+    world.model->focusEmptyWorkArea(emptyTarget(3));
+    world.settle();
+
+    ASSERT_TRUE(world.host->panel);
+    EXPECT_EQ(world.host->calls, (std::vector<std::string>{"makePanel", "orderFront", "activationRequest", "activate"}));
+    EXPECT_EQ(world.host->panel->title(), "WorkArea 3 \u00B7 empty");
+    EXPECT_EQ(world.host->panel->frame(), (Rect{100, 50, 800, 600}));
+    EXPECT_TRUE(world.host->panel->isKeyWindow());
+    EXPECT_EQ(world.presentedTraces(),
+              std::vector<std::string>{"event=workspace.empty-focus.presented activationRequestAccepted=true display=D1 keyWindow=true workAreaID=3"});
+    EXPECT_EQ(world.controller->panelWindowNumbers(), std::set<WindowNumber>{900});
+
+    // The same focus again, now frontmost: nothing more.
+    world.host->calls.clear();
+    world.controller->refresh();
+    world.settle();
+    EXPECT_TRUE(world.host->calls.empty());
+    EXPECT_EQ(world.presentedTraces().size(), 1U);
+
+    // Another WorkArea of the same Desktop reuses the panel, without a new activation.
+    world.model->focusEmptyWorkArea(emptyTarget(4, {900, 50, 800, 600}));
+    world.settle();
+    EXPECT_EQ(world.host->calls, (std::vector<std::string>{"setFrame", "orderFront"})) << "dismissed while key: hidden only later";
+    EXPECT_EQ(world.host->panel->title(), "WorkArea 4 \u00B7 empty");
+    EXPECT_EQ(world.presentedTraces().size(), 2U);
+}
+
+TEST(EmptyWorkAreaFocusController, NothingIsPresentedWhenTheTargetFailsOrTheApplicationsOtherWindowIsKey) {
+    struct Case {
+        const char* name;
+        bool hasTarget;
+        bool targetIsCurrent;
+        bool otherWindowIsKey;
+        Rect frame;
+    };
+    for (const Case& c : {Case{"WorkArea holds a window", false, true, false, {0, 0, 100, 100}},
+                          Case{"target stale on the main thread", true, false, false, {0, 0, 100, 100}},
+                          Case{"settings window is key", true, true, true, {0, 0, 100, 100}},
+                          Case{"empty frame", true, true, false, {0, 0, 0, 100}}}) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world;
+        world.host->otherWindowIsKey = c.otherWindowIsKey;
+        world.model->state.withLock([&](FakeEmptyWorkAreaFocusModel::State& s) { s.targetIsCurrent = c.targetIsCurrent; });
+        auto target = emptyTarget(3, c.frame);
+        world.model->focusEmptyWorkArea(target);
+        if (!c.hasTarget) world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) { s.target.reset(); });
+        world.settle();
+        EXPECT_FALSE(world.host->panel);
+        EXPECT_TRUE(world.presentedTraces().empty());
+        EXPECT_FALSE(world.controller->presentedFocus());
+    }
+}
+
+TEST(EmptyWorkAreaFocusController, ARefreshBegunBeforeADismissalNeverPresents) {
+    PanelWorld world;
+    world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) {
+        s.target = emptyTarget(3);
+        s.focus = s.target->focus;
+    });
+    world.controller->refresh();
+    world.controller->dismiss();
+    world.settle();
+    EXPECT_EQ(world.model->state.withLock([](const FakeEmptyWorkAreaFocusModel::State& s) { return s.targetComputations; }), 1);
+    EXPECT_FALSE(world.host->panel);
+    EXPECT_TRUE(world.presentedTraces().empty());
+}
+
+TEST(EmptyWorkAreaFocusController, ADismissalWhileKeyKeepsThePanelHalfASecondUnlessPresentedAgain) {
+    PanelWorld world;
+    world.model->focusEmptyWorkArea(emptyTarget(3));
+    world.settle();
+    auto& panel = *world.host->panel;
+
+    world.controller->dismiss();
+    world.runtime.runMainLoopFor(0.49);
+    EXPECT_TRUE(panel.isVisible());
+    world.runtime.runMainLoopFor(0.02);
+    EXPECT_FALSE(panel.isVisible());
+
+    // Dismissed and presented again within the half second: it stays.
+    world.controller->refresh();
+    world.settle();
+    ASSERT_TRUE(panel.isVisible());
+    world.controller->dismiss();
+    world.controller->refresh();
+    world.settle();
+    world.runtime.runMainLoopFor(1.0);
+    EXPECT_TRUE(panel.isVisible());
+
+    // Not key (or not active): hidden at once.
+    world.host->active = false;
+    world.controller->dismiss();
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelStaysHiddenUntilTheFocusChanges) {
+    PanelWorld world;
+    world.model->focusEmptyWorkArea(emptyTarget(3));
+    world.settle();
+    auto& panel = *world.host->panel;
+    panel.resignKey();
+    EXPECT_FALSE(panel.isVisible());
+
+    world.controller->refresh();
+    world.settle();
+    EXPECT_FALSE(panel.isVisible()) << "same logical focus";
+    EXPECT_EQ(world.presentedTraces().size(), 1U);
+
+    world.model->focusEmptyWorkArea(emptyTarget(5));
+    world.settle();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(world.presentedTraces().size(), 2U);
+}
+
+TEST(EmptyWorkAreaFocusController, AKeyPressIsTracedByItsTimeOnly) {
+    PanelWorld world;
+    traceEmptyWorkAreaKeyReceived(world.log, 1234.5);
+    EXPECT_EQ(traceEvents(world.systemLog, "workspace.empty-focus.key-received"),
+              std::vector<std::string>{"event=workspace.empty-focus.key-received eventTimestamp=1234.5"});
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,96 @@
+#include "CorvaneCore/focus/ui/EmptyWorkAreaPanelView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "Support/RecordingSystemLog.hpp"
+#include "Support/TestClock.hpp"
+
+namespace corvane {
+namespace {
+
+void ensureOffscreenPanelApplication() {
+    static int argc = 1;
+    static char name[] = "ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* const application = new QApplication(argc, argv);
+    (void)application;
+}
+
+std::vector<std::string> keyReceivedTraces(const RecordingSystemLog& log) {
+    std::vector<std::string> lines;
+    for (const auto& line : log.traceLines()) {
+        const auto start = line.find("event=workspace.empty-focus.key-received");
+        if (start != std::string::npos) lines.push_back(line.substr(start));
+    }
+    return lines;
+}
+
+class EmptyWorkAreaPanelViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureOffscreenPanelApplication(); }
+
+    TestClock clock;
+    RecordingSystemLog systemLog;
+    SessionHealthMonitor sessionHealth;
+    AppLog log{clock, systemLog, sessionHealth};
+};
+
+TEST_F(EmptyWorkAreaPanelViewTest, ThePanelIsAnInvisibleClickThroughWindowThatTakesTheKeyboard) {
+    int resigned = 0;
+    QtEmptyWorkAreaPanelHost host(log, 4242);
+    const auto made = host.makePanel({100, 50, 400, 300}, [&] { ++resigned; });
+    auto* view = dynamic_cast<EmptyWorkAreaPanelView*>(made.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(view->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(view->focusPolicy(), Qt::StrongFocus);
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    EXPECT_EQ(view->geometry(), QRect(100, screenHeight - 350, 400, 300)) << "placed from the bottom left";
+
+    made->setTitle("WorkArea 3 \u00B7 empty <b>");
+    EXPECT_EQ(view->windowTitle().toStdString(), "WorkArea 3 \u00B7 empty <b>");
+
+    made->orderFrontAndMakeKey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_TRUE(made->isKeyWindow());
+    EXPECT_FALSE(host.hasKeyWindowOtherThan(made.get()));
+
+    // A key press ends in the panel and leaves only its time behind.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_J, Qt::AltModifier, "j");
+    press.setTimestamp(2500);
+    press.setAccepted(false);
+    QApplication::sendEvent(view, &press);
+    EXPECT_TRUE(press.isAccepted());
+    QTest::keyClick(view, Qt::Key_Escape);
+    const auto traces = keyReceivedTraces(systemLog);
+    ASSERT_EQ(traces.size(), 2U);
+    EXPECT_EQ(traces[0], "event=workspace.empty-focus.key-received eventTimestamp=2.5");
+    for (const auto& line : traces) EXPECT_EQ(line.find("key="), std::string::npos) << line;
+
+    // Another window of ours taking the keyboard: the panel resigns key.
+    QWidget settings;
+    settings.setGeometry(10, 10, 200, 100);
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    EXPECT_TRUE(host.hasKeyWindowOtherThan(made.get()));
+    EXPECT_GE(resigned, 1);
+
+    made->orderOut();
+    EXPECT_FALSE(made->isVisible());
+    made->setFrame({0, 0, 50, 60});
+    EXPECT_EQ(made->frame(), (Rect{0, 0, 50, 60}));
+}
+
+}  // namespace
+}  // namespace corvane
