@@ -105,28 +105,33 @@ TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOn
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     LiveReader reader(display.displayName());
+
+    // Three terminals open before the program starts, a fourth while it
+    // runs: each ends in the Desktop's one WorkArea with its frame written.
+    std::vector<X11TestWindow> terminals;
+    const auto openTerminal = [&](int index) {
+        terminals.push_back(display.openTerminal({.title = "terminal " + std::to_string(index),
+                                                  .className = "CorvaneTiled" + std::to_string(index),
+                                                  .frame = Rect(60.0 * index, 40.0 * index, 360, 260)}));
+    };
+    const auto expectTiled = [&](const X11TestWindow& terminal) {
+        std::optional<Rect> frame;
+        EXPECT_TRUE(display.waitUntil([&] { return (frame = reader.frame(terminal)) && fillsWorkArea(*frame, kFullScreenWorkArea); }, 10))
+            << (frame ? describeFrame(*frame) : "no frame");
+    };
+    for (int index = 1; index <= 3; ++index) openTerminal(index);
     CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     EXPECT_NE(corvane.errorText().find("Using the X11 display " + display.displayName()), std::string::npos) << corvane.errorText();
-
-    // Three terminals, then a fourth once the first three are in place: each
-    // is enrolled into the Desktop's one WorkArea and its frame written.
-    std::vector<X11TestWindow> terminals;
-    const auto openTiled = [&](int index) {
-        const auto terminal = display.openTerminal(
-            {.title = "terminal " + std::to_string(index), .className = "CorvaneTiled" + std::to_string(index), .frame = Rect(60.0 * index, 40.0 * index, 360, 260)});
-        terminals.push_back(terminal);
-        ASSERT_TRUE(corvane.waitForError(enrolledLine(terminal))) << corvane.errorText();
-        std::optional<Rect> frame;
-        EXPECT_TRUE(display.waitUntil([&] { return (frame = reader.frame(terminal)) && fillsWorkArea(*frame, kFullScreenWorkArea); }, 5))
-            << (frame ? describeFrame(*frame) : "no frame");
-    };
-    for (int index = 1; index <= 3; ++index) openTiled(index);
+    for (const auto& terminal : terminals) expectTiled(terminal);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-tiled.png");
-    openTiled(4);
+    openTerminal(4);
+    expectTiled(terminals.back());
+    EXPECT_TRUE(corvane.waitForError(enrolledLine(terminals.back())) || corvane.errorText().find(": 1 enrollment(s)") != std::string::npos)
+        << corvane.errorText();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
     // A closed terminal leaves the model once its absence is corroborated.

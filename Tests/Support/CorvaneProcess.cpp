@@ -1,5 +1,7 @@
 #include "Support/CorvaneProcess.hpp"
 
+#include <algorithm>
+
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -54,8 +56,13 @@ CorvaneProcess::~CorvaneProcess() {
     close(error_);
 }
 
-bool CorvaneProcess::waitForError(const std::string& text) {
-    while (errorText_.find(text) == std::string::npos) {
+bool CorvaneProcess::waitForError(const std::string& text) { return waitForAnyErrorAfter(0, {text}); }
+
+bool CorvaneProcess::waitForAnyErrorAfter(std::size_t offset, const std::vector<std::string>& texts) {
+    const auto seen = [&] {
+        return std::ranges::any_of(texts, [&](const std::string& text) { return errorText_.find(text, offset) != std::string::npos; });
+    };
+    while (!seen()) {
         if (!readMore(error_, errorText_)) return false;
     }
     return true;

@@ -33,6 +33,8 @@ public:
     // Reads standard error until it contains `text`; false if the process
     // closed it first or nothing came for ten seconds.
     bool waitForError(const std::string& text);
+    // Waits until one of `texts` appears in the error output past `offset`.
+    bool waitForAnyErrorAfter(std::size_t offset, const std::vector<std::string>& texts);
 
     void signal(int number);
 

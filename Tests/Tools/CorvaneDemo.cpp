@@ -22,12 +22,15 @@ constexpr int kDemoTerminalCount = 4;
 
 // Opens a terminal and waits until corvane has enrolled and tiled it.
 bool openTiledTerminal(X11TestDisplay& display, CorvaneProcess& corvane, int index) {
+    const std::size_t logSoFar = corvane.errorText().size();
     const auto terminal = display.openTerminal({.title = "Terminal " + std::to_string(index),
                                                 .className = "CorvaneDemo" + std::to_string(index),
                                                 .frame = corvane::Rect(80.0 * index, 60.0 * index, 420, 280)},
                                                {"sh", "-c", "echo 'Tiled by corvane.'; exec cat"});
     std::cout << "Opened terminal " << index << " (window " << terminal.id << ")." << std::endl;
-    return corvane.waitForError("[autotile] Committed event-driven enrollment for window " + std::to_string(terminal.id) + " on Desktop 1.");
+    // Auto-tile enrols it at once, or the next full update does.
+    return corvane.waitForAnyErrorAfter(logSoFar, {"[autotile] Committed event-driven enrollment for window " + std::to_string(terminal.id) + " on Desktop 1.",
+                                                   ": 1 enrollment(s)"});
 }
 
 int runDemo() {
