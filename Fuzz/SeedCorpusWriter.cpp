@@ -6,6 +6,7 @@
 // included. Run again after a format changes; the output is committed.
 
 #include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/layout/BuiltInLayouts.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
@@ -169,6 +170,42 @@ void writeUserDefaultsSeeds(const std::filesystem::path& corpus, fuzzing::FuzzEn
     seeds.write("written", seedFileText(path));
     seeds.write("bad-base64", R"({"bookmark": {"$data": "AAE=="}})");
     seeds.write("not-an-object", "[1, 2, 3]");
+}
+
+WindowRule seedWindowRule(std::uint8_t number, std::string title, WindowRule::TitleMatch match) {
+    Uuid::Bytes bytes{};
+    bytes[6] = 0x40;
+    bytes[15] = number;
+    WindowRule rule;
+    rule.id = Uuid(bytes);
+    rule.name = "Rule " + std::to_string(number);
+    rule.bundleIdentifier = "com.example.mail";
+    rule.applicationName = "Mail";
+    rule.title = std::move(title);
+    rule.titleMatch = match;
+    return rule;
+}
+
+void writeWindowRuleSeeds(const std::filesystem::path& corpus, fuzzing::FuzzEnvironment& environment) {
+    environment.emptyFolder();
+    const auto path = environment.folder() / "window-rules.json";
+    DeterministicRuntime runtime;
+    WindowRuleFileStore store(runtime, environment.logger("rules"), nullptr, path);
+    WindowRule placed = seedWindowRule(3, "Draft", WindowRule::TitleMatch::contains);
+    placed.action = WindowRule::Action::placeInWorkArea;
+    placed.desktopID = kSeedDesktopA;
+    placed.desktopName = "Desktop 1";
+    placed.placement = WindowRulePlacement{2, {{{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}}}, Uuid(Uuid::Bytes{0, 0, 0, 0, 0, 0, 0x40, 0, 0x80, 0, 0, 0, 0, 0, 0, 9}), "Work"};
+    WindowRule expression = seedWindowRule(2, "(Inbox|Sent) — [0-9]+ unread", WindowRule::TitleMatch::regex);
+    expression.matchCase = true;
+    store.replaceAll({seedWindowRule(1, "Inbox*", WindowRule::TitleMatch::wildcard), placed, expression}, false, std::vector<WindowRule>{});
+    const std::string current = seedFileText(path);
+
+    const SeedFolder seeds(corpus, "window_rules");
+    seeds.write("written", current);
+    seeds.writePair("truncated-with-backup", current.substr(0, current.size() / 2), current);
+    seeds.write("empty-lists", R"({"schemaVersion": 1, "rules": []})");
+    seeds.write("bad-expression", nlohmann::json{{"schemaVersion", 1}, {"rules", nlohmann::json::array({nlohmann::json::parse(current)["rules"][1]})}}.dump());
 }
 
 AutomaticProposalAssemblyContext seedContext() {
@@ -342,6 +379,7 @@ int main(int argc, char** argv) {
     writeDesktopProfileSeeds(corpus, environment);
     writeHotKeySeeds(corpus, environment);
     writeUserDefaultsSeeds(corpus, environment);
+    writeWindowRuleSeeds(corpus, environment);
     WorkspaceTraceStore traces;
     writeTraceSeeds(corpus, traces);
     writeAutomationSeeds(corpus, traces.trace());
