@@ -33,16 +33,6 @@ void focusActiveSetIndex(const WorkArea& workArea, std::int64_t workAreaID, int 
     if (const auto registry = workArea.registry()) registry->setFocusedIndex(index, workAreaID);
 }
 
-bool focusActiveIsValuelessProfileError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DesktopProfileError& profileError) {
-        return profileError.code() != DesktopProfileError::Code::unknownCurrentDesktopProfile;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool focusActiveIsClosurePreflight(const FocusTransitionOwnerMode& owner) {
     const auto* closure = std::get_if<WindowClosureFocusEffectAuthority>(&owner.value);
     return closure && !std::holds_alternative<WindowClosureLease>(closure->value);
@@ -173,7 +163,7 @@ void WorkspaceFocusExecutor::rollBackWorkAreaFocus(std::exception_ptr error, con
                                                    WorkspaceFocusExecutionModel& model) const {
     model.restoreFocusExecutionSnapshot(memento, *profile);
     // A newer transition or Space change owns the windows now.
-    if (focusActiveIsValuelessProfileError(error)) std::rethrow_exception(error);
+    if (desktopProfileErrorHandsWindowsOver(error)) std::rethrow_exception(error);
     try {
         model.withFocusTransitionCompensation(transactionID, owner, {profile->nativeSpaceID()}, [&] {
             if (!model.focusDestinationMatches(*profile, transactionID)) throw DesktopProfileError::activeSpaceChangedDuringObservation();

@@ -21,22 +21,6 @@
 
 namespace corvane {
 
-namespace {
-
-// Superseded and Space-change failures leave the windows to whoever
-// superseded the visit.
-bool visitRefreshLeavesFrames(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const DesktopProfileError& profileError) {
-        return profileError.code() != DesktopProfileError::Code::unknownCurrentDesktopProfile;
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
-
 LayoutApplicationReport LayoutManager::refreshVisibleLayoutOnVisitTransactionally(const std::shared_ptr<DesktopProfile>& profile,
                                                                                   FocusTransitionID transactionID,
                                                                                   const ExplicitWorkspaceOperationCapability& capability) {
@@ -79,7 +63,7 @@ LayoutApplicationReport LayoutManager::refreshVisibleLayoutOnVisitTransactionall
             } catch (const std::exception&) {
             }
         }
-        if (!visitRefreshLeavesFrames(error) && compensation) compensateVisitRefresh(*compensation, frames, transactionID);
+        if (!desktopProfileErrorHandsWindowsOver(error) && compensation) compensateVisitRefresh(*compensation, frames, transactionID);
         throw;
     }
 }

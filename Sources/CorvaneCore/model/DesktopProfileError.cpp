@@ -24,4 +24,14 @@ std::string describe(DesktopProfileError::Code code, std::int64_t cachedProfileI
 DesktopProfileError::DesktopProfileError(Code code, std::int64_t cachedProfileID)
     : code_(code), cachedProfileID_(cachedProfileID), description_(describe(code, cachedProfileID)) {}
 
+bool desktopProfileErrorHandsWindowsOver(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DesktopProfileError& profileError) {
+        return profileError.code() != DesktopProfileError::Code::unknownCurrentDesktopProfile;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace corvane

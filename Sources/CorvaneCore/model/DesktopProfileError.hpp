@@ -41,4 +41,8 @@ private:
     std::string description_;
 };
 
+// Whether the error says a newer focus transition or a Space change took the
+// Desktop over, so the windows are theirs to place and must not be restored.
+bool desktopProfileErrorHandsWindowsOver(const std::exception_ptr& error);
+
 }  // namespace corvane

@@ -9,20 +9,11 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "Support/RecordingSystemLog.hpp"
+#include "Support/ui/OffscreenApplication.hpp"
 #include "Support/TestClock.hpp"
 
 namespace corvane {
 namespace {
-
-void ensureOffscreenPanelApplication() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* const application = new QApplication(argc, argv);
-    (void)application;
-}
 
 std::vector<std::string> keyReceivedTraces(const RecordingSystemLog& log) {
     std::vector<std::string> lines;
@@ -35,7 +26,7 @@ std::vector<std::string> keyReceivedTraces(const RecordingSystemLog& log) {
 
 class EmptyWorkAreaPanelViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { ensureOffscreenPanelApplication(); }
+    void SetUp() override { testing::ensureOffscreenApplication(); }
 
     TestClock clock;
     RecordingSystemLog systemLog;
