@@ -57,5 +57,25 @@ TEST(PresentationStartup, TheSessionsControllerDeliversReceiptsAndItsArbiterStop
     EXPECT_FALSE(controller->focusArbiter()->registerReceipt(later)) << "the arbiter was abandoned at shutdown";
 }
 
+// A focus change in the running program reaches the observed-focus
+// publisher: its receipt goes through the presentation controller, which has
+// no overlay handler yet, and the abandonment is acknowledged and traced.
+TEST(PresentationStartup, AFocusChangePublishesAReceiptThatIsAcknowledgedWithoutAHandler) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "PRESENTATION-DESKTOP"});
+    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500), .focused = true});
+    app.quitAt(2);
+
+    app.run();
+
+    ASSERT_EQ(app.traces("model.focus.committed").size(), 1U) << ::testing::PrintToString(app.allMessages());
+    const auto acknowledged = app.traces("focus.presentation.receipt-acknowledged");
+    ASSERT_EQ(acknowledged.size(), 1U) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(acknowledged[0].find("presentationOutcome=abandonedWithoutPresentationHandler"), std::string::npos) << acknowledged[0];
+    EXPECT_NE(acknowledged[0].find("cause=observed-focus"), std::string::npos) << acknowledged[0];
+}
+
 }  // namespace
 }  // namespace corvane

@@ -1224,6 +1224,11 @@ public:
     std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget();
     // On the model queue.
     bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) const;
+    // Focus-visual intents: the check bound into every intent's
+    // authorization. Like `isCurrent` for other scopes; for an intent it
+    // leaves the transition's authority to the capability that guards it.
+    // Any thread.
+    bool isCurrentFocusVisualIntentDelivery(const DesktopPresentationAuthorization& authorization) const;
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
@@ -1538,6 +1543,9 @@ private:
     // The minimise and restore writes of a batch run here, one job each.
     std::shared_ptr<DispatchQueue> layerHidingWriteQueue_ =
         collaborators_.dispatch.makeConcurrentQueue("corvane.layer-hiding", 16, QualityOfService::userInitiated);
+    // Focus-visual intents: the intent's WorkArea is in the active layer its
+    // Desktop published at the intent's revision.
+    bool intentWorkAreaIsPublished(const VisibleWorkAreaIntentPresentationAuthority& authority) const;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

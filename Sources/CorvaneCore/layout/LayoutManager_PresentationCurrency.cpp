@@ -72,11 +72,26 @@ bool LayoutManager::visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuth
     if (authorization.nativeSpaceID != key || authorization.desktopManagementLease != authority.target.managementLease) return false;
     if (!collaborators_.visibleTargetPresentationChecks->visibleDesktopTargetIsCurrent(authority.target)) return false;
     if (collaborators_.focusTransitions.coordinator().presentationAuthority(authority.transition.id) != authority.transition) return false;
+    return intentWorkAreaIsPublished(authority);
+}
+
+bool LayoutManager::intentWorkAreaIsPublished(const VisibleWorkAreaIntentPresentationAuthority& authority) const {
     // The profile's layers belong to the model queue: what it published at
     // the authority's revision stands in for them.
-    const auto workAreaIDs =
-        collaborators_.runtime->components().profileStore->publishedActiveLayerWorkAreas().workAreaIDs(key, authority.profileRevision);
+    const auto workAreaIDs = collaborators_.runtime->components().profileStore->publishedActiveLayerWorkAreas().workAreaIDs(
+        authority.target.space.key(), authority.profileRevision);
     return workAreaIDs && workAreaIDs->contains(authority.workAreaID);
+}
+
+bool LayoutManager::isCurrentFocusVisualIntentDelivery(const DesktopPresentationAuthorization& authorization) const {
+    const auto* intent = authorization.scope.as<DesktopPresentationScope::VisibleWorkAreaIntent>();
+    if (!intent) return isCurrent(authorization);
+    const auto& authority = intent->authority;
+    if (authorization.nativeSpaceID != authority.target.space.key() || authorization.desktopManagementLease != authority.target.managementLease) {
+        return false;
+    }
+    if (!collaborators_.visibleTargetPresentationChecks->visibleDesktopTargetIsCurrent(authority.target)) return false;
+    return intentWorkAreaIsPublished(authority);
 }
 
 bool LayoutManager::visibleAcceptedFocusIsCurrent(const DesktopPresentationAuthorization& authorization,

@@ -15,6 +15,7 @@
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
@@ -52,6 +53,10 @@ public:
                                                            std::uint64_t operationGeneration, const std::string& cause) = 0;
     // The removal of the highlight after the Desktop's accepted focus was cleared.
     virtual void publishAcceptedFocusClearPresentation(const DesktopProfile& profile, std::uint64_t operationGeneration) = 0;
+
+    // Focus-visual intents: where the running transition's focus is about
+    // to land, shown before it is verified; true when handed to the overlay.
+    virtual bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) = 0;
 };
 
 }  // namespace corvane

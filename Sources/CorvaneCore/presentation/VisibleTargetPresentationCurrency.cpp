@@ -28,9 +28,22 @@ bool VisibleTargetPresentationCurrency::visibleTargetPresentationOwnerIsCurrent(
             return closure.closureVisiblePresentationAuthorityIsCurrent(authority, closure.clock().uptime(), state);
         });
     }
-    // Transition, launch and closure-transaction owners need the leases of
-    // their transactions, none of which this build records.
+    if (const auto* transition = authority.owner.as<VisibleTargetPresentationOwner::FocusTransition>()) {
+        return focusTransitionOwnerIsCurrent(authority, *transition);
+    }
+    // Launch and closure-transaction owners need the leases of their
+    // transactions, none of which this build records.
     return false;
+}
+
+bool VisibleTargetPresentationCurrency::focusTransitionOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                                                      const VisibleTargetPresentationOwner::FocusTransition& owner) const {
+    if (collaborators_.focusTransitions.currentTransitionID() != owner.id || !collaborators_.transitionTargets) return false;
+    // Another transition, or the same one now aimed elsewhere, owns the screen.
+    const auto lease = collaborators_.transitionTargets->explicitLease(owner.id);
+    if (!lease) return false;
+    const auto described = VisiblePresentationTargets::explicitLeaseEvidence(*lease, authority.target.space.key());
+    return described && *described == authority.target;
 }
 
 bool VisibleTargetPresentationCurrency::acceptedFocusOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,

@@ -7,13 +7,15 @@
 // it reads (closure state, operation generation, logical focus, focus
 // transitions) is taken alone and released before the next.
 //
-// Focus-transition and logical-launch owners are judged by the leases of
-// the Desktop shortcut, visible-move and launch-handoff transactions; with
-// no such lease store in this build, those owners are never current.
+// Focus-transition owners are judged by the lease their transition holds:
+// of those, this build records only explicit visible-profile focus leases.
+// Logical-launch and closure-transaction owners need leases no subsystem
+// records yet, so they are never current.
 
 #include <memory>
 
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+#include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 
 namespace corvane {
@@ -36,6 +38,8 @@ public:
         const WorkspaceOperationCoordinator& operations;
         const WorkspaceFocusController& focusTransitions;
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        // The leases of running focus transitions; absent: none is kept.
+        std::shared_ptr<const VisiblePresentationTargets> transitionTargets{};
     };
 
     explicit VisibleTargetPresentationCurrency(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
@@ -47,6 +51,8 @@ public:
 private:
     bool acceptedFocusOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
                                      const VisibleTargetPresentationOwner::AcceptedFocus& owner) const;
+    bool focusTransitionOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                       const VisibleTargetPresentationOwner::FocusTransition& owner) const;
     // The focused window is that window, of that process, in the frontmost
     // application.
     bool focusedWindowIs(const NativeWindowIdentity& nativeIdentity) const;

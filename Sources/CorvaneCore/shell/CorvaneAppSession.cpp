@@ -35,6 +35,8 @@
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
+#include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -118,6 +120,8 @@ void CorvaneAppSession::build() {
     installTurnMonitor();
     installLayerHiddenWindowStore();
     buildExcludedWindowObserver();
+    // Step 13.5: the presentation controller's lifecycle refresh.
+    installPresentationLifecycleRefresh();
     buildAutomaticWork();
     buildDesktopInput();
     registerObservers();
@@ -307,6 +311,8 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     // The layout manager abandons the presentation controller's arbiter at shutdown.
     c.presentationArbiter = c.presentation->focusArbiter();
     c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
+    // Presentation publishing: an explicit visible-profile focus keeps its lease here for its transition.
+    c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     // Presentation currency: visible targets re-proved against the live Spaces, displays and focus.
     c.visibleTargetChecks = makeVisibleTargetChecks();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
@@ -338,6 +344,15 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
             return available->lease;
         },
     });
+    // Presentation publishing: a transition's visible Desktop from the lease it holds.
+    c.visibleDesktopTargets = targets;
+    c.visiblePresentationTargets = std::make_shared<VisiblePresentationTargets>(VisiblePresentationTargets::Collaborators{
+        .targets = targets,
+        .explicitVisibleProfileFocusTransactions = c.explicitFocusLeases,
+        .explicitUndoCaptureLeaseIsCurrent = [manager](const ExplicitUndoTransactionLease& lease) {
+            const auto live = manager->lock();
+            return live && live->explicitUndoCaptureLeaseIsCurrent(lease);
+        }});
     return std::make_shared<VisibleTargetPresentationCurrency>(VisibleTargetPresentationCurrency::Collaborators{
         .targets = std::move(targets),
         .accessibility = *c.accessibility,
@@ -346,6 +361,7 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
         .operations = *c.operationCoordinator,
         .focusTransitions = *c.focusTransitions,
         .closureFocus = c.windowClosureFocus,
+        .transitionTargets = c.visiblePresentationTargets,
     });
 }
 
@@ -411,10 +427,12 @@ void CorvaneAppSession::buildLayoutManager() {
     // Space changes: trace dumps start at step 16, so the dump is looked up
     // when it is due. Navigation, layers, focus adoption and the observed
     // focus presentation join as their subsystems are built.
+    // Presentation publishing: the observed-focus highlight and focus-visual intents.
+    c.presentationPublishers = makePresentationPublishers();
     c.layoutManager->setSpaceChangeServices({.navigation = nullptr,
                                              .layerVisibility = nullptr,
                                              .focusAdoption = nullptr,
-                                             .observedFocusPresentation = nullptr,
+                                             .observedFocusPresentation = c.presentationPublishers,
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              }});
@@ -427,8 +445,16 @@ void CorvaneAppSession::buildLayoutManager() {
     auto workspaceFocusExecutor = std::make_shared<WorkspaceFocusExecutor>(
         std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime_.sleep(seconds); }, [this] { return runtime_.uptime(); });
     // Stack reorders: the stack hot keys, the stack bar's drags and the undo of both.
-    c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{.layoutManager = c.layoutManager, .publishStructure = {}});
-    auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
+    c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{
+        .layoutManager = c.layoutManager,
+        // Presentation publishing: a reorder redraws the Desktop's structure.
+        .publishStructure = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers),
+                             manager = std::weak_ptr<LayoutManager>(c.layoutManager)](const DesktopProfile& profile, FocusTransitionID transition) {
+            const auto live = publishers.lock();
+            const auto layout = manager.lock();
+            if (live && layout) live->publishStructuralPresentation(profile, layout->layoutApplier().snapshots(), transition);
+        }});
+    auto explicitFocusLeases = c.explicitFocusLeases;
     c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
                                                  .configuredDesktopShortcutTransactions = nullptr,
                                                  .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
@@ -456,7 +482,7 @@ void CorvaneAppSession::buildLayoutManager() {
             .move = [model = c.explicitModel](const StackHUDMoveRequest& request) { return model->moveStackHUDItem(request); },
             .beep = [applications = platform.applications] { applications->beep(); }});
     // Focus commits: nothing is presented until the observed-focus publisher is built.
-    c.layoutManager->setFocusModelServices({.presentation = std::make_shared<NoFocusPresentationPublisher>(),
+    c.layoutManager->setFocusModelServices({.presentation = c.presentationPublishers,
                                             .executor = workspaceFocusExecutor,
                                             .clearAllDirectionalIntent = {},
                                             .publishActiveWorkAreaLaunchDestination = {}});

@@ -58,6 +58,11 @@ class WindowIdentityReconciler;
 class WindowRetirementCoordinator;
 class WindowPlacementStore;
 class WorkspacePresentationController;
+// Presentation publishing.
+class ExplicitVisibleProfileFocusTransactionStore;
+class LayoutManagerPresentationPublishers;
+class VisibleDesktopTargetCurrency;
+class VisiblePresentationTargets;
 class DesktopLayerHiding;
 class DesktopManagementStore;
 class DisplayGeometryProviding;
@@ -165,6 +170,12 @@ public:
         std::shared_ptr<StackHUDReorder> stackReorder;
         // Stack bar gestures, submitted as explicit operations.
         std::shared_ptr<StackHUDRequestSubmitter> stackHUDRequests;
+        // Presentation publishing: the leases that prove a focus transition's
+        // visible Desktop, and the publishers the focus paths reach.
+        std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> explicitFocusLeases;
+        std::shared_ptr<VisibleDesktopTargetCurrency> visibleDesktopTargets;
+        std::shared_ptr<VisiblePresentationTargets> visiblePresentationTargets;
+        std::shared_ptr<LayoutManagerPresentationPublishers> presentationPublishers;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -255,6 +266,10 @@ private:
     std::shared_ptr<CorvaneAppSession*> lifetime_ = std::make_shared<CorvaneAppSession*>(this);
     bool terminated_ = false;
     Components components_;
+    // Presentation publishing: built with the layout manager (step 10); the
+    // lifecycle refresh reaches auto-tile once it exists (step 13.5).
+    std::shared_ptr<LayoutManagerPresentationPublishers> makePresentationPublishers();
+    void installPresentationLifecycleRefresh();
 };
 
 }  // namespace corvane

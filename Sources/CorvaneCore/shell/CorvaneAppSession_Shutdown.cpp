@@ -116,6 +116,11 @@ void CorvaneAppSession::releaseComponents() {
     c.workspaceEventLoop.reset();
     c.excludedWindows.reset();
     c.turnMonitor.reset();
+    // Presentation publishing, built with the layout manager.
+    c.presentationPublishers.reset();
+    c.visiblePresentationTargets.reset();
+    c.visibleDesktopTargets.reset();
+    c.explicitFocusLeases.reset();
     c.layoutManager.reset();
     c.desktopTracking.reset();
     c.focusModel.reset();

@@ -30,24 +30,6 @@ class WorkspaceFocusController;
 class NativeSpaceProviding;
 class WorkspaceOperationCoordinator;
 
-// No focus highlight is shown and no Desktop is proven visible for it.
-class NoFocusPresentationPublisher final : public FocusPresentationPublisher {
-public:
-    std::optional<VisibleDesktopTargetEvidence> visibleDesktopTargetEvidence(const DesktopProfile&, const std::optional<NativeSpaceSnapshot>&,
-                                                                             const std::optional<NativeSpaceInfo>&) override {
-        return std::nullopt;
-    }
-    bool publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>&, const FocusedWindowLocation&, const std::optional<Snapshots>&,
-                                          const DesktopProfile&, FocusTransitionID, FocusPresentationKind, Completion) override {
-        return false;
-    }
-    bool publishAcceptedAutomaticFocusPresentation(const Uuid&, const NativeWindowIdentity&, std::int64_t, const Snapshots&, const DesktopProfile&,
-                                                   std::uint64_t, std::uint64_t, const std::string&) override {
-        return false;
-    }
-    void publishAcceptedFocusClearPresentation(const DesktopProfile&, std::uint64_t) override {}
-};
-
 // No launch has a destination or waits for a presentation path.
 class IdleLaunchArbiter final : public LaunchArbiter, public LaunchPresentationContinuations {
 public:

@@ -35,12 +35,20 @@ public:
         return acceptsAutomatic;
     }
     void publishAcceptedFocusClearPresentation(const DesktopProfile& profile, std::uint64_t) override { clears.push_back(profile.nativeSpaceID()); }
+    // Focus-visual intents.
+    bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile&, FocusTransitionID transactionID) override {
+        intents.push_back(target.description() + " " + transactionID.traceText());
+        return acceptsIntents;
+    }
 
     std::map<std::string, VisibleDesktopTargetEvidence> evidenceBySpaceID;
     bool acceptsAutomatic = true;
     std::vector<std::string> observed;
     std::vector<std::string> automatic;
     std::vector<std::string> clears;
+    // Focus-visual intents.
+    bool acceptsIntents = true;
+    std::vector<std::string> intents;
 };
 
 }  // namespace corvane::testing

@@ -1,0 +1,74 @@
+#pragma once
+
+// The presentation side as the layout manager's focus paths reach it: the
+// proof that a Desktop is visible, the observed-focus highlight, with or
+// without confirming it first, the focus-visual intent, and the redraws of
+// a Desktop's structure and of the logical WorkArea. Highlights of
+// an automatically accepted focus and their clearing are not built yet: the
+// first is refused and the second does nothing, as before.
+
+#include <memory>
+
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/FocusVisualIntentPublisher.hpp"
+#include "CorvaneCore/presentation/LogicalWorkAreaOverlayPresentations.hpp"
+#include "CorvaneCore/presentation/ObservedFocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
+#include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+
+namespace corvane {
+
+class ParkedFrontRestorationScheduling;
+
+class LayoutManagerPresentationPublishers final : public FocusPresentationPublisher, public ObservedFocusPresentationPublishing {
+public:
+    struct Parts {
+        std::shared_ptr<const VisibleDesktopTargetCurrency> targets;
+        // Kept here: the publishers read the snapshots builder by reference.
+        std::shared_ptr<ParkedFrontRestorationScheduling> parkedFrontRestoration;
+        std::shared_ptr<const WorkspacePresentationSnapshots> snapshots;
+        std::shared_ptr<const ObservedFocusPresentationPublisher> observedFocus;
+        std::shared_ptr<const FocusVisualIntentPublisher> focusVisualIntents;
+        std::shared_ptr<const StructuralPresentationPublisher> structure;
+        std::shared_ptr<const LogicalWorkAreaOverlayPresentations> logicalWorkAreaOverlays;
+    };
+
+    explicit LayoutManagerPresentationPublishers(Parts parts) : parts_(std::move(parts)) {}
+
+    std::optional<VisibleDesktopTargetEvidence> visibleDesktopTargetEvidence(const DesktopProfile& profile,
+                                                                             const std::optional<NativeSpaceSnapshot>& topology,
+                                                                             const std::optional<NativeSpaceInfo>& expectedSpace) override {
+        return parts_.targets->capture(profile, {.topology = topology, .expectedSpace = expectedSpace});
+    }
+    bool publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                          const std::optional<Snapshots>& snapshots, const DesktopProfile& profile, FocusTransitionID transactionID,
+                                          FocusPresentationKind kind, Completion onCompletion) override {
+        return parts_.observedFocus->publishObservedFocusPresentation(window, location, snapshots, profile, transactionID, kind, std::move(onCompletion));
+    }
+    bool publishObservedFocusPresentationIfConfirmed(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
+                                                     FocusTransitionID transactionID, FocusPresentationKind kind) override {
+        return parts_.observedFocus->publishObservedFocusPresentationIfConfirmed(window, profile, transactionID, kind);
+    }
+    bool publishAcceptedAutomaticFocusPresentation(const Uuid&, const NativeWindowIdentity&, std::int64_t, const Snapshots&, const DesktopProfile&,
+                                                   std::uint64_t, std::uint64_t, const std::string&) override {
+        return false;
+    }
+    void publishAcceptedFocusClearPresentation(const DesktopProfile&, std::uint64_t) override {}
+    bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) override {
+        return parts_.focusVisualIntents->publishFocusVisualIntent(target, profile, transactionID);
+    }
+
+    // On the model queue: a Desktop's structure after it changed, and the
+    // overlay of the WorkArea that holds the logical focus.
+    void publishStructuralPresentation(const DesktopProfile& profile, const Snapshots& snapshots, FocusTransitionID transactionID) const {
+        parts_.structure->publishStructuralPresentation(profile, snapshots, transactionID);
+    }
+    void publishLogicalWorkAreaStructuralPresentation(FocusTransitionID transactionID) const {
+        parts_.logicalWorkAreaOverlays->publishLogicalWorkAreaStructuralPresentation(transactionID);
+    }
+
+private:
+    Parts parts_;
+};
+
+}  // namespace corvane

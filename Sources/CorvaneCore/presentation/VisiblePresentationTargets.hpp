@@ -1,0 +1,60 @@
+#pragma once
+
+// The visible Desktop a running focus transition presents on, found from a
+// lease that transition already holds, with the owner whose currency keeps
+// the presentation valid. Each lease store is read under its own lock; a
+// source with no entry, a stale lease or evidence that cannot be captured
+// is skipped and the next is tried. Runs on the model queue.
+//
+// Of the transaction leases, this build records only the explicit
+// visible-profile focus leases; Desktop shortcut routes, visible WorkArea
+// moves, logical launches and window closures keep none yet, so those
+// sources never yield.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
+
+namespace corvane {
+
+class DesktopProfile;
+class ExplicitVisibleProfileFocusTransactionStore;
+
+struct VisiblePresentationTarget {
+    VisibleDesktopTargetEvidence evidence;
+    VisibleTargetPresentationOwner owner;
+};
+
+class VisiblePresentationTargets {
+public:
+    struct Collaborators {
+        std::shared_ptr<const VisibleDesktopTargetCurrency> targets;
+        // Absent: no explicit visible-profile focus keeps a lease.
+        std::shared_ptr<const ExplicitVisibleProfileFocusTransactionStore> explicitVisibleProfileFocusTransactions;
+        std::function<bool(const ExplicitUndoTransactionLease&)> explicitUndoCaptureLeaseIsCurrent;
+    };
+
+    explicit VisiblePresentationTargets(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
+
+    std::optional<VisiblePresentationTarget> visiblePresentationTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+
+    // The evidence an explicit visible-profile focus lease describes for the
+    // Desktop with that key, as it was when the lease was taken; none when
+    // the lease has no entry for it.
+    static std::optional<VisibleDesktopTargetEvidence> explicitLeaseEvidence(const ExplicitUndoTransactionLease& lease, const std::string& nativeSpaceID);
+    // That transition's explicit lease, if the store holds one.
+    std::optional<ExplicitUndoTransactionLease> explicitLease(FocusTransitionID transactionID) const;
+
+private:
+    std::optional<VisibleDesktopTargetEvidence> explicitVisibleProfileFocusTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+
+    Collaborators collaborators_;
+};
+
+}  // namespace corvane
