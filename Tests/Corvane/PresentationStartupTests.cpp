@@ -66,10 +66,17 @@ TEST(PresentationStartup, AFocusChangePublishesAReceiptThatIsAcknowledgedWithout
     app.world()->addSpace(display, {.uuid = "PRESENTATION-DESKTOP"});
     const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
     app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500), .focused = true});
+    bool refreshInstalled = false;
+    app.at(1, [&] {
+        const auto controller = app.session()->components().presentation;
+        refreshInstalled = controller->state().withLock(
+            [](const WorkspacePresentationController::State& state) { return static_cast<bool>(state.lifecycleRefreshHandler); });
+    });
     app.quitAt(2);
 
     app.run();
 
+    EXPECT_TRUE(refreshInstalled) << "the lifecycle refresh reaches auto-tile";
     ASSERT_EQ(app.traces("model.focus.committed").size(), 1U) << ::testing::PrintToString(app.allMessages());
     const auto acknowledged = app.traces("focus.presentation.receipt-acknowledged");
     ASSERT_EQ(acknowledged.size(), 1U) << ::testing::PrintToString(app.allMessages());

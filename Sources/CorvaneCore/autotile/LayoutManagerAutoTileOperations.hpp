@@ -37,12 +37,17 @@ public:
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
         // Launch presentation: the arbiter whose current destination counts.
         std::shared_ptr<LaunchArbiter> launchArbiter;
+        // The layout overlay's refresh: what the active Desktop's empty-WorkArea
+        // placeholders would show, read on the model queue; absent: none.
+        std::function<std::optional<std::string>()> activePlaceholderVisibilityToken{};
     };
 
     explicit LayoutManagerAutoTileOperations(Collaborators collaborators) : c_(std::move(collaborators)) {}
 
     EffectiveManagementAvailability effectiveManagementAvailability() override;
-    std::optional<std::string> refreshActivePlaceholderVisibilityToken() override { return std::nullopt; }
+    std::optional<std::string> refreshActivePlaceholderVisibilityToken() override {
+        return c_.activePlaceholderVisibilityToken ? c_.activePlaceholderVisibilityToken() : std::nullopt;
+    }
     void refreshNativeSpaceCapability() override;
     bool reconcilePendingActiveDesktopResumeIfNeeded() override;
     bool shouldDeferAutomaticUpdates() override;

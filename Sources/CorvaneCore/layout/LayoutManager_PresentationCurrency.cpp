@@ -9,25 +9,12 @@
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/presentation/ShownSpaceMatching.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
-
-namespace {
-
-// Exactly one of the Spaces shown has the key on that display (display
-// identifiers compared without case).
-bool presentationCurrencyShowsExactlyOnce(const std::vector<NativeSpaceInfo>& currentSpaces, const std::string& key,
-                                          const std::string& displayIdentifier) {
-    const std::string display = caseFolded(displayIdentifier);
-    return std::count_if(currentSpaces.begin(), currentSpaces.end(), [&](const NativeSpaceInfo& space) {
-               return space.key() == key && caseFolded(space.displayIdentifier) == display;
-           }) == 1;
-}
-
-}  // namespace
 
 bool LayoutManager::isCurrent(const DesktopPresentationAuthorization& authorization) const {
     if (isManagementPaused()) return false;
@@ -63,7 +50,7 @@ bool LayoutManager::visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAut
     if (!collaborators_.managementStore->isCurrent(authorization.desktopManagementLease, focus.nativeSpaceID, /*permitsPending=*/false)) {
         return false;
     }
-    return presentationCurrencyShowsExactlyOnce(spaceSnapshot().currentSpaces, focus.nativeSpaceID, focus.displayIdentifier);
+    return showsSpaceExactlyOnce(spaceSnapshot().currentSpaces, focus.nativeSpaceID, focus.displayIdentifier);
 }
 
 bool LayoutManager::visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuthorization& authorization,

@@ -8,6 +8,8 @@
 // first is refused and the second does nothing, as before.
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/FocusVisualIntentPublisher.hpp"
@@ -15,14 +17,19 @@
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
 
 class ParkedFrontRestorationScheduling;
 
-class LayoutManagerPresentationPublishers final : public FocusPresentationPublisher, public ObservedFocusPresentationPublishing {
+class LayoutManagerPresentationPublishers final : public FocusPresentationPublisher,
+                                                  public ObservedFocusPresentationPublishing,
+                                                  public std::enable_shared_from_this<LayoutManagerPresentationPublishers> {
 public:
     struct Parts {
+        // "corvane.layout", where every publisher runs.
+        std::shared_ptr<DispatchQueue> modelQueue;
         std::shared_ptr<const VisibleDesktopTargetCurrency> targets;
         // Kept here: the publishers read the snapshots builder by reference.
         std::shared_ptr<ParkedFrontRestorationScheduling> parkedFrontRestoration;
@@ -65,6 +72,18 @@ public:
     }
     void publishLogicalWorkAreaStructuralPresentation(FocusTransitionID transactionID) const {
         parts_.logicalWorkAreaOverlays->publishLogicalWorkAreaStructuralPresentation(transactionID);
+    }
+    // From any thread: the same, later, on the model queue; nothing once
+    // the publishers are gone.
+    void requestLogicalWorkAreaStructuralPresentation(FocusTransitionID transactionID) {
+        parts_.modelQueue->async([weak = weak_from_this(), transactionID] {
+            if (const auto publishers = weak.lock()) publishers->publishLogicalWorkAreaStructuralPresentation(transactionID);
+        });
+    }
+    // Off the model queue: the token of what the selected Desktop's
+    // empty-WorkArea placeholders would show, read on the model queue.
+    std::optional<std::string> refreshActivePlaceholderVisibilityToken() const {
+        return parts_.modelQueue->syncResult([&] { return parts_.structure->activePlaceholderVisibilityToken(); });
     }
 
 private:

@@ -1,7 +1,5 @@
 #include "CorvaneCore/presentation/LogicalWorkAreaOverlayPresentations.hpp"
 
-#include <algorithm>
-
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
@@ -9,6 +7,7 @@
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/presentation/ShownSpaceMatching.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -31,11 +30,7 @@ std::optional<AuthorizedWorkspaceOverlayPresentation> LogicalWorkAreaOverlayPres
     // Unmanaged, or waiting to resume: no managed lease.
     const auto lease = collaborators_.managementStore->acquireManagedLease(focus->nativeSpaceID);
     if (!lease) return std::nullopt;
-    const auto currentSpaces = collaborators_.spaces->spaceSnapshot().currentSpaces;
-    const auto shown = std::count_if(currentSpaces.begin(), currentSpaces.end(), [&](const NativeSpaceInfo& space) {
-        return space.key() == focus->nativeSpaceID && caseFolded(space.displayIdentifier) == display;
-    });
-    if (shown != 1) return std::nullopt;
+    if (!showsSpaceExactlyOnce(collaborators_.spaces->spaceSnapshot().currentSpaces, focus->nativeSpaceID, focus->displayIdentifier)) return std::nullopt;
     auto content = collaborators_.controller->builder().workspaceContent(
         collaborators_.snapshots.snapshot(*profile, collaborators_.rows(), focus->workAreaID));
     if (!content) return std::nullopt;

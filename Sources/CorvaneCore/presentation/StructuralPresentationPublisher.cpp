@@ -47,4 +47,10 @@ std::optional<AuthorizedWorkspaceOverlayPresentation> StructuralPresentationPubl
     return AuthorizedWorkspaceOverlayPresentation{std::move(*content), std::move(*authorization), std::move(*structural)};
 }
 
+std::optional<std::string> StructuralPresentationPublisher::activePlaceholderVisibilityToken() const {
+    const auto profile = collaborators_.selectedSpaceProfile ? collaborators_.selectedSpaceProfile() : nullptr;
+    if (!profile || !profile->isInitialized()) return std::nullopt;
+    return collaborators_.snapshots.placeholderVisibilityToken(*profile, collaborators_.rows());
+}
+
 }  // namespace corvane

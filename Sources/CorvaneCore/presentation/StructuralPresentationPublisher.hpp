@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/presentation/AuthorizedWorkspaceOverlayPresentation.hpp"
@@ -54,6 +55,9 @@ public:
     // The active Desktop's structure with its authorizations, once its
     // profile is initialised. On the model queue.
     std::optional<AuthorizedWorkspaceOverlayPresentation> activeAuthorizedWorkspaceOverlayPresentation() const;
+    // The placeholder visibility token of the selected Space's Desktop,
+    // once its profile is initialised. On the model queue.
+    std::optional<std::string> activePlaceholderVisibilityToken() const;
 
 private:
     Collaborators collaborators_;

@@ -16,6 +16,7 @@
 #include "CorvaneCore/retirement/WindowRemovalVerification.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/system/AXRegistrationScheduler.hpp"
 #include "CorvaneCore/system/DetachedWindowBackingVerifier.hpp"
@@ -66,6 +67,11 @@ void CorvaneAppSession::buildAutoTile() {
         .uptime = uptime,
         .closureFocus = c.windowClosureFocus,
         .launchArbiter = c.launchArbiter,
+        // Presentation publishing: the layout overlay follows what the placeholders would show.
+        .activePlaceholderVisibilityToken = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)] {
+            const auto live = publishers.lock();
+            return live ? live->refreshActivePlaceholderVisibilityToken() : std::nullopt;
+        },
     });
     auto clock = std::make_shared<SystemAutomaticMonotonicClock>(runtime_.clock());
 

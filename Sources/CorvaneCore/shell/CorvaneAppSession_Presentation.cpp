@@ -119,6 +119,7 @@ std::shared_ptr<LayoutManagerPresentationPublishers> CorvaneAppSession::makePres
         .isCurrent = isCurrent,
         .authorityIDs = std::make_shared<RandomUuidGenerator>()});
     return std::make_shared<LayoutManagerPresentationPublishers>(LayoutManagerPresentationPublishers::Parts{
+        .modelQueue = c.modelRuntime->queue(),
         .targets = c.visibleDesktopTargets,
         .parkedFrontRestoration = std::move(parked),
         .snapshots = std::move(snapshots),

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "VisibleTargetWorld.hpp"
@@ -60,6 +61,7 @@ struct VisibleTargetPresentationWorld {
     std::shared_ptr<ManagedWindow> draft;
     std::shared_ptr<ManagedWindow> other;
     VisibleDesktopTargetEvidence target;
+    std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> leases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
 };
 
 struct VisibleTargetPresentationTest : ::testing::Test, VisibleTargetPresentationWorld {};
@@ -118,6 +120,56 @@ TEST_F(VisibleTargetPresentationTest, OwnersWhoseTransactionsLeaveNoLeaseAreNotC
         VisibleTargetPresentationOwner::TerminalReconciliation{id},
     };
     for (const auto& owner : owners) EXPECT_FALSE(checks.visibleTargetPresentationOwnerIsCurrent(authority(owner, focusedDraft())));
+}
+
+// A transition that holds an explicit visible-profile focus lease on this
+// Desktop owns the presentation while it is current and its lease still
+// describes exactly the captured target.
+TEST(VisibleTargetPresentation, AFocusTransitionOwnsTheTargetItsLeaseDescribesWhileItIsCurrent) {
+    struct Case {
+        const char* name;
+        std::function<void(VisibleTargetPresentationWorld&, FocusTransitionID)> change;
+        bool current;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", [](VisibleTargetPresentationWorld&, FocusTransitionID) {}, true},
+        {"another transition became current", [](VisibleTargetPresentationWorld& w, FocusTransitionID) { w.world.makeFocusTransitionCurrent(9); }, false},
+        {"the lease was dropped", [](VisibleTargetPresentationWorld&, FocusTransitionID) {}, false},
+        {"the lease describes other Space lists",
+         [](VisibleTargetPresentationWorld& w, FocusTransitionID owner) {
+             auto lease = *w.leases->lease(owner);
+             lease.topology.allSpaces.push_back(testing::nativeSpace(8, "SPACE-8", w.world.displayIdentifier));
+             w.leases->set(owner, lease);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        VisibleTargetPresentationWorld w;
+        const FocusTransitionID owner = w.world.makeFocusTransitionCurrent(5);
+        if (std::string(c.name) != "the lease was dropped") {
+            const auto lease = w.world.manager->captureExplicitUndoTransactionLease({{w.world.profile->nativeSpaceID(), w.world.profile}});
+            ASSERT_TRUE(lease.has_value());
+            w.leases->set(owner, *lease);
+        }
+        const auto described = VisiblePresentationTargets::explicitLeaseEvidence(w.leases->lease(owner).value_or(ExplicitUndoTransactionLease{}),
+                                                                                 w.world.profile->nativeSpaceID());
+        if (described) w.target = *described;
+        c.change(w, owner);
+        VisibleTargetPresentationCurrency checks{{
+            .targets = w.targets,
+            .accessibility = w.world.windows,
+            .windowSpaceMembership = w.membership,
+            .logicalWorkAreaFocus = w.world.logicalFocus,
+            .operations = w.world.operations,
+            .focusTransitions = w.world.focusTransitions,
+            .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &w.world.closure),
+            .transitionTargets = std::make_shared<VisiblePresentationTargets>(VisiblePresentationTargets::Collaborators{
+                .targets = w.targets, .explicitVisibleProfileFocusTransactions = w.leases, .explicitUndoCaptureLeaseIsCurrent = {}}),
+        }};
+        EXPECT_EQ(checks.visibleTargetPresentationOwnerIsCurrent(w.authority(VisibleTargetPresentationOwner::FocusTransition{owner}, w.focusedDraft())),
+                  c.current)
+            << c.name;
+    }
 }
 
 }  // namespace
