@@ -24,6 +24,7 @@
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/model/WindowFocusAttempt.hpp"
+#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
@@ -121,9 +122,10 @@ public:
     virtual std::string currentDesktopExclusionSummary(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) = 0;
     virtual Rect workAreaFrame(const WorkArea& workArea, const DesktopProfile& profile) = 0;
     virtual CapturedWindowFrames captureFrames(const Windows& windows) = 0;
-    // Writes the WorkArea's frame to its front window through the runner; throws the write's error.
-    virtual void applyActiveWindowOnly(const WorkArea& workArea, const DesktopProfile& profile, FocusTransitionID transactionID,
-                                       const EffectRunner& executeEffect) = 0;
+    // Writes the WorkArea's frame to its front window (the forced one when
+    // given) through the runner; throws the write's error.
+    virtual void applyActiveWindowOnly(const WorkArea& workArea, const std::shared_ptr<ManagedWindow>& forcingCurrentWindow, const DesktopProfile& profile,
+                                       FocusTransitionID transactionID, const EffectRunner& executeEffect) = 0;
     virtual bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) = 0;
     // True when the refusal confirms a constraint.
     virtual bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error) = 0;
@@ -143,6 +145,19 @@ public:
     virtual void restoreFrames(const CapturedWindowFrames& frames, const std::string& context) = 0;
     virtual void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                              const std::string& context, const FocusTransitionOwnerMode& owner) = 0;
+
+    // Stack cycling: the observed focus adopted without a revision, parked
+    // stack windows, and the provisional highlight of the target's chip.
+    virtual std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile) = 0;
+    // Updates selection and activation, publishes nothing; true when the model changed.
+    virtual bool commitFocusUnpublished(const ManagedWindow& window, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile) = 0;
+    virtual void commitAcceptedFocusClearUnpublished(const std::shared_ptr<DesktopProfile>& profile) = 0;
+    virtual std::vector<int> parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) = 0;
+    // True when the window came back; its cover holds until the finish.
+    virtual bool restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
+                                          const DesktopProfile& profile) = 0;
+    virtual void finishParkedStackWindowRestore() = 0;
+    virtual bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) = 0;
 };
 
 }  // namespace corvane

@@ -24,9 +24,11 @@
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/StackCycleFocusResult.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionModel.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
+#include "CorvaneCore/presentation/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
@@ -76,12 +78,17 @@ public:
     // The structural redraw after an empty WorkArea was selected; none: nothing is redrawn.
     using StructuralPublication = std::function<void(const DesktopProfile&, const Snapshots&, FocusTransitionID)>;
     void setStructuralPublication(StructuralPublication publication) { structuralPublication_ = std::move(publication); }
+    // Where a stack cycle marks its target's chip before the focus; none: nothing is marked.
+    void setFocusVisualIntentPublishing(std::shared_ptr<FocusVisualIntentPublishing> publishing) { focusVisualIntents_ = std::move(publishing); }
 
     // The same operations against any model; the layout manager's forms below wrap it.
     void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile, const FocusRequest& request,
                       FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
     WorkAreaFocusResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                     WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
+    StackCycleFocusResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& targetTrackingID,
+                                     const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                     WorkspaceFocusExecutionModel& model) const;
 
     // Raises and focuses the window of the profile; returns once focus is
     // confirmed, throws otherwise.
@@ -91,9 +98,9 @@ public:
     // WorkArea's selection when it shows no window.
     virtual WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                       WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, LayoutManager& model);
-    // On the model queue. Next after the current window wraps to the first,
-    // previous to the last; with a target that window is focused instead.
-    // Not built yet: it says so.
+    // On the model queue. Next after the focused window wraps to the
+    // first, previous to the last; with a target that window is focused
+    // instead. The stack's order never changes.
     virtual WorkspaceFocusExecutionResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& targetTrackingID,
                                                      const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                      const FocusTransitionOwnerMode& owner, LayoutManager& model);
@@ -115,13 +122,23 @@ private:
                                             const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
     void placeTargetFrame(const std::shared_ptr<ManagedWindow>& target, const WorkArea& workArea, const std::shared_ptr<DesktopProfile>& profile,
                           FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
+    // The contexts name the frame rollback and the reconciliation.
+    struct FocusRollbackContexts {
+        std::string frames;
+        std::string reconciliation;
+    };
     [[noreturn]] void rollBackWorkAreaFocus(std::exception_ptr error, const std::shared_ptr<DesktopProfile>& profile,
                                             const WorkspaceFocusExecutionSnapshot& memento, const CapturedWindowFrames& frames,
-                                            FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                            WorkspaceFocusExecutionModel& model) const;
+                                            FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model,
+                                            const FocusRollbackContexts& contexts) const;
+    // Stack cycling's steps.
+    void adoptObservedFocus(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, WorkspaceFocusExecutionModel& model) const;
+    int chooseStackCycleTarget(std::int64_t workAreaID, const WorkArea& workArea, StackCycleDirection direction,
+                               const std::optional<Uuid>& targetTrackingID, const std::vector<int>& candidates) const;
 
     FocusVerificationPacing pacing_{};
     StructuralPublication structuralPublication_;
+    std::shared_ptr<FocusVisualIntentPublishing> focusVisualIntents_;
 };
 
 }  // namespace corvane

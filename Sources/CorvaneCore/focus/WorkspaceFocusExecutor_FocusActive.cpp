@@ -89,7 +89,8 @@ WorkAreaFocusResult WorkspaceFocusExecutor::focusActive(std::int64_t workAreaID,
         executeFocus(target, profile, request, transactionID, owner, model);
         model.validateActiveSpaceLease(*profile, transactionID);
     } catch (...) {
-        rollBackWorkAreaFocus(std::current_exception(), profile, memento, frames, transactionID, owner, model);
+        rollBackWorkAreaFocus(std::current_exception(), profile, memento, frames, transactionID, owner, model,
+                              {.frames = "WorkArea focus rollback", .reconciliation = "focus-active"});
     }
 
     const auto location = model.workAreaLocation(*target, *profile, snapshots);
@@ -144,7 +145,7 @@ void WorkspaceFocusExecutor::placeTargetFrame(const std::shared_ptr<ManagedWindo
     // A window that keeps its own confirmed frame for this WorkArea is left there.
     if (model.hasConfirmedAutomaticFrameConstraint(*target, frame)) return;
     try {
-        model.applyActiveWindowOnly(workArea, *profile, transactionID, [&](const std::function<void()>& write) {
+        model.applyActiveWindowOnly(workArea, target, *profile, transactionID, [&](const std::function<void()>& write) {
             model.withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, write);
         });
     } catch (...) {
@@ -160,19 +161,19 @@ void WorkspaceFocusExecutor::placeTargetFrame(const std::shared_ptr<ManagedWindo
 void WorkspaceFocusExecutor::rollBackWorkAreaFocus(std::exception_ptr error, const std::shared_ptr<DesktopProfile>& profile,
                                                    const WorkspaceFocusExecutionSnapshot& memento, const CapturedWindowFrames& frames,
                                                    FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                                   WorkspaceFocusExecutionModel& model) const {
+                                                   WorkspaceFocusExecutionModel& model, const FocusRollbackContexts& contexts) const {
     model.restoreFocusExecutionSnapshot(memento, *profile);
     // A newer transition or Space change owns the windows now.
     if (desktopProfileErrorHandsWindowsOver(error)) std::rethrow_exception(error);
     try {
         model.withFocusTransitionCompensation(transactionID, owner, {profile->nativeSpaceID()}, [&] {
             if (!model.focusDestinationMatches(*profile, transactionID)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
-            model.restoreFrames(frames, "WorkArea focus rollback");
+            model.restoreFrames(frames, contexts.frames);
         });
     } catch (...) {
         // A refused rollback leaves the frame where the failed focus put it.
     }
-    model.reconcileModelWithObservedFocusAfterFailure(profile, transactionID, "focus-active", owner);
+    model.reconcileModelWithObservedFocusAfterFailure(profile, transactionID, contexts.reconciliation, owner);
     std::rethrow_exception(error);
 }
 

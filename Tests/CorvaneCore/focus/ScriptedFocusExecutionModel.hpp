@@ -126,7 +126,9 @@ public:
     std::string currentDesktopExclusionSummary(const WorkArea&, const DesktopProfile&, const Snapshots&) override { throw unused(); }
     Rect workAreaFrame(const WorkArea&, const DesktopProfile&) override { throw unused(); }
     CapturedWindowFrames captureFrames(const Windows&) override { throw unused(); }
-    void applyActiveWindowOnly(const WorkArea&, const DesktopProfile&, FocusTransitionID, const EffectRunner&) override { throw unused(); }
+    void applyActiveWindowOnly(const WorkArea&, const std::shared_ptr<ManagedWindow>&, const DesktopProfile&, FocusTransitionID, const EffectRunner&) override {
+        throw unused();
+    }
     bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow&, const Rect&) override { throw unused(); }
     bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>&, const std::exception_ptr&) override { throw unused(); }
     void clearAutomaticFrameRejection(const ManagedWindow&, const Rect&) override { throw unused(); }
@@ -149,6 +151,15 @@ public:
                                                      const FocusTransitionOwnerMode&) override {
         throw unused();
     }
+    std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile&) override { throw unused(); }
+    bool commitFocusUnpublished(const ManagedWindow&, std::int64_t, const std::shared_ptr<DesktopProfile>&) override { throw unused(); }
+    void commitAcceptedFocusClearUnpublished(const std::shared_ptr<DesktopProfile>&) override { throw unused(); }
+    std::vector<int> parkedStackIndices(const WorkArea&, const DesktopProfile&) override { throw unused(); }
+    bool restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>&, const std::shared_ptr<WorkArea>&, const DesktopProfile&) override {
+        throw unused();
+    }
+    void finishParkedStackWindowRestore() override { throw unused(); }
+    bool publishFocusVisualIntent(const FocusVisualIntentTarget&, const DesktopProfile&, FocusTransitionID) override { throw unused(); }
 
     // The script.
     bool transitionCurrent = true;
