@@ -5,7 +5,10 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -265,6 +268,34 @@ void LayoutManagerFocusExecutionModel::finishParkedStackWindowRestore() { manage
 bool LayoutManagerFocusExecutionModel::publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile,
                                                                 FocusTransitionID transactionID) {
     return focusVisualIntents_ && focusVisualIntents_->publishFocusVisualIntent(target, profile, transactionID);
+}
+
+// WorkArea return focus.
+
+WindowLiveness LayoutManagerFocusExecutionModel::liveness(const ManagedWindow& window) { return manager_.collaborators_.accessibility.liveness(window); }
+
+bool LayoutManagerFocusExecutionModel::isManageable(const std::shared_ptr<ManagedWindow>& window) {
+    return manager_.collaborators_.accessibility.manageability(*window).isManageable;
+}
+
+std::optional<WindowPlacement> LayoutManagerFocusExecutionModel::activeLayerPlacement(const Uuid& trackingID, const DesktopProfile& profile) {
+    const auto registry = profile.activeLayer()->runtimeWindowRegistry();
+    if (!registry) return std::nullopt;
+    const auto& placements = registry->placementsByID();
+    const auto found = placements.find(trackingID);
+    if (found == placements.end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::shared_ptr<DesktopProfile>> LayoutManagerFocusExecutionModel::desktopProfiles() {
+    std::vector<std::shared_ptr<DesktopProfile>> profiles;
+    for (const auto& [spaceID, profile] : manager_.collaborators_.runtime->components().profileStore->profilesBySpaceID()) profiles.push_back(profile);
+    return profiles;
+}
+
+bool LayoutManagerFocusExecutionModel::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea,
+                                                                   const std::vector<int>& visibleIndices, const Snapshots& snapshots) {
+    return manager_.frontWindowNeedsRestoration(window, workArea, visibleIndices, snapshots);
 }
 
 }  // namespace corvane

@@ -93,6 +93,13 @@ public:
     void finishParkedStackWindowRestore() override;
     bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) override;
 
+    WindowLiveness liveness(const ManagedWindow& window) override;
+    bool isManageable(const std::shared_ptr<ManagedWindow>& window) override;
+    std::optional<WindowPlacement> activeLayerPlacement(const Uuid& trackingID, const DesktopProfile& profile) override;
+    std::vector<std::shared_ptr<DesktopProfile>> desktopProfiles() override;
+    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
+                                     const Snapshots& snapshots) override;
+
 private:
     FocusZOrderDelta frontOrderDelta(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, WindowFocusRestoration restoration);
 

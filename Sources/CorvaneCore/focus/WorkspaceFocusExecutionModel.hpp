@@ -24,12 +24,14 @@
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/model/WindowFocusAttempt.hpp"
+#include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/WindowFocusPreservationPlan.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
+#include "CorvaneCore/workspace/WindowPlacement.hpp"
 
 namespace corvane {
 
@@ -158,6 +160,18 @@ public:
                                           const DesktopProfile& profile) = 0;
     virtual void finishParkedStackWindowRestore() = 0;
     virtual bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) = 0;
+
+    // WorkArea return focus: the successor's and the collateral windows'
+    // checks, and every Desktop's registry for where a window is held now.
+    virtual WindowLiveness liveness(const ManagedWindow& window) = 0;
+    virtual bool isManageable(const std::shared_ptr<ManagedWindow>& window) = 0;
+    // The window's placement in the profile's active layer; none when it is not held there.
+    virtual std::optional<WindowPlacement> activeLayerPlacement(const Uuid& trackingID, const DesktopProfile& profile) = 0;
+    virtual std::vector<std::shared_ptr<DesktopProfile>> desktopProfiles() = 0;
+    // False only when the window provably stands in front of every other
+    // visible window of its WorkArea.
+    virtual bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
+                                             const Snapshots& snapshots) = 0;
 };
 
 }  // namespace corvane

@@ -23,6 +23,15 @@ WorkspaceFocusExecutionResult WorkspaceFocusExecutor::focusActive(std::int64_t w
     return {std::move(result.message), std::move(result.focusedWindow)};
 }
 
+void WorkspaceFocusExecutor::executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
+                                                        std::int64_t workAreaID, const Windows& collateralFrontWindows,
+                                                        const Windows& prevalidatedCollateralFrontWindows, FocusTransitionID transactionID,
+                                                        const FocusTransitionOwnerMode& owner, LayoutManager& model) {
+    LayoutManagerFocusExecutionModel executionModel(model, structuralPublication_, focusVisualIntents_);
+    executeWorkAreaReturnFocus(target, profile, workAreaID, collateralFrontWindows, prevalidatedCollateralFrontWindows, transactionID, owner,
+                               static_cast<WorkspaceFocusExecutionModel&>(executionModel));
+}
+
 WorkspaceFocusExecutionResult WorkspaceFocusExecutor::cycleFocus(std::int64_t workAreaID, StackCycleDirection direction,
                                                                  const std::optional<Uuid>& targetTrackingID, const std::shared_ptr<DesktopProfile>& profile,
                                                                  FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, LayoutManager& model) {

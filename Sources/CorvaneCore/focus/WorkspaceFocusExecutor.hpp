@@ -48,6 +48,7 @@ struct WorkspaceFocusExecutionResult {
 class WorkspaceFocusExecutor {
 public:
     using Snapshots = std::vector<DebugWindowSnapshot>;
+    using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
     // Runs one focus effect; may throw to stop the execution.
     using EffectRunner = std::function<void(const std::function<void()>& effect)>;
 
@@ -89,6 +90,14 @@ public:
     StackCycleFocusResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& targetTrackingID,
                                      const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                      WorkspaceFocusExecutionModel& model) const;
+    // A closed window's successor gets focus in its WorkArea, the collateral
+    // front windows (the caller's, of other WorkAreas) kept in front, all of
+    // it verified. Commits nothing: the model is as before on every exit and
+    // the caller commits. Throws WindowClosureFailure with its code, a stale
+    // lease's error or focusTransitionSuperseded.
+    void executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID,
+                                    const Windows& collateralFrontWindows, const Windows& prevalidatedCollateralFrontWindows,
+                                    FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
 
     // Raises and focuses the window of the profile; returns once focus is
     // confirmed, throws otherwise.
@@ -98,6 +107,11 @@ public:
     // WorkArea's selection when it shows no window.
     virtual WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                       WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, LayoutManager& model);
+    // On the model queue, inside the closure transaction's focus transition.
+    virtual void executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
+                                            std::int64_t workAreaID, const Windows& collateralFrontWindows,
+                                            const Windows& prevalidatedCollateralFrontWindows, FocusTransitionID transactionID,
+                                            const FocusTransitionOwnerMode& owner, LayoutManager& model);
     // On the model queue. Next after the focused window wraps to the
     // first, previous to the last; with a target that window is focused
     // instead. The stack's order never changes.
@@ -133,6 +147,24 @@ private:
                                             const FocusRollbackContexts& contexts) const;
     // Stack cycling's steps.
     void adoptObservedFocus(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, WorkspaceFocusExecutionModel& model) const;
+    // WorkArea return focus's steps.
+    struct ReturnFocusCollateral {
+        // Found in front by the caller: checked again for liveness only.
+        Windows prevalidated;
+        // Front windows of other WorkAreas of this Desktop.
+        Windows placed;
+    };
+    std::shared_ptr<WorkArea> returnFocusWorkArea(const std::shared_ptr<ManagedWindow>& target, const DesktopProfile& profile, std::int64_t workAreaID,
+                                                  WorkspaceFocusExecutionModel& model) const;
+    ReturnFocusCollateral returnFocusCollateral(const std::shared_ptr<ManagedWindow>& target, const DesktopProfile& profile, std::int64_t workAreaID,
+                                                const Windows& collateralFrontWindows, const Windows& prevalidatedCollateralFrontWindows,
+                                                WorkspaceFocusExecutionModel& model) const;
+    void focusReturnTarget(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile, const WorkArea& workArea,
+                           const ReturnFocusCollateral& collateral, FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                           WorkspaceFocusExecutionModel& model) const;
+    void verifyReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
+                           const ReturnFocusCollateral& collateral, FocusTransitionID transactionID, WorkspaceFocusExecutionModel& model) const;
+    Windows collateralFrontRepairs(const DesktopProfile& profile, const ReturnFocusCollateral& collateral, WorkspaceFocusExecutionModel& model) const;
     int chooseStackCycleTarget(std::int64_t workAreaID, const WorkArea& workArea, StackCycleDirection direction,
                                const std::optional<Uuid>& targetTrackingID, const std::vector<int>& candidates) const;
 

@@ -160,6 +160,13 @@ public:
     }
     void finishParkedStackWindowRestore() override { throw unused(); }
     bool publishFocusVisualIntent(const FocusVisualIntentTarget&, const DesktopProfile&, FocusTransitionID) override { throw unused(); }
+    WindowLiveness liveness(const ManagedWindow&) override { throw unused(); }
+    bool isManageable(const std::shared_ptr<ManagedWindow>&) override { throw unused(); }
+    std::optional<WindowPlacement> activeLayerPlacement(const Uuid&, const DesktopProfile&) override { throw unused(); }
+    std::vector<std::shared_ptr<DesktopProfile>> desktopProfiles() override { throw unused(); }
+    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>&, const WorkArea&, const std::vector<int>&, const Snapshots&) override {
+        throw unused();
+    }
 
     // The script.
     bool transitionCurrent = true;
