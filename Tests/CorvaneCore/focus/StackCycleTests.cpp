@@ -375,9 +375,9 @@ namespace corvane {
 namespace {
 
 // Cycles from the hot-key queue and stack-bar selections, each in a
-// transition of its own, race an automatic transition and activation
-// notices delivered on main.
-TEST(StackCycle, RacingCyclesNeverDeadlockAndEachParkedRestoreIsFinishedOnce) {
+// transition of its own, race a successor's return focus, an automatic
+// transition and activation notices delivered on main.
+TEST(StackCycle, RacingCyclesAndReturnFocusNeverDeadlockAndEachParkedRestoreIsFinishedOnce) {
     forEachSeed(24, [](std::uint64_t seed) {
         StackCycleWorld world(seed);
         const auto parked = world.open("Viewer", "Parked", Rect(150, 150, 400, 300));
@@ -408,9 +408,23 @@ TEST(StackCycle, RacingCyclesNeverDeadlockAndEachParkedRestoreIsFinishedOnce) {
             }
             ++finished;
         });
+        // A closed window's successor gets focus back in the same WorkArea.
+        world.runtime.makeSerialQueue("corvane.window-closure")->async([&] {
+            const auto began = world.model->beginFocusTransition(FocusTransitionCause::workAreaSelection, std::nullopt, std::nullopt, std::nullopt);
+            const auto owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
+            try {
+                world.focusRuntime->queue()->sync([&] {
+                    world.focusExecutor->executeWorkAreaReturnFocus(world.draft, world.profile, 2, {world.inbox}, {}, began.id, owner,
+                                                                    static_cast<WorkspaceFocusExecutionModel&>(world.cycleModel));
+                });
+            } catch (const std::exception&) {
+            }
+            world.model->finishFocusTransition(began.id);
+            ++finished;
+        });
         ASSERT_TRUE(world.runtime.runUntilIdle(60));
         EXPECT_TRUE(world.runtime.faults().empty());
-        EXPECT_EQ(finished.load(), 3);
+        EXPECT_EQ(finished.load(), 4);
         EXPECT_EQ(world.traces("model.focus.committed").size(), static_cast<std::size_t>(committed.load())) << "committed exactly when it succeeded";
         EXPECT_EQ(world.cycleModel.finishes.load(), world.cycleModel.restores.load()) << "each started restore finished once";
         EXPECT_FALSE(world.focusTransitions.currentTransitionID()) << "every transition finished";
