@@ -145,6 +145,28 @@ private:
                                             const WorkspaceFocusExecutionSnapshot& memento, const CapturedWindowFrames& frames,
                                             FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model,
                                             const FocusRollbackContexts& contexts) const;
+    // Focusing one window of a WorkArea, shared by focusing the WorkArea
+    // and cycling its stack: placing and focusing it (a failure rolls back
+    // and rethrows), then the staged commit with its highlight (a refusal
+    // puts the memento back and throws focusTransitionSuperseded).
+    struct WindowInWorkAreaFocus {
+        std::string context;
+        WindowFocusRestoration restoration = WindowFocusRestoration::onApplicationActivation;
+        FocusPresentationKind presentationKind = FocusPresentationKind::workAreaFocus;
+        FocusRollbackContexts rollback;
+    };
+    struct CommittedWindowFocus {
+        FocusedWindowLocation location;
+        VerifiedFocusCommitOutcome outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
+    };
+    void placeAndFocusWindow(const std::shared_ptr<ManagedWindow>& target, const WorkArea& workArea, const std::shared_ptr<DesktopProfile>& profile,
+                             const WorkspaceFocusExecutionSnapshot& memento, const CapturedWindowFrames& frames, const Snapshots& snapshots,
+                             const WindowInWorkAreaFocus& focus, FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                             WorkspaceFocusExecutionModel& model) const;
+    CommittedWindowFocus commitWindowFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
+                                           const WorkspaceFocusExecutionSnapshot& memento, const Snapshots& snapshots,
+                                           FocusPresentationKind presentationKind, FocusTransitionID transactionID,
+                                           const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
     // Stack cycling's steps.
     void adoptObservedFocus(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, WorkspaceFocusExecutionModel& model) const;
     // WorkArea return focus's steps.

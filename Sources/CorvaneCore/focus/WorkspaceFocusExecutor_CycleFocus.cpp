@@ -120,41 +120,20 @@ StackCycleFocusResult WorkspaceFocusExecutor::cycleFocus(std::int64_t workAreaID
     }
 
     const CapturedWindowFrames frames = model.captureFrames({target});
-    try {
-        model.validateActiveSpaceLease(*profile, transactionID);
-        placeTargetFrame(target, *workArea, profile, transactionID, owner, model);
-        FocusRequest request{.snapshots = snapshots,
-                             .context = "cycle WorkArea " + std::to_string(workAreaID),
-                             .restoration = WindowFocusRestoration::onApplicationActivation,
-                             .presentationKind = FocusPresentationKind::stackCycle,
-                             // The highlight follows the accepted commit below, never an uncommitted focus.
-                             .publishesPresentation = false,
-                             .requiresActionableTarget = true,
-                             .forcesFocusEffect = false,
-                             .allowsCorrectionEffect = true,
-                             .executeEffect = {}};
-        executeFocus(target, profile, request, transactionID, owner, model);
-        model.validateActiveSpaceLease(*profile, transactionID);
-    } catch (...) {
-        rollBackWorkAreaFocus(std::current_exception(), profile, memento, frames, transactionID, owner, model,
-                              {.frames = "stack focus rollback", .reconciliation = "stack-cycle"});
-    }
-
-    const auto location = model.workAreaLocation(*target, *profile, snapshots);
-    const VerifiedFocusCommitOutcome outcome = location && target->nativeWindowIdentity()
-                                                   ? model.commitStagedVerifiedFocus(target, *location, profile, memento, owner, transactionID)
-                                                   : VerifiedFocusCommitOutcome::exactObservationRejected;
-    if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) {
-        restoreMemento();
-        throw DesktopProfileError::focusTransitionSuperseded();
-    }
-    model.publishObservedFocusPresentation(target, *location, snapshots, *profile, transactionID, FocusPresentationKind::stackCycle);
+    placeAndFocusWindow(target, *workArea, profile, memento, frames, snapshots,
+                        {.context = "cycle WorkArea " + std::to_string(workAreaID),
+                         .restoration = WindowFocusRestoration::onApplicationActivation,
+                         .presentationKind = FocusPresentationKind::stackCycle,
+                         .rollback = {.frames = "stack focus rollback", .reconciliation = "stack-cycle"}},
+                        transactionID, owner, model);
+    const CommittedWindowFocus committed =
+        commitWindowFocus(target, profile, memento, snapshots, FocusPresentationKind::stackCycle, transactionID, owner, model);
     const AppLog& log = model.log();
     log.trace("model.focus.committed", transactionID.rawValue,
               {{"cause", "stack-cycle"},
-               {"commitOutcome", std::string(caseName(outcome))},
+               {"commitOutcome", std::string(caseName(committed.outcome))},
                {"trackingID", target->trackingID().uuidString()},
-               {"workArea", std::to_string(location->workAreaID)}},
+               {"workArea", std::to_string(committed.location.workAreaID)}},
               log.desktop());
     return {"Focused " + target->displayName() + " in Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ".", target};
 }

@@ -81,21 +81,9 @@ struct StackCycleWorld : WorkAreaFocusWorld {
 
     StackCycleFocusResult cycle(std::int64_t workAreaID, StackCycleDirection direction = StackCycleDirection::next,
                                 const std::optional<Uuid>& target = std::nullopt) {
-        StateLocked<std::optional<std::pair<StackCycleFocusResult, std::exception_ptr>>> outcome{std::nullopt, "stack-cycle-outcome"};
-        focusRuntime->queue()->async([&] {
-            std::pair<StackCycleFocusResult, std::exception_ptr> finished;
-            try {
-                finished.first = focusExecutor->cycleFocus(workAreaID, direction, target, profile, transition, owner,
-                                                           static_cast<WorkspaceFocusExecutionModel&>(cycleModel));
-            } catch (...) {
-                finished.second = std::current_exception();
-            }
-            outcome.withLock([&](auto& stored) { stored = std::move(finished); });
+        return onModelQueueWhileMainRuns<StackCycleFocusResult>([&] {
+            return focusExecutor->cycleFocus(workAreaID, direction, target, profile, transition, owner, static_cast<WorkspaceFocusExecutionModel&>(cycleModel));
         });
-        runtime.runMainLoopUntil([&] { return outcome.snapshot().has_value(); }, 5);
-        auto finished = *outcome.snapshot();
-        if (finished.second) std::rethrow_exception(finished.second);
-        return finished.first;
     }
     // The error's text, "" when it succeeded.
     std::string cycleFailure(std::int64_t workAreaID, StackCycleDirection direction = StackCycleDirection::next,

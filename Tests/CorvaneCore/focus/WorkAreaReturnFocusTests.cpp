@@ -49,21 +49,17 @@ struct ReturnFocusWorld : WorkAreaFocusWorld {
     // The failure code's name, "" when it succeeded, or another error's text.
     std::string returnFocus(const std::shared_ptr<ManagedWindow>& target, std::int64_t workAreaID = 2, const WorkspaceFocusExecutor::Windows& placed = {},
                             const WorkspaceFocusExecutor::Windows& prevalidated = {}) {
-        StateLocked<std::optional<std::string>> outcome{std::nullopt, "return-focus-outcome"};
-        focusRuntime->queue()->async([&] {
-            std::string failure;
+        return onModelQueueWhileMainRuns<std::string>([&]() -> std::string {
             try {
                 executor.executeWorkAreaReturnFocus(target, profile, workAreaID, placed, prevalidated, transition, owner,
                                                     static_cast<WorkspaceFocusExecutionModel&>(returnModel));
             } catch (const WindowClosureFailure& error) {
-                failure = std::string(caseName(error.code()));
+                return std::string(caseName(error.code()));
             } catch (const std::exception& error) {
-                failure = std::string("other: ") + error.what();
+                return std::string("other: ") + error.what();
             }
-            outcome.withLock([&](auto& stored) { stored = failure; });
+            return "";
         });
-        runtime.runMainLoopUntil([&] { return outcome.snapshot().has_value(); }, 5);
-        return *outcome.snapshot();
     }
     Rect workAreaFrame(std::int64_t id) const {
         return model->layoutApplier().accessibilityFrameForWorkArea(*workArea(id), profile->displayIdentifier());
