@@ -76,12 +76,13 @@ StackCycleFocusResult WorkspaceFocusExecutor::cycleFocus(std::int64_t workAreaID
 
     const WorkspaceFocusExecutionSnapshot memento = model.captureFocusExecutionSnapshot(*profile);
     const auto restoreMemento = [&] { model.restoreFocusExecutionSnapshot(memento, *profile); };
-    adoptObservedFocus(workAreaID, profile, model);
-    Snapshots snapshots = model.currentSnapshots();
+    Snapshots snapshots;
     std::vector<int> candidates;
     std::vector<int> parked;
     int position = 0;
     try {
+        adoptObservedFocus(workAreaID, profile, model);
+        snapshots = model.currentSnapshots();
         model.refreshCanonicalRuntimeWrappers(profile, snapshots, transactionID);
         model.reconcileTrackedWindows(profile, snapshots);
         parked = model.parkedStackIndices(*workArea, *profile);
