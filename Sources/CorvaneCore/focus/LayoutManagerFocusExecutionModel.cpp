@@ -5,12 +5,16 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {
 
@@ -174,9 +178,11 @@ CapturedWindowFrames LayoutManagerFocusExecutionModel::captureFrames(const Windo
     return manager_.collaborators_.transactionExecutor.captureFrames(windows);
 }
 
-void LayoutManagerFocusExecutionModel::applyActiveWindowOnly(const WorkArea& workArea, const DesktopProfile& profile, FocusTransitionID transactionID,
+void LayoutManagerFocusExecutionModel::applyActiveWindowOnly(const WorkArea& workArea, const std::shared_ptr<ManagedWindow>& forcingCurrentWindow,
+                                                             const DesktopProfile& profile, FocusTransitionID transactionID,
                                                              const EffectRunner& executeEffect) {
     LayoutApplier::Application application;
+    application.forcingCurrentWindow = forcingCurrentWindow;
     application.visibilityCandidates = profile.allWindows();
     application.displayIdentifier = profile.displayIdentifier();
     application.transactionID = transactionID;
@@ -230,6 +236,66 @@ void LayoutManagerFocusExecutionModel::reconcileModelWithObservedFocusAfterFailu
                                                                                    FocusTransitionID transactionID, const std::string& context,
                                                                                    const FocusTransitionOwnerMode& owner) {
     manager_.reconcileModelWithObservedFocusAfterFailure(profile, transactionID, context, owner);
+}
+
+// Stack cycling.
+
+std::optional<FocusedWindowLocation> LayoutManagerFocusExecutionModel::focusedWindowLocation(const DesktopProfile& profile) {
+    return manager_.focusedWindowLocation(profile);
+}
+
+bool LayoutManagerFocusExecutionModel::commitFocusUnpublished(const ManagedWindow& window, std::int64_t workAreaID,
+                                                              const std::shared_ptr<DesktopProfile>& profile) {
+    const WorkspaceStateStore& store = *manager_.collaborators_.runtime->components().workspaceStateStore;
+    return store.commitFocus(window, workAreaID, profile, /*updateSelection=*/true, /*recordsActivation=*/true, /*publishesRevision=*/false);
+}
+
+void LayoutManagerFocusExecutionModel::commitAcceptedFocusClearUnpublished(const std::shared_ptr<DesktopProfile>& profile) {
+    static_cast<void>(manager_.collaborators_.runtime->components().workspaceStateStore->commitAcceptedFocusClear(profile, /*publishesRevision=*/false));
+}
+
+std::vector<int> LayoutManagerFocusExecutionModel::parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) {
+    return manager_.parkedStackIndices(workArea, profile);
+}
+
+bool LayoutManagerFocusExecutionModel::restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
+                                                                const DesktopProfile& profile) {
+    return manager_.restoreParkedStackWindow(window, workArea, profile);
+}
+
+void LayoutManagerFocusExecutionModel::finishParkedStackWindowRestore() { manager_.finishParkedStackWindowRestore(); }
+
+bool LayoutManagerFocusExecutionModel::publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile,
+                                                                FocusTransitionID transactionID) {
+    return focusVisualIntents_ && focusVisualIntents_->publishFocusVisualIntent(target, profile, transactionID);
+}
+
+// WorkArea return focus.
+
+WindowLiveness LayoutManagerFocusExecutionModel::liveness(const ManagedWindow& window) { return manager_.collaborators_.accessibility.liveness(window); }
+
+bool LayoutManagerFocusExecutionModel::isManageable(const std::shared_ptr<ManagedWindow>& window) {
+    return manager_.collaborators_.accessibility.manageability(*window).isManageable;
+}
+
+std::optional<WindowPlacement> LayoutManagerFocusExecutionModel::activeLayerPlacement(const Uuid& trackingID, const DesktopProfile& profile) {
+    const auto registry = profile.activeLayer()->runtimeWindowRegistry();
+    if (!registry) return std::nullopt;
+    const auto& placements = registry->placementsByID();
+    const auto found = placements.find(trackingID);
+    if (found == placements.end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::shared_ptr<DesktopProfile>> LayoutManagerFocusExecutionModel::desktopProfiles() {
+    std::vector<std::shared_ptr<DesktopProfile>> profiles;
+    for (const auto& [spaceID, profile] : manager_.collaborators_.runtime->components().profileStore->profilesBySpaceID()) profiles.push_back(profile);
+    return profiles;
+}
+
+bool LayoutManagerFocusExecutionModel::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea,
+                                                                   const std::vector<int>& visibleIndices, const Snapshots& snapshots) {
+    return manager_.frontWindowNeedsRestoration(window, workArea, visibleIndices, snapshots);
 }
 
 }  // namespace corvane

@@ -7,17 +7,19 @@
 // is built here from the manager's planning, paced by the executor.
 
 #include "CorvaneCore/focus/WorkspaceFocusExecutionModel.hpp"
+#include "CorvaneCore/presentation/FocusVisualIntentPublishing.hpp"
 
 namespace corvane {
 
 class LayoutManager;
 
-class LayoutManagerFocusExecutionModel final : public WorkspaceFocusExecutionModel {
+class LayoutManagerFocusExecutionModel : public WorkspaceFocusExecutionModel {
 public:
     using StructuralPublication = std::function<void(const DesktopProfile&, const Snapshots&, FocusTransitionID)>;
 
-    LayoutManagerFocusExecutionModel(LayoutManager& manager, StructuralPublication structuralPublication = {})
-        : manager_(manager), structuralPublication_(std::move(structuralPublication)) {}
+    LayoutManagerFocusExecutionModel(LayoutManager& manager, StructuralPublication structuralPublication = {},
+                                     std::shared_ptr<FocusVisualIntentPublishing> focusVisualIntents = nullptr)
+        : manager_(manager), structuralPublication_(std::move(structuralPublication)), focusVisualIntents_(std::move(focusVisualIntents)) {}
 
     const AppLog& log() const override;
     void validateActiveSpaceLease(const DesktopProfile& profile, FocusTransitionID transactionID) override;
@@ -65,8 +67,8 @@ public:
     std::string currentDesktopExclusionSummary(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) override;
     Rect workAreaFrame(const WorkArea& workArea, const DesktopProfile& profile) override;
     CapturedWindowFrames captureFrames(const Windows& windows) override;
-    void applyActiveWindowOnly(const WorkArea& workArea, const DesktopProfile& profile, FocusTransitionID transactionID,
-                               const EffectRunner& executeEffect) override;
+    void applyActiveWindowOnly(const WorkArea& workArea, const std::shared_ptr<ManagedWindow>& forcingCurrentWindow, const DesktopProfile& profile,
+                               FocusTransitionID transactionID, const EffectRunner& executeEffect) override;
     bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) override;
     bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error) override;
     void clearAutomaticFrameRejection(const ManagedWindow& window, const Rect& targetFrame) override;
@@ -82,11 +84,28 @@ public:
     void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                      const std::string& context, const FocusTransitionOwnerMode& owner) override;
 
+    std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile) override;
+    bool commitFocusUnpublished(const ManagedWindow& window, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile) override;
+    void commitAcceptedFocusClearUnpublished(const std::shared_ptr<DesktopProfile>& profile) override;
+    std::vector<int> parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) override;
+    bool restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
+                                  const DesktopProfile& profile) override;
+    void finishParkedStackWindowRestore() override;
+    bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) override;
+
+    WindowLiveness liveness(const ManagedWindow& window) override;
+    bool isManageable(const std::shared_ptr<ManagedWindow>& window) override;
+    std::optional<WindowPlacement> activeLayerPlacement(const Uuid& trackingID, const DesktopProfile& profile) override;
+    std::vector<std::shared_ptr<DesktopProfile>> desktopProfiles() override;
+    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
+                                     const Snapshots& snapshots) override;
+
 private:
     FocusZOrderDelta frontOrderDelta(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, WindowFocusRestoration restoration);
 
     LayoutManager& manager_;
     StructuralPublication structuralPublication_;
+    std::shared_ptr<FocusVisualIntentPublishing> focusVisualIntents_;
 };
 
 }  // namespace corvane

@@ -24,11 +24,14 @@
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/model/WindowFocusAttempt.hpp"
+#include "CorvaneCore/model/WindowLiveness.hpp"
+#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/WindowFocusPreservationPlan.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
+#include "CorvaneCore/workspace/WindowPlacement.hpp"
 
 namespace corvane {
 
@@ -121,9 +124,10 @@ public:
     virtual std::string currentDesktopExclusionSummary(const WorkArea& workArea, const DesktopProfile& profile, const Snapshots& snapshots) = 0;
     virtual Rect workAreaFrame(const WorkArea& workArea, const DesktopProfile& profile) = 0;
     virtual CapturedWindowFrames captureFrames(const Windows& windows) = 0;
-    // Writes the WorkArea's frame to its front window through the runner; throws the write's error.
-    virtual void applyActiveWindowOnly(const WorkArea& workArea, const DesktopProfile& profile, FocusTransitionID transactionID,
-                                       const EffectRunner& executeEffect) = 0;
+    // Writes the WorkArea's frame to its front window (the forced one when
+    // given) through the runner; throws the write's error.
+    virtual void applyActiveWindowOnly(const WorkArea& workArea, const std::shared_ptr<ManagedWindow>& forcingCurrentWindow, const DesktopProfile& profile,
+                                       FocusTransitionID transactionID, const EffectRunner& executeEffect) = 0;
     virtual bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow& window, const Rect& targetFrame) = 0;
     // True when the refusal confirms a constraint.
     virtual bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>& window, const std::exception_ptr& error) = 0;
@@ -143,6 +147,31 @@ public:
     virtual void restoreFrames(const CapturedWindowFrames& frames, const std::string& context) = 0;
     virtual void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                              const std::string& context, const FocusTransitionOwnerMode& owner) = 0;
+
+    // Stack cycling: the observed focus adopted without a revision, parked
+    // stack windows, and the provisional highlight of the target's chip.
+    virtual std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile& profile) = 0;
+    // Updates selection and activation, publishes nothing; true when the model changed.
+    virtual bool commitFocusUnpublished(const ManagedWindow& window, std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile) = 0;
+    virtual void commitAcceptedFocusClearUnpublished(const std::shared_ptr<DesktopProfile>& profile) = 0;
+    virtual std::vector<int> parkedStackIndices(const WorkArea& workArea, const DesktopProfile& profile) = 0;
+    // True when the window came back; its cover holds until the finish.
+    virtual bool restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<WorkArea>& workArea,
+                                          const DesktopProfile& profile) = 0;
+    virtual void finishParkedStackWindowRestore() = 0;
+    virtual bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) = 0;
+
+    // WorkArea return focus: the successor's and the collateral windows'
+    // checks, and every Desktop's registry for where a window is held now.
+    virtual WindowLiveness liveness(const ManagedWindow& window) = 0;
+    virtual bool isManageable(const std::shared_ptr<ManagedWindow>& window) = 0;
+    // The window's placement in the profile's active layer; none when it is not held there.
+    virtual std::optional<WindowPlacement> activeLayerPlacement(const Uuid& trackingID, const DesktopProfile& profile) = 0;
+    virtual std::vector<std::shared_ptr<DesktopProfile>> desktopProfiles() = 0;
+    // False only when the window provably stands in front of every other
+    // visible window of its WorkArea.
+    virtual bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
+                                             const Snapshots& snapshots) = 0;
 };
 
 }  // namespace corvane

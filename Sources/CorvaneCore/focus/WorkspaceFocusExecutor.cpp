@@ -1,9 +1,7 @@
 // The layout manager's entries into the focus executor: each wraps the
-// manager as the executor's model. Stack cycling is not built yet.
+// manager as the executor's model.
 
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
-
-#include <stdexcept>
 
 #include "CorvaneCore/focus/LayoutManagerFocusExecutionModel.hpp"
 
@@ -25,10 +23,22 @@ WorkspaceFocusExecutionResult WorkspaceFocusExecutor::focusActive(std::int64_t w
     return {std::move(result.message), std::move(result.focusedWindow)};
 }
 
-WorkspaceFocusExecutionResult WorkspaceFocusExecutor::cycleFocus(std::int64_t, StackCycleDirection, const std::optional<Uuid>&,
-                                                                 const std::shared_ptr<DesktopProfile>&, FocusTransitionID, const FocusTransitionOwnerMode&,
-                                                                 LayoutManager&) {
-    throw std::runtime_error("Cycling focus within a stack is not available in this build.");
+void WorkspaceFocusExecutor::executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
+                                                        std::int64_t workAreaID, const Windows& collateralFrontWindows,
+                                                        const Windows& prevalidatedCollateralFrontWindows, FocusTransitionID transactionID,
+                                                        const FocusTransitionOwnerMode& owner, LayoutManager& model) {
+    LayoutManagerFocusExecutionModel executionModel(model, structuralPublication_, focusVisualIntents_);
+    executeWorkAreaReturnFocus(target, profile, workAreaID, collateralFrontWindows, prevalidatedCollateralFrontWindows, transactionID, owner,
+                               static_cast<WorkspaceFocusExecutionModel&>(executionModel));
+}
+
+WorkspaceFocusExecutionResult WorkspaceFocusExecutor::cycleFocus(std::int64_t workAreaID, StackCycleDirection direction,
+                                                                 const std::optional<Uuid>& targetTrackingID, const std::shared_ptr<DesktopProfile>& profile,
+                                                                 FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, LayoutManager& model) {
+    LayoutManagerFocusExecutionModel executionModel(model, structuralPublication_, focusVisualIntents_);
+    StackCycleFocusResult result = cycleFocus(workAreaID, direction, targetTrackingID, profile, transactionID, owner,
+                                              static_cast<WorkspaceFocusExecutionModel&>(executionModel));
+    return {std::move(result.message), std::move(result.focusedWindow)};
 }
 
 }  // namespace corvane

@@ -24,9 +24,11 @@
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/StackCycleFocusResult.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionModel.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
+#include "CorvaneCore/presentation/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
@@ -46,6 +48,7 @@ struct WorkspaceFocusExecutionResult {
 class WorkspaceFocusExecutor {
 public:
     using Snapshots = std::vector<DebugWindowSnapshot>;
+    using Windows = std::vector<std::shared_ptr<ManagedWindow>>;
     // Runs one focus effect; may throw to stop the execution.
     using EffectRunner = std::function<void(const std::function<void()>& effect)>;
 
@@ -76,12 +79,25 @@ public:
     // The structural redraw after an empty WorkArea was selected; none: nothing is redrawn.
     using StructuralPublication = std::function<void(const DesktopProfile&, const Snapshots&, FocusTransitionID)>;
     void setStructuralPublication(StructuralPublication publication) { structuralPublication_ = std::move(publication); }
+    // Where a stack cycle marks its target's chip before the focus; none: nothing is marked.
+    void setFocusVisualIntentPublishing(std::shared_ptr<FocusVisualIntentPublishing> publishing) { focusVisualIntents_ = std::move(publishing); }
 
     // The same operations against any model; the layout manager's forms below wrap it.
     void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile, const FocusRequest& request,
                       FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
     WorkAreaFocusResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                     WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
+    StackCycleFocusResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& targetTrackingID,
+                                     const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                     WorkspaceFocusExecutionModel& model) const;
+    // A closed window's successor gets focus in its WorkArea, the collateral
+    // front windows (the caller's, of other WorkAreas) kept in front, all of
+    // it verified. Commits nothing: the model is as before on every exit and
+    // the caller commits. Throws WindowClosureFailure with its code, a stale
+    // lease's error or focusTransitionSuperseded.
+    void executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID,
+                                    const Windows& collateralFrontWindows, const Windows& prevalidatedCollateralFrontWindows,
+                                    FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
 
     // Raises and focuses the window of the profile; returns once focus is
     // confirmed, throws otherwise.
@@ -91,9 +107,14 @@ public:
     // WorkArea's selection when it shows no window.
     virtual WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                       WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner, LayoutManager& model);
-    // On the model queue. Next after the current window wraps to the first,
-    // previous to the last; with a target that window is focused instead.
-    // Not built yet: it says so.
+    // On the model queue, inside the closure transaction's focus transition.
+    virtual void executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
+                                            std::int64_t workAreaID, const Windows& collateralFrontWindows,
+                                            const Windows& prevalidatedCollateralFrontWindows, FocusTransitionID transactionID,
+                                            const FocusTransitionOwnerMode& owner, LayoutManager& model);
+    // On the model queue. Next after the focused window wraps to the
+    // first, previous to the last; with a target that window is focused
+    // instead. The stack's order never changes.
     virtual WorkspaceFocusExecutionResult cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<Uuid>& targetTrackingID,
                                                      const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                      const FocusTransitionOwnerMode& owner, LayoutManager& model);
@@ -115,13 +136,63 @@ private:
                                             const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
     void placeTargetFrame(const std::shared_ptr<ManagedWindow>& target, const WorkArea& workArea, const std::shared_ptr<DesktopProfile>& profile,
                           FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
+    // The contexts name the frame rollback and the reconciliation.
+    struct FocusRollbackContexts {
+        std::string frames;
+        std::string reconciliation;
+    };
     [[noreturn]] void rollBackWorkAreaFocus(std::exception_ptr error, const std::shared_ptr<DesktopProfile>& profile,
                                             const WorkspaceFocusExecutionSnapshot& memento, const CapturedWindowFrames& frames,
-                                            FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                            WorkspaceFocusExecutionModel& model) const;
+                                            FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model,
+                                            const FocusRollbackContexts& contexts) const;
+    // Focusing one window of a WorkArea, shared by focusing the WorkArea
+    // and cycling its stack: placing and focusing it (a failure rolls back
+    // and rethrows), then the staged commit with its highlight (a refusal
+    // puts the memento back and throws focusTransitionSuperseded).
+    struct WindowInWorkAreaFocus {
+        std::string context;
+        WindowFocusRestoration restoration = WindowFocusRestoration::onApplicationActivation;
+        FocusPresentationKind presentationKind = FocusPresentationKind::workAreaFocus;
+        FocusRollbackContexts rollback;
+    };
+    struct CommittedWindowFocus {
+        FocusedWindowLocation location;
+        VerifiedFocusCommitOutcome outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
+    };
+    void placeAndFocusWindow(const std::shared_ptr<ManagedWindow>& target, const WorkArea& workArea, const std::shared_ptr<DesktopProfile>& profile,
+                             const WorkspaceFocusExecutionSnapshot& memento, const CapturedWindowFrames& frames, const Snapshots& snapshots,
+                             const WindowInWorkAreaFocus& focus, FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                             WorkspaceFocusExecutionModel& model) const;
+    CommittedWindowFocus commitWindowFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
+                                           const WorkspaceFocusExecutionSnapshot& memento, const Snapshots& snapshots,
+                                           FocusPresentationKind presentationKind, FocusTransitionID transactionID,
+                                           const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const;
+    // Stack cycling's steps.
+    void adoptObservedFocus(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile, WorkspaceFocusExecutionModel& model) const;
+    // WorkArea return focus's steps.
+    struct ReturnFocusCollateral {
+        // Found in front by the caller: checked again for liveness only.
+        Windows prevalidated;
+        // Front windows of other WorkAreas of this Desktop.
+        Windows placed;
+    };
+    std::shared_ptr<WorkArea> returnFocusWorkArea(const std::shared_ptr<ManagedWindow>& target, const DesktopProfile& profile, std::int64_t workAreaID,
+                                                  WorkspaceFocusExecutionModel& model) const;
+    ReturnFocusCollateral returnFocusCollateral(const std::shared_ptr<ManagedWindow>& target, const DesktopProfile& profile, std::int64_t workAreaID,
+                                                const Windows& collateralFrontWindows, const Windows& prevalidatedCollateralFrontWindows,
+                                                WorkspaceFocusExecutionModel& model) const;
+    void focusReturnTarget(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile, const WorkArea& workArea,
+                           const ReturnFocusCollateral& collateral, FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                           WorkspaceFocusExecutionModel& model) const;
+    void verifyReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,
+                           const ReturnFocusCollateral& collateral, FocusTransitionID transactionID, WorkspaceFocusExecutionModel& model) const;
+    Windows collateralFrontRepairs(const DesktopProfile& profile, const ReturnFocusCollateral& collateral, WorkspaceFocusExecutionModel& model) const;
+    int chooseStackCycleTarget(std::int64_t workAreaID, const WorkArea& workArea, StackCycleDirection direction,
+                               const std::optional<Uuid>& targetTrackingID, const std::vector<int>& candidates) const;
 
     FocusVerificationPacing pacing_{};
     StructuralPublication structuralPublication_;
+    std::shared_ptr<FocusVisualIntentPublishing> focusVisualIntents_;
 };
 
 }  // namespace corvane

@@ -73,38 +73,19 @@ WorkAreaFocusResult WorkspaceFocusExecutor::focusActive(std::int64_t workAreaID,
     model.updateFocusTransitionTarget(transactionID, *target);
     const CapturedWindowFrames frames = model.captureFrames({target});
 
-    try {
-        model.validateActiveSpaceLease(*profile, transactionID);
-        placeTargetFrame(target, *workArea, profile, transactionID, owner, model);
-        FocusRequest request{.snapshots = snapshots,
-                             .context = "focus active WorkArea " + std::to_string(workAreaID),
-                             .restoration = restoration,
-                             .presentationKind = FocusPresentationKind::workAreaFocus,
-                             // The highlight follows the accepted commit below, never an uncommitted focus.
-                             .publishesPresentation = false,
-                             .requiresActionableTarget = true,
-                             .forcesFocusEffect = false,
-                             .allowsCorrectionEffect = true,
-                             .executeEffect = {}};
-        executeFocus(target, profile, request, transactionID, owner, model);
-        model.validateActiveSpaceLease(*profile, transactionID);
-    } catch (...) {
-        rollBackWorkAreaFocus(std::current_exception(), profile, memento, frames, transactionID, owner, model);
-    }
-
-    const auto location = model.workAreaLocation(*target, *profile, snapshots);
-    // A closure preflight plans focus but never commits it.
-    if (!location || focusActiveIsClosurePreflight(owner) ||
-        model.commitStagedVerifiedFocus(target, *location, profile, memento, owner, transactionID) == VerifiedFocusCommitOutcome::exactObservationRejected) {
-        restoreMemento();
-        throw DesktopProfileError::focusTransitionSuperseded();
-    }
-    model.publishObservedFocusPresentation(target, *location, snapshots, *profile, transactionID, FocusPresentationKind::workAreaFocus);
+    placeAndFocusWindow(target, *workArea, profile, memento, frames, snapshots,
+                        {.context = "focus active WorkArea " + std::to_string(workAreaID),
+                         .restoration = restoration,
+                         .presentationKind = FocusPresentationKind::workAreaFocus,
+                         .rollback = {.frames = "WorkArea focus rollback", .reconciliation = "focus-active"}},
+                        transactionID, owner, model);
+    const FocusedWindowLocation location =
+        commitWindowFocus(target, profile, memento, snapshots, FocusPresentationKind::workAreaFocus, transactionID, owner, model).location;
     const AppLog& log = model.log();
     log.trace("model.focus.committed", transactionID.rawValue,
               {{"cause", restoration == WindowFocusRestoration::desktopVisit ? "saved-desktop-front" : "work-area-focus"},
                {"trackingID", target->trackingID().uuidString()},
-               {"workArea", std::to_string(location->workAreaID)}},
+               {"workArea", std::to_string(location.workAreaID)}},
               log.desktop());
     return {WorkAreaFocusOutcome::windowFocused,
             "Focused Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ": " + target->displayName() + ".", target};
@@ -137,6 +118,51 @@ WorkAreaFocusResult WorkspaceFocusExecutor::selectEmptyWorkArea(std::int64_t wor
             "Selected Desktop " + std::to_string(profile->id()) + ", empty WorkArea " + std::to_string(workAreaID) + ".", nullptr};
 }
 
+void WorkspaceFocusExecutor::placeAndFocusWindow(const std::shared_ptr<ManagedWindow>& target, const WorkArea& workArea,
+                                                 const std::shared_ptr<DesktopProfile>& profile, const WorkspaceFocusExecutionSnapshot& memento,
+                                                 const CapturedWindowFrames& frames, const Snapshots& snapshots, const WindowInWorkAreaFocus& focus,
+                                                 FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
+                                                 WorkspaceFocusExecutionModel& model) const {
+    try {
+        model.validateActiveSpaceLease(*profile, transactionID);
+        placeTargetFrame(target, workArea, profile, transactionID, owner, model);
+        FocusRequest request{.snapshots = snapshots,
+                             .context = focus.context,
+                             .restoration = focus.restoration,
+                             .presentationKind = focus.presentationKind,
+                             // The highlight follows the accepted commit, never an uncommitted focus.
+                             .publishesPresentation = false,
+                             .requiresActionableTarget = true,
+                             .forcesFocusEffect = false,
+                             .allowsCorrectionEffect = true,
+                             .executeEffect = {}};
+        executeFocus(target, profile, request, transactionID, owner, model);
+        model.validateActiveSpaceLease(*profile, transactionID);
+    } catch (...) {
+        rollBackWorkAreaFocus(std::current_exception(), profile, memento, frames, transactionID, owner, model, focus.rollback);
+    }
+}
+
+WorkspaceFocusExecutor::CommittedWindowFocus WorkspaceFocusExecutor::commitWindowFocus(const std::shared_ptr<ManagedWindow>& target,
+                                                                                       const std::shared_ptr<DesktopProfile>& profile,
+                                                                                       const WorkspaceFocusExecutionSnapshot& memento,
+                                                                                       const Snapshots& snapshots, FocusPresentationKind presentationKind,
+                                                                                       FocusTransitionID transactionID,
+                                                                                       const FocusTransitionOwnerMode& owner,
+                                                                                       WorkspaceFocusExecutionModel& model) const {
+    const auto location = model.workAreaLocation(*target, *profile, snapshots);
+    // A closure preflight plans focus but never commits it.
+    const VerifiedFocusCommitOutcome outcome = location && target->nativeWindowIdentity() && !focusActiveIsClosurePreflight(owner)
+                                                   ? model.commitStagedVerifiedFocus(target, *location, profile, memento, owner, transactionID)
+                                                   : VerifiedFocusCommitOutcome::exactObservationRejected;
+    if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) {
+        model.restoreFocusExecutionSnapshot(memento, *profile);
+        throw DesktopProfileError::focusTransitionSuperseded();
+    }
+    model.publishObservedFocusPresentation(target, *location, snapshots, *profile, transactionID, presentationKind);
+    return {*location, outcome};
+}
+
 void WorkspaceFocusExecutor::placeTargetFrame(const std::shared_ptr<ManagedWindow>& target, const WorkArea& workArea,
                                               const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                               const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const {
@@ -144,7 +170,7 @@ void WorkspaceFocusExecutor::placeTargetFrame(const std::shared_ptr<ManagedWindo
     // A window that keeps its own confirmed frame for this WorkArea is left there.
     if (model.hasConfirmedAutomaticFrameConstraint(*target, frame)) return;
     try {
-        model.applyActiveWindowOnly(workArea, *profile, transactionID, [&](const std::function<void()>& write) {
+        model.applyActiveWindowOnly(workArea, target, *profile, transactionID, [&](const std::function<void()>& write) {
             model.withFocusTransitionLease(transactionID, owner, {profile->nativeSpaceID()}, write);
         });
     } catch (...) {
@@ -160,19 +186,19 @@ void WorkspaceFocusExecutor::placeTargetFrame(const std::shared_ptr<ManagedWindo
 void WorkspaceFocusExecutor::rollBackWorkAreaFocus(std::exception_ptr error, const std::shared_ptr<DesktopProfile>& profile,
                                                    const WorkspaceFocusExecutionSnapshot& memento, const CapturedWindowFrames& frames,
                                                    FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
-                                                   WorkspaceFocusExecutionModel& model) const {
+                                                   WorkspaceFocusExecutionModel& model, const FocusRollbackContexts& contexts) const {
     model.restoreFocusExecutionSnapshot(memento, *profile);
     // A newer transition or Space change owns the windows now.
     if (desktopProfileErrorHandsWindowsOver(error)) std::rethrow_exception(error);
     try {
         model.withFocusTransitionCompensation(transactionID, owner, {profile->nativeSpaceID()}, [&] {
             if (!model.focusDestinationMatches(*profile, transactionID)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
-            model.restoreFrames(frames, "WorkArea focus rollback");
+            model.restoreFrames(frames, contexts.frames);
         });
     } catch (...) {
         // A refused rollback leaves the frame where the failed focus put it.
     }
-    model.reconcileModelWithObservedFocusAfterFailure(profile, transactionID, "focus-active", owner);
+    model.reconcileModelWithObservedFocusAfterFailure(profile, transactionID, contexts.reconciliation, owner);
     std::rethrow_exception(error);
 }
 

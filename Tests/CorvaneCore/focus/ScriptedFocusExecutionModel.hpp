@@ -126,7 +126,9 @@ public:
     std::string currentDesktopExclusionSummary(const WorkArea&, const DesktopProfile&, const Snapshots&) override { throw unused(); }
     Rect workAreaFrame(const WorkArea&, const DesktopProfile&) override { throw unused(); }
     CapturedWindowFrames captureFrames(const Windows&) override { throw unused(); }
-    void applyActiveWindowOnly(const WorkArea&, const DesktopProfile&, FocusTransitionID, const EffectRunner&) override { throw unused(); }
+    void applyActiveWindowOnly(const WorkArea&, const std::shared_ptr<ManagedWindow>&, const DesktopProfile&, FocusTransitionID, const EffectRunner&) override {
+        throw unused();
+    }
     bool hasConfirmedAutomaticFrameConstraint(const ManagedWindow&, const Rect&) override { throw unused(); }
     bool recordAutomaticFrameRejection(const std::shared_ptr<ManagedWindow>&, const std::exception_ptr&) override { throw unused(); }
     void clearAutomaticFrameRejection(const ManagedWindow&, const Rect&) override { throw unused(); }
@@ -147,6 +149,22 @@ public:
     void restoreFrames(const CapturedWindowFrames&, const std::string&) override { throw unused(); }
     void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>&, FocusTransitionID, const std::string&,
                                                      const FocusTransitionOwnerMode&) override {
+        throw unused();
+    }
+    std::optional<FocusedWindowLocation> focusedWindowLocation(const DesktopProfile&) override { throw unused(); }
+    bool commitFocusUnpublished(const ManagedWindow&, std::int64_t, const std::shared_ptr<DesktopProfile>&) override { throw unused(); }
+    void commitAcceptedFocusClearUnpublished(const std::shared_ptr<DesktopProfile>&) override { throw unused(); }
+    std::vector<int> parkedStackIndices(const WorkArea&, const DesktopProfile&) override { throw unused(); }
+    bool restoreParkedStackWindow(const std::shared_ptr<ManagedWindow>&, const std::shared_ptr<WorkArea>&, const DesktopProfile&) override {
+        throw unused();
+    }
+    void finishParkedStackWindowRestore() override { throw unused(); }
+    bool publishFocusVisualIntent(const FocusVisualIntentTarget&, const DesktopProfile&, FocusTransitionID) override { throw unused(); }
+    WindowLiveness liveness(const ManagedWindow&) override { throw unused(); }
+    bool isManageable(const std::shared_ptr<ManagedWindow>&) override { throw unused(); }
+    std::optional<WindowPlacement> activeLayerPlacement(const Uuid&, const DesktopProfile&) override { throw unused(); }
+    std::vector<std::shared_ptr<DesktopProfile>> desktopProfiles() override { throw unused(); }
+    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>&, const WorkArea&, const std::vector<int>&, const Snapshots&) override {
         throw unused();
     }
 

@@ -49,13 +49,15 @@ struct WorkAreaFocusWorld : FocusModelWorld {
         systemLog.clear();
     }
 
-    // On the model queue while the main thread delivers the system's notices.
-    WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, WindowFocusRestoration restoration = WindowFocusRestoration::onApplicationActivation) {
-        StateLocked<std::optional<std::pair<WorkspaceFocusExecutionResult, std::exception_ptr>>> outcome{std::nullopt, "work-area-focus-outcome"};
+    // On the model queue while the main thread delivers the system's
+    // notices; an error is thrown again here.
+    template <class Result>
+    Result onModelQueueWhileMainRuns(const std::function<Result()>& work) {
+        StateLocked<std::optional<std::pair<Result, std::exception_ptr>>> outcome{std::nullopt, "work-area-focus-outcome"};
         focusRuntime->queue()->async([&] {
-            std::pair<WorkspaceFocusExecutionResult, std::exception_ptr> finished;
+            std::pair<Result, std::exception_ptr> finished;
             try {
-                finished.first = focusExecutor->focusActive(workAreaID, profile, transition, restoration, owner, *model);
+                finished.first = work();
             } catch (...) {
                 finished.second = std::current_exception();
             }
@@ -65,6 +67,10 @@ struct WorkAreaFocusWorld : FocusModelWorld {
         auto finished = *outcome.snapshot();
         if (finished.second) std::rethrow_exception(finished.second);
         return finished.first;
+    }
+    WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, WindowFocusRestoration restoration = WindowFocusRestoration::onApplicationActivation) {
+        return onModelQueueWhileMainRuns<WorkspaceFocusExecutionResult>(
+            [&] { return focusExecutor->focusActive(workAreaID, profile, transition, restoration, owner, *model); });
     }
     // The error's text, "" when it succeeded.
     std::string failureOf(std::int64_t workAreaID) {
