@@ -17,6 +17,7 @@
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/presentation/FocusPresentationKind.hpp"
+#include "CorvaneCore/presentation/FocusVisualIntentPublishing.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
@@ -28,13 +29,13 @@ namespace corvane {
 class DesktopProfile;
 class ManagedWindow;
 
-class FocusPresentationPublisher {
+// It also publishes focus-visual intents (the base): where the running
+// transition's focus is about to land, shown before it is verified.
+class FocusPresentationPublisher : public FocusVisualIntentPublishing {
 public:
     using Snapshots = std::vector<DebugWindowSnapshot>;
     // Called once with the outcome and whether the highlight was shown.
     using Completion = std::function<void(const FocusPresentationOutcome&, bool)>;
-
-    virtual ~FocusPresentationPublisher() = default;
 
     // The proof that the Desktop is the visible Space on its display, read
     // from the given topology and expected Space or, absent, from the
@@ -53,10 +54,6 @@ public:
                                                            std::uint64_t operationGeneration, const std::string& cause) = 0;
     // The removal of the highlight after the Desktop's accepted focus was cleared.
     virtual void publishAcceptedFocusClearPresentation(const DesktopProfile& profile, std::uint64_t operationGeneration) = 0;
-
-    // Focus-visual intents: where the running transition's focus is about
-    // to land, shown before it is verified; true when handed to the overlay.
-    virtual bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) = 0;
 };
 
 }  // namespace corvane

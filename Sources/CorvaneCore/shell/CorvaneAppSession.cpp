@@ -444,6 +444,14 @@ void CorvaneAppSession::buildLayoutManager() {
     // Step 10.7: the focus executor, its front order checked at 0, 16 and 50 ms in runtime time.
     auto workspaceFocusExecutor = std::make_shared<WorkspaceFocusExecutor>(
         std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime_.sleep(seconds); }, [this] { return runtime_.uptime(); });
+    // A stack cycle marks its target chip before the focus lands.
+    workspaceFocusExecutor->setFocusVisualIntentPublishing(c.presentationPublishers);
+    // Selecting an empty WorkArea redraws the Desktop's structure.
+    workspaceFocusExecutor->setStructuralPublication(
+        [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)](
+            const DesktopProfile& profile, const WorkspaceFocusExecutor::Snapshots& snapshots, FocusTransitionID transition) {
+            if (const auto live = publishers.lock()) live->publishStructuralPresentation(profile, snapshots, transition);
+        });
     // Stack reorders: the stack hot keys, the stack bar's drags and the undo of both.
     c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{
         .layoutManager = c.layoutManager,
