@@ -52,6 +52,10 @@ public:
                                                                                     double, double) {
         return std::nullopt;
     }
+
+    // Activation intake: the deadline by which the launcher interaction
+    // under way must be proven; none when no unproven interaction is open.
+    virtual std::optional<double> unprovenLauncherInteractionDeadline(double /*now*/) const { return std::nullopt; }
 };
 
 }  // namespace corvane

@@ -560,6 +560,8 @@ void CorvaneAppSession::buildDesktopInput() {
     }
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(
         {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));
+    // Application activations reach the focus executor and the Desktop selection.
+    buildActivationIntake();
 }
 
 // Step 17: the bootstrap runs only while management is available and it
