@@ -18,6 +18,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
@@ -413,7 +414,7 @@ void CorvaneAppSession::buildLayoutManager() {
     // focus presentation join as their subsystems are built.
     c.layoutManager->setSpaceChangeServices({.navigation = nullptr,
                                              .layerVisibility = nullptr,
-                                             .focusAdoption = nullptr,
+                                             .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(c.layoutManager),
                                              .observedFocusPresentation = nullptr,
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
@@ -426,6 +427,11 @@ void CorvaneAppSession::buildLayoutManager() {
     // Step 10.7: the focus executor, its front order checked at 0, 16 and 50 ms in runtime time.
     auto workspaceFocusExecutor = std::make_shared<WorkspaceFocusExecutor>(
         std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime_.sleep(seconds); }, [this] { return runtime_.uptime(); });
+    // Focus adoption on a visit: the system's focus observed up to 0.24 s in runtime time.
+    c.layoutManager->setFocusAdoptionServices({.externalFocusObservationDelays = {0.0, 0.03, 0.08, 0.16},
+                                               .externalFocusObservationWaiter = [this](double seconds) { runtime_.sleep(seconds); },
+                                               .externalFocusObservationUptimeProvider = [this] { return runtime_.uptime(); },
+                                               .registerExternalActivationWindowClaim = {}});
     // Stack reorders: the stack hot keys, the stack bar's drags and the undo of both.
     c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{.layoutManager = c.layoutManager, .publishStructure = {}});
     auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
