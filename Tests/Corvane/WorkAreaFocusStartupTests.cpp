@@ -1,9 +1,7 @@
 // Focus execution in the running program: the start-up focus restoration
 // focuses the selected WorkArea's window through the focus executor, and
-// commits nothing when its application refuses to activate. (The program
-// does not yet hand the system's activation notices to the Accessibility
-// controller, so a restoration that must activate an application cannot
-// be confirmed yet; the first case keeps its application active.)
+// commits nothing when its application refuses to activate. (A restoration
+// that must activate its application is ApplicationActivationStartupTests'.)
 
 #include "StartupHarness.hpp"
 

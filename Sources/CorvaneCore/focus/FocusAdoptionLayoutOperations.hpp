@@ -32,8 +32,8 @@ public:
                                                                  FocusTransitionID transactionID, WindowFocusRestoration restoration,
                                                                  const FocusTransitionOwnerMode& owner) = 0;
     // The baseline of that focused window in its Desktop at the Desktop's
-    // current revision.
-    virtual WindowClosureFocusBaselineSnapshot focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
+    // current revision; none when the window cannot carry one.
+    virtual std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
                                                                      const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const = 0;
 };
 

@@ -5,6 +5,7 @@
 // event's launch session and whether a destination still matches the live
 // Desktop. Launch arbitration implements it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,14 @@ public:
                                                                                     double, double) {
         return std::nullopt;
     }
+
+    // Activation intake: the deadline by which the launcher interaction
+    // under way must be proven; none when no unproven interaction is open.
+    virtual std::optional<double> unprovenLauncherInteractionDeadline(double /*now*/) const { return std::nullopt; }
+    // Focus adoption: a direct window-creation session of that application
+    // is still open (its window is on the way); false from an arbiter that
+    // opens none.
+    virtual bool hasPendingDirectWindowCreation(std::int32_t /*pid*/, const std::string& /*bundleIdentifier*/, double /*now*/) const { return false; }
 };
 
 }  // namespace corvane

@@ -1230,7 +1230,40 @@ public:
     // Any thread.
     bool isCurrentFocusVisualIntentDelivery(const DesktopPresentationAuthorization& authorization) const;
 
+    // Outside activations on a visited Desktop: on the model queue inside
+    // the caller's transition, the window the system focuses for the
+    // activated application becomes the model's focus once two observations
+    // agree at the last deadline; its message, none when nothing was
+    // adopted. Throws DesktopProfileError::focusTransitionSuperseded when
+    // the adoption must give way, and the lease's and executor's errors.
+    std::optional<std::string> adoptObservedFocusOnVisit(const std::shared_ptr<DesktopProfile>& profile,
+                                                         const std::optional<ExternalActivationIntent>& externalIntent, FocusTransitionID transactionID,
+                                                         WindowFocusRestoration restoration, const FocusTransitionOwnerMode& owner);
+    // The observation deadlines: 0 first, and 0.24 s last unless a later one is configured.
+    static std::vector<double> observedFocusAdoptionDeadlines(std::vector<double> delays);
+    // The observation delays, how the model queue waits between them and
+    // the uptime they are measured in (no waiter: no wait), and the claim on
+    // a window the activated application has not opened yet (absent: none
+    // is made).
+    struct FocusAdoptionServices {
+        std::vector<double> externalFocusObservationDelays{0.0, 0.03, 0.08, 0.16};
+        std::function<void(double seconds)> externalFocusObservationWaiter;
+        std::function<double()> externalFocusObservationUptimeProvider;
+        std::function<void(const ExternalActivationIntent& intent, const DesktopProfile& profile, FocusTransitionID transactionID)>
+            registerExternalActivationWindowClaim;
+    };
+    void setFocusAdoptionServices(FocusAdoptionServices services);
+
 private:
+    // Outside activations on a visited Desktop: the adoption's steps.
+    bool focusedExactTargetProcessWindowIsUntracked(const ExternalActivationIntent& intent, const DesktopProfile& profile);
+    std::optional<std::string> adoptUniqueTargetWindow(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile,
+                                                       FocusTransitionID transactionID, WindowFocusRestoration restoration,
+                                                       const FocusTransitionOwnerMode& owner);
+    std::string commitAdoptedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                   const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, const std::string& cause,
+                                   FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner);
+    StateLocked<FocusAdoptionServices> focusAdoptionServices_{FocusAdoptionServices{}, "layout-manager.focus-adoption-services"};
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
     std::optional<NativeSpaceInfo> selectedSpace() const;

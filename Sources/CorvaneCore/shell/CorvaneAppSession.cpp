@@ -18,6 +18,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusAdoption.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
@@ -431,7 +432,7 @@ void CorvaneAppSession::buildLayoutManager() {
     c.presentationPublishers = makePresentationPublishers();
     c.layoutManager->setSpaceChangeServices({.navigation = nullptr,
                                              .layerVisibility = nullptr,
-                                             .focusAdoption = nullptr,
+                                             .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(c.layoutManager),
                                              .observedFocusPresentation = c.presentationPublishers,
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
@@ -452,6 +453,11 @@ void CorvaneAppSession::buildLayoutManager() {
             const DesktopProfile& profile, const WorkspaceFocusExecutor::Snapshots& snapshots, FocusTransitionID transition) {
             if (const auto live = publishers.lock()) live->publishStructuralPresentation(profile, snapshots, transition);
         });
+    // Focus adoption on a visit: the system's focus observed up to 0.24 s in runtime time.
+    c.layoutManager->setFocusAdoptionServices({.externalFocusObservationDelays = {0.0, 0.03, 0.08, 0.16},
+                                               .externalFocusObservationWaiter = [this](double seconds) { runtime_.sleep(seconds); },
+                                               .externalFocusObservationUptimeProvider = [this] { return runtime_.uptime(); },
+                                               .registerExternalActivationWindowClaim = {}});
     // Stack reorders: the stack hot keys, the stack bar's drags and the undo of both.
     c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{
         .layoutManager = c.layoutManager,
@@ -594,6 +600,8 @@ void CorvaneAppSession::buildDesktopInput() {
     }
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(
         {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));
+    // Application activations reach the focus executor and the Desktop selection.
+    buildActivationIntake();
 }
 
 // Step 17: the bootstrap runs only while management is available and it

@@ -25,6 +25,8 @@
 namespace corvane {
 
 class AccessibilityHealthMonitor;
+class ApplicationActivationIntake;
+class WorkAreaApplicationActivationProcessor;
 class AccessibilityPermissionChangeHandler;
 class AccessibilityPermissionRecovery;
 class AccessibilityWindowController;
@@ -176,6 +178,9 @@ public:
         std::shared_ptr<VisibleDesktopTargetCurrency> visibleDesktopTargets;
         std::shared_ptr<VisiblePresentationTargets> visiblePresentationTargets;
         std::shared_ptr<LayoutManagerPresentationPublishers> presentationPublishers;
+        // Application activations: the delivery point and the intake behind it.
+        std::shared_ptr<WorkAreaApplicationActivationProcessor> activationProcessor;
+        std::shared_ptr<ApplicationActivationIntake> activationIntake;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -226,6 +231,9 @@ private:
     void buildAutoTile();
     // Desktop layers: the hidden-window store and its adoption, step 12.2.
     void installLayerHiddenWindowStore();
+    // Application activations: the intake built at step 15, observed at step 16.
+    void buildActivationIntake();
+    void observeApplicationActivations();
 
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.

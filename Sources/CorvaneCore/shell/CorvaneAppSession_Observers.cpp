@@ -25,6 +25,8 @@ namespace corvane {
 void CorvaneAppSession::registerObservers() {
     PlatformServices& platform = services_.platform;
     components_.observerLifecycle = std::make_shared<WorkspaceObserverLifecycle>(platform.workspaceNotifications, platform.defaultNotifications);
+    // Application activations come first, as the system delivers them.
+    observeApplicationActivations();
     observeWorkspace(workspace_notification::kActiveSpaceDidChange, &CorvaneAppSession::activeSpaceDidChange);
 
     installAccessibilityHealthHandler();

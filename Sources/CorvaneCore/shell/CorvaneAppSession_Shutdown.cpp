@@ -106,6 +106,9 @@ void CorvaneAppSession::releaseComponents() {
     c.traceDump.reset();
     c.observerLifecycle.reset();
     c.permissionChangeHandler.reset();
+    // Application activations, built with the Desktop selection.
+    c.activationIntake.reset();
+    c.activationProcessor.reset();
     c.desktopSelection.reset();
     c.missionControlDeferral.reset();
     if (c.managementState) c.managementState->changeHandler().set(std::nullopt);

@@ -27,7 +27,10 @@ std::string generatedUUID(std::uint32_t kind, std::uint64_t number) {
 }  // namespace
 
 SimDesktop::SimDesktop(Runtime& runtime, SimDesktopOptions options)
-    : runtime_(runtime), state_(SimDesktopState{}, "sim.desktop"), centers_({options.workspaceCenter, options.defaultCenter}, "sim.desktop.centers") {
+    : runtime_(runtime),
+      state_(SimDesktopState{}, "sim.desktop"),
+      centers_({options.workspaceCenter, options.defaultCenter}, "sim.desktop.centers"),
+      systemQueue_(runtime.makeSerialQueue("sim.system", QualityOfService::userInteractive)) {
     const double wallClock = runtime.clock().wallClockSeconds();
     state_.withLock([&](SimDesktopState& state) {
         state.ownPID = options.ownPID;
@@ -82,7 +85,7 @@ void SimDesktop::perform(SimPendingEffects effects) const {
         });
     }
     for (auto& scheduled : effects.scheduledTasks) {
-        mainQueue->asyncAfter(scheduled.delay, [weak, task = std::move(scheduled.task)] {
+        systemQueue_->asyncAfter(scheduled.delay, [weak, task = std::move(scheduled.task)] {
             if (auto world = weak.lock()) task(*world);
         });
     }

@@ -216,6 +216,10 @@ private:
     mutable StateLocked<SimDesktopState> state_;
     using Centers = std::pair<std::shared_ptr<NotificationCenter>, std::shared_ptr<NotificationCenter>>;
     mutable StateLocked<Centers> centers_;
+    // The simulated system's own work (an application finishing its
+    // activation) runs here, never waiting for the program's main thread;
+    // only the notices it posts are delivered there.
+    std::shared_ptr<DispatchQueue> systemQueue_;
 };
 
 }  // namespace corvane

@@ -23,8 +23,8 @@ public:
         if (error) std::rethrow_exception(error);
         return message;
     }
-    WindowClosureFocusBaselineSnapshot focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
-                                                             const std::optional<VisibleDesktopTargetEvidence>&) const override {
+    std::optional<WindowClosureFocusBaselineSnapshot> focusBaselineSnapshot(const ManagedWindow& window, const DesktopProfile& profile,
+                                                                            const std::optional<VisibleDesktopTargetEvidence>&) const override {
         WindowClosureFocusBaselineSnapshot baseline;
         baseline.profileID = profile.nativeSpaceID();
         baseline.profileRevision = profile.revision();

@@ -47,6 +47,10 @@ public:
     std::optional<WorkAreaLaunchDestination> destination;
     bool destinationIsCurrent = true;
     std::vector<Question> questions;
+
+    // Activation intake: the open unproven launcher interaction's deadline.
+    std::optional<double> unprovenLauncherInteractionDeadline(double) const override { return unprovenDeadline; }
+    std::optional<double> unprovenDeadline;
 };
 
 class RecordingLaunchPresentations final : public LaunchPresentationContinuations {

@@ -1,0 +1,111 @@
+#pragma once
+
+// What an application becoming active means for the program: the intake
+// the activation processor hands every activation to. It registers
+// launcher processes, holds activations back while a launcher interaction
+// is unproven, hands the activation to the focus executor's side of the
+// Accessibility controller (which is waiting for it when it asked the
+// application to activate), reconciles a verified click on one of the
+// application's windows, and keeps the Desktop selection and the hot keys
+// in step with the newly active application.
+//
+// Main thread only. The collaborators that other subsystems provide are
+// optional: an absent one is a step that does nothing.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "CorvaneCore/events/ActiveDesktopInput.hpp"
+#include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
+#include "CorvaneCore/model/Date.hpp"
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
+#include "CorvanePlatform/AXElement.hpp"
+
+namespace corvane {
+
+class AppLog;
+class ApplicationWorkspace;
+class InputServices;
+class LaunchArbiter;
+class ProcessServices;
+class RunningApplication;
+class Runtime;
+class SecureInputDiagnostics;
+class WorkAreaApplicationActivationProcessor;
+class WorkAreaLauncherProcessRegistry;
+
+class ApplicationActivationIntake : public std::enable_shared_from_this<ApplicationActivationIntake> {
+public:
+    struct Collaborators {
+        Runtime& runtime;
+        AppLog& log;
+        WorkAreaApplicationActivationProcessor& processor;
+        ApplicationWorkspace& applications;
+        ProcessServices& processes;
+        InputServices& input;
+        SecureInputDiagnostics& secureInput;
+    };
+
+    struct Services {
+        std::shared_ptr<WorkAreaLauncherProcessRegistry> launcherRegistry;
+        std::shared_ptr<LaunchArbiter> launchArbiter;
+        // The Accessibility controller's activation notice.
+        std::function<void(ProcessID pid, const std::optional<Date>& launchDate)> forwardToFocusExecutor;
+        // The selected native Space now; none when no Space is selected.
+        std::function<std::optional<ActiveDesktopSelection>()> currentSelection;
+        std::function<void(const std::optional<ActiveDesktopSelection>& selection, bool controlHeld)> synchronizeSelection;
+        // Takes the next workspace event id.
+        std::function<void()> takeWorkspaceEventID;
+        std::function<std::optional<MouseFocusIntentEvidence>(const ProcessInstanceIdentity& process, double now)> recentVisibleWindowClick;
+        // True when the click is the model's focus afterwards.
+        std::function<bool(const MouseFocusIntentEvidence& click)> reconcileClick;
+        // Hot keys (and, once they exist, the overlays) follow whether
+        // management may act now.
+        std::function<void()> reconcileManagementAvailability;
+    };
+
+    // The longest a held-back activation waits before it is looked at again.
+    static constexpr double kMaximumDeferral = 0.02;
+    static constexpr double kMinimumDeferral = 0.001;
+
+    static std::shared_ptr<ApplicationActivationIntake> make(Collaborators collaborators, Services services);
+
+    // The processor's handler.
+    void handle(const std::shared_ptr<RunningApplication>& application);
+
+private:
+    // What the first half learnt, carried to the second.
+    struct Activation {
+        std::shared_ptr<RunningApplication> application;
+        ProcessID pid = 0;
+        std::optional<ProcessInstanceIdentity> process;
+        bool controlHeld = false;
+        std::uint64_t generation = 0;
+    };
+
+    ApplicationActivationIntake(Collaborators collaborators, Services services);
+
+    void registerLauncherProcess(const RunningApplication& application, ProcessID pid);
+    // True when the activation is held back for an unproven launcher interaction.
+    bool deferForUnprovenLauncherInteraction(const RunningApplication& application, ProcessID pid);
+    void rerunDeferred(std::uint64_t deferralGeneration);
+    void finishActivation(const Activation& activation);
+    bool isStale(const Activation& activation) const;
+    bool reconcileVerifiedClick(const Activation& activation);
+    void synchronizeWithActiveApplication(bool controlHeld);
+    void trace(std::string_view event, std::map<std::string, std::string> details) const;
+    double uptime() const;
+
+    Collaborators collaborators_;
+    Services services_;
+    bool deferralPending_ = false;
+    std::uint64_t deferralGeneration_ = 0;
+    std::optional<double> lastTracedProofDeadline_;
+};
+
+}  // namespace corvane

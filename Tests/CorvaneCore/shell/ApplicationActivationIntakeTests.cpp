@@ -1,0 +1,186 @@
+#include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
+
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
+#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvaneCore/shell/WorkAreaApplicationActivationProcessor.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
+#include "Support/DeterministicTest.hpp"
+#include "Support/RecordingSystemLog.hpp"
+#include "Support/SimDesktopBuilder.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "Support/launch/RecordingWorkAreaLauncherProcessRegistry.hpp"
+#include "TraceLines.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using testing::traceEvents;
+
+// Editor and Mail on one Desktop, Mail in front; the intake behind a
+// processor, with every service recording what reaches it.
+class ApplicationActivationIntakeTest : public ::testing::Test {
+protected:
+    ApplicationActivationIntakeTest() {
+        desktop.display({0, 0, 1440, 900}).app("Editor", "com.example.editor").window("Draft").app("Mail", "com.example.mail").frontmost("Mail");
+        platform = desktop.services();
+        ApplicationActivationIntake::Services services;
+        services.launcherRegistry = registry;
+        services.launchArbiter = arbiter;
+        services.forwardToFocusExecutor = [this](ProcessID pid, const std::optional<Date>& launchDate) { forwarded.push_back({pid, launchDate}); };
+        services.currentSelection = [] { return std::optional(ActiveDesktopSelection{"space-1", "display-1"}); };
+        services.synchronizeSelection = [this](const std::optional<ActiveDesktopSelection>& selection, bool controlHeld) {
+            synchronized.push_back({selection, controlHeld});
+        };
+        services.takeWorkspaceEventID = [this] { ++eventIDs; };
+        services.recentVisibleWindowClick = [this](const ProcessInstanceIdentity& process, double) -> std::optional<MouseFocusIntentEvidence> {
+            if (!click || click->clickedNativeIdentity.process != process) return std::nullopt;
+            return click;
+        };
+        services.reconcileClick = [this](const MouseFocusIntentEvidence&) {
+            ++clicksReconciled;
+            return true;
+        };
+        services.reconcileManagementAvailability = [this] { ++availabilityReconciled; };
+        intake = ApplicationActivationIntake::make({runtime, log, processor, *platform.applications, *platform.processServices, *input, secureInput},
+                                                   std::move(services));
+        processor.setHandler([this](const std::shared_ptr<RunningApplication>& application) {
+            delivered.push_back(application->processIdentifier());
+            intake->handle(application);
+        });
+    }
+
+    // The system brings the application to the front and announces it.
+    void activate(const std::string& name) {
+        desktop.world()->activateApplication(desktop.pid(name));
+        processor.deliver(platform.applications->application(desktop.pid(name)));
+    }
+    std::string pidText(const std::string& name) const { return std::to_string(desktop.pid(name)); }
+
+    struct Forwarded {
+        ProcessID pid;
+        std::optional<Date> launchDate;
+    };
+    struct Synchronized {
+        std::optional<ActiveDesktopSelection> selection;
+        bool controlHeld;
+    };
+
+    DeterministicRuntime runtime{deterministicTestOptions()};
+    RecordingSystemLog systemLog;
+    SessionHealthMonitor sessionHealth;
+    AppLog log{runtime.clock(), systemLog, sessionHealth};
+    SimDesktopBuilder desktop{runtime};
+    PlatformServices platform;
+    std::shared_ptr<SimInput> input = std::make_shared<SimInput>(runtime);
+    SecureInputDiagnostics secureInput{runtime, input};
+    std::shared_ptr<testing::RecordingWorkAreaLauncherProcessRegistry> registry = std::make_shared<testing::RecordingWorkAreaLauncherProcessRegistry>();
+    std::shared_ptr<testing::RecordingLaunchArbiter> arbiter = std::make_shared<testing::RecordingLaunchArbiter>();
+    WorkAreaApplicationActivationProcessor processor;
+    std::shared_ptr<ApplicationActivationIntake> intake;
+    std::vector<ProcessID> delivered;
+    std::vector<Forwarded> forwarded;
+    std::vector<Synchronized> synchronized;
+    std::optional<MouseFocusIntentEvidence> click;
+    int eventIDs = 0;
+    int clicksReconciled = 0;
+    int availabilityReconciled = 0;
+};
+
+TEST_F(ApplicationActivationIntakeTest, AnActivationReachesTheFocusExecutorAndKeepsTheSelectionInStep) {
+    input->setModifierFlags(modifier_flag::kControl);
+    activate("Editor");
+
+    ASSERT_EQ(forwarded.size(), 1u);
+    EXPECT_EQ(forwarded[0].pid, desktop.pid("Editor"));
+    const auto process = ProcessInstanceIdentity::current(desktop.pid("Editor"), *platform.processServices);
+    ASSERT_TRUE(process);
+    EXPECT_EQ(forwarded[0].launchDate, process->launchDate);
+    EXPECT_EQ(traceEvents(systemLog, "workspace.did-activate-application"),
+              std::vector<std::string>{"event=workspace.did-activate-application bundleIdentifier=com.example.editor pid=" + pidText("Editor") +
+                                       " secureInputEnabled=false secureInputPID=unknown"});
+    EXPECT_EQ(traceEvents(systemLog, "workspace.focus-executor.activation-forwarded"),
+              std::vector<std::string>{"event=workspace.focus-executor.activation-forwarded pid=" + pidText("Editor")});
+    EXPECT_EQ(registry->registered.size(), 1u);
+    // The second half runs in a later turn of the main loop.
+    EXPECT_TRUE(synchronized.empty());
+
+    runtime.runMainLoopFor(0.01);
+
+    ASSERT_EQ(synchronized.size(), 1u);
+    EXPECT_EQ(synchronized[0].selection, (ActiveDesktopSelection{"space-1", "display-1"}));
+    EXPECT_TRUE(synchronized[0].controlHeld);
+    EXPECT_EQ(eventIDs, 1);
+    EXPECT_EQ(availabilityReconciled, 1);
+}
+
+// The first of two quick switches finds a newer delivery, or another
+// application in front, and does nothing more.
+TEST_F(ApplicationActivationIntakeTest, AnActivationSupersededBeforeItsSecondHalfDoesNothingMore) {
+    activate("Editor");
+    activate("Mail");
+    runtime.runMainLoopFor(0.01);
+    EXPECT_EQ(forwarded.size(), 2u);
+    EXPECT_EQ(synchronized.size(), 1u);
+    EXPECT_EQ(eventIDs, 1);
+
+    processor.deliver(platform.applications->application(desktop.pid("Editor")));  // Mail stays in front
+    runtime.runMainLoopFor(0.01);
+    EXPECT_EQ(synchronized.size(), 1u);
+}
+
+TEST_F(ApplicationActivationIntakeTest, AVerifiedClickOnTheApplicationsWindowIsReconciled) {
+    const auto editor = ProcessInstanceIdentity::current(desktop.pid("Editor"), *platform.processServices);
+    ASSERT_TRUE(editor);
+    click = MouseFocusIntentEvidence{};
+    click->clickedNativeIdentity.process = *editor;
+
+    activate("Mail");
+    runtime.runMainLoopFor(0.01);
+    EXPECT_EQ(clicksReconciled, 0);
+
+    activate("Editor");
+    runtime.runMainLoopFor(0.01);
+    EXPECT_EQ(clicksReconciled, 1);
+}
+
+// While a launcher interaction is unproven, activations wait: one re-run
+// at most 0.02 s later routes whatever is then in front, once; the same
+// deadline is traced once.
+TEST_F(ApplicationActivationIntakeTest, ActivationsWaitForAnUnprovenLauncherInteraction) {
+    arbiter->unprovenDeadline = runtime.uptime() + 0.5;
+    activate("Editor");
+    activate("Mail");
+
+    EXPECT_TRUE(forwarded.empty());
+    EXPECT_EQ(registry->registered.size(), 2u);
+    const std::string deadline = AppLog::shortestDecimalText(*arbiter->unprovenDeadline);
+    EXPECT_EQ(traceEvents(systemLog, "workspace.logical-launch-handoff.activation-routing-withheld"),
+              std::vector<std::string>{"event=workspace.logical-launch-handoff.activation-routing-withheld bundleIdentifier=com.example.editor pid=" +
+                                       pidText("Editor") + " proofDeadline=" + deadline});
+
+    arbiter->unprovenDeadline.reset();
+    runtime.runMainLoopFor(0.05);
+
+    // The two notices and the re-run of the frontmost application.
+    EXPECT_EQ(delivered, (std::vector<ProcessID>{desktop.pid("Editor"), desktop.pid("Mail"), desktop.pid("Mail")}));
+    ASSERT_EQ(forwarded.size(), 1u);
+    EXPECT_EQ(forwarded[0].pid, desktop.pid("Mail"));
+    EXPECT_EQ(synchronized.size(), 1u);
+}
+
+TEST_F(ApplicationActivationIntakeTest, ADeadlineAlreadyDueIsLookedAtAgainAfterAMillisecond) {
+    arbiter->unprovenDeadline = runtime.uptime() - 1;
+    activate("Editor");
+    arbiter->unprovenDeadline.reset();
+
+    runtime.runMainLoopFor(0.0005);
+    EXPECT_TRUE(forwarded.empty());
+    runtime.runMainLoopFor(0.001);
+    EXPECT_EQ(forwarded.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
