@@ -201,6 +201,8 @@ struct LayerCurtainCard;
 struct AppearanceSettings;
 struct ParkedClosureSuccessor;
 struct LayerCurtainSettle;
+// Native Desktop tracking.
+struct SpaceTransferDiscoveryCandidate;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1224,6 +1226,20 @@ public:
     std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget();
     // On the model queue.
     bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) const;
+    // Native Desktop tracking: Space-transfer discovery (concern file in
+    // desktops/), each on the model queue.
+    //
+    // The windows of the Desktop models shown on some display now, each once.
+    Windows automaticTrackedWindowsForSpaceTransferDiscovery();
+    // The windows of a broad capture that the window server shows on one
+    // current Desktop other than, or otherwise than, the models say; empty
+    // when anything the pass rests on is stale, paused or ambiguous. Ordered
+    // by process id, then window number.
+    std::vector<SpaceTransferDiscoveryCandidate> automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture& capture,
+                                                                                           std::uint64_t expectedSpaceGeneration,
+                                                                                           std::uint64_t expectedOperationGeneration);
+    // A window another Desktop's model tracks already shows on this shown Desktop.
+    bool hasPendingVisibleSpaceTransfer(const DesktopProfile& profile);
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
