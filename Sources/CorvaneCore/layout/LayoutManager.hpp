@@ -36,6 +36,7 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
@@ -203,6 +204,7 @@ struct ParkedClosureSuccessor;
 struct LayerCurtainSettle;
 // Native Desktop tracking.
 struct SpaceTransferDiscoveryCandidate;
+struct AutomaticActivationToken;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1240,6 +1242,30 @@ public:
                                                                                            std::uint64_t expectedOperationGeneration);
     // A window another Desktop's model tracks already shows on this shown Desktop.
     bool hasPendingVisibleSpaceTransfer(const DesktopProfile& profile);
+    // Native Desktop tracking: fast enrollment of a just-activated
+    // application's focused window (concern file in desktops/). The
+    // "Unlocked" forms run on the model queue; the others enter it.
+    //
+    // The focused window of the process as a confirmed candidate, or the one
+    // reason it may not be enrolled now. Leaving the activation's Space
+    // re-bases Space ownership.
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID);
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidateUnlocked(const AutomaticActivationToken& activation, std::int32_t targetPID);
+    // The text that must come out the same on a second look.
+    static std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation);
+    // Before the enrollment binds the window's identity, and before it writes its frame.
+    bool confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
+                                                              std::int32_t targetPID);
+    bool confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
+                                                              std::int32_t targetPID);
+    // The focused window of the process when the attempt starts, and whether
+    // focus is still on it, or on the candidate.
+    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID);
+    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID);
+    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID);
+    // Off the model queue: whether the fast path must stop now, and why.
+    bool automaticFastPathShouldAbort() const;
+    FastEnrollmentRejection automaticFastPathAbortReason() const;
 
 private:
     // The reason management is withheld on the active Desktop; "" when it is not.
