@@ -58,6 +58,19 @@ bool fastEnrollmentIsCandidateWindow(const ManagedWindow& focused, const Confirm
     return candidate.window && candidate.window->hasCompatibleProcessEpoch(focused) && candidate.window->element() == focused.element();
 }
 
+// The window the system reports focused when it belongs to the process and
+// no window-number mismatch is recorded for it; none when it cannot be read.
+std::shared_ptr<ManagedWindow> fastEnrollmentFocusedWindowOf(AccessibilityWindowController& accessibility, std::int32_t targetPID) {
+    std::shared_ptr<ManagedWindow> focused;
+    try {
+        focused = accessibility.focusedWindow();
+    } catch (...) {
+        return nullptr;
+    }
+    if (!focused || focused->cgIdentityMismatch() || focused->pid() != targetPID) return nullptr;
+    return focused;
+}
+
 std::string fastEnrollmentIdentityText(const std::optional<NativeWindowIdentity>& identity) {
     if (!identity) return "native:unknown";
     return "native:" + std::to_string(identity->process.pid) + ":" +
@@ -216,13 +229,8 @@ bool LayoutManager::confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const A
     if (collaborators_.focusTransitions.currentTransitionID()) return false;
     const auto selected = spaceSnapshot().selectedSpace;
     if (!fastEnrollmentSelectedMatchesToken(selected, activation)) return false;
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (...) {
-        return false;
-    }
-    if (!focused || focused->cgIdentityMismatch() || focused->pid() != targetPID || !candidate.key.windowID) return false;
+    const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+    if (!focused || !candidate.key.windowID) return false;
     if (!fastEnrollmentIsCandidateWindow(*focused, candidate)) return false;
     if (fastEnrollmentRowsOf(currentSnapshots(), targetPID, *candidate.key.windowID).size() != 1) return false;
     const auto process = focused->processInstanceIdentity();
@@ -238,13 +246,8 @@ bool LayoutManager::confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const A
 bool LayoutManager::confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation,
                                                                          const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
     if (!confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(activation, candidate, targetPID)) return false;
-    std::shared_ptr<ManagedWindow> focused;
-    try {
-        focused = collaborators_.accessibility.focusedWindow();
-    } catch (...) {
-        return false;
-    }
-    if (!focused || focused->cgIdentityMismatch() || focused->pid() != targetPID || !candidate.key.windowID) return false;
+    const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+    if (!focused || !candidate.key.windowID) return false;
     const auto axFrame = collaborators_.accessibility.frameAccessor().frame(focused->element());
     if (!axFrame || !(axFrame->width() > 0) || !(axFrame->height() > 0)) return false;
     if (!fastEnrollmentIsCandidateWindow(*focused, candidate)) return false;
@@ -258,13 +261,8 @@ bool LayoutManager::confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const A
 
 std::shared_ptr<ManagedWindow> LayoutManager::automaticFastFocusAnchor(std::int32_t targetPID) {
     return collaborators_.runtime->queue()->syncResult([&]() -> std::shared_ptr<ManagedWindow> {
-        std::shared_ptr<ManagedWindow> focused;
-        try {
-            focused = collaborators_.accessibility.focusedWindow();
-        } catch (...) {
-            return nullptr;
-        }
-        if (!focused || focused->cgIdentityMismatch() || focused->pid() != targetPID) return nullptr;
+        const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+        if (!focused) return nullptr;
         // An undecided liveness is accepted: only a dead element is no anchor.
         if (collaborators_.accessibility.liveness(*focused) == WindowLiveness::invalid) return nullptr;
         return focused;
@@ -273,26 +271,16 @@ std::shared_ptr<ManagedWindow> LayoutManager::automaticFastFocusAnchor(std::int3
 
 bool LayoutManager::automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) {
     return collaborators_.runtime->queue()->syncResult([&] {
-        std::shared_ptr<ManagedWindow> focused;
-        try {
-            focused = collaborators_.accessibility.focusedWindow();
-        } catch (...) {
-            return false;
-        }
-        return focused && !focused->cgIdentityMismatch() && focused->pid() == targetPID && focused->hasCompatibleProcessEpoch(anchor) &&
+        const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+        return focused && focused->hasCompatibleProcessEpoch(anchor) &&
                focused->element() == anchor.element();
     });
 }
 
 bool LayoutManager::confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
     return collaborators_.runtime->queue()->syncResult([&] {
-        std::shared_ptr<ManagedWindow> focused;
-        try {
-            focused = collaborators_.accessibility.focusedWindow();
-        } catch (...) {
-            return false;
-        }
-        return focused && !focused->cgIdentityMismatch() && focused->pid() == targetPID && candidate.key.windowID &&
+        const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+        return focused && candidate.key.windowID &&
                fastEnrollmentIsCandidateWindow(*focused, candidate);
     });
 }
