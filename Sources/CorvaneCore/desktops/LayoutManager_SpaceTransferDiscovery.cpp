@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
@@ -49,6 +50,13 @@ std::optional<Rect> spaceTransferSoleBounds(const LayoutManager::Snapshots& rows
     return found;
 }
 
+struct SpaceTransferIdentityOrder {
+    bool operator()(const NativeWindowIdentity& a, const NativeWindowIdentity& b) const {
+        return std::tuple(a.process.pid, a.process.launchDate.secondsSinceReferenceDate, a.windowID) <
+               std::tuple(b.process.pid, b.process.launchDate.secondsSinceReferenceDate, b.windowID);
+    }
+};
+
 bool spaceTransferSameProcessEpoch(const ManagedWindow& a, const ManagedWindow& b) {
     return a.pid() == b.pid() && a.processLaunchDate() == b.processLaunchDate();
 }
@@ -85,8 +93,16 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
     const auto snapshot = spaceSnapshot();
     if (!validVisibleSpaceTopology(snapshot)) return {};
 
-    const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    // Every tracked instance of a window, by its identity, read once per pass.
+    std::map<NativeWindowIdentity, std::vector<std::pair<std::shared_ptr<DesktopProfile>, std::shared_ptr<ManagedWindow>>>, SpaceTransferIdentityOrder>
+        trackedByIdentity;
+    for (const auto& [key, profile] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+        for (const auto& tracked : profile->allWindows()) {
+            if (const auto identity = tracked->nativeWindowIdentity()) trackedByIdentity[*identity].emplace_back(profile, tracked);
+        }
+    }
     const auto geometryProvider = displayGeometryProvider();
+    std::map<std::string, bool> availableByDestination;
     std::map<std::pair<std::int32_t, std::int64_t>, SpaceTransferDiscoveryCandidate> candidates;
     for (const auto& window : capture.visibleWindows) {
         if (window->pid() == collaborators_.ownProcessIdentifier) continue;
@@ -114,7 +130,11 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
             destination = space;
         }
         if (!destination || ambiguous) continue;
-        if (!effectiveManagementAvailability(*destination).isAvailable()) continue;
+        const auto availability = availableByDestination.find(destination->key());
+        const bool available = availability != availableByDestination.end()
+                                   ? availability->second
+                                   : availableByDestination.emplace(destination->key(), effectiveManagementAvailability(*destination).isAvailable()).first->second;
+        if (!available) continue;
 
         const std::string destinationKey = destination->key();
         bool trackedElsewhere = false;
@@ -123,11 +143,10 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
         bool focusUnrecordedHere = false;
         const bool isFocused = capture.focusedWindow && capture.focusedWindow->hasCompatibleProcessEpoch(*window) &&
                                capture.focusedWindow->element() == window->element();
-        for (const auto& [key, profile] : profiles) {
-            const bool here = profile->nativeSpaceID() == destinationKey;
-            for (const auto& tracked : profile->allWindows()) {
-                if (tracked->nativeWindowIdentity() != identity) continue;
-                if (!here) {
+        const auto instances = trackedByIdentity.find(identity);
+        if (instances != trackedByIdentity.end()) {
+            for (const auto& [profile, tracked] : instances->second) {
+                if (profile->nativeSpaceID() != destinationKey) {
                     trackedElsewhere = true;
                     continue;
                 }
