@@ -36,6 +36,7 @@
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
@@ -201,6 +202,9 @@ struct LayerCurtainCard;
 struct AppearanceSettings;
 struct ParkedClosureSuccessor;
 struct LayerCurtainSettle;
+// Native Desktop tracking.
+struct SpaceTransferDiscoveryCandidate;
+struct AutomaticActivationToken;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1253,6 +1257,44 @@ public:
             registerExternalActivationWindowClaim;
     };
     void setFocusAdoptionServices(FocusAdoptionServices services);
+    // Native Desktop tracking: Space-transfer discovery (concern file in
+    // desktops/), each on the model queue.
+    //
+    // The windows of the Desktop models shown on some display now, each once.
+    Windows automaticTrackedWindowsForSpaceTransferDiscovery();
+    // The windows of a broad capture that the window server shows on one
+    // current Desktop other than, or otherwise than, the models say; empty
+    // when anything the pass rests on is stale, paused or ambiguous. Ordered
+    // by process id, then window number.
+    std::vector<SpaceTransferDiscoveryCandidate> automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture& capture,
+                                                                                           std::uint64_t expectedSpaceGeneration,
+                                                                                           std::uint64_t expectedOperationGeneration);
+    // A window another Desktop's model tracks already shows on this shown Desktop.
+    bool hasPendingVisibleSpaceTransfer(const DesktopProfile& profile);
+    // Native Desktop tracking: fast enrollment of a just-activated
+    // application's focused window (concern file in desktops/). The
+    // "Unlocked" forms run on the model queue; the others enter it.
+    //
+    // The focused window of the process as a confirmed candidate, or the one
+    // reason it may not be enrolled now. Leaving the activation's Space
+    // re-bases Space ownership.
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID);
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidateUnlocked(const AutomaticActivationToken& activation, std::int32_t targetPID);
+    // The text that must come out the same on a second look.
+    static std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation);
+    // Before the enrollment binds the window's identity, and before it writes its frame.
+    bool confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
+                                                              std::int32_t targetPID);
+    bool confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
+                                                              std::int32_t targetPID);
+    // The focused window of the process when the attempt starts, and whether
+    // focus is still on it, or on the candidate.
+    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID);
+    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID);
+    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID);
+    // Off the model queue: whether the fast path must stop now, and why.
+    bool automaticFastPathShouldAbort() const;
+    FastEnrollmentRejection automaticFastPathAbortReason() const;
 
 private:
     // Outside activations on a visited Desktop: the adoption's steps.

@@ -73,6 +73,8 @@
 // Desktop layers.
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerEnrollment.hpp"
+// Native Desktop tracking.
+#include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 
 #include <stdexcept>
 
@@ -479,7 +481,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .appearance = c.appearanceSettings,
                                              .stackReorder = c.stackReorder,
                                              .visitFocus = nullptr,
-                                             .spaceTransfers = nullptr,
+                                             .spaceTransfers = std::make_shared<LayoutManagerPendingVisibleSpaceTransfers>(c.layoutManager),
                                              .focusExecutor = workspaceFocusExecutor,
                                              .navigation = nullptr,
                                              .visibleProfileFocusTransactions = explicitFocusLeases,

@@ -1,0 +1,12 @@
+#include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
+
+#include "CorvaneCore/layout/LayoutManager.hpp"
+
+namespace corvane {
+
+bool LayoutManagerPendingVisibleSpaceTransfers::hasPendingVisibleSpaceTransfer(const DesktopProfile& profile) const {
+    const auto manager = manager_.lock();
+    return manager && manager->hasPendingVisibleSpaceTransfer(profile);
+}
+
+}  // namespace corvane

@@ -1,0 +1,302 @@
+// The model's judgement of fast enrollment: whether the focused window of a
+// just-activated application may be enrolled at once, and if so where, or
+// the one reason it may not; the signature a second look must reproduce;
+// the boundaries the enrollment re-checks before it binds the identity and
+// writes the frame; and the focus anchor of an attempt. Nothing here throws:
+// a refused window is left to the regular automatic update.
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/enrollment/WindowRulePlacementResolver.hpp"
+#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+using FastRejection = FastEnrollmentRejection;
+
+// How far the Accessibility and the window-server frames of one window may differ.
+constexpr double kFastEnrollmentFrameTolerance = 18.0;
+constexpr double kFastEnrollmentMinimumVisibleRatio = 0.2;
+
+bool fastEnrollmentHoldsSpace(const NativeSpaceInfo& space, std::uint64_t spaceID) { return space.id64 == spaceID || space.managedSpaceID == spaceID; }
+
+// The selected Space is still the activation's own.
+bool fastEnrollmentSelectedMatchesToken(const std::optional<NativeSpaceInfo>& selected, const AutomaticActivationToken& activation) {
+    return selected && selected->key() == activation.sourceSpaceDescriptor && fastEnrollmentHoldsSpace(*selected, activation.sourceSpaceID) &&
+           selected->displayIdentifier == activation.sourceDisplayIdentifier;
+}
+
+// The layer-0 rows of the process with that window number.
+std::vector<const DebugWindowSnapshot*> fastEnrollmentRowsOf(const LayoutManager::Snapshots& rows, std::int32_t pid, std::int64_t windowID) {
+    std::vector<const DebugWindowSnapshot*> found;
+    for (const auto& row : rows) {
+        if (row.ownerPID == pid && row.windowID == windowID && row.layer == 0) found.push_back(&row);
+    }
+    return found;
+}
+
+// The focused window is still the candidate's window: by its binding, else
+// by the record's process epoch and element.
+bool fastEnrollmentIsCandidateWindow(const ManagedWindow& focused, const ConfirmedEnrollmentCandidate& candidate) {
+    if (const auto binding = focused.cgBinding()) return candidate.key.windowID && binding->windowID == *candidate.key.windowID;
+    return candidate.window && candidate.window->hasCompatibleProcessEpoch(focused) && candidate.window->element() == focused.element();
+}
+
+// The window the system reports focused when it belongs to the process and
+// no window-number mismatch is recorded for it; none when it cannot be read.
+std::shared_ptr<ManagedWindow> fastEnrollmentFocusedWindowOf(AccessibilityWindowController& accessibility, std::int32_t targetPID) {
+    std::shared_ptr<ManagedWindow> focused;
+    try {
+        focused = accessibility.focusedWindow();
+    } catch (...) {
+        return nullptr;
+    }
+    if (!focused || focused->cgIdentityMismatch() || focused->pid() != targetPID) return nullptr;
+    return focused;
+}
+
+std::string fastEnrollmentIdentityText(const std::optional<NativeWindowIdentity>& identity) {
+    if (!identity) return "native:unknown";
+    return "native:" + std::to_string(identity->process.pid) + ":" +
+           AppLog::shortestDecimalText(identity->process.launchDate.secondsSinceReferenceDate + Date::kReferenceDateSince1970) + ":" +
+           std::to_string(identity->windowID);
+}
+
+}  // namespace
+
+FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) {
+    return collaborators_.runtime->queue()->syncResult([&]() -> FastEnrollmentCandidateResult {
+        const auto selected = spaceSnapshot().selectedSpace;
+        if (selected && selected->key() != activation.sourceSpaceDescriptor) {
+            // Re-basing ends the token: a later look answers stale too.
+            collaborators_.spaceOwnership->noteObservedSpaceDescriptor(selected->key());
+            return FastRejection::staleActivation;
+        }
+        return confirmedEnrollmentCandidateUnlocked(activation, targetPID);
+    });
+}
+
+FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidateUnlocked(const AutomaticActivationToken& activation, std::int32_t targetPID) {
+    if (!collaborators_.spaceOwnership->isActivationCurrent(activation)) return FastRejection::staleActivation;
+    if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return FastRejection::explicitOperationActive;
+    if (collaborators_.focusTransitions.currentTransitionID()) return FastRejection::focusTransitionActive;
+    if (!effectiveManagementAvailability().isAvailable()) return FastRejection::managementUnavailable;
+    if (!fastEnrollmentSelectedMatchesToken(spaceSnapshot().selectedSpace, activation)) return FastRejection::staleActivation;
+    const auto selected = spaceSnapshot().selectedSpace;
+    if (!selected) return FastRejection::profileUninitialized;
+    const auto profile = collaborators_.runtime->components().profileStore->profile(*selected);
+    if (!profile->isInitialized()) return FastRejection::profileUninitialized;
+
+    std::shared_ptr<ManagedWindow> focused;
+    try {
+        focused = collaborators_.accessibility.focusedWindow();
+    } catch (...) {
+        return FastRejection::focusedWindowUnavailable;
+    }
+    if (!focused || focused->cgIdentityMismatch()) return FastRejection::focusedWindowUnavailable;
+    if (focused->pid() != targetPID) return FastRejection::targetPIDMismatch;
+    if (collaborators_.accessibility.liveness(*focused) != WindowLiveness::valid) return FastRejection::invalidLiveness;
+    const auto axFrame = collaborators_.accessibility.frameAccessor().frame(focused->element());
+    if (!axFrame || !(axFrame->width() > 0) || !(axFrame->height() > 0)) return FastRejection::axFrameUnavailable;
+
+    const auto snapshots = currentSnapshots();
+    const auto binding = focused->cgBinding();
+    std::vector<const DebugWindowSnapshot*> matches;
+    for (const auto& row : snapshots) {
+        if (row.ownerPID != targetPID || row.layer != 0) continue;
+        const bool matched = binding ? row.windowID == binding->windowID
+                                     : approximatelySameFrame(row.bounds.rect(), *axFrame, kFastEnrollmentFrameTolerance);
+        if (matched) matches.push_back(&row);
+    }
+    if (matches.empty()) return FastRejection::windowServerWindowMissing;
+    if (matches.size() > 1) return FastRejection::windowServerWindowAmbiguous;
+    const DebugWindowSnapshot& match = *matches.front();
+    const Rect bounds = match.bounds.rect();
+    if (!approximatelySameFrame(bounds, *axFrame, kFastEnrollmentFrameTolerance)) return FastRejection::axWindowServerMismatch;
+    const auto process = focused->processInstanceIdentity();
+    if (!process) return FastRejection::processEpochUnavailable;
+    const NativeWindowIdentity identity{*process, match.windowID};
+
+    const auto tracked = profile->allWindows();
+    if (std::ranges::any_of(tracked, [&](const std::shared_ptr<ManagedWindow>& window) {
+            return window->nativeWindowIdentity() == identity || (window->hasCompatibleProcessEpoch(*focused) && window->element() == focused->element());
+        })) {
+        return FastRejection::alreadyTracked;
+    }
+    if (!managementEligibility(*focused, *profile, snapshots, axFrame, collaborators_.accessibility.manageability(*focused)).isManageable) {
+        return FastRejection::unmanageable;
+    }
+    const auto geometryProvider = displayGeometryProvider();
+    const auto display = geometryProvider ? geometryProvider->geometry(selected->displayIdentifier) : std::nullopt;
+    if (!display) return FastRejection::displayUnavailable;
+    if (!DebugWindows::isMeaningfullyVisible(bounds, display->accessibilityFrame, kFastEnrollmentMinimumVisibleRatio)) return FastRejection::notVisible;
+
+    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
+    const auto spaceIDs = membership ? membership->spaceIDs(match.windowID) : std::nullopt;
+    if (!spaceIDs || spaceIDs->empty()) return FastRejection::membershipUnavailable;
+    if (spaceIDs->size() > 1) return FastRejection::membershipAmbiguous;
+    if (!fastEnrollmentHoldsSpace(*selected, *spaceIDs->begin())) return FastRejection::membershipMismatch;
+
+    const AutomaticWindowKey key{targetPID, match.windowID};
+    auto intent = retainedEnrollmentIntent(key, *focused, true, std::nullopt);
+    if (!intent && enrollmentController().hasProvisionalIntents(targetPID, focused->processLaunchDate())) {
+        if (enrollmentController().hasConflictingProvisionalIntents(targetPID, focused->processLaunchDate(), std::nullopt)) {
+            return FastRejection::identityAmbiguous;
+        }
+        intent = promoteEnrollmentIntent(key, *focused, true, std::nullopt, std::nullopt);
+        if (!intent) return FastRejection::identityAmbiguous;
+    }
+    if (enrollmentRoutesToBackLayer(*focused, *profile) || restartRestoreDecides(*focused)) return FastRejection::destinationUnavailable;
+
+    std::shared_ptr<WorkArea> destination;
+    const auto ruleTarget = windowRulePlacementResolver_ ? windowRulePlacementResolver_->windowRulePlacementTarget(*focused, *profile)
+                                                         : std::optional<WindowRulePlacementResolver::Target>();
+    if (ruleTarget && ruleTarget->layer && ruleTarget->layer == profile->activeLayer()) {
+        destination = ruleTarget->workArea;
+    } else {
+        destination = newWindowDestinationWorkArea(intent, *profile);
+    }
+    if (!destination) return FastRejection::destinationUnavailable;
+    noteWindowRuleNewWindow(focused->nativeWindowIdentity());
+    const Rect targetFrame = layoutApplier().accessibilityFrameForWorkArea(*destination, selected->displayIdentifier);
+    if (isAutomaticFrameRejected(*focused, targetFrame)) return FastRejection::destinationUnavailable;
+    const Rect& screen = display->accessibilityFrame;
+    if (targetFrame.minX() < screen.minX() || targetFrame.minY() < screen.minY() || targetFrame.maxX() > screen.maxX() ||
+        targetFrame.maxY() > screen.maxY()) {
+        return FastRejection::targetFrameInvalid;
+    }
+
+    return ConfirmedEnrollmentCandidate{
+        .key = key,
+        .trackingID = focused->trackingID(),
+        .activationID = activation.id,
+        .sourceSpaceDescriptor = activation.sourceSpaceDescriptor,
+        .sourceSpaceID = activation.sourceSpaceID,
+        .sourceDisplayIdentifier = activation.sourceDisplayIdentifier,
+        .observedAXFrame = *axFrame,
+        .observedWindowServerFrame = bounds,
+        .destinationWorkAreaID = destination->id(),
+        .targetFrame = targetFrame,
+        .membershipSpaceIDs = *spaceIDs,
+        .nativeIdentity = identity,
+        .requiresIdentityBinding = !binding.has_value(),
+        .window = focused,
+    };
+}
+
+std::string LayoutManager::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) {
+    std::string membership;
+    for (const std::uint64_t id : candidate.membershipSpaceIDs) membership += (membership.empty() ? "" : ",") + std::to_string(id);
+    const std::vector<std::string> parts{
+        activation.id.uuidString(),
+        activation.sourceSpaceDescriptor,
+        std::to_string(activation.sourceSpaceID),
+        candidate.sourceDisplayIdentifier,
+        std::to_string(candidate.key.pid),
+        std::to_string(candidate.key.windowID.value_or(0)),
+        fastEnrollmentIdentityText(candidate.nativeIdentity),
+        appKitRectangleText(candidate.observedWindowServerFrame),
+        appKitRectangleText(candidate.observedAXFrame),
+        membership,
+        std::string("binding-required:") + (candidate.requiresIdentityBinding ? "true" : "false"),
+        "focused-window",
+        std::to_string(candidate.destinationWorkAreaID),
+        appKitRectangleText(candidate.targetFrame),
+    };
+    std::string signature;
+    for (const auto& part : parts) signature += (signature.empty() ? "" : "|") + part;
+    return signature;
+}
+
+bool LayoutManager::confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation,
+                                                                         const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
+    if (collaborators_.focusTransitions.currentTransitionID()) return false;
+    const auto selected = spaceSnapshot().selectedSpace;
+    if (!fastEnrollmentSelectedMatchesToken(selected, activation)) return false;
+    const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+    if (!focused || !candidate.key.windowID) return false;
+    if (!fastEnrollmentIsCandidateWindow(*focused, candidate)) return false;
+    if (fastEnrollmentRowsOf(currentSnapshots(), targetPID, *candidate.key.windowID).size() != 1) return false;
+    const auto process = focused->processInstanceIdentity();
+    if (!candidate.nativeIdentity || !process || candidate.nativeIdentity->process != *process ||
+        candidate.nativeIdentity->windowID != *candidate.key.windowID) {
+        return false;
+    }
+    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
+    const auto spaceIDs = membership ? membership->spaceIDs(*candidate.key.windowID) : std::nullopt;
+    return spaceIDs && spaceIDs->size() == 1 && fastEnrollmentHoldsSpace(*selected, *spaceIDs->begin());
+}
+
+bool LayoutManager::confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation,
+                                                                         const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
+    if (!confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(activation, candidate, targetPID)) return false;
+    const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+    if (!focused || !candidate.key.windowID) return false;
+    const auto axFrame = collaborators_.accessibility.frameAccessor().frame(focused->element());
+    if (!axFrame || !(axFrame->width() > 0) || !(axFrame->height() > 0)) return false;
+    if (!fastEnrollmentIsCandidateWindow(*focused, candidate)) return false;
+    const auto rows = fastEnrollmentRowsOf(currentSnapshots(), targetPID, *candidate.key.windowID);
+    if (rows.size() != 1) return false;
+    const Rect bounds = rows.front()->bounds.rect();
+    return approximatelySameFrame(*axFrame, bounds, kFastEnrollmentFrameTolerance) &&
+           approximatelySameFrame(*axFrame, candidate.observedAXFrame, kFastEnrollmentFrameTolerance) &&
+           approximatelySameFrame(bounds, candidate.observedWindowServerFrame, kFastEnrollmentFrameTolerance);
+}
+
+std::shared_ptr<ManagedWindow> LayoutManager::automaticFastFocusAnchor(std::int32_t targetPID) {
+    return collaborators_.runtime->queue()->syncResult([&]() -> std::shared_ptr<ManagedWindow> {
+        const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+        if (!focused) return nullptr;
+        // An undecided liveness is accepted: only a dead element is no anchor.
+        if (collaborators_.accessibility.liveness(*focused) == WindowLiveness::invalid) return nullptr;
+        return focused;
+    });
+}
+
+bool LayoutManager::automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) {
+    return collaborators_.runtime->queue()->syncResult([&] {
+        const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+        return focused && focused->hasCompatibleProcessEpoch(anchor) &&
+               focused->element() == anchor.element();
+    });
+}
+
+bool LayoutManager::confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
+    return collaborators_.runtime->queue()->syncResult([&] {
+        const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
+        return focused && candidate.key.windowID &&
+               fastEnrollmentIsCandidateWindow(*focused, candidate);
+    });
+}
+
+bool LayoutManager::automaticFastPathShouldAbort() const {
+    const bool available = effectiveManagementAvailability().isAvailable();
+    return collaborators_.runtime->isShuttingDown() || collaborators_.managementState->isUserPaused() ||
+           collaborators_.managementState->hasSafetyPause() || !collaborators_.operations.stateSnapshot().activeExplicitOperations.empty() ||
+           collaborators_.focusTransitions.currentTransitionID().has_value() || !available;
+}
+
+FastEnrollmentRejection LayoutManager::automaticFastPathAbortReason() const {
+    if (collaborators_.runtime->isShuttingDown()) return FastRejection::staleActivation;
+    if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return FastRejection::explicitOperationActive;
+    if (collaborators_.focusTransitions.currentTransitionID()) return FastRejection::focusTransitionActive;
+    return FastRejection::managementUnavailable;
+}
+
+}  // namespace corvane
