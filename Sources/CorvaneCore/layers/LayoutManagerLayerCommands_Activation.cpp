@@ -111,25 +111,45 @@ std::string LayoutManagerLayerCommands::activateInOperation(const Uuid& layerID,
                                                             const ExplicitWorkspaceOperationCapability& capability) {
     LayoutManager& layout = manager();
     const bool curtain = showsCurtain && layout.presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, focusing, nativeSpaceID);
+    std::string message;
+    inLayerTransition(curtain, nativeSpaceID, "layer-activation", true, [&](FocusTransitionID transition) {
+        message = explicitActivateLayer(layerID, nativeSpaceID, focusing, movesFocus, capability, transition);
+    });
+    return message;
+}
+
+void LayoutManagerLayerCommands::inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause,
+                                                   bool activation, const std::function<void(FocusTransitionID)>& work) {
+    LayoutManager& layout = manager();
     struct DismissingCurtain {
         LayoutManager& layout;
         bool presented;
         ~DismissingCurtain() {
             if (presented) layout.dismissLayerCurtain();
         }
-    } dismissing{layout, curtain};
+    } dismissing{layout, curtainPresented};
 
     if (!nativeSpaceID) layout.ensureManagementActive();
-    layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    if (activation) layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
     layout.collaborators_.launchArbiter->clearDestination();
-    const FocusTransitionID transition = layout.beginFocusTransition(FocusTransitionCause::other("layer-activation"), std::nullopt, nativeSpaceID, std::nullopt).id;
+    const FocusTransitionID transition = layout.beginFocusTransition(FocusTransitionCause::other(cause), std::nullopt, activation ? nativeSpaceID : std::nullopt, std::nullopt).id;
     struct FinishingTransition {
         LayoutManager& layout;
         FocusTransitionID id;
         ~FinishingTransition() { layout.finishFocusTransition(id); }
     } finishing{layout, transition};
-    return layout.collaborators_.runtime->queue()->syncResult(
-        [&] { return explicitActivateLayer(layerID, nativeSpaceID, focusing, movesFocus, capability, transition); });
+    layout.collaborators_.runtime->queue()->sync([&] { work(transition); });
+}
+
+void LayoutManagerLayerCommands::saveLayersOrRollBack(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+                                                      const LayerChangeMemento& memento) {
+    LayoutManager& layout = manager();
+    try {
+        layout.collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
+    } catch (...) {
+        layout.rollbackLayerChange(profile, capability, memento);
+        throw;
+    }
 }
 
 std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID,
@@ -159,12 +179,7 @@ std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerI
         entering->setSelectedWorkAreaID(workAreaID);
         if (focusing) entering->runtimeWindowRegistry()->setFocusedTrackingID(*focusing, workAreaID);
     });
-    try {
-        layout.collaborators_.runtime->components().profileStore->spaceLayoutStore().setLayers(profile->persistedLayers(), profile->nativeSpaceID());
-    } catch (...) {
-        layout.rollbackLayerChange(profile, capability, memento);
-        throw;
-    }
+    saveLayersOrRollBack(profile, capability, memento);
     layout.collaborators_.operationControllers.explicitController->replaceUndoOperation(std::nullopt);
     layout.collaborators_.runtime->noteLayerLeft(profile->nativeSpaceID(), leaving->id());
 

@@ -51,6 +51,7 @@ class StackHUDReorder;
 class StackHUDRequestSubmitter;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
+class LayoutManagerLayerCommands;
 class LogicalWorkAreaFocusStore;
 class VisibleTargetPresentationChecks;
 class LayoutTransactionExecutor;
@@ -165,6 +166,8 @@ public:
         std::shared_ptr<StackHUDReorder> stackReorder;
         // Stack bar gestures, submitted as explicit operations.
         std::shared_ptr<StackHUDRequestSubmitter> stackHUDRequests;
+        // Desktop layers: activation and the other layer commands.
+        std::shared_ptr<LayoutManagerLayerCommands> layerCommands;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

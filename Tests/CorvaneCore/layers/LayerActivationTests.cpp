@@ -66,8 +66,11 @@ struct ActivationWorld : LayersWorld {
     std::shared_ptr<ScriptedLayerFocus> focus = std::make_shared<ScriptedLayerFocus>();
     std::shared_ptr<SimNotificationCenter> notices = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
     std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> visible = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
-    std::shared_ptr<LayoutManagerExplicitModel> explicitModel =
-        std::make_shared<LayoutManagerExplicitModel>(LayoutManagerExplicitModel::Services{.layoutManager = manager});
+    std::shared_ptr<LayoutManagerExplicitModel> explicitModel = [this] {
+        LayoutManagerExplicitModel::Services services;
+        services.layoutManager = manager;
+        return std::make_shared<LayoutManagerExplicitModel>(std::move(services));
+    }();
     LayoutManagerLayerCommands commands{{.layoutManager = manager,
                                          .explicitModel = explicitModel,
                                          .focusExecutor = focus,
@@ -112,7 +115,7 @@ TEST(LayerActivation, FailuresBeforeTheCommitLeaveTheDesktopAsItWas) {
     EXPECT_EQ(world.attempt([&] { return world.commands.activateLayer(gone, std::nullopt, true); }),
               "error: That layer no longer exists on this Desktop.");
     EXPECT_EQ(world.attempt([&] { return world.commands.activateLayer(world.back->id(), std::nullopt, world.left->trackingID(), true); }),
-              "error: Could not safely resolve the focused window in the tracked stack: selected window is no longer in that layer");
+              "error: Could not safely resolve the focused window in the tracked stack: selected window is no longer in that layer.");
 
     EXPECT_EQ(world.profile->captureLayersState(), world.before);
     EXPECT_EQ(world.profile->revision(), world.beforeRevision);
