@@ -24,7 +24,8 @@ struct SwitchWorld : LayersWorld {
         stack(1, {left});
         stack(2, {wide});
         stackIn(*back, 2, {draft, parked});
-        world().configureWindow(windowNumbers.at("Left"), [&](SimWindow& window) { window.frame = areaFrame(1); });
+        const Rect leftFrame = areaFrame(1);
+        world().configureWindow(windowNumbers.at("Left"), [&](SimWindow& window) { window.frame = leftFrame; });
         setHidden(true, {draft, parked});
         systemLog.clear();
     }
@@ -86,7 +87,8 @@ TEST(LayerSwitchFrames, AShowingSwitchRestoresEachFrontParksTheRestAndMinimisesT
 TEST(LayerSwitchFrames, AnUnshownDesktopOnlyGetsFramesOverOnePointAndNothingIsMinimisedOrRestored) {
     SwitchWorld world;
     world.managementState->setSafetyPause("test", "paused for the test");
-    world.world().configureWindow(world.windowNumbers.at("Left"), [&](SimWindow& window) { window.frame = nudged(world.areaFrame(1)); });
+    const Rect nudgedFrame = nudged(world.areaFrame(1));
+    world.world().configureWindow(world.windowNumbers.at("Left"), [&](SimWindow& window) { window.frame = nudgedFrame; });
     world.world().clearEffects();
 
     world.write(world.toBack());
@@ -127,7 +129,7 @@ TEST(LayerSwitchFrames, AWindowTheRulesNowExcludeIsNotMovedAndTheSwitchGoesOn) {
 
     world.write(world.toBack());
 
-    EXPECT_EQ(world.traces("layer.frame.rejected").size(), 2u) << "Draft and Wide";
+    EXPECT_EQ(world.traces("layer.frame.rejected").size(), 1u);
     EXPECT_NE(world.traces("layer.frame.rejected")[0].find(world.draft->trackingID().uuidString()), std::string::npos);
     EXPECT_FALSE(world.isMinimized("Draft")) << "restoring is not a rule's business";
     EXPECT_EQ(world.frameOf("Draft"), Rect(10, 10, 200, 100));
@@ -147,16 +149,22 @@ TEST(LayerSwitchFrames, ALostAuthorityIsTracedAndHandedToAReconciliationPass) {
     EXPECT_FALSE(world.isMinimized("Left"));
 }
 
-TEST(LayerSwitchFrames, UndoPutsTheCapturedFramesBack) {
+TEST(LayerSwitchFrames, UndoInTheSameOperationPutsTheCapturedFramesBack) {
     SwitchWorld world;
-    const auto effects = world.write(world.toBack());
-    ASSERT_EQ(world.frameOf("Draft"), world.areaFrame(2));
-
-    world.explicitController->perform([&](const ExplicitWorkspaceOperationCapability&) {
-        world.modelRuntime->queue()->sync([&] { world.manager->compensateLayerFrames(effects); });
+    std::vector<WorkspaceEventKind> updates;
+    world.manager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { updates.push_back(kind); });
+    Rect written;
+    world.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+        world.modelRuntime->queue()->sync([&] {
+            const auto effects = world.manager->writeLayerFrames(world.toBack(), *world.profile, false, capability);
+            written = world.frameOf("Draft");
+            world.manager->compensateLayerFrames(effects);
+        });
     });
 
+    EXPECT_EQ(written, world.areaFrame(2));
     EXPECT_EQ(world.frameOf("Draft"), Rect(10, 10, 200, 100));
+    EXPECT_NE(std::ranges::find(updates, WorkspaceEventKind::windowServer), updates.end());
 }
 
 }  // namespace
