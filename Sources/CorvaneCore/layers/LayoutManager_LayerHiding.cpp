@@ -142,6 +142,7 @@ void LayoutManager::scheduleLayerHidingReconciliation(double afterSeconds) {
 
 void LayoutManager::runLayerHidingReconciliationPass() {
     collaborators_.runtime->lifecycle().withLock([](WorkspaceModelRuntime::LifecycleState& state) { state.layerHidingReconciliationPending = false; });
+    restoreHiddenWindowsOfVanishedDesktops();
     for (const auto& profile : collaborators_.runtime->components().profileStore->loadedProfiles()) {
         if (isLayerHidingDesktopShowing(*profile)) adoptSavedHiddenWindows(profile);
     }

@@ -1295,6 +1295,39 @@ public:
     // Off the model queue: whether the fast path must stop now, and why.
     bool automaticFastPathShouldAbort() const;
     FastEnrollmentRejection automaticFastPathAbortReason() const;
+    // Desktop layers, switch frames: where each window of an entering and a
+    // leaving layer goes, the frame writes with the minimises and restores
+    // around them, and their undo. On the model queue, inside an explicit
+    // operation.
+    struct LayerFrameTarget {
+        enum class Kind { workArea, hidden };
+        Kind kind = Kind::workArea;
+        std::shared_ptr<WorkArea> area;
+    };
+    struct LayerSwitchTarget {
+        std::shared_ptr<ManagedWindow> window;
+        LayerFrameTarget target;
+    };
+    using LayerSwitchTargets = std::vector<LayerSwitchTarget>;
+    struct LayerFrameEffects {
+        CapturedWindowFrames original;
+        std::optional<WindowClosureExplicitCompensationLease> compensation;
+    };
+    static LayerSwitchTargets layerSwitchTargets(const DesktopLayer* entering, const DesktopLayer* leaving);
+    LayerFrameEffects writeLayerFrames(const LayerSwitchTargets& targets, const DesktopProfile& profile, bool restoringStacksWhole,
+                                       const ExplicitWorkspaceOperationCapability& capability);
+    void bestEffortLayerSwitchFrames(const LayerSwitchTargets& targets, const DesktopProfile& profile,
+                                     const ExplicitWorkspaceOperationCapability& capability);
+    void compensateLayerFrames(const LayerFrameEffects& effects);
+    // Desktop layers, restoring hidden windows where management lets go of
+    // them: on showing Desktops (all when no ids are given) and on Desktops
+    // whose Space has vanished for 3.0 s. The first is callable from any
+    // thread (a waiting caller never from the model queue); the others run
+    // on the model queue.
+    void restoreHiddenLayerWindows(const std::optional<std::set<std::string>>& nativeSpaceIDs, std::optional<double> waitingUpTo, const std::string& cause);
+    void restoreHiddenLayerWindowsOnShowingDesktops(const std::optional<std::set<std::string>>& nativeSpaceIDs, const std::string& cause);
+    void restoreHiddenWindowsOfVanishedDesktops();
+    std::set<std::string> vanishedLayerDesktopIDs() const;
 
 private:
     // Outside activations on a visited Desktop: the adoption's steps.
@@ -1621,6 +1654,11 @@ private:
     // Focus-visual intents: the intent's WorkArea is in the active layer its
     // Desktop published at the intent's revision.
     bool intentWorkAreaIsPublished(const VisibleWorkAreaIntentPresentationAuthority& authority) const;
+    // Desktop layers, part 2: the layer commands (in layers/).
+    friend class LayoutManagerLayerCommands;
+    friend class LayoutManagerLayerHiding;
+    // When each vanished Desktop was first seen so, by native Space id.
+    StateLocked<std::map<std::string, double>> vanishedLayerDesktopsFirstSeen_{{}, "layout-manager.vanished-layer-desktops"};
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

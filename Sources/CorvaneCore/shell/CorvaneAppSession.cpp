@@ -75,6 +75,8 @@
 #include "CorvaneCore/layers/LayoutManagerLayerEnrollment.hpp"
 // Native Desktop tracking.
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 
 #include <stdexcept>
 
@@ -217,7 +219,6 @@ void CorvaneAppSession::buildModelSeam() {
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
     components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_, std::move(presentationGate));
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
-    components_.layerHiding = std::make_shared<NoDesktopLayerHiding>();
 }
 
 // Steps 10.4 to 10.8: the operation controllers, the retirement judge, the
@@ -433,7 +434,7 @@ void CorvaneAppSession::buildLayoutManager() {
     // Presentation publishing: the observed-focus highlight and focus-visual intents.
     c.presentationPublishers = makePresentationPublishers();
     c.layoutManager->setSpaceChangeServices({.navigation = nullptr,
-                                             .layerVisibility = nullptr,
+                                             .layerVisibility = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager),
                                              .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(c.layoutManager),
                                              .observedFocusPresentation = c.presentationPublishers,
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
@@ -502,6 +503,14 @@ void CorvaneAppSession::buildLayoutManager() {
                                             .executor = workspaceFocusExecutor,
                                             .clearAllDirectionalIntent = {},
                                             .publishActiveWorkAreaLaunchDestination = {}});
+    // Desktop layers: the layer commands, and layer hiding that shows hidden windows again at quit, on a pause and on unmanaged Desktops.
+    c.layerCommands = std::make_shared<LayoutManagerLayerCommands>(LayoutManagerLayerCommands::Services{.layoutManager = c.layoutManager,
+                                                                                                        .explicitModel = c.explicitModel,
+                                                                                                        .focusExecutor = workspaceFocusExecutor,
+                                                                                                        .visibleProfileFocusTransactions = explicitFocusLeases,
+                                                                                                        .launchDestinations = nullptr,
+                                                                                                        .notifications = platform.defaultNotifications});
+    c.layerHiding = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager);
 }
 
 // Step 12.2: windows a previous run left hidden behind a layer are adopted

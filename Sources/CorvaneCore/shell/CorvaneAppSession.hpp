@@ -53,6 +53,7 @@ class StackHUDReorder;
 class StackHUDRequestSubmitter;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
+class LayoutManagerLayerCommands;
 class LogicalWorkAreaFocusStore;
 class VisibleTargetPresentationChecks;
 class LayoutTransactionExecutor;
@@ -181,6 +182,8 @@ public:
         // Application activations: the delivery point and the intake behind it.
         std::shared_ptr<WorkAreaApplicationActivationProcessor> activationProcessor;
         std::shared_ptr<ApplicationActivationIntake> activationIntake;
+        // Desktop layers: activation and the other layer commands.
+        std::shared_ptr<LayoutManagerLayerCommands> layerCommands;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

@@ -40,7 +40,8 @@ void CorvaneAppSession::buildHotKeys() {
     components_.layoutHotKeyStore = std::make_shared<LayoutHotKeyStore>(runtime_, settingsFile, folder / "layout-hotkeys.json");
 
     auto workspace = std::make_shared<LayoutManagerHotKeyWorkspace>(components_.layoutManager, components_.desktopManagementStore,
-                                                                    components_.explicitGate, components_.explicitModel, components_.stackReorder);
+                                                                    components_.explicitGate, components_.explicitModel, components_.stackReorder,
+                                                                    components_.layerCommands);
     std::shared_ptr<KeyboardLayout> keyboard = platform.keyboardLayout;
     SemanticKeyResolver resolver = [keyboard](const std::string& character) -> std::optional<std::uint32_t> {
         if (!keyboard) return std::nullopt;

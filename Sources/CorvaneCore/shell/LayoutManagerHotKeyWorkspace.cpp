@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
@@ -12,12 +13,14 @@ LayoutManagerHotKeyWorkspace::LayoutManagerHotKeyWorkspace(std::shared_ptr<Layou
                                                            std::shared_ptr<DesktopManagementStore> managementStore,
                                                            std::shared_ptr<ExplicitLayoutController> gate,
                                                            std::shared_ptr<ExplicitWorkspaceModelAdapter> model,
-                                                           std::shared_ptr<StackHUDReorder> stackReorder)
+                                                           std::shared_ptr<StackHUDReorder> stackReorder,
+                                                           std::shared_ptr<LayoutManagerLayerCommands> layerCommands)
     : layoutManager_(std::move(layoutManager)),
       managementStore_(std::move(managementStore)),
       gate_(std::move(gate)),
       model_(std::move(model)),
-      stackReorder_(std::move(stackReorder)) {}
+      stackReorder_(std::move(stackReorder)),
+      layerCommands_(std::move(layerCommands)) {}
 
 EffectiveManagementAvailability LayoutManagerHotKeyWorkspace::effectiveManagementAvailability() {
     return layoutManager_->effectiveManagementAvailability();
@@ -38,8 +41,10 @@ std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int offset, 
     return stackReorder_->reorderFocusedStackWindow(offset, capability);
 }
 
-std::string LayoutManagerHotKeyWorkspace::activateAdjacentLayer(int, const std::optional<std::string>&, const ExplicitWorkspaceOperationCapability&) {
-    throw std::runtime_error("switching layers is not available in this build.");
+std::string LayoutManagerHotKeyWorkspace::activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID,
+                                                                const ExplicitWorkspaceOperationCapability& capability) {
+    if (!layerCommands_) throw std::runtime_error("switching layers is not available in this build.");
+    return layerCommands_->activateAdjacentLayer(offset, nativeSpaceID, capability);
 }
 
 std::string LayoutManagerHotKeyWorkspace::moveFocusedWindowToNextLayer(const std::optional<std::string>&, const ExplicitWorkspaceOperationCapability&) {

@@ -2,7 +2,7 @@
 
 // The workspace as the hot-key manager sees it, answered by the layout
 // manager, the Desktop management store and the explicit-operation gate.
-// The layer commands belong to a subsystem not built yet and say so.
+// Moving a window to another layer is not built yet and says so.
 
 #include <memory>
 
@@ -12,13 +12,15 @@ namespace corvane {
 
 class DesktopManagementStore;
 class LayoutManager;
+class LayoutManagerLayerCommands;
 class StackHUDReorder;
 
 class LayoutManagerHotKeyWorkspace final : public HotKeyWorkspace {
 public:
     LayoutManagerHotKeyWorkspace(std::shared_ptr<LayoutManager> layoutManager, std::shared_ptr<DesktopManagementStore> managementStore,
                                  std::shared_ptr<ExplicitLayoutController> gate, std::shared_ptr<ExplicitWorkspaceModelAdapter> model,
-                                 std::shared_ptr<StackHUDReorder> stackReorder = nullptr);
+                                 std::shared_ptr<StackHUDReorder> stackReorder = nullptr,
+                                 std::shared_ptr<LayoutManagerLayerCommands> layerCommands = nullptr);
 
     EffectiveManagementAvailability effectiveManagementAvailability() override;
     std::optional<std::string> activeDesktopManagementKey() override;
@@ -39,6 +41,8 @@ private:
     std::shared_ptr<ExplicitWorkspaceModelAdapter> model_;
     // Stack reorders: without one, moving a window within its stack is not available.
     std::shared_ptr<StackHUDReorder> stackReorder_;
+    // Layer activation: without it, switching layers is not available.
+    std::shared_ptr<LayoutManagerLayerCommands> layerCommands_;
 };
 
 }  // namespace corvane

@@ -3,7 +3,7 @@
 // What the start-up hands to built components in place of objects of
 // subsystems that are not built yet. Each answers as its subsystem does with
 // no work and no settings: only the configuration's built-in launchers, no
-// closure-focus work, no windows hidden by layers, the default appearance. Each subsystem replaces its own stand-in when it
+// closure-focus work, the default appearance. Each subsystem replaces its own stand-in when it
 // is built.
 
 #include <memory>
@@ -13,7 +13,6 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
-#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
@@ -69,13 +68,6 @@ public:
 
 private:
     UuidGenerator& uuids_;
-};
-
-// No Desktop has layers that hide windows.
-class NoDesktopLayerHiding final : public DesktopLayerHiding {
-public:
-    void reconcileLayerHiding() override {}
-    void restoreHiddenLayerWindows(const std::optional<std::set<std::uint64_t>>&, std::optional<double>, const std::string&) override {}
 };
 
 // The default appearance, kept in memory only: nothing is read or saved.

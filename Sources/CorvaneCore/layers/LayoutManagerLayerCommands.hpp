@@ -1,0 +1,115 @@
+#pragma once
+
+// Making another layer of a Desktop the active one: the public entries
+// (callable from any thread but the model queue, which they enter
+// synchronously), the model-queue transaction that commits and saves the new
+// active layer, the choice of the WorkArea to select in it, the focus step
+// after the change and what follows a change of the active layer. The
+// windows on screen follow through the layout manager's switch frames.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvaneCore/system/WindowFocusRestoration.hpp"
+
+namespace corvane {
+
+class ActiveWorkAreaLaunchDestinationPublishing;
+class DesktopLayer;
+class DesktopProfile;
+struct LayerChangeMemento;
+class ExplicitVisibleProfileFocusTransactionStore;
+class LayoutManager;
+class LayoutManagerExplicitModel;
+class NotificationCenter;
+class WorkspaceFocusExecutor;
+
+class LayoutManagerLayerCommands {
+public:
+    struct Services {
+        std::weak_ptr<LayoutManager> layoutManager;
+        // The target Desktop of a command and its undo lease.
+        std::shared_ptr<LayoutManagerExplicitModel> explicitModel;
+        // Absent: the focus step after a change is left out.
+        std::shared_ptr<WorkspaceFocusExecutor> focusExecutor;
+        std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> visibleProfileFocusTransactions;
+        // Absent: no launch destination is published after the focus.
+        std::shared_ptr<ActiveWorkAreaLaunchDestinationPublishing> launchDestinations;
+        // Where "corvane.layers-did-change" is posted; none posts nothing.
+        std::shared_ptr<NotificationCenter> notifications;
+    };
+
+    explicit LayoutManagerLayerCommands(Services services) : services_(std::move(services)) {}
+
+    // Each one explicit operation of its own, then "corvane.layers-did-change";
+    // the message, or throws.
+    std::string activateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, bool movesFocus);
+    std::string activateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, const std::optional<Uuid>& focusing,
+                              bool movesFocus);
+    // -1 previous, +1 next, wrapping; "This Desktop has only one layer." on one.
+    std::string activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID);
+    // The same inside a running explicit operation (the hot keys post the
+    // notification themselves).
+    std::string activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID, const ExplicitWorkspaceOperationCapability& capability);
+
+    // The commands that change a Desktop's layer set (none: the active
+    // Desktop), each one explicit operation followed by
+    // "corvane.layers-did-change". Create makes the new layer active and
+    // answers its id; delete merges the layer's windows into Main.
+    Uuid createLayer(const std::string& name, const std::optional<std::string>& nativeSpaceID);
+    void renameLayer(const Uuid& layerID, const std::string& name, const std::optional<std::string>& nativeSpaceID);
+    void reorderLayers(const std::vector<Uuid>& layerIDs, const std::optional<std::string>& nativeSpaceID);
+    std::string deleteLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID);
+    // The name as it would be stored; throws the name's error.
+    std::string validatedNewLayerName(const std::string& name, const std::string& nativeSpaceID) const;
+
+    // Model queue: what the other layer commands share with the activation.
+    std::int64_t layerActivationWorkArea(const DesktopLayer& entering, const DesktopProfile& profile, const std::optional<Uuid>& focusing) const;
+    std::optional<std::string> bestEffortLayerFocus(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile,
+                                                    WindowFocusRestoration restoration, FocusTransitionID transactionID,
+                                                    const ExplicitWorkspaceOperationCapability& capability);
+    void didChangeActiveLayer(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+                              FocusTransitionID transactionID);
+    void postLayersDidChange() const;
+
+private:
+    LayoutManager& manager() const;
+    // The activation body inside an explicit operation: curtain, management
+    // check, launch reset, focus transition, transaction, transition end,
+    // curtain dismissal.
+    std::string activateInOperation(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, const std::optional<Uuid>& focusing,
+                                     bool movesFocus, bool showsCurtain, const ExplicitWorkspaceOperationCapability& capability);
+    std::string explicitActivateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, const std::optional<Uuid>& focusing,
+                                      bool movesFocus, const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition);
+    std::optional<Uuid> adjacentLayerID(int offset, const std::optional<std::string>& nativeSpaceID) const;
+    // Runs the body as one explicit operation, then posts the notification.
+    void performLayerCommand(const std::function<void(const ExplicitWorkspaceOperationCapability&)>& body);
+    // Around the model-queue work: the curtain put up before (dismissed at
+    // the end), the management check, the launch reset and one focus
+    // transition of that cause. An activation is focus the user asked for
+    // and names its Desktop as the transition's destination.
+    void inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause, bool activation,
+                           const std::function<void(FocusTransitionID)>& work);
+    Uuid explicitCreateLayer(const std::string& name, const std::optional<std::string>& nativeSpaceID, const ExplicitWorkspaceOperationCapability& capability,
+                             FocusTransitionID transition);
+    void explicitRenameLayer(const Uuid& layerID, const std::string& name, const std::optional<std::string>& nativeSpaceID,
+                             const ExplicitWorkspaceOperationCapability& capability);
+    void explicitReorderLayers(const std::vector<Uuid>& layerIDs, const std::optional<std::string>& nativeSpaceID,
+                               const ExplicitWorkspaceOperationCapability& capability);
+    std::string explicitDeleteLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, const ExplicitWorkspaceOperationCapability& capability,
+                                    FocusTransitionID transition);
+    // Saves the profile's layers; on failure the change is rolled back and the error rethrown.
+    void saveLayersOrRollBack(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
+                              const LayerChangeMemento& memento);
+
+    Services services_;
+};
+
+}  // namespace corvane

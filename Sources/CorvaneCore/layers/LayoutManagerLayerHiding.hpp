@@ -1,0 +1,31 @@
+#pragma once
+
+// The layout manager's layer hiding as the management runtime, the quit
+// path and the Desktop management mode reach it.
+
+#include <memory>
+
+#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/layers/DesktopLayerVisibilityOperations.hpp"
+
+namespace corvane {
+
+class LayoutManager;
+
+class LayoutManagerLayerHiding final : public DesktopLayerHiding, public DesktopLayerVisibilityOperations {
+public:
+    explicit LayoutManagerLayerHiding(std::weak_ptr<LayoutManager> layoutManager) : layoutManager_(std::move(layoutManager)) {}
+
+    void reconcileLayerHiding() override;
+    // Numeric Space ids are turned into the keys of the Spaces the system
+    // lists under them.
+    void restoreHiddenLayerWindows(const std::optional<std::set<std::uint64_t>>& nativeSpaceIDs, std::optional<double> waitingUpTo,
+                                   const std::string& cause) override;
+    void restoreHiddenLayerWindows(const std::set<std::string>& nativeSpaceIDs, const std::optional<double>& waitingUpTo,
+                                   const std::string& cause) override;
+
+private:
+    std::weak_ptr<LayoutManager> layoutManager_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,84 @@
+// Desktop layers in the whole start-up routine: a layer created while the
+// program runs hides the windows of the layer it replaces, the "Next Layer"
+// hot key switches back to Main, and the windows a layer still hides are
+// shown again when the program quits.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace corvane::testing {
+namespace {
+
+// Control+Option+L, recorded for "Next Layer".
+constexpr std::uint32_t kNextLayerKeyCode = 37;
+constexpr std::uint32_t kNextLayerModifiers = 0x1800;
+
+struct LayerStartup {
+    LayerStartup() {
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = "LAYERS-DESKTOP"});
+        const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
+        inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
+        std::filesystem::create_directories(app.settingsFolder());
+        writeFile(app.settingsFolder() / "hotkeys.json", std::string(R"({"40": {"keyCode": 37, "modifiers": 6144, "display": "Control+Option+L"}})"));
+    }
+    bool inboxMinimized() { return app.world()->snapshot().windows.at(inbox).minimized; }
+
+    StartupHarness app;
+    WindowNumber inbox{};
+};
+
+TEST(LayerCommandStartup, ANewLayerHidesTheWindowsTheNextLayerKeyBringsThemBack) {
+    LayerStartup startup;
+    std::string created;
+    bool hiddenAfterCreate = false;
+    startup.app.at(1, [&] {
+        try {
+            startup.app.session()->components().layerCommands->createLayer("Work", std::nullopt);
+            created = "created";
+        } catch (const std::exception& error) {
+            created = error.what();
+        }
+        hiddenAfterCreate = startup.inboxMinimized();
+        EXPECT_TRUE(std::dynamic_pointer_cast<SimHotKeys>(startup.app.platform().hotKeys)->press(kNextLayerKeyCode, kNextLayerModifiers));
+    });
+    bool hiddenAfterSwitch = true;
+    startup.app.at(2, [&] { hiddenAfterSwitch = startup.inboxMinimized(); });
+    startup.app.quitAt(3);
+    startup.app.run();
+
+    EXPECT_EQ(created, "created");
+    EXPECT_TRUE(hiddenAfterCreate);
+    EXPECT_FALSE(hiddenAfterSwitch);
+    const auto lines = startup.app.messages("hotkey");
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& line) { return line.starts_with("[hotkey] Switched Desktop 1 to layer "); }))
+        << ::testing::PrintToString(lines);
+}
+
+TEST(LayerCommandStartup, QuittingShowsTheWindowsALayerStillHides) {
+    LayerStartup startup;
+    bool hiddenBeforeQuit = false;
+    startup.app.at(1, [&] {
+        startup.app.session()->components().layerCommands->createLayer("Work", std::nullopt);
+        hiddenBeforeQuit = startup.inboxMinimized();
+    });
+    startup.app.quitAt(2);
+    startup.app.run();
+
+    EXPECT_TRUE(hiddenBeforeQuit);
+    EXPECT_FALSE(startup.inboxMinimized());
+    const auto restored = startup.app.traces("layer.hidden.restored");
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_NE(restored[0].find("cause=quit"), std::string::npos);
+    EXPECT_NE(restored[0].find("windowCount=1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layers/LayerChangeMemento.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenter.hpp"
+#include "LayersTestWorld.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::LayersWorld;
+
+// Focus that answers as scripted: a message, or the error it throws.
+class ScriptedLayerFocus final : public WorkspaceFocusExecutor {
+public:
+    WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>&, FocusTransitionID, WindowFocusRestoration restoration,
+                                              const FocusTransitionOwnerMode&, LayoutManager&) override {
+        calls.push_back(workAreaID);
+        restorations.push_back(restoration);
+        if (failure) throw std::runtime_error(*failure);
+        return {"Focused WorkArea " + std::to_string(workAreaID) + ".", nullptr};
+    }
+    std::optional<std::string> failure;
+    std::vector<std::int64_t> calls;
+    std::vector<WindowFocusRestoration> restorations;
+};
+
+// Main shows "Left" in WorkArea 1; the back layer holds "Draft" in WorkArea 2.
+struct ActivationWorld : LayersWorld {
+    ActivationWorld() {
+        installStore();
+        left = open("Notes", "Left");
+        draft = open("Editor", "Draft");
+        stack(1, {left});
+        stackIn(*back, 2, {draft});
+        before = profile->captureLayersState();
+        beforeRevision = profile->revision();
+        systemLog.clear();
+    }
+    std::string attempt(const std::function<std::string()>& body) {
+        try {
+            return body();
+        } catch (const std::exception& error) {
+            return std::string("error: ") + error.what();
+        }
+    }
+    Uuid mainID() const { return profile->layers().front()->id(); }
+    std::optional<Uuid> savedActiveLayer() const {
+        const auto saved = modelRuntime->components().profileStore->spaceLayoutStore().layers(profile->nativeSpaceID());
+        return saved ? std::optional<Uuid>(saved->activeLayerID) : std::nullopt;
+    }
+    std::size_t layerNotices() const {
+        std::size_t count = 0;
+        for (const auto& note : notices->postedNotifications()) count += note.name == kLayersDidChangeNotification ? 1 : 0;
+        return count;
+    }
+    bool undoEmptied() const {
+        return std::ranges::find(explicitController->calls, std::string("replaceUndoOperation none")) != explicitController->calls.end();
+    }
+
+    std::shared_ptr<ScriptedLayerFocus> focus = std::make_shared<ScriptedLayerFocus>();
+    std::shared_ptr<SimNotificationCenter> notices = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
+    std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> visible = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
+    std::shared_ptr<LayoutManagerExplicitModel> explicitModel = [this] {
+        LayoutManagerExplicitModel::Services services;
+        services.layoutManager = manager;
+        return std::make_shared<LayoutManagerExplicitModel>(std::move(services));
+    }();
+    LayoutManagerLayerCommands commands{{.layoutManager = manager,
+                                         .explicitModel = explicitModel,
+                                         .focusExecutor = focus,
+                                         .visibleProfileFocusTransactions = visible,
+                                         .launchDestinations = nullptr,
+                                         .notifications = notices}};
+    std::shared_ptr<ManagedWindow> left, draft;
+    DesktopProfile::LayersState before;
+    WorkspaceProfileRevision beforeRevision;
+};
+
+TEST(LayerActivation, ActivatingABackLayerCommitsSavesEmptiesUndoAndFocusesItsWorkArea) {
+    ActivationWorld world;
+    const std::string message = world.commands.activateLayer(world.back->id(), std::nullopt, true);
+
+    EXPECT_EQ(message, "Switched Desktop " + std::to_string(world.profile->id()) + " to layer “Back”. Focused WorkArea 2.");
+    EXPECT_EQ(world.profile->activeLayerID(), world.back->id());
+    EXPECT_EQ(world.back->selectedWorkAreaID(), 2);
+    EXPECT_EQ(world.savedActiveLayer(), world.back->id());
+    EXPECT_TRUE(world.undoEmptied());
+    EXPECT_EQ(world.focus->restorations, std::vector<WindowFocusRestoration>{WindowFocusRestoration::layerActivation});
+    EXPECT_EQ(world.layerNotices(), 1u);
+    EXPECT_EQ(world.traces("layer.activated").size(), 1u);
+    EXPECT_TRUE(world.isMinimized("Left"));
+    EXPECT_TRUE(world.modelRuntime->justLeftLayer(world.profile->nativeSpaceID(), world.mainID(), 0.8));
+}
+
+TEST(LayerActivation, TheActiveLayerIsReportedWithoutAnyChangeButStillNotified) {
+    ActivationWorld world;
+    EXPECT_EQ(world.commands.activateLayer(world.mainID(), std::nullopt, true), "Layer “" + world.profile->layers().front()->name() + "” is already active.");
+
+    EXPECT_EQ(world.profile->revision(), world.beforeRevision);
+    EXPECT_EQ(world.profile->captureLayersState(), world.before);
+    EXPECT_FALSE(world.undoEmptied());
+    EXPECT_TRUE(world.focus->calls.empty());
+    EXPECT_EQ(world.layerNotices(), 1u);
+}
+
+TEST(LayerActivation, FailuresBeforeTheCommitLeaveTheDesktopAsItWas) {
+    ActivationWorld world;
+    const Uuid gone = Uuid::fromString("00000000-0000-0000-0000-0000000000AA").value();
+    EXPECT_EQ(world.attempt([&] { return world.commands.activateLayer(gone, std::nullopt, true); }),
+              "error: That layer no longer exists on this Desktop.");
+    EXPECT_EQ(world.attempt([&] { return world.commands.activateLayer(world.back->id(), std::nullopt, world.left->trackingID(), true); }),
+              "error: Could not safely resolve the focused window in the tracked stack: selected window is no longer in that layer.");
+
+    EXPECT_EQ(world.profile->captureLayersState(), world.before);
+    EXPECT_EQ(world.profile->revision(), world.beforeRevision);
+    EXPECT_EQ(world.layerNotices(), 0u);
+    EXPECT_FALSE(world.isMinimized("Left"));
+}
+
+TEST(LayerActivation, FocusThatCannotBeConfirmedKeepsTheNewLayerAndNamesTheWindow) {
+    ActivationWorld world;
+    world.focus->failure = "activation refused";
+    std::vector<WorkspaceEventKind> updates;
+    world.manager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { updates.push_back(kind); });
+
+    const std::string message = world.commands.activateLayer(world.back->id(), std::nullopt, world.draft->trackingID(), true);
+
+    EXPECT_EQ(message, "Switched Desktop " + std::to_string(world.profile->id()) + " to layer “Back”. Focus could not be confirmed for Editor - Draft.");
+    EXPECT_EQ(world.profile->activeLayerID(), world.back->id());
+    EXPECT_EQ(world.traces("layer.focus.unconfirmed").size(), 1u);
+    EXPECT_NE(std::ranges::find(updates, WorkspaceEventKind::windowServer), updates.end());
+}
+
+TEST(LayerActivation, AdjacentLayersWrapAndASingleLayerSaysSo) {
+    struct Case {
+        int offset;
+        int fromIndex;
+        int expectedIndex;
+    };
+    for (const Case& step : {Case{+1, 2, 0}, Case{-1, 0, 2}, Case{+1, 0, 1}, Case{-1, 1, 0}}) {
+        ActivationWorld world;
+        const auto third = world.profile->makeLayer("Third", *world.profile->activeLayer());
+        std::vector<std::shared_ptr<DesktopLayer>> layers = world.profile->layers();
+        layers.push_back(third);
+        world.profile->installLayers(layers, layers[static_cast<std::size_t>(step.fromIndex)]->id());
+
+        world.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+            world.commands.activateAdjacentLayer(step.offset, std::nullopt, capability);
+        });
+
+        EXPECT_EQ(world.profile->activeLayerID(), layers[static_cast<std::size_t>(step.expectedIndex)]->id()) << step.offset << " from " << step.fromIndex;
+    }
+
+    ActivationWorld single;
+    single.profile->installLayers({single.profile->layers().front()}, single.mainID());
+    EXPECT_EQ(single.commands.activateAdjacentLayer(+1, std::nullopt), "This Desktop has only one layer.");
+    EXPECT_EQ(single.layerNotices(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
