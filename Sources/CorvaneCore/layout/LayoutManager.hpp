@@ -1538,6 +1538,8 @@ private:
     // The minimise and restore writes of a batch run here, one job each.
     std::shared_ptr<DispatchQueue> layerHidingWriteQueue_ =
         collaborators_.dispatch.makeConcurrentQueue("corvane.layer-hiding", 16, QualityOfService::userInitiated);
+    // WorkArea navigation across visible Desktops (in navigation/).
+    friend class CrossDisplayWorkAreaNavigation;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -50,6 +50,9 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollmentOperations.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
+#include "CorvaneCore/navigation/DirectionalIntent.hpp"
+#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -204,7 +207,10 @@ void CorvaneAppSession::buildSystemAccess() {
 // into being in their start-up order; the layout manager builds the rest
 // itself and installs the callbacks its components need of each other.
 void CorvaneAppSession::buildModelSeam() {
-    components_.logicalWorkAreaFocus = std::make_shared<LogicalWorkAreaFocusStore>(std::make_shared<DirectionalIntentGeneration>());
+    // WorkArea navigation: one directional intent generation shared by the anchor and the logical focus.
+    auto directionalIntentGeneration = std::make_shared<DirectionalIntentGeneration>();
+    components_.workAreaNavigationAnchor = std::make_shared<WorkAreaNavigationAnchorStore>(directionalIntentGeneration);
+    components_.logicalWorkAreaFocus = std::make_shared<LogicalWorkAreaFocusStore>(directionalIntentGeneration);
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
     // Focus presentation receipts: the coordinator owns the presentation application gate.
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
@@ -411,15 +417,18 @@ void CorvaneAppSession::buildLayoutManager() {
     // Space changes: trace dumps start at step 16, so the dump is looked up
     // when it is due. Navigation, layers, focus adoption and the observed
     // focus presentation join as their subsystems are built.
-    c.layoutManager->setSpaceChangeServices({.navigation = nullptr,
+    // WorkArea navigation: the directional intent over the stores and the launch arbiter.
+    c.directionalIntent = std::make_shared<DirectionalIntent>(DirectionalIntent::Collaborators{
+        c.logicalWorkAreaFocus, c.workAreaNavigationAnchor, c.launchArbiter, c.skyLight, c.desktopShortcuts, *c.geometryGate, log_});
+    c.layoutManager->setSpaceChangeServices({.navigation = c.directionalIntent,
                                              .layerVisibility = nullptr,
                                              .focusAdoption = nullptr,
                                              .observedFocusPresentation = nullptr,
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              }});
-    // Exact focus proof: the visible-topology test stands in for WorkArea navigation's.
-    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});
+    // Exact focus proof: WorkArea navigation's visible-topology test.
+    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<VisibleWorkAreaTopology>()});
     // Explicit model operations: user commands act on the layout manager from
     // now on; focus execution, navigation, the stack bar and Space-transfer
     // discovery join as their subsystems are built.
@@ -429,11 +438,25 @@ void CorvaneAppSession::buildLayoutManager() {
     // Stack reorders: the stack hot keys, the stack bar's drags and the undo of both.
     c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{.layoutManager = c.layoutManager, .publishStructure = {}});
     auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
-    c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
+    c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = c.directionalIntent,
                                                  .configuredDesktopShortcutTransactions = nullptr,
                                                  .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
                                                  .visibleWorkAreaMoveTransactions = nullptr,
                                                  .logicalLaunchFocusTransactions = nullptr});
+    // WorkArea navigation: the directional commands, the pointer following a step onto another display.
+    std::shared_ptr<WindowServer> cursorServer = platform.windowServer;
+    c.workAreaNavigation = std::make_shared<CrossDisplayWorkAreaNavigation>(CrossDisplayWorkAreaNavigation::Services{
+        .layoutManager = c.layoutManager,
+        .intent = c.directionalIntent,
+        .logicalFocus = c.logicalWorkAreaFocus,
+        .anchor = c.workAreaNavigationAnchor,
+        .focusExecutor = workspaceFocusExecutor,
+        .pendingEnrollment = nullptr,
+        .launchDestinations = nullptr,
+        .cursorLocation = [cursorServer] { return cursorServer->cursorLocation(); },
+        .cursorWarp = [cursorServer](Point point) { return cursorServer->warpCursor(point); },
+        .publishFocusVisualIntent = {},
+        .publishLogicalWorkAreaStructuralPresentation = {}});
     c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
@@ -441,7 +464,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .visitFocus = nullptr,
                                              .spaceTransfers = nullptr,
                                              .focusExecutor = workspaceFocusExecutor,
-                                             .navigation = nullptr,
+                                             .navigation = c.workAreaNavigation,
                                              .visibleProfileFocusTransactions = explicitFocusLeases,
                                              .pendingEnrollment = nullptr,
                                              .launchDestinations = nullptr});
@@ -458,7 +481,7 @@ void CorvaneAppSession::buildLayoutManager() {
     // Focus commits: nothing is presented until the observed-focus publisher is built.
     c.layoutManager->setFocusModelServices({.presentation = std::make_shared<NoFocusPresentationPublisher>(),
                                             .executor = workspaceFocusExecutor,
-                                            .clearAllDirectionalIntent = {},
+                                            .clearAllDirectionalIntent = [intent = c.directionalIntent](const std::string& reason) { intent->clearAllDirectionalIntent(reason); },
                                             .publishActiveWorkAreaLaunchDestination = {}});
 }
 

@@ -52,6 +52,10 @@ class StackHUDRequestSubmitter;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LogicalWorkAreaFocusStore;
+// WorkArea navigation.
+class WorkAreaNavigationAnchorStore;
+class DirectionalIntent;
+class CrossDisplayWorkAreaNavigation;
 class VisibleTargetPresentationChecks;
 class LayoutTransactionExecutor;
 class WindowIdentityReconciler;
@@ -165,6 +169,11 @@ public:
         std::shared_ptr<StackHUDReorder> stackReorder;
         // Stack bar gestures, submitted as explicit operations.
         std::shared_ptr<StackHUDRequestSubmitter> stackHUDRequests;
+        // WorkArea navigation: the anchor beside the logical focus, the
+        // directional intent over both, and the directional commands.
+        std::shared_ptr<WorkAreaNavigationAnchorStore> workAreaNavigationAnchor;
+        std::shared_ptr<DirectionalIntent> directionalIntent;
+        std::shared_ptr<CrossDisplayWorkAreaNavigation> workAreaNavigation;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

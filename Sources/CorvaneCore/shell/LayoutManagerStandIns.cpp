@@ -25,9 +25,4 @@ bool ProbedDesktopTracking::activeSpaceMatches(const DesktopProfile& profile) {
            space->displayIdentifier == profile.displayIdentifier();
 }
 
-// Exact focus proof.
-bool LayoutVisibleSpaceTopology::validDirectionalVisibleTopology(const NativeSpaceSnapshot& snapshot) const {
-    return LayoutManager::validVisibleSpaceTopology(snapshot);
-}
-
 }  // namespace corvane

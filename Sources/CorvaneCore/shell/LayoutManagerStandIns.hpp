@@ -17,7 +17,6 @@
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
-#include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
@@ -52,6 +51,8 @@ public:
 class IdleLaunchArbiter final : public LaunchArbiter, public LaunchPresentationContinuations {
 public:
     void clearDestination() override {}
+    bool clearDestinationIfRevision(const Uuid&) override { return false; }
+    WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const override { return {}; }
     std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext&, const std::optional<ProcessInstanceIdentity>&, double,
                                                                double) override {
         return std::nullopt;
@@ -92,14 +93,6 @@ public:
         if (onPresented) onPresented();
     }
     void showLayerError(const std::string&) override {}
-};
-
-// Exact focus proof: the visible-topology test of WorkArea navigation,
-// answered by the layout manager's test of the visible Desktops (the same
-// rule) until navigation is built.
-class LayoutVisibleSpaceTopology final : public DirectionalVisibleTopology {
-public:
-    bool validDirectionalVisibleTopology(const NativeSpaceSnapshot& snapshot) const override;
 };
 
 }  // namespace corvane
