@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/focus/PendingFocusedEnrollmentAdoption.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
@@ -87,7 +88,7 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
     const auto selected = layout.spaceSnapshot().selectedSpace;
     const bool stepStaysOnSelectedDesktop = sameDisplay && selected && selected->key() == destination->space.key() && !previousFocus;
     if (!stepStaysOnSelectedDesktop) {
-        if (auto refusal = crossDisplayRouteRefusal(*destination, source.space.displayIdentifier, direction)) return *refusal;
+        if (auto refusal = recordDesktopRoute(snapshot, *destination, navigation->source, start, direction, transactionID)) return *refusal;
     }
 
     // A Desktop seen for the first time gets its model from the windows on screen.
@@ -188,17 +189,44 @@ std::optional<CrossDisplayWorkAreaNavigation::FocusSource> CrossDisplayWorkAreaN
     return FocusSource{*space, profile, std::move(workArea)};
 }
 
-std::optional<std::string> CrossDisplayWorkAreaNavigation::crossDisplayRouteRefusal(const VisibleWorkAreaNavigationCandidate& destination,
-                                                                                   const std::string& sourceDisplay, WorkAreaFocusDirection direction) const {
+std::optional<std::string> CrossDisplayWorkAreaNavigation::recordDesktopRoute(const NativeSpaceSnapshot& snapshot,
+                                                                             const VisibleWorkAreaNavigationCandidate& destination,
+                                                                             const VisibleWorkAreaNavigationCandidate& source,
+                                                                             const std::optional<Point>& start, WorkAreaFocusDirection direction,
+                                                                             FocusTransitionID transactionID) const {
     LayoutManager& layout = *services_.layoutManager;
+    const ConfiguredDesktopShortcutSnapshot captured{.capturedAtUptime = layout.collaborators_.runtime->clock().uptime(),
+                                                     .allSpaces = snapshot.allSpaces,
+                                                     .currentSpaces = snapshot.currentSpaces,
+                                                     .selectedSpace = snapshot.selectedSpace,
+                                                     .spaceGeneration = services_.intent->currentSpaceGeneration(),
+                                                     .geometryGeneration = services_.intent->currentGeometryGeneration()};
     const auto availability = layout.effectiveManagementAvailability(destination.space);
     const auto* available = availability.as<EffectiveManagementAvailability::Available>();
     const auto geometries = layout.displayGeometryProvider();
-    const bool routable = available && available->info == destination.space && geometries &&
-                          geometries->geometry(destination.space.displayIdentifier) && geometries->geometry(sourceDisplay);
-    if (routable) return std::nullopt;
-    return "The visible Desktop " + std::to_string(destination.space.desktopIndex) + " " + workAreaFocusDirectionWord(direction) +
-           " is not currently available for management.";
+    const auto destinationGeometry = geometries ? geometries->geometry(destination.space.displayIdentifier) : std::nullopt;
+    const auto sourceGeometry = geometries ? geometries->geometry(source.space.displayIdentifier) : std::nullopt;
+    if (!available || available->info != destination.space || !destinationGeometry || !sourceGeometry) {
+        return "The visible Desktop " + std::to_string(destination.space.desktopIndex) + " " + workAreaFocusDirectionWord(direction) +
+               " is not currently available for management.";
+    }
+    if (!services_.desktopShortcutTransactions) return std::nullopt;
+    ConfiguredDesktopShortcutRoutePlan plan{
+        .intent = {.desktopNumber = destination.space.desktopIndex,
+                   .timestamp = captured.capturedAtUptime,
+                   .eventSequence = 0,
+                   .configurationSource = DesktopShortcutConfigurationSource::directionalWorkAreaNavigation,
+                   .configurationRevision = "directional-work-area-navigation"},
+        .sourceCursorContext = {.location = start.value_or(crossDisplayFrameCentre(source.frame)),
+                                .displayIdentifier = source.space.displayIdentifier,
+                                .displayFrame = sourceGeometry->accessibilityFrame},
+        .sourceSpace = snapshot.selectedSpace,
+        .targetSpace = destination.space,
+        .targetGeometry = *destinationGeometry,
+        .snapshot = captured,
+    };
+    services_.desktopShortcutTransactions->set({std::move(plan), available->lease}, transactionID);
+    return std::nullopt;
 }
 
 bool CrossDisplayWorkAreaNavigation::warpCursorIfStill(const std::optional<Point>& start, bool crossesDisplays, const Rect& destinationFrame) const {

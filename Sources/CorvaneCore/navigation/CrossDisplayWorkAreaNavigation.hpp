@@ -19,6 +19,7 @@
 namespace corvane {
 
 class ActiveWorkAreaLaunchDestinationPublishing;
+class ConfiguredDesktopShortcutTransactionStore;
 class DesktopProfile;
 class DirectionalIntent;
 class LayoutManager;
@@ -48,6 +49,8 @@ public:
         // Each may be absent: then that step has nothing to do.
         std::shared_ptr<PendingFocusedEnrollmentAdoption> pendingEnrollment;
         std::shared_ptr<ActiveWorkAreaLaunchDestinationPublishing> launchDestinations;
+        // Where a step onto another Desktop records its route for the transition.
+        std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
         // The pointer in Accessibility coordinates (none when unreadable),
         // and the warp that moves it; true when it moved.
         std::function<std::optional<Point>()> cursorLocation;
@@ -84,10 +87,12 @@ private:
     std::shared_ptr<ManagedWindow> retainedSourceForEmptyWorkAreaNavigation(const std::optional<LogicalWorkAreaFocus>& previousFocus,
                                                                             const std::optional<WorkAreaLaunchDestination>& destination,
                                                                             const NativeSpaceSnapshot& topology) const;
-    // The "not available" message when the destination Desktop cannot be
-    // managed or a display's geometry is unreadable; none otherwise.
-    std::optional<std::string> crossDisplayRouteRefusal(const VisibleWorkAreaNavigationCandidate& destination, const std::string& sourceDisplay,
-                                                        WorkAreaFocusDirection direction) const;
+    // Records the route onto the destination Desktop for the transition;
+    // the "not available" message instead when that Desktop cannot be
+    // managed or a display's geometry is unreadable.
+    std::optional<std::string> recordDesktopRoute(const NativeSpaceSnapshot& snapshot, const VisibleWorkAreaNavigationCandidate& destination,
+                                                  const VisibleWorkAreaNavigationCandidate& source, const std::optional<Point>& start,
+                                                  WorkAreaFocusDirection direction, FocusTransitionID transactionID) const;
     bool warpCursorIfStill(const std::optional<Point>& start, bool crossesDisplays, const Rect& destinationFrame) const;
     std::shared_ptr<ManagedWindow> focusedWindowOrNone() const;
 

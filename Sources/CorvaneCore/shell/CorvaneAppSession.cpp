@@ -317,7 +317,9 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.visibleTargetChecks = makeVisibleTargetChecks();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
     c.focusModel = std::make_shared<LayoutManagerFocusModel>();
-    c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions);
+    // WorkArea navigation: routes onto another display's Desktop, kept per focus transition.
+    c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
+    c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions);
 }
 
 std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleTargetChecks() {
@@ -439,7 +441,7 @@ void CorvaneAppSession::buildLayoutManager() {
     c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{.layoutManager = c.layoutManager, .publishStructure = {}});
     auto explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = c.directionalIntent,
-                                                 .configuredDesktopShortcutTransactions = nullptr,
+                                                 .configuredDesktopShortcutTransactions = c.desktopShortcutTransactions,
                                                  .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
                                                  .visibleWorkAreaMoveTransactions = nullptr,
                                                  .logicalLaunchFocusTransactions = nullptr});
@@ -453,6 +455,7 @@ void CorvaneAppSession::buildLayoutManager() {
         .focusExecutor = workspaceFocusExecutor,
         .pendingEnrollment = nullptr,
         .launchDestinations = nullptr,
+        .desktopShortcutTransactions = c.desktopShortcutTransactions,
         .cursorLocation = [cursorServer] { return cursorServer->cursorLocation(); },
         .cursorWarp = [cursorServer](Point point) { return cursorServer->warpCursor(point); },
         .publishFocusVisualIntent = {},

@@ -56,6 +56,7 @@ class LogicalWorkAreaFocusStore;
 class WorkAreaNavigationAnchorStore;
 class DirectionalIntent;
 class CrossDisplayWorkAreaNavigation;
+class ConfiguredDesktopShortcutTransactionStore;
 class VisibleTargetPresentationChecks;
 class LayoutTransactionExecutor;
 class WindowIdentityReconciler;
@@ -174,6 +175,7 @@ public:
         std::shared_ptr<WorkAreaNavigationAnchorStore> workAreaNavigationAnchor;
         std::shared_ptr<DirectionalIntent> directionalIntent;
         std::shared_ptr<CrossDisplayWorkAreaNavigation> workAreaNavigation;
+        std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

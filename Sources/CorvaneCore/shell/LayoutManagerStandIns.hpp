@@ -12,6 +12,7 @@
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
@@ -70,17 +71,24 @@ public:
     std::uint64_t generation() const override { return 0; }
 };
 
-// The active Space from the probe; a transaction holds no lease of its own.
+// The active Space from the probe; a transaction's only lease of its own is
+// a route onto another display's Desktop, held while that Desktop is shown.
 class ProbedDesktopTracking final : public DesktopTrackingLayoutOperations {
 public:
-    ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions);
+    ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions,
+                          std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> routes = nullptr);
     void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) override;
     bool activeSpaceMatches(const DesktopProfile& profile) override;
     void noteAutomaticSystemDidWake() override {}
+    bool focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) override;
 
 private:
+    // The transaction's route targets the Desktop, and it is still shown on its display.
+    bool routedDesktopIsShown(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+
     std::shared_ptr<NativeSpaceProviding> spaces_;
     WorkspaceFocusController& focusTransitions_;
+    std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> routes_;
 };
 
 // No overlay or notice is shown; a completion is still called.
