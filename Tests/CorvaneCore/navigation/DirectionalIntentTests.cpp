@@ -132,7 +132,7 @@ TEST(DirectionalIntent, preservingTheLaunchHandoffClearsBothStoresAlwaysAndKeeps
     world.anchor->set({});
     EXPECT_TRUE(world.intent.clearLogicalWorkAreaFocus("new-external-activation-transition", true));
     EXPECT_TRUE(world.intent.clearLogicalWorkAreaFocus("new-workarea-selection-transition", false));
-    EXPECT_FALSE(world.arbiter->destination.has_value() && world.arbiter->destinationClears == 0);
+    EXPECT_EQ(world.arbiter->destinationClears, 1) << "without the handoff the destination goes too";
 }
 
 TEST(DirectionalIntent, supersedingTheDestinationLeavesTheStoresAndTheGenerationAlone) {
