@@ -47,18 +47,18 @@ public:
         std::shared_ptr<WorkAreaNavigationAnchorStore> anchor;
         std::shared_ptr<WorkspaceFocusExecutor> focusExecutor;
         // Each may be absent: then that step has nothing to do.
-        std::shared_ptr<PendingFocusedEnrollmentAdoption> pendingEnrollment;
-        std::shared_ptr<ActiveWorkAreaLaunchDestinationPublishing> launchDestinations;
+        std::shared_ptr<PendingFocusedEnrollmentAdoption> pendingEnrollment{};
+        std::shared_ptr<ActiveWorkAreaLaunchDestinationPublishing> launchDestinations{};
         // Where a step onto another Desktop records its route for the transition.
-        std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
+        std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions{};
         // The pointer in Accessibility coordinates (none when unreadable),
         // and the warp that moves it; true when it moved.
-        std::function<std::optional<Point>()> cursorLocation;
-        std::function<bool(Point)> cursorWarp;
+        std::function<std::optional<Point>()> cursorLocation{};
+        std::function<bool(Point)> cursorWarp{};
         // The provisional highlight of the destination WorkArea, and the
         // overlay of a WorkArea selected without a window.
-        std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, FocusTransitionID transactionID)> publishFocusVisualIntent;
-        std::function<void(FocusTransitionID transactionID)> publishLogicalWorkAreaStructuralPresentation;
+        std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, FocusTransitionID transactionID)> publishFocusVisualIntent{};
+        std::function<void(FocusTransitionID transactionID)> publishLogicalWorkAreaStructuralPresentation{};
     };
     explicit CrossDisplayWorkAreaNavigation(Services services);
 
