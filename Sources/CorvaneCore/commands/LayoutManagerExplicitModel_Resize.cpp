@@ -26,19 +26,9 @@ namespace {
 
 constexpr const char* kResizeDoesNotFitNotice = "Resize cancelled because a window doesn't fit one of the resized WorkAreas.";
 
-std::string resizeDirectionName(WorkAreaFocusDirection direction) {
-    switch (direction) {
-        case WorkAreaFocusDirection::left: return "left";
-        case WorkAreaFocusDirection::right: return "right";
-        case WorkAreaFocusDirection::up: return "up";
-        case WorkAreaFocusDirection::down: return "down";
-    }
-    return "left";
-}
-
 std::string resizeStepMessage(WorkAreaResizeAdjustment adjustment, std::int64_t workAreaID, WorkAreaFocusDirection direction) {
     return std::string(adjustment == WorkAreaResizeAdjustment::expand ? "Expanded" : "Contracted") + " WorkArea " + std::to_string(workAreaID) + " " +
-           resizeDirectionName(direction) + ".";
+           workAreaFocusDirectionWord(direction) + ".";
 }
 
 // The one current Space that shows the stored Desktop, or none when none

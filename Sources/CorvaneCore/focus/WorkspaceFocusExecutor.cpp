@@ -20,7 +20,7 @@ WorkspaceFocusExecutionResult WorkspaceFocusExecutor::focusActive(std::int64_t w
     LayoutManagerFocusExecutionModel executionModel(model, structuralPublication_);
     WorkAreaFocusResult result =
         focusActive(workAreaID, profile, transactionID, restoration, owner, static_cast<WorkspaceFocusExecutionModel&>(executionModel));
-    return {std::move(result.message), std::move(result.focusedWindow)};
+    return {std::move(result.message), std::move(result.focusedWindow), result.outcome == WorkAreaFocusOutcome::emptyWorkAreaSelected};
 }
 
 void WorkspaceFocusExecutor::executeWorkAreaReturnFocus(const std::shared_ptr<ManagedWindow>& target, const std::shared_ptr<DesktopProfile>& profile,

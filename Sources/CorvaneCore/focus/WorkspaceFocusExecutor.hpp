@@ -43,6 +43,8 @@ class ManagedWindow;
 struct WorkspaceFocusExecutionResult {
     std::string message;
     std::shared_ptr<ManagedWindow> verifiedFocusedWindow;
+    // Only the WorkArea was selected: it shows no window.
+    bool emptyWorkAreaSelected = false;
 };
 
 class WorkspaceFocusExecutor {

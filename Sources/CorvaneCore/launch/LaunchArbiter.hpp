@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/launch/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
@@ -25,6 +26,11 @@ public:
     // Resets the launch state (destination, reservations) under the
     // arbiter's lock.
     virtual void clearDestination() = 0;
+    // The same, only while the current destination has that revision, in
+    // one hold of the lock; whether it cleared.
+    virtual bool clearDestinationIfRevision(const Uuid& revision) = 0;
+    // The ids of the launch state now, read under the arbiter's lock.
+    virtual WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const = 0;
     // The current destination when the live session is the context's, its
     // revision matches, the process (when given) fits it and `now` lies in
     // the session, at most the maximum age after its start; else none.

@@ -1659,6 +1659,8 @@ private:
     friend class LayoutManagerLayerHiding;
     // When each vanished Desktop was first seen so, by native Space id.
     StateLocked<std::map<std::string, double>> vanishedLayerDesktopsFirstSeen_{{}, "layout-manager.vanished-layer-desktops"};
+    // WorkArea navigation across visible Desktops (in navigation/).
+    friend class CrossDisplayWorkAreaNavigation;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -25,6 +25,17 @@ class ProfileWindowRegistry;
 
 enum class WorkAreaFocusDirection { left, right, up, down };
 
+// "left", "right", "up" or "down", as user messages write a direction.
+inline std::string workAreaFocusDirectionWord(WorkAreaFocusDirection direction) {
+    switch (direction) {
+        case WorkAreaFocusDirection::left: return "left";
+        case WorkAreaFocusDirection::right: return "right";
+        case WorkAreaFocusDirection::up: return "up";
+        case WorkAreaFocusDirection::down: return "down";
+    }
+    return "left";
+}
+
 class WorkArea {
 public:
     WorkArea(std::int64_t id, double xRatio, double yRatio, double widthRatio, double heightRatio);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
@@ -20,6 +21,15 @@ public:
     std::uint64_t mutate(const std::function<void()>& body) {
         return value_.withLock([&](std::uint64_t& value) {
             body();
+            return ++value;
+        });
+    }
+    // The conditional form: the body, given the value under the lock,
+    // decides whether its change happened; only then the generation
+    // advances. The new value, or none when the body declined.
+    std::optional<std::uint64_t> mutateIf(const std::function<bool(std::uint64_t current)>& body) {
+        return value_.withLock([&](std::uint64_t& value) -> std::optional<std::uint64_t> {
+            if (!body(value)) return std::nullopt;
             return ++value;
         });
     }

@@ -19,8 +19,9 @@ public:
 
     // Advances the directional generation and forgets the navigation anchor,
     // the logical WorkArea focus and the launch destination; traced with
-    // the reason.
-    virtual void clearAllDirectionalIntent(const std::string& reason) = 0;
+    // the reason; false, with nothing traced or advanced, when there was
+    // nothing to clear.
+    virtual bool clearAllDirectionalIntent(const std::string& reason) = 0;
     // Re-checks the intent that points at the Desktop against its active
     // layer; never fails.
     virtual void rebaseDirectionalIntentAfterLayoutChange(const DesktopProfile& profile) = 0;

@@ -13,7 +13,9 @@ class LogicalWorkAreaFocusClearing {
 public:
     virtual ~LogicalWorkAreaFocusClearing() = default;
 
-    virtual void clearLogicalWorkAreaFocus(const std::string& reason, bool preservingLaunchHandoff) = 0;
+    // Whether there was a logical focus or anchor (preserving) or anything
+    // at all (otherwise) to clear.
+    virtual bool clearLogicalWorkAreaFocus(const std::string& reason, bool preservingLaunchHandoff) = 0;
 };
 
 }  // namespace corvane

@@ -53,6 +53,9 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/LayoutManagerEnrollmentOperations.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
+#include "CorvaneCore/navigation/DirectionalIntent.hpp"
+#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -213,7 +216,10 @@ void CorvaneAppSession::buildSystemAccess() {
 // into being in their start-up order; the layout manager builds the rest
 // itself and installs the callbacks its components need of each other.
 void CorvaneAppSession::buildModelSeam() {
-    components_.logicalWorkAreaFocus = std::make_shared<LogicalWorkAreaFocusStore>(std::make_shared<DirectionalIntentGeneration>());
+    // WorkArea navigation: one directional intent generation shared by the anchor and the logical focus.
+    auto directionalIntentGeneration = std::make_shared<DirectionalIntentGeneration>();
+    components_.workAreaNavigationAnchor = std::make_shared<WorkAreaNavigationAnchorStore>(directionalIntentGeneration);
+    components_.logicalWorkAreaFocus = std::make_shared<LogicalWorkAreaFocusStore>(directionalIntentGeneration);
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
     // Focus presentation receipts: the coordinator owns the presentation application gate.
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
@@ -321,7 +327,9 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.visibleTargetChecks = makeVisibleTargetChecks();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
     c.focusModel = std::make_shared<LayoutManagerFocusModel>();
-    c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions);
+    // WorkArea navigation: routes onto another display's Desktop, kept per focus transition.
+    c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
+    c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions);
 }
 
 std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleTargetChecks() {
@@ -433,15 +441,18 @@ void CorvaneAppSession::buildLayoutManager() {
     // focus presentation join as their subsystems are built.
     // Presentation publishing: the observed-focus highlight and focus-visual intents.
     c.presentationPublishers = makePresentationPublishers();
-    c.layoutManager->setSpaceChangeServices({.navigation = nullptr,
+    // WorkArea navigation: the directional intent over the stores and the launch arbiter.
+    c.directionalIntent = std::make_shared<DirectionalIntent>(DirectionalIntent::Collaborators{
+        c.logicalWorkAreaFocus, c.workAreaNavigationAnchor, c.launchArbiter, c.skyLight, c.desktopShortcuts, *c.geometryGate, log_});
+    c.layoutManager->setSpaceChangeServices({.navigation = c.directionalIntent,
                                              .layerVisibility = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager),
                                              .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(c.layoutManager),
                                              .observedFocusPresentation = c.presentationPublishers,
                                              .scheduleTraceDump = [this](std::string_view label, double afterSeconds) {
                                                  if (components_.traceDump) components_.traceDump->schedule(label, afterSeconds);
                                              }});
-    // Exact focus proof: the visible-topology test stands in for WorkArea navigation's.
-    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<LayoutVisibleSpaceTopology>()});
+    // Exact focus proof: WorkArea navigation's visible-topology test.
+    c.layoutManager->setExactFocusProofServices({.visibleTopology = std::make_shared<VisibleWorkAreaTopology>()});
     // Explicit model operations: user commands act on the layout manager from
     // now on; focus execution, navigation, the stack bar and Space-transfer
     // discovery join as their subsystems are built.
@@ -472,11 +483,36 @@ void CorvaneAppSession::buildLayoutManager() {
             if (live && layout) live->publishStructuralPresentation(profile, layout->layoutApplier().snapshots(), transition);
         }});
     auto explicitFocusLeases = c.explicitFocusLeases;
-    c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
-                                                 .configuredDesktopShortcutTransactions = nullptr,
+    c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = c.directionalIntent,
+                                                 .configuredDesktopShortcutTransactions = c.desktopShortcutTransactions,
                                                  .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
                                                  .visibleWorkAreaMoveTransactions = nullptr,
                                                  .logicalLaunchFocusTransactions = nullptr});
+    // WorkArea navigation: the directional commands, the pointer following a step onto another display.
+    std::shared_ptr<WindowServer> cursorServer = platform.windowServer;
+    c.workAreaNavigation = std::make_shared<CrossDisplayWorkAreaNavigation>(CrossDisplayWorkAreaNavigation::Services{
+        .layoutManager = c.layoutManager,
+        .intent = c.directionalIntent,
+        .logicalFocus = c.logicalWorkAreaFocus,
+        .anchor = c.workAreaNavigationAnchor,
+        .focusExecutor = workspaceFocusExecutor,
+        .pendingEnrollment = nullptr,
+        .launchDestinations = nullptr,
+        .desktopShortcutTransactions = c.desktopShortcutTransactions,
+        .cursorLocation = [cursorServer] { return cursorServer->cursorLocation(); },
+        .cursorWarp = [cursorServer](Point point) { return cursorServer->warpCursor(point); },
+        // Presentation publishing: the destination's light bar before the
+        // focus lands, and the overlay of an empty WorkArea it rests on.
+        .publishFocusVisualIntent =
+            [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)](
+                const DesktopProfile& profile, std::int64_t workAreaID, FocusTransitionID transition) {
+                if (const auto live = publishers.lock())
+                    static_cast<void>(live->publishFocusVisualIntent(FocusVisualIntentTarget{FocusVisualIntentLightBarTarget{workAreaID}}, profile, transition));
+            },
+        .publishLogicalWorkAreaStructuralPresentation =
+            [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)](FocusTransitionID transition) {
+                if (const auto live = publishers.lock()) live->publishLogicalWorkAreaStructuralPresentation(transition);
+            }});
     c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
@@ -484,7 +520,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .visitFocus = nullptr,
                                              .spaceTransfers = std::make_shared<LayoutManagerPendingVisibleSpaceTransfers>(c.layoutManager),
                                              .focusExecutor = workspaceFocusExecutor,
-                                             .navigation = nullptr,
+                                             .navigation = c.workAreaNavigation,
                                              .visibleProfileFocusTransactions = explicitFocusLeases,
                                              .pendingEnrollment = nullptr,
                                              .launchDestinations = nullptr});
@@ -501,7 +537,7 @@ void CorvaneAppSession::buildLayoutManager() {
     // Focus commits: nothing is presented until the observed-focus publisher is built.
     c.layoutManager->setFocusModelServices({.presentation = c.presentationPublishers,
                                             .executor = workspaceFocusExecutor,
-                                            .clearAllDirectionalIntent = {},
+                                            .clearAllDirectionalIntent = [intent = c.directionalIntent](const std::string& reason) { intent->clearAllDirectionalIntent(reason); },
                                             .publishActiveWorkAreaLaunchDestination = {}});
     // Desktop layers: the layer commands, and layer hiding that shows hidden windows again at quit, on a pause and on unmanaged Desktops.
     c.layerCommands = std::make_shared<LayoutManagerLayerCommands>(LayoutManagerLayerCommands::Services{.layoutManager = c.layoutManager,

@@ -55,6 +55,11 @@ class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LayoutManagerLayerCommands;
 class LogicalWorkAreaFocusStore;
+// WorkArea navigation.
+class WorkAreaNavigationAnchorStore;
+class DirectionalIntent;
+class CrossDisplayWorkAreaNavigation;
+class ConfiguredDesktopShortcutTransactionStore;
 class VisibleTargetPresentationChecks;
 class LayoutTransactionExecutor;
 class WindowIdentityReconciler;
@@ -184,6 +189,12 @@ public:
         std::shared_ptr<ApplicationActivationIntake> activationIntake;
         // Desktop layers: activation and the other layer commands.
         std::shared_ptr<LayoutManagerLayerCommands> layerCommands;
+        // WorkArea navigation: the anchor beside the logical focus, the
+        // directional intent over both, and the directional commands.
+        std::shared_ptr<WorkAreaNavigationAnchorStore> workAreaNavigationAnchor;
+        std::shared_ptr<DirectionalIntent> directionalIntent;
+        std::shared_ptr<CrossDisplayWorkAreaNavigation> workAreaNavigation;
+        std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

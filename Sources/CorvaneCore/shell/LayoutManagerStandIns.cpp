@@ -1,5 +1,6 @@
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -11,23 +12,31 @@
 
 namespace corvane {
 
-ProbedDesktopTracking::ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions)
-    : spaces_(std::move(spaces)), focusTransitions_(focusTransitions) {}
+ProbedDesktopTracking::ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions,
+                                             std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> routes)
+    : spaces_(std::move(spaces)), focusTransitions_(focusTransitions), routes_(std::move(routes)) {}
 
 void ProbedDesktopTracking::validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) {
     if (transactionID && focusTransitions_.currentTransitionID() != transactionID) throw DesktopProfileError::focusTransitionSuperseded();
+    if (transactionID && routedDesktopIsShown(profile, *transactionID)) return;
     if (!activeSpaceMatches(profile)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+}
+
+bool ProbedDesktopTracking::focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) {
+    return routedDesktopIsShown(profile, transactionID) || activeSpaceMatches(profile);
+}
+
+bool ProbedDesktopTracking::routedDesktopIsShown(const DesktopProfile& profile, FocusTransitionID transactionID) const {
+    const auto route = routes_ ? routes_->lease(transactionID) : std::nullopt;
+    if (!route || route->plan.targetSpace.key() != profile.nativeSpaceID()) return false;
+    const auto current = spaces_->spaceSnapshot().currentSpaces;
+    return std::ranges::find(current, route->plan.targetSpace) != current.end();
 }
 
 bool ProbedDesktopTracking::activeSpaceMatches(const DesktopProfile& profile) {
     const auto space = spaces_->spaceSnapshot().selectedSpace;
     return space && space->key() == profile.nativeSpaceID() && space->uuid == profile.nativeSpaceUUID() &&
            space->displayIdentifier == profile.displayIdentifier();
-}
-
-// Exact focus proof.
-bool LayoutVisibleSpaceTopology::validDirectionalVisibleTopology(const NativeSpaceSnapshot& snapshot) const {
-    return LayoutManager::validVisibleSpaceTopology(snapshot);
 }
 
 }  // namespace corvane

@@ -12,12 +12,12 @@
 
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
-#include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
@@ -34,6 +34,8 @@ class WorkspaceOperationCoordinator;
 class IdleLaunchArbiter final : public LaunchArbiter, public LaunchPresentationContinuations {
 public:
     void clearDestination() override {}
+    bool clearDestinationIfRevision(const Uuid&) override { return false; }
+    WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const override { return {}; }
     std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext&, const std::optional<ProcessInstanceIdentity>&, double,
                                                                double) override {
         return std::nullopt;
@@ -51,17 +53,24 @@ public:
     std::uint64_t generation() const override { return 0; }
 };
 
-// The active Space from the probe; a transaction holds no lease of its own.
+// The active Space from the probe; a transaction's only lease of its own is
+// a route onto another display's Desktop, held while that Desktop is shown.
 class ProbedDesktopTracking final : public DesktopTrackingLayoutOperations {
 public:
-    ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions);
+    ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions,
+                          std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> routes = nullptr);
     void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) override;
     bool activeSpaceMatches(const DesktopProfile& profile) override;
     void noteAutomaticSystemDidWake() override {}
+    bool focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) override;
 
 private:
+    // The transaction's route targets the Desktop, and it is still shown on its display.
+    bool routedDesktopIsShown(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+
     std::shared_ptr<NativeSpaceProviding> spaces_;
     WorkspaceFocusController& focusTransitions_;
+    std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> routes_;
 };
 
 // No overlay or notice is shown; a completion is still called.
@@ -74,14 +83,6 @@ public:
         if (onPresented) onPresented();
     }
     void showLayerError(const std::string&) override {}
-};
-
-// Exact focus proof: the visible-topology test of WorkArea navigation,
-// answered by the layout manager's test of the visible Desktops (the same
-// rule) until navigation is built.
-class LayoutVisibleSpaceTopology final : public DirectionalVisibleTopology {
-public:
-    bool validDirectionalVisibleTopology(const NativeSpaceSnapshot& snapshot) const override;
 };
 
 }  // namespace corvane

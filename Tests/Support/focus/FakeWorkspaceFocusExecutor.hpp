@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ public:
         static_cast<void>(transactionID);
         static_cast<void>(restoration);
         if (error) std::rethrow_exception(error);
+        if (emptyWorkAreas.contains(workAreaID)) return {"Selected empty WorkArea " + std::to_string(workAreaID) + ".", nullptr, true};
         return {"Focused WorkArea " + std::to_string(workAreaID) + ".", nullptr};
     }
     // The focus model never cycles a stack; the command tests' recording
@@ -50,6 +52,8 @@ public:
     std::exception_ptr error;
     std::vector<Execution> executions;
     std::vector<std::int64_t> focusedWorkAreas;
+    // WorkAreas answered as selected without a window.
+    std::set<std::int64_t> emptyWorkAreas;
 };
 
 }  // namespace corvane::testing

@@ -20,6 +20,15 @@ public:
         ++destinationClears;
         if (onClear) onClear();
     }
+    bool clearDestinationIfRevision(const Uuid& revision) override {
+        if (!destination || destination->revision != revision) return false;
+        destination.reset();
+        ++destinationClears;
+        return true;
+    }
+    WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const override {
+        return {.destinationRevision = destination ? std::optional<Uuid>(destination->revision) : std::nullopt};
+    }
     void beginUserAuthoredFocus() override {
         ++userAuthoredFocusBegins;
         if (onClear) onClear();

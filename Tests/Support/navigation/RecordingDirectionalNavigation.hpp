@@ -17,9 +17,10 @@ namespace corvane::testing {
 
 class RecordingDirectionalNavigation final : public DirectionalNavigationLayoutOperations {
 public:
-    void clearAllDirectionalIntent(const std::string& reason) override {
+    bool clearAllDirectionalIntent(const std::string& reason) override {
         record("clear " + reason);
         if (onClear) onClear();
+        return true;
     }
     void rebaseDirectionalIntentAfterLayoutChange(const DesktopProfile& profile) override { record("rebase " + profile.nativeSpaceID()); }
     bool hasPendingBackLayerArrival(const std::optional<std::string>& descriptor) const override {

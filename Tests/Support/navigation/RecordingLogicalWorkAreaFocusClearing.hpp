@@ -19,8 +19,9 @@ public:
         friend bool operator==(const Clearing&, const Clearing&) = default;
     };
 
-    void clearLogicalWorkAreaFocus(const std::string& reason, bool preservingLaunchHandoff) override {
+    bool clearLogicalWorkAreaFocus(const std::string& reason, bool preservingLaunchHandoff) override {
         clearings_.withLock([&](std::vector<Clearing>& clearings) { clearings.push_back({reason, preservingLaunchHandoff}); });
+        return true;
     }
     std::vector<Clearing> clearings() const { return clearings_.snapshot(); }
 

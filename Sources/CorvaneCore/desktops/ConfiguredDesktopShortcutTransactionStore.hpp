@@ -1,0 +1,77 @@
+#pragma once
+
+// The Desktop route a running focus transition expects to land on: which
+// Space a step onto another display targets, with the Desktop's management
+// lease, kept per transition until the transition ends. The active-Space
+// lease of that transition then accepts the target Desktop while it is
+// still shown and managed, although the keyboard has not moved there yet.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/model/DesktopManagementMode.hpp"
+#include "CorvaneCore/model/DisplayGeometry.hpp"
+#include "CorvanePlatform/Geometry.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
+
+namespace corvane {
+
+enum class DesktopShortcutConfigurationSource { nativeMacOS, directionalWorkAreaNavigation };
+
+struct ConfiguredDesktopShortcutIntent {
+    int desktopNumber = 0;
+    double timestamp = 0;
+    std::uint64_t eventSequence = 0;
+    DesktopShortcutConfigurationSource configurationSource = DesktopShortcutConfigurationSource::nativeMacOS;
+    std::string configurationRevision{};
+};
+
+// Where the pointer was, on which display, when the route began.
+struct CursorDisplayContext {
+    Point location{};
+    std::string displayIdentifier{};
+    Rect displayFrame{};
+};
+
+struct ConfiguredDesktopShortcutRoutePlan {
+    ConfiguredDesktopShortcutIntent intent{};
+    CursorDisplayContext sourceCursorContext{};
+    std::optional<NativeSpaceInfo> sourceSpace{};
+    NativeSpaceInfo targetSpace{};
+    DisplayGeometry targetGeometry{};
+    ConfiguredDesktopShortcutSnapshot snapshot{};
+};
+
+struct ConfiguredDesktopShortcutTransactionLease {
+    ConfiguredDesktopShortcutRoutePlan plan{};
+    DesktopManagementLease managementLease{};
+};
+
+class ConfiguredDesktopShortcutTransactionStore final : public FocusTransitionLeaseStore {
+public:
+    // Replaces an earlier lease of the transition.
+    void set(ConfiguredDesktopShortcutTransactionLease lease, FocusTransitionID transactionID) {
+        leases_.withLock([&](Leases& leases) { leases.insert_or_assign(transactionID, std::move(lease)); });
+    }
+    std::optional<ConfiguredDesktopShortcutTransactionLease> lease(FocusTransitionID transactionID) const {
+        return leases_.withLock([&](const Leases& leases) -> std::optional<ConfiguredDesktopShortcutTransactionLease> {
+            const auto found = leases.find(transactionID);
+            if (found == leases.end()) return std::nullopt;
+            return found->second;
+        });
+    }
+    void removeLease(FocusTransitionID transactionID) override {
+        leases_.withLock([&](Leases& leases) { leases.erase(transactionID); });
+    }
+
+private:
+    using Leases = std::map<FocusTransitionID, ConfiguredDesktopShortcutTransactionLease>;
+    StateLocked<Leases> leases_{{}, "configured-desktop-shortcut-transactions"};
+};
+
+}  // namespace corvane

@@ -1,0 +1,72 @@
+#pragma once
+
+// The user's directional intent: the logical WorkArea focus, the navigation
+// anchor and the launch destination, cleared, conditionally cleared,
+// superseded and rebased only through these operations. Each touches only
+// the two stores and the launch arbiter and may run on any thread. The
+// generation lock is the outer one; the reason words go only into traces.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/launch/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
+
+namespace corvane {
+
+class AppLog;
+class AutomaticGeometryAuthorityGate;
+class ConfiguredDesktopShortcutAuthority;
+class DesktopProfile;
+class LaunchArbiter;
+class LogicalWorkAreaFocusStore;
+class NativeSpaceProviding;
+class WorkAreaNavigationAnchorStore;
+
+class DirectionalIntent final : public DirectionalNavigationLayoutOperations, public LogicalWorkAreaFocusClearing {
+public:
+    struct Collaborators {
+        std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus;
+        std::shared_ptr<WorkAreaNavigationAnchorStore> anchor;
+        std::shared_ptr<LaunchArbiter> launchArbiter;
+        // Fresh Space snapshots for the trace details.
+        std::shared_ptr<NativeSpaceProviding> spaces;
+        // The current Space and geometry generations a rebase records.
+        std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
+        const AutomaticGeometryAuthorityGate& geometryGate;
+        const AppLog& log;
+    };
+    explicit DirectionalIntent(Collaborators collaborators);
+
+    bool clearAllDirectionalIntent(const std::string& reason) override;
+    // Only while the generation is still the expected one and the launch
+    // destination still the one the caller saw (none: there must be none);
+    // one generation step in all. False when stale, and nothing changes.
+    bool clearAllDirectionalIntent(const std::string& reason, const std::optional<Uuid>& expectedDestinationRevision,
+                                   std::uint64_t expectedDirectionalGeneration);
+    bool clearLogicalWorkAreaFocus(const std::string& reason, bool preservingLaunchHandoff) override;
+    // Clears the launch destination alone, only while it has that revision.
+    bool supersedeWorkAreaLaunchDestination(const std::string& reason, const Uuid& expectedRevision);
+    void rebaseDirectionalIntentAfterLayoutChange(const DesktopProfile& profile) override;
+    // Nothing stages a back-layer arrival here, so none is ever pending.
+    bool hasPendingBackLayerArrival(const std::optional<std::string>&) const override { return false; }
+    void consumePendingBackLayerArrival(const std::optional<std::string>&) override {}
+
+    std::uint64_t currentSpaceGeneration() const;
+    std::uint64_t currentGeometryGeneration() const;
+
+private:
+    std::map<std::string, std::string> traceDetails(const std::string& reason, const std::optional<WorkAreaLaunchDestination>& destination,
+                                                    const WorkAreaLaunchCoordinatorTraceSnapshot& authority,
+                                                    const std::optional<Uuid>& expectedRevision) const;
+    void trace(const std::string& event, const std::map<std::string, std::string>& details) const;
+
+    Collaborators collaborators_;
+};
+
+}  // namespace corvane

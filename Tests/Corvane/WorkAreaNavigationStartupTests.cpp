@@ -1,0 +1,81 @@
+// WorkArea navigation in the running program: the focus hot keys step
+// through every WorkArea on screen, across two displays, resting on empty
+// WorkAreas with the logical WorkArea focus and moving the pointer when a
+// step lands on the other display.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace corvane::testing {
+namespace {
+
+// Option+H and Option+L, the default "Focus WorkArea left" and "right".
+constexpr std::uint32_t kKeyH = 4;
+constexpr std::uint32_t kKeyL = 37;
+constexpr std::uint32_t kOption = 0x800;
+
+// Two displays side by side showing Desktops 1 and 2, each split in two
+// halves; "Editor - Draft" fills the left half of Desktop 1 and has focus.
+void stageTwoDisplays(StartupHarness& app) {
+    const DisplayID left = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    const DisplayID right = app.world()->addDisplay({.bounds = Rect(1440, 0, 1440, 900)});
+    app.world()->addSpace(left, {.uuid = std::string("6F1C1A2E-0000-4000-8000-0000000050A1")});
+    app.world()->addSpace(right, {.uuid = std::string("6F1C1A2E-0000-4000-8000-0000000050B2")});
+    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(40, 60, 600, 700), .focused = true});
+    std::filesystem::create_directories(app.settingsFolder());
+    writeFile(app.settingsFolder() / "layouts.json",
+              std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+                          R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+}
+
+
+TEST(WorkAreaNavigationStartup, theFocusHotKeysWalkAcrossDisplaysThroughEmptyWorkAreas) {
+    StartupHarness app;
+    stageTwoDisplays(app);
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    std::optional<LogicalWorkAreaFocus> onOtherDisplay;
+    std::optional<Point> pointerOnOtherDisplay;
+    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kKeyL, kOption)); });
+    app.at(2, [&] { EXPECT_TRUE(hotKeys->press(kKeyL, kOption)); });
+    app.at(3, [&] {
+        onOtherDisplay = app.session()->components().logicalWorkAreaFocus->focus();
+        pointerOnOtherDisplay = app.platform().windowServer->cursorLocation();
+        EXPECT_TRUE(hotKeys->press(kKeyH, kOption));
+    });
+    app.at(4, [&] { EXPECT_TRUE(hotKeys->press(kKeyH, kOption)); });
+    app.at(5, [&] { EXPECT_TRUE(hotKeys->press(kKeyH, kOption)); });
+    app.quitAt(6);
+    app.run();
+
+    const auto lines = app.messages("hotkey");
+    std::vector<std::string> steps;
+    std::ranges::copy_if(lines, std::back_inserter(steps), [](const std::string& line) { return line.starts_with("[hotkey] "); });
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "[hotkey] Selected Desktop 1, empty WorkArea 2.",
+                         "[hotkey] Selected Desktop 2, empty WorkArea 1.",
+                         "[hotkey] Selected Desktop 1, empty WorkArea 2.",
+                         "[hotkey] Focused Desktop 1, WorkArea 1: Editor - Draft.",
+                         "[hotkey] No visible WorkArea left of Desktop 1, WorkArea 1.",
+                     }))
+        << ::testing::PrintToString(app.allMessages());
+    ASSERT_TRUE(onOtherDisplay.has_value());
+    EXPECT_EQ(onOtherDisplay->workAreaID, 1);
+    ASSERT_TRUE(pointerOnOtherDisplay.has_value());
+    EXPECT_GT(pointerOnOtherDisplay->x, 1440) << "the pointer followed the step onto the right display";
+    const auto completed = app.traces("workspace.directional-focus.completed");
+    ASSERT_EQ(completed.size(), 4u);
+    EXPECT_NE(completed[1].find("cursorMoved=true"), std::string::npos) << completed[1];
+    EXPECT_NE(completed[0].find("cursorMoved=false"), std::string::npos) << completed[0];
+}
+
+}  // namespace
+}  // namespace corvane::testing
