@@ -19,9 +19,10 @@ std::optional<FocusTransitionSnapshot> WorkspaceFocusController::beginIfIdle(con
 std::optional<FocusTransitionSnapshot> WorkspaceFocusController::beginIfIdle(const FocusTransitionCause& cause,
                                                                              const std::optional<std::string>& spaceDescriptor,
                                                                              const FocusTransitionTarget& target) {
-    return coordinator_.beginWhenIdle(cause, spaceDescriptor, spaceDescriptor, target, [this](const FocusTransitionSnapshot& snapshot) {
-        if (onBegin_) onBegin_(snapshot.id);
-    });
+    // The executor hears of it only once the coordinator's lock is released.
+    auto began = coordinator_.beginWhenIdle(cause, spaceDescriptor, spaceDescriptor, target, {});
+    if (began && onBegin_) onBegin_(began->id);
+    return began;
 }
 
 FocusTransitionSnapshot WorkspaceFocusController::begin(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,

@@ -78,6 +78,7 @@
 #include "CorvaneCore/layers/LayoutManagerLayerEnrollment.hpp"
 // Native Desktop tracking.
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceTransferFocus.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 
@@ -539,6 +540,23 @@ void CorvaneAppSession::buildLayoutManager() {
                                             .executor = workspaceFocusExecutor,
                                             .clearAllDirectionalIntent = [intent = c.directionalIntent](const std::string& reason) { intent->clearAllDirectionalIntent(reason); },
                                             .publishActiveWorkAreaLaunchDestination = {}});
+    // Focus after a Space transfer: the candidate transaction focuses a window carried here from another Desktop.
+    c.layoutManager->setRestrictedCandidateServices(
+        {.observationFactory = nullptr,
+         .focusedEnrollment = nullptr,
+         .spaceTransferFocus = std::make_shared<LayoutManagerSpaceTransferFocus>(LayoutManagerSpaceTransferFocus::Services{
+             .manager = c.layoutManager,
+             .runtime = c.modelRuntime,
+             .operations = *c.operationCoordinator,
+             .closureFocus = c.windowClosureFocus,
+             .spaceOwnership = c.spaceOwnership,
+             .managementState = c.managementState,
+             .desktopTracking = *c.desktopTracking,
+             .membership = c.skyLight,
+             .executor = workspaceFocusExecutor,
+             .presentation = c.presentationPublishers,
+             .presentationChecks = c.visibleTargetChecks,
+             .log = log_})});
     // Desktop layers: the layer commands, and layer hiding that shows hidden windows again at quit, on a pause and on unmanaged Desktops.
     c.layerCommands = std::make_shared<LayoutManagerLayerCommands>(LayoutManagerLayerCommands::Services{.layoutManager = c.layoutManager,
                                                                                                         .explicitModel = c.explicitModel,

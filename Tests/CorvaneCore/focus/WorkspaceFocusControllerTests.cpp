@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,20 @@ TEST(WorkspaceFocusController, AnAutomaticBeginWhenIdleTellsNobodyAndIsRefusedWh
     ASSERT_TRUE(told);
     EXPECT_EQ(told->target.descriptor, "window-closure");
     EXPECT_EQ(world.calls, std::vector<std::string>{"onBegin 2"}) << "only the form with a target tells the executor";
+}
+
+TEST(WorkspaceFocusController, AnIdleBeginTellsTheExecutorOnlyOnceTheCoordinatorsLockIsReleased) {
+    DeterministicRuntime runtime{deterministicTestOptions()};
+    WorkspaceFocusController* controller = nullptr;
+    std::optional<FocusTransitionSnapshot> seenByExecutor;
+    // The executor may read the coordinator, which takes its lock.
+    WorkspaceFocusController owned{runtime, [&](FocusTransitionID) { seenByExecutor = controller->currentSnapshot(); }, {}};
+    controller = &owned;
+    const auto began = owned.beginIfIdle(FocusTransitionCause::systemReconciliation, std::nullopt,
+                                         FocusTransitionTarget{.pid = std::nullopt, .trackingID = std::nullopt, .descriptor = "space-transfer:7"});
+    ASSERT_TRUE(began);
+    ASSERT_TRUE(seenByExecutor);
+    EXPECT_EQ(seenByExecutor->id, began->id);
 }
 
 TEST(WorkspaceFocusController, CompletingNotifiesTheExecutorBeforeRevocationOnlyWhenAsked) {
