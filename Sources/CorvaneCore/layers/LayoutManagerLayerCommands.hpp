@@ -116,6 +116,13 @@ private:
     // and names its Desktop as the transition's destination; a window move
     // is focus the user asked for without a destination.
     enum class LayerTransitionKind { layerSet, windowMove, activation };
+    // Dismisses a curtain that was put up once the work under it ends,
+    // however it ends.
+    struct DismissingCurtain {
+        LayoutManager& layout;
+        bool presented;
+        ~DismissingCurtain();
+    };
     void inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause, LayerTransitionKind kind,
                            const std::function<void(FocusTransitionID)>& work);
     Uuid explicitCreateLayer(const std::string& name, const std::optional<std::string>& nativeSpaceID, const ExplicitWorkspaceOperationCapability& capability,

@@ -118,16 +118,14 @@ std::string LayoutManagerLayerCommands::activateInOperation(const Uuid& layerID,
     return message;
 }
 
+LayoutManagerLayerCommands::DismissingCurtain::~DismissingCurtain() {
+    if (presented) layout.dismissLayerCurtain();
+}
+
 void LayoutManagerLayerCommands::inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause,
                                                    LayerTransitionKind kind, const std::function<void(FocusTransitionID)>& work) {
     LayoutManager& layout = manager();
-    struct DismissingCurtain {
-        LayoutManager& layout;
-        bool presented;
-        ~DismissingCurtain() {
-            if (presented) layout.dismissLayerCurtain();
-        }
-    } dismissing{layout, curtainPresented};
+    const DismissingCurtain dismissing{layout, curtainPresented};
 
     if (!nativeSpaceID) layout.ensureManagementActive();
     if (kind != LayerTransitionKind::layerSet) layout.collaborators_.launchArbiter->beginUserAuthoredFocus();

@@ -100,13 +100,7 @@ std::string LayoutManagerLayerCommands::moveWindowActivatingLayer(const Uuid& tr
     std::string message = layout.collaborators_.operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) {
             const bool curtain = layout.presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, trackingID, nativeSpaceID);
-            struct DismissingMoveCurtain {
-                LayoutManager& layout;
-                bool presented;
-                ~DismissingMoveCurtain() {
-                    if (presented) layout.dismissLayerCurtain();
-                }
-            } dismissing{layout, curtain};
+            const DismissingCurtain dismissing{layout, curtain};
             // The window stays shown: the activation that follows shows its layer.
             inLayerTransition(false, nativeSpaceID, "layer-window-move", LayerTransitionKind::windowMove, [&](FocusTransitionID transition) {
                 explicitMoveWindow(trackingID, layerID, workAreaID, nativeSpaceID, false, true, capability, transition);
