@@ -96,6 +96,8 @@ public:
 
     bool isWindowRulePlaced(const NativeWindowIdentity& identity) const;
     bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;
+    // A window the user moved into a back layer joins the same set.
+    void noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity) { insertBounded(backLayerPlacements_, identity); }
     std::unordered_map<NativeWindowIdentity, Record> records() const { return ledger_.snapshot(); }
 
 private:

@@ -44,6 +44,8 @@ public:
         std::shared_ptr<ActiveWorkAreaLaunchDestinationPublishing> launchDestinations;
         // Where "corvane.layers-did-change" is posted; none posts nothing.
         std::shared_ptr<NotificationCenter> notifications;
+        // Moving windows: redraws the Desktop's structure after a move; none draws nothing.
+        std::function<void(const DesktopProfile&, FocusTransitionID)> publishStructure;
     };
 
     explicit LayoutManagerLayerCommands(Services services) : services_(std::move(services)) {}
@@ -79,6 +81,23 @@ public:
                               FocusTransitionID transactionID);
     void postLayersDidChange() const;
 
+    // Moving one window to another layer of its Desktop (none: the active
+    // Desktop), each one explicit operation followed by
+    // "corvane.layers-did-change"; the message, or throws. Without a
+    // WorkArea (or one the layer lacks) the layer's selected WorkArea, else
+    // its primary one, receives the window.
+    std::string moveWindow(const Uuid& trackingID, const Uuid& layerID, std::optional<std::int64_t> workAreaID,
+                           const std::optional<std::string>& nativeSpaceID, bool clearsUndo);
+    // The focused window of the active layer to the next layer, wrapping;
+    // "This Desktop has only one layer." on one.
+    std::string moveFocusedWindowToNextLayer(const std::optional<std::string>& nativeSpaceID);
+    // The same inside a running explicit operation (the hot keys post the
+    // notification themselves).
+    std::string moveFocusedWindowToNextLayer(const std::optional<std::string>& nativeSpaceID, const ExplicitWorkspaceOperationCapability& capability);
+    // The window moved while staying shown, then its layer activated with it
+    // focused; the activation's message. A failed activation keeps the move.
+    std::string moveWindowActivatingLayer(const Uuid& trackingID, const Uuid& layerID, std::int64_t workAreaID, const std::string& nativeSpaceID);
+
 private:
     LayoutManager& manager() const;
     // The activation body inside an explicit operation: curtain, management
@@ -94,8 +113,17 @@ private:
     // Around the model-queue work: the curtain put up before (dismissed at
     // the end), the management check, the launch reset and one focus
     // transition of that cause. An activation is focus the user asked for
-    // and names its Desktop as the transition's destination.
-    void inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause, bool activation,
+    // and names its Desktop as the transition's destination; a window move
+    // is focus the user asked for without a destination.
+    enum class LayerTransitionKind { layerSet, windowMove, activation };
+    // Dismisses a curtain that was put up once the work under it ends,
+    // however it ends.
+    struct DismissingCurtain {
+        LayoutManager& layout;
+        bool presented;
+        ~DismissingCurtain();
+    };
+    void inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause, LayerTransitionKind kind,
                            const std::function<void(FocusTransitionID)>& work);
     Uuid explicitCreateLayer(const std::string& name, const std::optional<std::string>& nativeSpaceID, const ExplicitWorkspaceOperationCapability& capability,
                              FocusTransitionID transition);
@@ -108,6 +136,14 @@ private:
     // Saves the profile's layers; on failure the change is rolled back and the error rethrown.
     void saveLayersOrRollBack(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
                               const LayerChangeMemento& memento);
+
+    // Moving windows, on the model queue: the move's commit, frame and focus;
+    // no tracking id moves the focused window of the active layer.
+    std::string explicitMoveWindow(const std::optional<Uuid>& trackingID, const Uuid& layerID, std::optional<std::int64_t> workAreaID,
+                                   const std::optional<std::string>& nativeSpaceID, bool clearsUndo, bool keepsWindowShown,
+                                   const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition);
+    // The active layer's window that has system focus; throws when none does.
+    Uuid focusedActiveLayerTrackingID(const DesktopProfile& profile) const;
 
     Services services_;
 };

@@ -112,27 +112,26 @@ std::string LayoutManagerLayerCommands::activateInOperation(const Uuid& layerID,
     LayoutManager& layout = manager();
     const bool curtain = showsCurtain && layout.presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, focusing, nativeSpaceID);
     std::string message;
-    inLayerTransition(curtain, nativeSpaceID, "layer-activation", true, [&](FocusTransitionID transition) {
+    inLayerTransition(curtain, nativeSpaceID, "layer-activation", LayerTransitionKind::activation, [&](FocusTransitionID transition) {
         message = explicitActivateLayer(layerID, nativeSpaceID, focusing, movesFocus, capability, transition);
     });
     return message;
 }
 
+LayoutManagerLayerCommands::DismissingCurtain::~DismissingCurtain() {
+    if (presented) layout.dismissLayerCurtain();
+}
+
 void LayoutManagerLayerCommands::inLayerTransition(bool curtainPresented, const std::optional<std::string>& nativeSpaceID, const std::string& cause,
-                                                   bool activation, const std::function<void(FocusTransitionID)>& work) {
+                                                   LayerTransitionKind kind, const std::function<void(FocusTransitionID)>& work) {
     LayoutManager& layout = manager();
-    struct DismissingCurtain {
-        LayoutManager& layout;
-        bool presented;
-        ~DismissingCurtain() {
-            if (presented) layout.dismissLayerCurtain();
-        }
-    } dismissing{layout, curtainPresented};
+    const DismissingCurtain dismissing{layout, curtainPresented};
 
     if (!nativeSpaceID) layout.ensureManagementActive();
-    if (activation) layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
+    if (kind != LayerTransitionKind::layerSet) layout.collaborators_.launchArbiter->beginUserAuthoredFocus();
     layout.collaborators_.launchArbiter->clearDestination();
-    const FocusTransitionID transition = layout.beginFocusTransition(FocusTransitionCause::other(cause), std::nullopt, activation ? nativeSpaceID : std::nullopt, std::nullopt).id;
+    const auto destination = kind == LayerTransitionKind::activation ? nativeSpaceID : std::nullopt;
+    const FocusTransitionID transition = layout.beginFocusTransition(FocusTransitionCause::other(cause), std::nullopt, destination, std::nullopt).id;
     struct FinishingTransition {
         LayoutManager& layout;
         FocusTransitionID id;

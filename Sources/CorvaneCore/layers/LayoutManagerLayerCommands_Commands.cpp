@@ -28,7 +28,7 @@ Uuid LayoutManagerLayerCommands::createLayer(const std::string& name, const std:
     Uuid created;
     performLayerCommand([&](const ExplicitWorkspaceOperationCapability& capability) {
         const bool curtain = manager().presentLayerCurtainIfNeeded(std::nullopt, name, std::nullopt, std::nullopt, nativeSpaceID);
-        inLayerTransition(curtain, nativeSpaceID, "layer-creation", false,
+        inLayerTransition(curtain, nativeSpaceID, "layer-creation", LayerTransitionKind::layerSet,
                           [&](FocusTransitionID transition) { created = explicitCreateLayer(name, nativeSpaceID, capability, transition); });
     });
     return created;
@@ -70,7 +70,7 @@ std::string LayoutManagerLayerCommands::deleteLayer(const Uuid& layerID, const s
             return profile->layers().front()->id();
         });
         const bool curtain = layout.presentLayerCurtainIfNeeded(mainLayerID, std::nullopt, layerID, std::nullopt, nativeSpaceID);
-        inLayerTransition(curtain, nativeSpaceID, "layer-deletion", false,
+        inLayerTransition(curtain, nativeSpaceID, "layer-deletion", LayerTransitionKind::layerSet,
                           [&](FocusTransitionID transition) { message = explicitDeleteLayer(layerID, nativeSpaceID, capability, transition); });
     });
     return message;

@@ -1328,6 +1328,10 @@ public:
     void restoreHiddenLayerWindowsOnShowingDesktops(const std::optional<std::set<std::string>>& nativeSpaceIDs, const std::string& cause);
     void restoreHiddenWindowsOfVanishedDesktops();
     std::set<std::string> vanishedLayerDesktopIDs() const;
+    // Desktop layers, moving windows: a window the user sent into a back
+    // layer; focusing it later never switches layers by itself. Nothing is
+    // kept while window rules are not started.
+    void noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity);
 
 private:
     // Outside activations on a visited Desktop: the adoption's steps.

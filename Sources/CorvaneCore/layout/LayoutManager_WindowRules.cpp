@@ -94,6 +94,10 @@ bool LayoutManager::isBackLayerRulePlacement(const NativeWindowIdentity& identit
     return windowRulePlacementLedger_->isBackLayerRulePlacement(identity);
 }
 
+void LayoutManager::noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity) {
+    if (windowRulePlacementLedger_) windowRulePlacementLedger_->noteWindowMovedIntoBackLayer(identity);
+}
+
 std::shared_ptr<WorkArea> LayoutManager::windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) {
     return windowRulePlacementResolver_->windowRulePlacementDestination(window, profile);
 }

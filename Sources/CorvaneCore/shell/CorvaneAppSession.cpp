@@ -563,7 +563,14 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                                                         .focusExecutor = workspaceFocusExecutor,
                                                                                                         .visibleProfileFocusTransactions = explicitFocusLeases,
                                                                                                         .launchDestinations = nullptr,
-                                                                                                        .notifications = platform.defaultNotifications});
+                                                                                                        .notifications = platform.defaultNotifications,
+                                                                                                        // Moving windows between layers redraws the Desktop's structure.
+                                                                                                        .publishStructure = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers),
+                                                                                                                             manager = std::weak_ptr<LayoutManager>(c.layoutManager)](const DesktopProfile& profile, FocusTransitionID transition) {
+                                                                                                            const auto live = publishers.lock();
+                                                                                                            const auto layout = manager.lock();
+                                                                                                            if (live && layout) live->publishStructuralPresentation(profile, layout->layoutApplier().snapshots(), transition);
+                                                                                                        }});
     c.layerHiding = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager);
 }
 

@@ -47,8 +47,10 @@ std::string LayoutManagerHotKeyWorkspace::activateAdjacentLayer(int offset, cons
     return layerCommands_->activateAdjacentLayer(offset, nativeSpaceID, capability);
 }
 
-std::string LayoutManagerHotKeyWorkspace::moveFocusedWindowToNextLayer(const std::optional<std::string>&, const ExplicitWorkspaceOperationCapability&) {
-    throw std::runtime_error("moving a window to another layer is not available in this build.");
+std::string LayoutManagerHotKeyWorkspace::moveFocusedWindowToNextLayer(const std::optional<std::string>& nativeSpaceID,
+                                                                       const ExplicitWorkspaceOperationCapability& capability) {
+    if (!layerCommands_) throw std::runtime_error("moving a window to another layer is not available in this build.");
+    return layerCommands_->moveFocusedWindowToNextLayer(nativeSpaceID, capability);
 }
 
 }  // namespace corvane

@@ -62,7 +62,8 @@ struct CommandWorld : LayersWorld {
                                          .focusExecutor = nullptr,
                                          .visibleProfileFocusTransactions = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>(),
                                          .launchDestinations = nullptr,
-                                         .notifications = notices}};
+                                         .notifications = notices,
+                                         .publishStructure = {}}};
     std::shared_ptr<ManagedWindow> left, draft;
     DesktopProfile::LayersState before;
     WorkspaceProfileRevision beforeRevision;
