@@ -27,7 +27,7 @@ void WorkspaceFocusExecutor::executeWorkAreaReturnFocus(const std::shared_ptr<Ma
                                                         std::int64_t workAreaID, const Windows& collateralFrontWindows,
                                                         const Windows& prevalidatedCollateralFrontWindows, FocusTransitionID transactionID,
                                                         const FocusTransitionOwnerMode& owner, LayoutManager& model) {
-    LayoutManagerFocusExecutionModel executionModel(model, structuralPublication_, focusVisualIntents_);
+    LayoutManagerFocusExecutionModel executionModel(model, structuralPublication_, focusVisualIntents_.lock());
     executeWorkAreaReturnFocus(target, profile, workAreaID, collateralFrontWindows, prevalidatedCollateralFrontWindows, transactionID, owner,
                                static_cast<WorkspaceFocusExecutionModel&>(executionModel));
 }
@@ -35,7 +35,7 @@ void WorkspaceFocusExecutor::executeWorkAreaReturnFocus(const std::shared_ptr<Ma
 WorkspaceFocusExecutionResult WorkspaceFocusExecutor::cycleFocus(std::int64_t workAreaID, StackCycleDirection direction,
                                                                  const std::optional<Uuid>& targetTrackingID, const std::shared_ptr<DesktopProfile>& profile,
                                                                  FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner, LayoutManager& model) {
-    LayoutManagerFocusExecutionModel executionModel(model, structuralPublication_, focusVisualIntents_);
+    LayoutManagerFocusExecutionModel executionModel(model, structuralPublication_, focusVisualIntents_.lock());
     StackCycleFocusResult result = cycleFocus(workAreaID, direction, targetTrackingID, profile, transactionID, owner,
                                               static_cast<WorkspaceFocusExecutionModel&>(executionModel));
     return {std::move(result.message), std::move(result.focusedWindow)};

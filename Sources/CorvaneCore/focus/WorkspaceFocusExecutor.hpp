@@ -82,7 +82,8 @@ public:
     using StructuralPublication = std::function<void(const DesktopProfile&, const Snapshots&, FocusTransitionID)>;
     void setStructuralPublication(StructuralPublication publication) { structuralPublication_ = std::move(publication); }
     // Where a stack cycle marks its target's chip before the focus; none: nothing is marked.
-    void setFocusVisualIntentPublishing(std::shared_ptr<FocusVisualIntentPublishing> publishing) { focusVisualIntents_ = std::move(publishing); }
+    // Held weakly: the publishers reach the layout manager that holds this executor.
+    void setFocusVisualIntentPublishing(std::weak_ptr<FocusVisualIntentPublishing> publishing) { focusVisualIntents_ = std::move(publishing); }
 
     // The same operations against any model; the layout manager's forms below wrap it.
     void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>& profile, const FocusRequest& request,
@@ -194,7 +195,7 @@ private:
 
     FocusVerificationPacing pacing_{};
     StructuralPublication structuralPublication_;
-    std::shared_ptr<FocusVisualIntentPublishing> focusVisualIntents_;
+    std::weak_ptr<FocusVisualIntentPublishing> focusVisualIntents_;
 };
 
 }  // namespace corvane

@@ -49,7 +49,7 @@ bool VisibleWorkAreaTopology::validDirectionalVisibleTopology(const NativeSpaceS
 CrossDisplayWorkAreaNavigation::CrossDisplayWorkAreaNavigation(Services services) : services_(std::move(services)) {}
 
 std::vector<VisibleWorkAreaNavigationCandidate> CrossDisplayWorkAreaNavigation::visibleWorkAreaCandidates(const NativeSpaceSnapshot& snapshot) const {
-    LayoutManager& layout = *services_.layoutManager;
+    LayoutManager& layout = manager();
     DesktopProfileStore& profiles = *layout.collaborators_.runtime->components().profileStore;
     std::vector<VisibleWorkAreaNavigationCandidate> candidates;
     for (const NativeSpaceInfo& space : snapshot.currentSpaces) {
@@ -64,10 +64,16 @@ std::vector<VisibleWorkAreaNavigationCandidate> CrossDisplayWorkAreaNavigation::
     return candidates;
 }
 
+LayoutManager& CrossDisplayWorkAreaNavigation::manager() const {
+    const auto manager = services_.layoutManager.lock();
+    if (!manager) throw DesktopProfileError::focusTransitionSuperseded();
+    return *manager;
+}
+
 std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFocusDirection direction, FocusTransitionID transactionID,
                                                                      const ExplicitWorkspaceOperationCapability& capability,
                                                                      const std::optional<WorkAreaLaunchDestination>& previousLaunchDestination) {
-    LayoutManager& layout = *services_.layoutManager;
+    LayoutManager& layout = manager();
     DesktopProfileStore& profiles = *layout.collaborators_.runtime->components().profileStore;
     const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
     if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
@@ -154,7 +160,7 @@ CrossDisplayWorkAreaNavigation::FocusSource CrossDisplayWorkAreaNavigation::dire
     services_.anchor->clear();
     services_.logicalFocus->clear();
 
-    LayoutManager& layout = *services_.layoutManager;
+    LayoutManager& layout = manager();
     const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
     if (services_.pendingEnrollment) services_.pendingEnrollment->adoptPendingFocusedEnrollmentBeforeExplicitFocus(profile, transactionID, capability);
     const auto space = std::ranges::find_if(snapshot.currentSpaces, [&](const NativeSpaceInfo& current) {
@@ -183,7 +189,7 @@ std::optional<CrossDisplayWorkAreaNavigation::FocusSource> CrossDisplayWorkAreaN
         return current.key() == anchor->nativeSpaceID && sameDisplayIdentifier(current.displayIdentifier, anchor->displayIdentifier);
     });
     if (space == snapshot.currentSpaces.end()) return std::nullopt;
-    const auto profile = services_.layoutManager->collaborators_.runtime->components().profileStore->profile(*space);
+    const auto profile = manager().collaborators_.runtime->components().profileStore->profile(*space);
     auto workArea = crossDisplayActiveWorkArea(*profile, anchor->workAreaID);
     if (!workArea) return std::nullopt;
     return FocusSource{*space, profile, std::move(workArea)};
@@ -194,7 +200,7 @@ std::optional<std::string> CrossDisplayWorkAreaNavigation::recordDesktopRoute(co
                                                                              const VisibleWorkAreaNavigationCandidate& source,
                                                                              const std::optional<Point>& start, WorkAreaFocusDirection direction,
                                                                              FocusTransitionID transactionID) const {
-    LayoutManager& layout = *services_.layoutManager;
+    LayoutManager& layout = manager();
     const ConfiguredDesktopShortcutSnapshot captured{.capturedAtUptime = layout.collaborators_.runtime->clock().uptime(),
                                                      .allSpaces = snapshot.allSpaces,
                                                      .currentSpaces = snapshot.currentSpaces,
@@ -240,7 +246,7 @@ bool CrossDisplayWorkAreaNavigation::warpCursorIfStill(const std::optional<Point
 
 std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::focusedWindowOrNone() const {
     try {
-        return services_.layoutManager->collaborators_.accessibility.focusedWindow();
+        return manager().collaborators_.accessibility.focusedWindow();
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -249,7 +255,7 @@ std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::focusedWindowOrNo
 std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::retainedSourceForEmptyWorkAreaNavigation(
     const std::optional<LogicalWorkAreaFocus>& previousFocus, const std::optional<WorkAreaLaunchDestination>& destination,
     const NativeSpaceSnapshot& topology) const {
-    LayoutManager& layout = *services_.layoutManager;
+    LayoutManager& layout = manager();
     if (!previousFocus || !destination) return nullptr;
     // Keyboard focus rests on this program's own empty-WorkArea panel.
     const auto& frontmost = layout.collaborators_.accessibility.frontmostApplicationProvider();

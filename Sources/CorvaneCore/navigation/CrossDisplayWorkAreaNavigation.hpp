@@ -41,7 +41,9 @@ public:
 class CrossDisplayWorkAreaNavigation final : public DirectionalWorkAreaCommands {
 public:
     struct Services {
-        std::shared_ptr<LayoutManager> layoutManager;
+        // Held weakly: the layout manager reaches this through its explicit
+        // model, so a strong hold would keep both alive for ever.
+        std::weak_ptr<LayoutManager> layoutManager;
         std::shared_ptr<DirectionalIntent> intent;
         std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus;
         std::shared_ptr<WorkAreaNavigationAnchorStore> anchor;
@@ -78,6 +80,8 @@ public:
     static constexpr double kCursorStillTolerance = 0.5;
 
 private:
+    // The layout manager; a command after its end finds no workspace to act on.
+    LayoutManager& manager() const;
     struct FocusSource;
     FocusSource directionalFocusSource(const NativeSpaceSnapshot& snapshot, FocusTransitionID transactionID,
                                        const ExplicitWorkspaceOperationCapability& capability) const;
