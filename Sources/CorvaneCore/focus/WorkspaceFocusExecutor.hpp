@@ -127,6 +127,10 @@ protected:
     WorkspaceFocusExecutor() = default;
 
 private:
+    // Checks the transition's lease on the active Desktop and finds the
+    // WorkArea on its active layer; throws when either fails.
+    static std::shared_ptr<WorkArea> leasedActiveWorkArea(std::int64_t workAreaID, const DesktopProfile& profile,
+                                                          FocusTransitionID transactionID, WorkspaceFocusExecutionModel& model);
     // The effect under the lease (or the caller's wrapper); false when it did not run.
     bool runFocusEffect(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const WindowFocusPreservationPlan& plan,
                         const FocusRequest& request, FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,

@@ -68,11 +68,7 @@ StackCycleFocusResult WorkspaceFocusExecutor::cycleFocus(std::int64_t workAreaID
                                                          const std::optional<Uuid>& targetTrackingID, const std::shared_ptr<DesktopProfile>& profile,
                                                          FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                                          WorkspaceFocusExecutionModel& model) const {
-    model.validateActiveSpaceLease(*profile, transactionID);
-    const auto& workAreas = profile->activeLayer()->workAreas();
-    const auto found = workAreas.find(workAreaID);
-    if (found == workAreas.end()) throw WindowError::unknownWorkArea(workAreaID);
-    const std::shared_ptr<WorkArea> workArea = found->second;
+    const std::shared_ptr<WorkArea> workArea = leasedActiveWorkArea(workAreaID, *profile, transactionID, model);
 
     const WorkspaceFocusExecutionSnapshot memento = model.captureFocusExecutionSnapshot(*profile);
     const auto restoreMemento = [&] { model.restoreFocusExecutionSnapshot(memento, *profile); };

@@ -40,14 +40,19 @@ bool focusActiveIsClosurePreflight(const FocusTransitionOwnerMode& owner) {
 
 }  // namespace
 
+std::shared_ptr<WorkArea> WorkspaceFocusExecutor::leasedActiveWorkArea(std::int64_t workAreaID, const DesktopProfile& profile,
+                                                                       FocusTransitionID transactionID, WorkspaceFocusExecutionModel& model) {
+    model.validateActiveSpaceLease(profile, transactionID);
+    const auto& workAreas = profile.activeLayer()->workAreas();
+    const auto found = workAreas.find(workAreaID);
+    if (found == workAreas.end()) throw WindowError::unknownWorkArea(workAreaID);
+    return found->second;
+}
+
 WorkAreaFocusResult WorkspaceFocusExecutor::focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>& profile,
                                                         FocusTransitionID transactionID, WindowFocusRestoration restoration,
                                                         const FocusTransitionOwnerMode& owner, WorkspaceFocusExecutionModel& model) const {
-    model.validateActiveSpaceLease(*profile, transactionID);
-    const auto& workAreas = profile->activeLayer()->workAreas();
-    const auto found = workAreas.find(workAreaID);
-    if (found == workAreas.end()) throw WindowError::unknownWorkArea(workAreaID);
-    const std::shared_ptr<WorkArea> workArea = found->second;
+    const std::shared_ptr<WorkArea> workArea = leasedActiveWorkArea(workAreaID, *profile, transactionID, model);
 
     const WorkspaceFocusExecutionSnapshot memento = model.captureFocusExecutionSnapshot(*profile);
     const auto restoreMemento = [&] { model.restoreFocusExecutionSnapshot(memento, *profile); };

@@ -101,6 +101,18 @@ std::optional<ActiveDesktopSelection> selectionOf(const std::optional<NativeSpac
     return ActiveDesktopSelection{space->key(), space->displayIdentifier};
 }
 
+// Redraws a Desktop's structure after a change of its stacks or layers; holds
+// the publishers and the layout manager weakly, so a stopped session frees them.
+std::function<void(const DesktopProfile&, FocusTransitionID)> structuralRedraw(const std::shared_ptr<LayoutManagerPresentationPublishers>& publishers,
+                                                                               const std::shared_ptr<LayoutManager>& layoutManager) {
+    return [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(publishers),
+            manager = std::weak_ptr<LayoutManager>(layoutManager)](const DesktopProfile& profile, FocusTransitionID transition) {
+        const auto live = publishers.lock();
+        const auto layout = manager.lock();
+        if (live && layout) live->publishStructuralPresentation(profile, layout->layoutApplier().snapshots(), transition);
+    };
+}
+
 }  // namespace
 
 CorvaneAppSession::CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -477,12 +489,7 @@ void CorvaneAppSession::buildLayoutManager() {
     c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{
         .layoutManager = c.layoutManager,
         // Presentation publishing: a reorder redraws the Desktop's structure.
-        .publishStructure = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers),
-                             manager = std::weak_ptr<LayoutManager>(c.layoutManager)](const DesktopProfile& profile, FocusTransitionID transition) {
-            const auto live = publishers.lock();
-            const auto layout = manager.lock();
-            if (live && layout) live->publishStructuralPresentation(profile, layout->layoutApplier().snapshots(), transition);
-        }});
+        .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager)});
     auto explicitFocusLeases = c.explicitFocusLeases;
     c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = c.directionalIntent,
                                                  .configuredDesktopShortcutTransactions = c.desktopShortcutTransactions,
@@ -565,12 +572,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                                                         .launchDestinations = nullptr,
                                                                                                         .notifications = platform.defaultNotifications,
                                                                                                         // Moving windows between layers redraws the Desktop's structure.
-                                                                                                        .publishStructure = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers),
-                                                                                                                             manager = std::weak_ptr<LayoutManager>(c.layoutManager)](const DesktopProfile& profile, FocusTransitionID transition) {
-                                                                                                            const auto live = publishers.lock();
-                                                                                                            const auto layout = manager.lock();
-                                                                                                            if (live && layout) live->publishStructuralPresentation(profile, layout->layoutApplier().snapshots(), transition);
-                                                                                                        }});
+                                                                                                        .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager)});
     c.layerHiding = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager);
 }
 
