@@ -22,6 +22,10 @@ namespace {
 // Control+Option+1 for the "50/50" layout.
 constexpr std::uint32_t kLayoutKeyCode = 18;
 constexpr std::uint32_t kControlOption = 0x1800;
+// Option+H and Option+L, "Focus WorkArea left" and "right".
+constexpr std::uint32_t kKeyH = 4;
+constexpr std::uint32_t kKeyL = 37;
+constexpr std::uint32_t kOption = 0x800;
 
 struct CommandRun {
     StartupHarness app;
@@ -72,6 +76,27 @@ TEST(ExplicitCommandStartup, ALayoutHotKeySetsTheDesktopsLayoutAndTilesItsWindow
         EXPECT_GT(frame.width(), 600);
         EXPECT_LT(frame.maxX(), 720);
     }
+}
+
+// After the layout, Option+L rests on the empty right half and Option+H
+// brings the focus back to the left half's window.
+TEST(ExplicitCommandStartup, TheFocusHotKeysStepBetweenTheNewHalves) {
+    CommandRun run;
+    const auto hotKeys = [&] { return std::dynamic_pointer_cast<SimHotKeys>(run.app.platform().hotKeys); };
+    run.app.at(1, [&] { EXPECT_TRUE(hotKeys()->press(kLayoutKeyCode, kControlOption)); });
+    run.app.at(2, [&] { EXPECT_TRUE(hotKeys()->press(kKeyL, kOption)); });
+    run.app.at(3, [&] { EXPECT_TRUE(hotKeys()->press(kKeyH, kOption)); });
+    run.app.quitAt(4);
+    run.app.run();
+
+    std::vector<std::string> steps;
+    for (const std::string& line : run.app.messages("hotkey")) {
+        if (line.starts_with("[hotkey] ")) steps.push_back(line);
+    }
+    ASSERT_EQ(steps.size(), 3u) << ::testing::PrintToString(run.app.allMessages());
+    EXPECT_EQ(steps[0], "[hotkey] Set Desktop 1 layout to 50/50.");
+    EXPECT_EQ(steps[1], "[hotkey] Selected Desktop 1, empty WorkArea 2.");
+    EXPECT_TRUE(steps[2].starts_with("[hotkey] Focused Desktop 1, WorkArea 1: ")) << steps[2];
 }
 
 TEST(ExplicitCommandStartup, UndoAfterTheHotKeyRestoresTheFramesFromBefore) {
