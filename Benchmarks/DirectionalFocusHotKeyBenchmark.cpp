@@ -1,9 +1,9 @@
 // Cost of "focus WorkArea left" (and right) in the whole running program:
 // from the press the simulated hot-key service delivers to the focus writes
 // on the simulated desktop. Two displays, each Desktop split in two halves,
-// twenty windows of one application, ten in each half of Desktop 1, so every
-// step focuses and raises a window of the other half. Waits are virtual
-// time; the work in between is real.
+// twenty windows; the left half of Desktop 1 holds Mail's ten, the right half
+// Editor's, so every step activates the other application and raises its
+// window. Waits are virtual time; the work in between is real.
 
 #include <benchmark/benchmark.h>
 
@@ -18,38 +18,47 @@ constexpr std::uint32_t kKeyH = 4;
 constexpr std::uint32_t kKeyL = 37;
 constexpr std::uint32_t kOption = 0x800;
 
-ProcessID stageDirectionalFocusDesktop(testing::StartupHarness& app) {
+struct DirectionalFocusApplications {
+    ProcessID mail = 0;
+    ProcessID editor = 0;
+};
+
+DirectionalFocusApplications stageDirectionalFocusDesktop(testing::StartupHarness& app) {
     const DisplayID left = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     const DisplayID right = app.world()->addDisplay({.bounds = Rect(1440, 0, 1440, 900)});
     app.world()->addSpace(left, {.uuid = std::string("6F1C1A2E-0000-4000-8000-0000000051A1")});
     app.world()->addSpace(right, {.uuid = std::string("6F1C1A2E-0000-4000-8000-0000000051B2")});
-    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+    DirectionalFocusApplications applications;
+    applications.mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail"});
+    applications.editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
     for (int number = 0; number < 10; ++number) {
-        app.world()->openWindow({.pid = editor, .title = "Left " + std::to_string(number), .frame = Rect(40, 60, 600, 700)});
-        app.world()->openWindow({.pid = editor, .title = "Right " + std::to_string(number), .frame = Rect(780, 60, 600, 700)});
+        app.world()->openWindow({.pid = applications.mail, .title = "Message " + std::to_string(number), .frame = Rect(40, 60, 600, 700)});
+        app.world()->openWindow({.pid = applications.editor, .title = "Draft " + std::to_string(number), .frame = Rect(780, 60, 600, 700)});
     }
     std::filesystem::create_directories(app.settingsFolder());
     testing::writeFile(app.settingsFolder() / "layouts.json",
                        std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
                                    R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
-    return editor;
+    return applications;
 }
 
-// Whether the application's focused window lies in the left half of the first display.
-bool focusIsOnTheLeft(const SimDesktop& world, ProcessID pid) {
+// Whether the application is in front with a focused window in its half.
+bool focusLandedOn(const SimDesktop& world, ProcessID pid, bool leftHalf) {
+    if (world.frontmostPID() != pid) return false;
     const auto window = world.focusedWindow(pid);
-    return window && world.windowFrame(*window).minX() < 720;
+    return window && (world.windowFrame(*window).minX() < 720) == leftHalf;
 }
 
 void focusWorkAreaLeftHotKey(benchmark::State& state) {
     testing::StartupHarness app;
-    const ProcessID editor = stageDirectionalFocusDesktop(app);
+    const DirectionalFocusApplications applications = stageDirectionalFocusDesktop(app);
     const auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     app.at(1, [&] {
         bool towardsLeft = true;
         for (auto _ : state) {
             if (!hotKeys->press(towardsLeft ? kKeyH : kKeyL, kOption)) state.SkipWithError("the hot key is not registered");
-            if (!app.runtime().runMainLoopUntil([&] { return focusIsOnTheLeft(*app.world(), editor) == towardsLeft; }, 5))
+            const ProcessID expected = towardsLeft ? applications.mail : applications.editor;
+            if (!app.runtime().runMainLoopUntil([&] { return focusLandedOn(*app.world(), expected, towardsLeft); }, 5))
                 state.SkipWithError("the WorkArea was not focused");
             // Let the command finish its verification before the next press.
             state.PauseTiming();

@@ -15,7 +15,7 @@ std::function<void(FocusTransitionID)> makeActivationPresentationHandoff(Runtime
         if (runtime.isMainThread()) return;
         std::shared_ptr<Semaphore> drained = runtime.makeSemaphore(0);
         runtime.mainQueue()->async([drained] { drained->signal(); });
-        const bool inTime = drained->wait(startup_tuning::kActivationPresentationHandoffTimeout);
+        const bool inTime = drained->waitGivingUpAfter(startup_tuning::kActivationPresentationHandoffTimeout);
         log.trace("focus.activation-presentation-handoff", transition.traceText(), {{"result", inTime ? "drained" : "timed-out"}}, log.desktop());
     };
 }

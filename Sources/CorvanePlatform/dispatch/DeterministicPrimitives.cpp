@@ -96,7 +96,11 @@ void DeterministicSemaphore::wait() { waitUntil(std::nullopt); }
 
 bool DeterministicSemaphore::wait(double timeoutSeconds) { return waitUntil(scheduler_->now() + std::max(0.0, timeoutSeconds)); }
 
-bool DeterministicSemaphore::waitUntil(std::optional<double> deadline) {
+bool DeterministicSemaphore::waitGivingUpAfter(double timeoutSeconds) {
+    return waitUntil(scheduler_->now() + std::max(0.0, timeoutSeconds), false);
+}
+
+bool DeterministicSemaphore::waitUntil(std::optional<double> deadline, bool checksRanks) {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());
     ThreadRecord& self = scheduler.requireManaged(lock, "semaphore wait");
@@ -105,7 +109,11 @@ bool DeterministicSemaphore::waitUntil(std::optional<double> deadline) {
     Wait signalled{WaitKind::semaphore, "semaphore wait", [self = shared_from_this()] { return self->count_ > 0; }};
     signalled.deadline = deadline;
     if (scheduler.waitUntil(lock, self, std::move(signalled)) != WakeReason::satisfied) return false;
-    checkRanksOfConsumedSignal(self);
+    if (checksRanks) {
+        checkRanksOfConsumedSignal(self);
+    } else if (static_cast<size_t>(count_) <= signallers_.size()) {
+        signallers_.pop_front();
+    }
     --count_;
     return true;
 }

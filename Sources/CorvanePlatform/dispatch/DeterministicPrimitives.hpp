@@ -45,6 +45,7 @@ public:
     void signal() override;
     void wait() override;
     bool wait(double timeoutSeconds) override;
+    bool waitGivingUpAfter(double timeoutSeconds) override;
 
 private:
     // Who gave one signal: the queues the signalling thread was running.
@@ -53,7 +54,7 @@ private:
         std::vector<std::pair<std::string, std::optional<int>>> queues;
     };
 
-    bool waitUntil(std::optional<double> deadline);
+    bool waitUntil(std::optional<double> deadline, bool checksRanks = true);
     void checkRanksOfConsumedSignal(ThreadRecord& self);
 
     std::shared_ptr<Scheduler> scheduler_;

@@ -123,6 +123,11 @@ public:
     virtual void wait() = 0;
     // False when the time-out passed without a signal.
     virtual bool wait(double timeoutSeconds) = 0;
+    // Like wait(timeoutSeconds), for a hand-off that lets a higher-ranked
+    // queue (the main thread) run its pending work first. Giving up after the
+    // time-out, it can stall the waiter but never deadlock, so the queue-rank
+    // check that every other wait gets does not apply.
+    virtual bool waitGivingUpAfter(double timeoutSeconds) { return wait(timeoutSeconds); }
 };
 
 // A thread that runs its own loop of performed blocks until stopped, for

@@ -313,6 +313,17 @@ TEST(DeterministicFaults, SemaphoreWaitUpTheQueueRanksIsReported) {
                        {"queue rank violation", "semaphore wait on \"corvane.layout\"", "signal from \"corvane.main-thread\"", "(on corvane.layout)"});
     }
 
+    // A wait that gives up after its time-out cannot deadlock, so it may
+    // let the main queue run first.
+    auto drained = runtime.makeSemaphore();
+    bool inTime = false;
+    layout->async([&runtime, &inTime, drained] {
+        runtime.mainQueue()->async([drained] { drained->signal(); });
+        inTime = drained->waitGivingUpAfter(0.25);
+    });
+    EXPECT_TRUE(runtime.runUntilIdle());
+    EXPECT_TRUE(inTime);
+
     // The test's own code on the main thread runs on no queue.
     auto released = runtime.makeSemaphore();
     layout->async([released] { released->wait(); });
