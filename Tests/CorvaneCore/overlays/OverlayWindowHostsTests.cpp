@@ -8,6 +8,7 @@
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
 #include "CorvaneCore/overlays/StackBarTestSupport.hpp"
+#include "CorvaneCore/overlays/StackHUDInteraction.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
@@ -260,16 +261,18 @@ TEST(OverlayPersistentHost, StackBarGesturesReachTheHostsCallbacksWhileItLives) 
     EXPECT_TRUE(stackBar.isResizing()) << "a new record takes the host's resize mode";
     EXPECT_FALSE(stackBar.isCompact());
 
+    world.persistent->setResizing(false);
+    EXPECT_FALSE(stackBar.isResizing());
+
     auto& interaction = *made.at(2).interaction;
-    const Point chip = overlay_geometry::midPoint(stackBar.layout().itemRects.at(1).second);
-    interaction.mouseEntered(chip);
+    interaction.mouseEntered(overlay_geometry::midPoint(stackBar.layout().interactionRect));
+    EXPECT_TRUE(stackBar.isHovered());
     EXPECT_EQ(loaded.size(), 1u) << "hovering loads the drop destinations";
+    const Point chip = overlay_geometry::midPoint(stackBar.layout().itemRects.at(1).second);
     interaction.mouseDown(chip, true);
     interaction.mouseUp(chip, true, true);
     EXPECT_EQ(selected, (std::vector<std::int64_t>{1}));
 
-    world.persistent->setResizing(false);
-    EXPECT_FALSE(stackBar.isResizing());
     const auto panel = made.at(2).interaction;
     world.persistent.reset();
     panel->mouseDown(chip, true);
@@ -289,7 +292,7 @@ TEST(OverlayNoticeHost, ANoticeGoesAfterItsDurationAndOneOfDurationZeroOnTheNext
     EXPECT_TRUE(window->isOnScreen());
     EXPECT_EQ(window->frame(), kDisplay2.frame);
     EXPECT_EQ(world.windows->made.back().notice->state->message, "Layer · Work");
-    world.runtime.advance(0);
+    world.runtime.runUntilIdle(0);
     EXPECT_FALSE(window->isOnScreen());
 
     world.notice->show({Rect(100, 100, 400, 300), "Saved"}, kDisplay2, 2.5);

@@ -31,26 +31,33 @@ public:
     OverlayWindowCollectionBehavior collectionBehavior() const override { return collectionBehavior_; }
     void setCollectionBehavior(OverlayWindowCollectionBehavior behavior) override { collectionBehavior_ = behavior; }
     bool isOnScreen() const override { return onScreen_; }
+    // Attached children order in and out with their parent.
     void orderFront() override {
         calls.push_back("orderFront");
         onScreen_ = true;
+        for (auto* child : children_) child->onScreen_ = true;
     }
     void orderOut() override {
         calls.push_back("orderOut");
         onScreen_ = false;
+        for (auto* child : children_) child->onScreen_ = false;
     }
     void setNeedsDisplay() override { ++displayRequests; }
     bool hasParentWindow() const override { return parent != nullptr; }
     void attachAsChild(OverlayWindow& window) override {
         calls.push_back("attach");
         parent = static_cast<RecordingOverlayWindow*>(&window);
+        parent->children_.push_back(this);
+        if (parent->onScreen_) onScreen_ = true;
     }
     void detachFromParent() override {
         calls.push_back("detach");
+        if (parent) std::erase(parent->children_, this);
         parent = nullptr;
     }
     void close() override {
         calls.push_back("close");
+        detachFromParent();
         onScreen_ = false;
         isClosed = true;
     }
@@ -60,16 +67,17 @@ private:
     Rect frame_;
     OverlayWindowCollectionBehavior collectionBehavior_;
     bool onScreen_ = false;
+    std::vector<RecordingOverlayWindow*> children_;
 };
 
 class RecordingOverlayWindowFactory : public OverlayWindowFactory {
 public:
     struct Made {
         std::shared_ptr<RecordingOverlayWindow> window;
-        std::shared_ptr<PlaceholderOverlayModel> placeholder;
-        std::shared_ptr<StackHUDInteraction> interaction;
-        std::shared_ptr<const OverlayLayoutPreviewViewState> layoutPreview;
-        std::shared_ptr<const OverlayNoticeViewState> notice;
+        std::shared_ptr<PlaceholderOverlayModel> placeholder = nullptr;
+        std::shared_ptr<StackHUDInteraction> interaction = nullptr;
+        std::shared_ptr<const OverlayLayoutPreviewViewState> layoutPreview = nullptr;
+        std::shared_ptr<const OverlayNoticeViewState> notice = nullptr;
     };
     std::vector<Made> made;
 

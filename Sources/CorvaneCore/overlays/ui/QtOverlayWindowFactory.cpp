@@ -1,0 +1,72 @@
+#include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
+
+#include <string>
+
+#include "CorvaneCore/overlays/OverlayLayoutPreviewHost.hpp"
+#include "CorvaneCore/overlays/OverlayNoticeHost.hpp"
+#include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
+#include "CorvaneCore/overlays/ui/PlaceholderOverlayView.hpp"
+#include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
+#include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
+#include "CorvaneCore/overlays/ui/WorkAreaOverlayView.hpp"
+#include "CorvaneCore/overlays/ui/WorkspaceNoticeOverlayView.hpp"
+#include "CorvanePlatform/Screens.hpp"
+#include "CorvanePlatform/WindowServer.hpp"
+
+namespace corvane {
+
+QtOverlayWindowFactory::QtOverlayWindowFactory(std::function<double()> firstScreenMaxY) : firstScreenMaxY_(std::move(firstScreenMaxY)) {}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                             std::shared_ptr<PlaceholderOverlayModel> view) {
+    auto widget = std::make_unique<PlaceholderOverlayView>(std::move(view));
+    widget->model().contentsScale = widget->devicePixelRatioF();
+    return std::make_shared<QtOverlayWindow>(configuration, frame, std::move(widget), firstScreenMaxY_);
+}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeInteractionPanel(const OverlayWindowConfiguration& configuration,
+                                                                            std::shared_ptr<StackHUDInteraction> interaction) {
+    auto widget = std::make_unique<StackHUDInteractionView>(std::move(interaction), Rect());
+    auto* view = widget.get();
+    return std::make_shared<QtOverlayWindow>(configuration, Rect(), std::move(widget), firstScreenMaxY_,
+                                             [view](const Rect& frame) { view->setFrame(frame); });
+}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeLayoutPreviewWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                               std::shared_ptr<const OverlayLayoutPreviewViewState> view) {
+    return std::make_shared<QtOverlayWindow>(configuration, frame, std::make_unique<WorkAreaOverlayView>(std::move(view)), firstScreenMaxY_);
+}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                        std::shared_ptr<const OverlayNoticeViewState> view) {
+    return std::make_shared<QtOverlayWindow>(configuration, frame, std::make_unique<WorkspaceNoticeOverlayView>(std::move(view)), firstScreenMaxY_);
+}
+
+std::function<double()> firstScreenMaxYReader(std::shared_ptr<Screens> screens) {
+    return [screens = std::move(screens)] {
+        const auto all = screens ? screens->screens() : std::vector<ScreenDescription>{};
+        return all.empty() ? 0.0 : all.front().frame.maxY();
+    };
+}
+
+std::function<std::optional<Point>()> overlayPointerLocationReader(std::shared_ptr<WindowServer> windowServer, std::function<double()> firstScreenMaxY) {
+    return [windowServer = std::move(windowServer), firstScreenMaxY = std::move(firstScreenMaxY)]() -> std::optional<Point> {
+        const auto location = windowServer ? windowServer->cursorLocation() : std::nullopt;
+        if (!location) return std::nullopt;
+        return Point{location->x, firstScreenMaxY() - location->y};
+    };
+}
+
+OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY) {
+    environment.windows = std::make_shared<QtOverlayWindowFactory>(std::move(firstScreenMaxY));
+    if (!environment.makeDragToken) {
+        environment.makeDragToken = [next = std::make_shared<std::uint64_t>(0)] { return "stack-hud-drag-" + std::to_string(++*next); };
+    }
+    return {[environment] { return std::shared_ptr<OverlayPersistentHosting>(std::make_shared<OverlayPersistentHost>(environment)); },
+            [environment] {
+                return std::shared_ptr<OverlayLayoutPreviewHosting>(std::make_shared<OverlayLayoutPreviewHost>(environment.mainQueue, environment.windows));
+            },
+            [environment] { return std::shared_ptr<OverlayNoticeHosting>(std::make_shared<OverlayNoticeHost>(environment.mainQueue, environment.windows)); }};
+}
+
+}  // namespace corvane
