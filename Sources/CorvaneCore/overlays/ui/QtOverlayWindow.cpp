@@ -1,5 +1,6 @@
 #include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
 
+#include <QGuiApplication>
 #include <QWindow>
 #include <cmath>
 
@@ -63,8 +64,10 @@ void QtOverlayWindow::orderFront() {
     if (!widget_->isVisible()) {
         applyDesktopHint();
         widget_->show();
+    } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        // A newly shown window is already in front; an offscreen one has no order.
+        widget_->raise();
     }
-    widget_->raise();
     // Attached children come with their parent, above it.
     for (auto* child : children_) child->orderFront();
 }
