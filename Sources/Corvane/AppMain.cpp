@@ -1,5 +1,6 @@
 #include "Corvane/AppMain.hpp"
 #include "Corvane/PlatformChoice.hpp"
+#include "Corvane/QtMainLoop.hpp"
 
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
@@ -47,6 +48,8 @@ int runCorvane(const CommandLine& commandLine) {
     try {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();
+        // Qt's loop serves the main queue; overlays draw in its windows.
+        QtMainLoop qtMainLoop(runtime, options.environment, commandLine.simulate);
         CorvaneAppServices services{runtime, choosePlatform(runtime, std::move(options), commandLine.simulate)};
         services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
         services.stackSampler = &stackSampler;
