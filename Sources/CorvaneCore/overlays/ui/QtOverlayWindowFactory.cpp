@@ -10,8 +10,6 @@
 #include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
 #include "CorvaneCore/overlays/ui/WorkAreaOverlayView.hpp"
 #include "CorvaneCore/overlays/ui/WorkspaceNoticeOverlayView.hpp"
-#include "CorvanePlatform/Screens.hpp"
-#include "CorvanePlatform/WindowServer.hpp"
 
 namespace corvane {
 
@@ -40,21 +38,6 @@ std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeLayoutPreviewWindow(c
 std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                                         std::shared_ptr<const OverlayNoticeViewState> view) {
     return std::make_shared<QtOverlayWindow>(configuration, frame, std::make_unique<WorkspaceNoticeOverlayView>(std::move(view)), firstScreenMaxY_);
-}
-
-std::function<double()> firstScreenMaxYReader(std::shared_ptr<Screens> screens) {
-    return [screens = std::move(screens)] {
-        const auto all = screens ? screens->screens() : std::vector<ScreenDescription>{};
-        return all.empty() ? 0.0 : all.front().frame.maxY();
-    };
-}
-
-std::function<std::optional<Point>()> overlayPointerLocationReader(std::shared_ptr<WindowServer> windowServer, std::function<double()> firstScreenMaxY) {
-    return [windowServer = std::move(windowServer), firstScreenMaxY = std::move(firstScreenMaxY)]() -> std::optional<Point> {
-        const auto location = windowServer ? windowServer->cursorLocation() : std::nullopt;
-        if (!location) return std::nullopt;
-        return Point{location->x, firstScreenMaxY() - location->y};
-    };
 }
 
 OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY) {

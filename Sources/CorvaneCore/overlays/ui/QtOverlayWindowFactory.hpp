@@ -14,9 +14,6 @@
 
 namespace corvane {
 
-class Screens;
-class WindowServer;
-
 class QtOverlayWindowFactory final : public OverlayWindowFactory {
 public:
     // Qt's y = the first screen's maxY − a frame's maxY.
@@ -35,14 +32,9 @@ private:
     std::function<double()> firstScreenMaxY_;
 };
 
-// The first screen's maxY as the screens report it now (0 without screens).
-std::function<double()> firstScreenMaxYReader(std::shared_ptr<Screens> screens);
-// The pointer in screen coordinates (origin bottom-left), from the window
-// server's top-left location.
-std::function<std::optional<Point>()> overlayPointerLocationReader(std::shared_ptr<WindowServer> windowServer, std::function<double()> firstScreenMaxY);
-
 // Hosts over Qt windows. `environment.windows` is filled in here; a drag
-// token generator is supplied when the environment has none.
+// token generator is supplied when the environment has none. Qt's y is
+// `firstScreenMaxY()` minus a frame's maxY (see OverlayScreenReaders).
 OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY);
 
 }  // namespace corvane
