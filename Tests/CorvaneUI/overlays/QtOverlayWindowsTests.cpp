@@ -9,6 +9,7 @@
 #include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
+#include "CorvaneCore/overlays/ui/WorkAreaOverlayView.hpp"
 #include "CorvaneCore/overlays/ui/WorkspaceNoticeOverlayView.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
@@ -145,6 +146,36 @@ TEST(QtOverlayWindows, TheNoticeViewDrawsItsPanelOnlyWithANotice) {
     EXPECT_TRUE(dark);
     EXPECT_TRUE(light);
     EXPECT_EQ(image.pixelColor(320, 200).alpha(), 0) << "nothing outside the panel";
+}
+
+TEST(QtOverlayWindows, ThePreviewDrawsTheSelectedLightBarExceptWithBordersOffOrUnderACutOut) {
+    testing::ensureOffscreenApplication();
+    auto state = std::make_shared<OverlayLayoutPreviewViewState>();
+    state->screenFrame = Rect(1920, 0, 1280, 720);
+    state->geometries = {{1, Rect(1920, 0, 640, 720)}, {2, Rect(2560, 0, 640, 720)}};
+    state->selectedWorkAreaID = 2;
+    state->appearance.windowGap = 0;
+    state->appearance.borderColorMode = WorkAreaBorderColorMode::custom;
+    state->appearance.customBorderColor = {1.0, 0.0, 0.0};
+    WorkAreaOverlayView view(state);
+    view.resize(1280, 720);
+    // WorkArea 2's bar lies along its bottom edge, centred: x 800...1120.
+    const auto barPixel = [&] {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image);
+        return image.pixelColor(960, 718);
+    };
+    const auto isRed = [](QColor pixel) { return pixel.alpha() > 200 && pixel.red() > 200 && pixel.green() < 60; };
+    EXPECT_TRUE(isRed(barPixel()));
+
+    state->cutoutFrames = {Rect(2800, 0, 200, 100)};
+    EXPECT_EQ(barPixel().alpha(), 0) << "a cut-out leaves a clear hole";
+    state->cutoutFrames.clear();
+    state->appearance.showWorkAreaBorders = false;
+    const QColor dimmed = barPixel();
+    EXPECT_FALSE(isRed(dimmed));
+    EXPECT_GT(dimmed.alpha(), 0) << "the tiles are still drawn";
 }
 
 }  // namespace

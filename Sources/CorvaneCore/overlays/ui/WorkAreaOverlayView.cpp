@@ -1,21 +1,13 @@
 #include "CorvaneCore/overlays/ui/WorkAreaOverlayView.hpp"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
+#include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
 
 namespace corvane {
-
-namespace {
-
-QColor previewColor(const OverlayColor& color) {
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green), static_cast<float>(color.blue), static_cast<float>(color.alpha));
-}
-
-}  // namespace
 
 WorkAreaOverlayView::WorkAreaOverlayView(std::shared_ptr<const OverlayLayoutPreviewViewState> state, QWidget* parent)
     : QWidget(parent), state_(std::move(state)) {
@@ -62,14 +54,7 @@ void WorkAreaOverlayView::paintEvent(QPaintEvent*) {
     }
 
     if (const auto bar = previewLightBar(state.geometries, state.selectedWorkAreaID, state.screenFrame, state.appearance)) {
-        const QColor accent = palette().color(QPalette::Highlight).toRgb();
-        const OverlayColor color = borderColor(state.appearance, {accent.redF(), accent.greenF(), accent.blueF(), 1.0});
-        const QRectF barRect = toView(*bar);
-        QLinearGradient gradient(barRect.topLeft(), barRect.topRight());
-        for (const auto& stop : lightBarGradient(color)) gradient.setColorAt(stop.location, previewColor(stop.color));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawRoundedRect(barRect, barRect.height() / 2, barRect.height() / 2);
+        paintOverlayLightBar(painter, toView(*bar), false, borderColor(state.appearance, overlayAccentColor(*this)));
     }
 }
 
