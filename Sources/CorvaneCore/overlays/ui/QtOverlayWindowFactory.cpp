@@ -1,9 +1,6 @@
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 
-#include <string>
-
-#include "CorvaneCore/overlays/OverlayLayoutPreviewHost.hpp"
-#include "CorvaneCore/overlays/OverlayNoticeHost.hpp"
+#include "CorvaneCore/overlays/OverlayWindowHostFactories.hpp"
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 #include "CorvaneCore/overlays/ui/PlaceholderOverlayView.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
@@ -42,14 +39,7 @@ std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeNoticeWindow(const Ov
 
 OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY) {
     environment.windows = std::make_shared<QtOverlayWindowFactory>(std::move(firstScreenMaxY));
-    if (!environment.makeDragToken) {
-        environment.makeDragToken = [next = std::make_shared<std::uint64_t>(0)] { return "stack-hud-drag-" + std::to_string(++*next); };
-    }
-    return {[environment] { return std::shared_ptr<OverlayPersistentHosting>(std::make_shared<OverlayPersistentHost>(environment)); },
-            [environment] {
-                return std::shared_ptr<OverlayLayoutPreviewHosting>(std::make_shared<OverlayLayoutPreviewHost>(environment.mainQueue, environment.windows));
-            },
-            [environment] { return std::shared_ptr<OverlayNoticeHosting>(std::make_shared<OverlayNoticeHost>(environment.mainQueue, environment.windows)); }};
+    return makeOverlayWindowHostFactories(std::move(environment));
 }
 
 }  // namespace corvane

@@ -32,8 +32,7 @@ private:
     std::function<double()> firstScreenMaxY_;
 };
 
-// Hosts over Qt windows. `environment.windows` is filled in here; a drag
-// token generator is supplied when the environment has none. Qt's y is
+// Hosts over Qt windows; `environment.windows` is filled in here. Qt's y is
 // `firstScreenMaxY()` minus a frame's maxY (see OverlayScreenReaders).
 OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY);
 
