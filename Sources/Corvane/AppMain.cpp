@@ -1,6 +1,9 @@
 #include "Corvane/AppMain.hpp"
 #include "Corvane/PlatformChoice.hpp"
+#include "Corvane/QtMainLoop.hpp"
 
+#include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
+#include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -47,9 +50,14 @@ int runCorvane(const CommandLine& commandLine) {
     try {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();
+        // Qt's loop serves the main queue; overlays draw in its windows.
+        QtMainLoop qtMainLoop(runtime, options.environment, commandLine.simulate);
         CorvaneAppServices services{runtime, choosePlatform(runtime, std::move(options), commandLine.simulate)};
         services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
         services.stackSampler = &stackSampler;
+        services.makeOverlayHostFactories = [screens = services.platform.screens](OverlayHostEnvironment environment) {
+            return makeQtOverlayHostFactories(std::move(environment), firstScreenMaxYReader(screens));
+        };
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -5,6 +5,8 @@
 // runs the main loop. Nothing else creates long-lived components; they live
 // as long as this routine's scope and the callbacks it installs.
 
+#include "CorvaneCore/overlays/OverlayHostFactories.hpp"
+#include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
@@ -37,6 +39,10 @@ struct CorvaneAppServices {
     // Called once every component is built and its observers registered,
     // before the final start-up actions; tests look at the components here.
     std::function<void(CorvaneAppSession&)> onComponentsBuilt{};
+    // Overlay windows: the overlay hosts' factories over the program's own
+    // windows, from what the session supplies (main queue, input, pointer,
+    // log). Absent: the program has no windows of its own.
+    std::function<OverlayHostFactories(OverlayHostEnvironment)> makeOverlayHostFactories{};
 };
 
 class CorvaneApp {

@@ -150,6 +150,7 @@ bool MainLoop::post(std::function<void()> block) {
     if (closed_) return false;
     blocks_.push_back(std::move(block));
     changed_.notify_all();
+    if (foreign_) foreign_->requestTurn();
     return true;
 }
 
@@ -157,6 +158,7 @@ void MainLoop::requestStop() {
     std::lock_guard<std::mutex> guard(mutex_);
     stopRequested_ = true;
     changed_.notify_all();
+    if (foreign_) foreign_->requestTurn();
 }
 
 void MainLoop::close() {
@@ -164,6 +166,7 @@ void MainLoop::close() {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         closed_ = true;
+        foreign_ = nullptr;
         dropped.swap(blocks_);
         changed_.notify_all();
     }
@@ -190,7 +193,48 @@ bool MainLoop::isStopPending() {
     return stopRequested_ || closed_;
 }
 
+void MainLoop::adoptForeignLoop(ForeignMainLoop* loop) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    foreign_ = closed_ ? nullptr : loop;
+    if (!foreign_) return;
+    for (std::size_t waiting = 0; waiting < blocks_.size(); ++waiting) foreign_->requestTurn();
+}
+
+bool MainLoop::takeStopRequest() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!stopRequested_ && !closed_) return false;
+    stopRequested_ = false;
+    return true;
+}
+
+void MainLoop::performForeignTurn(Shared& shared) {
+    ForeignMainLoop* foreign = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        foreign = foreign_;
+    }
+    if (!foreign) return;
+    // A turn spent on the stop leaves its block waiting: the stop's own
+    // turn request, still queued, runs it in the next run of the loop.
+    if (takeStopRequest()) {
+        foreign->quit();
+        return;
+    }
+    runNext(shared);
+}
+
 void MainLoop::run(Shared& shared) {
+    ForeignMainLoop* foreign = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        foreign = foreign_;
+    }
+    if (foreign) {
+        // A stop requested before the loop began ends it at once.
+        if (takeStopRequest()) return;
+        foreign->run();
+        return;
+    }
     for (;;) {
         observers_.prepareToSleep();
         {

@@ -5,6 +5,7 @@
 // at once. A sync takes its turn in the same order and runs its block on the
 // calling thread, as the platform's queues do.
 
+#include "CorvanePlatform/dispatch/ForeignMainLoop.hpp"
 #include "CorvanePlatform/dispatch/MainRunLoopObserverList.hpp"
 #include "CorvanePlatform/dispatch/ProductionShared.hpp"
 
@@ -79,10 +80,19 @@ public:
 
     MainRunLoopObserverList& observers() { return observers_; }
 
+    // Hands the main thread to another loop (none gives it back); every
+    // block already waiting gets its turn requested.
+    void adoptForeignLoop(ForeignMainLoop* loop);
+    // One turn the foreign loop was asked for: a pending stop ends that
+    // loop, else the next block runs.
+    void performForeignTurn(Shared& shared);
+
 private:
     // Runs the next block if there is one; false when there was none.
     bool runNext(Shared& shared);
     bool isStopPending();
+    // True when a stop was pending, which this consumes.
+    bool takeStopRequest();
 
     MainRunLoopObserverList observers_;
 
@@ -91,6 +101,7 @@ private:
     std::deque<std::function<void()>> blocks_;
     bool stopRequested_ = false;
     bool closed_ = false;
+    ForeignMainLoop* foreign_ = nullptr;
 };
 
 class ProductionMainQueue final : public DispatchQueue, public std::enable_shared_from_this<ProductionMainQueue> {

@@ -96,6 +96,20 @@ void ProductionRuntime::runMainLoop() {
 
 MainRunLoopObservers& ProductionRuntime::mainRunLoopObservers() { return mainLoop_->observers(); }
 
+void ProductionRuntime::adoptForeignMainLoop(ForeignMainLoop* loop) {
+    requireMainThread("adoptForeignMainLoop");
+    mainLoop_->adoptForeignLoop(loop);
+}
+
+void ProductionRuntime::performMainLoopTurn() {
+    requireMainThread("performMainLoopTurn");
+    mainLoop_->performForeignTurn(*shared_);
+}
+
+void ProductionRuntime::noteMainLoopWokeUp() { mainLoop_->observers().wakeUp(); }
+
+void ProductionRuntime::noteMainLoopWillSleep() { mainLoop_->observers().prepareToSleep(); }
+
 void ProductionRuntime::stopMainLoop() { mainLoop_->requestStop(); }
 
 void ProductionRuntime::runMainLoopFor(double seconds) {

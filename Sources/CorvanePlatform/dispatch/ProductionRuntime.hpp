@@ -12,6 +12,7 @@
 // caller to reach; it is logged at fault level and the queue goes on.
 
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
+#include "CorvanePlatform/dispatch/ForeignMainLoop.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 #include <memory>
@@ -73,6 +74,18 @@ public:
 
     // Observers of the turns of runMainLoop().
     MainRunLoopObservers& mainRunLoopObservers();
+
+    // Lets another event loop own the main thread: runMainLoop() then runs
+    // that loop, main-queue blocks arrive as its events and stopMainLoop()
+    // ends it. None gives the main thread back. Main thread only; the loop
+    // must be given back before it goes.
+    void adoptForeignMainLoop(ForeignMainLoop* loop);
+    // What the foreign loop calls for each turn it was asked for.
+    void performMainLoopTurn();
+    // The foreign loop tells the observers when it wakes and when it is
+    // about to sleep.
+    void noteMainLoopWokeUp();
+    void noteMainLoopWillSleep();
 
 private:
     void requireMainThread(const char* operation) const;

@@ -5,15 +5,12 @@
 #include <QPainter>
 
 #include "CorvaneCore/overlays/WorkAreaOverlayDrawing.hpp"
+#include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
 namespace corvane {
 
 namespace {
-
-QColor placeholderColor(const OverlayColor& color) {
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green), static_cast<float>(color.blue), static_cast<float>(color.alpha));
-}
 
 void paintPill(QPainter& painter, const QRectF& centredOn, const QString& text, const QFont& font, const OverlayColor& fill, const OverlayColor& textColor,
                QRectF* pillOut) {
@@ -21,10 +18,10 @@ void paintPill(QPainter& painter, const QRectF& centredOn, const QString& text, 
     const double w = metrics.horizontalAdvance(text), h = metrics.height();
     const QRectF pill(centredOn.center().x() - w / 2 - 10, centredOn.center().y() - h / 2 - 6, w + 20, h + 12);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(placeholderColor(fill));
+    painter.setBrush(overlayQColor(fill));
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setFont(font);
-    painter.setPen(placeholderColor(textColor));
+    painter.setPen(overlayQColor(textColor));
     painter.drawText(pill, Qt::AlignCenter, text);
     if (pillOut) *pillOut = pill;
 }
@@ -33,8 +30,7 @@ void paintPill(QPainter& painter, const QRectF& centredOn, const QString& text, 
 
 PlaceholderOverlayView::PlaceholderOverlayView(std::shared_ptr<PlaceholderOverlayModel> model, QWidget* parent) : QWidget(parent), model_(std::move(model)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    const QColor accent = palette().color(QPalette::Highlight).toRgb();
-    model_->accentColor = {accent.redF(), accent.greenF(), accent.blueF(), 1.0};
+    model_->accentColor = overlayAccentColor(*this);
 }
 
 void PlaceholderOverlayView::updatePresentation(bool animated, bool revealsStackBar) {
@@ -79,12 +75,7 @@ void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
 
     const auto& lightBar = model_->lightBar();
     if (lightBar.visible) {
-        const QRectF bar = toView(lightBar.frame);
-        QLinearGradient gradient = lightBar.vertical ? QLinearGradient(bar.bottomLeft(), bar.topLeft()) : QLinearGradient(bar.topLeft(), bar.topRight());
-        for (const auto& stop : lightBarGradient(lightBar.color)) gradient.setColorAt(stop.location, placeholderColor(stop.color));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawRoundedRect(bar, 2, 2);
+        paintOverlayLightBar(painter, toView(lightBar.frame), lightBar.vertical, lightBar.color);
     }
 
     const auto& host = *model_->stackBar();

@@ -30,6 +30,14 @@ StackHUDInteractionView::StackHUDInteractionView(std::shared_ptr<StackHUDInterac
     dragSourceOf = [](const QDropEvent& event) -> const QObject* { return event.source(); };
 }
 
+void StackHUDInteractionView::setFrame(Rect frame) { frame_ = frame; }
+
+// Nearly clear, yet never fully: the panel must still be hit by the pointer.
+void StackHUDInteractionView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.01f));
+}
+
 Point StackHUDInteractionView::toGlobal(QPointF local) const { return {frame_.minX() + local.x(), frame_.minY() + frame_.height() - local.y()}; }
 
 int StackHUDInteractionView::startQDrag(const std::string& token) {

@@ -33,6 +33,8 @@ public:
     std::function<const QObject*(const QDropEvent&)> dragSourceOf;
     StackHUDInteraction& interaction() { return *interaction_; }
     Point toGlobal(QPointF local) const;
+    // The panel moved or was resized: the view follows its frame.
+    void setFrame(Rect frame);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -44,6 +46,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int startQDrag(const std::string& token);

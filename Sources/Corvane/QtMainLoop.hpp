@@ -1,0 +1,47 @@
+#pragma once
+
+// The Qt application and its event loop as the owner of the main thread:
+// main-queue blocks arrive as Qt events, each behind the window-system and
+// timer events that came before it, and runMainLoop() runs Qt's loop. With
+// no display to draw on, Qt draws offscreen. Qt's own messages go to the
+// system log. Construct it on the main thread after the runtime, before
+// anything draws; it gives the main thread back when it goes.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "CorvanePlatform/dispatch/ForeignMainLoop.hpp"
+
+class QApplication;
+class QObject;
+
+namespace corvane {
+
+class Logger;
+class ProductionRuntime;
+
+// The Qt platform to ask for when the environment names none: the X11
+// display when one is set (falling back to offscreen when it does not
+// answer), offscreen when there is none or the desktop is simulated.
+std::string qtPlatformFor(const std::map<std::string, std::string>& environment, bool simulate);
+
+class QtMainLoop final : public ForeignMainLoop {
+public:
+    QtMainLoop(ProductionRuntime& runtime, const std::map<std::string, std::string>& environment, bool simulate);
+    ~QtMainLoop() override;
+    QtMainLoop(const QtMainLoop&) = delete;
+    QtMainLoop& operator=(const QtMainLoop&) = delete;
+
+    void requestTurn() override;
+    void run() override;
+    void quit() override;
+
+private:
+    ProductionRuntime& runtime_;
+    std::unique_ptr<Logger> logger_;
+    std::unique_ptr<QApplication> application_;
+    std::unique_ptr<QObject> turnReceiver_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,98 @@
+#pragma once
+
+// The windows the overlay hosts put on the displays, as the hosts see them:
+// a frame in screen coordinates (origin bottom-left of the first display),
+// a level and collection behaviour, ordering in and out without ever
+// taking focus, child attachment for the stack bar's interaction panel. The
+// views inside are plain models the hosts set before asking for a redraw.
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/overlays/OverlayScreenResolution.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayDrawing.hpp"
+#include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
+
+namespace corvane {
+
+class PlaceholderOverlayModel;
+class StackHUDInteraction;
+
+enum class OverlayWindowKind { persistent, background, interactionPanel, layoutPreview, notice };
+
+// Window levels: floating above normal windows, and one below them.
+inline constexpr int kOverlayFloatingWindowLevel = 3;
+inline constexpr int kOverlayBelowNormalWindowLevel = -1;
+
+struct OverlayWindowConfiguration {
+    OverlayWindowKind kind = OverlayWindowKind::persistent;
+    int level = kOverlayFloatingWindowLevel;
+    OverlayWindowCollectionBehavior collectionBehavior = overlay_collection_behavior::kActiveDesktop;
+    // Pointer events pass through to the windows below.
+    bool ignoresMouseEvents = true;
+    friend bool operator==(const OverlayWindowConfiguration&, const OverlayWindowConfiguration&) = default;
+};
+
+// How each kind of window is made. The interaction panel takes its level
+// and behaviour from the persistent window it serves.
+OverlayWindowConfiguration overlayWindowConfiguration(OverlayWindowKind kind);
+
+// What the layout preview view draws.
+struct OverlayLayoutPreviewViewState {
+    Rect screenFrame{};
+    std::vector<OverlayWorkAreaFrame> geometries;
+    std::optional<std::int64_t> selectedWorkAreaID;
+    std::vector<Rect> cutoutFrames;
+    AppearanceSettings appearance = AppearanceSettings::defaults();
+};
+
+// What the notice view draws; nothing without a notice.
+struct OverlayNoticeViewState {
+    Rect screenFrame{};
+    std::optional<WorkspaceNoticeState> state;
+};
+
+class OverlayWindow {
+public:
+    virtual ~OverlayWindow() = default;
+
+    virtual const OverlayWindowConfiguration& configuration() const = 0;
+    virtual Rect frame() const = 0;
+    virtual void setFrame(const Rect& frame) = 0;
+    virtual OverlayWindowCollectionBehavior collectionBehavior() const = 0;
+    virtual void setCollectionBehavior(OverlayWindowCollectionBehavior behavior) = 0;
+    virtual bool isOnScreen() const = 0;
+    // In front of its level, whichever application is active; never focused.
+    virtual void orderFront() = 0;
+    virtual void orderOut() = 0;
+    // The view's model changed: repaint when the window next draws.
+    virtual void setNeedsDisplay() = 0;
+    // Child windows move and order with their parent, above it.
+    virtual bool hasParentWindow() const = 0;
+    virtual void attachAsChild(OverlayWindow& parent) = 0;
+    virtual void detachFromParent() = 0;
+    // Ends the window for good.
+    virtual void close() = 0;
+};
+
+// Makes the windows with their views. Main thread only.
+class OverlayWindowFactory {
+public:
+    virtual ~OverlayWindowFactory() = default;
+    // The persistent or background window, drawing the model.
+    virtual std::shared_ptr<OverlayWindow> makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                 std::shared_ptr<PlaceholderOverlayModel> view) = 0;
+    // The stack bar's interaction panel, zero-sized until a region is given.
+    virtual std::shared_ptr<OverlayWindow> makeInteractionPanel(const OverlayWindowConfiguration& configuration,
+                                                                std::shared_ptr<StackHUDInteraction> interaction) = 0;
+    virtual std::shared_ptr<OverlayWindow> makeLayoutPreviewWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                   std::shared_ptr<const OverlayLayoutPreviewViewState> view) = 0;
+    virtual std::shared_ptr<OverlayWindow> makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                            std::shared_ptr<const OverlayNoticeViewState> view) = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,107 @@
+#include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <cmath>
+
+#include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
+
+namespace corvane {
+
+Qt::WindowFlags overlayQtWindowFlags(const OverlayWindowConfiguration& configuration) {
+    // A tool window stays out of task lists and window cycling.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus;
+    flags |= configuration.level < 0 ? Qt::WindowStaysOnBottomHint : Qt::WindowStaysOnTopHint;
+    if (configuration.ignoresMouseEvents) flags |= Qt::WindowTransparentForInput;
+    return flags;
+}
+
+QtOverlayWindow::QtOverlayWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
+                                 std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged)
+    : configuration_(configuration),
+      frame_(frame),
+      collectionBehavior_(configuration.collectionBehavior),
+      widget_(std::move(widget)),
+      firstScreenMaxY_(std::move(firstScreenMaxY)),
+      onFrameChanged_(std::move(onFrameChanged)) {
+    widget_->setWindowFlags(overlayQtWindowFlags(configuration));
+    widget_->setAttribute(Qt::WA_TranslucentBackground);
+    widget_->setAttribute(Qt::WA_ShowWithoutActivating);
+    widget_->setAttribute(Qt::WA_TransparentForMouseEvents, configuration.ignoresMouseEvents);
+    widget_->setFocusPolicy(Qt::NoFocus);
+    placeWidget();
+    widget_->setProperty("corvaneOnAllDesktops", collectionBehavior_ == overlay_collection_behavior::kAllDesktops);
+}
+
+QtOverlayWindow::~QtOverlayWindow() {
+    detachFromParent();
+    for (auto* child : children_) child->parent_ = nullptr;
+}
+
+void QtOverlayWindow::placeWidget() {
+    const double maxY = firstScreenMaxY_ ? firstScreenMaxY_() : frame_.maxY();
+    widget_->setGeometry(static_cast<int>(std::lround(frame_.minX())), static_cast<int>(std::lround(maxY - frame_.maxY())),
+                         static_cast<int>(std::lround(frame_.width())), static_cast<int>(std::lround(frame_.height())));
+}
+
+void QtOverlayWindow::setFrame(const Rect& frame) {
+    frame_ = frame;
+    placeWidget();
+    if (onFrameChanged_) onFrameChanged_(frame);
+}
+
+void QtOverlayWindow::applyDesktopHint() { setOverlayWindowOnAllDesktops(*widget_, collectionBehavior_ == overlay_collection_behavior::kAllDesktops); }
+
+void QtOverlayWindow::setCollectionBehavior(OverlayWindowCollectionBehavior behavior) {
+    if (behavior == collectionBehavior_) return;
+    collectionBehavior_ = behavior;
+    applyDesktopHint();
+}
+
+bool QtOverlayWindow::isOnScreen() const { return widget_->isVisible(); }
+
+void QtOverlayWindow::orderFront() {
+    if (!widget_->isVisible()) {
+        applyDesktopHint();
+        widget_->show();
+    } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        // A newly shown window is already in front; an offscreen one has no order.
+        widget_->raise();
+    }
+    // Attached children come with their parent, above it.
+    for (auto* child : children_) child->orderFront();
+}
+
+void QtOverlayWindow::orderOut() {
+    for (auto* child : children_) child->orderOut();
+    widget_->hide();
+}
+
+void QtOverlayWindow::setNeedsDisplay() { widget_->update(); }
+
+void QtOverlayWindow::attachAsChild(OverlayWindow& parent) {
+    detachFromParent();
+    parent_ = &dynamic_cast<QtOverlayWindow&>(parent);
+    parent_->children_.push_back(this);
+    widget_->winId();
+    parent_->widget_->winId();
+    widget_->windowHandle()->setTransientParent(parent_->widget_->windowHandle());
+    if (parent_->isOnScreen()) orderFront();
+}
+
+void QtOverlayWindow::detachFromParent() {
+    if (!parent_) return;
+    std::erase(parent_->children_, this);
+    parent_ = nullptr;
+    if (auto* handle = widget_->windowHandle()) handle->setTransientParent(nullptr);
+}
+
+void QtOverlayWindow::close() {
+    detachFromParent();
+    for (auto* child : children_) child->parent_ = nullptr;
+    children_.clear();
+    widget_->hide();
+    widget_->close();
+}
+
+}  // namespace corvane

@@ -1,0 +1,60 @@
+#pragma once
+
+// An overlay window over a top-level Qt widget: frameless, translucent,
+// shadowless and never focused; click-through unless it is the stack bar's
+// interaction panel; above normal windows at the floating level, below
+// them at level -1. Frames arrive in screen coordinates (origin
+// bottom-left) and are turned into Qt's top-left ones here, once, against
+// the first screen's maxY. Main thread only.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CorvaneCore/overlays/OverlayWindow.hpp"
+
+namespace corvane {
+
+// Window flags and attributes of each kind, applied before the window shows.
+Qt::WindowFlags overlayQtWindowFlags(const OverlayWindowConfiguration& configuration);
+
+class QtOverlayWindow final : public OverlayWindow {
+public:
+    // Takes the widget; `onFrameChanged` lets the content follow the frame.
+    QtOverlayWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
+                    std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged = {});
+    ~QtOverlayWindow() override;
+
+    const OverlayWindowConfiguration& configuration() const override { return configuration_; }
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame) override;
+    OverlayWindowCollectionBehavior collectionBehavior() const override { return collectionBehavior_; }
+    void setCollectionBehavior(OverlayWindowCollectionBehavior behavior) override;
+    bool isOnScreen() const override;
+    void orderFront() override;
+    void orderOut() override;
+    void setNeedsDisplay() override;
+    bool hasParentWindow() const override { return parent_ != nullptr; }
+    void attachAsChild(OverlayWindow& parent) override;
+    void detachFromParent() override;
+    void close() override;
+
+    QWidget& widget() { return *widget_; }
+
+private:
+    void placeWidget();
+    void applyDesktopHint();
+
+    OverlayWindowConfiguration configuration_;
+    Rect frame_;
+    OverlayWindowCollectionBehavior collectionBehavior_;
+    std::unique_ptr<QWidget> widget_;
+    std::function<double()> firstScreenMaxY_;
+    std::function<void(const Rect&)> onFrameChanged_;
+    QtOverlayWindow* parent_ = nullptr;
+    std::vector<QtOverlayWindow*> children_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,45 @@
+#include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
+
+#include "CorvaneCore/overlays/OverlayWindowHostFactories.hpp"
+#include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
+#include "CorvaneCore/overlays/ui/PlaceholderOverlayView.hpp"
+#include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
+#include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
+#include "CorvaneCore/overlays/ui/WorkAreaOverlayView.hpp"
+#include "CorvaneCore/overlays/ui/WorkspaceNoticeOverlayView.hpp"
+
+namespace corvane {
+
+QtOverlayWindowFactory::QtOverlayWindowFactory(std::function<double()> firstScreenMaxY) : firstScreenMaxY_(std::move(firstScreenMaxY)) {}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                             std::shared_ptr<PlaceholderOverlayModel> view) {
+    auto widget = std::make_unique<PlaceholderOverlayView>(std::move(view));
+    widget->model().contentsScale = widget->devicePixelRatioF();
+    return std::make_shared<QtOverlayWindow>(configuration, frame, std::move(widget), firstScreenMaxY_);
+}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeInteractionPanel(const OverlayWindowConfiguration& configuration,
+                                                                            std::shared_ptr<StackHUDInteraction> interaction) {
+    auto widget = std::make_unique<StackHUDInteractionView>(std::move(interaction), Rect());
+    auto* view = widget.get();
+    return std::make_shared<QtOverlayWindow>(configuration, Rect(), std::move(widget), firstScreenMaxY_,
+                                             [view](const Rect& frame) { view->setFrame(frame); });
+}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeLayoutPreviewWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                               std::shared_ptr<const OverlayLayoutPreviewViewState> view) {
+    return std::make_shared<QtOverlayWindow>(configuration, frame, std::make_unique<WorkAreaOverlayView>(std::move(view)), firstScreenMaxY_);
+}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                        std::shared_ptr<const OverlayNoticeViewState> view) {
+    return std::make_shared<QtOverlayWindow>(configuration, frame, std::make_unique<WorkspaceNoticeOverlayView>(std::move(view)), firstScreenMaxY_);
+}
+
+OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY) {
+    environment.windows = std::make_shared<QtOverlayWindowFactory>(std::move(firstScreenMaxY));
+    return makeOverlayWindowHostFactories(std::move(environment));
+}
+
+}  // namespace corvane

@@ -1,0 +1,39 @@
+#pragma once
+
+// The overlay windows over Qt widgets, and the overlay hosts that the
+// running program draws with: the overlay controller is handed
+// `makeQtOverlayHostFactories` at start-up. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "CorvaneCore/overlays/OverlayHostFactories.hpp"
+#include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
+#include "CorvaneCore/overlays/OverlayWindow.hpp"
+
+namespace corvane {
+
+class QtOverlayWindowFactory final : public OverlayWindowFactory {
+public:
+    // Qt's y = the first screen's maxY − a frame's maxY.
+    explicit QtOverlayWindowFactory(std::function<double()> firstScreenMaxY);
+
+    std::shared_ptr<OverlayWindow> makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                         std::shared_ptr<PlaceholderOverlayModel> view) override;
+    std::shared_ptr<OverlayWindow> makeInteractionPanel(const OverlayWindowConfiguration& configuration,
+                                                        std::shared_ptr<StackHUDInteraction> interaction) override;
+    std::shared_ptr<OverlayWindow> makeLayoutPreviewWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                           std::shared_ptr<const OverlayLayoutPreviewViewState> view) override;
+    std::shared_ptr<OverlayWindow> makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                    std::shared_ptr<const OverlayNoticeViewState> view) override;
+
+private:
+    std::function<double()> firstScreenMaxY_;
+};
+
+// Hosts over Qt windows; `environment.windows` is filled in here. Qt's y is
+// `firstScreenMaxY()` minus a frame's maxY (see OverlayScreenReaders).
+OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY);
+
+}  // namespace corvane

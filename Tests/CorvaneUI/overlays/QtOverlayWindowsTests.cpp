@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/overlays/OverlayLayoutPreviewHost.hpp"
+#include "CorvaneCore/overlays/OverlayNoticeHost.hpp"
+#include "CorvaneCore/overlays/StackBarTestSupport.hpp"
+#include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
+#include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
+#include "CorvaneCore/overlays/ui/WorkAreaOverlayView.hpp"
+#include "CorvaneCore/overlays/ui/WorkspaceNoticeOverlayView.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "Support/DeterministicTest.hpp"
+#include "Support/RecordingSystemLog.hpp"
+#include "Support/ui/OffscreenApplication.hpp"
+
+namespace corvane {
+namespace {
+
+// Display 1 is 1920x1080 at the origin; display 2, 1280x720, stands to its
+// right with the bottoms aligned, so its top is 360 below display 1's in Qt.
+const OverlayScreenResolution kQtDisplay1{1, Rect(0, 0, 1920, 1080)};
+const OverlayScreenResolution kQtDisplay2{2, Rect(1920, 0, 1280, 720)};
+
+struct QtHostsWorld {
+    QtHostsWorld() {
+        testing::ensureOffscreenApplication();
+        factories = makeQtOverlayHostFactories({.mainQueue = runtime.mainQueue(),
+                                                .windows = nullptr,
+                                                .input = nullptr,
+                                                .pointerLocation = [] { return std::optional<Point>(); },
+                                                .log = &log,
+                                                .makeDragToken = nullptr},
+                                               [] { return 1080.0; });
+    }
+
+    static QWidget& widgetOf(const std::shared_ptr<OverlayWindow>& window) { return dynamic_cast<QtOverlayWindow&>(*window).widget(); }
+
+    DeterministicRuntime runtime{deterministicTestOptions(0)};
+    RecordingSystemLog systemLog;
+    SessionHealthMonitor sessionHealth;
+    AppLog log{runtime.clock(), systemLog, sessionHealth};
+    OverlayHostFactories factories;
+};
+
+OverlayRenderSnapshot qtSnapshotOnDisplay2() {
+    auto snapshot = testing::twoWorkAreaSnapshot({1280, 720}, testing::stackTestState(3, Rect(1920, 0, 640, 720)));
+    snapshot.workAreas[0].frame = Rect(1920, 0, 640, 720);
+    snapshot.workAreas[1].frame = Rect(2560, 0, 640, 720);
+    return snapshot;
+}
+
+TEST(QtOverlayWindows, EachKindOfWindowIsFramelessUnfocusedAndClickThroughButThePanel) {
+    QtHostsWorld world;
+    auto persistent = std::dynamic_pointer_cast<OverlayPersistentHost>(world.factories.makePersistentHost());
+    ASSERT_TRUE(persistent);
+    persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kAllDesktops, AppearanceSettings::defaults(), true, 0);
+    auto preview = std::dynamic_pointer_cast<OverlayLayoutPreviewHost>(world.factories.makeLayoutPreviewHost());
+    preview->show({{1, Rect(1920, 0, 640, 720)}}, 1, kQtDisplay2, AppearanceSettings::defaults(), 0);
+    auto notice = std::dynamic_pointer_cast<OverlayNoticeHost>(world.factories.makeNoticeHost());
+    notice->show({Rect(1920, 0, 640, 720), "Saved"}, kQtDisplay2, 5);
+
+    const auto& shown = *persistent->records().at(2);
+    struct Case {
+        const char* name;
+        QWidget& widget;
+        bool clickThrough;
+        Qt::WindowType levelHint;
+    };
+    const std::vector<Case> cases = {
+        {"overlay", QtHostsWorld::widgetOf(shown.window), true, Qt::WindowStaysOnTopHint},
+        {"background", QtHostsWorld::widgetOf(shown.backgroundWindow), true, Qt::WindowStaysOnBottomHint},
+        {"interaction panel", QtHostsWorld::widgetOf(shown.interactionPanel), false, Qt::WindowStaysOnTopHint},
+        {"layout preview", QtHostsWorld::widgetOf(preview->windows().records().at(2).window), true, Qt::WindowStaysOnTopHint},
+        {"notice", QtHostsWorld::widgetOf(notice->windows().records().at(2).window), true, Qt::WindowStaysOnTopHint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Qt::WindowFlags flags = c.widget.windowFlags();
+        EXPECT_TRUE(c.widget.isWindow());
+        EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::NoDropShadowWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_TRUE(flags.testFlag(c.levelHint));
+        EXPECT_EQ(flags.testFlag(Qt::WindowTransparentForInput), c.clickThrough);
+        EXPECT_TRUE(c.widget.testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_TRUE(c.widget.testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_TRUE(c.widget.isVisible());
+        EXPECT_FALSE(c.widget.hasFocus());
+    }
+    EXPECT_TRUE(QtHostsWorld::widgetOf(shown.window).property("corvaneOnAllDesktops").toBool()) << "577 joins every Desktop";
+    persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kActiveDesktop, AppearanceSettings::defaults(), true, 0);
+    EXPECT_FALSE(QtHostsWorld::widgetOf(shown.window).property("corvaneOnAllDesktops").toBool()) << "578 stays on the active one";
+    persistent->hidePersistent();
+}
+
+TEST(QtOverlayWindows, DisplayTwosPresentationSitsAtItsFrameInQtCoordinates) {
+    QtHostsWorld world;
+    auto persistent = std::dynamic_pointer_cast<OverlayPersistentHost>(world.factories.makePersistentHost());
+    persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kAllDesktops, AppearanceSettings::defaults(), true, 0);
+    const QRect display2(1920, 360, 1280, 720);
+    const auto& shown = *persistent->records().at(2);
+    EXPECT_EQ(QtHostsWorld::widgetOf(shown.window).geometry(), display2);
+    EXPECT_EQ(QtHostsWorld::widgetOf(shown.backgroundWindow).geometry(), display2);
+    EXPECT_EQ(persistent->currentResolution(), kQtDisplay2);
+    // The panel covers the stack bar's region, flipped the same way.
+    const Rect region = shown.interactionPanel->frame();
+    ASSERT_GT(region.width(), 0);
+    const QRect panel = QtHostsWorld::widgetOf(shown.interactionPanel).geometry();
+    EXPECT_EQ(panel.left(), static_cast<int>(std::lround(region.minX())));
+    EXPECT_EQ(panel.top(), static_cast<int>(std::lround(1080 - region.maxY())));
+    EXPECT_TRUE(shown.interactionPanel->hasParentWindow());
+
+    auto notice = std::dynamic_pointer_cast<OverlayNoticeHost>(world.factories.makeNoticeHost());
+    notice->show({Rect(1920, 0, 640, 720), "Saved"}, kQtDisplay2, 5);
+    EXPECT_EQ(QtHostsWorld::widgetOf(notice->windows().records().at(2).window).geometry(), display2);
+    persistent->hidePersistent();
+}
+
+TEST(QtOverlayWindows, TheNoticeViewDrawsItsPanelOnlyWithANotice) {
+    testing::ensureOffscreenApplication();
+    auto state = std::make_shared<OverlayNoticeViewState>();
+    state->screenFrame = Rect(1920, 0, 1280, 720);
+    WorkspaceNoticeOverlayView view(state);
+    view.resize(1280, 720);
+    const auto render = [&] {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image);
+        return image;
+    };
+    EXPECT_EQ(render().pixelColor(320, 360).alpha(), 0);
+    // Centred on the left half: the panel's dark fill and the white text
+    // cross the vertical through its middle.
+    state->state = WorkspaceNoticeState{Rect(1920, 0, 640, 720), "Layer · Work"};
+    const QImage image = render();
+    bool dark = false, light = false;
+    for (int y = 300; y < 420; ++y) {
+        const QColor pixel = image.pixelColor(320, y);
+        dark = dark || (pixel.alpha() > 150 && pixel.red() < 60);
+        light = light || (pixel.alpha() > 150 && pixel.red() > 200);
+    }
+    EXPECT_TRUE(dark);
+    EXPECT_TRUE(light);
+    EXPECT_EQ(image.pixelColor(320, 200).alpha(), 0) << "nothing outside the panel";
+}
+
+TEST(QtOverlayWindows, ThePreviewDrawsTheSelectedLightBarExceptWithBordersOffOrUnderACutOut) {
+    testing::ensureOffscreenApplication();
+    auto state = std::make_shared<OverlayLayoutPreviewViewState>();
+    state->screenFrame = Rect(1920, 0, 1280, 720);
+    state->geometries = {{1, Rect(1920, 0, 640, 720)}, {2, Rect(2560, 0, 640, 720)}};
+    state->selectedWorkAreaID = 2;
+    state->appearance.windowGap = 0;
+    state->appearance.borderColorMode = WorkAreaBorderColorMode::custom;
+    state->appearance.customBorderColor = {1.0, 0.0, 0.0};
+    WorkAreaOverlayView view(state);
+    view.resize(1280, 720);
+    // WorkArea 2's bar lies along its bottom edge, centred: x 800...1120.
+    const auto barPixel = [&] {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image);
+        return image.pixelColor(960, 718);
+    };
+    const auto isRed = [](QColor pixel) { return pixel.alpha() > 200 && pixel.red() > 200 && pixel.green() < 60; };
+    EXPECT_TRUE(isRed(barPixel()));
+
+    state->cutoutFrames = {Rect(2800, 0, 200, 100)};
+    EXPECT_EQ(barPixel().alpha(), 0) << "a cut-out leaves a clear hole";
+    state->cutoutFrames.clear();
+    state->appearance.showWorkAreaBorders = false;
+    const QColor dimmed = barPixel();
+    EXPECT_FALSE(isRed(dimmed));
+    EXPECT_GT(dimmed.alpha(), 0) << "the tiles are still drawn";
+}
+
+}  // namespace
+}  // namespace corvane
