@@ -107,6 +107,8 @@ struct OverlayControllerWorld {
     bool admits = true;
     bool claimGranted = true;
     double applySeconds = 0;
+    // Whether a case opens the start-up buffer before delivering.
+    bool launched = true;
     std::vector<FocusPresentationOutcome> outcomes;
     int presented = 0;
     std::shared_ptr<WorkAreaOverlayController> controller;
