@@ -24,4 +24,13 @@ bool isValidGeometry(const Rect& rect);
 // True when b sorts before a by (minimum x, minimum y, width, height).
 bool frameSortKeyIsOrderedAfter(const Rect& a, const Rect& b);
 
+// The frames of a list of WorkAreas (or geometries), in order.
+template <class WorkAreas>
+std::vector<Rect> framesOf(const WorkAreas& workAreas) {
+    std::vector<Rect> frames;
+    frames.reserve(workAreas.size());
+    for (const auto& workArea : workAreas) frames.push_back(workArea.frame);
+    return frames;
+}
+
 }  // namespace corvane::OverlayScreenResolver

@@ -218,6 +218,11 @@ private:
                       const FocusPresentationApplication& application, const std::shared_ptr<FocusPresentationCompletionOnce>& completion);
     void deliverFocusVisualIntent(const FocusVisualIntent& intent, std::uint64_t epoch, const DesktopPresentationAuthorization& authorization,
                                   const Validation& validate, const FocusVisualIntentApplication& application);
+    // The epoch-guarded application of a prepared focus or clear, its
+    // slow-delivery trace and its outcome.
+    void applyFocusDelivery(const char* kind, std::uint64_t epoch, const DesktopPresentationAuthorization& authorization,
+                            const Validation& validate, const FocusPresentationApplication& application, const std::function<void()>& body,
+                            double t0, double t1, const std::shared_ptr<FocusPresentationCompletionOnce>& completion);
     // Runs on the main thread, through the start-up buffer while it is closed.
     void submitFocusDelivery(std::function<void(WorkAreaOverlayController&)> deliver,
                              const std::shared_ptr<FocusPresentationCompletionOnce>& completion);

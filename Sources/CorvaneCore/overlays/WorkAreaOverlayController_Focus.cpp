@@ -14,24 +14,6 @@
 
 namespace corvane {
 
-namespace {
-
-std::vector<Rect> overlayFocusFrames(const std::vector<OverlayWorkAreaContent>& workAreas) {
-    std::vector<Rect> frames;
-    frames.reserve(workAreas.size());
-    for (const auto& workArea : workAreas) frames.push_back(workArea.frame);
-    return frames;
-}
-
-std::vector<Rect> overlayRenderFrames(const std::vector<OverlayRenderWorkArea>& workAreas) {
-    std::vector<Rect> frames;
-    frames.reserve(workAreas.size());
-    for (const auto& workArea : workAreas) frames.push_back(workArea.frame);
-    return frames;
-}
-
-}  // namespace
-
 // --- Entry operations ---
 
 void WorkAreaOverlayController::applyFocusPresentation(const FocusOverlayContent& content, const DesktopPresentationAuthorization& authorization,
@@ -113,14 +95,8 @@ void WorkAreaOverlayController::deliverFocus(const FocusOverlayContent& content,
         return completion->complete(FocusPresentationOutcome::abandonedWithoutPresentationTarget);
     }
     const auto& prepared = std::get<PreparedFocusApplication>(preparation);
-    FocusPresentationOutcome outcome = FocusPresentationOutcome::supersededByDesktopChange;
-    const bool ran = withCurrentPresentationEpoch(epoch, [&] {
-        if (!authorizationIsCurrent(authorization, validate)) return;
-        outcome = application.applyOnMain([&] { applyPreparedFocus(prepared, application.receipt); });
-    });
-    if (!ran) return completion->complete(FocusPresentationOutcome::abandonedByPresentationHide);
-    traceSlowDelivery("focus", std::string(caseName(outcome)), t0, t1, collaborators_.runtime.uptime());
-    completion->complete(outcome);
+    applyFocusDelivery("focus", epoch, authorization, validate, application, [&] { applyPreparedFocus(prepared, application.receipt); }, t0, t1,
+                       completion);
 }
 
 WorkAreaOverlayController::TargetPreparation<WorkAreaOverlayController::PreparedFocusApplication>
@@ -137,7 +113,7 @@ WorkAreaOverlayController::prepareFocusApplication(const FocusOverlayContent& co
         if (!listed) return Unavailable{};
     }
     const auto screens = collaborators_.screenDescriptorsProvider();
-    const auto resolution = resolveScreen(overlayFocusFrames(workAreas), screens);
+    const auto resolution = resolveScreen(OverlayScreenResolver::framesOf(workAreas), screens);
     if (!resolution) return Unavailable{};
     lastManagedWindowIDs_ = content.workspace().managedWindowIDs;
     if (isCovered(*resolution, screens, lastManagedWindowIDs_)) return Suppressed{};
@@ -175,13 +151,22 @@ void WorkAreaOverlayController::deliverClear(std::uint64_t epoch, const DesktopP
         return completion->complete(FocusPresentationOutcome::abandonedWithoutPresentationTarget);
     }
     const auto& prepared = std::get<PreparedClearApplication>(preparation);
+    applyFocusDelivery("clear", epoch, authorization, validate, application, [&] { applyPreparedClear(prepared, application.receipt); }, t0, t1,
+                       completion);
+}
+
+void WorkAreaOverlayController::applyFocusDelivery(const char* kind, std::uint64_t epoch, const DesktopPresentationAuthorization& authorization,
+                                                   const Validation& validate, const FocusPresentationApplication& application,
+                                                   const std::function<void()>& body, double t0, double t1,
+                                                   const std::shared_ptr<FocusPresentationCompletionOnce>& completion) {
     FocusPresentationOutcome outcome = FocusPresentationOutcome::supersededByDesktopChange;
     const bool ran = withCurrentPresentationEpoch(epoch, [&] {
         if (!authorizationIsCurrent(authorization, validate)) return;
-        outcome = application.applyOnMain([&] { applyPreparedClear(prepared, application.receipt); });
+        outcome = application.applyOnMain(body);
     });
+    // The completion runs after every lock is released.
     if (!ran) return completion->complete(FocusPresentationOutcome::abandonedByPresentationHide);
-    traceSlowDelivery("clear", std::string(caseName(outcome)), t0, t1, collaborators_.runtime.uptime());
+    traceSlowDelivery(kind, std::string(caseName(outcome)), t0, t1, collaborators_.runtime.uptime());
     completion->complete(outcome);
 }
 
@@ -196,7 +181,7 @@ WorkAreaOverlayController::prepareClearApplication(const DesktopPresentationAuth
         return PreparedClearApplication{};
     }
     const auto screens = collaborators_.screenDescriptorsProvider();
-    const auto resolution = resolveScreen(overlayFocusFrames(scene.workspace->workAreas), screens);
+    const auto resolution = resolveScreen(OverlayScreenResolver::framesOf(scene.workspace->workAreas), screens);
     if (!resolution) return PreparedClearApplication{};
     lastManagedWindowIDs_ = scene.workspace->managedWindowIDs;
     if (isCovered(*resolution, screens, lastManagedWindowIDs_)) return PreparedClearApplication{};
@@ -225,7 +210,7 @@ void WorkAreaOverlayController::deliverFocusVisualIntent(const FocusVisualIntent
                                                          const FocusVisualIntentApplication& application) {
     if (presentationGate_.epoch() != epoch || !authorizationIsCurrent(authorization, validate)) return;
     const auto screens = collaborators_.screenDescriptorsProvider();
-    const auto resolution = resolveScreen(overlayFocusFrames(intent.workspace.workAreas), screens);
+    const auto resolution = resolveScreen(OverlayScreenResolver::framesOf(intent.workspace.workAreas), screens);
     if (!resolution) return;
     lastManagedWindowIDs_ = intent.workspace.managedWindowIDs;
     // A covered display keeps what it shows.
@@ -255,7 +240,7 @@ void WorkAreaOverlayController::revokeFocusVisualIntentOnMain(const FocusTransit
     if (sceneState_.workspace) lastManagedWindowIDs_ = sceneState_.workspace->managedWindowIDs;
     if (!transition.render) return persistentHost().hidePersistent();
     const auto screens = collaborators_.screenDescriptorsProvider();
-    const auto resolution = resolveScreen(overlayRenderFrames(transition.render->workAreas), screens);
+    const auto resolution = resolveScreen(OverlayScreenResolver::framesOf(transition.render->workAreas), screens);
     if (!resolution || isCovered(*resolution, screens, lastManagedWindowIDs_)) return persistentHost().hidePersistent();
     render(*transition.render, *resolution, baseSceneCollectionBehavior_.value_or(overlay_collection_behavior::kActiveDesktop), currentAppearance(),
            false, 0);

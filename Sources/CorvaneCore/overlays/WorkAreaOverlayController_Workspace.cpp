@@ -17,14 +17,6 @@ namespace corvane {
 
 namespace {
 
-template <class WorkAreas>
-std::vector<Rect> overlayWorkspaceFrames(const WorkAreas& workAreas) {
-    std::vector<Rect> frames;
-    frames.reserve(workAreas.size());
-    for (const auto& workArea : workAreas) frames.push_back(workArea.frame);
-    return frames;
-}
-
 // How a structural delivery ended, as its slow-delivery trace writes it.
 std::string overlayStructuralOutcomeText(const std::optional<bool>& drawn) {
     if (!drawn) return "nil";
@@ -92,7 +84,7 @@ WorkAreaOverlayController::prepareStructuralApplication(const WorkspaceOverlayCo
                                                         const FocusStructuralPresentationBaseline& baseline) {
     if (baseline.profileID != authorization.nativeSpaceID) return Unavailable{};
     const auto screens = collaborators_.screenDescriptorsProvider();
-    const auto resolution = resolveScreen(overlayWorkspaceFrames(content.workAreas), screens);
+    const auto resolution = resolveScreen(OverlayScreenResolver::framesOf(content.workAreas), screens);
     if (!resolution) return Unavailable{};
     lastManagedWindowIDs_ = content.managedWindowIDs;
     if (isCovered(*resolution, screens, content.managedWindowIDs)) return Suppressed{};
@@ -133,7 +125,7 @@ void WorkAreaOverlayController::show(const std::vector<WorkAreaGeometry>& geomet
 void WorkAreaOverlayController::showLayoutPreviewOnMain(const std::vector<WorkAreaGeometry>& geometries, std::optional<std::int64_t> selectedWorkAreaID,
                                                         double duration, std::uint64_t epoch) {
     const auto screens = collaborators_.screenDescriptorsProvider();
-    const auto resolution = resolveScreen(overlayWorkspaceFrames(geometries), screens);
+    const auto resolution = resolveScreen(OverlayScreenResolver::framesOf(geometries), screens);
     if (!resolution) return;
     if (isCovered(*resolution, screens, lastManagedWindowIDs_)) {
         withCurrentPresentationEpoch(epoch, [&] { hideAllOnMain(); });
@@ -195,7 +187,7 @@ void WorkAreaOverlayController::replaceBackgroundsOnMain(const std::vector<Visib
     std::vector<OverlayPersistentHostBackground> backgrounds;
     for (const auto& presentation : presentations) {
         if (!presentation.isCurrent || !presentation.isCurrent()) continue;
-        const auto resolution = resolveScreen(overlayWorkspaceFrames(presentation.render.workAreas), screens);
+        const auto resolution = resolveScreen(OverlayScreenResolver::framesOf(presentation.render.workAreas), screens);
         if (!resolution || isCovered(*resolution, screens, presentation.managedWindowIDs)) continue;
         // A display shows one background: the first presentation wins.
         const bool displayTaken = std::any_of(backgrounds.begin(), backgrounds.end(),
