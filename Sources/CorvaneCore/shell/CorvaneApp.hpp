@@ -5,6 +5,7 @@
 // runs the main loop. Nothing else creates long-lived components; they live
 // as long as this routine's scope and the callbacks it installs.
 
+#include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
@@ -37,6 +38,8 @@ struct CorvaneAppServices {
     // Called once every component is built and its observers registered,
     // before the final start-up actions; tests look at the components here.
     std::function<void(CorvaneAppSession&)> onComponentsBuilt{};
+    // Overlays: the window hosts; a missing factory makes hosts that draw nothing.
+    OverlayHostFactories overlayHosts{};
 };
 
 class CorvaneApp {
