@@ -1,6 +1,7 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
 #include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
@@ -139,6 +140,8 @@ void CorvaneAppSession::build() {
     buildWorkspaceModel();
     buildLayoutManager();
     installTurnMonitor();
+    // Step 11: the overlay controller.
+    buildOverlayController();
     installLayerHiddenWindowStore();
     buildExcludedWindowObserver();
     // Step 13.5: the presentation controller's lifecycle refresh.
@@ -602,7 +605,11 @@ void CorvaneAppSession::buildExcludedWindowObserver() {
         {runtime_, *platform.workspaceNotifications, *platform.defaultNotifications, *platform.screens, *platform.processServices,
          [] { return std::set<WindowNumber>{}; }},
         {components_.userAppExclusions, components_.windowRulePolicy, ExcludedWindowObserver::systemSnapshotsProvider(platform.windowServer),
-         ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications), {}});
+         ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications),
+         // Overlays: the frames become the overlay's cut-outs.
+         [overlay = std::weak_ptr<WorkAreaOverlayController>(components_.overlayController)](const std::vector<Rect>& frames) {
+             if (const auto live = overlay.lock()) live->updateExcludedWindowFrames(frames);
+         }});
     components_.excludedWindows->start();
 }
 

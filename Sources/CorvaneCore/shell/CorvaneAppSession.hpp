@@ -102,6 +102,8 @@ class WorkspaceOperationCoordinator;
 class GlobalHotKeyManager;
 class HotKeyStore;
 class LayoutHotKeyStore;
+// Overlays.
+class WorkAreaOverlayController;
 
 class CorvaneAppSession {
 public:
@@ -195,6 +197,8 @@ public:
         std::shared_ptr<DirectionalIntent> directionalIntent;
         std::shared_ptr<CrossDisplayWorkAreaNavigation> workAreaNavigation;
         std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
+        // Overlays: the controller that draws every overlay, built at step 11.
+        std::shared_ptr<WorkAreaOverlayController> overlayController;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -292,6 +296,10 @@ private:
     // lifecycle refresh reaches auto-tile once it exists (step 13.5).
     std::shared_ptr<LayoutManagerPresentationPublishers> makePresentationPublishers();
     void installPresentationLifecycleRefresh();
+    // Overlays: the controller at step 11, fed the stack bar's gestures and
+    // the excluded windows' frames.
+    void buildOverlayController();
+    OverlayHostFactories makeOverlayHostFactories();
 };
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -99,6 +100,8 @@ void CorvaneAppSession::activeSpaceDidChange() {
 void CorvaneAppSession::runActiveSpaceChange() {
     // The change takes an event id of its own, as every workspace event does.
     components_.workspaceEventLoop->sequencer().nextEventID();
+    // Overlays: what was drawn belonged to the Space just left.
+    if (components_.overlayController) components_.overlayController->hideAllOnMain();
     std::optional<ActiveDesktopSelection> selection;
     if (const std::optional<NativeSpaceInfo> space = components_.skyLight->spaceSnapshot().selectedSpace) {
         selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
@@ -126,6 +129,8 @@ void CorvaneAppSession::systemDidWake() {
     components_.traceDump->schedule(TraceDump::kWakeLabel, startup_tuning::kWakeTraceDumpDelay);
     components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::wake);
     components_.wakeReconciliation->request();
+    // Overlays: the first stack bar after a wake reveals itself.
+    if (components_.overlayController) components_.overlayController->requireStackBarReveal();
 }
 
 // Back from fast user switching or the login window: the layout may have
@@ -133,6 +138,8 @@ void CorvaneAppSession::systemDidWake() {
 void CorvaneAppSession::sessionDidBecomeActive() {
     log_.trace("session.did-become-active");
     components_.wakeReconciliation->request();
+    // Overlays: the first stack bar after the session's return reveals itself.
+    if (components_.overlayController) components_.overlayController->requireStackBarReveal();
 }
 
 // The run marker goes, so that a shutdown does not read as a crash at the

@@ -118,6 +118,8 @@ void CorvaneAppSession::releaseComponents() {
     c.wakeReconciliation.reset();
     c.workspaceEventLoop.reset();
     c.excludedWindows.reset();
+    // Overlays: the controller, built at step 11.
+    c.overlayController.reset();
     c.turnMonitor.reset();
     // Presentation publishing, built with the layout manager.
     c.presentationPublishers.reset();

@@ -1,0 +1,61 @@
+// Step 11: the overlay controller, over the window hosts the executable
+// provides (or hosts that draw nothing), the system's screens and window
+// list; the stack bar's gestures reach the explicit operations, and
+// deliveries wait until the main run loop starts.
+
+#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
+#include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
+#include "CorvaneCore/overlays/OverlayScreenResolver.hpp"
+#include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/OverlayHostStandIns.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
+
+namespace corvane {
+
+// The executable's windows when it has any; the hosts see the main queue,
+// the pointer and the log of this session.
+OverlayHostFactories CorvaneAppSession::makeOverlayHostFactories() {
+    if (!services_.makeOverlayHostFactories) return {};
+    PlatformServices& platform = services_.platform;
+    return services_.makeOverlayHostFactories(
+        {.mainQueue = runtime_.mainQueue(),
+         .windows = nullptr,
+         .input = platform.input,
+         .pointerLocation = overlayPointerLocationReader(platform.windowServer, firstScreenMaxYReader(platform.screens)),
+         .log = &log_,
+         .makeDragToken = {}});
+}
+
+void CorvaneAppSession::buildOverlayController() {
+    PlatformServices& platform = services_.platform;
+    Components& c = components_;
+    c.overlayController = WorkAreaOverlayController::make(
+        {.runtime = runtime_,
+         .log = log_,
+         .appearanceSettingsStore = c.appearanceSettings,
+         .hostFactories = overlayHostFactoriesOrStandIns(makeOverlayHostFactories()),
+         .screenDescriptorsProvider = [screens = platform.screens] { return OverlayScreenResolver::descriptors(screens->screens()); },
+         .windowSnapshotProvider = [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); },
+         .isRegularApplication =
+             [applications = platform.applications](std::int64_t pid) {
+                 const auto application = applications->application(static_cast<ProcessID>(pid));
+                 return application && application->activationPolicy() == ActivationPolicy::regular;
+             },
+         .ownProcessID = platform.processServices->currentProcessID()});
+    const std::weak_ptr<StackHUDRequestSubmitter> requests = c.stackHUDRequests;
+    c.overlayController->setOnStackBarSelection([requests](std::int64_t workAreaID, const StackHUDItem& item) {
+        if (const auto live = requests.lock()) live->select(workAreaID, item);
+    });
+    c.overlayController->setOnStackBarReorder([requests](const StackHUDReorderRequest& request) {
+        if (const auto live = requests.lock()) live->reorder(request);
+    });
+    c.overlayController->setOnStackBarMove([requests](const StackHUDMoveRequest& request) {
+        if (const auto live = requests.lock()) live->move(request);
+    });
+    c.overlayController->beginPresentationAfterApplicationLaunch();
+}
+
+}  // namespace corvane

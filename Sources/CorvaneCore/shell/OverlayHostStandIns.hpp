@@ -1,0 +1,67 @@
+#pragma once
+
+// Overlay hosts that draw nothing, for a start-up given no window hosts:
+// the overlay controller then decides everything as usual and no window
+// appears. They remember only what the controller reads back.
+
+#include <optional>
+
+#include "CorvaneCore/overlays/OverlayHostFactories.hpp"
+
+namespace corvane {
+
+class NoOverlayPersistentHost final : public OverlayPersistentHosting {
+public:
+    void apply(const OverlayRenderSnapshot&, const OverlayScreenResolution& resolution, OverlayWindowCollectionBehavior collectionBehavior,
+               const AppearanceSettings&, bool, double) override {
+        shown_ = {resolution, collectionBehavior};
+    }
+    void hidePersistent() override { shown_.reset(); }
+    void replaceBackgrounds(const std::vector<OverlayPersistentHostBackground>&, const AppearanceSettings&) override {}
+    void validateBackgrounds() override {}
+    void updateCutoutFrames(const std::vector<Rect>&) override {}
+    std::optional<OverlayScreenResolution> currentResolution() const override {
+        return shown_ ? std::optional(shown_->resolution) : std::nullopt;
+    }
+    std::optional<OverlayWindowCollectionBehavior> currentCollectionBehavior() const override {
+        return shown_ ? std::optional(shown_->collectionBehavior) : std::nullopt;
+    }
+    bool hasVisiblePresentation() const override { return shown_.has_value(); }
+    void setResizing(bool) override {}
+    void setOnResizeControl(ResizeControlHandler) override {}
+    void setOnStackBarSelection(StackBarSelectionHandler) override {}
+    void setOnStackBarReorder(StackBarReorderHandler) override {}
+    void setOnStackBarMove(StackBarMoveHandler) override {}
+    void setLoadDragDestinations(DragDestinationsLoader) override {}
+
+private:
+    struct Shown {
+        OverlayScreenResolution resolution;
+        OverlayWindowCollectionBehavior collectionBehavior = 0;
+    };
+    std::optional<Shown> shown_;
+};
+
+class NoOverlayLayoutPreviewHost final : public OverlayLayoutPreviewHosting {
+public:
+    void show(const std::vector<WorkAreaGeometry>&, std::optional<std::int64_t>, const OverlayScreenResolution&, const AppearanceSettings&,
+              double) override {}
+    void hideLayoutPreview() override {}
+    void updateCutoutFrames(const std::vector<Rect>&) override {}
+};
+
+class NoOverlayNoticeHost final : public OverlayNoticeHosting {
+public:
+    void show(const WorkspaceNoticeState&, const OverlayScreenResolution&, double) override {}
+    void hideNotice() override {}
+};
+
+// The given factories, each missing one replaced by its stand-in.
+inline OverlayHostFactories overlayHostFactoriesOrStandIns(OverlayHostFactories factories) {
+    if (!factories.makePersistentHost) factories.makePersistentHost = [] { return std::make_shared<NoOverlayPersistentHost>(); };
+    if (!factories.makeLayoutPreviewHost) factories.makeLayoutPreviewHost = [] { return std::make_shared<NoOverlayLayoutPreviewHost>(); };
+    if (!factories.makeNoticeHost) factories.makeNoticeHost = [] { return std::make_shared<NoOverlayNoticeHost>(); };
+    return factories;
+}
+
+}  // namespace corvane
