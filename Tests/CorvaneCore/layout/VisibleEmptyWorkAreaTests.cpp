@@ -134,5 +134,14 @@ TEST(VisibleEmptyWorkAreas, TheLayerCountAndCaptionFollowTheDesktopsLayers) {
     EXPECT_TRUE(presentations[0].render.workAreas[0].isModelEmpty);
 }
 
+TEST(VisibleEmptyWorkAreasDeathTest, ACallOffTheModelQueueStopsTheProcess) {
+    EXPECT_DEATH(
+        {
+            EmptyWorkAreaWorld world;
+            static_cast<void>(world.model->visibleEmptyWorkAreaPresentations());
+        },
+        "model queue");
+}
+
 }  // namespace
 }  // namespace corvane
