@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
@@ -82,6 +84,34 @@ TEST(PresentationStartup, AFocusChangePublishesAReceiptThatIsAcknowledgedWithout
     ASSERT_EQ(acknowledged.size(), 1U) << ::testing::PrintToString(app.allMessages());
     EXPECT_NE(acknowledged[0].find("presentationOutcome=abandonedWithoutPresentationHandler"), std::string::npos) << acknowledged[0];
     EXPECT_NE(acknowledged[0].find("cause=observed-focus"), std::string::npos) << acknowledged[0];
+}
+
+// A window that opens focused after start-up is enrolled automatically and
+// its focus accepted: the highlight travels the same road under its own cause.
+// Until the overlays install their handler it is abandoned, and the
+// enrollment notes that its highlight was withheld.
+TEST(PresentationStartup, AnAutomaticallyEnrolledFocusedWindowPublishesItsHighlightUnderItsCause) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "PRESENTATION-DESKTOP"});
+    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500), .focused = true});
+    app.at(2, [&] { app.world()->openWindow({.pid = editor, .title = "Notes", .frame = Rect(200, 150, 600, 500), .focused = true}); });
+    app.quitAt(5);
+
+    app.run();
+
+    const auto acknowledged = app.traces("focus.presentation.receipt-acknowledged");
+    const auto automatic = std::ranges::find_if(acknowledged, [](const std::string& line) {
+        return line.find("cause=automatic-focused-enrollment") != std::string::npos;
+    });
+    ASSERT_NE(automatic, acknowledged.end()) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(automatic->find("presentationOutcome=abandonedWithoutPresentationHandler"), std::string::npos) << *automatic;
+    const auto committed = app.traces("model.focus.committed");
+    EXPECT_TRUE(std::ranges::any_of(committed, [](const std::string& line) { return line.find("cause=automatic-restricted-enrollment") != std::string::npos; }))
+        << ::testing::PrintToString(committed);
+    // No overlay handler yet: the highlight was not shown, which the enrollment notes.
+    EXPECT_EQ(app.traces("focus.presentation.enrollment-withheld").size(), 1U);
 }
 
 }  // namespace

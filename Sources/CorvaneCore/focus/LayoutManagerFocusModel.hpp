@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "CorvaneCore/focus/AutomaticFocusedEnrollmentPublishing.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 
@@ -16,7 +17,11 @@ namespace corvane {
 
 class LayoutManager;
 
-class LayoutManagerFocusModel final : public FocusModelLayoutOperations, public FocusedWindowLocating {
+// It also publishes an event-driven enrollment's focused window as the
+// accepted focus, with its highlight.
+class LayoutManagerFocusModel final : public FocusModelLayoutOperations,
+                                      public FocusedWindowLocating,
+                                      public AutomaticFocusedEnrollmentPublishing {
 public:
     void bind(std::weak_ptr<LayoutManager> manager) { manager_ = std::move(manager); }
 

@@ -205,6 +205,8 @@ struct LayerCurtainSettle;
 // Native Desktop tracking.
 struct SpaceTransferDiscoveryCandidate;
 struct AutomaticActivationToken;
+// Overlays: the empty-WorkArea backgrounds.
+struct VisibleEmptyWorkAreaPresentation;
 
 // A WorkArea of the active Desktop with its frame in AppKit screen coordinates.
 struct WorkAreaGeometry {
@@ -1332,6 +1334,13 @@ public:
     // layer; focusing it later never switches layers by itself. Nothing is
     // kept while window rules are not started.
     void noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity);
+    // Overlays: the empty-WorkArea backgrounds of every display (concern
+    // file LayoutManager_VisibleEmptyWorkAreas.cpp). On the model queue
+    // only; from anywhere else the process stops. One presentation per
+    // display whose current Desktop is initialized, proven visible and has
+    // an empty WorkArea in its active layer, in the order of the displays'
+    // current Spaces.
+    std::vector<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentations() const;
 
 private:
     // Outside activations on a visited Desktop: the adoption's steps.
@@ -1665,6 +1674,9 @@ private:
     StateLocked<std::map<std::string, double>> vanishedLayerDesktopsFirstSeen_{{}, "layout-manager.vanished-layer-desktops"};
     // WorkArea navigation across visible Desktops (in navigation/).
     friend class CrossDisplayWorkAreaNavigation;
+    // Overlays: the empty-WorkArea background of the Desktop shown as that Space.
+    std::optional<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentation(const NativeSpaceSnapshot& topology,
+                                                                                      const NativeSpaceInfo& space) const;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -2,15 +2,16 @@
 
 // The presentation side as the layout manager's focus paths reach it: the
 // proof that a Desktop is visible, the observed-focus highlight, with or
-// without confirming it first, the focus-visual intent, and the redraws of
-// a Desktop's structure and of the logical WorkArea. Highlights of
-// an automatically accepted focus and their clearing are not built yet: the
-// first is refused and the second does nothing, as before.
+// without confirming it first, the highlight of an automatically accepted
+// focus and its removal once accepted focus is cleared, the focus-visual
+// intent, and the redraws of a Desktop's structure and of the logical
+// WorkArea.
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/presentation/AcceptedFocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/FocusVisualIntentPublisher.hpp"
 #include "CorvaneCore/presentation/LogicalWorkAreaOverlayPresentations.hpp"
@@ -38,6 +39,8 @@ public:
         std::shared_ptr<const FocusVisualIntentPublisher> focusVisualIntents;
         std::shared_ptr<const StructuralPresentationPublisher> structure;
         std::shared_ptr<const LogicalWorkAreaOverlayPresentations> logicalWorkAreaOverlays;
+        // Accepted automatic focus and focus clears.
+        std::shared_ptr<const AcceptedFocusPresentationPublisher> acceptedFocus;
     };
 
     explicit LayoutManagerPresentationPublishers(Parts parts) : parts_(std::move(parts)) {}
@@ -56,11 +59,17 @@ public:
                                                      FocusTransitionID transactionID, FocusPresentationKind kind) override {
         return parts_.observedFocus->publishObservedFocusPresentationIfConfirmed(window, profile, transactionID, kind);
     }
-    bool publishAcceptedAutomaticFocusPresentation(const Uuid&, const NativeWindowIdentity&, std::int64_t, const Snapshots&, const DesktopProfile&,
-                                                   std::uint64_t, std::uint64_t, const std::string&) override {
-        return false;
+    bool publishAcceptedAutomaticFocusPresentation(const Uuid& trackingID, const NativeWindowIdentity& nativeIdentity, std::int64_t workAreaID,
+                                                   const Snapshots& snapshots, const DesktopProfile& profile, std::uint64_t transactionID,
+                                                   std::uint64_t operationGeneration, const std::string& cause) override {
+        return parts_.acceptedFocus->publishAcceptedAutomaticFocusPresentation(trackingID, nativeIdentity, workAreaID, snapshots, profile, transactionID,
+                                                                               operationGeneration, cause);
     }
-    void publishAcceptedFocusClearPresentation(const DesktopProfile&, std::uint64_t) override {}
+    // The focus model's clears belong to the active Desktop: no other
+    // visible target, no callbacks.
+    void publishAcceptedFocusClearPresentation(const DesktopProfile& profile, std::uint64_t operationGeneration) override {
+        parts_.acceptedFocus->publishAcceptedFocusClearPresentation(profile, operationGeneration, {}, nullptr, nullptr);
+    }
     bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) override {
         return parts_.focusVisualIntents->publishFocusVisualIntent(target, profile, transactionID);
     }

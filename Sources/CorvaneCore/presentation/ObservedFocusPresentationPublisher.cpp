@@ -34,7 +34,7 @@ bool ObservedFocusPresentationPublisher::publishObservedFocusPresentation(const 
                                                                           FocusPresentationKind kind, Completion onCompletion) const {
     const auto identity = window->nativeWindowIdentity();
     if (!identity) return false;
-    const auto content = focusContent(location, rows ? *rows : collaborators_.rows(), profile, kind);
+    const auto content = focusContent(profile, rows ? *rows : collaborators_.rows(), location.workAreaID, stackOverride(location, profile, kind));
     if (!content) return false;
     const std::uint64_t generation = collaborators_.operations.currentGeneration();
     const auto issued = issueReceipt(*window, *identity, profile, transactionID, kind, generation);
@@ -48,23 +48,26 @@ bool ObservedFocusPresentationPublisher::publishObservedFocusPresentation(const 
                                      kObservedFocusCause, std::move(onCompletion));
 }
 
-std::optional<FocusOverlayContent> ObservedFocusPresentationPublisher::focusContent(const FocusedWindowLocation& location,
-                                                                                  const Snapshots& rows, const DesktopProfile& profile,
-                                                                                  FocusPresentationKind kind) const {
-    std::optional<Uuid> stackOverride;
-    if (kind == FocusPresentationKind::stackCycle) {
-        const auto stack = observedFocusStack(profile, location.workAreaID, location.workArea.get());
-        if (location.index >= 0 && static_cast<std::size_t>(location.index) < stack.size()) stackOverride = stack[location.index]->trackingID();
-    }
+std::optional<Uuid> ObservedFocusPresentationPublisher::stackOverride(const FocusedWindowLocation& location, const DesktopProfile& profile,
+                                                                      FocusPresentationKind kind) {
+    if (kind != FocusPresentationKind::stackCycle) return std::nullopt;
+    const auto stack = observedFocusStack(profile, location.workAreaID, location.workArea.get());
+    if (location.index < 0 || static_cast<std::size_t>(location.index) >= stack.size()) return std::nullopt;
+    return stack[location.index]->trackingID();
+}
+
+std::optional<FocusOverlayContent> ObservedFocusPresentationPublisher::focusContent(const DesktopProfile& profile, const Snapshots& rows,
+                                                                                  std::int64_t workAreaID,
+                                                                                  const std::optional<Uuid>& stackOverride) const {
     // The closure coordinator is asked: while closure work forbids showing
     // unverified focus in this Desktop, no highlight is published.
-    const auto snapshot = collaborators_.snapshots.snapshot(profile, rows, location.workAreaID);
+    const auto snapshot = collaborators_.snapshots.snapshot(profile, rows, workAreaID);
     if (snapshot.suppressesUnverifiedActiveFocus) return std::nullopt;
-    const auto state = std::find_if(snapshot.workAreas.begin(), snapshot.workAreas.end(), [&](const auto& workArea) { return workArea.id == location.workAreaID; });
+    const auto state = std::find_if(snapshot.workAreas.begin(), snapshot.workAreas.end(), [&](const auto& workArea) { return workArea.id == workAreaID; });
     if (state == snapshot.workAreas.end() || !observedFocusMayHighlight(state->restorationState)) return std::nullopt;
     const auto content = collaborators_.controller->builder().workspaceContent(snapshot);
     if (!content) return std::nullopt;
-    return FocusOverlayContent::make(*content, location.workAreaID, stackOverride);
+    return FocusOverlayContent::make(*content, workAreaID, stackOverride);
 }
 
 std::optional<ObservedFocusPresentationPublisher::IssuedReceipt> ObservedFocusPresentationPublisher::issueReceipt(
@@ -141,18 +144,22 @@ bool ObservedFocusPresentationPublisher::deliverIssuedFocusReceipt(const FocusPr
                                                       result->withLock([&](Result& stored) { stored.emplace(outcome, acknowledged); });
                                                       if (onCompletion) onCompletion(outcome, acknowledged);
                                                   });
-    auto& closure = *collaborators_.closureFocus;
-    const auto consumed = mayConsume(authorization)
-                              ? closure.consumeFocusPresentationReceipt(receipt, operationGeneration, capability, authorization, std::nullopt)
-                              : TerminalFocusPresentationConsumeResult{};
+    const auto consumed = consumeForApplication(receipt, operationGeneration, capability, authorization);
     const auto* applicationAuthorization = consumed.authorized();
     if (!applicationAuthorization) {
-        closure.abandonUnconsumedFocusPresentationReceipt(receipt, operationGeneration, capability);
+        collaborators_.closureFocus->abandonUnconsumedFocusPresentationReceipt(receipt, operationGeneration, capability);
         return false;
     }
     if (collaborators_.controller->publishFocus(*applicationAuthorization, content, transactionID, authorization, std::move(completion))) return true;
     const Result ended = result->snapshot();
     return ended && ended->second && isSettled(ended->first);
+}
+
+TerminalFocusPresentationConsumeResult ObservedFocusPresentationPublisher::consumeForApplication(
+    const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration, const std::shared_ptr<FocusTransitionPresentationCapability>& capability,
+    const DesktopPresentationAuthorization& authorization) const {
+    if (!mayConsume(authorization)) return {};
+    return collaborators_.closureFocus->consumeFocusPresentationReceipt(receipt, operationGeneration, capability, authorization, std::nullopt);
 }
 
 WorkspacePresentationController::PresentationReply ObservedFocusPresentationPublisher::focusPresentationCompletion(

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
+#include "CorvaneCore/closure/TerminalFocusPresentationConsumeResult.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
@@ -91,6 +92,19 @@ public:
                                                                                    const DesktopPresentationAuthorization& authorization,
                                                                                    std::uint64_t transactionID, const std::string& cause,
                                                                                    std::function<void()> onAcknowledged, Completion onCompletion) const;
+    // The highlight of that WorkArea in the Desktop's overlay content, with
+    // the stack bar marking the override when one is given; none while
+    // closure work suppresses unverified focus there, or when the WorkArea
+    // is missing, awaits its restoration or was emptied.
+    std::optional<FocusOverlayContent> focusContent(const DesktopProfile& profile, const Snapshots& rows, std::int64_t workAreaID,
+                                                    const std::optional<Uuid>& stackOverride) const;
+    // The right to apply an issued receipt, from the coordinator; an
+    // authorization of a visible accepted focus goes there only while its
+    // own check still holds. Anything but an application authorization
+    // leaves the receipt for the caller to withdraw.
+    TerminalFocusPresentationConsumeResult consumeForApplication(const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
+                                                                 const std::shared_ptr<FocusTransitionPresentationCapability>& capability,
+                                                                 const DesktopPresentationAuthorization& authorization) const;
 
 private:
     struct IssuedReceipt {
@@ -99,8 +113,9 @@ private:
         std::shared_ptr<FocusTransitionPresentationCapability> capability;
     };
 
-    std::optional<FocusOverlayContent> focusContent(const FocusedWindowLocation& location, const Snapshots& rows,
-                                                    const DesktopProfile& profile, FocusPresentationKind kind) const;
+    // The window a stack cycle marks in the stack bar; none for other kinds
+    // or an index past the stack.
+    static std::optional<Uuid> stackOverride(const FocusedWindowLocation& location, const DesktopProfile& profile, FocusPresentationKind kind);
     std::optional<IssuedReceipt> issueReceipt(const ManagedWindow& window, const NativeWindowIdentity& identity, const DesktopProfile& profile,
                                               FocusTransitionID transactionID, FocusPresentationKind kind, std::uint64_t operationGeneration) const;
     std::optional<DesktopPresentationAuthorization> focusAuthorization(ManagedWindow& window, const NativeWindowIdentity& identity,
@@ -112,8 +127,6 @@ private:
                                                                                std::int64_t workAreaID, const DesktopProfile& profile,
                                                                                const FocusPresentationReceipt& receipt,
                                                                                const std::optional<VisiblePresentationTarget>& visible) const;
-    // An authorization of a visible accepted focus goes to the coordinator
-    // only while its own check still holds.
     bool mayConsume(const DesktopPresentationAuthorization& authorization) const;
 
     Collaborators collaborators_;

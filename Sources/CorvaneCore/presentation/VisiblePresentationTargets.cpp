@@ -7,10 +7,45 @@ namespace corvane {
 
 std::optional<VisiblePresentationTarget> VisiblePresentationTargets::visiblePresentationTarget(const DesktopProfile& profile,
                                                                                               FocusTransitionID transactionID) const {
-    if (auto evidence = explicitVisibleProfileFocusTarget(profile, transactionID)) {
-        return VisiblePresentationTarget{std::move(*evidence), VisibleTargetPresentationOwner::FocusTransition{transactionID}};
-    }
-    return std::nullopt;
+    // A stale route does not end the lookup: the explicit lease is tried next.
+    auto evidence = desktopShortcutTarget(profile, transactionID);
+    if (!evidence) evidence = explicitVisibleProfileFocusTarget(profile, transactionID);
+    if (!evidence) return std::nullopt;
+    return VisiblePresentationTarget{std::move(*evidence), VisibleTargetPresentationOwner::FocusTransition{transactionID}};
+}
+
+std::optional<ConfiguredDesktopShortcutTransactionLease> VisiblePresentationTargets::desktopShortcutLease(FocusTransitionID transactionID) const {
+    const auto& store = collaborators_.desktopShortcutTransactions;
+    return store ? store->lease(transactionID) : std::nullopt;
+}
+
+std::optional<VisibleDesktopTargetEvidence> VisiblePresentationTargets::desktopShortcutTarget(const DesktopProfile& profile,
+                                                                                            FocusTransitionID transactionID) const {
+    const auto lease = desktopShortcutLease(transactionID);
+    const auto& isCurrent = collaborators_.desktopShortcutLeaseIsCurrent;
+    if (!lease || !isCurrent || !isCurrent(transactionID, profile)) return std::nullopt;
+    const auto& plan = lease->plan;
+    return collaborators_.targets->capture(profile, {.topology = NativeSpaceSnapshot{.allSpaces = plan.snapshot.allSpaces,
+                                                                                     .currentSpaces = plan.snapshot.currentSpaces,
+                                                                                     .selectedSpace = plan.snapshot.selectedSpace},
+                                                     .expectedSpace = plan.targetSpace,
+                                                     .displayGeometry = plan.targetGeometry,
+                                                     .managementLease = lease->managementLease,
+                                                     .spaceGeneration = plan.snapshot.spaceGeneration,
+                                                     .geometryGeneration = plan.snapshot.geometryGeneration});
+}
+
+VisibleDesktopTargetEvidence VisiblePresentationTargets::desktopShortcutLeaseEvidence(const ConfiguredDesktopShortcutTransactionLease& lease) {
+    const auto& plan = lease.plan;
+    return VisibleDesktopTargetEvidence{
+        .space = plan.targetSpace,
+        .allSpaces = plan.snapshot.allSpaces,
+        .currentSpaces = plan.snapshot.currentSpaces,
+        .displayGeometry = plan.targetGeometry,
+        .spaceGeneration = plan.snapshot.spaceGeneration,
+        .geometryGeneration = plan.snapshot.geometryGeneration,
+        .managementLease = lease.managementLease,
+    };
 }
 
 std::optional<ExplicitUndoTransactionLease> VisiblePresentationTargets::explicitLease(FocusTransitionID transactionID) const {

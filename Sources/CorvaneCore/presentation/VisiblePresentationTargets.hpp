@@ -6,16 +6,17 @@
 // source with no entry, a stale lease or evidence that cannot be captured
 // is skipped and the next is tried. Runs on the model queue.
 //
-// Of the transaction leases, this build records only the explicit
-// visible-profile focus leases; Desktop shortcut routes, visible WorkArea
-// moves, logical launches and window closures keep none yet, so those
-// sources never yield.
+// Of the transaction leases, this build records the Desktop shortcut routes
+// and the explicit visible-profile focus leases; visible WorkArea moves,
+// logical launches and window closures keep none yet, so those sources
+// never yield.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
@@ -38,6 +39,10 @@ public:
         // Absent: no explicit visible-profile focus keeps a lease.
         std::shared_ptr<const ExplicitVisibleProfileFocusTransactionStore> explicitVisibleProfileFocusTransactions;
         std::function<bool(const ExplicitUndoTransactionLease&)> explicitUndoCaptureLeaseIsCurrent;
+        // Desktop shortcut routes onto another display, tried first; absent:
+        // none is kept.
+        std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions{};
+        std::function<bool(FocusTransitionID, const DesktopProfile&)> desktopShortcutLeaseIsCurrent{};
     };
 
     explicit VisiblePresentationTargets(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
@@ -50,8 +55,14 @@ public:
     static std::optional<VisibleDesktopTargetEvidence> explicitLeaseEvidence(const ExplicitUndoTransactionLease& lease, const std::string& nativeSpaceID);
     // That transition's explicit lease, if the store holds one.
     std::optional<ExplicitUndoTransactionLease> explicitLease(FocusTransitionID transactionID) const;
+    // The evidence a Desktop shortcut route describes: its target Space,
+    // geometry and management lease in the plan's snapshot.
+    static VisibleDesktopTargetEvidence desktopShortcutLeaseEvidence(const ConfiguredDesktopShortcutTransactionLease& lease);
+    // That transition's Desktop shortcut route, if the store holds one.
+    std::optional<ConfiguredDesktopShortcutTransactionLease> desktopShortcutLease(FocusTransitionID transactionID) const;
 
 private:
+    std::optional<VisibleDesktopTargetEvidence> desktopShortcutTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
     std::optional<VisibleDesktopTargetEvidence> explicitVisibleProfileFocusTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
 
     Collaborators collaborators_;

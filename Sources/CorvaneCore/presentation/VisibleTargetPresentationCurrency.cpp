@@ -39,7 +39,12 @@ bool VisibleTargetPresentationCurrency::visibleTargetPresentationOwnerIsCurrent(
 bool VisibleTargetPresentationCurrency::focusTransitionOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
                                                                       const VisibleTargetPresentationOwner::FocusTransition& owner) const {
     if (collaborators_.focusTransitions.currentTransitionID() != owner.id || !collaborators_.transitionTargets) return false;
-    // Another transition, or the same one now aimed elsewhere, owns the screen.
+    // Another transition, or the same one now aimed elsewhere, owns the
+    // screen. A transition routed onto another display is judged by its
+    // route alone.
+    if (const auto route = collaborators_.transitionTargets->desktopShortcutLease(owner.id)) {
+        return VisiblePresentationTargets::desktopShortcutLeaseEvidence(*route) == authority.target;
+    }
     const auto lease = collaborators_.transitionTargets->explicitLease(owner.id);
     if (!lease) return false;
     const auto described = VisiblePresentationTargets::explicitLeaseEvidence(*lease, authority.target.space.key());

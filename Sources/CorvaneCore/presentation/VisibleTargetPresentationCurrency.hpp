@@ -8,7 +8,8 @@
 // transitions) is taken alone and released before the next.
 //
 // Focus-transition owners are judged by the lease their transition holds:
-// of those, this build records only explicit visible-profile focus leases.
+// of those, this build records Desktop shortcut routes and explicit
+// visible-profile focus leases.
 // Logical-launch and closure-transaction owners need leases no subsystem
 // records yet, so they are never current.
 

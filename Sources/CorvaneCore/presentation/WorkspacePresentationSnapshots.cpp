@@ -70,7 +70,7 @@ WorkspacePresentationSnapshot WorkspacePresentationSnapshots::snapshot(const Des
     return result;
 }
 
-std::set<std::int64_t> WorkspacePresentationSnapshots::managedWindowIDs(const DesktopProfile& profile) const {
+std::set<std::int64_t> WorkspacePresentationSnapshots::managedWindowIDs(const DesktopProfile& profile) {
     std::set<std::int64_t> ids;
     for (const auto& window : profile.allRuntimeWindows()) {
         if (const auto windowID = window->windowID()) ids.insert(*windowID);

@@ -45,7 +45,7 @@ public:
     WorkspacePresentationSnapshot snapshot(const DesktopProfile& profile, const Snapshots& snapshots, std::int64_t selectedWorkAreaID,
                                            std::optional<bool> suppressUnverifiedActiveFocus = std::nullopt) const;
     // Bound windows of every layer, active layer first.
-    std::set<std::int64_t> managedWindowIDs(const DesktopProfile& profile) const;
+    static std::set<std::int64_t> managedWindowIDs(const DesktopProfile& profile);
     // The native Space id, the selected WorkArea and one entry per WorkArea
     // ("id:x:y:width:height:shows-a-window"), joined by "|".
     std::string placeholderVisibilityToken(const DesktopProfile& profile, const Snapshots& snapshots) const;

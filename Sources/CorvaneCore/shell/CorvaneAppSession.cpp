@@ -80,6 +80,7 @@
 // Native Desktop tracking.
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferFocus.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 
@@ -339,12 +340,12 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
     // Presentation publishing: an explicit visible-profile focus keeps its lease here for its transition.
     c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
+    // Presentation currency: a transition routed onto another display presents on that route's Desktop.
+    c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
     // Presentation currency: visible targets re-proved against the live Spaces, displays and focus.
     c.visibleTargetChecks = makeVisibleTargetChecks();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
     c.focusModel = std::make_shared<LayoutManagerFocusModel>();
-    // WorkArea navigation: routes onto another display's Desktop, kept per focus transition.
-    c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
     c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions);
 }
 
@@ -374,12 +375,23 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
     });
     // Presentation publishing: a transition's visible Desktop from the lease it holds.
     c.visibleDesktopTargets = targets;
+    auto shortcutRoutes = std::make_shared<ConfiguredDesktopShortcutLeaseCurrency>(ConfiguredDesktopShortcutLeaseCurrency::Collaborators{
+        .transactions = c.desktopShortcutTransactions,
+        .authority = c.desktopShortcuts,
+        .geometryGate = *c.geometryGate,
+        .managementStore = c.desktopManagementStore,
+        .spaces = c.skyLight,
+        .displayGeometry = c.displayGeometry});
     c.visiblePresentationTargets = std::make_shared<VisiblePresentationTargets>(VisiblePresentationTargets::Collaborators{
         .targets = targets,
         .explicitVisibleProfileFocusTransactions = c.explicitFocusLeases,
         .explicitUndoCaptureLeaseIsCurrent = [manager](const ExplicitUndoTransactionLease& lease) {
             const auto live = manager->lock();
             return live && live->explicitUndoCaptureLeaseIsCurrent(lease);
+        },
+        .desktopShortcutTransactions = c.desktopShortcutTransactions,
+        .desktopShortcutLeaseIsCurrent = [routes = std::move(shortcutRoutes)](FocusTransitionID transactionID, const DesktopProfile& profile) {
+            return routes->leaseIsCurrent(transactionID, profile);
         }});
     return std::make_shared<VisibleTargetPresentationCurrency>(VisibleTargetPresentationCurrency::Collaborators{
         .targets = std::move(targets),
@@ -553,7 +565,8 @@ void CorvaneAppSession::buildLayoutManager() {
     // Focus after a Space transfer: the candidate transaction focuses a window carried here from another Desktop.
     c.layoutManager->setRestrictedCandidateServices(
         {.observationFactory = nullptr,
-         .focusedEnrollment = nullptr,
+         // A focused enrollment publishes its window as the accepted focus, with its highlight.
+         .focusedEnrollment = c.focusModel,
          .spaceTransferFocus = std::make_shared<LayoutManagerSpaceTransferFocus>(LayoutManagerSpaceTransferFocus::Services{
              .manager = c.layoutManager,
              .runtime = c.modelRuntime,

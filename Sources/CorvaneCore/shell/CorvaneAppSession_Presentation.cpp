@@ -118,6 +118,14 @@ std::shared_ptr<LayoutManagerPresentationPublishers> CorvaneAppSession::makePres
         .rows = rows,
         .isCurrent = isCurrent,
         .authorityIDs = std::make_shared<RandomUuidGenerator>()});
+    // Accepted automatic focus and focus clears travel the observed focus's delivery road.
+    auto acceptedFocusPresentations = std::make_shared<AcceptedFocusPresentationPublisher>(AcceptedFocusPresentationPublisher::Collaborators{
+        .closureFocus = c.windowClosureFocus,
+        .controller = c.presentation,
+        .acceptedFocus = acceptedFocus,
+        .deliveries = observedFocus,
+        .activeDesktopPresentationAuthorization = activeDesktopAuthorization,
+        .isCurrent = isCurrent});
     return std::make_shared<LayoutManagerPresentationPublishers>(LayoutManagerPresentationPublishers::Parts{
         .modelQueue = c.modelRuntime->queue(),
         .targets = c.visibleDesktopTargets,
@@ -126,7 +134,8 @@ std::shared_ptr<LayoutManagerPresentationPublishers> CorvaneAppSession::makePres
         .observedFocus = std::move(observedFocus),
         .focusVisualIntents = std::move(intents),
         .structure = std::move(structure),
-        .logicalWorkAreaOverlays = std::move(logicalWorkAreaOverlays)});
+        .logicalWorkAreaOverlays = std::move(logicalWorkAreaOverlays),
+        .acceptedFocus = std::move(acceptedFocusPresentations)});
 }
 
 void CorvaneAppSession::installPresentationLifecycleRefresh() {
