@@ -6,6 +6,7 @@
 // window server reports a window on the Space of the display its frame's
 // centre lies on, unless a test scripts its Spaces.
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,11 @@ public:
     std::optional<std::set<std::uint64_t>> spaceIDs(std::int64_t windowID) const override {
         ++queries;
         if (silent) return std::nullopt;
+        if (!answers.empty()) {
+            auto answer = answers.front();
+            answers.pop_front();
+            return answer;
+        }
         if (const auto scripted = scriptedSpaces.find(windowID); scripted != scriptedSpaces.end()) return scripted->second;
         const Rect frame = frameOf(windowID);
         return std::set<std::uint64_t>{frame.minX() + frame.width() / 2 < kLeftDisplayWidth ? leftSpaceID : rightSpaceID};
@@ -39,6 +45,8 @@ public:
     std::uint64_t rightSpaceID = 2;
     std::map<std::int64_t, std::set<std::uint64_t>> scriptedSpaces;
     bool silent = false;
+    // Answered first, one per query, before anything else.
+    mutable std::deque<std::optional<std::set<std::uint64_t>>> answers;
     mutable int queries = 0;
 };
 
@@ -67,6 +75,7 @@ struct CrossDisplayMoveWorld : LayoutWorld {
         stack(2, {editor});
         world().activateApplication(desktop.pid("Editor"));
         transition = makeFocusTransitionCurrent(1);
+        modelRuntime->setAutomaticUpdateRequestHandler([this](WorkspaceEventKind kind) { updateRequests.push_back(kind); });
     }
 
     // Inside an explicit operation on the model queue, as the commands run;
@@ -88,6 +97,24 @@ struct CrossDisplayMoveWorld : LayoutWorld {
     std::string move(WorkAreaFocusDirection direction) {
         return run([&](const ExplicitWorkspaceOperationCapability& capability) {
             auto result = navigation->directionalAssignFocusedWindow(direction, transition, capability);
+            lastUndo = std::move(result.undo);
+            return result.message;
+        });
+    }
+    // The cross-display transaction alone, from Desktop 1's WorkArea 2 to
+    // Desktop 2's WorkArea 1, with the lease taken first.
+    std::string crossMove() {
+        if (!takeLease()) return "no lease";
+        return run([&](const ExplicitWorkspaceOperationCapability& capability) {
+            auto result = navigation->assignFocusedWindowAcrossVisibleSpaces({.observedWindow = record(windowNumbers.at("Draft")),
+                                                                              .resolvedWindow = editor,
+                                                                              .sourceSpace = space,
+                                                                              .sourceProfile = profile,
+                                                                              .sourceWorkArea = workArea(2),
+                                                                              .targetSpace = rightSpace,
+                                                                              .targetProfile = rightProfile,
+                                                                              .targetWorkArea = rightProfile->workAreas().at(1)},
+                                                                             *editor->nativeWindowIdentity(), transition, capability);
             lastUndo = std::move(result.undo);
             return result.message;
         });
@@ -137,6 +164,7 @@ struct CrossDisplayMoveWorld : LayoutWorld {
     std::shared_ptr<ManagedWindow> editor;
     FocusTransitionID transition{};
     std::optional<ExplicitUndoOperation> lastUndo;
+    std::vector<WorkspaceEventKind> updateRequests;
 };
 
 }  // namespace corvane::testing
