@@ -56,6 +56,9 @@
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+// Window moves across visible WorkAreas.
+#include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
+#include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -330,7 +333,17 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.focusModel = std::make_shared<LayoutManagerFocusModel>();
     // WorkArea navigation: routes onto another display's Desktop, kept per focus transition.
     c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
-    c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions);
+    // Window moves across visible WorkAreas: a move's lease counts among its transition's leases.
+    c.visibleWorkAreaMoveTransactions = std::make_shared<VisibleWorkAreaMoveTransactionStore>();
+    c.visibleWorkAreaMoveLeases = std::make_shared<VisibleWorkAreaMoveLeaseCurrency>(
+        VisibleWorkAreaMoveLeaseCurrency::Collaborators{.leases = c.visibleWorkAreaMoveTransactions,
+                                                        .spaces = c.skyLight,
+                                                        .displays = c.displayGeometry,
+                                                        .managementStore = c.desktopManagementStore,
+                                                        .desktopShortcutAuthority = c.desktopShortcuts,
+                                                        .geometryGate = *c.geometryGate});
+    c.desktopTracking =
+        std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions, c.visibleWorkAreaMoveLeases);
 }
 
 std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleTargetChecks() {
@@ -487,7 +500,7 @@ void CorvaneAppSession::buildLayoutManager() {
     c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = c.directionalIntent,
                                                  .configuredDesktopShortcutTransactions = c.desktopShortcutTransactions,
                                                  .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
-                                                 .visibleWorkAreaMoveTransactions = nullptr,
+                                                 .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,
                                                  .logicalLaunchFocusTransactions = nullptr});
     // WorkArea navigation: the directional commands, the pointer following a step onto another display.
     std::shared_ptr<WindowServer> cursorServer = platform.windowServer;
@@ -513,7 +526,21 @@ void CorvaneAppSession::buildLayoutManager() {
         .publishLogicalWorkAreaStructuralPresentation =
             [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)](FocusTransitionID transition) {
                 if (const auto live = publishers.lock()) live->publishLogicalWorkAreaStructuralPresentation(transition);
-            }});
+            },
+        // Window moves across visible WorkAreas: the leases, membership polls
+        // in runtime time and the visible target of the committed focus. The
+        // move within one Desktop joins with the focus model's assignment.
+        .moveLeases = c.visibleWorkAreaMoveTransactions,
+        .moveLeaseCurrency = c.visibleWorkAreaMoveLeases,
+        .sameDesktopAssignment = nullptr,
+        .sleep = [this](double seconds) { runtime_.sleep(seconds); },
+        .visibleTarget = [targets = std::weak_ptr<VisiblePresentationTargets>(c.visiblePresentationTargets)](
+                             const DesktopProfile& profile, FocusTransitionID transition) -> std::optional<VisibleDesktopTargetEvidence> {
+            const auto live = targets.lock();
+            const auto target = live ? live->visiblePresentationTarget(profile, transition) : std::nullopt;
+            if (!target) return std::nullopt;
+            return target->evidence;
+        }});
     c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,

@@ -61,6 +61,9 @@ class DirectionalIntent;
 class CrossDisplayWorkAreaNavigation;
 class ConfiguredDesktopShortcutTransactionStore;
 class VisibleTargetPresentationChecks;
+// Window moves across visible WorkAreas.
+class VisibleWorkAreaMoveTransactionStore;
+class VisibleWorkAreaMoveLeaseCurrency;
 class LayoutTransactionExecutor;
 class WindowIdentityReconciler;
 class WindowRetirementCoordinator;
@@ -195,6 +198,10 @@ public:
         std::shared_ptr<DirectionalIntent> directionalIntent;
         std::shared_ptr<CrossDisplayWorkAreaNavigation> workAreaNavigation;
         std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
+        // Window moves across visible WorkAreas: their leases per focus
+        // transition, and whether a lease still describes the screen.
+        std::shared_ptr<VisibleWorkAreaMoveTransactionStore> visibleWorkAreaMoveTransactions;
+        std::shared_ptr<VisibleWorkAreaMoveLeaseCurrency> visibleWorkAreaMoveLeases;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
