@@ -48,7 +48,12 @@ TEST(WorkAreaNavigationStartup, theMoveHotKeyCarriesTheWindowOntoTheOtherDisplay
     const WindowNumber draft = stageTwoDisplays(app, Rect(760, 60, 600, 700));
     auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     std::optional<Rect> movedFrame;
-    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kKeyL, kOption | kShift)); });
+    std::vector<OverlayRenderWorkArea> dropTargets;
+    app.at(1, [&] {
+        // The stack bar's drop targets, asked on main as the overlay host does.
+        app.session()->components().stackHUDDropTargetLoader([&](std::vector<OverlayRenderWorkArea> targets) { dropTargets = std::move(targets); });
+        EXPECT_TRUE(hotKeys->press(kKeyL, kOption | kShift));
+    });
     app.at(2, [&] {
         movedFrame = app.world()->accessibilityFrame(draft);
         EXPECT_TRUE(hotKeys->press(kKeyH, kOption));
@@ -77,6 +82,7 @@ TEST(WorkAreaNavigationStartup, theMoveHotKeyCarriesTheWindowOntoTheOtherDisplay
     EXPECT_EQ(emptied->workAreaID, 2);
     ASSERT_TRUE(pointer.has_value());
     EXPECT_NEAR(pointer->x, 1080, 2) << "the pointer rests at the centre of the emptied WorkArea";
+    ASSERT_EQ(dropTargets.size(), 4u) << "both WorkAreas of both visible Desktops";
 }
 
 TEST(WorkAreaNavigationStartup, theFocusHotKeysWalkAcrossDisplaysThroughEmptyWorkAreas) {

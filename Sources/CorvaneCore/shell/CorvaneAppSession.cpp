@@ -562,6 +562,23 @@ void CorvaneAppSession::buildLayoutManager() {
             .reorder = [reorder = c.stackReorder](const StackHUDReorderRequest& request) { return reorder->reorderStackHUDItem(request); },
             .move = [model = c.explicitModel](const StackHUDMoveRequest& request) { return model->moveStackHUDItem(request); },
             .beep = [applications = platform.applications] { applications->beep(); }});
+    // Stack-bar drops across visible WorkAreas: the drop targets, asked on
+    // main, are gathered on a background queue that enters the model queue
+    // and handed back on main, so main never waits on the model queue. The
+    // overlay host installs this loader when it is built.
+    c.stackHUDDropTargetLoader = [queue = runtime_.makeSerialQueue("corvane.stack-hud.drop-targets"), main = runtime_.mainQueue(),
+                                  navigation = std::weak_ptr<CrossDisplayWorkAreaNavigation>(c.workAreaNavigation)](
+                                     std::function<void(std::vector<OverlayRenderWorkArea>)> completion) {
+        queue->async([main, navigation, completion = std::move(completion)] {
+            std::vector<OverlayRenderWorkArea> targets;
+            try {
+                if (const auto live = navigation.lock()) targets = live->stackHUDDropTargets();
+            } catch (const std::exception&) {
+                // No targets: a drag then has nowhere to drop.
+            }
+            main->async([completion, targets = std::move(targets)] { completion(targets); });
+        });
+    };
     // Focus commits: nothing is presented until the observed-focus publisher is built.
     c.layoutManager->setFocusModelServices({.presentation = c.presentationPublishers,
                                             .executor = workspaceFocusExecutor,

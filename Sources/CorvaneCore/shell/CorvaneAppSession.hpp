@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/overlays/OverlayPersistentHosting.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
@@ -202,6 +203,8 @@ public:
         // transition, and whether a lease still describes the screen.
         std::shared_ptr<VisibleWorkAreaMoveTransactionStore> visibleWorkAreaMoveTransactions;
         std::shared_ptr<VisibleWorkAreaMoveLeaseCurrency> visibleWorkAreaMoveLeases;
+        // What the overlay host asks for a dragged chip's drop targets.
+        OverlayPersistentHosting::DragDestinationsLoader stackHUDDropTargetLoader;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

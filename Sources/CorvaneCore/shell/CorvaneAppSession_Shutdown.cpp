@@ -119,6 +119,8 @@ void CorvaneAppSession::releaseComponents() {
     c.workspaceEventLoop.reset();
     c.excludedWindows.reset();
     c.turnMonitor.reset();
+    // Stack-bar drops across visible WorkAreas: the drop-target loader holds its queues.
+    c.stackHUDDropTargetLoader = nullptr;
     // Presentation publishing, built with the layout manager.
     c.presentationPublishers.reset();
     c.visiblePresentationTargets.reset();
