@@ -24,19 +24,66 @@ constexpr std::uint32_t kOption = 0x800;
 
 // Two displays side by side showing Desktops 1 and 2, each split in two
 // halves; "Editor - Draft" fills the left half of Desktop 1 and has focus.
-void stageTwoDisplays(StartupHarness& app) {
+WindowNumber stageTwoDisplays(StartupHarness& app, Rect draftFrame = Rect(40, 60, 600, 700)) {
     const DisplayID left = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     const DisplayID right = app.world()->addDisplay({.bounds = Rect(1440, 0, 1440, 900)});
     app.world()->addSpace(left, {.uuid = std::string("6F1C1A2E-0000-4000-8000-0000000050A1")});
     app.world()->addSpace(right, {.uuid = std::string("6F1C1A2E-0000-4000-8000-0000000050B2")});
     const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
-    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(40, 60, 600, 700), .focused = true});
+    const WindowNumber draft = app.world()->openWindow({.pid = editor, .title = "Draft", .frame = draftFrame, .focused = true});
     std::filesystem::create_directories(app.settingsFolder());
     writeFile(app.settingsFolder() / "layouts.json",
               std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
                           R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+    return draft;
 }
 
+
+// Window moves across visible WorkAreas: Option+Shift+L moves the focused
+// window from the left display's right WorkArea onto the right display's
+// Desktop, and Option+H then steps back onto the WorkArea it left.
+TEST(WorkAreaNavigationStartup, theMoveHotKeyCarriesTheWindowOntoTheOtherDisplaysDesktop) {
+    constexpr std::uint32_t kShift = 0x200;
+    StartupHarness app;
+    const WindowNumber draft = stageTwoDisplays(app, Rect(760, 60, 600, 700));
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    std::optional<Rect> movedFrame;
+    std::vector<OverlayRenderWorkArea> dropTargets;
+    app.at(1, [&] {
+        // The stack bar's drop targets, asked on main as the overlay host does.
+        app.session()->components().stackHUDDropTargetLoader([&](std::vector<OverlayRenderWorkArea> targets) { dropTargets = std::move(targets); });
+        EXPECT_TRUE(hotKeys->press(kKeyL, kOption | kShift));
+    });
+    app.at(2, [&] {
+        movedFrame = app.world()->accessibilityFrame(draft);
+        EXPECT_TRUE(hotKeys->press(kKeyH, kOption));
+    });
+    std::optional<LogicalWorkAreaFocus> emptied;
+    std::optional<Point> pointer;
+    app.at(3, [&] {
+        emptied = app.session()->components().logicalWorkAreaFocus->focus();
+        pointer = app.platform().windowServer->cursorLocation();
+    });
+    app.quitAt(4);
+    app.run();
+
+    const auto lines = app.messages("hotkey");
+    std::vector<std::string> steps;
+    std::ranges::copy_if(lines, std::back_inserter(steps), [](const std::string& line) { return line.starts_with("[hotkey] "); });
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "[hotkey] Assigned Editor - Draft to Desktop 2, WorkArea 1.",
+                         "[hotkey] Selected Desktop 1, empty WorkArea 2.",
+                     }))
+        << ::testing::PrintToString(app.allMessages());
+    ASSERT_TRUE(movedFrame.has_value());
+    EXPECT_GE(movedFrame->minX(), 1440) << "the window sits on the right display";
+    EXPECT_EQ(app.traces("workspace.window-move.cross-display-completed").size(), 1u);
+    ASSERT_TRUE(emptied.has_value());
+    EXPECT_EQ(emptied->workAreaID, 2);
+    ASSERT_TRUE(pointer.has_value());
+    EXPECT_NEAR(pointer->x, 1080, 2) << "the pointer rests at the centre of the emptied WorkArea";
+    ASSERT_EQ(dropTargets.size(), 4u) << "both WorkAreas of both visible Desktops";
+}
 
 TEST(WorkAreaNavigationStartup, theFocusHotKeysWalkAcrossDisplaysThroughEmptyWorkAreas) {
     StartupHarness app;

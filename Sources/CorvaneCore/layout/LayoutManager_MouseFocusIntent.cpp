@@ -170,8 +170,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 if (const auto membership = enrollmentServices_.windowSpaceMembershipProvider) {
                     const auto selected = spaceSnapshot().selectedSpace;
                     if (!selected || selected->key() != profile->nativeSpaceID()) return false;
-                    const auto ids = membership->spaceIDs(clicked.windowID);
-                    if (!ids || ids->size() != 1 || (*ids->begin() != selected->id64 && *ids->begin() != selected->managedSpaceID)) return false;
+                    if (!reportsWindowOnlyOnSpace(*membership, clicked.windowID, *selected)) return false;
                 }
                 updateFocusTransitionTarget(transition, *tracked);
                 auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;

@@ -293,14 +293,4 @@ std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::retainedSourceFor
     return listed == 1 ? match : nullptr;
 }
 
-DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAssignFocusedWindow(WorkAreaFocusDirection, FocusTransitionID,
-                                                                                                 const ExplicitWorkspaceOperationCapability&) {
-    throw std::runtime_error("moving the focused window to a neighbouring WorkArea is not available in this build.");
-}
-
-DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::moveStackHUDItemAcrossVisibleWorkAreas(const StackHUDMoveRequest&, FocusTransitionID,
-                                                                                                         const ExplicitWorkspaceOperationCapability&) {
-    throw std::runtime_error("moving a stack bar window to another WorkArea is not available in this build.");
-}
-
 }  // namespace corvane

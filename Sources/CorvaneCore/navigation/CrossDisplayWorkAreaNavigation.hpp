@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
+#include "CorvaneCore/navigation/DirectionalWindowMoveSource.hpp"
 #include "CorvaneCore/navigation/DirectionalWorkAreaCommands.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaNavigation.hpp"
+#include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
+#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
@@ -30,6 +33,13 @@ class WorkAreaNavigationAnchorStore;
 class WorkspaceFocusExecutor;
 struct LogicalWorkAreaFocus;
 struct NativeSpaceSnapshot;
+// Moving windows across visible WorkAreas.
+class FocusedWindowAssignment;
+class VisibleWorkAreaMoveLeaseCurrency;
+class VisibleWorkAreaMoveTransactionStore;
+struct NativeWindowIdentity;
+struct VisibleDesktopTargetEvidence;
+struct VisibleWorkAreaMoveTransactionLease;
 
 // The visible-topology test: at least one current Space, one per display
 // (identifiers ignoring case), and no Space key twice.
@@ -61,6 +71,15 @@ public:
         // overlay of a WorkArea selected without a window.
         std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, FocusTransitionID transactionID)> publishFocusVisualIntent{};
         std::function<void(FocusTransitionID transactionID)> publishLogicalWorkAreaStructuralPresentation{};
+        // Moving windows across visible WorkAreas: the move leases per
+        // transition and their currency, the move within one Desktop, the
+        // sleep between Space-membership polls (runtime time), and the
+        // visible target a committed focus baseline is bound to.
+        std::shared_ptr<VisibleWorkAreaMoveTransactionStore> moveLeases{};
+        std::shared_ptr<const VisibleWorkAreaMoveLeaseCurrency> moveLeaseCurrency{};
+        std::shared_ptr<FocusedWindowAssignment> sameDesktopAssignment{};
+        std::function<void(double seconds)> sleep{};
+        std::function<std::optional<VisibleDesktopTargetEvidence>(const DesktopProfile& profile, FocusTransitionID transactionID)> visibleTarget{};
     };
     explicit CrossDisplayWorkAreaNavigation(Services services);
 
@@ -78,6 +97,51 @@ public:
 
     // How close the pointer must stay to where it was for a warp to follow.
     static constexpr double kCursorStillTolerance = 0.5;
+
+    // Moving windows across visible WorkAreas, on the model queue.
+    //
+    // The lease of a move between the two Desktops: none when either is not
+    // available for management or a display's geometry cannot be read.
+    std::optional<VisibleWorkAreaMoveTransactionLease> visibleWorkAreaMoveLease(const NativeSpaceSnapshot& topology, const NativeSpaceInfo& sourceSpace,
+                                                                               const NativeSpaceInfo& targetSpace) const;
+    bool visibleWorkAreaMoveLeaseIsCurrent(FocusTransitionID transactionID, const DesktopProfile& profile) const;
+    // The tracked window of the profile that the observed window is: a
+    // unique native identity; without canonical identity also the stack
+    // entry where it is located or the same unassigned window.
+    std::shared_ptr<ManagedWindow> resolvedMoveWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
+                                                      const std::vector<DebugWindowSnapshot>& snapshots) const;
+    // After a move within the Desktop: no logical focus, and the anchor on
+    // the WorkArea that now holds the focused window.
+    void recordDirectionalMoveAnchor(const NativeSpaceInfo& space, const DesktopProfile& profile) const;
+    // Polls (0, 0.04, 0.1 s) until the window server reports the window on
+    // that Space alone; the check runs around every try and its error ends
+    // the polls. False at once without a membership provider.
+    bool confirmExactWindowMembership(std::int64_t windowID, const NativeSpaceInfo& space, const std::function<void()>& check) const;
+    // Whether a failed cross-display move may still put window and models back.
+    bool crossDisplayRollbackAuthorityIsCurrent(FocusTransitionID transactionID, const ManagedWindow& window, const NativeWindowIdentity& nativeIdentity,
+                                                const NativeSpaceInfo& sourceSpace, const NativeSpaceInfo& targetSpace) const;
+    // The focused window's visible Desktop and WorkArea: the one visible
+    // Desktop that tracks it, else the active Desktop's.
+    DirectionalWindowMoveSource directionalWindowMoveSource(const NativeSpaceSnapshot& snapshot, const ExplicitWorkspaceOperationCapability& capability) const;
+    struct CrossDisplayWindowMove {
+        std::shared_ptr<ManagedWindow> observedWindow;
+        std::shared_ptr<ManagedWindow> resolvedWindow;
+        NativeSpaceInfo sourceSpace;
+        std::shared_ptr<DesktopProfile> sourceProfile;
+        std::shared_ptr<WorkArea> sourceWorkArea;
+        NativeSpaceInfo targetSpace;
+        std::shared_ptr<DesktopProfile> targetProfile;
+        std::shared_ptr<WorkArea> targetWorkArea;
+    };
+    // Moves the focused window into a WorkArea of another visible Desktop:
+    // frame first, verified, then both models in one commit; a failure puts
+    // window and models back while the rollback authority holds.
+    DirectionalWindowAssignmentResult assignFocusedWindowAcrossVisibleSpaces(const CrossDisplayWindowMove& move, const NativeWindowIdentity& nativeIdentity,
+                                                                             FocusTransitionID transactionID,
+                                                                             const ExplicitWorkspaceOperationCapability& capability);
+    // The drop targets of the stack bar: every WorkArea of every visible
+    // managed Desktop, AppKit frames, Desktops in snapshot order.
+    std::vector<OverlayRenderWorkArea> stackHUDDropTargets() const;
 
 private:
     // The layout manager; a command after its end finds no workspace to act on.
@@ -99,6 +163,18 @@ private:
                                                   WorkAreaFocusDirection direction, FocusTransitionID transactionID) const;
     bool warpCursorIfStill(const std::optional<Point>& start, bool crossesDisplays, const Rect& destinationFrame) const;
     std::shared_ptr<ManagedWindow> focusedWindowOrNone() const;
+    // Moving windows across visible WorkAreas.
+    struct CrossDisplayMoveState;
+    [[noreturn]] void rollBackCrossDisplayMove(CrossDisplayMoveState& state, std::exception_ptr cause, FocusTransitionID transactionID,
+                                               const ExplicitWorkspaceOperationCapability& capability);
+    std::optional<DirectionalWindowMoveSource> trackedMoveSourceCandidate(const NativeSpaceInfo& space, const std::shared_ptr<ManagedWindow>& observed,
+                                                                          const std::vector<DebugWindowSnapshot>& snapshots) const;
+    DirectionalWindowMoveSource activeDesktopMoveSource(const NativeSpaceSnapshot& snapshot, const std::shared_ptr<ManagedWindow>& observed,
+                                                        const ExplicitWorkspaceOperationCapability& capability) const;
+    FocusedWindowAssignment& sameDesktopAssignment() const;
+    // Records the move lease of the pair under the transition; false when none can be taken.
+    bool storeMoveLease(const NativeSpaceSnapshot& topology, const NativeSpaceInfo& sourceSpace, const NativeSpaceInfo& targetSpace,
+                        FocusTransitionID transactionID) const;
 
     Services services_;
 };

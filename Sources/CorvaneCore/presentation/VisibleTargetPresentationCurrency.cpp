@@ -87,10 +87,7 @@ bool VisibleTargetPresentationCurrency::physicalVisibleAcceptedFocusIsCurrent(co
     if (!focused || collaborators_.accessibility.liveness(*focused) != WindowLiveness::valid) return false;
     if (!collaborators_.accessibility.manageability(*focused).isManageable) return false;
     if (!collaborators_.windowSpaceMembership) return false;
-    const auto spaces = collaborators_.windowSpaceMembership->spaceIDs(nativeIdentity.windowID);
-    if (!spaces || spaces->size() != 1) return false;
-    const std::uint64_t spaceID = *spaces->begin();
-    if (spaceID != target.space.id64 && spaceID != target.space.managedSpaceID) return false;
+    if (!reportsWindowOnlyOnSpace(*collaborators_.windowSpaceMembership, nativeIdentity.windowID, target.space)) return false;
     // Read again: focus that moved while the Space was asked is not current.
     return focusedWindowIs(nativeIdentity);
 }

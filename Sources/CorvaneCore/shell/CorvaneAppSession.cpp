@@ -57,6 +57,9 @@
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+// Window moves across visible WorkAreas.
+#include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
+#include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -346,7 +349,17 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.visibleTargetChecks = makeVisibleTargetChecks();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
     c.focusModel = std::make_shared<LayoutManagerFocusModel>();
-    c.desktopTracking = std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions);
+    // Window moves across visible WorkAreas: a move's lease counts among its transition's leases.
+    c.visibleWorkAreaMoveTransactions = std::make_shared<VisibleWorkAreaMoveTransactionStore>();
+    c.visibleWorkAreaMoveLeases = std::make_shared<VisibleWorkAreaMoveLeaseCurrency>(
+        VisibleWorkAreaMoveLeaseCurrency::Collaborators{.leases = c.visibleWorkAreaMoveTransactions,
+                                                        .spaces = c.skyLight,
+                                                        .displays = c.displayGeometry,
+                                                        .managementStore = c.desktopManagementStore,
+                                                        .desktopShortcutAuthority = c.desktopShortcuts,
+                                                        .geometryGate = *c.geometryGate});
+    c.desktopTracking =
+        std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions, c.visibleWorkAreaMoveLeases);
 }
 
 std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleTargetChecks() {
@@ -509,7 +522,7 @@ void CorvaneAppSession::buildLayoutManager() {
     c.layoutManager->setFocusTransitionServices({.logicalWorkAreaFocus = c.directionalIntent,
                                                  .configuredDesktopShortcutTransactions = c.desktopShortcutTransactions,
                                                  .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
-                                                 .visibleWorkAreaMoveTransactions = nullptr,
+                                                 .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,
                                                  .logicalLaunchFocusTransactions = nullptr});
     // WorkArea navigation: the directional commands, the pointer following a step onto another display.
     std::shared_ptr<WindowServer> cursorServer = platform.windowServer;
@@ -535,7 +548,21 @@ void CorvaneAppSession::buildLayoutManager() {
         .publishLogicalWorkAreaStructuralPresentation =
             [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)](FocusTransitionID transition) {
                 if (const auto live = publishers.lock()) live->publishLogicalWorkAreaStructuralPresentation(transition);
-            }});
+            },
+        // Window moves across visible WorkAreas: the leases, membership polls
+        // in runtime time and the visible target of the committed focus. The
+        // move within one Desktop joins with the focus model's assignment.
+        .moveLeases = c.visibleWorkAreaMoveTransactions,
+        .moveLeaseCurrency = c.visibleWorkAreaMoveLeases,
+        .sameDesktopAssignment = nullptr,
+        .sleep = [this](double seconds) { runtime_.sleep(seconds); },
+        .visibleTarget = [targets = std::weak_ptr<VisiblePresentationTargets>(c.visiblePresentationTargets)](
+                             const DesktopProfile& profile, FocusTransitionID transition) -> std::optional<VisibleDesktopTargetEvidence> {
+            const auto live = targets.lock();
+            const auto target = live ? live->visiblePresentationTarget(profile, transition) : std::nullopt;
+            if (!target) return std::nullopt;
+            return target->evidence;
+        }});
     c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
@@ -557,6 +584,23 @@ void CorvaneAppSession::buildLayoutManager() {
             .reorder = [reorder = c.stackReorder](const StackHUDReorderRequest& request) { return reorder->reorderStackHUDItem(request); },
             .move = [model = c.explicitModel](const StackHUDMoveRequest& request) { return model->moveStackHUDItem(request); },
             .beep = [applications = platform.applications] { applications->beep(); }});
+    // Stack-bar drops across visible WorkAreas: the drop targets, asked on
+    // main, are gathered on a background queue that enters the model queue
+    // and handed back on main, so main never waits on the model queue. The
+    // overlay host installs this loader when it is built.
+    c.stackHUDDropTargetLoader = [queue = runtime_.makeSerialQueue("corvane.stack-hud.drop-targets"), main = runtime_.mainQueue(),
+                                  navigation = std::weak_ptr<CrossDisplayWorkAreaNavigation>(c.workAreaNavigation)](
+                                     std::function<void(std::vector<OverlayRenderWorkArea>)> completion) {
+        queue->async([main, navigation, completion = std::move(completion)] {
+            std::vector<OverlayRenderWorkArea> targets;
+            try {
+                if (const auto live = navigation.lock()) targets = live->stackHUDDropTargets();
+            } catch (const std::exception&) {
+                // No targets: a drag then has nowhere to drop.
+            }
+            main->async([completion, targets = std::move(targets)] { completion(targets); });
+        });
+    };
     // Focus commits: nothing is presented until the observed-focus publisher is built.
     c.layoutManager->setFocusModelServices({.presentation = c.presentationPublishers,
                                             .executor = workspaceFocusExecutor,

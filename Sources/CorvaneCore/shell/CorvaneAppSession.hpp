@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/overlays/OverlayPersistentHosting.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
@@ -61,6 +62,9 @@ class DirectionalIntent;
 class CrossDisplayWorkAreaNavigation;
 class ConfiguredDesktopShortcutTransactionStore;
 class VisibleTargetPresentationChecks;
+// Window moves across visible WorkAreas.
+class VisibleWorkAreaMoveTransactionStore;
+class VisibleWorkAreaMoveLeaseCurrency;
 class LayoutTransactionExecutor;
 class WindowIdentityReconciler;
 class WindowRetirementCoordinator;
@@ -199,6 +203,12 @@ public:
         std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
         // Overlays: the controller that draws every overlay, built at step 11.
         std::shared_ptr<WorkAreaOverlayController> overlayController;
+        // Window moves across visible WorkAreas: their leases per focus
+        // transition, and whether a lease still describes the screen.
+        std::shared_ptr<VisibleWorkAreaMoveTransactionStore> visibleWorkAreaMoveTransactions;
+        std::shared_ptr<VisibleWorkAreaMoveLeaseCurrency> visibleWorkAreaMoveLeases;
+        // What the overlay host asks for a dragged chip's drop targets.
+        OverlayPersistentHosting::DragDestinationsLoader stackHUDDropTargetLoader;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

@@ -121,6 +121,8 @@ void CorvaneAppSession::releaseComponents() {
     // Overlays: the controller, built at step 11.
     c.overlayController.reset();
     c.turnMonitor.reset();
+    // Stack-bar drops across visible WorkAreas: the drop-target loader holds its queues.
+    c.stackHUDDropTargetLoader = nullptr;
     // Presentation publishing, built with the layout manager.
     c.presentationPublishers.reset();
     c.visiblePresentationTargets.reset();

@@ -29,6 +29,7 @@ namespace corvane {
 class WorkspaceFocusController;
 class NativeSpaceProviding;
 class WorkspaceOperationCoordinator;
+class VisibleWorkAreaMoveLeaseCurrency;
 
 // No launch has a destination or waits for a presentation path.
 class IdleLaunchArbiter final : public LaunchArbiter, public LaunchPresentationContinuations {
@@ -58,7 +59,8 @@ public:
 class ProbedDesktopTracking final : public DesktopTrackingLayoutOperations {
 public:
     ProbedDesktopTracking(std::shared_ptr<NativeSpaceProviding> spaces, WorkspaceFocusController& focusTransitions,
-                          std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> routes = nullptr);
+                          std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> routes = nullptr,
+                          std::shared_ptr<const VisibleWorkAreaMoveLeaseCurrency> moveLeases = nullptr);
     void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) override;
     bool activeSpaceMatches(const DesktopProfile& profile) override;
     void noteAutomaticSystemDidWake() override {}
@@ -71,6 +73,9 @@ private:
     std::shared_ptr<NativeSpaceProviding> spaces_;
     WorkspaceFocusController& focusTransitions_;
     std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> routes_;
+    // A window move across visible WorkAreas holds both its Desktops while
+    // its lease describes the screen.
+    std::shared_ptr<const VisibleWorkAreaMoveLeaseCurrency> moveLeases_;
 };
 
 // No overlay or notice is shown; a completion is still called.

@@ -50,4 +50,11 @@ public:
     virtual std::optional<std::set<std::uint64_t>> spaceIDs(std::int64_t windowID) const = 0;
 };
 
+// The server reports the window on that Space alone (by its id or its
+// managed id); an unanswered query confirms nothing.
+inline bool reportsWindowOnlyOnSpace(const WindowSpaceMembershipProviding& membership, std::int64_t windowID, const NativeSpaceInfo& space) {
+    const auto ids = membership.spaceIDs(windowID);
+    return ids && ids->size() == 1 && (*ids->begin() == space.id64 || *ids->begin() == space.managedSpaceID);
+}
+
 }  // namespace corvane

@@ -247,6 +247,14 @@ Rect serverFrameFor(const SimWindow& window, const Rect& ax) {
     return Rect(ax.minX() - offset.dx, ax.minY() - offset.dy, ax.width() - offset.dwidth, ax.height() - offset.dheight);
 }
 
+const SimDisplay* displayHoldingCentre(const SimDesktopState& state, const Rect& frame) {
+    const Point centre{frame.minX() + frame.width() / 2, frame.minY() + frame.height() / 2};
+    for (const auto& display : state.displays) {
+        if (display.bounds.contains(centre)) return &display;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void writeAXFrame(SimDesktopState& state, SimPendingEffects& effects, SimWindow& window, Rect requested) {
@@ -263,6 +271,11 @@ void setServerFrame(SimDesktopState& state, SimPendingEffects& effects, SimWindo
     const auto old = window.frame;
     if (old == frame) return;
     window.frame = frame;
+    // A window moved onto another display joins the Space that display
+    // shows, as the window server does; a window on several Spaces stays.
+    const SimDisplay* before = displayHoldingCentre(state, old);
+    const SimDisplay* after = displayHoldingCentre(state, frame);
+    if (before && after && before != after && after->currentSpace != 0 && window.spaces.size() == 1) window.spaces = {after->currentSpace};
     if (old.origin != frame.origin) emitWindowNotification(state, effects, window, ax_notification::kMoved);
     if (old.size != frame.size) emitWindowNotification(state, effects, window, ax_notification::kResized);
 }

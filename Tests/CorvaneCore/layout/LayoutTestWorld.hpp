@@ -65,6 +65,9 @@ public:
 
     std::optional<DisplayGeometry> geometry(const std::optional<std::string>& displayIdentifier) const override {
         if (unavailable) return std::nullopt;
+        if (const auto overridden = displayIdentifier ? overrides.find(*displayIdentifier) : overrides.end(); overridden != overrides.end()) {
+            return overridden->second;
+        }
         return fixed ? fixed : system_->geometry(displayIdentifier);
     }
     std::optional<DisplayGeometry> exactGeometry(const std::optional<std::string>& displayIdentifier) const override {
@@ -73,6 +76,8 @@ public:
     }
 
     std::optional<DisplayGeometry> fixed;
+    // One display's geometry in place of the system's, by identifier.
+    std::map<std::string, DisplayGeometry> overrides;
     bool unavailable = false;
 
 private:

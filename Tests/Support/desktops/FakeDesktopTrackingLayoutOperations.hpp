@@ -21,6 +21,10 @@ public:
         ++leaseChecks;
         if (beforeLeaseCheck) beforeLeaseCheck(leaseChecks);
         if (transactionID && supersededTransactions.contains(transactionID->rawValue)) throw DesktopProfileError::focusTransitionSuperseded();
+        if (const auto held = transactionID && transactionLease ? transactionLease(profile, *transactionID) : std::nullopt) {
+            if (!*held) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+            return;
+        }
         if (!activeSpaceMatches(profile)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
     }
 
@@ -39,6 +43,9 @@ public:
     // switch the Space at a chosen point.
     std::function<void(int)> beforeLeaseCheck;
     std::function<void(int)> beforeSpaceMatch;
+    // A lease the transaction holds of its own (a window move's): none when
+    // it holds none, else whether it still holds for the Desktop.
+    std::function<std::optional<bool>(const DesktopProfile&, FocusTransitionID)> transactionLease;
     int leaseChecks = 0;
     int spaceMatches = 0;
 };

@@ -41,12 +41,16 @@ public:
         if (emptyWorkAreas.contains(workAreaID)) return {"Selected empty WorkArea " + std::to_string(workAreaID) + ".", nullptr, true};
         return {"Focused WorkArea " + std::to_string(workAreaID) + ".", nullptr};
     }
-    // The focus model never cycles a stack; the command tests' recording
-    // executor covers that.
-    WorkspaceFocusExecutionResult cycleFocus(std::int64_t, StackCycleDirection, const std::optional<Uuid>&, const std::shared_ptr<DesktopProfile>&,
+    // A cycle to a target answers the window `onCycle` gives as focused;
+    // unscripted, cycling is a fault of the test.
+    WorkspaceFocusExecutionResult cycleFocus(std::int64_t, StackCycleDirection, const std::optional<Uuid>& target, const std::shared_ptr<DesktopProfile>&,
                                              FocusTransitionID, const FocusTransitionOwnerMode&, LayoutManager&) override {
-        throw std::logic_error("stack cycling is not scripted in this fake");
+        if (!onCycle || !target) throw std::logic_error("stack cycling is not scripted in this fake");
+        cycledTargets.push_back(*target);
+        return {"Cycled.", onCycle(*target)};
     }
+    std::function<std::shared_ptr<ManagedWindow>(const Uuid& target)> onCycle;
+    std::vector<Uuid> cycledTargets;
 
     std::function<void(const ManagedWindow&)> onExecute;
     std::exception_ptr error;

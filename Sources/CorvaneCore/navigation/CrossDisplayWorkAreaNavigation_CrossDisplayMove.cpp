@@ -1,0 +1,286 @@
+// The move of the focused window into a WorkArea of the Desktop another
+// display shows, as one transaction. The screen changes before the model:
+// the frame is written, then frame, Space membership and keyboard focus are
+// verified, and only then are both Desktops committed in one arbitrated
+// commit. After a failure window and models go back only while the
+// rollback authority holds; otherwise an automatic update repairs them.
+//
+// Lock order of the forward write: the focus transition lease outermost,
+// the explicit operation's currency, then the effect gate and the effect
+// lease, the write innermost. The membership polls sleep outside all of them.
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
+#include "CorvaneCore/navigation/DirectionalIntent.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
+#include "CorvaneCore/presentation/FocusPresentationKind.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
+#include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
+#include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr double kCrossDisplayFrameTolerance = 3.0;
+constexpr const char* kCrossDisplayUndoName = "Move Window";
+constexpr const char* kCrossDisplayRollbackReason = "cross-display window move";
+
+bool crossDisplayFrameEncloses(const Rect& outer, const Rect& inner) {
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+}  // namespace
+
+// What the transaction keeps while it runs, for the rollback.
+struct CrossDisplayWorkAreaNavigation::CrossDisplayMoveState {
+    const CrossDisplayWindowMove& move;
+    NativeWindowIdentity nativeIdentity;
+    WorkspaceStateStore::Memento sourceMemento;
+    WorkspaceProfileRevision sourceMementoRevision;
+    WorkspaceStateStore::Memento targetMemento;
+    WorkspaceProfileRevision targetMementoRevision;
+    std::shared_ptr<ManagedWindow> window{};
+    std::int64_t windowNumber = 0;
+    Rect startFrame{};
+    std::optional<WindowClosureExplicitCompensationLease> compensation{};
+    bool failedBeforeWrite = true;
+
+    void restoreProfiles(const WorkspaceStateStore& store) const {
+        store.restore(sourceMemento, *move.sourceProfile);
+        move.sourceProfile->restoreUnpublishedRevision(sourceMementoRevision);
+        store.restore(targetMemento, *move.targetProfile);
+        move.targetProfile->restoreUnpublishedRevision(targetMementoRevision);
+    }
+};
+
+DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::assignFocusedWindowAcrossVisibleSpaces(
+    const CrossDisplayWindowMove& move, const NativeWindowIdentity& nativeIdentity, FocusTransitionID transactionID,
+    const ExplicitWorkspaceOperationCapability& capability) {
+    LayoutManager& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
+    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    const auto explicitAuthorityIsCurrent = [&] {
+        return layout.explicitOperationIsCurrent(capability) && arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent);
+    };
+    if (!explicitAuthorityIsCurrent()) throw DesktopProfileError::focusTransitionSuperseded();
+
+    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    const auto observedFrame = accessibility.frameAccessor().frame(move.observedWindow->element());
+    const WindowManageability eligibility =
+        layout.managementEligibility(*move.observedWindow, *move.sourceProfile, snapshots, observedFrame, accessibility.manageability(*move.observedWindow));
+    if (!eligibility.isManageable) return {"Ignored " + move.observedWindow->displayName() + ": " + eligibility.reason + ".", std::nullopt};
+
+    const Rect targetFrame = layout.layoutApplier().accessibilityFrameForWorkArea(*move.targetWorkArea, move.targetSpace.displayIdentifier);
+    const auto displays = layout.displayGeometryProvider();
+    const auto targetDisplay = displays ? displays->geometry(move.targetSpace.displayIdentifier) : std::nullopt;
+    if (targetFrame.width() <= 0 || targetFrame.height() <= 0 || !targetDisplay || !crossDisplayFrameEncloses(targetDisplay->accessibilityFrame, targetFrame)) {
+        throw DesktopProfileError::activeSpaceChangedDuringObservation();
+    }
+
+    CrossDisplayMoveState state{.move = move,
+                                .nativeIdentity = nativeIdentity,
+                                .sourceMemento = stateStore.capture(*move.sourceProfile, {}),
+                                .sourceMementoRevision = move.sourceProfile->revision(),
+                                .targetMemento = stateStore.capture(*move.targetProfile, {}),
+                                .targetMementoRevision = move.targetProfile->revision()};
+    const auto window = layout.adoptFocusedCanonicalRuntimeWrapperIfNeeded(move.observedWindow, move.resolvedWindow, false, move.sourceProfile);
+    state.window = window;
+    layout.captureCurrentWindowIDIfNeeded(window, move.sourceProfile.get(), snapshots);
+    const auto noCheck = [] {};
+    const auto windowNumber = window->windowID();
+    const auto startFrame = window->nativeWindowIdentity() == nativeIdentity && windowNumber &&
+                                    confirmExactWindowMembership(*windowNumber, move.sourceSpace, noCheck)
+                                ? accessibility.frameAccessor().frame(window->element())
+                                : std::nullopt;
+    if (!startFrame) {
+        state.restoreProfiles(stateStore);
+        throw WindowError::ambiguousFocusedWindow(window->displayName());
+    }
+    state.windowNumber = *windowNumber;
+    state.startFrame = *startFrame;
+
+    auto undo = layout.captureUndoSnapshot(kCrossDisplayUndoName, {move.sourceProfile, move.targetProfile}, {{window->trackingID(), move.sourceSpace}});
+    layout.updateFocusTransitionTarget(transactionID, *window);
+    const std::set<std::string> affectedProfileIDs{move.sourceProfile->nativeSpaceID(), move.targetProfile->nativeSpaceID()};
+    const auto effectLease = arbitration.issueExplicitEffectLease(capability.closureIntent, affectedProfileIDs);
+    if (!effectLease) throw DesktopProfileError::focusTransitionSuperseded();
+    const WorkspaceProfileRevision sourceRevision = move.sourceProfile->revision();
+    const WorkspaceProfileRevision targetRevision = move.targetProfile->revision();
+    const auto visibleTarget = services_.visibleTarget ? services_.visibleTarget(*move.targetProfile, transactionID) : std::nullopt;
+    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators_.desktopTracking;
+
+    try {
+        desktopTracking.validateActiveSpaceLease(*move.sourceProfile, transactionID);
+        state.failedBeforeWrite = false;
+        layout.writeWhileVisitIsCurrent(transactionID, capability, *effectLease, state.compensation,
+                                        [&] { layout.collaborators_.frameEffects.execute(window, targetFrame, WindowFrameEffectContext::explicitLayout()); });
+
+        desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
+        const auto written = accessibility.frameAccessor().frame(window->element());
+        const auto fitted = accessibility.frameMover().fittedFrame(*window, targetFrame);
+        const bool landed = written && (LayoutManager::approximatelySameFrame(*written, targetFrame, kCrossDisplayFrameTolerance) ||
+                                        (fitted && LayoutManager::approximatelySameFrame(*written, *fitted, kCrossDisplayFrameTolerance)));
+        if (!landed) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+        if (!confirmExactWindowMembership(state.windowNumber, move.targetSpace, noCheck)) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+        desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
+        const auto focusedIsMovedWindow = [&] {
+            try {
+                const auto focused = accessibility.focusedWindow();
+                return focused && focused->nativeWindowIdentity() == nativeIdentity;
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
+        if (!focusedIsMovedWindow()) throw WindowError::focusNotConfirmed(window->displayName());
+
+        const AutomaticUpdateProposal proposal{
+            .eventID = 0,
+            .spaceDescriptor = move.targetProfile->nativeSpaceID(),
+            .mutations = {AutomaticMutation::removeTrackedFromProfile(window->trackingID(), move.sourceProfile->nativeSpaceID()),
+                          AutomaticMutation::placeTracked(window->trackingID(), move.targetProfile->nativeSpaceID(), move.targetWorkArea->id()),
+                          AutomaticMutation::setFocused(window->trackingID(), move.targetWorkArea->id())},
+            .withholdingReason = std::nullopt};
+        const auto preflight = [&] {
+            if (!layout.explicitOperationIsCurrent(capability) || !arbitration.isCurrent(*effectLease)) return false;
+            try {
+                desktopTracking.validateActiveSpaceLease(*move.targetProfile, transactionID);
+            } catch (const std::exception&) {
+                return false;
+            }
+            return focusedIsMovedWindow() && confirmExactWindowMembership(state.windowNumber, move.targetSpace, noCheck);
+        };
+        const auto request = ModelCommitRequest::explicitOperation(move.targetProfile->nativeSpaceID(), affectedProfileIDs, targetRevision,
+                                                                  capability.workspaceOperation.generation, capability.closureIntent);
+        const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
+            request, WorkspaceAutomaticCommitOperation<std::monostate>(
+                         preflight,
+                         [&] {
+                             return move.sourceProfile->revision() == sourceRevision && move.targetProfile->revision() == targetRevision &&
+                                    layout.explicitOperationIsCurrent(capability);
+                         },
+                         [&] {
+                             stateStore.commit(proposal, move.targetProfile, {}, {{window->trackingID(), window}},
+                                               {{move.sourceProfile->nativeSpaceID(), move.sourceProfile}}, true, false);
+                             auto baseline = layout.focusBaselineSnapshot(*window, *move.targetProfile, visibleTarget);
+                             if (!baseline) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+                             return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, move.targetProfile->revision(), std::move(baseline),
+                                                                                   false};
+                         },
+                         [&] { state.restoreProfiles(stateStore); }));
+        if (!committed) throw DesktopProfileError::focusTransitionSuperseded();
+    } catch (...) {
+        rollBackCrossDisplayMove(state, std::current_exception(), transactionID, capability);
+    }
+
+    layout.clearAutomaticFrameRejection(*window, targetFrame);
+    layout.removeAutomaticPlacementRecords(*window, move.sourceProfile->nativeSpaceID());
+    services_.logicalFocus->clear();
+    services_.anchor->set({move.targetSpace.key(), move.targetSpace.displayIdentifier, move.targetWorkArea->id(),
+                           services_.intent->currentSpaceGeneration(), services_.intent->currentGeometryGeneration()});
+    const auto focusServices = layout.focusModelServices_.snapshot();
+    if (focusServices.publishActiveWorkAreaLaunchDestination) {
+        focusServices.publishActiveWorkAreaLaunchDestination(*move.targetProfile, move.targetWorkArea->id(), window);
+    }
+    const LayoutManager::Snapshots afterwards = layout.currentSnapshots();
+    if (const auto location = layout.workAreaLocation(*window, *move.targetProfile, afterwards); location && focusServices.presentation) {
+        focusServices.presentation->publishObservedFocusPresentation(window, *location, afterwards, *move.targetProfile, transactionID,
+                                                                     FocusPresentationKind::workAreaFocus, {});
+    }
+    layout.collaborators_.log.trace("workspace.window-move.cross-display-completed", transactionID.rawValue,
+                                    {{"destinationDesktop", std::to_string(move.targetSpace.desktopIndex)},
+                                     {"destinationDisplay", move.targetSpace.displayIdentifier},
+                                     {"destinationWorkArea", std::to_string(move.targetWorkArea->id())},
+                                     {"sourceDesktop", std::to_string(move.sourceSpace.desktopIndex)},
+                                     {"sourceDisplay", move.sourceSpace.displayIdentifier},
+                                     {"sourceWorkArea", std::to_string(move.sourceWorkArea->id())},
+                                     {"trackingID", window->trackingID().uuidString()}},
+                                    layout.collaborators_.log.desktop());
+    return {"Assigned " + window->displayName() + " to Desktop " + std::to_string(move.targetProfile->id()) + ", WorkArea " +
+                std::to_string(move.targetWorkArea->id()) + ".",
+            std::move(undo)};
+}
+
+void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveState& state, std::exception_ptr cause, FocusTransitionID transactionID,
+                                                              const ExplicitWorkspaceOperationCapability& capability) {
+    LayoutManager& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    const auto& components = layout.collaborators_.runtime->components();
+    const CrossDisplayWindowMove& move = state.move;
+    const auto authorityHolds = [&] {
+        return crossDisplayRollbackAuthorityIsCurrent(transactionID, *state.window, state.nativeIdentity, move.sourceSpace, move.targetSpace);
+    };
+    const auto reportCause = [&] {
+        layout.recordAutomaticFrameRejection(state.window, cause, false);
+        std::rethrow_exception(cause);
+    };
+    // One request for an automatic update per failed move.
+    bool updateRequested = false;
+    const auto reportLostMove = [&] {
+        if (!updateRequested) layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        layout.recordAutomaticFrameRejection(state.window, cause, false);
+        throw DesktopProfileError::activeSpaceChangedDuringObservation();
+    };
+
+    if (!layout.explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent) ||
+        !authorityHolds()) {
+        layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        updateRequested = true;
+        if (state.failedBeforeWrite) reportCause();
+        reportLostMove();
+    }
+    state.restoreProfiles(*components.workspaceStateStore);
+    if (components.workspaceStateStore->enforceCanonicalIdentity() && components.canonicalWindowRegistry) {
+        try {
+            const auto profiles = components.profileStore->loadedProfiles();
+            components.workspaceStateStore->synchronizeCanonicalRecords(profiles, *components.canonicalWindowRegistry, 0);
+            if (!WorkspaceInvariantValidator::violations(profiles, *components.canonicalWindowRegistry, true).empty()) reportLostMove();
+        } catch (const DesktopProfileError&) {
+            throw;
+        } catch (const std::exception&) {
+            reportLostMove();
+        }
+    }
+    if (state.failedBeforeWrite || !state.compensation) reportCause();
+    if (!authorityHolds()) reportLostMove();
+    std::optional<bool> restored;
+    try {
+        restored = arbitration.effectApplicationGate().withCriticalSection([&] {
+            return arbitration.performExplicitCompensationIfAuthorized<bool>(*state.compensation, WindowClosureExplicitEffectOperation<bool>([&] {
+                layout.collaborators_.frameEffects.execute(state.window, state.startFrame, WindowFrameEffectContext::rollback(kCrossDisplayRollbackReason));
+                return true;
+            }));
+        });
+    } catch (const std::exception&) {
+        restored.reset();
+    }
+    if (!restored || !authorityHolds()) reportLostMove();
+    bool confirmed = false;
+    try {
+        confirmed = confirmExactWindowMembership(state.windowNumber, move.sourceSpace, [&] {
+            if (!authorityHolds()) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+        });
+    } catch (const std::exception&) {
+        confirmed = false;
+    }
+    if (!confirmed) reportLostMove();
+    reportCause();
+    std::abort();  // every path above throws
+}
+
+}  // namespace corvane

@@ -1,0 +1,141 @@
+// Moving the focused window to the nearest WorkArea in a direction among
+// the WorkAreas every display shows: within its own Desktop through the
+// focus model's assignment, onto another display's Desktop through the
+// cross-display transaction, after the move lease for the pair is taken.
+
+#include <stdexcept>
+
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusedWindowAssignment.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+namespace {
+
+std::shared_ptr<WorkArea> directionalMoveWorkArea(const DesktopProfile& profile, std::int64_t workAreaID) {
+    const auto& workAreas = profile.activeLayer()->workAreas();
+    const auto found = workAreas.find(workAreaID);
+    return found == workAreas.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+FocusedWindowAssignment& CrossDisplayWorkAreaNavigation::sameDesktopAssignment() const {
+    if (!services_.sameDesktopAssignment) throw std::runtime_error("moving a window within its Desktop is not available in this build.");
+    return *services_.sameDesktopAssignment;
+}
+
+DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::directionalWindowMoveSource(const NativeSpaceSnapshot& snapshot,
+                                                                                       const ExplicitWorkspaceOperationCapability& capability) const {
+    LayoutManager& layout = manager();
+    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    const auto observed = layout.automaticWindowObservation(snapshots, true).focusedWindow;
+    if (!observed) throw WindowError::noFocusedWindow();
+    layout.captureCurrentWindowIDIfNeeded(observed, nullptr, snapshots);
+    std::optional<DirectionalWindowMoveSource> found;
+    for (const NativeSpaceInfo& space : snapshot.currentSpaces) {
+        auto candidate = trackedMoveSourceCandidate(space, observed, snapshots);
+        if (!candidate) continue;
+        if (found) throw WindowError::ambiguousFocusedWindow(observed->displayName());
+        found = std::move(candidate);
+    }
+    if (found) return *found;
+    return activeDesktopMoveSource(snapshot, observed, capability);
+}
+
+std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::trackedMoveSourceCandidate(
+    const NativeSpaceInfo& space, const std::shared_ptr<ManagedWindow>& observed, const std::vector<DebugWindowSnapshot>& snapshots) const {
+    LayoutManager& layout = manager();
+    const auto& known = layout.collaborators_.runtime->components().profileStore->profilesBySpaceID();
+    const auto profile = known.find(space.key());
+    if (profile == known.end() || !profile->second->isInitialized()) return std::nullopt;
+    auto resolved = resolvedMoveWindow(observed, *profile->second, snapshots);
+    if (!resolved) return std::nullopt;
+    const auto& placements = profile->second->activeLayer()->runtimeWindowRegistry()->placementsByID();
+    const auto placement = placements.find(resolved->trackingID());
+    const auto* assigned = placement == placements.end() ? nullptr : placement->second.asAssigned();
+    if (!assigned || assigned->profileID != profile->second->nativeSpaceID()) return std::nullopt;
+    auto workArea = directionalMoveWorkArea(*profile->second, assigned->workAreaID);
+    if (!workArea) return std::nullopt;
+    if (const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider) {
+        const auto windowNumber = observed->windowID() ? observed->windowID() : resolved->windowID();
+        if (!windowNumber || !reportsWindowOnlyOnSpace(*membership, *windowNumber, space)) return std::nullopt;
+    }
+    return DirectionalWindowMoveSource{space, profile->second, std::move(workArea), observed, std::move(resolved)};
+}
+
+DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSource(const NativeSpaceSnapshot& snapshot,
+                                                                                   const std::shared_ptr<ManagedWindow>& observed,
+                                                                                   const ExplicitWorkspaceOperationCapability& capability) const {
+    LayoutManager& layout = manager();
+    const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
+    const auto space = std::ranges::find_if(snapshot.currentSpaces, [&](const NativeSpaceInfo& current) {
+        return current.key() == profile->nativeSpaceID() && current.displayIdentifier == profile->displayIdentifier();
+    });
+    if (space == snapshot.currentSpaces.end()) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+    const LayoutManager::Snapshots windows = layout.currentSnapshots();
+    std::int64_t workAreaID = profile->activeLayer()->selectedWorkAreaID();
+    if (!layout.selectedWorkAreaIsEmpty(*profile, windows)) {
+        if (const auto location = layout.observedFocusedWindowLocation(*profile, windows)) workAreaID = location->workAreaID;
+    }
+    auto workArea = directionalMoveWorkArea(*profile, workAreaID);
+    if (!workArea) throw WindowError::unknownWorkArea(workAreaID);
+    return {*space, profile, std::move(workArea), observed, nullptr};
+}
+
+DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAssignFocusedWindow(WorkAreaFocusDirection direction,
+                                                                                                 FocusTransitionID transactionID,
+                                                                                                 const ExplicitWorkspaceOperationCapability& capability) {
+    LayoutManager& layout = manager();
+    const NativeSpaceSnapshot snapshot = layout.spaceSnapshot();
+    if (!VisibleWorkAreaTopology().validDirectionalVisibleTopology(snapshot)) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
+    const DirectionalWindowMoveSource source = directionalWindowMoveSource(snapshot, capability);
+    const auto navigation = VisibleWorkAreaNavigationSnapshot::make(source.space.key(), source.workArea->id(), visibleWorkAreaCandidates(snapshot));
+    if (!navigation) throw WindowError::unknownWorkArea(source.workArea->id());
+    const auto destination = VisibleWorkAreaNavigator::nearestCandidate(navigation->source, direction, navigation->candidates);
+    if (!destination) {
+        return {"No visible WorkArea " + workAreaFocusDirectionWord(direction) + " of Desktop " + std::to_string(source.profile->id()) + ", WorkArea " +
+                    std::to_string(source.workArea->id()) + ".",
+                std::nullopt};
+    }
+    const auto targetProfile = layout.collaborators_.runtime->components().profileStore->profile(destination->space);
+    if (!storeMoveLease(snapshot, source.space, destination->space, transactionID)) {
+        return {"The visible Desktop " + std::to_string(destination->space.desktopIndex) + " " + workAreaFocusDirectionWord(direction) +
+                    " is not currently available for management.",
+                std::nullopt};
+    }
+    layout.collaborators_.desktopTracking.validateActiveSpaceLease(*source.profile, transactionID);
+    layout.initializeVisibleProfileIfNeeded(targetProfile, destination->space, transactionID, capability, std::nullopt, std::nullopt, std::nullopt);
+    auto targetWorkArea = targetProfile->isInitialized() ? directionalMoveWorkArea(*targetProfile, destination->workAreaID) : nullptr;
+    if (!targetWorkArea) throw WindowError::unknownWorkArea(destination->workAreaID);
+
+    if (targetProfile->nativeSpaceID() == source.profile->nativeSpaceID()) {
+        FocusedWindowAssignmentResult assigned = sameDesktopAssignment().assignFocusedWindow(targetWorkArea->id(), source.profile, transactionID, capability, std::nullopt);
+        recordDirectionalMoveAnchor(destination->space, *source.profile);
+        return {std::move(assigned.message), std::move(assigned.undo)};
+    }
+    const auto identity = source.resolvedWindow && source.resolvedWindow->nativeWindowIdentity() ? source.resolvedWindow->nativeWindowIdentity()
+                                                                                                  : source.observedWindow->nativeWindowIdentity();
+    if (!source.resolvedWindow || !identity) throw WindowError::ambiguousFocusedWindow(source.observedWindow->displayName());
+    return assignFocusedWindowAcrossVisibleSpaces({.observedWindow = source.observedWindow,
+                                                   .resolvedWindow = source.resolvedWindow,
+                                                   .sourceSpace = source.space,
+                                                   .sourceProfile = source.profile,
+                                                   .sourceWorkArea = source.workArea,
+                                                   .targetSpace = destination->space,
+                                                   .targetProfile = targetProfile,
+                                                   .targetWorkArea = std::move(targetWorkArea)},
+                                                  *identity, transactionID, capability);
+}
+
+}  // namespace corvane
