@@ -411,10 +411,12 @@ void X11TestDisplay::setKeyboardLayout(const std::string& layout, const std::str
 
 void X11TestDisplay::activate(const X11TestWindow& window) {
     sendRootMessage(window.id, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
-    waitUntil([&] {
-        const auto active = readCardinals(connection_, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-        return active.size() == 1 && active.front() == window.id;
-    });
+    waitUntil([&] { return activeWindow() == window.id; });
+}
+
+xcb_window_t X11TestDisplay::activeWindow() const {
+    const auto active = readCardinals(connection_, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return active.size() == 1 ? active.front() : XCB_NONE;
 }
 
 X11TestDisplay& sharedX11TestDisplay() {

@@ -94,6 +94,8 @@ public:
     // an empty rectangle when the window is gone.
     Rect clientArea(xcb_window_t window) const;
     std::vector<xcb_window_t> clientList() const;
+    // The window the window manager names active (_NET_ACTIVE_WINDOW); 0 for none.
+    xcb_window_t activeWindow() const;
     // Reads back until `condition` holds or `seconds` passed; true when it held.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;
 
