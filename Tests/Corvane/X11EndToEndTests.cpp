@@ -183,6 +183,8 @@ bool fillsColumn(const Rect& frame, int column) {
 constexpr std::uint32_t kVirtualKeyH = 0x04;
 constexpr std::uint32_t kVirtualKeyL = 0x25;
 constexpr std::uint32_t kVirtualKeyOption = 0x3A;
+constexpr std::uint32_t kVirtualKeyControl = 0x3B;
+constexpr std::uint32_t kVirtualKeyRightArrow = 0x7C;
 
 TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns) {
     X11TestDisplay& display = sharedX11TestDisplay();
@@ -228,6 +230,18 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     display.typeKey(keyH, {keyOption});
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[0].id; }, 10)) << corvane.errorText();
     EXPECT_TRUE(corvane.waitForError("[hotkey] Focused Desktop 1, WorkArea 1: ")) << corvane.errorText();
+
+    // The window manager's own Desktop switch (Control+Right): the Desktop
+    // selection monitor sees the shortcut's key and the Desktop it leads to.
+    display.typeKey(x11KeyCode(kVirtualKeyRightArrow).value(), {x11KeyCode(kVirtualKeyControl).value()});
+    EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+    const std::vector<std::string> shortcutSeen{"event=workspace.desktop-selection.input", "eventType=keyDown", "inputSource=keyboardShortcut",
+                                                "keyCode=" + std::to_string(kVirtualKeyRightArrow)};
+    const std::vector<std::string> desktopSeen{"event=workspace.desktop-selection.sample", "|space-id:2\""};
+    const std::string dump = dumpTracesUntil(corvane, shortcutSeen, 15);
+    EXPECT_TRUE(hasLineWithAll(dump, shortcutSeen)) << dump;
+    EXPECT_TRUE(hasLineWithAll(dump, desktopSeen)) << dump;
+    display.showDesktop(0);
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();

@@ -1,7 +1,8 @@
 #pragma once
 
 // A private X display for live tests: Xvfb on a display number it picks
-// itself, openbox with four desktops, and the test's own hands on it (a
+// itself, openbox with four desktops (Control+Left and Control+Right switch
+// between them), and the test's own hands on it (a
 // second connection that opens windows, moves, retitles and closes them as
 // a user or an application would, and starts xterms). Every wait ends on the
 // awaited event or state, with a deadline; none is a fixed sleep.
@@ -57,6 +58,8 @@ public:
     void moveWindow(const X11TestWindow& window, Rect clientFrame);
     void setTitle(const X11TestWindow& window, const std::string& title);
     void showDesktop(std::uint32_t index);
+    // The desktop the window manager shows (0 is the first).
+    std::optional<std::uint32_t> currentDesktop() const;
     // Two monitors side by side: the left (primary) keeps the screen's
     // output, the right has none.
     void splitIntoTwoMonitors();
