@@ -416,6 +416,12 @@ void X11TestDisplay::setKeyboardLayout(const std::string& layout, const std::str
     runToCompletion({"setxkbmap", "-layout", layout, "-variant", variant});
 }
 
+void X11TestDisplay::clearFocus() {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    sync();
+    waitUntil([&] { return activeWindow() == XCB_NONE; });
+}
+
 void X11TestDisplay::activate(const X11TestWindow& window) {
     sendRootMessage(window.id, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
     waitUntil([&] { return activeWindow() == window.id; });

@@ -87,6 +87,8 @@ public:
     void setKeyboardLayout(const std::string& layout, const std::string& variant = "");
     // Gives the window the input focus through the window manager.
     void activate(const X11TestWindow& window);
+    // No window has the input focus, as after a click on the desktop.
+    void clearFocus();
 
     // The server closes every other connection this process has open, as it
     // does when it resets or a client is killed.
