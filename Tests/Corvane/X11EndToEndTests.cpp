@@ -1,10 +1,12 @@
 // corvane managing real windows: the program runs against a private X
 // display with a window manager, tiles terminals opened there into the
 // default layout, lets go of a closed one on corroborated evidence and leaves
-// every window where it is when it quits. Frames are read back through the
+// every window where it is when it quits; its hot keys, pressed on the
+// keyboard, move focus between WorkAreas. Frames are read back through the
 // live backend, as the program itself reads them.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/X11Screenshot.hpp"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <chrono>
 #include <poll.h>
@@ -152,6 +155,97 @@ TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOn
         ASSERT_TRUE(before[terminal.id].has_value());
         EXPECT_EQ(reader.frame(terminal), before[terminal.id]) << describeFrame(*before[terminal.id]);
     }
+    for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
+// A layout of three columns, and trace dumps on.
+void stageThreeColumns(const std::filesystem::path& home) {
+    stageTraceDumps(home);
+    std::ofstream(home / "data" / "Corvane" / "layouts.json")
+        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "columns", "layouts": [{"id": "columns",)"
+           R"( "title": "Columns", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.3333}, {"id": 2, "xRatio": 0.3333, "widthRatio": 0.3334},)"
+           R"( {"id": 3, "xRatio": 0.6667, "widthRatio": 0.3333}]}]})";
+}
+
+// Whether the frame fills column 1, 2 or 3 of the screen, short of the window
+// gaps and whole character cells.
+bool fillsColumn(const Rect& frame, int column) {
+    constexpr double kScreenWidth = 1280;
+    constexpr double kWindowGap = 8;
+    const double columnWidth = kScreenWidth / 3;
+    const Rect region(columnWidth * (column - 1), 0, columnWidth, 800);
+    const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() &&
+                        frame.maxY() <= region.maxY();
+    return inside && frame.width() > columnWidth - 2 * kWindowGap - kTerminalCellWidth;
+}
+
+// Virtual key codes of the keys the test presses.
+constexpr std::uint32_t kVirtualKeyH = 0x04;
+constexpr std::uint32_t kVirtualKeyL = 0x25;
+constexpr std::uint32_t kVirtualKeyOption = 0x3A;
+constexpr std::uint32_t kVirtualKeyControl = 0x3B;
+constexpr std::uint32_t kVirtualKeyRightArrow = 0x7C;
+
+TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    LiveReader reader(display.displayName());
+    // The keys as the user presses them: Option+L and Option+H, the default
+    // "Focus WorkArea right" and "left".
+    const xcb_keycode_t keyH = x11KeyCode(kVirtualKeyH).value();
+    const xcb_keycode_t keyL = x11KeyCode(kVirtualKeyL).value();
+    const xcb_keycode_t keyOption = x11KeyCode(kVirtualKeyOption).value();
+
+    std::vector<X11TestWindow> terminals;
+    const auto openTerminal = [&](int column) {
+        terminals.push_back(display.openTerminal({.title = "column " + std::to_string(column),
+                                                  .className = "CorvaneColumn" + std::to_string(column),
+                                                  .frame = Rect(80.0 * column, 50.0 * column, 360, 260)}));
+    };
+    std::optional<Rect> lastFrame;
+    const auto inColumn = [&](const X11TestWindow& terminal, int column) {
+        return display.waitUntil([&] { return (lastFrame = reader.frame(terminal)) && fillsColumn(*lastFrame, column); }, 10);
+    };
+
+    openTerminal(1);
+    CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(inColumn(terminals[0], 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    // Presses before management is active are dropped; it is activated once
+    // the start-up has given focus back to the terminal.
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - column 1.")) << corvane.errorText();
+    // Each step right selects the next, empty column, where the next terminal opens.
+    for (int column = 2; column <= 3; ++column) {
+        display.typeKey(keyL, {keyOption});
+        ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 1, empty WorkArea " + std::to_string(column) + "."))
+            << corvane.errorText() << dumpTracesUntil(corvane, {"event=hotkey.received"}, 3);
+        // With no window focused, the selected WorkArea alone says where a new window goes.
+        display.clearFocus();
+        openTerminal(column);
+        ASSERT_TRUE(inColumn(terminals.back(), column)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    }
+    ASSERT_EQ(display.activeWindow(), terminals[2].id);
+
+    // Each step left makes the terminal of the column on the left the active window.
+    display.typeKey(keyH, {keyOption});
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[1].id; }, 10)) << corvane.errorText();
+    display.typeKey(keyH, {keyOption});
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[0].id; }, 10)) << corvane.errorText();
+    EXPECT_TRUE(corvane.waitForError("[hotkey] Focused Desktop 1, WorkArea 1: ")) << corvane.errorText();
+
+    // The window manager's own Desktop switch (Control+Right): the Desktop
+    // selection monitor sees the shortcut's key and the Desktop it leads to.
+    display.typeKey(x11KeyCode(kVirtualKeyRightArrow).value(), {x11KeyCode(kVirtualKeyControl).value()});
+    EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+    const std::vector<std::string> shortcutSeen{"event=workspace.desktop-selection.input", "inputSource=keyboardShortcut"};
+    const std::vector<std::string> desktopSeen{"event=workspace.desktop-selection.sample", "|space-id:2\""};
+    const std::string dump = dumpTracesUntil(corvane, shortcutSeen, 15);
+    EXPECT_TRUE(hasLineWithAll(dump, shortcutSeen)) << dump;
+    EXPECT_TRUE(hasLineWithAll(dump, desktopSeen)) << dump;
+    display.showDesktop(0);
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     for (const auto& terminal : terminals) display.closeWindow(terminal);
 }
 

@@ -38,6 +38,10 @@ const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8
   <desktops><number>4</number><firstdesk>1</firstdesk></desktops>
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
+  <keyboard>
+    <keybind key="C-Right"><action name="GoToDesktop"><to>right</to><wrap>no</wrap></action></keybind>
+    <keybind key="C-Left"><action name="GoToDesktop"><to>left</to><wrap>no</wrap></action></keybind>
+  </keyboard>
 </openbox_config>
 )";
 
@@ -298,10 +302,13 @@ void X11TestDisplay::setTitle(const X11TestWindow& window, const std::string& ti
 
 void X11TestDisplay::showDesktop(std::uint32_t index) {
     sendRootMessage(root_, "_NET_CURRENT_DESKTOP", {index, 0});
-    waitUntil([&] {
-        const auto current = readCardinals(connection_, root_, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
-        return current.size() == 1 && current.front() == index;
-    });
+    waitUntil([&] { return currentDesktop() == index; });
+}
+
+std::optional<std::uint32_t> X11TestDisplay::currentDesktop() const {
+    const auto current = readCardinals(connection_, root_, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (current.size() != 1) return std::nullopt;
+    return current.front();
 }
 
 void X11TestDisplay::splitIntoTwoMonitors() {
@@ -409,12 +416,20 @@ void X11TestDisplay::setKeyboardLayout(const std::string& layout, const std::str
     runToCompletion({"setxkbmap", "-layout", layout, "-variant", variant});
 }
 
+void X11TestDisplay::clearFocus() {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    sync();
+    waitUntil([&] { return activeWindow() == XCB_NONE; });
+}
+
 void X11TestDisplay::activate(const X11TestWindow& window) {
     sendRootMessage(window.id, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
-    waitUntil([&] {
-        const auto active = readCardinals(connection_, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-        return active.size() == 1 && active.front() == window.id;
-    });
+    waitUntil([&] { return activeWindow() == window.id; });
+}
+
+xcb_window_t X11TestDisplay::activeWindow() const {
+    const auto active = readCardinals(connection_, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return active.size() == 1 ? active.front() : XCB_NONE;
 }
 
 X11TestDisplay& sharedX11TestDisplay() {

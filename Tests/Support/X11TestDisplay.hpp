@@ -1,7 +1,8 @@
 #pragma once
 
 // A private X display for live tests: Xvfb on a display number it picks
-// itself, openbox with four desktops, and the test's own hands on it (a
+// itself, openbox with four desktops (Control+Left and Control+Right switch
+// between them), and the test's own hands on it (a
 // second connection that opens windows, moves, retitles and closes them as
 // a user or an application would, and starts xterms). Every wait ends on the
 // awaited event or state, with a deadline; none is a fixed sleep.
@@ -57,6 +58,8 @@ public:
     void moveWindow(const X11TestWindow& window, Rect clientFrame);
     void setTitle(const X11TestWindow& window, const std::string& title);
     void showDesktop(std::uint32_t index);
+    // The desktop the window manager shows (0 is the first).
+    std::optional<std::uint32_t> currentDesktop() const;
     // Two monitors side by side: the left (primary) keeps the screen's
     // output, the right has none.
     void splitIntoTwoMonitors();
@@ -84,6 +87,8 @@ public:
     void setKeyboardLayout(const std::string& layout, const std::string& variant = "");
     // Gives the window the input focus through the window manager.
     void activate(const X11TestWindow& window);
+    // No window has the input focus, as after a click on the desktop.
+    void clearFocus();
 
     // The server closes every other connection this process has open, as it
     // does when it resets or a client is killed.
@@ -94,6 +99,8 @@ public:
     // an empty rectangle when the window is gone.
     Rect clientArea(xcb_window_t window) const;
     std::vector<xcb_window_t> clientList() const;
+    // The window the window manager names active (_NET_ACTIVE_WINDOW); 0 for none.
+    xcb_window_t activeWindow() const;
     // Reads back until `condition` holds or `seconds` passed; true when it held.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;
 

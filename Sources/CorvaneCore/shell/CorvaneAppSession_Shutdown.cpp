@@ -75,6 +75,10 @@ void CorvaneAppSession::shutDown() {
         c.autoTile->stop(false);
         c.autoTile->reconcileObserverLifecycleNow();
     }
+    // Automatic work already running on the workspace events queue (a
+    // candidate attempt reads the Accessibility controller and the window
+    // rules) ends before the components it uses are released.
+    c.workspaceEventLoop->asynchronousQueue()->sync([] {});
     // Global hot keys: nothing stays registered.
     c.hotKeyManager->shutdown();
     c.excludedWindows->stop();

@@ -132,7 +132,7 @@ void X11InputSystem::selectRawEvents() {
     xcb_input_xi_select_events(connection_->raw(), connection_->root(), 1, &selection.head);
 }
 
-void X11InputSystem::readKeymap() {
+bool X11InputSystem::readKeymap() {
     auto* raw = connection_->raw();
     auto keymap = X11Keymap::fromServer(raw, keyboardDevice_);
     std::uint16_t numLockMask = XCB_MOD_MASK_2;
@@ -147,13 +147,15 @@ void X11InputSystem::readKeymap() {
     }
     X11Reply<xcb_xkb_get_state_reply_t> current(
         xcb_xkb_get_state_reply(raw, xcb_xkb_get_state(raw, static_cast<xcb_xkb_device_spec_t>(keyboardDevice_)), nullptr));
-    state_.withLock([&](State& state) {
+    return state_.withLock([&](State& state) {
+        const bool changed = !state.keymap || !keymap || !state.keymap->hasSameKeysAs(*keymap);
         state.keymap = std::move(keymap);
         state.numLockMask = numLockMask;
         if (current) {
             state.group = current->group;
             state.lockedMask = current->lockedMods;
         }
+        return changed;
     });
 }
 
@@ -228,8 +230,11 @@ void X11InputSystem::handleKeyboardNotify(const xcb_generic_event_t& event) {
     const auto kind = reinterpret_cast<const std::uint8_t*>(&event)[1];
     bool layoutChanged = false;
     if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) {
-        readKeymap();
-        layoutChanged = true;
+        // The server sends these also when input moves to another keyboard
+        // device (a second keyboard, or synthetic input) with the same map;
+        // announcing that would make every binding register again and drop
+        // the press that caused it.
+        layoutChanged = readKeymap();
     } else if (kind == XCB_XKB_STATE_NOTIFY) {
         const auto& notify = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
         layoutChanged = state_.withLock([&](State& state) {

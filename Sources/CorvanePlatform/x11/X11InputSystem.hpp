@@ -88,7 +88,8 @@ private:
     X11InputSystem(Runtime& runtime, std::unique_ptr<X11Connection> connection, std::shared_ptr<NamedNotificationCenter> layoutCenter);
     bool setUp();
     void selectRawEvents();
-    void readKeymap();
+    // Reads the server's map; true when its keys type differently than before.
+    bool readKeymap();
     void runEventLoop();
     bool handleEvent(const xcb_generic_event_t& event);
     void handleKeyPress(std::uint8_t keyCode, std::uint16_t state);

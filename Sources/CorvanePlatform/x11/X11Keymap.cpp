@@ -6,6 +6,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <cstdlib>
 
 namespace corvane {
 
@@ -30,6 +31,13 @@ std::shared_ptr<const X11Keymap> X11Keymap::fromNames(const X11KeymapNames& name
         return nullptr;
     }
     return std::shared_ptr<const X11Keymap>(new X11Keymap(context, keymap));
+}
+
+X11Keymap::X11Keymap(xkb_context* context, xkb_keymap* keymap) : context_(context), keymap_(keymap) {
+    if (char* text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1)) {
+        description_ = text;
+        std::free(text);
+    }
 }
 
 X11Keymap::~X11Keymap() {

@@ -39,12 +39,16 @@ public:
     std::optional<std::string> characters(std::uint32_t virtualKeyCode, std::uint32_t group) const;
     // The X key code whose unmodified symbol is `keysym` in the first group.
     std::optional<xcb_keycode_t> keyCodeOfSymbol(std::uint32_t keysym) const;
+    // Whether both maps give every key the same symbols, groups and types.
+    bool hasSameKeysAs(const X11Keymap& other) const { return description_ == other.description_; }
 
 private:
-    X11Keymap(xkb_context* context, xkb_keymap* keymap) : context_(context), keymap_(keymap) {}
+    X11Keymap(xkb_context* context, xkb_keymap* keymap);
 
     xkb_context* context_;
     xkb_keymap* keymap_;
+    // The map in the keyboard extension's text form.
+    std::string description_;
 };
 
 }  // namespace corvane

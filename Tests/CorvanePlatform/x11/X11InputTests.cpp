@@ -111,6 +111,28 @@ TEST_F(X11InputBackend, aLayoutChangeIsAnnouncedAndBindingsStayOnTheirKeys) {
     services.distributedNotifications->removeObserver(token);
 }
 
+// The server re-sends its map for the same layout (setxkbmap, or input moving
+// to another keyboard device); announcing it would make the hot keys
+// register again and drop the press in flight.
+TEST_F(X11InputBackend, theSameLayoutSentAgainIsNotAnnounced) {
+    take(kInputKeyH, hot_key_modifier::kOption, 6);
+    const auto pressH = [&](std::size_t expectedPresses) {
+        display.typeKey(inputXKey(kInputKeyH), {inputXKey(kInputLeftAlt)});
+        // The map's notice comes before the press on the connection.
+        return waitFor([&] { return pressesOf(6) == expectedPresses; });
+    };
+    display.setKeyboardLayout("us");
+    ASSERT_TRUE(pressH(1));
+
+    std::atomic<int> changes = 0;
+    const auto token = services.distributedNotifications->addObserver(std::string(distributed_notification::kSelectedKeyboardInputSourceChanged),
+                                                                      [&](const std::string&) { ++changes; });
+    display.setKeyboardLayout("us");
+    EXPECT_TRUE(pressH(2));
+    EXPECT_EQ(changes, 0);
+    services.distributedNotifications->removeObserver(token);
+}
+
 TEST_F(X11InputBackend, eventsForgedByAnotherClientNeitherPressAHotKeyNorStopListening) {
     take(kInputKeyH, hot_key_modifier::kOption, 6);
     take(kInputKeyJ, hot_key_modifier::kOption, 12);
