@@ -107,22 +107,78 @@ icu::BreakIterator* paletteCharacterBreaks() {
     return iterator.get();
 }
 
-PaletteFoldedText paletteFoldedText(std::string_view text) {
-    if (paletteSearchLocale().asciiFoldsToLowerCase && paletteSearchIsASCII(text)) return paletteFoldedASCII(text);
-    PaletteFoldedText result;
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+// Appends the user-perceived characters of a stretch of text that ICU must
+// break and fold.
+void paletteAppendFoldedCharacters(PaletteFoldedText& result, std::string_view stretch) {
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(stretch.data(), static_cast<std::int32_t>(stretch.size())));
+    const bool asciiFolds = paletteSearchLocale().asciiFoldsToLowerCase;
     const auto appendCharacter = [&](std::int32_t start, std::int32_t end) {
         result.characterStarts.push_back(result.folded.size());
+        const char16_t first = unicode.charAt(start);
+        if (asciiFolds && end == start + 1 && first < 0x80) {
+            result.folded.push_back(first >= u'A' && first <= u'Z' ? static_cast<char>(first - u'A' + 'a') : static_cast<char>(first));
+            return;
+        }
         result.folded += paletteSearchFolded(unicode.tempSubStringBetween(start, end));
     };
     icu::BreakIterator* breaks = paletteCharacterBreaks();
     if (!breaks) {
         for (std::int32_t offset = 0; offset < unicode.length(); offset = unicode.moveIndex32(offset, 1)) appendCharacter(offset, unicode.moveIndex32(offset, 1));
-        return result;
+        return;
     }
     breaks->setText(unicode);
     std::int32_t start = breaks->first();
     for (std::int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) appendCharacter(start, end);
+}
+
+bool paletteIsASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Where the stretch that holds non-ASCII text starting at `from` ends: at
+// the first ASCII character that neither a combining mark can follow nor a
+// prepended mark precedes.
+std::size_t paletteComplexStretchEnd(std::string_view text, std::size_t from) {
+    std::size_t offset = from;
+    for (;;) {
+        while (offset < text.size() && !paletteIsASCIIByte(text[offset])) ++offset;
+        if (offset >= text.size()) return text.size();
+        // The last code point before the ASCII byte: a prepended mark binds to it.
+        std::int32_t previous = static_cast<std::int32_t>(offset);
+        UChar32 codePoint = 0;
+        U8_PREV(reinterpret_cast<const std::uint8_t*>(text.data()), 0, previous, codePoint);
+        const bool prepends = codePoint >= 0 && u_getIntPropertyValue(codePoint, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
+        const bool combinesWithNext = offset + 1 < text.size() && !paletteIsASCIIByte(text[offset + 1]);
+        if (!prepends && !combinesWithNext) return offset;
+        ++offset;
+    }
+}
+
+PaletteFoldedText paletteFoldedText(std::string_view text) {
+    const bool asciiFolds = paletteSearchLocale().asciiFoldsToLowerCase;
+    if (asciiFolds && paletteSearchIsASCII(text)) return paletteFoldedASCII(text);
+    PaletteFoldedText result;
+    if (!asciiFolds) {
+        paletteAppendFoldedCharacters(result, text);
+        return result;
+    }
+    // ASCII characters stand alone unless a combining mark follows them, so
+    // only the stretches around other text go through ICU.
+    for (std::size_t offset = 0; offset < text.size();) {
+        const bool simple = paletteIsASCIIByte(text[offset]) && (offset + 1 == text.size() || paletteIsASCIIByte(text[offset + 1]));
+        if (simple) {
+            const bool crlf = text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n';
+            result.characterStarts.push_back(result.folded.size());
+            const std::size_t length = crlf ? 2 : 1;
+            for (std::size_t i = offset; i < offset + length; ++i) {
+                const char c = text[i];
+                result.folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            }
+            offset += length;
+            continue;
+        }
+        const std::size_t end = paletteComplexStretchEnd(text, offset + 1);
+        paletteAppendFoldedCharacters(result, text.substr(offset, end - offset));
+        offset = end;
+    }
     return result;
 }
 
