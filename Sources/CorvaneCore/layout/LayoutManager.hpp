@@ -1332,6 +1332,10 @@ public:
     // layer; focusing it later never switches layers by itself. Nothing is
     // kept while window rules are not started.
     void noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity);
+    // The command palette: the window it acts on, the frontmost
+    // application's focused window (never one of this process), else the
+    // system-wide one; none when the system reports none.
+    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const;
 
 private:
     // Outside activations on a visited Desktop: the adoption's steps.
@@ -1665,6 +1669,8 @@ private:
     StateLocked<std::map<std::string, double>> vanishedLayerDesktopsFirstSeen_{{}, "layout-manager.vanished-layer-desktops"};
     // WorkArea navigation across visible Desktops (in navigation/).
     friend class CrossDisplayWorkAreaNavigation;
+    // The command palette's capture and session validation (in palette/).
+    friend class LayoutManagerCommandPalette;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
