@@ -30,7 +30,7 @@ class ManagedWindow;
 class WorkspacePresentationSnapshots;
 struct NativeSpaceSnapshot;
 
-class LayoutManagerCommandPalette {
+class LayoutManagerCommandPalette : public std::enable_shared_from_this<LayoutManagerCommandPalette> {
 public:
     struct Services {
         // Held weakly: the palette must not keep the model alive.
@@ -50,7 +50,8 @@ public:
     explicit LayoutManagerCommandPalette(Services services);
 
     // Any thread: the capture runs on a user-interactive concurrent queue,
-    // which also calls the completion.
+    // which also calls the completion (not at all once this is gone). Built
+    // with std::make_shared.
     void commandPaletteCaptureAsync(std::function<void(CommandPaletteCapture)> completion);
     // Never on the model queue: six separate hops onto it.
     CommandPaletteCapture commandPaletteCapture();

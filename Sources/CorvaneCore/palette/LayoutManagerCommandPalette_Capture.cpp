@@ -193,7 +193,9 @@ CommandPaletteCapture LayoutManagerCommandPalette::commandPaletteCapture() {
 
 void LayoutManagerCommandPalette::commandPaletteCaptureAsync(std::function<void(CommandPaletteCapture)> completion) {
     if (!captureQueue_) return;
-    captureQueue_->async([this, completion = std::move(completion)] { completion(commandPaletteCapture()); });
+    captureQueue_->async([weak = weak_from_this(), completion = std::move(completion)] {
+        if (const auto palette = weak.lock()) completion(palette->commandPaletteCapture());
+    });
 }
 
 }  // namespace corvane
