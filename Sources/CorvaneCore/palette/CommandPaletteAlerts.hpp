@@ -19,10 +19,19 @@ public:
         std::string fieldLabel;
     };
 
+    // A confirmation with a destructive action button first, then "Cancel".
+    struct Confirmation {
+        std::string messageText;
+        std::string informativeText;
+        std::string buttonTitle;
+    };
+
     virtual ~CommandPaletteAlerts() = default;
     // Activates the application and runs the alert with the field's text
     // selected; the typed text on the action button, none on Cancel.
     virtual std::optional<std::string> runTextAlert(const TextAlert& alert) = 0;
+    // Activates the application and runs the alert; true on the action button.
+    virtual bool runConfirmation(const Confirmation& confirmation) = 0;
 };
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -85,10 +86,27 @@ std::string CommandPaletteCommandPerformer::perform(const CommandPaletteInvocati
             } else if constexpr (std::is_same_v<Action, action::ShowWindowRules>) {
                 if (collaborators_.showWindowRulesHandler) collaborators_.showWindowRulesHandler();
                 return "Window Rules shown.";
-            } else if constexpr (std::is_same_v<Action, action::NewLayer> || std::is_same_v<Action, action::ActivateLayer> ||
-                                 std::is_same_v<Action, action::RenameLayer> || std::is_same_v<Action, action::DeleteLayer> ||
-                                 std::is_same_v<Action, action::MoveWindowToLayer>) {
-                throw std::runtime_error("Layer commands from the command palette are not available in this build.");
+            } else if constexpr (std::is_same_v<Action, action::NewLayer>) {
+                validate(session, false, false);
+                return newLayer(payload.defaultName, *session);
+            } else if constexpr (std::is_same_v<Action, action::ActivateLayer>) {
+                validate(session, false, false);
+                runLayerCommand(true, [layerID = payload.layerID, space = session->nativeSpaceID](LayoutManagerLayerCommands& commands) {
+                    return commands.activateLayer(layerID, space, true);
+                });
+                return "";
+            } else if constexpr (std::is_same_v<Action, action::RenameLayer>) {
+                validate(session, false, false);
+                return renameLayer(payload.layerID, payload.currentName, *session);
+            } else if constexpr (std::is_same_v<Action, action::DeleteLayer>) {
+                return deleteLayer(payload, session);
+            } else if constexpr (std::is_same_v<Action, action::MoveWindowToLayer>) {
+                // The window must still be the one the palette showed.
+                validate(session, false, true);
+                runLayerCommand(false, [move = payload, space = session->nativeSpaceID](LayoutManagerLayerCommands& commands) {
+                    return commands.moveWindow(move.trackingID, move.layerID, std::nullopt, space, true);
+                });
+                return "";
             } else {
                 // The rows that open a level never get here.
                 return "";

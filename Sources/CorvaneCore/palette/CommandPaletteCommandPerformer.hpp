@@ -4,7 +4,8 @@
 // commands that act on the palette's Desktop first re-validate its session,
 // workspace changes go through the explicit-operation path, and every
 // outcome is logged ("[palette] " and the message or the error), never
-// shown here. Main thread; the layer actions are not performed here.
+// shown here. Main thread; the layer changes themselves (all but a
+// rename) run one at a time on a serial queue of their own.
 
 #include <functional>
 #include <memory>
@@ -24,7 +25,10 @@ class ExplicitLayoutController;
 class ExplicitWorkspaceModelAdapter;
 class FeedbackPresenter;
 class LayoutManager;
+class LayerNamePrompt;
 class LayoutManagerCommandPalette;
+class LayoutManagerLayerCommands;
+class Runtime;
 class ManagementRuntimeController;
 class ManagementStateController;
 class UserAppExclusionFileStore;
@@ -61,6 +65,12 @@ public:
         std::function<void()> beep{};
         std::shared_ptr<UuidGenerator> uuids;
         const AppLog& log;
+        // The layer actions: the commands, the name prompt, and where the
+        // serial layer-command queue is made (on first use) and feedback
+        // goes back to the main queue. Absent commands: layer actions fail.
+        std::shared_ptr<LayoutManagerLayerCommands> layerCommands{};
+        std::shared_ptr<LayerNamePrompt> layerNamePrompt{};
+        Runtime* dispatch = nullptr;
     };
 
     explicit CommandPaletteCommandPerformer(Collaborators collaborators);
@@ -81,12 +91,22 @@ private:
     std::string excludeApplication(const WindowRuleSeed& seed);
     std::string saveLayoutPreset(const std::optional<CommandPaletteSessionContext>& session);
     std::string selectWindow(const DesktopWindowSearchItem& item);
+    // The layer actions: the queued ones answer an empty message, the
+    // queue logs their outcome.
+    using LayerCommandBody = std::function<std::string(LayoutManagerLayerCommands&)>;
+    void runLayerCommand(bool showsLayer, LayerCommandBody body);
+    std::string newLayer(const std::string& defaultName, const CommandPaletteSessionContext& session);
+    std::string renameLayer(const Uuid& layerID, const std::string& currentName, const CommandPaletteSessionContext& session);
+    std::string deleteLayer(const command_palette_action::DeleteLayer& layer, const std::optional<CommandPaletteSessionContext>& session);
+    LayoutManagerLayerCommands& layerCommands() const;
     const CommandPaletteSessionContext& requireSession(const std::optional<CommandPaletteSessionContext>& session) const;
 
     Collaborators collaborators_;
     std::shared_ptr<WindowRulesSettingsController> ruleEditor_;
     // A failure that follows a successful message (releasing excluded windows).
     std::optional<std::string> deferredError_;
+    // "corvane.palette.layer-commands": one layer command at a time, in order.
+    std::shared_ptr<DispatchQueue> layerCommandQueue_;
 };
 
 }  // namespace corvane

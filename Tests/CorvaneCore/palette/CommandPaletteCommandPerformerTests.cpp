@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -14,25 +13,12 @@
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
+#include "Support/palette/ScriptedCommandPaletteAlerts.hpp"
 
 namespace corvane::testing {
 namespace {
 
 namespace action = command_palette_action;
-
-// Answers each alert with the next scripted text (none: Cancel) and keeps what it was shown.
-class ScriptedCommandPaletteAlerts final : public CommandPaletteAlerts {
-public:
-    std::optional<std::string> runTextAlert(const TextAlert& alert) override {
-        shown.push_back(alert);
-        if (answers.empty()) return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<std::optional<std::string>> answers;
-    std::vector<TextAlert> shown;
-};
 
 struct PalettePerformerWorld : LayoutWorld {
     PalettePerformerWorld() {
@@ -116,7 +102,7 @@ TEST(CommandPalettePerformer, excludingAnApplicationStoresItAndReleasesItsWindow
     world.run(action::ExcludeApplication{WindowRuleSeed{.applicationName = "Mail", .bundleIdentifier = "com.example.mail"}});
     EXPECT_EQ(world.menuLines(LogLevel::info), (std::vector<std::string>{"[palette] Excluded Mail from tiling; 2 window(s) released."}));
     EXPECT_TRUE(world.exclusions->contains("com.example.mail"));
-    EXPECT_EQ(world.exclusions->all().back().applicationPath, "/Applications/com.example.mail.app");
+    EXPECT_EQ(world.exclusions->all().front(), (UserAppExclusion{"com.example.mail", "Mail", "/Applications/com.example.mail.app"}));
 
     world.run(action::ExcludeApplication{WindowRuleSeed{.applicationName = "Nameless", .bundleIdentifier = ""}});
     EXPECT_EQ(world.menuLines(LogLevel::error), (std::vector<std::string>{"[palette] " + std::string(UserAppExclusionError::emptyBundleIdentifier().what())}));
