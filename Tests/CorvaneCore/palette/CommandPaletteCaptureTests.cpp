@@ -73,6 +73,22 @@ TEST(CommandPaletteCapture, takesTheDesktopItsWorkAreasLayersAndFocusedWindow) {
     EXPECT_EQ(capture.ruleWindow, std::nullopt) << "window rules are not started";
 }
 
+TEST(CommandPaletteCapture, theAsynchronousCaptureCompletesOffTheCallerAndNotAfterThePaletteIsGone) {
+    PaletteCaptureWorld world;
+    std::optional<CommandPaletteCapture> captured;
+    world.palette->commandPaletteCaptureAsync([&](CommandPaletteCapture capture) { captured = std::move(capture); });
+    EXPECT_FALSE(captured.has_value()) << "returns at once";
+    world.runtime.runUntilIdle();
+    ASSERT_TRUE(captured.has_value());
+    EXPECT_EQ(captured->workspace->context.activeWorkAreaID, 1);
+
+    bool completed = false;
+    world.palette->commandPaletteCaptureAsync([&](CommandPaletteCapture) { completed = true; });
+    world.palette.reset();
+    world.runtime.runUntilIdle();
+    EXPECT_FALSE(completed);
+}
+
 TEST(CommandPaletteCapture, anEmptyLogicalFocusWorkAreaIsActiveWhileTheWindowElsewhereKeepsItsIdentity) {
     PaletteCaptureWorld world;
     world.focusLogically(2);
