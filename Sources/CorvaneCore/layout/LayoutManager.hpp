@@ -1341,6 +1341,10 @@ public:
     // an empty WorkArea in its active layer, in the order of the displays'
     // current Spaces.
     std::vector<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentations() const;
+    // The command palette: the window it acts on, the frontmost
+    // application's focused window (never one of this process), else the
+    // system-wide one; none when the system reports none.
+    std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const;
 
 private:
     // Outside activations on a visited Desktop: the adoption's steps.
@@ -1677,6 +1681,8 @@ private:
     // Overlays: the empty-WorkArea background of the Desktop shown as that Space.
     std::optional<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentation(const NativeSpaceSnapshot& topology,
                                                                                       const NativeSpaceInfo& space) const;
+    // The command palette's capture and session validation (in palette/).
+    friend class LayoutManagerCommandPalette;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -52,8 +52,8 @@ void LayoutManager::startWindowRules(WindowRuleServices services) {
         .windowSpaceMembershipProvider = services.windowSpaceMembershipProvider,
         .snapshotsProvider = [this] { return currentSnapshots(); },
         .visibleWindows = [accessibility](const Snapshots& snapshots) { return accessibility->visibleWindows(snapshots, /*includingUnmanaged=*/true); },
-        // No command palette exists yet.
-        .commandPaletteFocusedWindow = [] { return std::shared_ptr<ManagedWindow>(); },
+        // The reader belongs to this manager, so it never outlives it.
+        .commandPaletteFocusedWindow = [this] { return commandPaletteFocusedWindow(); },
         .ownPID = collaborators_.ownProcessIdentifier,
     });
     windowRuleEditor_ = std::make_shared<WindowRuleEditor>(WindowRuleEditor::Collaborators{
@@ -114,7 +114,10 @@ std::set<Uuid> LayoutManager::appendWindowRuleDetachments(const DesktopProfile& 
 
 std::vector<WindowRuleSeed> LayoutManager::windowRuleSeeds() const { return windowRuleSeedReader_->windowRuleSeeds(); }
 
-std::optional<WindowRuleSeed> LayoutManager::focusedWindowRuleSeed() const { return windowRuleSeedReader_->focusedWindowRuleSeed(); }
+// Before the window rules start there is no seed to offer.
+std::optional<WindowRuleSeed> LayoutManager::focusedWindowRuleSeed() const {
+    return windowRuleSeedReader_ ? windowRuleSeedReader_->focusedWindowRuleSeed() : std::nullopt;
+}
 
 std::vector<NativeSpaceInfo> LayoutManager::windowRuleDesktops() const { return windowRuleSeedReader_->windowRuleDesktops(); }
 

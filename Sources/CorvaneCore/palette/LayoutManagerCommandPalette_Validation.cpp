@@ -1,0 +1,37 @@
+// Before a palette command that depends on them, the facts its session
+// captured are derived afresh from the live model, so a command never acts
+// on a Desktop, layer, window or WorkArea the user no longer sees.
+
+#include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
+
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+
+namespace corvane {
+
+void LayoutManagerCommandPalette::validateCommandPaletteSession(const CommandPaletteSessionContext& context, bool requiresActiveWorkArea,
+                                                                bool requiresFocusedWindow) const {
+    LayoutManager& layout = manager();
+    const auto target = commandPaletteLogicalFocusTarget();
+    const auto profile = paletteProfile(target);
+    if (!profile) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
+    if (profile->nativeSpaceID() != context.nativeSpaceID) throw CommandPaletteSessionError::desktopChanged();
+    if (context.activeLayerID && *context.activeLayerID != profile->activeLayerID()) throw CommandPaletteSessionError::activeLayerChanged();
+
+    const LayoutManager::Snapshots windowList = layout.currentSnapshots();
+    const auto focused = commandPaletteFocusedWindow();
+    if (requiresFocusedWindow) {
+        const auto identity = focused ? focused->nativeWindowIdentity() : std::nullopt;
+        if (!context.focusedWindowIdentity || !identity || *identity != *context.focusedWindowIdentity) {
+            throw CommandPaletteSessionError::focusedWindowChanged();
+        }
+    }
+    if (requiresActiveWorkArea) {
+        const auto location = focused ? layout.workAreaLocation(*focused, *profile, windowList) : std::nullopt;
+        const std::int64_t active = activeWorkAreaID(target, *profile, location ? std::optional(location->workAreaID) : std::nullopt);
+        if (active != context.activeWorkAreaID) throw CommandPaletteSessionError::activeWorkAreaChanged();
+    }
+}
+
+}  // namespace corvane
