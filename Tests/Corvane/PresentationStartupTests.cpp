@@ -18,9 +18,9 @@ namespace {
 using testing::StartupHarness;
 
 // The started session delivers focus receipts through the presentation
-// controller in the model runtime: with no overlay handler installed yet a
-// delivery is abandoned at once, and the layout manager's shutdown abandons
-// the controller's arbiter, which then admits nothing.
+// controller in the model runtime to the overlays, which refuse one whose
+// Desktop is not the one shown; the layout manager's shutdown abandons the
+// controller's arbiter, which then admits nothing.
 TEST(PresentationStartup, TheSessionsControllerDeliversReceiptsAndItsArbiterStopsAtShutdown) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
@@ -44,7 +44,7 @@ TEST(PresentationStartup, TheSessionsControllerDeliversReceiptsAndItsArbiterStop
         WorkspacePresentationSnapshot snapshot;
         snapshot.workAreas.push_back({1, Rect(0, 0, 100, 100), {}, 0, {}, WorkAreaRestorationState::none});
         const auto content = FocusOverlayContent::make(*controller->builder().workspaceContent(snapshot), 1, std::nullopt);
-        EXPECT_FALSE(controller->publishFocus(*consumed.authorized(), *content, 1, authorization,
+        EXPECT_TRUE(controller->publishFocus(*consumed.authorized(), *content, 1, authorization,
                                               [&](const FocusPresentationOutcome& outcome) { outcomes.push_back(outcome); }));
     });
     app.quitAt(2);
@@ -52,7 +52,7 @@ TEST(PresentationStartup, TheSessionsControllerDeliversReceiptsAndItsArbiterStop
     app.run();
 
     ASSERT_TRUE(controller);
-    EXPECT_EQ(outcomes, std::vector{FocusPresentationOutcome::abandonedWithoutPresentationHandler});
+    EXPECT_EQ(outcomes, std::vector{FocusPresentationOutcome::supersededByDesktopChange});
     auto later = *receipt;
     later.id = Uuid::fromString("12345678-1234-4234-8234-123456789ABC").value();
     later.focusEpoch += 1;
@@ -60,9 +60,9 @@ TEST(PresentationStartup, TheSessionsControllerDeliversReceiptsAndItsArbiterStop
 }
 
 // A focus change in the running program reaches the observed-focus
-// publisher: its receipt goes through the presentation controller, which has
-// no overlay handler yet, and the abandonment is acknowledged and traced.
-TEST(PresentationStartup, AFocusChangePublishesAReceiptThatIsAcknowledgedWithoutAHandler) {
+// publisher: its receipt goes through the presentation controller to the
+// overlays, which apply it, and the outcome is acknowledged and traced.
+TEST(PresentationStartup, AFocusChangePublishesAReceiptThatTheOverlaysApply) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = "PRESENTATION-DESKTOP"});
@@ -82,14 +82,13 @@ TEST(PresentationStartup, AFocusChangePublishesAReceiptThatIsAcknowledgedWithout
     ASSERT_EQ(app.traces("model.focus.committed").size(), 1U) << ::testing::PrintToString(app.allMessages());
     const auto acknowledged = app.traces("focus.presentation.receipt-acknowledged");
     ASSERT_EQ(acknowledged.size(), 1U) << ::testing::PrintToString(app.allMessages());
-    EXPECT_NE(acknowledged[0].find("presentationOutcome=abandonedWithoutPresentationHandler"), std::string::npos) << acknowledged[0];
+    EXPECT_NE(acknowledged[0].find("presentationOutcome=applied"), std::string::npos) << acknowledged[0];
     EXPECT_NE(acknowledged[0].find("cause=observed-focus"), std::string::npos) << acknowledged[0];
 }
 
 // A window that opens focused after start-up is enrolled automatically and
-// its focus accepted: the highlight travels the same road under its own cause.
-// Until the overlays install their handler it is abandoned, and the
-// enrollment notes that its highlight was withheld.
+// its focus accepted: the highlight travels the same road under its own
+// cause, and the layout overlay is refreshed once, from the model's structure.
 TEST(PresentationStartup, AnAutomaticallyEnrolledFocusedWindowPublishesItsHighlightUnderItsCause) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
@@ -106,12 +105,14 @@ TEST(PresentationStartup, AnAutomaticallyEnrolledFocusedWindowPublishesItsHighli
         return line.find("cause=automatic-focused-enrollment") != std::string::npos;
     });
     ASSERT_NE(automatic, acknowledged.end()) << ::testing::PrintToString(app.allMessages());
-    EXPECT_NE(automatic->find("presentationOutcome=abandonedWithoutPresentationHandler"), std::string::npos) << *automatic;
+    EXPECT_NE(automatic->find("presentationOutcome=applied"), std::string::npos) << *automatic;
     const auto committed = app.traces("model.focus.committed");
     EXPECT_TRUE(std::ranges::any_of(committed, [](const std::string& line) { return line.find("cause=automatic-restricted-enrollment") != std::string::npos; }))
         << ::testing::PrintToString(committed);
-    // No overlay handler yet: the highlight was not shown, which the enrollment notes.
-    EXPECT_EQ(app.traces("focus.presentation.enrollment-withheld").size(), 1U);
+    EXPECT_TRUE(app.traces("focus.presentation.enrollment-withheld").empty());
+    const auto updates = app.traces("overlay.update");
+    ASSERT_EQ(updates.size(), 1U) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(updates[0].find("verifiedActiveWorkArea=structural-preservation-only"), std::string::npos) << updates[0];
 }
 
 }  // namespace

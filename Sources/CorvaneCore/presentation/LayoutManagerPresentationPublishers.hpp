@@ -94,6 +94,14 @@ public:
     std::optional<std::string> refreshActivePlaceholderVisibilityToken() const {
         return parts_.modelQueue->syncResult([&] { return parts_.structure->activePlaceholderVisibilityToken(); });
     }
+    // On the model queue: what the layout overlay shows, the logical
+    // WorkArea's overlay first, else the active Desktop's.
+    std::optional<AuthorizedWorkspaceOverlayPresentation> logicalWorkAreaOverlayPresentation() const {
+        return parts_.logicalWorkAreaOverlays->logicalWorkAreaOverlayPresentation();
+    }
+    std::optional<AuthorizedWorkspaceOverlayPresentation> activeAuthorizedWorkspaceOverlayPresentation() const {
+        return parts_.structure->activeAuthorizedWorkspaceOverlayPresentation();
+    }
 
 private:
     Parts parts_;

@@ -45,7 +45,10 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
             },
         .reconcilePendingResume = [layoutManager] { layoutManager->reconcilePendingActiveDesktopResumeIfNeeded(); },
         .reconcileHotKeys = collaborators.reconcileHotKeys ? collaborators.reconcileHotKeys : [](bool) {},
-        .hideFeedback = [] {},
+        .hideFeedback =
+            [hide = collaborators.hideFeedback] {
+                if (hide) hide();
+            },
         .invalidateLaunchAuthority = [closure] { closure->invalidateForTopologyOrManagementChange(); },
         .reconcileLayoutAfterResume =
             [layoutManager, layerHiding] {

@@ -40,10 +40,12 @@ struct ManagementRuntimeCollaborators {
     // Auto-tile: started while management is available, stopped (keeping
     // its event source) while it is paused.
     std::shared_ptr<AutoTileController> autoTile;
+    // Hides every overlay while management is paused; absent: nothing to hide.
+    std::function<void()> hideFeedback;
 };
 
 // Automatic tiling counts as not running: nothing to start or stop, and a
-// resume completion runs at once. Overlays have nothing to hide yet.
+// resume completion runs at once.
 ManagementRuntimeController::Effects productionManagementRuntimeEffects(ManagementRuntimeCollaborators collaborators);
 
 }  // namespace corvane

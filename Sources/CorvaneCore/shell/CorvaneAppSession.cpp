@@ -148,6 +148,8 @@ void CorvaneAppSession::build() {
     buildOverlayController();
     installLayerHiddenWindowStore();
     buildExcludedWindowObserver();
+    // Step 13: the feedback presenter and the presentation handlers.
+    buildFeedbackPresenter();
     // Step 13.5: the presentation controller's lifecycle refresh.
     installPresentationLifecycleRefresh();
     buildAutomaticWork();
@@ -685,7 +687,10 @@ void CorvaneAppSession::buildAutomaticWork() {
                                             [this](bool managementAvailable) {
                                                 if (components_.hotKeyManager) components_.hotKeyManager->reconcileRegistration(managementAvailable);
                                             },
-                                            components_.autoTile}),
+                                            components_.autoTile,
+                                            [overlay = std::weak_ptr<WorkAreaOverlayController>(components_.overlayController)] {
+                                                if (const auto live = overlay.lock()) live->hide();
+                                            }}),
         configuration_.autoTileEnabled, log_);
     components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
     // Global hot keys: the shortcut files and the manager.

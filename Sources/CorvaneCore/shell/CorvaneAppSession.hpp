@@ -108,6 +108,7 @@ class HotKeyStore;
 class LayoutHotKeyStore;
 // Overlays.
 class WorkAreaOverlayController;
+class WorkspaceFeedbackPresenter;
 
 class CorvaneAppSession {
 public:
@@ -201,8 +202,10 @@ public:
         std::shared_ptr<DirectionalIntent> directionalIntent;
         std::shared_ptr<CrossDisplayWorkAreaNavigation> workAreaNavigation;
         std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
-        // Overlays: the controller that draws every overlay, built at step 11.
+        // Overlays: the controller that draws every overlay, built at step 11,
+        // and the feedback presenter over it, built at step 13.
         std::shared_ptr<WorkAreaOverlayController> overlayController;
+        std::shared_ptr<WorkspaceFeedbackPresenter> feedbackPresenter;
         // Window moves across visible WorkAreas: their leases per focus
         // transition, and whether a lease still describes the screen.
         std::shared_ptr<VisibleWorkAreaMoveTransactionStore> visibleWorkAreaMoveTransactions;
@@ -310,6 +313,9 @@ private:
     // the excluded windows' frames.
     void buildOverlayController();
     OverlayHostFactories makeOverlayHostFactories();
+    // Feedback: the presenter every command reports through, and the
+    // presentation controller's handlers, at step 13.
+    void buildFeedbackPresenter();
 };
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "CorvaneCore/identity/AXWindowRoutingHintResolver.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/retirement/WindowRemovalVerification.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
@@ -149,7 +150,7 @@ void CorvaneAppSession::buildAutoTile() {
             .runtime = runtime_,
             .log = log_,
             .layoutManager = std::move(operations),
-            .feedbackPresenter = std::make_shared<NoFeedbackPresenter>(),
+            .feedbackPresenter = c.feedbackPresenter,
             .workspaceEventLoop = c.workspaceEventLoop,
             .automaticCoordinator = c.automaticCoordinator,
             .monotonicClock = clock,

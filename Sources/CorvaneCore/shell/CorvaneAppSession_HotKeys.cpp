@@ -7,6 +7,7 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
@@ -47,7 +48,7 @@ void CorvaneAppSession::buildHotKeys() {
         if (!keyboard) return std::nullopt;
         return keyboard->keyCode(character);
     };
-    components_.hotKeyManager = GlobalHotKeyManager::make({runtime_, log_, std::move(workspace), std::make_shared<NoFeedbackPresenter>(), platform.hotKeys,
+    components_.hotKeyManager = GlobalHotKeyManager::make({runtime_, log_, std::move(workspace), components_.feedbackPresenter, platform.hotKeys,
                                                            platform.userDefaults, std::move(resolver), components_.hotKeyStore,
                                                            components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
                                                            hotKeyImportRollback(components_.managementState)},

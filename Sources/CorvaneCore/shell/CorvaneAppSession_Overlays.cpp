@@ -55,6 +55,8 @@ void CorvaneAppSession::buildOverlayController() {
     c.overlayController->setOnStackBarMove([requests](const StackHUDMoveRequest& request) {
         if (const auto live = requests.lock()) live->move(request);
     });
+    // A dragged chip's drop targets: the visible WorkAreas of every display.
+    if (c.stackHUDDropTargetLoader) c.overlayController->setLoadDragDestinations(c.stackHUDDropTargetLoader);
     c.overlayController->beginPresentationAfterApplicationLaunch();
 }
 

@@ -18,7 +18,6 @@
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
-#include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
@@ -76,18 +75,6 @@ private:
     // A window move across visible WorkAreas holds both its Desktops while
     // its lease describes the screen.
     std::shared_ptr<const VisibleWorkAreaMoveLeaseCurrency> moveLeases_;
-};
-
-// No overlay or notice is shown; a completion is still called.
-class NoFeedbackPresenter final : public FeedbackPresenter {
-public:
-    void showLayout(Completion onPresented) override {
-        if (onPresented) onPresented();
-    }
-    void showLayer(const std::optional<std::string>&, Completion onPresented) override {
-        if (onPresented) onPresented();
-    }
-    void showLayerError(const std::string&) override {}
 };
 
 }  // namespace corvane
