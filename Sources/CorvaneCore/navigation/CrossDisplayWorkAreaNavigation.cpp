@@ -160,9 +160,15 @@ CrossDisplayWorkAreaNavigation::FocusSource CrossDisplayWorkAreaNavigation::dire
     services_.anchor->clear();
     services_.logicalFocus->clear();
 
-    LayoutManager& layout = manager();
-    const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
+    const auto profile = manager().initializedActiveProfile(capability, std::nullopt);
     if (services_.pendingEnrollment) services_.pendingEnrollment->adoptPendingFocusedEnrollmentBeforeExplicitFocus(profile, transactionID, capability);
+    auto active = activeDesktopWorkArea(snapshot, profile);
+    return {std::move(active.space), std::move(active.profile), std::move(active.workArea)};
+}
+
+DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopWorkArea(const NativeSpaceSnapshot& snapshot,
+                                                                                  const std::shared_ptr<DesktopProfile>& profile) const {
+    LayoutManager& layout = manager();
     const auto space = std::ranges::find_if(snapshot.currentSpaces, [&](const NativeSpaceInfo& current) {
         return current.key() == profile->nativeSpaceID() && current.displayIdentifier == profile->displayIdentifier();
     });
@@ -175,7 +181,7 @@ CrossDisplayWorkAreaNavigation::FocusSource CrossDisplayWorkAreaNavigation::dire
     }
     auto workArea = crossDisplayActiveWorkArea(*profile, workAreaID);
     if (!workArea) throw WindowError::unknownWorkArea(workAreaID);
-    return {*space, profile, std::move(workArea)};
+    return {*space, profile, std::move(workArea), nullptr, nullptr};
 }
 
 std::optional<CrossDisplayWorkAreaNavigation::FocusSource> CrossDisplayWorkAreaNavigation::anchoredFocusSource(const NativeSpaceSnapshot& snapshot) const {

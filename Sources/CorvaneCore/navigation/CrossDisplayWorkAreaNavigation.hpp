@@ -150,6 +150,10 @@ private:
     FocusSource directionalFocusSource(const NativeSpaceSnapshot& snapshot, FocusTransitionID transactionID,
                                        const ExplicitWorkspaceOperationCapability& capability) const;
     std::optional<FocusSource> anchoredFocusSource(const NativeSpaceSnapshot& snapshot) const;
+    // The active Desktop as the snapshot shows it and the WorkArea holding
+    // the observed focus (the selected one while it is empty); throws when
+    // the Desktop is not shown or the WorkArea is gone.
+    DirectionalWindowMoveSource activeDesktopWorkArea(const NativeSpaceSnapshot& snapshot, const std::shared_ptr<DesktopProfile>& profile) const;
     // The window to credit for the next launch while keyboard focus rests
     // on the empty-WorkArea panel; none unless everything still matches.
     std::shared_ptr<ManagedWindow> retainedSourceForEmptyWorkAreaNavigation(const std::optional<LogicalWorkAreaFocus>& previousFocus,

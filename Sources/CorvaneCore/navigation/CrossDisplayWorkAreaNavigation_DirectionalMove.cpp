@@ -77,20 +77,9 @@ std::optional<DirectionalWindowMoveSource> CrossDisplayWorkAreaNavigation::track
 DirectionalWindowMoveSource CrossDisplayWorkAreaNavigation::activeDesktopMoveSource(const NativeSpaceSnapshot& snapshot,
                                                                                    const std::shared_ptr<ManagedWindow>& observed,
                                                                                    const ExplicitWorkspaceOperationCapability& capability) const {
-    LayoutManager& layout = manager();
-    const auto profile = layout.initializedActiveProfile(capability, std::nullopt);
-    const auto space = std::ranges::find_if(snapshot.currentSpaces, [&](const NativeSpaceInfo& current) {
-        return current.key() == profile->nativeSpaceID() && current.displayIdentifier == profile->displayIdentifier();
-    });
-    if (space == snapshot.currentSpaces.end()) throw DesktopProfileError::activeSpaceChangedDuringObservation();
-    const LayoutManager::Snapshots windows = layout.currentSnapshots();
-    std::int64_t workAreaID = profile->activeLayer()->selectedWorkAreaID();
-    if (!layout.selectedWorkAreaIsEmpty(*profile, windows)) {
-        if (const auto location = layout.observedFocusedWindowLocation(*profile, windows)) workAreaID = location->workAreaID;
-    }
-    auto workArea = directionalMoveWorkArea(*profile, workAreaID);
-    if (!workArea) throw WindowError::unknownWorkArea(workAreaID);
-    return {*space, profile, std::move(workArea), observed, nullptr};
+    auto source = activeDesktopWorkArea(snapshot, manager().initializedActiveProfile(capability, std::nullopt));
+    source.observedWindow = observed;
+    return source;
 }
 
 DirectionalWindowAssignmentResult CrossDisplayWorkAreaNavigation::directionalAssignFocusedWindow(WorkAreaFocusDirection direction,
