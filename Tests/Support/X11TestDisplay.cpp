@@ -136,13 +136,30 @@ void X11TestDisplay::dropOtherConnectionsOfThisProcess() {
     xcb_flush(connection_);
 }
 
+namespace {
+
+// Asks a child to end and waits for it; one that has not ended within the
+// deadline is killed. A window manager busy with its key grabs at the
+// moment the request arrives has been seen to miss it and would otherwise
+// keep the test program from ever exiting.
+void stopX11TestChild(pid_t child) {
+    constexpr double kStopDeadlineSeconds = 5.0;
+    ::kill(child, SIGTERM);
+    const auto deadline = TestClock::now() + std::chrono::duration<double>(kStopDeadlineSeconds);
+    while (TestClock::now() < deadline) {
+        if (::waitpid(child, nullptr, WNOHANG) != 0) return;
+        ::poll(nullptr, 0, 20);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
 X11TestDisplay::~X11TestDisplay() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
     // The window manager and the terminals first, the server last.
-    for (auto child = children_.rbegin(); child != children_.rend(); ++child) {
-        ::kill(*child, SIGTERM);
-        ::waitpid(*child, nullptr, 0);
-    }
+    for (auto child = children_.rbegin(); child != children_.rend(); ++child) stopX11TestChild(*child);
     std::error_code ignored;
     if (!configFolder_.empty()) std::filesystem::remove_all(configFolder_, ignored);
 }
