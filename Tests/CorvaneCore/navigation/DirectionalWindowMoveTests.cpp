@@ -39,7 +39,7 @@ TEST(DirectionalWindowMove, refusesAWindowItCannotPlaceOnExactlyOneVisibleDeskto
         SCOPED_TRACE("on two Spaces: the active Desktop's source, which cannot cross displays");
         CrossDisplayMoveWorld world;
         // The selected WorkArea 1 holds a window, so the source is where the focused window is.
-        world.stack(1, {world.open("Notes", "Todo", Rect(10, 40, 700, 850))});
+        world.stack(1, {world.open("Notes", "Errands", Rect(10, 40, 700, 850))});
         world.world().activateApplication(world.desktop.pid("Editor"));
         world.membership->scriptedSpaces[static_cast<std::int64_t>(world.windowNumbers.at("Draft"))] = {1, 2};
         EXPECT_EQ(world.move(WorkAreaFocusDirection::right), "error: Could not safely resolve the focused window in the tracked stack: Editor - Draft.");

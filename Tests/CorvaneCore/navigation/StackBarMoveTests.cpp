@@ -97,7 +97,7 @@ TEST(StackBarMove, refusesADropThatNoLongerMatchesWhatTheStackBarSaw) {
 
 TEST(StackBarMove, aDraggedWindowThatIsNotTheOneTheMoveResolvesStaysWhereItIs) {
     StackBarMoveWorld world;
-    const auto notes = world.open("Notes", "Todo", Rect(730, 40, 700, 850));
+    const auto notes = world.open("Notes", "Errands", Rect(730, 40, 700, 850));
     world.stack(2, {world.editor, notes});
     world.world().activateApplication(world.desktop.pid("Editor"));
     // The focus step reports the dragged window focused, but the system's focus stays on Draft.
