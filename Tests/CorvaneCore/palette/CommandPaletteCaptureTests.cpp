@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 // Desktop 1 in halves; Mail's Inbox in WorkArea 1 has the system's focus,
 // WorkArea 2 is empty.
-struct PaletteCaptureWorld : LayoutWorld {
+struct PaletteCaptureWorld : WithCommandPaletteCapture<LayoutWorld> {
     PaletteCaptureWorld() {
         layout(halves());
         profile->setInitialized(true);
@@ -42,14 +43,6 @@ struct PaletteCaptureWorld : LayoutWorld {
     }
 
     std::shared_ptr<ManagedWindow> inbox;
-    RecordingParkedFrontRestoration parked;
-    std::shared_ptr<WorkspacePresentationSnapshots> presentationSnapshots = std::make_shared<WorkspacePresentationSnapshots>(
-        WorkspacePresentationSnapshots::Collaborators{.layoutApplier = manager->layoutApplier(),
-                                                      .closureFocus = closure,
-                                                      .parkedFrontRestoration = parked,
-                                                      .isLayerHidden = [](const Uuid&) { return false; }});
-    std::shared_ptr<LayoutManagerCommandPalette> palette = std::make_shared<LayoutManagerCommandPalette>(
-        LayoutManagerCommandPalette::Services{.layoutManager = manager, .presentationSnapshots = presentationSnapshots});
 };
 
 TEST(CommandPaletteCapture, takesTheDesktopItsWorkAreasLayersAndFocusedWindow) {

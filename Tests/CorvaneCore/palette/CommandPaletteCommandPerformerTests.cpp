@@ -9,6 +9,7 @@
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
@@ -20,7 +21,7 @@ namespace {
 
 namespace action = command_palette_action;
 
-struct PalettePerformerWorld : LayoutWorld {
+struct PalettePerformerWorld : WithCommandPaletteCapture<LayoutWorld> {
     PalettePerformerWorld() {
         layout(halves());
         profile->setInitialized(true);
@@ -39,14 +40,6 @@ struct PalettePerformerWorld : LayoutWorld {
         return lines;
     }
 
-    RecordingParkedFrontRestoration parked;
-    std::shared_ptr<WorkspacePresentationSnapshots> presentationSnapshots = std::make_shared<WorkspacePresentationSnapshots>(
-        WorkspacePresentationSnapshots::Collaborators{.layoutApplier = manager->layoutApplier(),
-                                                      .closureFocus = closure,
-                                                      .parkedFrontRestoration = parked,
-                                                      .isLayerHidden = [](const Uuid&) { return false; }});
-    std::shared_ptr<LayoutManagerCommandPalette> palette = std::make_shared<LayoutManagerCommandPalette>(
-        LayoutManagerCommandPalette::Services{.layoutManager = manager, .presentationSnapshots = presentationSnapshots});
     std::shared_ptr<RecordingExplicitWorkspaceModel> explicitModel = std::make_shared<RecordingExplicitWorkspaceModel>();
     std::shared_ptr<UserAppExclusionFileStore> exclusions =
         std::make_shared<UserAppExclusionFileStore>(runtime, log.desktop(), nullptr, platform.applicationBundles, folder / "excluded-apps.json");

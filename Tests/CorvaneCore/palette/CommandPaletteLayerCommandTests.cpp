@@ -6,6 +6,7 @@
 #include "CorvaneCore/layers/LayerCommandsTestWorld.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CommandPaletteCaptureParts.hpp"
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
@@ -20,7 +21,7 @@ namespace action = command_palette_action;
 
 // The layers world (Main with "Left", the back layer "Back" with "Draft")
 // with the palette's performer over its layer commands.
-struct PaletteLayerWorld : ActivationWorld {
+struct PaletteLayerWorld : WithCommandPaletteCapture<ActivationWorld> {
     // The Desktop is known among all Spaces too, as commands addressed to it require.
     PaletteLayerWorld() { spaces->setSnapshot({.allSpaces = {space}, .currentSpaces = {space}, .selectedSpace = space}); }
     CommandPaletteSessionContext session() const { return {profile->nativeSpaceID(), 1, std::nullopt, profile->activeLayerID()}; }
@@ -50,14 +51,6 @@ struct PaletteLayerWorld : ActivationWorld {
         return names;
     }
 
-    RecordingParkedFrontRestoration parked;
-    std::shared_ptr<WorkspacePresentationSnapshots> presentationSnapshots = std::make_shared<WorkspacePresentationSnapshots>(
-        WorkspacePresentationSnapshots::Collaborators{.layoutApplier = manager->layoutApplier(),
-                                                      .closureFocus = closure,
-                                                      .parkedFrontRestoration = parked,
-                                                      .isLayerHidden = [](const Uuid&) { return false; }});
-    std::shared_ptr<LayoutManagerCommandPalette> palette = std::make_shared<LayoutManagerCommandPalette>(
-        LayoutManagerCommandPalette::Services{.layoutManager = manager, .presentationSnapshots = presentationSnapshots});
     std::shared_ptr<RecordingFeedbackPresenter> feedback = std::make_shared<RecordingFeedbackPresenter>();
     std::shared_ptr<ScriptedCommandPaletteAlerts> alerts = std::make_shared<ScriptedCommandPaletteAlerts>();
     std::shared_ptr<ScriptedLayerNamePrompt> prompt = std::make_shared<ScriptedLayerNamePrompt>();
