@@ -10,6 +10,7 @@ std::optional<VisiblePresentationTarget> VisiblePresentationTargets::visiblePres
     // A stale route does not end the lookup: the explicit lease is tried next.
     auto evidence = desktopShortcutTarget(profile, transactionID);
     if (!evidence) evidence = explicitVisibleProfileFocusTarget(profile, transactionID);
+    if (!evidence) evidence = visibleWorkAreaMoveTarget(profile, transactionID);
     if (!evidence) return std::nullopt;
     return VisiblePresentationTarget{std::move(*evidence), VisibleTargetPresentationOwner::FocusTransition{transactionID}};
 }
@@ -79,6 +80,36 @@ std::optional<VisibleDesktopTargetEvidence> VisiblePresentationTargets::explicit
         .spaceGeneration = lease.spaceGeneration,
         .geometryGeneration = lease.geometryGeneration,
         .managementLease = entry->second.managementLease,
+    };
+}
+
+std::optional<VisibleWorkAreaMoveTransactionLease> VisiblePresentationTargets::visibleWorkAreaMoveLease(FocusTransitionID transactionID) const {
+    const auto& store = collaborators_.visibleWorkAreaMoveTransactions;
+    return store ? store->lease(transactionID) : std::nullopt;
+}
+
+std::optional<VisibleDesktopTargetEvidence> VisiblePresentationTargets::visibleWorkAreaMoveTarget(const DesktopProfile& profile,
+                                                                                                FocusTransitionID transactionID) const {
+    const auto lease = visibleWorkAreaMoveLease(transactionID);
+    const auto& isCurrent = collaborators_.visibleWorkAreaMoveLeaseIsCurrent;
+    if (!lease || !isCurrent || !isCurrent(transactionID, profile)) return std::nullopt;
+    return collaborators_.targets->capture(profile, {.topology = lease->topology,
+                                                     .expectedSpace = lease->targetSpace,
+                                                     .displayGeometry = lease->targetGeometry,
+                                                     .managementLease = lease->targetManagementLease,
+                                                     .spaceGeneration = lease->spaceGeneration,
+                                                     .geometryGeneration = lease->geometryGeneration});
+}
+
+VisibleDesktopTargetEvidence VisiblePresentationTargets::visibleWorkAreaMoveLeaseEvidence(const VisibleWorkAreaMoveTransactionLease& lease) {
+    return VisibleDesktopTargetEvidence{
+        .space = lease.targetSpace,
+        .allSpaces = lease.topology.allSpaces,
+        .currentSpaces = lease.topology.currentSpaces,
+        .displayGeometry = lease.targetGeometry,
+        .spaceGeneration = lease.spaceGeneration,
+        .geometryGeneration = lease.geometryGeneration,
+        .managementLease = lease.targetManagementLease,
     };
 }
 

@@ -6,10 +6,10 @@
 // source with no entry, a stale lease or evidence that cannot be captured
 // is skipped and the next is tried. Runs on the model queue.
 //
-// Of the transaction leases, this build records the Desktop shortcut routes
-// and the explicit visible-profile focus leases; visible WorkArea moves,
-// logical launches and window closures keep none yet, so those sources
-// never yield.
+// Of the transaction leases, this build records the Desktop shortcut routes,
+// the explicit visible-profile focus leases and the visible WorkArea moves;
+// logical launches and window closures keep none yet, so those sources never
+// yield.
 
 #include <functional>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 
@@ -43,6 +44,10 @@ public:
         // none is kept.
         std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions{};
         std::function<bool(FocusTransitionID, const DesktopProfile&)> desktopShortcutLeaseIsCurrent{};
+        // Window moves across visible WorkAreas, tried after the explicit
+        // leases; absent: none is kept.
+        std::shared_ptr<const VisibleWorkAreaMoveTransactionStore> visibleWorkAreaMoveTransactions{};
+        std::function<bool(FocusTransitionID, const DesktopProfile&)> visibleWorkAreaMoveLeaseIsCurrent{};
     };
 
     explicit VisiblePresentationTargets(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
@@ -60,10 +65,16 @@ public:
     static VisibleDesktopTargetEvidence desktopShortcutLeaseEvidence(const ConfiguredDesktopShortcutTransactionLease& lease);
     // That transition's Desktop shortcut route, if the store holds one.
     std::optional<ConfiguredDesktopShortcutTransactionLease> desktopShortcutLease(FocusTransitionID transactionID) const;
+    // The evidence a visible WorkArea move lease describes: its target
+    // Space, geometry and management lease in the topology it was taken in.
+    static VisibleDesktopTargetEvidence visibleWorkAreaMoveLeaseEvidence(const VisibleWorkAreaMoveTransactionLease& lease);
+    // That transition's visible WorkArea move lease, if the store holds one.
+    std::optional<VisibleWorkAreaMoveTransactionLease> visibleWorkAreaMoveLease(FocusTransitionID transactionID) const;
 
 private:
     std::optional<VisibleDesktopTargetEvidence> desktopShortcutTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
     std::optional<VisibleDesktopTargetEvidence> explicitVisibleProfileFocusTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    std::optional<VisibleDesktopTargetEvidence> visibleWorkAreaMoveTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
 
     Collaborators collaborators_;
 };

@@ -45,10 +45,15 @@ bool VisibleTargetPresentationCurrency::focusTransitionOwnerIsCurrent(const Visi
     if (const auto route = collaborators_.transitionTargets->desktopShortcutLease(owner.id)) {
         return VisiblePresentationTargets::desktopShortcutLeaseEvidence(*route) == authority.target;
     }
-    const auto lease = collaborators_.transitionTargets->explicitLease(owner.id);
-    if (!lease) return false;
-    const auto described = VisiblePresentationTargets::explicitLeaseEvidence(*lease, authority.target.space.key());
-    return described && *described == authority.target;
+    // An explicit lease without an entry for the target's Desktop leaves the
+    // move lease to decide.
+    if (const auto lease = collaborators_.transitionTargets->explicitLease(owner.id)) {
+        if (const auto described = VisiblePresentationTargets::explicitLeaseEvidence(*lease, authority.target.space.key())) {
+            return *described == authority.target;
+        }
+    }
+    const auto move = collaborators_.transitionTargets->visibleWorkAreaMoveLease(owner.id);
+    return move && VisiblePresentationTargets::visibleWorkAreaMoveLeaseEvidence(*move) == authority.target;
 }
 
 bool VisibleTargetPresentationCurrency::acceptedFocusOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,

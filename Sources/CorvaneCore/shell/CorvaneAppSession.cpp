@@ -347,10 +347,6 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     // Presentation currency: a transition routed onto another display presents on that route's Desktop.
     c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
-    // Presentation currency: visible targets re-proved against the live Spaces, displays and focus.
-    c.visibleTargetChecks = makeVisibleTargetChecks();
-    c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
-    c.focusModel = std::make_shared<LayoutManagerFocusModel>();
     // Window moves across visible WorkAreas: a move's lease counts among its transition's leases.
     c.visibleWorkAreaMoveTransactions = std::make_shared<VisibleWorkAreaMoveTransactionStore>();
     c.visibleWorkAreaMoveLeases = std::make_shared<VisibleWorkAreaMoveLeaseCurrency>(
@@ -360,6 +356,10 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
                                                         .managementStore = c.desktopManagementStore,
                                                         .desktopShortcutAuthority = c.desktopShortcuts,
                                                         .geometryGate = *c.geometryGate});
+    // Presentation currency: visible targets re-proved against the live Spaces, displays and focus.
+    c.visibleTargetChecks = makeVisibleTargetChecks();
+    c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
+    c.focusModel = std::make_shared<LayoutManagerFocusModel>();
     c.desktopTracking =
         std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions, c.visibleWorkAreaMoveLeases);
 }
@@ -407,6 +407,10 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
         .desktopShortcutTransactions = c.desktopShortcutTransactions,
         .desktopShortcutLeaseIsCurrent = [routes = std::move(shortcutRoutes)](FocusTransitionID transactionID, const DesktopProfile& profile) {
             return routes->leaseIsCurrent(transactionID, profile);
+        },
+        .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,
+        .visibleWorkAreaMoveLeaseIsCurrent = [moves = c.visibleWorkAreaMoveLeases](FocusTransitionID transactionID, const DesktopProfile& profile) {
+            return moves->isCurrent(transactionID, profile);
         }});
     return std::make_shared<VisibleTargetPresentationCurrency>(VisibleTargetPresentationCurrency::Collaborators{
         .targets = std::move(targets),
