@@ -51,7 +51,8 @@ public:
 };
 
 struct CrossDisplayMoveWorld : LayoutWorld {
-    CrossDisplayMoveWorld() {
+    // `seed` chooses the interleaving of the world's threads.
+    explicit CrossDisplayMoveWorld(std::uint64_t seed = 0) : LayoutWorld({}, seed) {
         desktop.display({1440, 0, 1440, 900}, 1);
         rightDisplay = SystemDisplayGeometryProvider::displayIdentifier(*platform.windowServer, desktop.displayID(1));
         rightSpace = nativeSpace(2, "SPACE-2", rightDisplay);
