@@ -42,6 +42,9 @@ TEST(VisibleWorkAreaMoveLease, anyChangeOfTheArrangementMakesItStale) {
         {"Space generation advanced with equal Spaces", [](CrossDisplayMoveWorld& w) { ++w.desktopShortcutAuthority->currentGeneration; }},
         {"target Desktop unmanaged",
          [](CrossDisplayMoveWorld& w) { w.managementStore->setMode(DesktopManagementMode::unmanaged, *w.rightSpace.desktopManagementKey()); }},
+        {"target Desktop pending reconciliation",
+         [](CrossDisplayMoveWorld& w) { w.managementStore->markPendingReconciliation(*w.rightSpace.desktopManagementKey()); }},
+        {"display geometry generation advanced", [](CrossDisplayMoveWorld& w) { w.geometryGate.generation += 1; }},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
