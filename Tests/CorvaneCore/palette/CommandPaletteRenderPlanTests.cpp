@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/palette/CommandPaletteRenderPlan.hpp"
 #include "CorvaneCore/palette/CommandPaletteRowContent.hpp"
+#include "Support/palette/CommandPaletteTestModels.hpp"
 
 namespace corvane {
 namespace {
@@ -9,37 +10,15 @@ namespace {
 namespace action = command_palette_action;
 using Level = CommandPaletteModel::Level;
 
-Uuid renderTestUuid(std::uint8_t n) {
-    Uuid::Bytes bytes{};
-    bytes[15] = n;
-    return Uuid(bytes);
-}
-
-CommandPaletteSnapshot renderTestSnapshot() {
-    CommandPaletteSnapshot snapshot;
-    snapshot.session = CommandPaletteSessionContext{"space-A", 1, std::nullopt, renderTestUuid(1)};
-    snapshot.management = ManagementSnapshot{.effective = true};
-    snapshot.desktop = DesktopManagementSnapshot{2, "main", "space-A", DesktopManagementMode::managed};
-    snapshot.layers = {CommandPaletteLayer{renderTestUuid(1), "Main", true, true, 3}};
-    snapshot.layouts = {CommandPaletteLayout{LayoutDefinition{.id = "full", .title = "Full", .workAreas = {{1, 0, 0, 1, 1}}}, true, true},
-                        CommandPaletteLayout{LayoutDefinition{.id = "halves", .title = "Halves", .workAreas = {{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}}}}};
-    snapshot.activeLayoutTitle = "Full";
-    snapshot.ruleWindow = WindowRuleSeed{.applicationName = "Mail", .bundleIdentifier = "com.mail", .desktopID = "d", .workAreaID = 4, .workAreaNumber = 2};
-    snapshot.excludableApplication = snapshot.ruleWindow;
-    return snapshot;
-}
-
-CommandPaletteModel renderTestModel(CommandPaletteSnapshot snapshot = renderTestSnapshot()) {
-    return CommandPaletteModel(std::move(snapshot), [](HotKeyCommand) { return std::optional<HotKeyBinding>(); });
-}
+using testing::paletteViewTestModel;
+using testing::paletteViewTestSnapshot;
+using testing::paletteViewTestUuid;
 
 DesktopWindowSearchItem renderTestWindow(std::uint8_t n, std::string app, std::string title, std::optional<std::int64_t> workArea = 1) {
-    DesktopWindowSearchItem item;
+    auto item = testing::paletteViewTestWindow(n, std::move(app), std::move(title));
     item.workAreaID = workArea;
     item.displayNumber = workArea;
-    item.window = StackHUDItem{.trackingID = renderTestUuid(n), .pid = 7, .bundleIdentifier = "b", .appName = std::move(app), .title = std::move(title)};
-    item.layerID = renderTestUuid(1);
-    item.isCurrentDesktop = true;
+    item.layerID = paletteViewTestUuid(1);
     return item;
 }
 
@@ -50,7 +29,7 @@ CommandPaletteRenderEnvironment renderTestEnvironment(std::int64_t windowLimit =
 }
 
 TEST(CommandPaletteRenderPlan, TheRootHeightIsTheUnfilteredListsAndTypingKeepsIt) {
-    auto model = renderTestModel();
+    auto model = paletteViewTestModel();
     const auto rows = model.visibleCommands();
     ASSERT_GT(rows.size(), 12U);
     const double measured = command_palette_view::rowsHeight(std::span<const CommandPaletteDescriptor>(rows.data(), 12));
@@ -70,9 +49,9 @@ TEST(CommandPaletteRenderPlan, TheRootHeightIsTheUnfilteredListsAndTypingKeepsIt
     model.query = "  \n";
     EXPECT_EQ(commandPaletteRenderPlan(model, environment).commandRowsHeight, measured) << "a blank query counts as none";
 
-    auto loading = renderTestSnapshot();
+    auto loading = paletteViewTestSnapshot();
     loading.isLoading = true;
-    const auto whileLoading = commandPaletteRenderPlan(renderTestModel(loading), renderTestEnvironment());
+    const auto whileLoading = commandPaletteRenderPlan(paletteViewTestModel(loading), renderTestEnvironment());
     EXPECT_EQ(whileLoading.commandRowsHeight, std::nullopt) << "the placeholder is not measured";
     EXPECT_EQ(whileLoading.size.height, 475);
 
@@ -83,7 +62,7 @@ TEST(CommandPaletteRenderPlan, TheRootHeightIsTheUnfilteredListsAndTypingKeepsIt
 }
 
 TEST(CommandPaletteRenderPlan, TheWindowListMeasuresBetweenEightAndEighteenResults) {
-    auto model = renderTestModel();
+    auto model = paletteViewTestModel();
     model.setLevel(Level::windows);
     EXPECT_EQ(commandPaletteRenderPlan(model, renderTestEnvironment()).windowListHeight, 70) << "no results";
     for (std::uint8_t n = 0; n < 30; ++n) model.windowResults.push_back(renderTestWindow(n, "Mail", "Message " + std::to_string(n)));
@@ -130,7 +109,7 @@ TEST(CommandPaletteRenderPlan, TheWidthFitsTheScreenAndNarrowsTheListBesideTheCo
         {Level::layouts, Rect(0, 0, 30, 30), 1, 1},
     };
     for (const auto& c : cases) {
-        auto model = renderTestModel();
+        auto model = paletteViewTestModel();
         model.setLevel(c.level);
         auto environment = renderTestEnvironment();
         environment.visibleFrame = c.visibleFrame;
@@ -139,7 +118,7 @@ TEST(CommandPaletteRenderPlan, TheWidthFitsTheScreenAndNarrowsTheListBesideTheCo
         EXPECT_EQ(plan.resultsWidth, c.resultsWidth) << static_cast<int>(c.level);
     }
 
-    auto model = renderTestModel();
+    auto model = paletteViewTestModel();
     auto environment = renderTestEnvironment();
     environment.visibleFrame.reset();
     // A remembered measure, kept while a query is typed.
@@ -151,7 +130,7 @@ TEST(CommandPaletteRenderPlan, TheWidthFitsTheScreenAndNarrowsTheListBesideTheCo
 }
 
 TEST(CommandPaletteRenderPlan, TheFrameKeepsItsCentreAndTopInsideTheScreensMargins) {
-    auto model = renderTestModel();
+    auto model = paletteViewTestModel();
     model.setLevel(Level::layers);
     struct Case {
         const char* name;
@@ -196,7 +175,7 @@ TEST(CommandPaletteRenderPlan, EachLevelShowsItsPartsAndPlaceholder) {
         {Level::moveToLayer, false, false, true, false, "Layer\u2026"},
     };
     for (const auto& c : cases) {
-        auto model = renderTestModel();
+        auto model = paletteViewTestModel();
         model.setLevel(c.level);
         const auto plan = commandPaletteRenderPlan(model, renderTestEnvironment());
         EXPECT_TRUE(plan.showsSearchField);
@@ -209,7 +188,7 @@ TEST(CommandPaletteRenderPlan, EachLevelShowsItsPartsAndPlaceholder) {
 }
 
 TEST(CommandPaletteRenderPlan, TheWindowCountBadgeSaysHowManyMatch) {
-    auto model = renderTestModel();
+    auto model = paletteViewTestModel();
     model.setLevel(Level::windows);
     model.windowResults = {renderTestWindow(1, "Mail", "Inbox")};
     auto plan = commandPaletteRenderPlan(model, renderTestEnvironment());
@@ -224,14 +203,14 @@ TEST(CommandPaletteRenderPlan, TheWindowCountBadgeSaysHowManyMatch) {
     EXPECT_EQ(plan.windowCountText, "3 of 12");
     EXPECT_EQ(plan.windowCountAccessibilityLabel, "3 of 12 windows match your search");
 
-    model.windowSearchRequestID = renderTestUuid(9);
+    model.windowSearchRequestID = paletteViewTestUuid(9);
     plan = commandPaletteRenderPlan(model, renderTestEnvironment());
     EXPECT_EQ(plan.windowCountText, "Searching\u2026") << "whatever the count";
     EXPECT_EQ(plan.windowCountAccessibilityLabel, "Searching windows on all desktops");
 }
 
 TEST(CommandPaletteRenderPlan, RowsGetSectionHeadersOutsideTheWindowListAndAnEmptyListSaysWhy) {
-    auto model = renderTestModel();
+    auto model = paletteViewTestModel();
     auto plan = commandPaletteRenderPlan(model, renderTestEnvironment());
     ASSERT_FALSE(plan.rows.empty());
     EXPECT_EQ(plan.emptyStateText, std::nullopt);
@@ -272,12 +251,12 @@ TEST(CommandPaletteRenderPlan, RowsGetSectionHeadersOutsideTheWindowListAndAnEmp
         {"a search in flight", Level::windows, true, true, "Searching windows on all desktops\u2026"},
     };
     for (const auto& c : cases) {
-        auto snapshot = renderTestSnapshot();
+        auto snapshot = paletteViewTestSnapshot();
         snapshot.isLoading = c.loading;
-        auto empty = renderTestModel(snapshot);
+        auto empty = paletteViewTestModel(snapshot);
         empty.setLevel(c.level);
         empty.query = "zzzz";
-        if (c.searching) empty.windowSearchRequestID = renderTestUuid(3);
+        if (c.searching) empty.windowSearchRequestID = paletteViewTestUuid(3);
         const auto emptyPlan = commandPaletteRenderPlan(empty, renderTestEnvironment());
         EXPECT_TRUE(emptyPlan.rows.empty()) << c.name;
         EXPECT_EQ(emptyPlan.emptyStateText, c.text) << c.name;
@@ -286,7 +265,7 @@ TEST(CommandPaletteRenderPlan, RowsGetSectionHeadersOutsideTheWindowListAndAnEmp
 
 TEST(CommandPaletteRenderPlan, ASelectionOutOfRangeShowsNoCommand) {
     for (const std::int64_t index : {-1, 99}) {
-        auto model = renderTestModel();
+        auto model = paletteViewTestModel();
         model.selectedIndex = index;
         const auto plan = commandPaletteRenderPlan(model, renderTestEnvironment());
         EXPECT_EQ(plan.selectedRow, std::nullopt) << index;
@@ -312,9 +291,9 @@ TEST(CommandPaletteRenderPlan, TheWindowListsContextSaysWhereTheSelectedWindowIs
         {"with layer names shown", 7, 3, true, "Main \u00B7 WorkArea 3"},
     };
     for (const auto& c : cases) {
-        auto snapshot = renderTestSnapshot();
-        if (c.twoLayers) snapshot.layers.push_back(CommandPaletteLayer{renderTestUuid(2), "Side", false, false, 0});
-        auto model = renderTestModel(snapshot);
+        auto snapshot = paletteViewTestSnapshot();
+        if (c.twoLayers) snapshot.layers.push_back(CommandPaletteLayer{paletteViewTestUuid(2), "Side", false, false, 0});
+        auto model = paletteViewTestModel(snapshot);
         model.setLevel(Level::windows);
         auto item = renderTestWindow(1, "Mail", "Inbox", c.workArea);
         item.displayNumber = c.displayNumber;
@@ -325,7 +304,7 @@ TEST(CommandPaletteRenderPlan, TheWindowListsContextSaysWhereTheSelectedWindowIs
         EXPECT_EQ(plan.contextDescription, c.description) << c.name;
     }
 
-    auto model = renderTestModel();
+    auto model = paletteViewTestModel();
     model.setLevel(Level::windows);
     const auto none = commandPaletteRenderPlan(model, renderTestEnvironment());
     EXPECT_EQ(none.contextTitle, "Full");

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "CommandPaletteTestModels.hpp"
+#include "Support/palette/CommandPaletteTestModels.hpp"
 #include "CorvaneCore/navigation/ui/WindowSearchMapView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteDiagramView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteMaterialView.hpp"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "CommandPaletteTestModels.hpp"
+#include "Support/palette/CommandPaletteTestModels.hpp"
 #include "CorvaneCore/palette/CommandPaletteRowContent.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteView.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanel.hpp"

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <unordered_map>
 
+#include "CorvaneCore/commands/ui/QtKeyModifiers.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 
 namespace corvane {
@@ -35,23 +36,8 @@ const std::unordered_map<int, std::int64_t>& paletteQtKeyCodes() {
     return codes;
 }
 
-bool paletteQtIsModifierKey(int key) {
-    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_Meta ||
-           key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_CapsLock;
-}
-
 // Keys whose code does not depend on the layout's letters.
 bool paletteQtIsNamedKey(int key) { return key >= Qt::Key_Escape && key <= Qt::Key_F35; }
-
-std::uint64_t paletteQtModifierFlags(Qt::KeyboardModifiers modifiers) {
-    std::uint64_t flags = 0;
-    if (modifiers & Qt::ShiftModifier) flags |= modifier_flag::kShift;
-    if (modifiers & Qt::ControlModifier) flags |= modifier_flag::kControl;
-    if (modifiers & Qt::AltModifier) flags |= modifier_flag::kOption;
-    if (modifiers & Qt::MetaModifier) flags |= modifier_flag::kCommand;
-    if (modifiers & Qt::KeypadModifier) flags |= modifier_flag::kNumericPad;
-    return flags;
-}
 
 std::int64_t paletteQtKeyCode(const QKeyEvent& key) {
     const int qtKey = key.key();
@@ -71,12 +57,12 @@ std::string paletteQtCharacters(const QKeyEvent& key) {
 }
 
 std::optional<CommandPaletteLocalEvent> paletteQtKeyEvent(const QKeyEvent& key, WindowNumber window) {
-    const bool modifier = paletteQtIsModifierKey(key.key());
+    const bool modifier = isQtModifierKey(key.key());
     if (key.type() == QEvent::KeyRelease && !modifier) return std::nullopt;
     InputEvent event;
     event.type = modifier ? InputEventType::flagsChanged : InputEventType::keyDown;
     event.keyCode = paletteQtKeyCode(key);
-    event.modifierFlags = paletteQtModifierFlags(key.modifiers());
+    event.modifierFlags = qtPlatformModifierFlags(key.modifiers());
     event.isRepeat = key.isAutoRepeat();
     event.windowNumber = window;
     return CommandPaletteLocalEvent{event, modifier ? std::string() : paletteQtCharacters(key)};
@@ -98,7 +84,7 @@ std::optional<CommandPaletteLocalEvent> paletteQtMouseEvent(const QMouseEvent& m
         event.buttonNumber = mouse.button() == Qt::MiddleButton ? 2 : 3;
         break;
     }
-    event.modifierFlags = paletteQtModifierFlags(mouse.modifiers());
+    event.modifierFlags = qtPlatformModifierFlags(mouse.modifiers());
     event.location = Point{mouse.globalPosition().x(), mouse.globalPosition().y()};
     event.windowNumber = window;
     return CommandPaletteLocalEvent{event, {}};

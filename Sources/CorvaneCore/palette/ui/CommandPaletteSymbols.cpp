@@ -15,9 +15,9 @@ namespace {
 // the pen and brush are the symbol's colour.
 using PaletteSymbolFigure = std::function<void(QPainter&)>;
 
-void symbolLines(QPainter& p, std::initializer_list<QPointF> points) { p.drawPolyline(QPolygonF(QList<QPointF>(points))); }
+void paletteSymbolLines(QPainter& p, std::initializer_list<QPointF> points) { p.drawPolyline(QPolygonF(QList<QPointF>(points))); }
 
-void symbolFilledPolygon(QPainter& p, std::initializer_list<QPointF> points) {
+void paletteSymbolFilledPolygon(QPainter& p, std::initializer_list<QPointF> points) {
     const QColor color = p.pen().color();
     p.save();
     p.setPen(Qt::NoPen);
@@ -26,7 +26,7 @@ void symbolFilledPolygon(QPainter& p, std::initializer_list<QPointF> points) {
     p.restore();
 }
 
-void symbolFilledRect(QPainter& p, const QRectF& rect, double radius) {
+void paletteSymbolFilledRect(QPainter& p, const QRectF& rect, double radius) {
     const QColor color = p.pen().color();
     p.save();
     p.setPen(Qt::NoPen);
@@ -35,35 +35,35 @@ void symbolFilledRect(QPainter& p, const QRectF& rect, double radius) {
     p.restore();
 }
 
-void symbolRect(QPainter& p, const QRectF& rect, double radius) { p.drawRoundedRect(rect, radius, radius); }
+void paletteSymbolRect(QPainter& p, const QRectF& rect, double radius) { p.drawRoundedRect(rect, radius, radius); }
 
-void symbolPlus(QPainter& p, QPointF centre, double half) {
+void paletteSymbolPlus(QPainter& p, QPointF centre, double half) {
     p.drawLine(QPointF(centre.x() - half, centre.y()), QPointF(centre.x() + half, centre.y()));
     p.drawLine(QPointF(centre.x(), centre.y() - half), QPointF(centre.x(), centre.y() + half));
 }
 
-void symbolCross(QPainter& p, QPointF centre, double half) {
+void paletteSymbolCross(QPainter& p, QPointF centre, double half) {
     p.drawLine(QPointF(centre.x() - half, centre.y() - half), QPointF(centre.x() + half, centre.y() + half));
     p.drawLine(QPointF(centre.x() - half, centre.y() + half), QPointF(centre.x() + half, centre.y() - half));
 }
 
-void symbolCheck(QPainter& p, QPointF origin, double scale) {
-    symbolLines(p, {origin + QPointF(0, 0.3) * scale, origin + QPointF(0.28, 0.58) * scale, origin + QPointF(0.72, 0) * scale});
+void paletteSymbolCheck(QPainter& p, QPointF origin, double scale) {
+    paletteSymbolLines(p, {origin + QPointF(0, 0.3) * scale, origin + QPointF(0.28, 0.58) * scale, origin + QPointF(0.72, 0) * scale});
 }
 
-void symbolStack(QPainter& p, bool dottedBack) {
+void paletteSymbolStack(QPainter& p, bool dottedBack) {
     QPen pen = p.pen();
     QPen back = pen;
     if (dottedBack) back.setStyle(Qt::DotLine);
     p.setPen(back);
-    symbolRect(p, QRectF(0.3, 0.1, 0.6, 0.5), 0.08);
-    symbolRect(p, QRectF(0.2, 0.2, 0.6, 0.5), 0.08);
+    paletteSymbolRect(p, QRectF(0.3, 0.1, 0.6, 0.5), 0.08);
+    paletteSymbolRect(p, QRectF(0.2, 0.2, 0.6, 0.5), 0.08);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    symbolRect(p, QRectF(0.1, 0.3, 0.6, 0.5), 0.08);
+    paletteSymbolRect(p, QRectF(0.1, 0.3, 0.6, 0.5), 0.08);
 }
 
-void symbolGear(QPainter& p, bool filled) {
+void paletteSymbolGear(QPainter& p, bool filled) {
     const QPointF centre(0.5, 0.5);
     for (int tooth = 0; tooth < 8; ++tooth) {
         const double angle = tooth * M_PI / 4;
@@ -84,8 +84,8 @@ void symbolGear(QPainter& p, bool filled) {
     }
 }
 
-void symbolRectangleBadge(QPainter& p, const std::function<void(QPainter&, QPointF)>& glyph) {
-    symbolRect(p, QRectF(0.06, 0.2, 0.66, 0.52), 0.08);
+void paletteSymbolRectangleBadge(QPainter& p, const std::function<void(QPainter&, QPointF)>& glyph) {
+    paletteSymbolRect(p, QRectF(0.06, 0.2, 0.66, 0.52), 0.08);
     const QPointF badge(0.76, 0.72);
     const QColor color = p.pen().color();
     p.save();
@@ -105,70 +105,70 @@ const std::map<std::string, PaletteSymbolFigure>& paletteSymbolFigures() {
          }},
         {"pause",
          [](QPainter& p) {
-             symbolRect(p, QRectF(0.24, 0.16, 0.16, 0.68), 0.04);
-             symbolRect(p, QRectF(0.6, 0.16, 0.16, 0.68), 0.04);
+             paletteSymbolRect(p, QRectF(0.24, 0.16, 0.16, 0.68), 0.04);
+             paletteSymbolRect(p, QRectF(0.6, 0.16, 0.16, 0.68), 0.04);
          }},
         {"pause.fill",
          [](QPainter& p) {
-             symbolFilledRect(p, QRectF(0.22, 0.14, 0.2, 0.72), 0.05);
-             symbolFilledRect(p, QRectF(0.58, 0.14, 0.2, 0.72), 0.05);
+             paletteSymbolFilledRect(p, QRectF(0.22, 0.14, 0.2, 0.72), 0.05);
+             paletteSymbolFilledRect(p, QRectF(0.58, 0.14, 0.2, 0.72), 0.05);
          }},
-        {"play.fill", [](QPainter& p) { symbolFilledPolygon(p, {{0.26, 0.12}, {0.86, 0.5}, {0.26, 0.88}}); }},
-        {"checkmark", [](QPainter& p) { symbolCheck(p, QPointF(0.14, 0.22), 1.0); }},
+        {"play.fill", [](QPainter& p) { paletteSymbolFilledPolygon(p, {{0.26, 0.12}, {0.86, 0.5}, {0.26, 0.88}}); }},
+        {"checkmark", [](QPainter& p) { paletteSymbolCheck(p, QPointF(0.14, 0.22), 1.0); }},
         {"checkmark.circle.fill",
          [](QPainter& p) {
              p.drawEllipse(QPointF(0.5, 0.5), 0.4, 0.4);
-             symbolCheck(p, QPointF(0.3, 0.32), 0.56);
+             paletteSymbolCheck(p, QPointF(0.3, 0.32), 0.56);
          }},
         {"minus", [](QPainter& p) { p.drawLine(QPointF(0.16, 0.5), QPointF(0.84, 0.5)); }},
-        {"plus", [](QPainter& p) { symbolPlus(p, QPointF(0.5, 0.5), 0.34); }},
-        {"chevron.down", [](QPainter& p) { symbolLines(p, {{0.2, 0.36}, {0.5, 0.66}, {0.8, 0.36}}); }},
-        {"chevron.up", [](QPainter& p) { symbolLines(p, {{0.2, 0.64}, {0.5, 0.34}, {0.8, 0.64}}); }},
+        {"plus", [](QPainter& p) { paletteSymbolPlus(p, QPointF(0.5, 0.5), 0.34); }},
+        {"chevron.down", [](QPainter& p) { paletteSymbolLines(p, {{0.2, 0.36}, {0.5, 0.66}, {0.8, 0.36}}); }},
+        {"chevron.up", [](QPainter& p) { paletteSymbolLines(p, {{0.2, 0.64}, {0.5, 0.34}, {0.8, 0.64}}); }},
         {"rectangle.badge.minus",
-         [](QPainter& p) { symbolRectangleBadge(p, [](QPainter& q, QPointF c) { q.drawLine(c - QPointF(0.1, 0), c + QPointF(0.1, 0)); }); }},
-        {"rectangle.badge.plus", [](QPainter& p) { symbolRectangleBadge(p, [](QPainter& q, QPointF c) { symbolPlus(q, c, 0.1); }); }},
-        {"rectangle.badge.xmark", [](QPainter& p) { symbolRectangleBadge(p, [](QPainter& q, QPointF c) { symbolCross(q, c, 0.08); }); }},
+         [](QPainter& p) { paletteSymbolRectangleBadge(p, [](QPainter& q, QPointF c) { q.drawLine(c - QPointF(0.1, 0), c + QPointF(0.1, 0)); }); }},
+        {"rectangle.badge.plus", [](QPainter& p) { paletteSymbolRectangleBadge(p, [](QPainter& q, QPointF c) { paletteSymbolPlus(q, c, 0.1); }); }},
+        {"rectangle.badge.xmark", [](QPainter& p) { paletteSymbolRectangleBadge(p, [](QPainter& q, QPointF c) { paletteSymbolCross(q, c, 0.08); }); }},
         {"rectangle.badge.checkmark",
-         [](QPainter& p) { symbolRectangleBadge(p, [](QPainter& q, QPointF c) { symbolCheck(q, c - QPointF(0.1, 0.09), 0.26); }); }},
+         [](QPainter& p) { paletteSymbolRectangleBadge(p, [](QPainter& q, QPointF c) { paletteSymbolCheck(q, c - QPointF(0.1, 0.09), 0.26); }); }},
         {"xmark.app",
          [](QPainter& p) {
-             symbolRect(p, QRectF(0.1, 0.1, 0.8, 0.8), 0.2);
-             symbolCross(p, QPointF(0.5, 0.5), 0.16);
+             paletteSymbolRect(p, QRectF(0.1, 0.1, 0.8, 0.8), 0.2);
+             paletteSymbolCross(p, QPointF(0.5, 0.5), 0.16);
          }},
-        {"square.stack.3d.up", [](QPainter& p) { symbolStack(p, false); }},
+        {"square.stack.3d.up", [](QPainter& p) { paletteSymbolStack(p, false); }},
         {"square.stack.3d.up.badge.plus",
          [](QPainter& p) {
-             symbolStack(p, false);
-             symbolPlus(p, QPointF(0.84, 0.84), 0.12);
+             paletteSymbolStack(p, false);
+             paletteSymbolPlus(p, QPointF(0.84, 0.84), 0.12);
          }},
-        {"square.stack.3d.forward.dottedline", [](QPainter& p) { symbolStack(p, true); }},
+        {"square.stack.3d.forward.dottedline", [](QPainter& p) { paletteSymbolStack(p, true); }},
         {"pencil",
          [](QPainter& p) {
-             symbolLines(p, {{0.2, 0.8}, {0.26, 0.62}, {0.7, 0.18}, {0.82, 0.3}, {0.38, 0.74}, {0.2, 0.8}});
+             paletteSymbolLines(p, {{0.2, 0.8}, {0.26, 0.62}, {0.7, 0.18}, {0.82, 0.3}, {0.38, 0.74}, {0.2, 0.8}});
              p.drawLine(QPointF(0.6, 0.28), QPointF(0.72, 0.4));
          }},
         {"trash",
          [](QPainter& p) {
              p.drawLine(QPointF(0.14, 0.24), QPointF(0.86, 0.24));
-             symbolLines(p, {{0.38, 0.24}, {0.4, 0.12}, {0.6, 0.12}, {0.62, 0.24}});
-             symbolLines(p, {{0.22, 0.24}, {0.28, 0.88}, {0.72, 0.88}, {0.78, 0.24}});
+             paletteSymbolLines(p, {{0.38, 0.24}, {0.4, 0.12}, {0.6, 0.12}, {0.62, 0.24}});
+             paletteSymbolLines(p, {{0.22, 0.24}, {0.28, 0.88}, {0.72, 0.88}, {0.78, 0.24}});
          }},
         {"square.and.arrow.down",
          [](QPainter& p) {
-             symbolLines(p, {{0.34, 0.4}, {0.16, 0.4}, {0.16, 0.88}, {0.84, 0.88}, {0.84, 0.4}, {0.66, 0.4}});
+             paletteSymbolLines(p, {{0.34, 0.4}, {0.16, 0.4}, {0.16, 0.88}, {0.84, 0.88}, {0.84, 0.4}, {0.66, 0.4}});
              p.drawLine(QPointF(0.5, 0.08), QPointF(0.5, 0.64));
-             symbolLines(p, {{0.34, 0.48}, {0.5, 0.64}, {0.66, 0.48}});
+             paletteSymbolLines(p, {{0.34, 0.48}, {0.5, 0.64}, {0.66, 0.48}});
          }},
         {"square.and.pencil",
          [](QPainter& p) {
-             symbolLines(p, {{0.5, 0.16}, {0.12, 0.16}, {0.12, 0.86}, {0.82, 0.86}, {0.82, 0.5}});
-             symbolLines(p, {{0.4, 0.6}, {0.44, 0.46}, {0.78, 0.12}, {0.88, 0.22}, {0.54, 0.56}, {0.4, 0.6}});
+             paletteSymbolLines(p, {{0.5, 0.16}, {0.12, 0.16}, {0.12, 0.86}, {0.82, 0.86}, {0.82, 0.5}});
+             paletteSymbolLines(p, {{0.4, 0.6}, {0.44, 0.46}, {0.78, 0.12}, {0.88, 0.22}, {0.54, 0.56}, {0.4, 0.6}});
          }},
-        {"gearshape", [](QPainter& p) { symbolGear(p, false); }},
-        {"gearshape.fill", [](QPainter& p) { symbolGear(p, true); }},
+        {"gearshape", [](QPainter& p) { paletteSymbolGear(p, false); }},
+        {"gearshape.fill", [](QPainter& p) { paletteSymbolGear(p, true); }},
         {"macwindow",
          [](QPainter& p) {
-             symbolRect(p, QRectF(0.08, 0.16, 0.84, 0.68), 0.1);
+             paletteSymbolRect(p, QRectF(0.08, 0.16, 0.84, 0.68), 0.1);
              p.drawLine(QPointF(0.08, 0.34), QPointF(0.92, 0.34));
          }},
         {"line.3.horizontal.decrease.circle",
@@ -180,13 +180,13 @@ const std::map<std::string, PaletteSymbolFigure>& paletteSymbolFigures() {
          }},
         {"rectangle.3.group",
          [](QPainter& p) {
-             symbolRect(p, QRectF(0.08, 0.12, 0.38, 0.34), 0.06);
-             symbolRect(p, QRectF(0.54, 0.12, 0.38, 0.34), 0.06);
-             symbolRect(p, QRectF(0.08, 0.54, 0.84, 0.34), 0.06);
+             paletteSymbolRect(p, QRectF(0.08, 0.12, 0.38, 0.34), 0.06);
+             paletteSymbolRect(p, QRectF(0.54, 0.12, 0.38, 0.34), 0.06);
+             paletteSymbolRect(p, QRectF(0.08, 0.54, 0.84, 0.34), 0.06);
          }},
         {"rectangle.split.3x1",
          [](QPainter& p) {
-             symbolRect(p, QRectF(0.06, 0.2, 0.88, 0.6), 0.08);
+             paletteSymbolRect(p, QRectF(0.06, 0.2, 0.88, 0.6), 0.08);
              p.drawLine(QPointF(0.353, 0.2), QPointF(0.353, 0.8));
              p.drawLine(QPointF(0.647, 0.2), QPointF(0.647, 0.8));
          }},

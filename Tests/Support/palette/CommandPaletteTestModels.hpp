@@ -1,6 +1,6 @@
 #pragma once
 
-// Models and screens for the palette view tests: a managed Desktop with
+// Models and screens for the palette's view tests: a managed Desktop with
 // two layouts and one layer, window results, and one fixed display.
 
 #include <string>
