@@ -45,6 +45,9 @@ TEST(CommandPaletteRenderPlan, TheRootHeightIsTheUnfilteredListsAndTypingKeepsIt
     EXPECT_EQ(typing.commandRowsHeight, measured);
     EXPECT_EQ(typing.size.height, measured + 70) << "typing never changes the height";
     EXPECT_EQ(commandPaletteRenderPlan(model, renderTestEnvironment()).size.height, 475) << "nothing remembered yet";
+    auto twelveSingleLineRows = environment;
+    twelveSingleLineRows.commandRowsHeight = 534;
+    EXPECT_EQ(commandPaletteRenderPlan(model, twelveSingleLineRows).size.height, 604);
 
     model.query = "  \n";
     EXPECT_EQ(commandPaletteRenderPlan(model, environment).commandRowsHeight, measured) << "a blank query counts as none";
