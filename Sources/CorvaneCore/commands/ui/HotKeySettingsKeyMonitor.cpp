@@ -4,50 +4,17 @@
 #include <QKeyEvent>
 
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/commands/ui/QtKeyModifiers.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 
 namespace corvane {
 
-namespace {
-
-bool isKeyMonitorModifierKey(int key) {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Qt names the Super key Meta on X11; it is this system's Command key.
-std::uint64_t keyMonitorModifierFlags(Qt::KeyboardModifiers modifiers) {
-    std::uint64_t flags = 0;
-    if (modifiers & Qt::ShiftModifier) flags |= modifier_flag::kShift;
-    if (modifiers & Qt::ControlModifier) flags |= modifier_flag::kControl;
-    if (modifiers & Qt::AltModifier) flags |= modifier_flag::kOption;
-    if (modifiers & Qt::MetaModifier) flags |= modifier_flag::kCommand;
-    if (modifiers & Qt::KeypadModifier) flags |= modifier_flag::kNumericPad;
-    return flags;
-}
-
-}  // namespace
-
 std::optional<RecordedKeyEvent> recordedKeyEvent(const QKeyEvent& event) {
     const int key = event.key();
-    if (isKeyMonitorModifierKey(key)) return std::nullopt;
+    if (isQtModifierKey(key)) return std::nullopt;
     RecordedKeyEvent recorded;
-    recorded.modifierFlags = keyMonitorModifierFlags(event.modifiers());
+    recorded.modifierFlags = qtPlatformModifierFlags(event.modifiers());
     if (key == Qt::Key_Escape) {
         recorded.keyCode = HotKeySettingsPage::kEscapeKeyCode;
     } else {

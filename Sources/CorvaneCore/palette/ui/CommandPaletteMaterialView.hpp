@@ -1,0 +1,43 @@
+#pragma once
+
+// The palette panel's background: a rounded translucent fill tinted for
+// the dark or light appearance, which stands in for the platform's blurred
+// material. It re-reads the appearance whenever Qt reports a palette or
+// theme change, and cuts the window to its rounded shape whenever its size
+// really changes. Main thread only.
+
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+#include "CorvaneCore/palette/CommandPaletteDrawing.hpp"
+
+namespace corvane {
+
+// The appearance as Qt reports it: dark when the window colour is dark,
+// the accent from the highlight colour; Qt knows no reduce-transparency.
+CommandPaletteAppearance qtCommandPaletteAppearance();
+
+class CommandPaletteMaterialView final : public QWidget {
+public:
+    // Without a reader the appearance is the simulated platform's (dark).
+    explicit CommandPaletteMaterialView(std::function<CommandPaletteAppearance()> readAppearance, QWidget* parent = nullptr);
+
+    void updateTint();
+    const OverlayColor& tint() const { return tint_; }
+    // The size the current rounded cut was made for; empty at first.
+    QSize maskedSize() const { return maskedSize_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    std::function<CommandPaletteAppearance()> readAppearance_;
+    OverlayColor tint_;
+    QSize maskedSize_;
+};
+
+}  // namespace corvane
