@@ -83,7 +83,9 @@
 // Native Desktop tracking.
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferFocus.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 
@@ -137,6 +139,8 @@ CorvaneAppSession::~CorvaneAppSession() { releaseComponents(); }
 
 void CorvaneAppSession::build() {
     buildManagementState();
+    // Step 4: the Desktop shortcut resolvers.
+    buildDesktopShortcutResolvers();
     buildAccessibilityHealth();
     buildSettingsStores();
     buildSystemAccess();
@@ -342,7 +346,7 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.launchArbiter = std::make_shared<IdleLaunchArbiter>();
     // The layout manager abandons the presentation controller's arbiter at shutdown.
     c.presentationArbiter = c.presentation->focusArbiter();
-    c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
+    c.desktopShortcuts = std::make_shared<ConfiguredDesktopShortcutAuthority>();
     // Presentation publishing: an explicit visible-profile focus keeps its lease here for its transition.
     c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     // Presentation currency: a transition routed onto another display presents on that route's Desktop.
@@ -360,8 +364,9 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
                                                         .managementStore = c.desktopManagementStore,
                                                         .desktopShortcutAuthority = c.desktopShortcuts,
                                                         .geometryGate = *c.geometryGate});
-    c.desktopTracking =
-        std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions, c.visibleWorkAreaMoveLeases);
+    // Native Desktops: the automatic Space reactions answer the layout manager's Space leases.
+    c.spaceOwnershipReactions = makeSpaceOwnershipReactions();
+    c.desktopTracking = c.spaceOwnershipReactions;
 }
 
 std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleTargetChecks() {
