@@ -10,10 +10,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace corvane {
+// The modifier mask the key-down tap already applies.
+#include "CorvaneCore/events/DesktopShortcutEventTap.hpp"
 
-// Shift, Control, Option, Command and Function; no other bit counts.
-inline constexpr std::uint64_t kDesktopShortcutModifierMask = 0x9E0000;
+namespace corvane {
 
 struct DesktopShortcutBinding {
     std::uint16_t keyCode = 0;

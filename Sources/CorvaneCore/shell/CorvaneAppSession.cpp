@@ -395,7 +395,7 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
     });
     // Presentation publishing: a transition's visible Desktop from the lease it holds.
     c.visibleDesktopTargets = targets;
-    auto shortcutRoutes = std::make_shared<ConfiguredDesktopShortcutLeaseCurrency>(ConfiguredDesktopShortcutLeaseCurrency::Collaborators{
+    c.desktopShortcutLeases = std::make_shared<ConfiguredDesktopShortcutLeaseCurrency>(ConfiguredDesktopShortcutLeaseCurrency::Collaborators{
         .transactions = c.desktopShortcutTransactions,
         .authority = c.desktopShortcuts,
         .geometryGate = *c.geometryGate,
@@ -410,7 +410,7 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
             return live && live->explicitUndoCaptureLeaseIsCurrent(lease);
         },
         .desktopShortcutTransactions = c.desktopShortcutTransactions,
-        .desktopShortcutLeaseIsCurrent = [routes = std::move(shortcutRoutes)](FocusTransitionID transactionID, const DesktopProfile& profile) {
+        .desktopShortcutLeaseIsCurrent = [routes = c.desktopShortcutLeases](FocusTransitionID transactionID, const DesktopProfile& profile) {
             return routes->leaseIsCurrent(transactionID, profile);
         }});
     return std::make_shared<VisibleTargetPresentationCurrency>(VisibleTargetPresentationCurrency::Collaborators{

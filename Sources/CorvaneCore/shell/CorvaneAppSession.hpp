@@ -62,6 +62,7 @@ class DirectionalIntent;
 class CrossDisplayWorkAreaNavigation;
 class ConfiguredDesktopShortcutTransactionStore;
 class DesktopShortcutIntentResolver;
+class ConfiguredDesktopShortcutLeaseCurrency;
 class LayoutManagerSpaceOwnership;
 class VisibleTargetPresentationChecks;
 // Window moves across visible WorkAreas.
@@ -218,6 +219,8 @@ public:
         // key-down, and the automatic side's Space reactions and leases.
         std::shared_ptr<DesktopShortcutIntentResolver> desktopShortcutIntents;
         std::shared_ptr<LayoutManagerSpaceOwnership> spaceOwnershipReactions;
+        // Whether a transition's Desktop shortcut route still holds.
+        std::shared_ptr<ConfiguredDesktopShortcutLeaseCurrency> desktopShortcutLeases;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

@@ -4,7 +4,6 @@
 
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
-#include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
@@ -25,13 +24,6 @@ void CorvaneAppSession::refreshDesktopShortcuts() {
 
 std::shared_ptr<LayoutManagerSpaceOwnership> CorvaneAppSession::makeSpaceOwnershipReactions() {
     Components& c = components_;
-    auto shortcutLeases = std::make_shared<ConfiguredDesktopShortcutLeaseCurrency>(ConfiguredDesktopShortcutLeaseCurrency::Collaborators{
-        .transactions = c.desktopShortcutTransactions,
-        .authority = c.desktopShortcuts,
-        .geometryGate = *c.geometryGate,
-        .managementStore = c.desktopManagementStore,
-        .spaces = c.skyLight,
-        .displayGeometry = c.displayGeometry});
     return std::make_shared<LayoutManagerSpaceOwnership>(LayoutManagerSpaceOwnership::Collaborators{
         .spaces = c.skyLight,
         .focusTransitions = *c.focusTransitions,
@@ -39,7 +31,7 @@ std::shared_ptr<LayoutManagerSpaceOwnership> CorvaneAppSession::makeSpaceOwnersh
         .geometryGate = *c.geometryGate,
         .desktopShortcutAuthority = c.desktopShortcuts,
         .desktopShortcutTransactions = c.desktopShortcutTransactions,
-        .desktopShortcutLeases = std::move(shortcutLeases),
+        .desktopShortcutLeases = c.desktopShortcutLeases,
         .visibleWorkAreaMoveLeases = c.visibleWorkAreaMoveLeases,
         .logicalWorkAreaFocus = c.logicalWorkAreaFocus,
         .launchArbiter = c.launchArbiter,

@@ -138,6 +138,7 @@ void CorvaneAppSession::releaseComponents() {
     c.desktopTracking.reset();
     c.spaceOwnershipReactions.reset();
     c.desktopShortcutIntents.reset();
+    c.desktopShortcutLeases.reset();
     c.focusModel.reset();
     c.enrollmentOperations.reset();
     c.desktopShortcuts.reset();

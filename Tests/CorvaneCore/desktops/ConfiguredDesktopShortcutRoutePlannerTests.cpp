@@ -86,7 +86,7 @@ TEST(ConfiguredDesktopShortcutRoutePlanner, CandidateRejections) {
         {"no Spaces", [](auto&, auto& s) { s.allSpaces.clear(); }, Rejection::malformedTopology},
         {"selected Space not shown", [](auto& w, auto& s) { s.selectedSpace = w.d2; }, Rejection::malformedTopology},
         {"two current Spaces on one display, by case",
-         [](auto& w, auto& s) {
+         [](auto&, auto& s) {
              auto other = plannerSpace(9, "display-a", 0);
              s.allSpaces.push_back(other);
              s.currentSpaces.push_back(other);
@@ -94,8 +94,8 @@ TEST(ConfiguredDesktopShortcutRoutePlanner, CandidateRejections) {
          Rejection::malformedTopology},
         {"two Spaces of one key", [](auto& w, auto& s) { s.allSpaces.push_back(w.d2); }, Rejection::malformedTopology},
         {"two Spaces numbered 2",
-         [](auto& w, auto& s) { s.allSpaces.push_back(plannerSpace(8, "DISPLAY-B", 2)); }, Rejection::desktopMissingOrAmbiguous},
-        {"no Desktop 2", [](auto& w, auto& s) { w.intent.desktopNumber = 9; }, Rejection::desktopMissingOrAmbiguous},
+         [](auto&, auto& s) { s.allSpaces.push_back(plannerSpace(8, "DISPLAY-B", 2)); }, Rejection::desktopMissingOrAmbiguous},
+        {"no Desktop 2", [](auto& w, auto&) { w.intent.desktopNumber = 9; }, Rejection::desktopMissingOrAmbiguous},
         {"Desktop shown on another display", [](auto& w, auto&) { w.intent.desktopNumber = 3; }, Rejection::targetAlreadyVisible},
         {"the active Desktop itself", [](auto& w, auto&) { w.intent.desktopNumber = 1; }, Rejection::targetAlreadyVisible},
         {"target display shows nothing",
@@ -160,7 +160,7 @@ TEST(ConfiguredDesktopShortcutRoutePlanner, ConfirmationRejections) {
              s.selectedSpace = renumbered;
          },
          Rejection::postEventSnapshotMissingTarget},
-        {"keyboard stayed on the source Space elsewhere",
+        {"keyboard on display B's Space, neither source nor target",
          [](auto& w, auto& s, auto&) { s.selectedSpace = w.d3; }, Rejection::postEventTopologyMismatch},
         {"keyboard on a third Space", [](auto& w, auto& s, auto&) { s.selectedSpace = w.d5; }, Rejection::postEventTopologyMismatch},
         {"another display changed too",

@@ -13,6 +13,7 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 
