@@ -44,6 +44,11 @@ std::string desktopShortcutUTF8(std::uint64_t code) {
 }
 
 std::string desktopShortcutKeyText(std::optional<std::uint64_t> characterCode, std::uint16_t keyCode) {
+    // Most chords type a printable ASCII character, which needs no Unicode tables.
+    if (characterCode && *characterCode > ' ' && *characterCode < 0x7F) {
+        const auto character = static_cast<char>(*characterCode);
+        return std::string(1, character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character);
+    }
     if (characterCode && desktopShortcutIsScalarValue(*characterCode)) {
         std::string key = trimmingWhitespaceAndNewlines(uppercased(desktopShortcutUTF8(*characterCode)));
         if (!key.empty()) return key;
