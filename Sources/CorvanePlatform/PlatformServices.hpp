@@ -15,6 +15,7 @@
 #include "CorvanePlatform/Screens.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
 #include "CorvanePlatform/Storage.hpp"
+#include "CorvanePlatform/SystemPreferences.hpp"
 #include "CorvanePlatform/WindowServer.hpp"
 
 #include <filesystem>
@@ -53,6 +54,9 @@ struct PlatformServices {
     // types which character (its changes are posted on the distributed centre).
     std::shared_ptr<HotKeyService> hotKeys;
     std::shared_ptr<KeyboardLayout> keyboardLayout;
+    // The system's own preferences and version, read only (the user's
+    // Desktop-switching shortcuts among them). Null reads as unavailable.
+    std::shared_ptr<SystemPreferences> systemPreferences;
 };
 
 struct SimulatedPlatformOptions {

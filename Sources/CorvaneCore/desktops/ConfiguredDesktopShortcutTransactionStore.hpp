@@ -10,10 +10,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvanePlatform/Geometry.hpp"
@@ -23,12 +25,19 @@ namespace corvane {
 
 enum class DesktopShortcutConfigurationSource { nativeMacOS, directionalWorkAreaNavigation };
 
+// "nativeMacOS" or "directionalWorkAreaNavigation".
+constexpr std::string_view rawValue(DesktopShortcutConfigurationSource source) {
+    return source == DesktopShortcutConfigurationSource::nativeMacOS ? "nativeMacOS" : "directionalWorkAreaNavigation";
+}
+
 struct ConfiguredDesktopShortcutIntent {
     int desktopNumber = 0;
     double timestamp = 0;
     std::uint64_t eventSequence = 0;
     DesktopShortcutConfigurationSource configurationSource = DesktopShortcutConfigurationSource::nativeMacOS;
     std::string configurationRevision{};
+
+    friend bool operator==(const ConfiguredDesktopShortcutIntent&, const ConfiguredDesktopShortcutIntent&) = default;
 };
 
 // Where the pointer was, on which display, when the route began.
@@ -36,6 +45,8 @@ struct CursorDisplayContext {
     Point location{};
     std::string displayIdentifier{};
     Rect displayFrame{};
+
+    friend bool operator==(const CursorDisplayContext&, const CursorDisplayContext&) = default;
 };
 
 struct ConfiguredDesktopShortcutRoutePlan {
@@ -44,7 +55,12 @@ struct ConfiguredDesktopShortcutRoutePlan {
     std::optional<NativeSpaceInfo> sourceSpace{};
     NativeSpaceInfo targetSpace{};
     DisplayGeometry targetGeometry{};
+    // The focused window captured just before the switch, when there was one.
+    std::optional<WorkAreaLaunchSourceEvidence> sourceWindowEvidence{};
+    // The snapshot that confirmed the switch.
     ConfiguredDesktopShortcutSnapshot snapshot{};
+
+    friend bool operator==(const ConfiguredDesktopShortcutRoutePlan&, const ConfiguredDesktopShortcutRoutePlan&) = default;
 };
 
 struct ConfiguredDesktopShortcutTransactionLease {
@@ -63,6 +79,16 @@ public:
             const auto found = leases.find(transactionID);
             if (found == leases.end()) return std::nullopt;
             return found->second;
+        });
+    }
+    // Takes the transition's lease out.
+    std::optional<ConfiguredDesktopShortcutTransactionLease> remove(FocusTransitionID transactionID) {
+        return leases_.withLock([&](Leases& leases) -> std::optional<ConfiguredDesktopShortcutTransactionLease> {
+            const auto found = leases.find(transactionID);
+            if (found == leases.end()) return std::nullopt;
+            auto lease = std::move(found->second);
+            leases.erase(found);
+            return lease;
         });
     }
     void removeLease(FocusTransitionID transactionID) override {

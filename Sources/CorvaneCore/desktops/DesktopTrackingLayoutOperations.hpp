@@ -32,6 +32,10 @@ public:
         static_cast<void>(transactionID);
         return activeSpaceMatches(profile);
     }
+    // An activation is settling, a stable observation is still owed, the
+    // geometry authority is latched or retirement asks for another pass:
+    // an automatic pass that proposed nothing was held back, not idle.
+    virtual bool automaticOwnershipRequiresRetry() { return false; }
 };
 
 }  // namespace corvane

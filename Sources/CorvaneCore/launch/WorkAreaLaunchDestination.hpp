@@ -22,6 +22,8 @@ struct WorkAreaLaunchDestination {
     // The window and process the launch was made from, when known.
     std::optional<ProcessInstanceIdentity> sourceProcessIdentity{};
     std::optional<NativeWindowIdentity> sourceWindowIdentity{};
+    // Seconds of system uptime when it was published.
+    double createdAtUptime = 0;
 
     friend bool operator==(const WorkAreaLaunchDestination&, const WorkAreaLaunchDestination&) = default;
 };

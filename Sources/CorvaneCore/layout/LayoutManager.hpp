@@ -205,6 +205,7 @@ struct LayerCurtainSettle;
 // Native Desktop tracking.
 struct SpaceTransferDiscoveryCandidate;
 struct AutomaticActivationToken;
+struct CrossLayerActivationRequest;
 // Overlays: the empty-WorkArea backgrounds.
 struct VisibleEmptyWorkAreaPresentation;
 
@@ -1345,6 +1346,14 @@ public:
     // application's focused window (never one of this process), else the
     // system-wide one; none when the system reports none.
     std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const;
+    // Desktop layers, automatic switches (concern file
+    // layers/LayoutManager_CrossLayerRequest.cpp), on the model queue: a
+    // request throws DesktopLayerError staleActivationRequest unless its
+    // Desktop, revision, active layer, window record and the focused window
+    // are all still the ones it was made for; a request stale only through a
+    // newer revision is refreshed to it once, else none.
+    void validateCrossLayerRequest(const CrossLayerActivationRequest& request, const DesktopProfile& profile);
+    std::optional<CrossLayerActivationRequest> refreshedCrossLayerRequest(const CrossLayerActivationRequest& request);
 
 private:
     // Outside activations on a visited Desktop: the adoption's steps.

@@ -3,6 +3,7 @@
 #include "CorvaneCore/automatic/AutomaticModelSignature.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -46,7 +47,7 @@ EffectiveManagementAvailability LayoutManagerAutomaticModel::effectiveManagement
 
 // Native Desktop tracking holds automatic work back only while it waits for
 // a Space change it started to settle; it starts none yet.
-bool LayoutManagerAutomaticModel::automaticOwnershipRequiresRetry() { return false; }
+bool LayoutManagerAutomaticModel::automaticOwnershipRequiresRetry() { return manager_.collaborators_.desktopTracking.automaticOwnershipRequiresRetry(); }
 
 bool LayoutManagerAutomaticModel::isFocusTransitionCurrent() { return manager_.collaborators_.focusTransitions.currentTransitionID().has_value(); }
 

@@ -102,20 +102,30 @@ std::string normalizedNFC(std::string_view text) {
     return result;
 }
 
-std::string caseFolded(std::string_view text) {
+namespace {
+
+// The text through one ICU case mapping, back as UTF-8.
+template <class CaseMapping>
+std::string userTextCaseMapped(std::string_view text, CaseMapping mapping) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    unicode.foldCase(U_FOLD_CASE_DEFAULT);
+    mapping(unicode);
     std::string result;
     unicode.toUTF8String(result);
     return result;
 }
 
+}  // namespace
+
+std::string caseFolded(std::string_view text) {
+    return userTextCaseMapped(text, [](icu::UnicodeString& unicode) { unicode.foldCase(U_FOLD_CASE_DEFAULT); });
+}
+
+std::string uppercased(std::string_view text) {
+    return userTextCaseMapped(text, [](icu::UnicodeString& unicode) { unicode.toUpper(icu::Locale::getRoot()); });
+}
+
 std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    unicode.toLower(icu::Locale::getRoot());
-    std::string result;
-    unicode.toUTF8String(result);
-    return result;
+    return userTextCaseMapped(text, [](icu::UnicodeString& unicode) { unicode.toLower(icu::Locale::getRoot()); });
 }
 
 }  // namespace corvane

@@ -22,6 +22,9 @@ std::size_t userPerceivedCharacterCount(std::string_view text);
 // The Unicode lower-case form of the UTF-8 text, independent of locale.
 std::string lowercased(std::string_view text);
 
+// The Unicode upper-case form of the UTF-8 text, independent of locale.
+std::string uppercased(std::string_view text);
+
 // The user-perceived characters of the UTF-8 text, in order.
 std::vector<std::string> userPerceivedCharacters(std::string_view text);
 

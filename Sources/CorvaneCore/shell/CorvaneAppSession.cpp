@@ -83,7 +83,9 @@
 // Native Desktop tracking.
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceTransferFocus.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 
@@ -137,6 +139,8 @@ CorvaneAppSession::~CorvaneAppSession() { releaseComponents(); }
 
 void CorvaneAppSession::build() {
     buildManagementState();
+    // Step 4: the Desktop shortcut resolvers.
+    buildDesktopShortcutResolvers();
     buildAccessibilityHealth();
     buildSettingsStores();
     buildSystemAccess();
@@ -342,7 +346,7 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.launchArbiter = std::make_shared<IdleLaunchArbiter>();
     // The layout manager abandons the presentation controller's arbiter at shutdown.
     c.presentationArbiter = c.presentation->focusArbiter();
-    c.desktopShortcuts = std::make_shared<UnconfiguredDesktopShortcuts>();
+    c.desktopShortcuts = std::make_shared<ConfiguredDesktopShortcutAuthority>();
     // Presentation publishing: an explicit visible-profile focus keeps its lease here for its transition.
     c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
     // Presentation currency: a transition routed onto another display presents on that route's Desktop.
@@ -360,8 +364,9 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.visibleTargetChecks = makeVisibleTargetChecks();
     c.enrollmentOperations = std::make_shared<LayoutManagerEnrollmentOperations>();
     c.focusModel = std::make_shared<LayoutManagerFocusModel>();
-    c.desktopTracking =
-        std::make_shared<ProbedDesktopTracking>(c.skyLight, *c.focusTransitions, c.desktopShortcutTransactions, c.visibleWorkAreaMoveLeases);
+    // Native Desktops: the automatic Space reactions answer the layout manager's Space leases.
+    c.spaceOwnershipReactions = makeSpaceOwnershipReactions();
+    c.desktopTracking = c.spaceOwnershipReactions;
 }
 
 std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleTargetChecks() {
@@ -390,7 +395,7 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
     });
     // Presentation publishing: a transition's visible Desktop from the lease it holds.
     c.visibleDesktopTargets = targets;
-    auto shortcutRoutes = std::make_shared<ConfiguredDesktopShortcutLeaseCurrency>(ConfiguredDesktopShortcutLeaseCurrency::Collaborators{
+    c.desktopShortcutLeases = std::make_shared<ConfiguredDesktopShortcutLeaseCurrency>(ConfiguredDesktopShortcutLeaseCurrency::Collaborators{
         .transactions = c.desktopShortcutTransactions,
         .authority = c.desktopShortcuts,
         .geometryGate = *c.geometryGate,
@@ -405,7 +410,7 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
             return live && live->explicitUndoCaptureLeaseIsCurrent(lease);
         },
         .desktopShortcutTransactions = c.desktopShortcutTransactions,
-        .desktopShortcutLeaseIsCurrent = [routes = std::move(shortcutRoutes)](FocusTransitionID transactionID, const DesktopProfile& profile) {
+        .desktopShortcutLeaseIsCurrent = [routes = c.desktopShortcutLeases](FocusTransitionID transactionID, const DesktopProfile& profile) {
             return routes->leaseIsCurrent(transactionID, profile);
         },
         .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,

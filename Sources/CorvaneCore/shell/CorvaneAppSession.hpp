@@ -61,6 +61,9 @@ class WorkAreaNavigationAnchorStore;
 class DirectionalIntent;
 class CrossDisplayWorkAreaNavigation;
 class ConfiguredDesktopShortcutTransactionStore;
+class DesktopShortcutIntentResolver;
+class ConfiguredDesktopShortcutLeaseCurrency;
+class LayoutManagerSpaceOwnership;
 class VisibleTargetPresentationChecks;
 // Window moves across visible WorkAreas.
 class VisibleWorkAreaMoveTransactionStore;
@@ -212,6 +215,12 @@ public:
         std::shared_ptr<VisibleWorkAreaMoveLeaseCurrency> visibleWorkAreaMoveLeases;
         // What the overlay host asks for a dragged chip's drop targets.
         OverlayPersistentHosting::DragDestinationsLoader stackHUDDropTargetLoader;
+        // Native Desktops: the user's Desktop shortcuts recognised at the
+        // key-down, and the automatic side's Space reactions and leases.
+        std::shared_ptr<DesktopShortcutIntentResolver> desktopShortcutIntents;
+        std::shared_ptr<LayoutManagerSpaceOwnership> spaceOwnershipReactions;
+        // Whether a transition's Desktop shortcut route still holds.
+        std::shared_ptr<ConfiguredDesktopShortcutLeaseCurrency> desktopShortcutLeases;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -265,6 +274,11 @@ private:
     // Application activations: the intake built at step 15, observed at step 16.
     void buildActivationIntake();
     void observeApplicationActivations();
+    // Native Desktops: the shortcut resolvers (step 4), the Space reactions
+    // with their leases, and the shortcut re-reads after a system change.
+    void buildDesktopShortcutResolvers();
+    std::shared_ptr<LayoutManagerSpaceOwnership> makeSpaceOwnershipReactions();
+    void refreshDesktopShortcuts();
 
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.

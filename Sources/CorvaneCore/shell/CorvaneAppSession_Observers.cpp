@@ -28,6 +28,8 @@ void CorvaneAppSession::registerObservers() {
     components_.observerLifecycle = std::make_shared<WorkspaceObserverLifecycle>(platform.workspaceNotifications, platform.defaultNotifications);
     // Application activations come first, as the system delivers them.
     observeApplicationActivations();
+    // Native Desktops: every activation reads the user's Desktop shortcuts again.
+    observeWorkspace(workspace_notification::kApplicationDidActivate, &CorvaneAppSession::refreshDesktopShortcuts);
     observeWorkspace(workspace_notification::kActiveSpaceDidChange, &CorvaneAppSession::activeSpaceDidChange);
 
     installAccessibilityHealthHandler();
@@ -100,6 +102,8 @@ void CorvaneAppSession::activeSpaceDidChange() {
 void CorvaneAppSession::runActiveSpaceChange() {
     // The change takes an event id of its own, as every workspace event does.
     components_.workspaceEventLoop->sequencer().nextEventID();
+    // Native Desktops: no Desktop shortcut route claims the change yet, so the automatic side reacts to it.
+    components_.spaceOwnershipReactions->noteAutomaticActiveSpaceDidChange();
     // Overlays: what was drawn belonged to the Space just left.
     if (components_.overlayController) components_.overlayController->hideAllOnMain();
     std::optional<ActiveDesktopSelection> selection;
@@ -131,6 +135,8 @@ void CorvaneAppSession::systemDidWake() {
     components_.wakeReconciliation->request();
     // Overlays: the first stack bar after a wake reveals itself.
     if (components_.overlayController) components_.overlayController->requireStackBarReveal();
+    // Native Desktops: the user's Desktop shortcuts are read again.
+    refreshDesktopShortcuts();
 }
 
 // Back from fast user switching or the login window: the layout may have
@@ -140,6 +146,8 @@ void CorvaneAppSession::sessionDidBecomeActive() {
     components_.wakeReconciliation->request();
     // Overlays: the first stack bar after the session's return reveals itself.
     if (components_.overlayController) components_.overlayController->requireStackBarReveal();
+    // Native Desktops: the user's Desktop shortcuts are read again.
+    refreshDesktopShortcuts();
 }
 
 // The run marker goes, so that a shutdown does not read as a crash at the
@@ -154,6 +162,9 @@ void CorvaneAppSession::screenParametersDidChange() {
     // Space changes: a pending full-screen focus return no longer applies.
     components_.layoutManager->cancelFullScreenReturn("display-topology-changed", std::nullopt, false);
     components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged);
+    // Native Desktops: routes and geometry planned for the old displays are stale; the shortcuts are read again.
+    components_.spaceOwnershipReactions->noteAutomaticDisplayTopologyDidChange();
+    refreshDesktopShortcuts();
 }
 
 }  // namespace corvane

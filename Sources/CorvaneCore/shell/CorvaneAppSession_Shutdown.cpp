@@ -66,6 +66,8 @@ void CorvaneAppSession::shutDown() {
     // No wake retry may start automatic work while windows are restored and saved.
     c.wakeReconciliation->cancel();
     c.desktopSelection->stop();
+    // Native Desktops: the shortcut resolver stops following keyboard layout changes.
+    c.desktopShortcutIntents->shutdown();
     c.layerHiding->restoreHiddenLayerWindows(std::nullopt, kQuitLayerRestorationWait, "quit");
     // Placement memory: where every window sat, saved before the layout manager stops.
     c.layoutManager->persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
@@ -134,6 +136,9 @@ void CorvaneAppSession::releaseComponents() {
     c.explicitFocusLeases.reset();
     c.layoutManager.reset();
     c.desktopTracking.reset();
+    c.spaceOwnershipReactions.reset();
+    c.desktopShortcutIntents.reset();
+    c.desktopShortcutLeases.reset();
     c.focusModel.reset();
     c.enrollmentOperations.reset();
     c.desktopShortcuts.reset();

@@ -6,6 +6,7 @@
 #include "CorvanePlatform/sim/SimProcessServices.hpp"
 #include "CorvanePlatform/sim/SimScreens.hpp"
 #include "CorvanePlatform/sim/SimSpaceFramework.hpp"
+#include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 #include "CorvanePlatform/sim/SimWindowServer.hpp"
 
 #include <algorithm>
@@ -57,6 +58,7 @@ PlatformServices SimDesktop::services() {
     services.screens = std::make_shared<SimScreens>(self);
     services.processServices = std::make_shared<SimProcessServices>(self);
     services.applicationBundles = std::make_shared<SimApplicationBundles>(self);
+    services.systemPreferences = std::make_shared<SimSystemPreferences>();
     return services;
 }
 

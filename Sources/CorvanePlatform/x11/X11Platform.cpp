@@ -72,6 +72,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
         layout->selectLayout(std::nullopt);
         services.keyboardLayout = std::move(layout);
     }
+    // No symbolic hot-key preferences on this platform: Desktop shortcuts are not discovered.
+    services.systemPreferences = std::make_shared<UnavailableSystemPreferences>();
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

@@ -1,0 +1,105 @@
+#pragma once
+
+// Where the automatic side learns that the native Desktop situation
+// changed, and where automatic and focus work asks whether the Desktop it
+// acts on is still the one the user sees. Each reaction advances the
+// Space-ownership generation (a wake excepts), drops enrollment intents of
+// older generations and, by the event, invalidates closure focus work,
+// clears the directional intent, advances the configured route generation
+// and latches the geometry authority. No state of its own: every lock it
+// takes belongs to a collaborator and is taken alone for one read or change.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/events/ActiveDesktopInput.hpp"
+
+namespace corvane {
+
+class AppLog;
+class AutomaticGeometryAuthorityGate;
+class AutomaticSpaceOwnershipCoordinator;
+class ConfiguredDesktopShortcutAuthority;
+class ConfiguredDesktopShortcutLeaseCurrency;
+class ConfiguredDesktopShortcutTransactionStore;
+class DirectionalIntent;
+class LaunchArbiter;
+class LogicalWorkAreaFocusStore;
+class NativeSpaceProviding;
+class VisibleWorkAreaMoveLeaseCurrency;
+class WindowClosureFocusCoordinator;
+class WorkspaceFocusController;
+class WorkspaceModelRuntime;
+struct AutomaticActivationToken;
+struct NativeSpaceSnapshot;
+
+class LayoutManagerSpaceOwnership final : public DesktopTrackingLayoutOperations {
+public:
+    struct Collaborators {
+        std::shared_ptr<NativeSpaceProviding> spaces;
+        WorkspaceFocusController& focusTransitions;
+        std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
+        AutomaticGeometryAuthorityGate& geometryGate;
+        // The configured route generation.
+        std::shared_ptr<ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority;
+        // A transition's Desktop shortcut route, and whether it still holds.
+        std::shared_ptr<const ConfiguredDesktopShortcutTransactionStore> desktopShortcutTransactions;
+        std::shared_ptr<const ConfiguredDesktopShortcutLeaseCurrency> desktopShortcutLeases;
+        // A window move across visible WorkAreas holds both its Desktops.
+        std::shared_ptr<const VisibleWorkAreaMoveLeaseCurrency> visibleWorkAreaMoveLeases;
+        std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
+        std::shared_ptr<const LaunchArbiter> launchArbiter;
+        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        // Its model queue, profiles, enrollment intents and retirement.
+        std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
+        // Built after this component; none before then.
+        std::function<std::shared_ptr<DirectionalIntent>()> directionalIntent;
+        std::function<double()> uptime;
+        // How long a required stable observation takes at least.
+        double minimumStableObservationInterval = 0.1;
+        const AppLog& log;
+    };
+
+    explicit LayoutManagerSpaceOwnership(Collaborators collaborators);
+
+    // Reactions.
+    void noteAutomaticActiveSpaceDidChange();
+    void noteAutomaticConfiguredDesktopRouteSpaceDidConverge();
+    void noteAutomaticSelectedDesktopDidChange();
+    void noteAutomaticActiveLayerDidChange();
+    // On the model queue it reads in place rather than entering it again.
+    void noteAutomaticSystemDidWake() override;
+    void noteAutomaticDisplayTopologyDidChange();
+    std::optional<AutomaticActivationToken> noteAutomaticApplicationActivation();
+    // The Space each display shows.
+    std::vector<ActiveDesktopSelection> currentDesktopSelectionsForFocusRouting() const;
+
+    // Retry questions of the automatic side.
+    bool automaticOwnershipRequiresRetry() override;
+    std::optional<double> automaticSpaceOwnershipRetryDelay() const;
+
+    // Leases.
+    bool activeSpaceMatches(const DesktopProfile& profile) override;
+    void validateActiveSpaceLease(const DesktopProfile& profile, std::optional<FocusTransitionID> transactionID) override;
+    bool focusDestinationMatches(const DesktopProfile& profile, FocusTransitionID transactionID) override;
+
+private:
+    // Keeps or clears the launch destination or the logical focus after the
+    // active Space changed.
+    void reconcileDirectionalIntentWithActiveSpace(const NativeSpaceSnapshot& snapshot);
+    void clearDirectionalIntentAndAdvanceRoute(const std::string& reason);
+    // Notes the selected Space with the ownership coordinator, drops older
+    // intents, and answers the new ownership generation.
+    std::uint64_t noteActiveSpaceAndDropIntents(const NativeSpaceSnapshot& snapshot);
+    void dropIntentsOfOlderGenerations();
+    // The transaction's route targets the Desktop, and it is still shown.
+    bool routedDesktopIsShown(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+
+    Collaborators c_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#pragma once
+
+// Reads the user's shortcuts for switching to Desktop 1 to 16 from the
+// system's symbolic hot-key preferences and keeps the decoded table. Main
+// thread only.
+
+#include <functional>
+#include <optional>
+
+#include "CorvaneCore/desktops/DesktopShortcutBinding.hpp"
+#include "CorvanePlatform/PropertyList.hpp"
+#include "CorvanePlatform/SystemPreferences.hpp"
+
+namespace corvane {
+
+class NativeDesktopShortcutResolver {
+public:
+    // The symbolic hot-key dictionary, or nothing when it cannot be read.
+    using PreferencesProvider = std::function<std::optional<PlistMap>()>;
+    using OSVersionProvider = std::function<OperatingSystemVersion()>;
+
+    NativeDesktopShortcutResolver(PreferencesProvider preferencesProvider, OSVersionProvider osVersionProvider);
+    // The providers over the platform's preferences: a value that is not a
+    // dictionary counts as nothing.
+    static NativeDesktopShortcutResolver reading(std::shared_ptr<const SystemPreferences> preferences);
+
+    // Reads and decodes the preferences now, keeps and answers the result.
+    const NativeDesktopShortcutConfiguration& refresh();
+    const NativeDesktopShortcutConfiguration& cachedConfiguration() const { return cachedConfiguration_; }
+
+private:
+    PreferencesProvider preferencesProvider_;
+    OSVersionProvider osVersionProvider_;
+    NativeDesktopShortcutConfiguration cachedConfiguration_;
+};
+
+// The Desktop shortcuts of a symbolic hot-key dictionary (ids 118 to 133
+// are Desktops 1 to 16): enabled entries only, malformed Desktop entries and
+// chords shared by two enabled entries left out and named in the revision
+// and the warning.
+NativeDesktopShortcutConfiguration decodeSymbolicHotKeys(const PlistMap& dictionary);
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+
+// The system's own preferences, read only: a value of another application's
+// preferences domain (such as the keyboard settings' symbolic hot keys) and
+// the version of the operating system. Nothing here writes a preference.
+
+#include "CorvanePlatform/PropertyList.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace corvane {
+
+struct OperatingSystemVersion {
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+    friend bool operator==(const OperatingSystemVersion&, const OperatingSystemVersion&) = default;
+};
+
+// The domain and key of the user's symbolic hot keys (Desktop switching
+// among them).
+namespace system_preferences {
+inline constexpr std::string_view kSymbolicHotKeysDomain = "com.apple.symbolichotkeys";
+inline constexpr std::string_view kSymbolicHotKeysKey = "AppleSymbolicHotKeys";
+}  // namespace system_preferences
+
+class SystemPreferences {
+public:
+    virtual ~SystemPreferences() = default;
+
+    // The value stored under `key` in the application domain `domain`, as
+    // stored; absent when unset or unreadable.
+    virtual std::optional<PlistValue> value(std::string_view domain, std::string_view key) const = 0;
+    virtual OperatingSystemVersion operatingSystemVersion() const = 0;
+};
+
+// A platform without such preferences: no value, and version 0.0.0, which
+// no reader of macOS preferences accepts.
+class UnavailableSystemPreferences final : public SystemPreferences {
+public:
+    std::optional<PlistValue> value(std::string_view, std::string_view) const override { return std::nullopt; }
+    OperatingSystemVersion operatingSystemVersion() const override { return {}; }
+};
+
+}  // namespace corvane

@@ -1,0 +1,32 @@
+#include "CorvanePlatform/sim/SimSystemPreferences.hpp"
+
+namespace corvane {
+
+std::optional<PlistValue> SimSystemPreferences::value(std::string_view domain, std::string_view key) const {
+    return state_.withLock([&](const State& state) -> std::optional<PlistValue> {
+        const auto found = state.values.find({std::string(domain), std::string(key)});
+        if (found == state.values.end()) return std::nullopt;
+        return found->second;
+    });
+}
+
+OperatingSystemVersion SimSystemPreferences::operatingSystemVersion() const {
+    return state_.withLock([](const State& state) { return state.version; });
+}
+
+void SimSystemPreferences::setValue(std::string_view domain, std::string_view key, std::optional<PlistValue> value) {
+    state_.withLock([&](State& state) {
+        std::pair<std::string, std::string> name{std::string(domain), std::string(key)};
+        if (value) {
+            state.values.insert_or_assign(std::move(name), std::move(*value));
+        } else {
+            state.values.erase(name);
+        }
+    });
+}
+
+void SimSystemPreferences::setOperatingSystemVersion(OperatingSystemVersion version) {
+    state_.withLock([&](State& state) { state.version = version; });
+}
+
+}  // namespace corvane
