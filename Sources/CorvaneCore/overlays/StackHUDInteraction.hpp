@@ -49,6 +49,10 @@ public:
         std::function<std::optional<StackHUDDragContext>(Point)> dragContext;
         std::function<void(bool)> onDragStateChanged;
         std::function<bool(const StackHUDMoveRequest&)> onMove;
+        // The drop targets were put up, replaced or taken down.
+        std::function<void()> onDropTargetsChanged;
+        // The resize control's tooltip is to show (after its delay) or to go.
+        std::function<void(bool)> onTooltipShownChanged;
     };
 
     // What a drag this view did not start, or started under another token,

@@ -46,7 +46,9 @@ struct OverlayViewWorld : OverlayApplication {
                                   .onClick = [this](Point p) { host->selectItem(p); },
                                   .dragContext = [this](Point p) { return host->dragContext(p); },
                                   .onDragStateChanged = [this](bool dragging) { host->setDragging(dragging); },
-                                  .onMove = [this](const StackHUDMoveRequest& request) { return host->acceptMove(request); }};
+                                  .onMove = [this](const StackHUDMoveRequest& request) { return host->acceptMove(request); },
+                                  .onDropTargetsChanged = {},
+                                  .onTooltipShownChanged = {}};
         view.updatePresentation(false, /*revealsStackBar=*/true);
     }
 
