@@ -116,6 +116,8 @@ public:
 
     const std::vector<DropTarget>& dropTargets() const { return dropTargets_; }
     const std::optional<std::string>& dragToken() const { return dragToken_; }
+    // What the running drag session carries; none without a session.
+    const std::optional<StackHUDDragContext>& sessionContext() const { return targetContext_; }
     bool isPressed() const { return pressedPoint_.has_value(); }
     bool hasDragged() const { return hasDragged_; }
 
