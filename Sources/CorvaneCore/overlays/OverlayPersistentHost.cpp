@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/overlays/OverlayGeometry.hpp"
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
 #include "CorvaneCore/overlays/StackHUDInteraction.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
+
+namespace geo = overlay_geometry;
 
 namespace {
 
@@ -94,6 +97,7 @@ void OverlayPersistentHost::hidePersistent() {
         shown->backgroundWindow->orderOut();
         shown->backgroundWindow->close();
         shown->interaction->cancelDragTargets();
+        if (shown->tooltipWindow) shown->tooltipWindow->close();
         shown->interactionPanel->detachFromParent();
         shown->interactionPanel->close();
         shown->window->close();
@@ -197,6 +201,62 @@ void OverlayPersistentHost::connectInteraction(const std::shared_ptr<Record>& ma
         const auto shown = weakRecord.lock();
         return shown && shown->view->stackBar()->acceptMove(request);
     };
+    callbacks.onDropTargetsChanged = [weakHost, weakRecord] {
+        const auto self = weakHost.lock();
+        if (const auto shown = weakRecord.lock(); self && shown) self->updateDropTargetWindows(*shown);
+    };
+    callbacks.onTooltipShownChanged = [weakHost, weakRecord](bool tooltipShown) {
+        const auto self = weakHost.lock();
+        if (const auto shown = weakRecord.lock(); self && shown) self->updateTooltipWindow(*shown, tooltipShown);
+    };
+}
+
+void OverlayPersistentHost::updateDropTargetWindows(Record& shown) {
+    const auto& targets = shown.interaction->dropTargets();
+    // A target whose frame is unchanged keeps its window; others are replaced.
+    std::vector<std::shared_ptr<OverlayWindow>> windows(targets.size());
+    for (std::size_t index = 0; index < shown.dropTargetWindows.size(); ++index) {
+        auto& window = shown.dropTargetWindows[index];
+        if (index < targets.size() && window->frame() == targets[index].workArea.frame) {
+            windows[index] = std::move(window);
+            windows[index]->setNeedsDisplay();
+        } else {
+            window->orderOut();
+            window->close();
+        }
+    }
+    auto configuration = overlayWindowConfiguration(OverlayWindowKind::dropTarget);
+    configuration.level = std::max(shown.interactionPanel->configuration().level + 1, kOverlayDropTargetWindowLevel);
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        if (windows[index]) continue;
+        windows[index] =
+            environment_.windows->makeDropTargetWindow(configuration, targets[index].workArea.frame, shown.interaction, index, *shown.interactionPanel);
+        windows[index]->orderFront();
+    }
+    shown.dropTargetWindows = std::move(windows);
+}
+
+void OverlayPersistentHost::updateTooltipWindow(Record& shown, bool tooltipShown) {
+    const auto control = shown.interaction->tooltipControl();
+    if (!tooltipShown || !control) {
+        if (!shown.tooltipWindow) return;
+        // Detached first: a child would come back with its parent.
+        shown.tooltipWindow->detachFromParent();
+        shown.tooltipWindow->orderOut();
+        return;
+    }
+    if (!shown.tooltipWindow) {
+        shown.tooltipView = std::make_shared<OverlayTooltipViewState>();
+        shown.tooltipWindow = environment_.windows->makeTooltipWindow(overlayWindowConfiguration(OverlayWindowKind::tooltip), shown.tooltipView);
+    }
+    shown.tooltipView->text = shown.interaction->tooltipText();
+    const double width = environment_.windows->tooltipTextWidth(shown.tooltipView->text) + 16;
+    const auto visibleFrame = environment_.visibleFrameAt ? environment_.visibleFrameAt(geo::midPoint(*control)) : std::nullopt;
+    const Rect frame = stackHUDTooltipFrame(*control, width, shown.interaction->tooltipPosition(), visibleFrame.value_or(shown.window->frame()));
+    if (shown.tooltipWindow->frame() != frame) shown.tooltipWindow->setFrame(frame);
+    if (!shown.tooltipWindow->hasParentWindow()) shown.tooltipWindow->attachAsChild(*shown.interactionPanel);
+    shown.tooltipWindow->orderFront();
+    shown.tooltipWindow->setNeedsDisplay();
 }
 
 void OverlayPersistentHost::connectStackBarRegion(const std::shared_ptr<Record>& made) {

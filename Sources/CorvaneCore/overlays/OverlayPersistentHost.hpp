@@ -42,6 +42,9 @@ struct OverlayHostEnvironment {
     const AppLog* log = nullptr;
     // A fresh token for each stack bar drag session.
     std::function<std::string()> makeDragToken;
+    // The visible frame (without menu bar and dock) of the screen holding a
+    // point, which the resize control's tooltip stays inside; none when unknown.
+    std::function<std::optional<Rect>(Point)> visibleFrameAt;
 };
 
 class OverlayPersistentHost final : public OverlayPersistentHosting, public std::enable_shared_from_this<OverlayPersistentHost> {
@@ -54,6 +57,11 @@ public:
         std::shared_ptr<StackHUDInteraction> interaction;
         std::shared_ptr<OverlayWindow> backgroundWindow;
         std::shared_ptr<PlaceholderOverlayModel> backgroundView;
+        // A drag session's drop targets, in the interaction's order.
+        std::vector<std::shared_ptr<OverlayWindow>> dropTargetWindows;
+        // The resize control's tooltip, made on first use and then reused.
+        std::shared_ptr<OverlayWindow> tooltipWindow;
+        std::shared_ptr<OverlayTooltipViewState> tooltipView;
 
         // Mirrors the overlay's snapshot into the background window, shown
         // only while some WorkArea is empty.
@@ -95,6 +103,8 @@ private:
     void connectInteraction(const std::shared_ptr<Record>& record);
     void connectStackBarRegion(const std::shared_ptr<Record>& record);
     void loadDestinations(const std::shared_ptr<Record>& record);
+    void updateDropTargetWindows(Record& record);
+    void updateTooltipWindow(Record& record, bool shown);
     void applyBackgrounds(const AppearanceSettings& appearance);
     bool backgroundIsShownAsIs(const Record& record, const OverlayPersistentHostBackground& background, const AppearanceSettings& appearance) const;
     void updateHoverMonitors(bool enabled);

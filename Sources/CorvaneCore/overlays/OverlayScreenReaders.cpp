@@ -20,4 +20,14 @@ std::function<std::optional<Point>()> overlayPointerLocationReader(std::shared_p
     };
 }
 
+std::function<std::optional<Rect>(Point)> overlayVisibleFrameReader(std::shared_ptr<Screens> screens) {
+    return [screens = std::move(screens)](Point point) -> std::optional<Rect> {
+        if (!screens) return std::nullopt;
+        for (const ScreenDescription& screen : screens->screens()) {
+            if (screen.frame.contains(point)) return screen.visibleFrame;
+        }
+        return std::nullopt;
+    };
+}
+
 }  // namespace corvane

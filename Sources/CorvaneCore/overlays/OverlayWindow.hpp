@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CorvaneCore/menubar/AppearanceSettings.hpp"
@@ -22,11 +23,15 @@ namespace corvane {
 class PlaceholderOverlayModel;
 class StackHUDInteraction;
 
-enum class OverlayWindowKind { persistent, background, interactionPanel, layoutPreview, notice };
+enum class OverlayWindowKind { persistent, background, interactionPanel, layoutPreview, notice, dropTarget, tooltip };
 
 // Window levels: floating above normal windows, and one below them.
 inline constexpr int kOverlayFloatingWindowLevel = 3;
 inline constexpr int kOverlayBelowNormalWindowLevel = -1;
+// A drag session's drop targets: above the stack bar's panel, at least this.
+inline constexpr int kOverlayDropTargetWindowLevel = 4;
+// The resize control's tooltip, above every other overlay.
+inline constexpr int kOverlayTooltipWindowLevel = 101;
 
 struct OverlayWindowConfiguration {
     OverlayWindowKind kind = OverlayWindowKind::persistent;
@@ -79,6 +84,11 @@ public:
     virtual void close() = 0;
 };
 
+// What the resize control's tooltip shows.
+struct OverlayTooltipViewState {
+    std::string text;
+};
+
 // Makes the windows with their views. Main thread only.
 class OverlayWindowFactory {
 public:
@@ -93,6 +103,16 @@ public:
                                                                    std::shared_ptr<const OverlayLayoutPreviewViewState> view) = 0;
     virtual std::shared_ptr<OverlayWindow> makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                             std::shared_ptr<const OverlayNoticeViewState> view) = 0;
+    // The drop target `target` (an index into the interaction's targets) of a
+    // drag session that `interactionPanel` started; it takes only that drag.
+    virtual std::shared_ptr<OverlayWindow> makeDropTargetWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                std::shared_ptr<StackHUDInteraction> interaction, std::size_t target,
+                                                                OverlayWindow& interactionPanel) = 0;
+    // The resize control's tooltip, sized and placed by its host.
+    virtual std::shared_ptr<OverlayWindow> makeTooltipWindow(const OverlayWindowConfiguration& configuration,
+                                                             std::shared_ptr<const OverlayTooltipViewState> view) = 0;
+    // The width the tooltip's text takes, in points.
+    virtual double tooltipTextWidth(const std::string& text) const = 0;
 };
 
 }  // namespace corvane

@@ -198,7 +198,9 @@ void StackHUDInteraction::cancelDragTargets() {
     hideTooltip();
     dragToken_.reset();
     targetContext_.reset();
+    if (dropTargets_.empty()) return;
     dropTargets_.clear();
+    if (callbacks.onDropTargetsChanged) callbacks.onDropTargetsChanged();
 }
 
 void StackHUDInteraction::setDestinations(std::vector<OverlayRenderWorkArea> destinations) {
@@ -219,6 +221,7 @@ void StackHUDInteraction::showDropTargets() {
                            kept != dropTargets_.end() && kept->isTargeted});
     }
     dropTargets_ = std::move(targets);
+    if (callbacks.onDropTargetsChanged) callbacks.onDropTargetsChanged();
 }
 
 void StackHUDInteraction::configureResizeTooltip(std::optional<Rect> control, const std::string& text, StackBarPosition position) {
@@ -240,6 +243,7 @@ void StackHUDInteraction::updateTooltip(Point global, bool windowVisible) {
         const auto self = weak.lock();
         if (!self || !(*self)->tooltipIsHovered_ || !(*self)->tooltipRect_) return;
         (*self)->tooltipShown_ = true;
+        if ((*self)->callbacks.onTooltipShownChanged) (*self)->callbacks.onTooltipShownChanged(true);
     });
 }
 
@@ -247,7 +251,9 @@ void StackHUDInteraction::hideTooltip() {
     if (tooltipTask_) tooltipTask_->cancel();
     tooltipTask_.reset();
     tooltipIsHovered_ = false;
+    if (!tooltipShown_) return;
     tooltipShown_ = false;
+    if (callbacks.onTooltipShownChanged) callbacks.onTooltipShownChanged(false);
 }
 
 }  // namespace corvane

@@ -49,6 +49,10 @@ public:
         std::function<std::optional<StackHUDDragContext>(Point)> dragContext;
         std::function<void(bool)> onDragStateChanged;
         std::function<bool(const StackHUDMoveRequest&)> onMove;
+        // The drop targets were put up, replaced or taken down.
+        std::function<void()> onDropTargetsChanged;
+        // The resize control's tooltip is to show (after its delay) or to go.
+        std::function<void(bool)> onTooltipShownChanged;
     };
 
     // What a drag this view did not start, or started under another token,
@@ -112,6 +116,8 @@ public:
 
     const std::vector<DropTarget>& dropTargets() const { return dropTargets_; }
     const std::optional<std::string>& dragToken() const { return dragToken_; }
+    // What the running drag session carries; none without a session.
+    const std::optional<StackHUDDragContext>& sessionContext() const { return targetContext_; }
     bool isPressed() const { return pressedPoint_.has_value(); }
     bool hasDragged() const { return hasDragged_; }
 

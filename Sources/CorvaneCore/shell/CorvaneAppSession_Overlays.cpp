@@ -26,7 +26,8 @@ OverlayHostFactories CorvaneAppSession::makeOverlayHostFactories() {
          .input = platform.input,
          .pointerLocation = overlayPointerLocationReader(platform.windowServer, firstScreenMaxYReader(platform.screens)),
          .log = &log_,
-         .makeDragToken = {}});
+         .makeDragToken = {},
+         .visibleFrameAt = overlayVisibleFrameReader(platform.screens)});
 }
 
 void CorvaneAppSession::buildOverlayController() {

@@ -53,7 +53,8 @@ struct HostsWorld {
                        .input = input,
                        .pointerLocation = [this] { return pointer; },
                        .log = &log,
-                       .makeDragToken = [] { return std::string("token"); }};
+                       .makeDragToken = [] { return std::string("token"); },
+                       .visibleFrameAt = {}};
         persistent = std::make_shared<OverlayPersistentHost>(environment);
     }
 
@@ -280,6 +281,96 @@ TEST(OverlayPersistentHost, StackBarGesturesReachTheHostsCallbacksWhileItLives) 
     EXPECT_EQ(selected.size(), 1u) << "nothing after the host is gone";
 }
 
+TEST(OverlayPersistentHost, ADragSessionPutsUpADropTargetWindowPerDestinationUntilItEnds) {
+    HostsWorld world;
+    // The source itself, its id on another Desktop on display 2, and WorkArea 2.
+    std::vector<OverlayRenderWorkArea> destinations = {{std::nullopt, 1, Rect(0, 0, 960, 1080), true, false},
+                                                       {std::nullopt, 1, Rect(1920, 0, 960, 1080), true, false},
+                                                       {std::nullopt, 2, Rect(960, 0, 960, 1080), false, true}};
+    world.persistent->setLoadDragDestinations(
+        [&](std::function<void(std::vector<OverlayRenderWorkArea>)> completion) { completion(destinations); });
+    world.apply(kDisplay1);
+    const auto& made = world.windows->made;
+    auto& stackBar = *made.front().placeholder->stackBar();
+    auto& interaction = *made.at(2).interaction;
+    const auto panel = world.window(OverlayWindowKind::interactionPanel);
+    // Hovering expands the floating bar and loads the destinations.
+    interaction.mouseEntered(overlay_geometry::midPoint(stackBar.layout().interactionRect));
+    const Point chip = overlay_geometry::midPoint(stackBar.layout().itemRects.at(0).second);
+    interaction.mouseDown(chip, true);
+    EXPECT_TRUE(world.windows->windows(OverlayWindowKind::dropTarget).empty()) << "none before the session";
+    ASSERT_TRUE(interaction.mouseDragged(Point{chip.x, chip.y + 400}, true));
+
+    const auto targets = world.windows->windows(OverlayWindowKind::dropTarget);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0]->frame(), Rect(1920, 0, 960, 1080));
+    EXPECT_EQ(targets[1]->frame(), Rect(960, 0, 960, 1080));
+    for (const auto& target : targets) {
+        EXPECT_TRUE(target->isOnScreen());
+        EXPECT_EQ(target->configuration().level, kOverlayDropTargetWindowLevel);
+        EXPECT_FALSE(target->configuration().ignoresMouseEvents);
+    }
+    EXPECT_EQ(made.back().dropTarget, 1u);
+    EXPECT_EQ(made.back().dragSourcePanel, panel.get()) << "it takes only the panel's own drags";
+    EXPECT_EQ(interaction.dropTargets().at(1).label, "Move Editor to WorkArea 2");
+
+    // A refresh with the same list keeps the windows; one without display 2 closes its target.
+    interaction.mouseEntered(chip);
+    EXPECT_EQ(world.windows->windows(OverlayWindowKind::dropTarget).size(), 2u);
+    destinations.erase(destinations.begin() + 1);
+    interaction.mouseEntered(chip);
+    EXPECT_TRUE(targets[0]->isClosed);
+    ASSERT_EQ(interaction.dropTargets().size(), 1u);
+
+    interaction.dragSessionEnded(16, chip, true);
+    for (const auto& target : world.windows->windows(OverlayWindowKind::dropTarget)) {
+        EXPECT_TRUE(target->isClosed);
+        EXPECT_FALSE(target->isOnScreen());
+    }
+}
+
+TEST(OverlayPersistentHost, TheResizeTooltipShowsAfterItsDelayInsideTheVisibleFrameAndIsReused) {
+    HostsWorld world;
+    Rect visible;
+    world.environment.visibleFrameAt = [&visible](Point) { return std::optional<Rect>(visible); };
+    world.persistent = std::make_shared<OverlayPersistentHost>(world.environment);
+    world.apply(kDisplay1);
+    const auto& made = world.windows->made;
+    auto& interaction = *made.at(2).interaction;
+    const auto panel = world.window(OverlayWindowKind::interactionPanel);
+    auto& stackBar = *made.front().placeholder->stackBar();
+    interaction.mouseEntered(overlay_geometry::midPoint(stackBar.layout().interactionRect));
+    const auto control = interaction.tooltipControl();
+    ASSERT_TRUE(control) << "the region publication configures the tooltip";
+    const Point inside = overlay_geometry::midPoint(*control);
+    // The visible frame starts at the control's centre: the tooltip is pulled 4 points inside.
+    visible = Rect(inside.x, 0, 1000, 1080);
+
+    interaction.mouseMoved(inside);
+    world.wait(0.44);
+    EXPECT_TRUE(world.windows->windows(OverlayWindowKind::tooltip).empty()) << "none before 0.45 s";
+    world.wait(0.02);
+    const auto tooltip = world.window(OverlayWindowKind::tooltip);
+    EXPECT_TRUE(tooltip->isOnScreen());
+    EXPECT_EQ(tooltip->parent, panel.get());
+    EXPECT_EQ(tooltip->configuration().level, kOverlayTooltipWindowLevel);
+    EXPECT_EQ(made.back().tooltip->text, "Edit layout");
+    const double width = testing::RecordingOverlayWindowFactory::kTooltipCharacterWidth * 11 + 16;
+    EXPECT_EQ(tooltip->frame().minX(), visible.minX() + 4);
+    EXPECT_EQ(tooltip->frame().size, (Size{width, 28}));
+
+    interaction.mouseExited(inside, false);
+    EXPECT_FALSE(tooltip->isOnScreen());
+    EXPECT_FALSE(tooltip->hasParentWindow()) << "detached, so the panel does not bring it back";
+
+    interaction.mouseMoved(inside);
+    world.wait(0.5);
+    EXPECT_TRUE(tooltip->isOnScreen());
+    EXPECT_EQ(world.windows->windows(OverlayWindowKind::tooltip).size(), 1u) << "the window is reused";
+    world.persistent->hidePersistent();
+    EXPECT_TRUE(tooltip->isClosed);
+}
+
 struct TransientWorld : HostsWorld {
     std::shared_ptr<OverlayLayoutPreviewHost> preview = std::make_shared<OverlayLayoutPreviewHost>(runtime.mainQueue(), windows);
     std::shared_ptr<OverlayNoticeHost> notice = std::make_shared<OverlayNoticeHost>(runtime.mainQueue(), windows);
@@ -336,11 +427,16 @@ TEST(OverlayWindowConfiguration, EachKindHasItsLevelAndClickThrough) {
                                            {OverlayWindowKind::background, -1, true},
                                            {OverlayWindowKind::interactionPanel, 3, false},
                                            {OverlayWindowKind::layoutPreview, 3, true},
-                                           {OverlayWindowKind::notice, 3, true}}) {
+                                           {OverlayWindowKind::notice, 3, true},
+                                           {OverlayWindowKind::dropTarget, 4, false},
+                                           {OverlayWindowKind::tooltip, 101, true}}) {
         const auto configuration = overlayWindowConfiguration(c.kind);
         EXPECT_EQ(configuration.level, c.level);
         EXPECT_EQ(configuration.ignoresMouseEvents, c.ignoresMouse);
-        EXPECT_EQ(configuration.collectionBehavior, overlay_collection_behavior::kActiveDesktop);
+        // A drag session's targets and the tooltip join every Desktop.
+        const bool joinsEveryDesktop = c.kind == OverlayWindowKind::dropTarget || c.kind == OverlayWindowKind::tooltip;
+        EXPECT_EQ(configuration.collectionBehavior,
+                  joinsEveryDesktop ? overlay_collection_behavior::kAllDesktops : overlay_collection_behavior::kActiveDesktop);
     }
 }
 

@@ -43,7 +43,9 @@ struct InteractionWorld {
                                      dragStates.push_back(dragging);
                                      host->setDragging(dragging);
                                  },
-                                 .onMove = [this](const StackHUDMoveRequest& request) { return host->acceptMove(request); }};
+                                 .onMove = [this](const StackHUDMoveRequest& request) { return host->acceptMove(request); },
+                                 .onDropTargetsChanged = {},
+                                 .onTooltipShownChanged = {}};
     }
     Point chip(int index) const { return overlay_geometry::midPoint(host->layout().itemRects.at(static_cast<std::size_t>(index)).second); }
     StackHUDInteraction::DragInfo own(Point location) const { return {.sourceIsThisView = true, .token = interaction.dragToken(), .location = location}; }

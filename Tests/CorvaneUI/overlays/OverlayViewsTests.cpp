@@ -46,7 +46,9 @@ struct OverlayViewWorld : OverlayApplication {
                                   .onClick = [this](Point p) { host->selectItem(p); },
                                   .dragContext = [this](Point p) { return host->dragContext(p); },
                                   .onDragStateChanged = [this](bool dragging) { host->setDragging(dragging); },
-                                  .onMove = [this](const StackHUDMoveRequest& request) { return host->acceptMove(request); }};
+                                  .onMove = [this](const StackHUDMoveRequest& request) { return host->acceptMove(request); },
+                                  .onDropTargetsChanged = {},
+                                  .onTooltipShownChanged = {}};
         view.updatePresentation(false, /*revealsStackBar=*/true);
     }
 
@@ -137,6 +139,7 @@ TEST(OverlayViews, ADropOnAnotherWorkAreasTargetMovesTheWindow) {
     EXPECT_EQ(world.moves, (std::vector<std::int64_t>{2}));
     EXPECT_EQ(operations, (std::vector<int>{16}));
     EXPECT_TRUE(world.interaction->dropTargets().empty()) << "targets close with the session";
+    EXPECT_EQ(stackHUDDragImage(testing::stackTestItem(1)).size(), QSize(48, 48)) << "the dragged chip's icon";
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -9,6 +13,10 @@
 #include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
+#include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
+#include "CorvaneCore/overlays/OverlayGeometry.hpp"
+#include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
+#include "CorvaneCore/overlays/StackBarHosting.hpp"
 #include "CorvaneCore/overlays/ui/WorkAreaOverlayView.hpp"
 #include "CorvaneCore/overlays/ui/WorkspaceNoticeOverlayView.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
@@ -33,7 +41,8 @@ struct QtHostsWorld {
                                                 .input = nullptr,
                                                 .pointerLocation = [] { return std::optional<Point>(); },
                                                 .log = &log,
-                                                .makeDragToken = nullptr},
+                                                .makeDragToken = nullptr,
+                                                .visibleFrameAt = {}},
                                                [] { return 1080.0; });
     }
 
@@ -117,6 +126,55 @@ TEST(QtOverlayWindows, DisplayTwosPresentationSitsAtItsFrameInQtCoordinates) {
     auto notice = std::dynamic_pointer_cast<OverlayNoticeHost>(world.factories.makeNoticeHost());
     notice->show({Rect(1920, 0, 640, 720), "Saved"}, kQtDisplay2, 5);
     EXPECT_EQ(QtHostsWorld::widgetOf(notice->windows().records().at(2).window).geometry(), display2);
+    persistent->hidePersistent();
+}
+
+TEST(QtOverlayWindows, AChipDroppedOnAnotherWorkAreasTargetWindowMovesItsWindow) {
+    QtHostsWorld world;
+    auto persistent = std::dynamic_pointer_cast<OverlayPersistentHost>(world.factories.makePersistentHost());
+    std::vector<StackHUDMoveRequest> moves;
+    persistent->setOnStackBarMove([&](const StackHUDMoveRequest& request) { moves.push_back(request); });
+    persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kAllDesktops, AppearanceSettings::defaults(), true, 0);
+    const auto& shown = *persistent->records().at(2);
+    auto& view = dynamic_cast<StackHUDInteractionView&>(QtHostsWorld::widgetOf(shown.interactionPanel));
+    const Rect panel = shown.interactionPanel->frame();
+    const auto local = [&](Point global) { return QPointF(global.x - panel.minX(), panel.maxY() - global.y); };
+    const auto send = [&](QEvent::Type type, Point global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, local(global), local(global), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    };
+
+    std::vector<int> operations;
+    // The drag session, synthesised: the pointer ends over WorkArea 2's target window.
+    view.beginDragSession = [&](const std::string& token) {
+        EXPECT_EQ(shown.dropTargetWindows.size(), 1u) << "no target for the source WorkArea";
+        QWidget& widget = QtHostsWorld::widgetOf(shown.dropTargetWindows.at(0));
+        EXPECT_EQ(widget.geometry(), QRect(2560, 360, 640, 720));
+        EXPECT_TRUE(widget.isVisible());
+        auto& target = dynamic_cast<StackHUDDropTargetView&>(widget);
+        target.dragSourceOf = [&](const QDropEvent&) -> const QObject* { return &view; };
+        QMimeData data;
+        data.setData(kStackHUDPasteboardType, QByteArray::fromStdString(token));
+        QDragEnterEvent enter(QPoint(320, 360), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &enter);
+        QDropEvent drop(QPointF(320, 360), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &drop);
+        operations.push_back(drop.isAccepted() ? 16 : 0);
+        return operations.back();
+    };
+    // Hovering expands the floating bar and loads the destinations; its layout is display-local.
+    const auto& layout = shown.view->stackBar()->layout();
+    view.interaction().mouseEntered(overlay_geometry::midPoint(overlay_geometry::global(layout.interactionRect, kQtDisplay2.frame)));
+    const Point chip = overlay_geometry::midPoint(overlay_geometry::global(layout.itemRects.at(0).second, kQtDisplay2.frame));
+    send(QEvent::MouseButtonPress, chip, Qt::LeftButton);
+    send(QEvent::MouseMove, Point{chip.x, chip.y + 300}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Point{chip.x, chip.y + 300}, Qt::NoButton);
+
+    EXPECT_EQ(operations, (std::vector<int>{16}));
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].destinationWorkAreaID, 2);
+    EXPECT_EQ(moves[0].destinationFrame, Rect(2560, 0, 640, 720));
+    EXPECT_TRUE(shown.dropTargetWindows.empty()) << "the targets close with the session";
     persistent->hidePersistent();
 }
 

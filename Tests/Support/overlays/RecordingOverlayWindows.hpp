@@ -78,7 +78,12 @@ public:
         std::shared_ptr<StackHUDInteraction> interaction = nullptr;
         std::shared_ptr<const OverlayLayoutPreviewViewState> layoutPreview = nullptr;
         std::shared_ptr<const OverlayNoticeViewState> notice = nullptr;
+        std::optional<std::size_t> dropTarget = std::nullopt;
+        OverlayWindow* dragSourcePanel = nullptr;
+        std::shared_ptr<const OverlayTooltipViewState> tooltip = nullptr;
     };
+    // Every character of a tooltip's text is this wide.
+    static constexpr double kTooltipCharacterWidth = 6;
     std::vector<Made> made;
 
     std::shared_ptr<OverlayWindow> makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
@@ -97,6 +102,20 @@ public:
                                                     std::shared_ptr<const OverlayNoticeViewState> view) override {
         return remember({.window = std::make_shared<RecordingOverlayWindow>(configuration, frame), .notice = std::move(view)});
     }
+
+    std::shared_ptr<OverlayWindow> makeDropTargetWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                        std::shared_ptr<StackHUDInteraction> interaction, std::size_t target,
+                                                        OverlayWindow& interactionPanel) override {
+        return remember({.window = std::make_shared<RecordingOverlayWindow>(configuration, frame),
+                         .interaction = std::move(interaction),
+                         .dropTarget = target,
+                         .dragSourcePanel = &interactionPanel});
+    }
+    std::shared_ptr<OverlayWindow> makeTooltipWindow(const OverlayWindowConfiguration& configuration,
+                                                     std::shared_ptr<const OverlayTooltipViewState> view) override {
+        return remember({.window = std::make_shared<RecordingOverlayWindow>(configuration, Rect()), .tooltip = std::move(view)});
+    }
+    double tooltipTextWidth(const std::string& text) const override { return kTooltipCharacterWidth * static_cast<double>(text.size()); }
 
     // The windows made of one kind, oldest first.
     std::vector<std::shared_ptr<RecordingOverlayWindow>> windows(OverlayWindowKind kind) const {

@@ -10,7 +10,9 @@ namespace corvane {
 
 Qt::WindowFlags overlayQtWindowFlags(const OverlayWindowConfiguration& configuration) {
     // A tool window stays out of task lists and window cycling.
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint | Qt::WindowDoesNotAcceptFocus;
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    // Only the tooltip casts a shadow.
+    if (configuration.kind != OverlayWindowKind::tooltip) flags |= Qt::NoDropShadowWindowHint;
     flags |= configuration.level < 0 ? Qt::WindowStaysOnBottomHint : Qt::WindowStaysOnTopHint;
     if (configuration.ignoresMouseEvents) flags |= Qt::WindowTransparentForInput;
     return flags;

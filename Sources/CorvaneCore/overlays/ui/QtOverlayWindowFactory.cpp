@@ -5,6 +5,7 @@
 #include "CorvaneCore/overlays/ui/PlaceholderOverlayView.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
+#include "CorvaneCore/overlays/ui/StackHUDTooltipView.hpp"
 #include "CorvaneCore/overlays/ui/WorkAreaOverlayView.hpp"
 #include "CorvaneCore/overlays/ui/WorkspaceNoticeOverlayView.hpp"
 
@@ -36,6 +37,22 @@ std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeNoticeWindow(const Ov
                                                                         std::shared_ptr<const OverlayNoticeViewState> view) {
     return std::make_shared<QtOverlayWindow>(configuration, frame, std::make_unique<WorkspaceNoticeOverlayView>(std::move(view)), firstScreenMaxY_);
 }
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeDropTargetWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                                            std::shared_ptr<StackHUDInteraction> interaction, std::size_t target,
+                                                                            OverlayWindow& interactionPanel) {
+    // Only drags that the panel's own view started are taken.
+    const QObject* dragSource = &dynamic_cast<QtOverlayWindow&>(interactionPanel).widget();
+    return std::make_shared<QtOverlayWindow>(configuration, frame, std::make_unique<StackHUDDropTargetView>(std::move(interaction), target, dragSource),
+                                             firstScreenMaxY_);
+}
+
+std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeTooltipWindow(const OverlayWindowConfiguration& configuration,
+                                                                         std::shared_ptr<const OverlayTooltipViewState> view) {
+    return std::make_shared<QtOverlayWindow>(configuration, Rect(), std::make_unique<StackHUDTooltipView>(std::move(view)), firstScreenMaxY_);
+}
+
+double QtOverlayWindowFactory::tooltipTextWidth(const std::string& text) const { return StackHUDTooltipView::textWidth(text); }
 
 OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY) {
     environment.windows = std::make_shared<QtOverlayWindowFactory>(std::move(firstScreenMaxY));

@@ -27,6 +27,12 @@ public:
                                                            std::shared_ptr<const OverlayLayoutPreviewViewState> view) override;
     std::shared_ptr<OverlayWindow> makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                     std::shared_ptr<const OverlayNoticeViewState> view) override;
+    std::shared_ptr<OverlayWindow> makeDropTargetWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
+                                                        std::shared_ptr<StackHUDInteraction> interaction, std::size_t target,
+                                                        OverlayWindow& interactionPanel) override;
+    std::shared_ptr<OverlayWindow> makeTooltipWindow(const OverlayWindowConfiguration& configuration,
+                                                     std::shared_ptr<const OverlayTooltipViewState> view) override;
+    double tooltipTextWidth(const std::string& text) const override;
 
 private:
     std::function<double()> firstScreenMaxY_;

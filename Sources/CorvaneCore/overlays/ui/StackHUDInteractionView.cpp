@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
@@ -15,6 +16,10 @@ namespace {
 constexpr int kStackHUDMoveOperation = 16;
 
 }  // namespace
+
+QPixmap stackHUDDragImage(const StackHUDItem& item) {
+    return QPixmap::fromImage(stackHUDIcon(item).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
 std::optional<std::string> stackHUDDragToken(const QMimeData* data) {
     if (!data || !data->hasFormat(kStackHUDPasteboardType)) return std::nullopt;
@@ -45,6 +50,11 @@ int StackHUDInteractionView::startQDrag(const std::string& token) {
     auto* data = new QMimeData;
     data->setData(kStackHUDPasteboardType, QByteArray::fromStdString(token));
     drag->setMimeData(data);
+    if (const auto& context = interaction_->sessionContext()) {
+        // Centred on the pointer.
+        drag->setPixmap(stackHUDDragImage(context->item));
+        drag->setHotSpot(QPoint(24, 24));
+    }
     return drag->exec(Qt::MoveAction) == Qt::MoveAction ? kStackHUDMoveOperation : 0;
 }
 

@@ -16,8 +16,12 @@
 #include "CorvaneCore/overlays/StackHUDInteraction.hpp"
 
 class QMimeData;
+class QPixmap;
 
 namespace corvane {
+
+// The image a dragged chip shows under the pointer: its application's icon, 48 points square.
+QPixmap stackHUDDragImage(const StackHUDItem& item);
 
 // The token a drag carries, if it carries one of ours.
 std::optional<std::string> stackHUDDragToken(const QMimeData* data);
