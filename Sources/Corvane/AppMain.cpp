@@ -2,6 +2,7 @@
 #include "Corvane/PlatformChoice.hpp"
 #include "Corvane/QtMainLoop.hpp"
 
+#include "CorvaneCore/focus/ui/EmptyWorkAreaPanelView.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
@@ -57,6 +58,10 @@ int runCorvane(const CommandLine& commandLine) {
         services.stackSampler = &stackSampler;
         services.makeOverlayHostFactories = [screens = services.platform.screens](OverlayHostEnvironment environment) {
             return makeQtOverlayHostFactories(std::move(environment), firstScreenMaxYReader(screens));
+        };
+        // The empty-WorkArea panel is a Qt window that takes the keyboard.
+        services.makeEmptyWorkAreaPanelHost = [](const AppLog& log, ProcessID ownProcess) {
+            return std::make_shared<QtEmptyWorkAreaPanelHost>(log, ownProcess);
         };
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {

@@ -14,6 +14,7 @@
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -150,6 +151,8 @@ void CorvaneAppSession::build() {
     buildExcludedWindowObserver();
     // Step 13: the feedback presenter and the presentation handlers.
     buildFeedbackPresenter();
+    // Step 13.2: the empty-WorkArea panel, after the excluded-window observer.
+    buildEmptyWorkAreaFocus();
     // Step 13.5: the presentation controller's lifecycle refresh.
     installPresentationLifecycleRefresh();
     buildAutomaticWork();
@@ -662,7 +665,7 @@ void CorvaneAppSession::buildExcludedWindowObserver() {
     PlatformServices& platform = services_.platform;
     components_.excludedWindows = ExcludedWindowObserver::make(
         {runtime_, *platform.workspaceNotifications, *platform.defaultNotifications, *platform.screens, *platform.processServices,
-         [] { return std::set<WindowNumber>{}; }},
+         emptyWorkAreaPanelWindowNumbers(components_)},
         {components_.userAppExclusions, components_.windowRulePolicy, ExcludedWindowObserver::systemSnapshotsProvider(platform.windowServer),
          ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications),
          // Overlays: the frames become the overlay's cut-outs.
@@ -692,7 +695,11 @@ void CorvaneAppSession::buildAutomaticWork() {
                                                 if (const auto live = overlay.lock()) live->hide();
                                             }}),
         configuration_.autoTileEnabled, log_);
-    components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
+    components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime,
+                                                                                  // The empty-WorkArea panel follows the pauses.
+                                                                                  [panel = std::weak_ptr(components_.emptyWorkAreaFocus)] {
+                                                                                      if (auto controller = panel.lock()) controller->refresh();
+                                                                                  }));
     // Global hot keys: the shortcut files and the manager.
     buildHotKeys();
 }

@@ -33,7 +33,7 @@ EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& fr
     setGeometry(emptyPanelQtGeometry(frame));
 }
 
-WindowNumber EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(const_cast<EmptyWorkAreaPanelView*>(this)->winId()); }
+std::optional<WindowNumber> EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(const_cast<EmptyWorkAreaPanelView*>(this)->winId()); }
 
 void EmptyWorkAreaPanelView::setFrame(const Rect& frame) {
     frame_ = frame;
