@@ -17,6 +17,7 @@
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -555,11 +556,11 @@ void CorvaneAppSession::buildLayoutManager() {
                 if (const auto live = publishers.lock()) live->publishLogicalWorkAreaStructuralPresentation(transition);
             },
         // Window moves across visible WorkAreas: the leases, membership polls
-        // in runtime time and the visible target of the committed focus. The
-        // move within one Desktop joins with the focus model's assignment.
+        // in runtime time and the visible target of the committed focus; the
+        // move within one Desktop is the focus model's assignment.
         .moveLeases = c.visibleWorkAreaMoveTransactions,
         .moveLeaseCurrency = c.visibleWorkAreaMoveLeases,
-        .sameDesktopAssignment = nullptr,
+        .sameDesktopAssignment = std::make_shared<LayoutManagerFocusedWindowAssignment>(c.layoutManager),
         .sleep = [this](double seconds) { runtime_.sleep(seconds); },
         .visibleTarget = [targets = std::weak_ptr<VisiblePresentationTargets>(c.visiblePresentationTargets)](
                              const DesktopProfile& profile, FocusTransitionID transition) -> std::optional<VisibleDesktopTargetEvidence> {
