@@ -2,6 +2,7 @@
 #include "Corvane/PlatformChoice.hpp"
 #include "Corvane/QtMainLoop.hpp"
 
+#include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
@@ -58,6 +59,8 @@ int runCorvane(const CommandLine& commandLine) {
         services.makeOverlayHostFactories = [screens = services.platform.screens](OverlayHostEnvironment environment) {
             return makeQtOverlayHostFactories(std::move(environment), firstScreenMaxYReader(screens));
         };
+        // The empty-WorkArea panel is a Qt window that takes the keyboard.
+        services.makeEmptyWorkAreaPanelHost = makeQtEmptyWorkAreaPanelHost;
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -6,7 +6,9 @@
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
 
 #include <unistd.h>
 
@@ -81,6 +83,10 @@ StartupHarness::StartupHarness(Options options)
     platform.keyboardLayout = std::make_shared<SimKeyboardLayout>(centers_.distributed);
     services_.mainRunLoopObservers = &runLoopObservers_;
     services_.stackSampler = &stackSampler_;
+    // The empty-WorkArea panel is a window of this process on the simulated desktop.
+    services_.makeEmptyWorkAreaPanelHost = [world = desktop_.world(), screens = platform.screens](const AppLog&, ProcessID ownProcess) {
+        return std::make_shared<SimEmptyWorkAreaPanelHost>(world, ownProcess, firstScreenMaxYReader(screens));
+    };
     services_.onComponentsBuilt = [this](CorvaneAppSession& session) {
         session_ = &session;
         for (const auto& hook : builtHooks_) hook(session);

@@ -38,6 +38,13 @@ WindowNumber stageTwoDisplays(StartupHarness& app, Rect draftFrame = Rect(40, 60
     return draft;
 }
 
+// The hot keys' messages, in order.
+std::vector<std::string> hotKeySteps(const StartupHarness& app) {
+    std::vector<std::string> steps;
+    std::ranges::copy_if(app.messages("hotkey"), std::back_inserter(steps), [](const std::string& line) { return line.starts_with("[hotkey] "); });
+    return steps;
+}
+
 
 // Window moves across visible WorkAreas: Option+Shift+L moves the focused
 // window from the left display's right WorkArea onto the right display's
@@ -67,10 +74,7 @@ TEST(WorkAreaNavigationStartup, theMoveHotKeyCarriesTheWindowOntoTheOtherDisplay
     app.quitAt(4);
     app.run();
 
-    const auto lines = app.messages("hotkey");
-    std::vector<std::string> steps;
-    std::ranges::copy_if(lines, std::back_inserter(steps), [](const std::string& line) { return line.starts_with("[hotkey] "); });
-    EXPECT_EQ(steps, (std::vector<std::string>{
+    EXPECT_EQ(hotKeySteps(app), (std::vector<std::string>{
                          "[hotkey] Assigned Editor - Draft to Desktop 2, WorkArea 1.",
                          "[hotkey] Selected Desktop 1, empty WorkArea 2.",
                      }))
@@ -83,6 +87,36 @@ TEST(WorkAreaNavigationStartup, theMoveHotKeyCarriesTheWindowOntoTheOtherDisplay
     ASSERT_TRUE(pointer.has_value());
     EXPECT_NEAR(pointer->x, 1080, 2) << "the pointer rests at the centre of the emptied WorkArea";
     ASSERT_EQ(dropTargets.size(), 4u) << "both WorkAreas of both visible Desktops";
+}
+
+// A move within one Desktop: Option+Shift+L carries the focused window into
+// the right half of its own Desktop, Option+Shift+H back into the left one.
+TEST(WorkAreaNavigationStartup, theMoveHotKeysCarryTheWindowBetweenTheHalvesOfOneDesktop) {
+    constexpr std::uint32_t kShift = 0x200;
+    StartupHarness app;
+    const WindowNumber draft = stageTwoDisplays(app);
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    std::optional<Rect> inRightHalf, inLeftHalf;
+    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kKeyL, kOption | kShift)); });
+    app.at(2, [&] {
+        inRightHalf = app.world()->accessibilityFrame(draft);
+        EXPECT_TRUE(hotKeys->press(kKeyH, kOption | kShift));
+    });
+    app.at(3, [&] { inLeftHalf = app.world()->accessibilityFrame(draft); });
+    app.quitAt(4);
+    app.run();
+
+    EXPECT_EQ(hotKeySteps(app), (std::vector<std::string>{
+                         "[hotkey] Assigned Editor - Draft to Desktop 1, WorkArea 2.",
+                         "[hotkey] Assigned Editor - Draft to Desktop 1, WorkArea 1.",
+                     }))
+        << ::testing::PrintToString(app.allMessages());
+    ASSERT_TRUE(inRightHalf && inLeftHalf);
+    EXPECT_GE(inRightHalf->minX(), 720);
+    EXPECT_LE(inRightHalf->maxX(), 1440);
+    EXPECT_LT(inLeftHalf->minX(), 720);
+    EXPECT_LE(inLeftHalf->maxX(), 720);
+    EXPECT_TRUE(app.traces("workspace.window-move.cross-display-completed").empty());
 }
 
 TEST(WorkAreaNavigationStartup, theFocusHotKeysWalkAcrossDisplaysThroughEmptyWorkAreas) {
@@ -103,10 +137,7 @@ TEST(WorkAreaNavigationStartup, theFocusHotKeysWalkAcrossDisplaysThroughEmptyWor
     app.quitAt(6);
     app.run();
 
-    const auto lines = app.messages("hotkey");
-    std::vector<std::string> steps;
-    std::ranges::copy_if(lines, std::back_inserter(steps), [](const std::string& line) { return line.starts_with("[hotkey] "); });
-    EXPECT_EQ(steps, (std::vector<std::string>{
+    EXPECT_EQ(hotKeySteps(app), (std::vector<std::string>{
                          "[hotkey] Selected Desktop 1, empty WorkArea 2.",
                          "[hotkey] Selected Desktop 2, empty WorkArea 1.",
                          "[hotkey] Selected Desktop 1, empty WorkArea 2.",

@@ -95,7 +95,7 @@ void EmptyWorkAreaFocusController::showPanel(const Rect& frame) {
         panel_ = collaborators_.host->makePanel(frame, [weak] {
             if (auto self = weak.lock()) self->windowDidResignKey();
         });
-        const WindowNumber number = panel_->windowNumber();
+        const std::optional<WindowNumber> number = panel_->windowNumber();
         panelWindowNumber_.withLock([number](std::optional<WindowNumber>& stored) { stored = number; });
     } else if (panel_->frame() != frame) {
         panel_->setFrame(frame);

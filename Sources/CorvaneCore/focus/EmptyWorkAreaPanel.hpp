@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CorvanePlatform/Geometry.hpp"
@@ -20,8 +21,9 @@ class EmptyWorkAreaPanel {
 public:
     virtual ~EmptyWorkAreaPanel() = default;
 
-    // The window server's number of the panel.
-    virtual WindowNumber windowNumber() const = 0;
+    // The window server's number of the panel; none when it has no window
+    // of the window server.
+    virtual std::optional<WindowNumber> windowNumber() const = 0;
     virtual Rect frame() const = 0;
     // Moves the panel without drawing it again.
     virtual void setFrame(const Rect& frame) = 0;

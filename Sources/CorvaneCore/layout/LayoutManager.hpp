@@ -1576,7 +1576,7 @@ private:
     StateLocked<StabilizationWaiter> stabilizationWaiter_{StabilizationWaiter{}, "layout-manager.stabilization-waiter"};
     // The visible Desktop.
     void compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
-                                FocusTransitionID transactionID);
+                                FocusTransitionID transactionID, const std::string& rollbackContext = "Space visit rollback");
     void writeWhileVisitIsCurrent(FocusTransitionID transactionID, const ExplicitWorkspaceOperationCapability& capability,
                                   const WindowClosureExplicitEffectLease& effectLease,
                                   std::optional<WindowClosureExplicitCompensationLease>& compensation, const std::function<void()>& write);
@@ -1692,6 +1692,8 @@ private:
                                                                                       const NativeSpaceInfo& space) const;
     // The command palette's capture and session validation (in palette/).
     friend class LayoutManagerCommandPalette;
+    // Focused-window assignment within one Desktop (in focus/).
+    friend class LayoutManagerFocusedWindowAssignment;
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -89,13 +89,13 @@ void LayoutManager::writeWhileVisitIsCurrent(FocusTransitionID transactionID, co
 }
 
 void LayoutManager::compensateVisitRefresh(const WindowClosureExplicitCompensationLease& compensation, const CapturedWindowFrames& frames,
-                                           FocusTransitionID transactionID) {
+                                           FocusTransitionID transactionID, const std::string& rollbackContext) {
     std::optional<bool> restored;
     try {
         collaborators_.focusTransitions.validate(transactionID);
         restored = collaborators_.closureFocus->explicitEffectApplicationGate().withCriticalSection([&] {
             return collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(compensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                                                                                                       restoreFrames(frames, "Space visit rollback", {});
+                                                                                                       restoreFrames(frames, rollbackContext, {});
                                                                                                        return true;
                                                                                                    }));
         });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -78,24 +79,7 @@ bool CrossDisplayWorkAreaNavigation::visibleWorkAreaMoveLeaseIsCurrent(FocusTran
 
 std::shared_ptr<ManagedWindow> CrossDisplayWorkAreaNavigation::resolvedMoveWindow(const std::shared_ptr<ManagedWindow>& observed, const DesktopProfile& profile,
                                                                                   const std::vector<DebugWindowSnapshot>& snapshots) const {
-    LayoutManager& layout = manager();
-    if (const auto identity = observed->nativeWindowIdentity()) {
-        std::shared_ptr<ManagedWindow> match;
-        int matches = 0;
-        for (const auto& window : profile.allWindows()) {
-            if (window->nativeWindowIdentity() == identity) {
-                match = window;
-                ++matches;
-            }
-        }
-        if (matches == 1) return match;
-    }
-    if (layout.collaborators_.configuration.canonicalIdentityEnabled) return nullptr;
-    if (auto located = layout.locatedStackEntry(*observed, profile, snapshots)) return located;
-    for (const auto& window : profile.allUnassignedWindows()) {
-        if (window->isSameWindow(*observed)) return window;
-    }
-    return nullptr;
+    return LayoutManagerFocusedWindowAssignment::trackedWindow(manager(), *observed, profile, snapshots);
 }
 
 void CrossDisplayWorkAreaNavigation::recordDirectionalMoveAnchor(const NativeSpaceInfo& space, const DesktopProfile& profile) const {

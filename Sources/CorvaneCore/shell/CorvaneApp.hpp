@@ -5,6 +5,7 @@
 // runs the main loop. Nothing else creates long-lived components; they live
 // as long as this routine's scope and the callbacks it installs.
 
+#include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvanePlatform/AXElement.hpp"
@@ -43,6 +44,10 @@ struct CorvaneAppServices {
     // windows, from what the session supplies (main queue, input, pointer,
     // log). Absent: the program has no windows of its own.
     std::function<OverlayHostFactories(OverlayHostEnvironment)> makeOverlayHostFactories{};
+    // The empty-WorkArea panel: the host of the program's own key panel,
+    // given the log and this process's id. Absent: the panel is kept in the
+    // process without a window.
+    std::function<std::shared_ptr<EmptyWorkAreaPanelHost>(const AppLog&, ProcessID)> makeEmptyWorkAreaPanelHost{};
 };
 
 class CorvaneApp {

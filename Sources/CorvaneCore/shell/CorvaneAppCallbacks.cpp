@@ -20,10 +20,12 @@ std::function<void(FocusTransitionID)> makeActivationPresentationHandoff(Runtime
     };
 }
 
-std::function<void()> managementStateChangeHandler(Runtime& runtime, std::weak_ptr<ManagementRuntimeController> managementRuntime) {
-    return [mainQueue = runtime.mainQueue(), managementRuntime] {
-        mainQueue->async([managementRuntime] {
+std::function<void()> managementStateChangeHandler(Runtime& runtime, std::weak_ptr<ManagementRuntimeController> managementRuntime,
+                                                   std::function<void()> afterReconcile) {
+    return [mainQueue = runtime.mainQueue(), managementRuntime, afterReconcile] {
+        mainQueue->async([managementRuntime, afterReconcile] {
             if (auto controller = managementRuntime.lock()) controller->reconcile();
+            if (afterReconcile) afterReconcile();
         });
     };
 }

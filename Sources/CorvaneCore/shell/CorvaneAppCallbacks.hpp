@@ -27,7 +27,8 @@ std::function<void(FocusTransitionID)> makeActivationPresentationHandoff(Runtime
 
 // The pause state changed, on any thread: the management runtime applies it
 // on the main thread.
-std::function<void()> managementStateChangeHandler(Runtime& runtime, std::weak_ptr<ManagementRuntimeController> managementRuntime);
+std::function<void()> managementStateChangeHandler(Runtime& runtime, std::weak_ptr<ManagementRuntimeController> managementRuntime,
+                                                   std::function<void()> afterReconcile = {});
 
 // What the management runtime drives in the running process.
 struct ManagementRuntimeCollaborators {

@@ -14,8 +14,10 @@
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
+#include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -154,6 +156,8 @@ void CorvaneAppSession::build() {
     buildExcludedWindowObserver();
     // Step 13: the feedback presenter and the presentation handlers.
     buildFeedbackPresenter();
+    // Step 13.2: the empty-WorkArea panel, after the excluded-window observer.
+    buildEmptyWorkAreaFocus();
     // Step 13.5: the presentation controller's lifecycle refresh.
     installPresentationLifecycleRefresh();
     buildAutomaticWork();
@@ -561,11 +565,11 @@ void CorvaneAppSession::buildLayoutManager() {
                 if (const auto live = publishers.lock()) live->publishLogicalWorkAreaStructuralPresentation(transition);
             },
         // Window moves across visible WorkAreas: the leases, membership polls
-        // in runtime time and the visible target of the committed focus. The
-        // move within one Desktop joins with the focus model's assignment.
+        // in runtime time and the visible target of the committed focus; the
+        // move within one Desktop is the focus model's assignment.
         .moveLeases = c.visibleWorkAreaMoveTransactions,
         .moveLeaseCurrency = c.visibleWorkAreaMoveLeases,
-        .sameDesktopAssignment = nullptr,
+        .sameDesktopAssignment = std::make_shared<LayoutManagerFocusedWindowAssignment>(c.layoutManager),
         .sleep = [this](double seconds) { runtime_.sleep(seconds); },
         .visibleTarget = [targets = std::weak_ptr<VisiblePresentationTargets>(c.visiblePresentationTargets)](
                              const DesktopProfile& profile, FocusTransitionID transition) -> std::optional<VisibleDesktopTargetEvidence> {
@@ -671,7 +675,7 @@ void CorvaneAppSession::buildExcludedWindowObserver() {
     PlatformServices& platform = services_.platform;
     components_.excludedWindows = ExcludedWindowObserver::make(
         {runtime_, *platform.workspaceNotifications, *platform.defaultNotifications, *platform.screens, *platform.processServices,
-         [] { return std::set<WindowNumber>{}; }},
+         emptyWorkAreaPanelWindowNumbers(components_)},
         {components_.userAppExclusions, components_.windowRulePolicy, ExcludedWindowObserver::systemSnapshotsProvider(platform.windowServer),
          ExcludedWindowObserver::systemBundleIdentifierProvider(platform.applications),
          // Overlays: the frames become the overlay's cut-outs.
@@ -701,7 +705,11 @@ void CorvaneAppSession::buildAutomaticWork() {
                                                 if (const auto live = overlay.lock()) live->hide();
                                             }}),
         configuration_.autoTileEnabled, log_);
-    components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime));
+    components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime,
+                                                                                  // The empty-WorkArea panel follows the pauses.
+                                                                                  [panel = std::weak_ptr(components_.emptyWorkAreaFocus)] {
+                                                                                      if (auto controller = panel.lock()) controller->refresh();
+                                                                                  }));
     // Global hot keys: the shortcut files and the manager.
     buildHotKeys();
 }

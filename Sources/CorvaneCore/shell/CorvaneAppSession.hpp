@@ -9,8 +9,10 @@
 // Main thread only. Blocks queued elsewhere hold its components weakly, so
 // once the session is gone nothing of it is left to run.
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHosting.hpp"
@@ -22,12 +24,16 @@
 #include "CorvaneCore/shell/UserInputRevision.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/Notifications.hpp"
+#include "CorvanePlatform/WindowServer.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
 class AccessibilityHealthMonitor;
 class ApplicationActivationIntake;
 class WorkAreaApplicationActivationProcessor;
+// The empty-WorkArea panel.
+class EmptyWorkAreaFocusController;
 class AccessibilityPermissionChangeHandler;
 class AccessibilityPermissionRecovery;
 class AccessibilityWindowController;
@@ -221,6 +227,10 @@ public:
         std::shared_ptr<LayoutManagerSpaceOwnership> spaceOwnershipReactions;
         // Whether a transition's Desktop shortcut route still holds.
         std::shared_ptr<ConfiguredDesktopShortcutLeaseCurrency> desktopShortcutLeases;
+        // The empty-WorkArea panel: its controller (step 13.2), and the
+        // source the excluded-window observer reads its window numbers from.
+        std::shared_ptr<EmptyWorkAreaFocusController> emptyWorkAreaFocus;
+        std::shared_ptr<StateLocked<std::weak_ptr<EmptyWorkAreaFocusController>>> emptyWorkAreaPanelSource;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -279,6 +289,10 @@ private:
     void buildDesktopShortcutResolvers();
     std::shared_ptr<LayoutManagerSpaceOwnership> makeSpaceOwnershipReactions();
     void refreshDesktopShortcuts();
+    // The empty-WorkArea panel, after the excluded-window observer, which
+    // reads the panel's window numbers through the source made here.
+    void buildEmptyWorkAreaFocus();
+    static std::function<std::set<WindowNumber>()> emptyWorkAreaPanelWindowNumbers(Components& components);
 
     // The start-up bootstrap: on the workspace events queue, then its
     // follow-up on the main thread.

@@ -5,6 +5,7 @@
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
@@ -126,6 +127,8 @@ void CorvaneAppSession::systemWillSleep() {
     log_.trace("system.will-sleep");
     // Retirement: no window leaves the model until the shown Desktop's windows are accounted for after wake.
     components_.layoutManager->noteAutomaticSystemWillSleep();
+    // The empty-WorkArea panel is hidden before the system sleeps.
+    if (components_.emptyWorkAreaFocus) components_.emptyWorkAreaFocus->dismiss();
 }
 
 void CorvaneAppSession::systemDidWake() {
@@ -161,7 +164,13 @@ void CorvaneAppSession::screenParametersDidChange() {
     components_.layoutManager->invalidateUndoOperation();
     // Space changes: a pending full-screen focus return no longer applies.
     components_.layoutManager->cancelFullScreenReturn("display-topology-changed", std::nullopt, false);
-    components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged);
+    // The empty-WorkArea panel follows the reconciled layout.
+    components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged,
+                                                           [panel = std::weak_ptr(components_.emptyWorkAreaFocus), mainQueue = runtime_.mainQueue()] {
+                                                               mainQueue->async([panel] {
+                                                                   if (auto controller = panel.lock()) controller->refresh();
+                                                               });
+                                                           });
     // Native Desktops: routes and geometry planned for the old displays are stale; the shortcuts are read again.
     components_.spaceOwnershipReactions->noteAutomaticDisplayTopologyDidChange();
     refreshDesktopShortcuts();

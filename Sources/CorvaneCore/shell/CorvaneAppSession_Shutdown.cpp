@@ -6,6 +6,7 @@
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/events/ExcludedWindowObserver.hpp"
+#include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
@@ -123,6 +124,8 @@ void CorvaneAppSession::releaseComponents() {
     c.autoTile.reset();
     c.wakeReconciliation.reset();
     c.workspaceEventLoop.reset();
+    // The empty-WorkArea panel: built after the excluded-window observer.
+    c.emptyWorkAreaFocus.reset();
     c.excludedWindows.reset();
     // Overlays: the controller, built at step 11.
     c.overlayController.reset();

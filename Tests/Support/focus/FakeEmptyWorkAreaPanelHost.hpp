@@ -17,7 +17,7 @@ public:
     FakeEmptyWorkAreaPanel(WindowNumber number, Rect frame, std::function<void()> onResignKey, std::vector<std::string>& calls)
         : number_(number), frame_(frame), onResignKey_(std::move(onResignKey)), calls_(calls) {}
 
-    WindowNumber windowNumber() const override { return number_; }
+    std::optional<WindowNumber> windowNumber() const override { return number_; }
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame) override {
         frame_ = frame;

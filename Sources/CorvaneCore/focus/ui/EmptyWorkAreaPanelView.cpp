@@ -1,4 +1,5 @@
 #include "CorvaneCore/focus/ui/EmptyWorkAreaPanelView.hpp"
+#include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,7 +34,7 @@ EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& fr
     setGeometry(emptyPanelQtGeometry(frame));
 }
 
-WindowNumber EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(const_cast<EmptyWorkAreaPanelView*>(this)->winId()); }
+std::optional<WindowNumber> EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(const_cast<EmptyWorkAreaPanelView*>(this)->winId()); }
 
 void EmptyWorkAreaPanelView::setFrame(const Rect& frame) {
     frame_ = frame;
@@ -80,6 +81,10 @@ bool QtEmptyWorkAreaPanelHost::isActive() const { return QGuiApplication::applic
 // Qt activates the application through one of its windows: the panel.
 void QtEmptyWorkAreaPanelHost::activateIgnoringOtherApplications() {
     if (auto panel = panel_.lock()) panel->activateWindow();
+}
+
+std::shared_ptr<EmptyWorkAreaPanelHost> makeQtEmptyWorkAreaPanelHost(const AppLog& log, ProcessID ownProcess) {
+    return std::make_shared<QtEmptyWorkAreaPanelHost>(log, ownProcess);
 }
 
 }  // namespace corvane

@@ -19,7 +19,7 @@ class EmptyWorkAreaPanelView final : public QWidget, public EmptyWorkAreaPanel {
 public:
     EmptyWorkAreaPanelView(const AppLog& log, const Rect& frame, std::function<void()> onResignKey);
 
-    WindowNumber windowNumber() const override;
+    std::optional<WindowNumber> windowNumber() const override;
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame) override;
     void setTitle(const std::string& title) override;

@@ -1,0 +1,251 @@
+#include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
+
+#include <stdexcept>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/identity/WindowCohortResolver.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/presentation/FocusPresentationKind.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
+#include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
+#include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kFocusedAssignmentUndoName = "Move Window";
+constexpr const char* kFocusedAssignmentRollbackContext = "focused-window assignment rollback";
+constexpr const char* kDraggedWindowLostFocus = "dragged HUD window is no longer focused";
+
+}  // namespace
+
+// What one move keeps for its commit and its rollback.
+struct LayoutManagerFocusedWindowAssignment::Move {
+    std::shared_ptr<DesktopProfile> profile;
+    std::shared_ptr<WorkArea> destination;
+    WorkspaceStateStore::Memento memento;
+    WorkspaceProfileRevision mementoRevision;
+    std::shared_ptr<ManagedWindow> window{};
+    std::int64_t selectedWorkAreaBefore = 0;
+    CapturedWindowFrames frames{};
+    Rect targetFrame{};
+    WorkspaceProfileRevision sourceRevision{};
+    std::optional<WindowClosureExplicitEffectLease> effectLease{};
+    std::optional<WindowClosureExplicitCompensationLease> compensation{};
+};
+
+LayoutManager& LayoutManagerFocusedWindowAssignment::manager() const {
+    auto layout = layoutManager_.lock();
+    if (!layout) throw DesktopProfileError::focusTransitionSuperseded();
+    return *layout;
+}
+
+std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::trackedWindow(const LayoutManager& layout, const ManagedWindow& observed,
+                                                                                   const DesktopProfile& profile,
+                                                                                   const std::vector<DebugWindowSnapshot>& snapshots) {
+    if (const auto identity = observed.nativeWindowIdentity()) {
+        std::shared_ptr<ManagedWindow> match;
+        int matches = 0;
+        for (const auto& window : profile.allWindows()) {
+            if (window->nativeWindowIdentity() != identity) continue;
+            match = window;
+            ++matches;
+        }
+        if (matches == 1) return match;
+    }
+    if (layout.collaborators_.configuration.canonicalIdentityEnabled) return nullptr;
+    if (auto located = layout.locatedStackEntry(observed, profile, snapshots)) return located;
+    for (const auto& window : profile.allUnassignedWindows()) {
+        if (window->isSameWindow(observed)) return window;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ManagedWindow> LayoutManagerFocusedWindowAssignment::resolvedWindow(const std::shared_ptr<ManagedWindow>& observed,
+                                                                                    const DesktopProfile& profile,
+                                                                                    const std::vector<DebugWindowSnapshot>& snapshots) const {
+    const LayoutManager& layout = manager();
+    if (layout.collaborators_.configuration.canonicalIdentityEnabled && !observed->nativeWindowIdentity()) {
+        throw WindowError::ambiguousFocusedWindow(observed->displayName());
+    }
+    if (auto tracked = trackedWindow(layout, *observed, profile, snapshots)) {
+        tracked->refreshMetadata(*observed);
+        return tracked;
+    }
+    // A window the model does not track yet: safe to take as itself only
+    // when the server names it, or its process has windows left untracked.
+    if (observed->windowID()) return observed;
+    const WindowCohortCapacity capacity = WindowCohortResolver().processCohortCapacity(*observed, profile, snapshots, {});
+    const std::int64_t projected = capacity.trackedCount + capacity.plannedEnrollmentCount - capacity.plannedRemovalCount;
+    if (projected >= 1 && projected >= capacity.visibleCount) throw WindowError::ambiguousFocusedWindow(observed->displayName());
+    return observed;
+}
+
+FocusedWindowAssignmentResult LayoutManagerFocusedWindowAssignment::assignFocusedWindow(std::int64_t workAreaID,
+                                                                                        const std::shared_ptr<DesktopProfile>& profile,
+                                                                                        FocusTransitionID transactionID,
+                                                                                        const ExplicitWorkspaceOperationCapability& capability,
+                                                                                        const std::optional<Uuid>& expectedTrackingID) {
+    LayoutManager& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
+    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators_.desktopTracking;
+    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+
+    desktopTracking.validateActiveSpaceLease(*profile, transactionID);
+    if (!layout.explicitOperationIsCurrent(capability) || !arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) {
+        throw DesktopProfileError::focusTransitionSuperseded();
+    }
+    const auto& workAreas = profile->activeLayer()->workAreas();
+    const auto destination = workAreas.find(workAreaID);
+    if (destination == workAreas.end()) throw WindowError::unknownWorkArea(workAreaID);
+
+    const LayoutManager::Snapshots snapshots = layout.currentSnapshots();
+    const auto observed = layout.automaticWindowObservation(snapshots, true).focusedWindow;
+    if (!observed) throw WindowError::noFocusedWindow();
+    const auto observedFrame = accessibility.frameAccessor().frame(observed->element());
+    const WindowManageability eligibility = layout.managementEligibility(*observed, *profile, snapshots, observedFrame, accessibility.manageability(*observed));
+    if (!eligibility.isManageable) return {"Ignored " + observed->displayName() + ": " + eligibility.reason + ".", std::nullopt};
+    layout.captureCurrentWindowIDIfNeeded(observed, profile.get(), snapshots);
+
+    const auto resolved = resolvedWindow(observed, *profile, snapshots);
+    if (expectedTrackingID && *expectedTrackingID != resolved->trackingID()) throw WindowError::ambiguousFocusedWindow(kDraggedWindowLostFocus);
+
+    Move move{.profile = profile,
+              .destination = destination->second,
+              .memento = stateStore.capture(*profile, {resolved}),
+              .mementoRevision = profile->revision()};
+    move.window = layout.adoptFocusedCanonicalRuntimeWrapperIfNeeded(observed, resolved, false, profile);
+    auto undo = layout.captureUndoSnapshot(kFocusedAssignmentUndoName, {profile}, {});
+    layout.updateFocusTransitionTarget(transactionID, *move.window);
+
+    move.selectedWorkAreaBefore = profile->activeLayer()->selectedWorkAreaID();
+    auto windows = profile->allWindows();
+    windows.push_back(move.window);
+    move.frames = layout.collaborators_.transactionExecutor.captureFrames(windows);
+    move.targetFrame = layout.layoutApplier().accessibilityFrameForWorkArea(*move.destination, profile->displayIdentifier());
+    move.sourceRevision = profile->revision();
+    move.effectLease = arbitration.issueExplicitEffectLease(capability.closureIntent, {profile->nativeSpaceID()});
+    if (!move.effectLease) throw DesktopProfileError::focusTransitionSuperseded();
+
+    try {
+        writeAndCommit(move, transactionID, capability);
+    } catch (...) {
+        rollBack(move, std::current_exception(), transactionID);
+    }
+    publishDestination(move, transactionID);
+    return {"Assigned " + move.window->displayName() + " to Desktop " + std::to_string(profile->id()) + ", WorkArea " + std::to_string(workAreaID) + ".",
+            std::move(undo)};
+}
+
+void LayoutManagerFocusedWindowAssignment::writeAndCommit(Move& move, FocusTransitionID transactionID,
+                                                          const ExplicitWorkspaceOperationCapability& capability) {
+    LayoutManager& layout = manager();
+    ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
+    AccessibilityWindowController& accessibility = layout.collaborators_.accessibility;
+    DesktopTrackingLayoutOperations& desktopTracking = layout.collaborators_.desktopTracking;
+    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    DesktopProfile& profile = *move.profile;
+    const std::shared_ptr<ManagedWindow>& window = move.window;
+    const auto identity = window->nativeWindowIdentity();
+
+    desktopTracking.validateActiveSpaceLease(profile, transactionID);
+    layout.writeWhileVisitIsCurrent(transactionID, capability, *move.effectLease, move.compensation, [&] {
+        layout.collaborators_.frameEffects.execute(window, move.targetFrame, WindowFrameEffectContext::focusTransition(transactionID));
+    });
+    desktopTracking.validateActiveSpaceLease(profile, transactionID);
+
+    std::vector<AutomaticMutation> mutations{AutomaticMutation::placeTracked(window->trackingID(), profile.nativeSpaceID(), move.destination->id())};
+    if (identity) mutations.push_back(AutomaticMutation::setFocused(window->trackingID(), move.destination->id()));
+    const AutomaticUpdateProposal proposal{
+        .eventID = 0, .spaceDescriptor = profile.nativeSpaceID(), .mutations = std::move(mutations), .withholdingReason = std::nullopt};
+    const auto focusedIsMovedWindow = [&] {
+        try {
+            const auto focused = accessibility.focusedWindow();
+            if (!focused) return false;
+            if (identity) return focused->nativeWindowIdentity() == identity;
+            return focused->hasCompatibleProcessEpoch(*window) && focused->element() == window->element();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const auto preflight = [&] {
+        if (!layout.explicitOperationIsCurrent(capability)) return false;
+        try {
+            desktopTracking.validateActiveSpaceLease(profile, transactionID);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return focusedIsMovedWindow();
+    };
+    const auto request = ModelCommitRequest::explicitOperation(profile.nativeSpaceID(), {profile.nativeSpaceID()}, move.sourceRevision,
+                                                              capability.workspaceOperation.generation, capability.closureIntent);
+    const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
+        request, WorkspaceAutomaticCommitOperation<std::monostate>(
+                     preflight, [&] { return profile.revision() == move.sourceRevision && layout.explicitOperationIsCurrent(capability); },
+                     [&] {
+                         stateStore.commit(proposal, move.profile, {}, {{window->trackingID(), window}}, {}, true, !identity);
+                         profile.activeLayer()->setSelectedWorkAreaID(move.destination->id());
+                         std::optional<WindowClosureFocusBaselineSnapshot> baseline;
+                         if (identity) {
+                             baseline = layout.focusBaselineSnapshot(*window, profile, std::nullopt);
+                             if (!baseline) throw DesktopProfileError::activeSpaceChangedDuringObservation();
+                         }
+                         const bool clear = !baseline;
+                         return WorkspaceAutomaticCommitResult<std::monostate>{std::monostate{}, profile.revision(), std::move(baseline), clear};
+                     },
+                     [&] {
+                         stateStore.restore(move.memento, profile);
+                         profile.restoreUnpublishedRevision(move.mementoRevision);
+                         profile.activeLayer()->setSelectedWorkAreaID(move.selectedWorkAreaBefore);
+                     }));
+    if (!committed) throw DesktopProfileError::focusTransitionSuperseded();
+}
+
+void LayoutManagerFocusedWindowAssignment::rollBack(Move& move, std::exception_ptr cause, FocusTransitionID transactionID) {
+    LayoutManager& layout = manager();
+    const WorkspaceStateStore& stateStore = *layout.collaborators_.runtime->components().workspaceStateStore;
+    stateStore.restore(move.memento, *move.profile);
+    move.profile->restoreUnpublishedRevision(move.mementoRevision);
+    move.profile->activeLayer()->setSelectedWorkAreaID(move.selectedWorkAreaBefore);
+    if (move.compensation) {
+        if (desktopProfileErrorHandsWindowsOver(cause)) {
+            // Superseded after the write: the frame stays where it was
+            // written, and the automatic path brings model and screen together.
+            layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        } else {
+            layout.compensateVisitRefresh(*move.compensation, move.frames, transactionID, kFocusedAssignmentRollbackContext);
+        }
+    }
+    layout.recordAutomaticFrameRejection(move.window, cause, false);
+    std::rethrow_exception(cause);
+}
+
+void LayoutManagerFocusedWindowAssignment::publishDestination(const Move& move, FocusTransitionID transactionID) {
+    LayoutManager& layout = manager();
+    layout.clearAutomaticFrameRejection(*move.window, move.targetFrame);
+    const LayoutManager::Snapshots afterwards = layout.currentSnapshots();
+    const auto location = layout.workAreaLocation(*move.window, *move.profile, afterwards);
+    if (!location) return;
+    const auto focusServices = layout.focusModelServices_.snapshot();
+    if (focusServices.publishActiveWorkAreaLaunchDestination) {
+        focusServices.publishActiveWorkAreaLaunchDestination(*move.profile, location->workAreaID, move.window);
+    }
+    if (focusServices.presentation) {
+        focusServices.presentation->publishObservedFocusPresentation(move.window, *location, afterwards, *move.profile, transactionID,
+                                                                     FocusPresentationKind::workAreaFocus, {});
+    }
+}
+
+}  // namespace corvane

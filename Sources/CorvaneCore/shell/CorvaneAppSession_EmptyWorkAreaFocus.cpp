@@ -1,0 +1,37 @@
+// Step 13.2: the empty-WorkArea panel's controller, over the layout
+// manager's targets, with the panel host the executable supplies (the Qt
+// one), or one without a window.
+
+#include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocusModel.hpp"
+#include "CorvaneCore/focus/PlatformEmptyWorkAreaPanelHost.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+
+namespace corvane {
+
+std::function<std::set<WindowNumber>()> CorvaneAppSession::emptyWorkAreaPanelWindowNumbers(Components& components) {
+    if (!components.emptyWorkAreaPanelSource) {
+        components.emptyWorkAreaPanelSource = std::make_shared<StateLocked<std::weak_ptr<EmptyWorkAreaFocusController>>>(
+            std::weak_ptr<EmptyWorkAreaFocusController>{}, "empty-workarea-panel-source");
+    }
+    return [source = components.emptyWorkAreaPanelSource] {
+        const auto controller = source->snapshot().lock();
+        return controller ? controller->panelWindowNumbers() : std::set<WindowNumber>{};
+    };
+}
+
+void CorvaneAppSession::buildEmptyWorkAreaFocus() {
+    PlatformServices& platform = services_.platform;
+    auto model = std::make_shared<LayoutManagerEmptyWorkAreaFocusModel>(components_.layoutManager, components_.logicalWorkAreaFocus);
+    const ProcessID ownProcess = platform.processServices->currentProcessID();
+    std::shared_ptr<EmptyWorkAreaPanelHost> host = services_.makeEmptyWorkAreaPanelHost ? services_.makeEmptyWorkAreaPanelHost(log_, ownProcess)
+                                                                                        : std::make_shared<PlatformEmptyWorkAreaPanelHost>(platform.applications, ownProcess);
+    // No activation intent tracker exists yet to record our own activations.
+    components_.emptyWorkAreaFocus = EmptyWorkAreaFocusController::make(
+        {runtime_, log_, std::move(model), std::move(host), std::make_shared<RandomUuidGenerator>(), {}});
+    emptyWorkAreaPanelWindowNumbers(components_);
+    components_.emptyWorkAreaPanelSource->withLock(
+        [&](std::weak_ptr<EmptyWorkAreaFocusController>& stored) { stored = components_.emptyWorkAreaFocus; });
+}
+
+}  // namespace corvane

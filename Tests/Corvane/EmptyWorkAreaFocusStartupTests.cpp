@@ -1,0 +1,112 @@
+// The empty-WorkArea panel in the whole start-up routine: once Option+L
+// rests the logical WorkArea focus on the empty right half, the panel is
+// presented over it as a key window of this process, which becomes the
+// frontmost application; Option+H back to the left half's window dismisses
+// it, and so does a will-sleep.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace corvane::testing {
+namespace {
+
+// Control+Option+1 for the "50/50" layout; Option+H and Option+L.
+constexpr std::uint32_t kHalvesKeyCode = 18;
+constexpr std::uint32_t kHalvesModifiers = 0x1800;
+constexpr std::uint32_t kFocusLeftKey = 4;
+constexpr std::uint32_t kFocusRightKey = 37;
+constexpr std::uint32_t kFocusModifiers = 0x800;
+
+struct EmptyPanelRun {
+    StartupHarness app;
+    ProcessID mail{};
+    WindowNumber inbox{};
+
+    EmptyPanelRun() {
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000D0B2")});
+        mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
+        inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 500, 400)});
+        std::filesystem::create_directories(app.settingsFolder());
+        writeFile(app.settingsFolder() / "layout-hotkeys.json",
+                  std::string(R"({"split-50-50": {"keyCode": 18, "modifiers": 6144, "display": "Control+Option+1"}})"));
+    }
+    bool press(std::uint32_t key, std::uint32_t modifiers) { return std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys)->press(key, modifiers); }
+    EmptyWorkAreaFocusController& panel() { return *app.session()->components().emptyWorkAreaFocus; }
+    // The panel's window as the simulated desktop lists it: owner, and
+    // whether it is on screen.
+    std::optional<std::pair<ProcessID, bool>> listedPanel() {
+        const auto numbers = panel().panelWindowNumbers();
+        if (numbers.size() != 1) return std::nullopt;
+        const auto state = app.world()->snapshot();
+        const auto found = state.windows.find(*numbers.begin());
+        if (found == state.windows.end()) return std::nullopt;
+        return std::pair{found->second.pid, !found->second.minimized};
+    }
+};
+
+TEST(EmptyWorkAreaFocusStartup, TheEmptyRightHalfHoldsTheKeyboardUntilTheFocusGoesBack) {
+    EmptyPanelRun run;
+    const auto ownProcess = static_cast<ProcessID>(::getpid());
+    std::optional<LogicalWorkAreaFocus> presented, presentedAfterReturn;
+    std::optional<std::pair<ProcessID, bool>> listed, listedAfterReturn;
+    std::optional<ProcessID> frontmost, frontmostAfterReturn;
+    run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+    run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+    run.app.at(2.5, [&] {
+        presented = run.panel().presentedFocus();
+        listed = run.listedPanel();
+        frontmost = run.app.world()->frontmostPID();
+        EXPECT_TRUE(run.press(kFocusLeftKey, kFocusModifiers));
+    });
+    run.app.at(3.5, [&] {
+        presentedAfterReturn = run.panel().presentedFocus();
+        listedAfterReturn = run.listedPanel();
+        frontmostAfterReturn = run.app.world()->frontmostPID();
+    });
+    run.app.quitAt(4);
+    run.app.run();
+
+    ASSERT_TRUE(presented) << ::testing::PrintToString(run.app.allMessages());
+    EXPECT_EQ(presented->workAreaID, 2);
+    EXPECT_EQ(listed, (std::pair{ownProcess, true}));
+    EXPECT_EQ(frontmost, ownProcess);
+    const auto traces = run.app.traces("workspace.empty-focus.presented");
+    ASSERT_EQ(traces.size(), 1U);
+    EXPECT_NE(traces[0].find("workAreaID=2"), std::string::npos) << traces[0];
+    EXPECT_NE(traces[0].find("keyWindow=true"), std::string::npos) << traces[0];
+
+    const auto hotKeyLines = run.app.messages("hotkey");
+    ASSERT_FALSE(hotKeyLines.empty());
+    EXPECT_TRUE(hotKeyLines.back().starts_with("[hotkey] Focused Desktop 1, WorkArea 1: Mail - Inbox")) << hotKeyLines.back();
+    EXPECT_FALSE(presentedAfterReturn);
+    EXPECT_EQ(listedAfterReturn, (std::pair{ownProcess, false}));
+    EXPECT_EQ(frontmostAfterReturn, run.mail);
+}
+
+TEST(EmptyWorkAreaFocusStartup, AWillSleepDismissesThePanel) {
+    EmptyPanelRun run;
+    bool presentedBeforeSleep = false;
+    std::optional<LogicalWorkAreaFocus> presentedAfterSleep;
+    run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+    run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+    run.app.at(2.5, [&] {
+        presentedBeforeSleep = run.panel().presentedFocus().has_value();
+        run.app.world()->systemWillSleep();
+    });
+    run.app.at(3.5, [&] { presentedAfterSleep = run.panel().presentedFocus(); });
+    run.app.quitAt(4);
+    run.app.run();
+
+    EXPECT_TRUE(presentedBeforeSleep);
+    EXPECT_FALSE(presentedAfterSleep);
+}
+
+}  // namespace
+}  // namespace corvane::testing
