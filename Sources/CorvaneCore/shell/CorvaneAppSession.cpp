@@ -86,6 +86,7 @@
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
 
 #include <stdexcept>
 
@@ -636,6 +637,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                                                         // Moving windows between layers redraws the Desktop's structure.
                                                                                                         .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager)});
     c.layerHiding = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager);
+    // Desktop layers: the rows, the diagnostics entry and the layer notices.
+    c.layerNotices = std::make_shared<LayoutManagerLayerNotices>(LayoutManagerLayerNotices::Services{.layoutManager = c.layoutManager, .runtime = c.modelRuntime});
 }
 
 // Step 12.2: windows a previous run left hidden behind a layer are adopted

@@ -55,6 +55,7 @@ class StackHUDRequestSubmitter;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LayoutManagerLayerCommands;
+class LayoutManagerLayerNotices;
 class LogicalWorkAreaFocusStore;
 // WorkArea navigation.
 class WorkAreaNavigationAnchorStore;
@@ -212,6 +213,8 @@ public:
         std::shared_ptr<VisibleWorkAreaMoveLeaseCurrency> visibleWorkAreaMoveLeases;
         // What the overlay host asks for a dragged chip's drop targets.
         OverlayPersistentHosting::DragDestinationsLoader stackHUDDropTargetLoader;
+        // Desktop layers: the Layers pane's rows, the diagnostics entry and the layer notices.
+        std::shared_ptr<LayoutManagerLayerNotices> layerNotices;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
