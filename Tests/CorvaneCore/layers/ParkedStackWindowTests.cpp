@@ -120,6 +120,10 @@ TEST(ParkedStackWindows, ParkedFrontsAreAskedForAtMostOnceEveryTwoSeconds) {
     const auto pending = [&] {
         return world.modelRuntime->lifecycle().withLock([](const auto& state) { return state.layerHidingReconciliationPending; });
     };
+    // A hidden front the pass cannot read: the pass does not bring every
+    // front back, so it keeps the time of the last request.
+    world.markHidden(world.front);
+    world.world().injectWindowFault(world.windowNumbers.at("Front"), SimAXFault{.call = AXCall::read, .name = "AXMinimized"});
     world.manager->scheduleParkedFrontRestoration();
     EXPECT_TRUE(pending());
     world.runtime.runMainLoopFor(0.2);
