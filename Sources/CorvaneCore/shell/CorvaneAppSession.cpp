@@ -87,6 +87,8 @@
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
+#include "CorvaneCore/layers/LayoutManagerCrossLayerActivation.hpp"
+#include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 
 #include <stdexcept>
 
@@ -639,6 +641,17 @@ void CorvaneAppSession::buildLayoutManager() {
     c.layerHiding = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager);
     // Desktop layers: the rows, the diagnostics entry and the layer notices.
     c.layerNotices = std::make_shared<LayoutManagerLayerNotices>(LayoutManagerLayerNotices::Services{.layoutManager = c.layoutManager, .runtime = c.modelRuntime});
+    // Desktop layers: switching layers by itself; a window a rule opened in a back layer brings its layer forward.
+    c.crossLayerActivation = LayoutManagerCrossLayerActivation::make({.layoutManager = c.layoutManager,
+                                                                      .runtime = c.modelRuntime,
+                                                                      .accessibility = *c.accessibility,
+                                                                      .layerCommands = c.layerCommands,
+                                                                      .notices = c.layerNotices,
+                                                                      .requestChecks = nullptr,
+                                                                      .log = log_});
+    c.layoutManager->setRuleLayerFollower([weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
+        if (const auto live = weak.lock()) live->followRulePlacedWindow(request);
+    });
 }
 
 // Step 12.2: windows a previous run left hidden behind a layer are adopted

@@ -56,6 +56,7 @@ class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LayoutManagerLayerCommands;
 class LayoutManagerLayerNotices;
+class LayoutManagerCrossLayerActivation;
 class LogicalWorkAreaFocusStore;
 // WorkArea navigation.
 class WorkAreaNavigationAnchorStore;
@@ -215,6 +216,8 @@ public:
         OverlayPersistentHosting::DragDestinationsLoader stackHUDDropTargetLoader;
         // Desktop layers: the Layers pane's rows, the diagnostics entry and the layer notices.
         std::shared_ptr<LayoutManagerLayerNotices> layerNotices;
+        // Desktop layers: the switches the system makes by itself.
+        std::shared_ptr<LayoutManagerCrossLayerActivation> crossLayerActivation;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
