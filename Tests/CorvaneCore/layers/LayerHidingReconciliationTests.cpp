@@ -29,12 +29,7 @@ struct PassWorld : LayersWorld {
         installStore();
         for (const auto& window : {front, parked, unhidden}) markHidden(window);
         for (const std::string title : {"Front", "Parked", "Asleep"}) minimize(title);
-        modelRuntime->setLayerCurtainHandlers(LayerCurtainHandlers{
-            .present = [](const LayerCurtain&) {},
-            .dismiss = [](const LayerCurtainSettle&) {},
-            .presentWindow = [this](const LayerWindowCover& cover) { covers.push_back(cover); },
-            .dismissWindow = [this](const LayerCurtainSettle& settle) { dismissed.push_back(settle); },
-        });
+        recordWindowCovers();
         systemLog.clear();
     }
     std::string reconciled() const {
@@ -52,8 +47,6 @@ struct PassWorld : LayersWorld {
     }
 
     std::shared_ptr<ManagedWindow> front, parked, unhidden, behind, asleep, loose;
-    std::vector<LayerWindowCover> covers;
-    std::vector<LayerCurtainSettle> dismissed;
 };
 
 TEST(LayerHidingReconciliation, BringsTheShownLayersFrontsBackBehindCoversAndMinimisesTheBackLayer) {

@@ -17,12 +17,7 @@ struct ParkedWorld : LayersWorld {
         stack(1, {front, parked}, 0);
         installStore();
         setHidden(true, {parked});
-        modelRuntime->setLayerCurtainHandlers(LayerCurtainHandlers{
-            .present = [](const LayerCurtain&) {},
-            .dismiss = [](const LayerCurtainSettle&) {},
-            .presentWindow = [this](const LayerWindowCover& cover) { covers.push_back(cover); },
-            .dismissWindow = [this](const LayerCurtainSettle& settle) { dismissed.push_back(settle); },
-        });
+        recordWindowCovers();
         systemLog.clear();
     }
     bool restoreParked() {
@@ -37,8 +32,6 @@ struct ParkedWorld : LayersWorld {
     }
 
     std::shared_ptr<ManagedWindow> front, parked;
-    std::vector<LayerWindowCover> covers;
-    std::vector<LayerCurtainSettle> dismissed;
 };
 
 TEST(ParkedStackWindows, AParkedWindowComesBackBehindACoverThatLiftsAfterTheFocus) {
