@@ -5,7 +5,9 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
@@ -78,6 +80,38 @@ TEST(LayerCommandStartup, QuittingShowsTheWindowsALayerStillHides) {
     ASSERT_EQ(restored.size(), 1u);
     EXPECT_NE(restored[0].find("cause=quit"), std::string::npos);
     EXPECT_NE(restored[0].find("windowCount=1"), std::string::npos);
+}
+
+TEST(LayerCommandStartup, ThePassKeepsTheFocusedWindowTheUserShowedAndTheRowsNameBothLayers) {
+    LayerStartup startup;
+    std::vector<LayerSettingsDesktop> rows;
+    startup.app.at(1, [&] {
+        const auto& components = startup.app.session()->components();
+        components.layerCommands->createLayer("Work", std::nullopt);
+        // The user brings the Main layer's window, which has focus, back by hand.
+        startup.app.world()->configureWindow(startup.inbox, [](SimWindow& window) { window.minimized = false; });
+        components.layerHiding->reconcileLayerHiding();
+    });
+    bool hiddenAfterPass = true;
+    startup.app.at(2, [&] {
+        hiddenAfterPass = startup.inboxMinimized();
+        rows = startup.app.session()->components().layerNotices->layerSettingsDesktops();
+    });
+    startup.app.quitAt(3);
+    startup.app.run();
+
+    EXPECT_FALSE(hiddenAfterPass) << "focus on a window of a back layer is the automatic switch's to handle";
+    const auto passes = startup.app.traces("layer.hiding.reconciled");
+    EXPECT_TRUE(std::ranges::any_of(passes, [](const std::string& line) { return line.find("keptFocused=1 ") != std::string::npos; }))
+        << ::testing::PrintToString(passes);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].isCurrent);
+    EXPECT_TRUE(rows[0].isEditable);
+    ASSERT_EQ(rows[0].layers.size(), 2u);
+    EXPECT_EQ(rows[0].layers[0].name, "Main");
+    EXPECT_EQ(rows[0].layers[1].name, "Work");
+    EXPECT_TRUE(rows[0].layers[1].isActive);
+    EXPECT_EQ(rows[0].layers[0].windowCount, 1);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ std::optional<Rect> layerNoticeFrame(const std::vector<Rect>& frames) {
         maxX = std::max(maxX, frame.maxX());
         maxY = std::max(maxY, frame.maxY());
     }
+    // A union without area has nowhere to show.
+    if (maxX - minX <= 0 || maxY - minY <= 0) return std::nullopt;
     return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 

@@ -22,6 +22,7 @@
 namespace corvane {
 
 class ActiveWorkAreaLaunchDestinationPublishing;
+struct CrossLayerActivationRequest;
 class DesktopLayer;
 class DesktopProfile;
 struct LayerChangeMemento;
@@ -55,6 +56,11 @@ public:
     std::string activateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, bool movesFocus);
     std::string activateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, const std::optional<Uuid>& focusing,
                               bool movesFocus);
+    // A switch the system makes by itself: the request's layer on its
+    // Desktop, focusing its window. `validate` checks the request against
+    // the Desktop on the model queue before anything changes, and throws to
+    // refuse it.
+    std::string activateLayer(const CrossLayerActivationRequest& request, const std::function<void(const DesktopProfile&)>& validate);
     // -1 previous, +1 next, wrapping; "This Desktop has only one layer." on one.
     std::string activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID);
     // The same inside a running explicit operation (the hot keys post the
@@ -103,10 +109,16 @@ private:
     // The activation body inside an explicit operation: curtain, management
     // check, launch reset, focus transition, transaction, transition end,
     // curtain dismissal.
+    using RequestValidation = std::function<void(const DesktopProfile&)>;
+    // One explicit operation, then "corvane.layers-did-change".
+    std::string activateLayerValidating(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, const std::optional<Uuid>& focusing,
+                                        bool movesFocus, const RequestValidation& validate);
     std::string activateInOperation(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, const std::optional<Uuid>& focusing,
-                                     bool movesFocus, bool showsCurtain, const ExplicitWorkspaceOperationCapability& capability);
+                                     bool movesFocus, bool showsCurtain, const ExplicitWorkspaceOperationCapability& capability,
+                                     const RequestValidation& validate = {});
     std::string explicitActivateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID, const std::optional<Uuid>& focusing,
-                                      bool movesFocus, const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition);
+                                      bool movesFocus, const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition,
+                                      const RequestValidation& validate = {});
     std::optional<Uuid> adjacentLayerID(int offset, const std::optional<std::string>& nativeSpaceID) const;
     // Runs the body as one explicit operation, then posts the notification.
     void performLayerCommand(const std::function<void(const ExplicitWorkspaceOperationCapability&)>& body);

@@ -15,6 +15,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
@@ -59,13 +60,23 @@ std::string LayoutManagerLayerCommands::activateLayer(const Uuid& layerID, const
 
 std::string LayoutManagerLayerCommands::activateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID,
                                                       const std::optional<Uuid>& focusing, bool movesFocus) {
+    return activateLayerValidating(layerID, nativeSpaceID, focusing, movesFocus, {});
+}
+
+std::string LayoutManagerLayerCommands::activateLayerValidating(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID,
+                                                                const std::optional<Uuid>& focusing, bool movesFocus, const RequestValidation& validate) {
     LayoutManager& layout = manager();
     std::string message = layout.collaborators_.operationControllers.explicitController->performReturning<std::string>(
         [&](const ExplicitWorkspaceOperationCapability& capability) {
-            return activateInOperation(layerID, nativeSpaceID, focusing, movesFocus, true, capability);
+            return activateInOperation(layerID, nativeSpaceID, focusing, movesFocus, true, capability, validate);
         });
     postLayersDidChange();
     return message;
+}
+
+std::string LayoutManagerLayerCommands::activateLayer(const CrossLayerActivationRequest& request,
+                                                      const std::function<void(const DesktopProfile&)>& validate) {
+    return activateLayerValidating(request.toLayerID, request.nativeSpaceID, request.trackingID, true, validate);
 }
 
 std::string LayoutManagerLayerCommands::activateAdjacentLayer(int offset, const std::optional<std::string>& nativeSpaceID) {
@@ -108,12 +119,12 @@ std::optional<Uuid> LayoutManagerLayerCommands::adjacentLayerID(int offset, cons
 
 std::string LayoutManagerLayerCommands::activateInOperation(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID,
                                                             const std::optional<Uuid>& focusing, bool movesFocus, bool showsCurtain,
-                                                            const ExplicitWorkspaceOperationCapability& capability) {
+                                                            const ExplicitWorkspaceOperationCapability& capability, const RequestValidation& validate) {
     LayoutManager& layout = manager();
     const bool curtain = showsCurtain && layout.presentLayerCurtainIfNeeded(layerID, std::nullopt, std::nullopt, focusing, nativeSpaceID);
     std::string message;
     inLayerTransition(curtain, nativeSpaceID, "layer-activation", LayerTransitionKind::activation, [&](FocusTransitionID transition) {
-        message = explicitActivateLayer(layerID, nativeSpaceID, focusing, movesFocus, capability, transition);
+        message = explicitActivateLayer(layerID, nativeSpaceID, focusing, movesFocus, capability, transition, validate);
     });
     return message;
 }
@@ -153,10 +164,13 @@ void LayoutManagerLayerCommands::saveLayersOrRollBack(const std::shared_ptr<Desk
 
 std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerID, const std::optional<std::string>& nativeSpaceID,
                                                               const std::optional<Uuid>& focusing, bool movesFocus,
-                                                              const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition) {
+                                                              const ExplicitWorkspaceOperationCapability& capability, FocusTransitionID transition,
+                                                              const RequestValidation& validate) {
     LayoutManager& layout = manager();
     auto target = services_.explicitModel->explicitCommandTargetProfile(nativeSpaceID, capability);
     const std::shared_ptr<DesktopProfile>& profile = target.profile;
+    // A request made earlier must still describe this Desktop.
+    if (validate) validate(*profile);
 
     const auto selected = layout.spaceSnapshot().selectedSpace;
     const bool activeSpace = selected && selected->key() == profile->nativeSpaceID();

@@ -140,15 +140,6 @@ void LayoutManager::scheduleLayerHidingReconciliation(double afterSeconds) {
     });
 }
 
-void LayoutManager::runLayerHidingReconciliationPass() {
-    collaborators_.runtime->lifecycle().withLock([](WorkspaceModelRuntime::LifecycleState& state) { state.layerHidingReconciliationPending = false; });
-    restoreHiddenWindowsOfVanishedDesktops();
-    for (const auto& profile : collaborators_.runtime->components().profileStore->loadedProfiles()) {
-        if (isLayerHidingDesktopShowing(*profile)) adoptSavedHiddenWindows(profile);
-    }
-    persistLayerHiddenWindows();
-}
-
 std::shared_ptr<ManagedWindow> LayoutManager::layerSwitchFront(const WorkArea& workArea,
                                                               const std::function<std::optional<bool>(const ManagedWindow&)>& minimized) const {
     const auto stack = workArea.windows();

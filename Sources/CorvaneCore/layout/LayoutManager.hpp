@@ -196,6 +196,7 @@ struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceClosureSensitiveCommitResult;
 // Desktop layers: the hidden set, layer hiding and the layer-change transaction.
 struct LayerChangeMemento;
+struct CrossLayerActivationRequest;
 class WorkArea;
 struct LayerCurtain;
 struct LayerCurtainCard;
@@ -1354,6 +1355,13 @@ public:
     // newer revision is refreshed to it once, else none.
     void validateCrossLayerRequest(const CrossLayerActivationRequest& request, const DesktopProfile& profile);
     std::optional<CrossLayerActivationRequest> refreshedCrossLayerRequest(const CrossLayerActivationRequest& request);
+    // Desktop layers, the reconciliation pass: where a window a rule opened
+    // in a back layer hands its request to bring that layer forward (the
+    // automatic layer switch); without one nothing follows. Set at start-up.
+    void setRuleLayerFollower(std::function<void(const CrossLayerActivationRequest&)> follower);
+    // Whether a pass left a focused back-layer window shown since the last
+    // call; clears it.
+    bool takeLayerHidingKeptFocusedWindow();
 
 private:
     // Outside activations on a visited Desktop: the adoption's steps.
@@ -1694,6 +1702,15 @@ private:
     friend class LayoutManagerCommandPalette;
     // Focused-window assignment within one Desktop (in focus/).
     friend class LayoutManagerFocusedWindowAssignment;
+    // Desktop layers, the reconciliation pass (in layers/): what one pass
+    // collects before it writes, and its steps.
+    struct LayerHidingPass;
+    std::optional<bool> layerHidingPassMinimized(LayerHidingPass& pass, const ManagedWindow& window) const;
+    void collectActiveLayerHiding(LayerHidingPass& pass, const DesktopProfile& profile, const DesktopLayer& active);
+    void collectBackLayerHiding(LayerHidingPass& pass, const DesktopProfile& profile, const DesktopLayer& active, const DesktopLayer& back);
+    void applyLayerHidingPass(LayerHidingPass& pass);
+    StateLocked<bool> layerHidingKeptFocusedWindow_{false, "layout-manager.layer-hiding-kept-focused"};
+    StateLocked<std::function<void(const CrossLayerActivationRequest&)>> ruleLayerFollower_{{}, "layout-manager.rule-layer-follower"};
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -91,7 +91,8 @@ std::map<Uuid, std::shared_ptr<WorkArea>> LayoutManager::windowRulePlacementMove
 bool LayoutManager::isWindowRulePlaced(const NativeWindowIdentity& identity) const { return windowRulePlacementLedger_->isWindowRulePlaced(identity); }
 
 bool LayoutManager::isBackLayerRulePlacement(const NativeWindowIdentity& identity) const {
-    return windowRulePlacementLedger_->isBackLayerRulePlacement(identity);
+    // Before window rules start nothing has been placed by them.
+    return windowRulePlacementLedger_ && windowRulePlacementLedger_->isBackLayerRulePlacement(identity);
 }
 
 void LayoutManager::noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity) {

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "CorvaneCore/model/CaseNames.hpp"
+
 namespace corvane {
 
 // The longest layer name, in user-perceived characters.
@@ -37,6 +39,13 @@ private:
     Code code_;
     std::string name_;
     std::string description_;
+};
+
+// A layer error's textual form in traces.
+template <>
+struct CaseNames<DesktopLayerError::Code> {
+    static constexpr std::array<std::string_view, 7> names{"duplicateName",          "emptyName",        "nameTooLong",      "unknownLayer",
+                                                           "staleActivationRequest", "cannotDeleteMain", "invalidLayerOrder"};
 };
 
 }  // namespace corvane

@@ -90,6 +90,10 @@
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
+#include "CorvaneCore/layers/LayoutManagerCrossLayerActivation.hpp"
+#include "CorvaneCore/layers/LayoutManagerCrossLayerRequestChecks.hpp"
+#include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 
 #include <stdexcept>
 
@@ -649,6 +653,19 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                                                         // Moving windows between layers redraws the Desktop's structure.
                                                                                                         .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager)});
     c.layerHiding = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager);
+    // Desktop layers: the rows, the diagnostics entry and the layer notices.
+    c.layerNotices = std::make_shared<LayoutManagerLayerNotices>(LayoutManagerLayerNotices::Services{.layoutManager = c.layoutManager, .runtime = c.modelRuntime});
+    // Desktop layers: switching layers by itself; a window a rule opened in a back layer brings its layer forward.
+    c.crossLayerActivation = LayoutManagerCrossLayerActivation::make({.layoutManager = c.layoutManager,
+                                                                      .runtime = c.modelRuntime,
+                                                                      .accessibility = *c.accessibility,
+                                                                      .layerCommands = c.layerCommands,
+                                                                      .notices = c.layerNotices,
+                                                                      .requestChecks = std::make_shared<LayoutManagerCrossLayerRequestChecks>(c.layoutManager),
+                                                                      .log = log_});
+    c.layoutManager->setRuleLayerFollower([weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
+        if (const auto live = weak.lock()) live->followRulePlacedWindow(request);
+    });
 }
 
 // Step 12.2: windows a previous run left hidden behind a layer are adopted

@@ -61,6 +61,8 @@ class StackHUDRequestSubmitter;
 class LayoutManager;
 class LayoutManagerEnrollmentOperations;
 class LayoutManagerLayerCommands;
+class LayoutManagerLayerNotices;
+class LayoutManagerCrossLayerActivation;
 class LogicalWorkAreaFocusStore;
 // WorkArea navigation.
 class WorkAreaNavigationAnchorStore;
@@ -231,6 +233,10 @@ public:
         // source the excluded-window observer reads its window numbers from.
         std::shared_ptr<EmptyWorkAreaFocusController> emptyWorkAreaFocus;
         std::shared_ptr<StateLocked<std::weak_ptr<EmptyWorkAreaFocusController>>> emptyWorkAreaPanelSource;
+        // Desktop layers: the Layers pane's rows, the diagnostics entry and the layer notices.
+        std::shared_ptr<LayoutManagerLayerNotices> layerNotices;
+        // Desktop layers: the switches the system makes by itself.
+        std::shared_ptr<LayoutManagerCrossLayerActivation> crossLayerActivation;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,

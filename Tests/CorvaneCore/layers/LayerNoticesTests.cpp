@@ -55,6 +55,9 @@ TEST(LayerNotices, NoticesCoverTheActiveLayersWorkAreas) {
     LayerNoticeContext empty = twoLayerContext();
     empty.workAreaFrames.clear();
     EXPECT_FALSE(layerErrorNotice("The layer could not be removed.", empty));
+    // WorkAreas without area leave the notice nowhere to show.
+    empty.workAreaFrames = {Rect(10, 10, 0, 300), Rect(10, 400, 0, 200)};
+    EXPECT_FALSE(layerErrorNotice("The layer could not be removed.", empty));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
@@ -59,10 +60,21 @@ struct LayersWorld : EnrollmentLayoutWorld {
         world().configureWindow(windowNumbers.at(title), [minimized](SimWindow& window) { window.minimized = minimized; });
     }
     bool isMinimized(const std::string& title) const { return world().snapshot().windows.at(windowNumbers.at(title)).minimized; }
+    // Curtain handlers that record the window covers put up and their settles.
+    void recordWindowCovers() {
+        modelRuntime->setLayerCurtainHandlers(LayerCurtainHandlers{
+            .present = [](const LayerCurtain&) {},
+            .dismiss = [](const LayerCurtainSettle&) {},
+            .presentWindow = [this](const LayerWindowCover& cover) { covers.push_back(cover); },
+            .dismissWindow = [this](const LayerCurtainSettle& settle) { dismissed.push_back(settle); },
+        });
+    }
     static std::string entryOf(const ManagedWindow& window) { return LayerHiddenWindowStore::entry(window.pid(), *window.windowID()); }
 
     std::shared_ptr<SimUserDefaults> defaults = std::make_shared<SimUserDefaults>();
     std::shared_ptr<DesktopLayer> back;
+    std::vector<LayerWindowCover> covers;
+    std::vector<LayerCurtainSettle> dismissed;
 };
 
 }  // namespace corvane::testing

@@ -17,12 +17,7 @@ struct ParkedWorld : LayersWorld {
         stack(1, {front, parked}, 0);
         installStore();
         setHidden(true, {parked});
-        modelRuntime->setLayerCurtainHandlers(LayerCurtainHandlers{
-            .present = [](const LayerCurtain&) {},
-            .dismiss = [](const LayerCurtainSettle&) {},
-            .presentWindow = [this](const LayerWindowCover& cover) { covers.push_back(cover); },
-            .dismissWindow = [this](const LayerCurtainSettle& settle) { dismissed.push_back(settle); },
-        });
+        recordWindowCovers();
         systemLog.clear();
     }
     bool restoreParked() {
@@ -37,8 +32,6 @@ struct ParkedWorld : LayersWorld {
     }
 
     std::shared_ptr<ManagedWindow> front, parked;
-    std::vector<LayerWindowCover> covers;
-    std::vector<LayerCurtainSettle> dismissed;
 };
 
 TEST(ParkedStackWindows, AParkedWindowComesBackBehindACoverThatLiftsAfterTheFocus) {
@@ -120,6 +113,10 @@ TEST(ParkedStackWindows, ParkedFrontsAreAskedForAtMostOnceEveryTwoSeconds) {
     const auto pending = [&] {
         return world.modelRuntime->lifecycle().withLock([](const auto& state) { return state.layerHidingReconciliationPending; });
     };
+    // A hidden front the pass cannot read: the pass does not bring every
+    // front back, so it keeps the time of the last request.
+    world.markHidden(world.front);
+    world.world().injectWindowFault(world.windowNumbers.at("Front"), SimAXFault{.call = AXCall::read, .name = "AXMinimized"});
     world.manager->scheduleParkedFrontRestoration();
     EXPECT_TRUE(pending());
     world.runtime.runMainLoopFor(0.2);

@@ -12,14 +12,16 @@ using testing::LayersWorld;
 
 constexpr const char* kOtherDesktop = "display:any|space-uuid:OTHER";
 
-// "Minimised" and "Shown" on the back layer; the Desktop and another one
+// "Minimised" and "Shown" on the back layer, "Shown" unassigned; the Desktop and another one
 // have saved layer sets.
 struct AdoptionWorld : LayersWorld {
     AdoptionWorld() {
         minimised = open("Notes", "Minimised", Rect(100, 100, 300, 200));
         shown = open("Mail", "Shown", Rect(800, 100, 300, 200));
         stackIn(*back, 1, {minimised});
-        stackIn(*back, 2, {shown});
+        // Unassigned: the reconciliation pass leaves it on screen, so only
+        // the adoption decides whether it counts as hidden.
+        back->runtimeWindowRegistry()->setPlacement(WindowPlacement::unassigned(UnassignedReason::noDestination), shown);
         minimize("Minimised");
         spaceLayoutStore.setLayers(profile->persistedLayers(), profile->nativeSpaceID());
         spaceLayoutStore.setLayers(profile->persistedLayers(), kOtherDesktop);
