@@ -61,5 +61,27 @@ TEST(AutoTileStartup, ClosingTheFocusedWindowIsReservedAndNotedForRetirement) {
     EXPECT_FALSE(app.traces("window.retirement.suspected").empty());
 }
 
+// Switching Spaces arms a Space-transfer discovery session, whose captures
+// then run against the shown Desktops.
+TEST(AutoTileStartup, ASpaceSwitchArmsTransferDiscoveryAndItsCapturesRun) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "AUTOTILE-DESKTOP"});
+    const SpaceID second = app.world()->addSpace(display, {.uuid = "AUTOTILE-SECOND"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    app.world()->openWindow({.pid = notes, .title = "First", .frame = Rect(100, 100, 600, 500)});
+    app.at(2, [&] { app.world()->showSpace(second); });
+    app.quitAt(6);
+
+    app.run();
+
+    const auto armed = app.traces("autotile.space-transfer-discovery.armed");
+    ASSERT_EQ(armed.size(), 1u) << ::testing::PrintToString(app.allMessages());
+    EXPECT_EQ(armed[0].find("sessionID=none"), std::string::npos) << armed[0];
+    const auto captured = app.traces("autotile.space-transfer-discovery.captured");
+    ASSERT_FALSE(captured.empty()) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(captured[0].find("attempt=1"), std::string::npos) << captured[0];
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -204,6 +204,7 @@ struct ParkedClosureSuccessor;
 struct LayerCurtainSettle;
 // Native Desktop tracking.
 struct SpaceTransferDiscoveryCandidate;
+struct ConfirmedFocusedEnrollmentTransaction;
 struct AutomaticActivationToken;
 // Overlays: the empty-WorkArea backgrounds.
 struct VisibleEmptyWorkAreaPresentation;
@@ -1346,6 +1347,17 @@ public:
     // system-wide one; none when the system reports none.
     std::shared_ptr<ManagedWindow> commandPaletteFocusedWindow() const;
 
+    // Fast enrollment, the model's transaction (concern files in desktops/):
+    // on the model queue, the leased candidate of an activation is checked
+    // again, committed (bound, placed, framed and focused), its frame
+    // written under the Space-ownership lease and the focus published; the
+    // message, none when withheld (traced), or the error thrown.
+    std::optional<std::string> executeConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
+                                                                 const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& observedCandidate,
+                                                                 const AutomaticSpaceOwnershipLease& spaceLease,
+                                                                 const AutomaticWorkspaceOperationLease& operationLease,
+                                                                 std::uint64_t expectedKnownIntentRevision);
+
 private:
     // Outside activations on a visited Desktop: the adoption's steps.
     bool focusedExactTargetProcessWindowIsUntracked(const ExternalActivationIntent& intent, const DesktopProfile& profile);
@@ -1683,6 +1695,10 @@ private:
                                                                                       const NativeSpaceInfo& space) const;
     // The command palette's capture and session validation (in palette/).
     friend class LayoutManagerCommandPalette;
+    // Fast enrollment: the commit, frame effect and rollback after admission.
+    std::optional<std::string> commitConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction);
+    std::optional<std::string> rollBackConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction,
+                                                                  const std::exception_ptr& failure);
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their
