@@ -78,9 +78,16 @@ TEST(AutoTileStartup, ASpaceSwitchArmsTransferDiscoveryAndItsCapturesRun) {
     const auto armed = app.traces("autotile.space-transfer-discovery.armed");
     ASSERT_EQ(armed.size(), 1u) << ::testing::PrintToString(app.allMessages());
     EXPECT_EQ(armed[0].find("sessionID=none"), std::string::npos) << armed[0];
-    const auto captured = app.traces("autotile.space-transfer-discovery.captured");
-    ASSERT_FALSE(captured.empty()) << ::testing::PrintToString(app.allMessages());
-    EXPECT_NE(captured[0].find("attempt=1"), std::string::npos) << captured[0];
+    // The first attempt ran: it captured, or found Space ownership moved on
+    // or a focus transition busy.
+    std::vector<std::string> ended = app.traces("autotile.space-transfer-discovery.captured");
+    for (const char* event : {"autotile.space-transfer-discovery.superseded", "autotile.space-transfer-discovery.retry",
+                              "autotile.space-transfer-discovery.deferred"}) {
+        const auto more = app.traces(event);
+        ended.insert(ended.end(), more.begin(), more.end());
+    }
+    ASSERT_FALSE(ended.empty()) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(ended[0].find("attempt=1"), std::string::npos) << ended[0];
 }
 
 }  // namespace

@@ -114,5 +114,28 @@ TEST(ConfirmedFocusedEnrollment, aRefusedCommitWithholdsClosureCommitArbitration
     EXPECT_EQ(world.assignedWorkArea(*world.inbox), std::nullopt);
 }
 
+TEST(ConfirmedFocusedEnrollment, aWindowThatVerifiablyRefusesItsFrameIsRolledBackAndKeptUnassignedQuietly) {
+    ConfirmedEnrollmentWorld world;
+    // The application keeps the window right of x = 101.5: the target is
+    // refused and the window stays where it was, a verified constraint.
+    world.world().configureWindow(world.windowNumbers.at("Inbox"), [](SimWindow& window) { window.clampArea = Rect(101.5, 0, 1338.5, 900); });
+    const auto binding = world.inbox->cgBinding();
+
+    EXPECT_EQ(world.enroll(), std::nullopt);
+
+    EXPECT_EQ(world.assignedWorkArea(*world.inbox), std::nullopt);
+    EXPECT_EQ(world.inbox->cgBinding(), binding);
+    const auto windows = world.profile->allWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    const auto placement = world.profile->placementByTrackingID().at(windows[0]->trackingID());
+    ASSERT_TRUE(placement.isUnassigned());
+    EXPECT_EQ(placement.asUnassigned()->reason, UnassignedReason::frameConstraint);
+    const auto details = world.automatic->details();
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->committedMutations.empty()) << "the commit was rolled back";
+    EXPECT_FALSE(details->effects.empty());
+    EXPECT_TRUE(world.publisher->calls.empty());
+}
+
 }  // namespace
 }  // namespace corvane::testing
