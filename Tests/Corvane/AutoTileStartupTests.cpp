@@ -61,5 +61,34 @@ TEST(AutoTileStartup, ClosingTheFocusedWindowIsReservedAndNotedForRetirement) {
     EXPECT_FALSE(app.traces("window.retirement.suspected").empty());
 }
 
+// Switching Spaces arms a Space-transfer discovery session, whose captures
+// then run against the shown Desktops.
+TEST(AutoTileStartup, ASpaceSwitchArmsTransferDiscoveryAndItsCapturesRun) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "AUTOTILE-DESKTOP"});
+    const SpaceID second = app.world()->addSpace(display, {.uuid = "AUTOTILE-SECOND"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    app.world()->openWindow({.pid = notes, .title = "First", .frame = Rect(100, 100, 600, 500)});
+    app.at(2, [&] { app.world()->showSpace(second); });
+    app.quitAt(6);
+
+    app.run();
+
+    const auto armed = app.traces("autotile.space-transfer-discovery.armed");
+    ASSERT_EQ(armed.size(), 1u) << ::testing::PrintToString(app.allMessages());
+    EXPECT_EQ(armed[0].find("sessionID=none"), std::string::npos) << armed[0];
+    // The first attempt ran: it captured, or found Space ownership moved on
+    // or a focus transition busy.
+    std::vector<std::string> ended = app.traces("autotile.space-transfer-discovery.captured");
+    for (const char* event : {"autotile.space-transfer-discovery.superseded", "autotile.space-transfer-discovery.retry",
+                              "autotile.space-transfer-discovery.deferred"}) {
+        const auto more = app.traces(event);
+        ended.insert(ended.end(), more.begin(), more.end());
+    }
+    ASSERT_FALSE(ended.empty()) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(ended[0].find("attempt=1"), std::string::npos) << ended[0];
+}
+
 }  // namespace
 }  // namespace corvane::testing

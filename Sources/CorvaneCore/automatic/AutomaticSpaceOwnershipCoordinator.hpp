@@ -113,6 +113,10 @@ public:
                                   const std::optional<std::string>& signature) const;
     void invalidateFastPath();
     FastObservationProgress fastObservationProgress() const;
+    // The driver gave the attempt up: the fast path is dead until re-armed.
+    void abortFastPath();
+    // A refused candidate: the observation starts over, unless aborted.
+    void resetFastObservation();
 
     // Newly appearing windows, one lease each.
     std::optional<AutomaticSpaceOwnershipLease> observeRestrictedCandidate(const RestrictedWindowCandidate& candidate,

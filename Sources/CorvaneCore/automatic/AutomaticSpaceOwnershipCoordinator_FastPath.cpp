@@ -93,6 +93,23 @@ void AutomaticSpaceOwnershipCoordinator::invalidateFastPath() {
     state_.withLock([](State& state) { resetFastPath(state); });
 }
 
+void AutomaticSpaceOwnershipCoordinator::abortFastPath() {
+    state_.withLock([](State& state) {
+        resetFastPath(state);
+        state.fastObservationProgress = FastObservationProgress::aborted;
+        state.fastPathAborted = true;
+    });
+}
+
+void AutomaticSpaceOwnershipCoordinator::resetFastObservation() {
+    state_.withLock([](State& state) {
+        if (state.fastPathAborted) return;
+        state.fastObservation.reset();
+        state.fastObservationProgress = FastObservationProgress::waiting;
+        state.confirmedFastCandidate.reset();
+    });
+}
+
 AutomaticSpaceOwnershipCoordinator::FastObservationProgress AutomaticSpaceOwnershipCoordinator::fastObservationProgress() const {
     return state_.withLock([](const State& state) { return state.fastObservationProgress; });
 }

@@ -22,8 +22,9 @@ std::optional<std::string> unavailabilityReason(const EffectiveManagementAvailab
     return std::nullopt;
 }
 
-// The error of the first effect that failed or never ran, when there is one.
-std::optional<std::string> failedEffectText(const AutomaticTransactionDetails& details) {
+}  // namespace
+
+std::optional<std::string> AutomaticWorkspaceCoordinator::failedEffectText(const AutomaticTransactionDetails& details) {
     for (const auto& effect : details.effects) {
         if (effect.outcome == AutomaticEffectRecord::Outcome::failed || effect.outcome == AutomaticEffectRecord::Outcome::aborted) {
             return effect.error.value_or("");
@@ -31,8 +32,6 @@ std::optional<std::string> failedEffectText(const AutomaticTransactionDetails& d
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 AutomaticWorkspaceCoordinator::AutomaticWorkspaceCoordinator(Collaborators collaborators)
     : log_(collaborators.log),

@@ -24,6 +24,7 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
+#include "CorvaneCore/automatic/SpaceTransferDiscoveryCaptureResult.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
@@ -74,6 +75,19 @@ public:
                                                                                 AutomaticWorkspaceModelAdapter& model,
                                                                                 const ClaimExactWindow& claimExactWindow);
 
+    // Space-transfer discovery: one broad capture compared with the models
+    // of the shown Desktops, for an attempt armed at the given generations;
+    // throws only a capture error.
+    virtual SpaceTransferDiscoveryCaptureResult performSpaceTransferDiscovery(const WorkspaceEvent& event, std::uint64_t expectedSpaceGeneration,
+                                                                              std::uint64_t expectedOperationGeneration,
+                                                                              AutomaticWorkspaceModelAdapter& model);
+
+    // Fast enrollment: the focused window of a just-activated application,
+    // once its candidate is confirmed stable. The message of the commit,
+    // none when withheld, or the model's error thrown.
+    virtual std::optional<std::string> performConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
+                                                                         const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model);
+
     bool isCurrent(const AutomaticWorkspaceOperationLease& lease) const { return operations_->isCurrent(lease); }
     bool isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const { return operations_->isCurrent(authority); }
 
@@ -109,6 +123,8 @@ private:
     std::string withheldAfterPlanningReason(const WorkspaceEvent& event, AutomaticWorkspaceModelAdapter& model,
                                             const AutomaticWorkspaceOperationLease& lease) const;
     void clearContext();
+    // The error of the first effect that failed or never ran, when there is one.
+    static std::optional<std::string> failedEffectText(const AutomaticTransactionDetails& details);
 
     const AppLog& log_;
     std::shared_ptr<WorkspaceOperationCoordinator> operations_;

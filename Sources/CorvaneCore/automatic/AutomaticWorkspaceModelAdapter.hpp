@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
+#include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -77,6 +81,34 @@ public:
                                                                                 const AutomaticWorkspaceOperationLease& operationLease,
                                                                                 std::uint64_t expectedKnownIntentRevision,
                                                                                 const ClaimExactWindow& claimExactWindow) = 0;
+
+    // Space-transfer discovery, each on the model queue: the windows the
+    // shown Desktops' models hold, and those a capture of them shows on
+    // another shown Desktop (empty when anything it rests on is stale).
+    virtual std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindowsForSpaceTransferDiscovery() = 0;
+    virtual std::vector<SpaceTransferDiscoveryCandidate> automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture& capture,
+                                                                                                   std::uint64_t expectedSpaceGeneration,
+                                                                                                   std::uint64_t expectedOperationGeneration) = 0;
+
+    // Confirmed focused enrollment of a just-activated application's
+    // focused window.
+    //
+    // The candidate as the model builds it now (enters the model queue),
+    // its signature, the Space-ownership clock and one observation of it.
+    virtual FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) = 0;
+    virtual std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) = 0;
+    virtual double automaticOwnershipUptime() = 0;
+    virtual std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
+                                                                             const ConfirmedEnrollmentCandidate& candidate, const std::string& signature,
+                                                                             double now, std::optional<std::uint64_t> operationGeneration) = 0;
+    // Checks again, commits, writes and focuses the leased candidate on the
+    // model queue, synchronously: its message, none when it withheld (and
+    // traced why), or a thrown error.
+    virtual std::optional<std::string> executeConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
+                                                                         const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& candidate,
+                                                                         const AutomaticSpaceOwnershipLease& lease,
+                                                                         const AutomaticWorkspaceOperationLease& operationLease,
+                                                                         std::uint64_t expectedKnownIntentRevision) = 0;
 };
 
 }  // namespace corvane

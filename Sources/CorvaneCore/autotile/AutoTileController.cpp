@@ -39,6 +39,10 @@ AutoTileController::AutoTileController(Collaborators collaborators, Configuratio
         AutomaticReconciliationBurst::make(configuration_.manualFrameReconciliationRetryDelays, configuration_.manualFrameSettleScheduler.value_or(onQueue),
                                            [this] { burstActionBox_.invoke(); });
     focusTransitionIdleScheduler_ = configuration_.focusTransitionIdleScheduler.value_or(onQueue);
+    // Space-transfer discovery: sessions paced here, attempts run by the controller.
+    spaceTransferDiscovery_ = SpaceTransferDiscoveryCoordinator::make(
+        monotonicClock_, configuration_.spaceTransferDiscoveryRetryScheduler.value_or(onQueue), configuration_.spaceTransferDiscoveryConfiguration,
+        uuids_, [this](const SpaceTransferDiscoveryCoordinator::Attempt& attempt) { discoveryAttemptBox_.invoke(attempt); });
 }
 
 // The components above hold the controller itself only through the boxes,
@@ -50,6 +54,9 @@ void AutoTileController::bindComponents() {
     });
     candidateOutcomeBox_.set([weakSelf](const CandidateOutcome& ended) {
         if (auto self = weakSelf.lock()) self->recordCandidateOutcome(ended.attempt, ended.outcome, ended.reason);
+    });
+    discoveryAttemptBox_.set([weakSelf](const SpaceTransferDiscoveryCoordinator::Attempt& attempt) {
+        if (auto self = weakSelf.lock()) self->runSpaceTransferDiscoveryAttempt(attempt);
     });
     settledManualFrameBox_.set([weakSelf](const WindowCandidateScopeKey& scope) {
         if (auto self = weakSelf.lock()) self->handleSettledManualFrame(scope);
@@ -82,6 +89,7 @@ std::string AutoTileController::startOnQueue() {
     });
     candidateScheduler_->start();
     settledManualFrameScheduler_->start();
+    spaceTransferDiscovery_->start();
 
     const bool eventDriven = configuration_.eventDrivenAutoTileEnabled;
     const double firstDelay = configuration_.initialTickDelayOverride.value_or(eventDriven ? 0.1 : 0.7);
@@ -97,6 +105,7 @@ std::string AutoTileController::startOnQueue() {
 
 std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
     const bool wasEnabled = state_.withLock([](State& state) { return std::exchange(state.enabled, false); });
+    if (wasEnabled) endFastAttempt(false);
     if (!wasEnabled) {
         // A pause keeps the event source; a later full stop (the quit) must
         // still remove it, or its observers and watchdog outlive the program.
@@ -112,6 +121,7 @@ std::string AutoTileController::stopOnQueue(bool preservingObserverLifecycle) {
         state.latestManualFrameEventByScope.clear();
         return std::exchange(state.timer, nullptr);
     });
+    spaceTransferDiscovery_->stop();
     if (timer) timer->cancel();
     std::shared_ptr<ManagementResumeCompletion> completion = state_.withLock([](State& state) {
         state.lastOverlayVisibilityToken.reset();

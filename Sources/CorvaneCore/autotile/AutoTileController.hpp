@@ -30,7 +30,9 @@
 #include <variant>
 #include <vector>
 
+#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
+#include "CorvaneCore/automatic/ConfirmedEnrollmentCandidate.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/autotile/AutoTileEventSource.hpp"
 #include "CorvaneCore/autotile/AutoTileLayoutOperations.hpp"
@@ -40,6 +42,7 @@
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/SettledManualFrameScheduler.hpp"
 #include "CorvaneCore/autotile/WindowCandidateScheduler.hpp"
+#include "CorvaneCore/desktops/SpaceTransferDiscoveryCoordinator.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
@@ -103,6 +106,10 @@ public:
         std::vector<double> manualFrameReconciliationRetryDelays{0, 0.15, 0.3, 0.9, 2.3, 2.45, 2.6};
         std::optional<double> initialTickDelayOverride{};
         std::optional<CandidateRetryScheduler> focusTransitionIdleScheduler{};
+        // Space-transfer discovery: the sessions' timing, and where their
+        // attempts are scheduled (absent: on the controller's queue).
+        SpaceTransferDiscoveryCoordinator::Configuration spaceTransferDiscoveryConfiguration{};
+        std::optional<CandidateRetryScheduler> spaceTransferDiscoveryRetryScheduler{};
     };
 
     // The timing record of one candidate, keyed by its attempt id.
@@ -146,6 +153,21 @@ public:
         std::string normalMessage;
     };
 
+    // The one fast enrollment attempt in flight: the activation it serves,
+    // when it was armed (its one-second budget counts from there), the
+    // application's focused window then, and the first eligible candidate,
+    // whose window every later candidate must be.
+    struct FastAttempt {
+        AutomaticActivationToken activation{};
+        std::int32_t targetPID = 0;
+        double startedAtUptime = 0;
+        std::shared_ptr<ManagedWindow> focusAnchor;
+        std::optional<ConfirmedEnrollmentCandidate> firstCandidate{};
+    };
+    // Told on the main thread, once per armed activation, whether a fast
+    // enrollment was committed for it.
+    using FastEnrollmentCompletion = std::function<void(const AutomaticActivationToken&, bool)>;
+
     struct State {
         std::shared_ptr<WorkHandle> timer;
         bool enabled = false;
@@ -187,6 +209,11 @@ public:
         bool lifecyclePresentationRefreshPending = false;
         // Launch presentations held back, one per launch session.
         std::unordered_map<Uuid, PendingLaunchPresentation> pendingLaunchPresentations;
+        // Fast enrollment after an activation.
+        std::optional<FastAttempt> fastAttempt;
+        FastEnrollmentCompletion fastEnrollmentCompletion;
+        std::optional<std::string> lastFastPathOutcome;
+        std::optional<std::string> lastFastPathReason;
     };
 
     static std::shared_ptr<AutoTileController> make(Collaborators collaborators, Configuration configuration);
@@ -241,7 +268,23 @@ public:
     // The one look, 0.1 s after a commit that may still be handed off.
     void runDeferredLaunchHandoffCheck(const WorkAreaLaunchCandidateEvidence& evidence);
 
+    // Space-transfer discovery (AutoTileController_SpaceTransferDiscovery.cpp).
+    // Main thread: after an authoritative active-Space change (arming a
+    // discovery session) or a new selected Desktop (not arming).
+    void reconcileAutomaticSpaceTransition(bool armTransferDiscovery);
+    // Any thread.
+    void rebaseSpaceTransferDiscoveryIfNeeded(const std::string& reason);
+
+    // Fast enrollment after an activation (AutoTileController_FastEnrollment.cpp).
+    void setFastEnrollmentCompletion(FastEnrollmentCompletion completion);
+    // Main thread: every application activation; `onCompleted` hears, on the
+    // main thread, the activation's token (none when none was issued).
+    void noteApplicationActivation(std::function<void(std::optional<AutomaticActivationToken>)> onCompleted);
+    // Main thread: an activation that stayed on the current Desktop.
+    void noteConfirmedSameDesktopActivation(const AutomaticActivationToken& activation, std::int32_t targetPID);
+
     State state() const { return state_.snapshot(); }
+    const std::shared_ptr<SpaceTransferDiscoveryCoordinator>& spaceTransferDiscovery() const { return spaceTransferDiscovery_; }
     bool eventDrivenAutoTileEnabled() const { return configuration_.eventDrivenAutoTileEnabled; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
     WindowCandidateScheduler& candidateScheduler() { return *candidateScheduler_; }
@@ -320,6 +363,28 @@ private:
     // Launch presentation (AutoTileController_LaunchPresentation.cpp).
     void resolvePendingLaunchPresentationAfterDeadline(const PendingLaunchPresentation& pending);
 
+    // Space-transfer discovery (AutoTileController_SpaceTransferDiscovery.cpp).
+    void runSpaceTransferDiscoveryAttempt(const SpaceTransferDiscoveryCoordinator::Attempt& attempt);
+    void performSpaceTransferDiscoveryAttempt(const SpaceTransferDiscoveryCoordinator::Attempt& attempt, const WorkspaceEvent& event);
+    void finishSpaceTransferDiscoveryAttempt(const SpaceTransferDiscoveryCoordinator::Attempt& attempt, const SpaceTransferDiscoveryCaptureResult& result);
+    bool spaceTransferDiscoveryIsConfigured() const {
+        return configuration_.eventDrivenAutoTileEnabled && configuration_.canonicalIdentityEnabled && configuration_.candidateScopedCaptureEnabled;
+    }
+
+    // Fast enrollment (AutoTileController_FastEnrollment.cpp).
+    std::optional<AutomaticActivationToken> noteApplicationActivationOnQueue();
+    void armFastAttempt(const AutomaticActivationToken& activation, std::int32_t targetPID, const std::shared_ptr<ManagedWindow>& anchor);
+    void tryFastEnrollment();
+    void abortFastAttempt(const FastAttempt& attempt, const std::string& reason);
+    void scheduleFastRetry(const FastAttempt& attempt);
+    void performFastEnrollment(const FastAttempt& attempt, const ConfirmedEnrollmentCandidate& candidate, const WorkspaceEvent& event);
+    void notifyFastCompletion(const AutomaticActivationToken& activation, bool succeeded);
+    void notifyFastAttemptCompletion(const FastAttempt& attempt, bool succeeded) { notifyFastCompletion(attempt.activation, succeeded); }
+    void recordFastPath(const std::string& outcome, const std::optional<std::string>& reason);
+    TraceDetails fastDetails(const FastAttempt& attempt, std::optional<std::int64_t> windowID, const std::optional<std::string>& reason) const;
+    // Ends the attempt in flight, if any, as not enrolled.
+    void endFastAttempt(bool setForceFullScan);
+
     double now() const { return monotonicClock_->now(); }
     bool isCurrentlyEnabled() const {
         return state_.withLock([](const State& state) { return state.enabled; });
@@ -354,11 +419,13 @@ private:
     LockedCallback<CandidateOutcome> candidateOutcomeBox_;
     LockedCallback<WindowCandidateScopeKey> settledManualFrameBox_;
     LockedCallback<void> burstActionBox_;
+    LockedCallback<SpaceTransferDiscoveryCoordinator::Attempt> discoveryAttemptBox_;
 
     std::shared_ptr<WindowCandidateScheduler> candidateScheduler_;
     std::shared_ptr<SettledManualFrameScheduler> settledManualFrameScheduler_;
     std::shared_ptr<AutomaticReconciliationBurst> manualFrameReconciliationBurst_;
     CandidateRetryScheduler focusTransitionIdleScheduler_;
+    std::shared_ptr<SpaceTransferDiscoveryCoordinator> spaceTransferDiscovery_;
 };
 
 }  // namespace corvane

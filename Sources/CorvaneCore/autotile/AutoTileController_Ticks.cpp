@@ -190,6 +190,9 @@ void AutoTileController::noteFocusTransitionsBecameIdle() {
         auto self = weakSelf.lock();
         if (!self || !self->isCurrentlyEnabled()) return;
         self->candidateScheduler_->resumePendingAttempts("focusTransition");
+        // Discovery put off behind the transition goes on now.
+        self->rebaseSpaceTransferDiscoveryIfNeeded("focusTransitionsIdle");
+        self->spaceTransferDiscovery_->noteFocusTransitionsBecameIdle();
         // A focus change that found focus busy with nothing to wait for.
         const bool waiting = self->state_.withLock([](const State& state) {
             return state.pendingFocusedWindowChange && !state.focusedWindowRetryScheduled;

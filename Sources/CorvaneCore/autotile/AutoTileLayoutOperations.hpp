@@ -11,7 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
@@ -125,6 +129,29 @@ public:
     virtual bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
     virtual std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() = 0;
     virtual std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
+
+    // Fast enrollment after an activation. The model's reads enter the
+    // model queue synchronously; the Space-ownership calls are each one
+    // critical section of its lock.
+    //
+    // The token of a just-noted activation; none when none is issued.
+    virtual std::optional<AutomaticActivationToken> noteAutomaticApplicationActivation() = 0;
+    virtual void captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) = 0;
+    virtual std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID) = 0;
+    virtual bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) = 0;
+    virtual bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) = 0;
+    virtual FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) = 0;
+    virtual std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) = 0;
+    virtual bool automaticFastPathShouldAbort() = 0;
+    virtual FastEnrollmentRejection automaticFastPathAbortReason() = 0;
+    virtual bool armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID) = 0;
+    virtual bool isActivationCurrent(const AutomaticActivationToken& activation) = 0;
+    virtual std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
+                                                                             const ConfirmedEnrollmentCandidate& candidate, const std::string& signature,
+                                                                             double now, std::optional<std::uint64_t> operationGeneration) = 0;
+    virtual AutomaticSpaceOwnershipCoordinator::FastObservationProgress fastObservationProgress() = 0;
+    virtual void abortFastPath() = 0;
+    virtual void resetFastObservation() = 0;
 };
 
 }  // namespace corvane

@@ -128,3 +128,66 @@ std::optional<Uuid> LayoutManagerAutoTileOperations::currentLaunchDestinationRev
 }
 
 }  // namespace corvane
+
+namespace corvane {
+
+// Fast enrollment after an activation. The activation is noted against the
+// selected Space of a fresh snapshot, at the ownership clock's now.
+std::optional<AutomaticActivationToken> LayoutManagerAutoTileOperations::noteAutomaticApplicationActivation() {
+    return c_.spaceOwnership->noteApplicationActivation(c_.spaces->spaceSnapshot().selectedSpace, c_.uptime());
+}
+
+void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) {
+    (void)c_.layoutManager->captureAutomaticEnrollmentIntent(event);
+}
+
+std::shared_ptr<ManagedWindow> LayoutManagerAutoTileOperations::automaticFastFocusAnchor(std::int32_t targetPID) {
+    return c_.layoutManager->automaticFastFocusAnchor(targetPID);
+}
+
+bool LayoutManagerAutoTileOperations::automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) {
+    return c_.layoutManager->automaticFastFocusAnchorIsCurrent(anchor, targetPID);
+}
+
+bool LayoutManagerAutoTileOperations::confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
+    return c_.layoutManager->confirmedFocusedWindowMatchesFastCandidate(candidate, targetPID);
+}
+
+FastEnrollmentCandidateResult LayoutManagerAutoTileOperations::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation,
+                                                                                            std::int32_t targetPID) {
+    return c_.layoutManager->confirmedEnrollmentCandidate(activation, targetPID);
+}
+
+std::string LayoutManagerAutoTileOperations::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate,
+                                                                          const AutomaticActivationToken& activation) {
+    return LayoutManager::confirmedEnrollmentSignature(candidate, activation);
+}
+
+bool LayoutManagerAutoTileOperations::automaticFastPathShouldAbort() { return c_.layoutManager->automaticFastPathShouldAbort(); }
+
+FastEnrollmentRejection LayoutManagerAutoTileOperations::automaticFastPathAbortReason() { return c_.layoutManager->automaticFastPathAbortReason(); }
+
+bool LayoutManagerAutoTileOperations::armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID) {
+    return c_.spaceOwnership->armFastPath(activation, targetPID);
+}
+
+bool LayoutManagerAutoTileOperations::isActivationCurrent(const AutomaticActivationToken& activation) {
+    return c_.spaceOwnership->isActivationCurrent(activation);
+}
+
+std::optional<AutomaticSpaceOwnershipLease> LayoutManagerAutoTileOperations::observeFastCandidate(const AutomaticActivationToken& activation,
+                                                                                                  const ConfirmedEnrollmentCandidate& candidate,
+                                                                                                  const std::string& signature, double now,
+                                                                                                  std::optional<std::uint64_t> operationGeneration) {
+    return c_.spaceOwnership->observeFastCandidate(activation, candidate, signature, now, operationGeneration);
+}
+
+AutomaticSpaceOwnershipCoordinator::FastObservationProgress LayoutManagerAutoTileOperations::fastObservationProgress() {
+    return c_.spaceOwnership->fastObservationProgress();
+}
+
+void LayoutManagerAutoTileOperations::abortFastPath() { c_.spaceOwnership->abortFastPath(); }
+
+void LayoutManagerAutoTileOperations::resetFastObservation() { c_.spaceOwnership->resetFastObservation(); }
+
+}  // namespace corvane

@@ -117,6 +117,25 @@ public:
         return std::nullopt;
     }
 
+    // Fast enrollment after an activation.
+    std::optional<AutomaticActivationToken> noteAutomaticApplicationActivation() override;
+    void captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) override;
+    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t targetPID) override;
+    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow& anchor, std::int32_t targetPID) override;
+    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) override;
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) override;
+    std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) override;
+    bool automaticFastPathShouldAbort() override;
+    FastEnrollmentRejection automaticFastPathAbortReason() override;
+    bool armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID) override;
+    bool isActivationCurrent(const AutomaticActivationToken& activation) override;
+    std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
+                                                                     const ConfirmedEnrollmentCandidate& candidate, const std::string& signature, double now,
+                                                                     std::optional<std::uint64_t> operationGeneration) override;
+    AutomaticSpaceOwnershipCoordinator::FastObservationProgress fastObservationProgress() override;
+    void abortFastPath() override;
+    void resetFastObservation() override;
+
 private:
     Collaborators c_;
 };

@@ -205,6 +205,7 @@ struct ParkedClosureSuccessor;
 struct LayerCurtainSettle;
 // Native Desktop tracking.
 struct SpaceTransferDiscoveryCandidate;
+struct ConfirmedFocusedEnrollmentTransaction;
 struct AutomaticActivationToken;
 struct CrossLayerActivationRequest;
 // Overlays: the empty-WorkArea backgrounds.
@@ -1363,6 +1364,17 @@ public:
     // call; clears it.
     bool takeLayerHidingKeptFocusedWindow();
 
+    // Fast enrollment, the model's transaction (concern files in desktops/):
+    // on the model queue, the leased candidate of an activation is checked
+    // again, committed (bound, placed, framed and focused), its frame
+    // written under the Space-ownership lease and the focus published; the
+    // message, none when withheld (traced), or the error thrown.
+    std::optional<std::string> executeConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
+                                                                 const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& observedCandidate,
+                                                                 const AutomaticSpaceOwnershipLease& spaceLease,
+                                                                 const AutomaticWorkspaceOperationLease& operationLease,
+                                                                 std::uint64_t expectedKnownIntentRevision);
+
 private:
     // Outside activations on a visited Desktop: the adoption's steps.
     bool focusedExactTargetProcessWindowIsUntracked(const ExternalActivationIntent& intent, const DesktopProfile& profile);
@@ -1711,6 +1723,10 @@ private:
     void applyLayerHidingPass(LayerHidingPass& pass);
     StateLocked<bool> layerHidingKeptFocusedWindow_{false, "layout-manager.layer-hiding-kept-focused"};
     StateLocked<std::function<void(const CrossLayerActivationRequest&)>> ruleLayerFollower_{{}, "layout-manager.rule-layer-follower"};
+    // Fast enrollment: the commit, frame effect and rollback after admission.
+    std::optional<std::string> commitConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction);
+    std::optional<std::string> rollBackConfirmedFocusedEnrollment(ConfirmedFocusedEnrollmentTransaction& transaction,
+                                                                  const std::exception_ptr& failure);
 };
 
 // A rectangle in AppKit's notation, "{{x, y}, {w, h}}", numbers in their

@@ -77,4 +77,44 @@ RestrictedCandidateExecutionResult LayoutManagerAutomaticModel::executeRestricte
     });
 }
 
+// Space-transfer discovery.
+std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerAutomaticModel::automaticTrackedWindowsForSpaceTransferDiscovery() {
+    return manager_.collaborators_.runtime->queue()->syncResult([&] { return manager_.automaticTrackedWindowsForSpaceTransferDiscovery(); });
+}
+
+std::vector<SpaceTransferDiscoveryCandidate> LayoutManagerAutomaticModel::automaticSpaceTransferDiscoveryCandidates(
+    const AutomaticWorkspaceCapture& capture, std::uint64_t expectedSpaceGeneration, std::uint64_t expectedOperationGeneration) {
+    return manager_.collaborators_.runtime->queue()->syncResult([&] {
+        return manager_.automaticSpaceTransferDiscoveryCandidates(capture, expectedSpaceGeneration, expectedOperationGeneration);
+    });
+}
+
+// Confirmed focused enrollment.
+FastEnrollmentCandidateResult LayoutManagerAutomaticModel::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation,
+                                                                                        std::int32_t targetPID) {
+    return manager_.confirmedEnrollmentCandidate(activation, targetPID);
+}
+
+std::string LayoutManagerAutomaticModel::confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate,
+                                                                      const AutomaticActivationToken& activation) {
+    return LayoutManager::confirmedEnrollmentSignature(candidate, activation);
+}
+
+double LayoutManagerAutomaticModel::automaticOwnershipUptime() { return manager_.collaborators_.automaticOwnershipUptimeProvider(); }
+
+std::optional<AutomaticSpaceOwnershipLease> LayoutManagerAutomaticModel::observeFastCandidate(const AutomaticActivationToken& activation,
+                                                                                              const ConfirmedEnrollmentCandidate& candidate,
+                                                                                              const std::string& signature, double now,
+                                                                                              std::optional<std::uint64_t> operationGeneration) {
+    return manager_.collaborators_.spaceOwnership->observeFastCandidate(activation, candidate, signature, now, operationGeneration);
+}
+
+std::optional<std::string> LayoutManagerAutomaticModel::executeConfirmedFocusedEnrollment(
+    const AutomaticActivationToken& activation, std::int32_t targetPID, const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& candidate,
+    const AutomaticSpaceOwnershipLease& lease, const AutomaticWorkspaceOperationLease& operationLease, std::uint64_t expectedKnownIntentRevision) {
+    return manager_.collaborators_.runtime->queue()->syncResult([&] {
+        return manager_.executeConfirmedFocusedEnrollment(activation, targetPID, event, candidate, lease, operationLease, expectedKnownIntentRevision);
+    });
+}
+
 }  // namespace corvane

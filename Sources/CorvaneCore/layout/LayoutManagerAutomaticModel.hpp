@@ -44,6 +44,23 @@ public:
                                                                         const AutomaticWorkspaceOperationLease& operationLease,
                                                                         std::uint64_t expectedKnownIntentRevision,
                                                                         const ClaimExactWindow& claimExactWindow) override;
+    // Space-transfer discovery.
+    std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindowsForSpaceTransferDiscovery() override;
+    std::vector<SpaceTransferDiscoveryCandidate> automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture& capture,
+                                                                                           std::uint64_t expectedSpaceGeneration,
+                                                                                           std::uint64_t expectedOperationGeneration) override;
+    // Confirmed focused enrollment.
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) override;
+    std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate& candidate, const AutomaticActivationToken& activation) override;
+    double automaticOwnershipUptime() override;
+    std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation,
+                                                                     const ConfirmedEnrollmentCandidate& candidate, const std::string& signature, double now,
+                                                                     std::optional<std::uint64_t> operationGeneration) override;
+    std::optional<std::string> executeConfirmedFocusedEnrollment(const AutomaticActivationToken& activation, std::int32_t targetPID,
+                                                                 const WorkspaceEvent& event, const ConfirmedEnrollmentCandidate& candidate,
+                                                                 const AutomaticSpaceOwnershipLease& lease,
+                                                                 const AutomaticWorkspaceOperationLease& operationLease,
+                                                                 std::uint64_t expectedKnownIntentRevision) override;
 
 private:
     LayoutManager& manager_;

@@ -111,6 +111,9 @@ void CorvaneAppSession::runActiveSpaceChange() {
     if (const std::optional<NativeSpaceInfo> space = components_.skyLight->spaceSnapshot().selectedSpace) {
         selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
     }
+    // Space-transfer discovery: auto-tile reconciles the change and arms a
+    // discovery session for windows carried to another visible Desktop.
+    if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(true);
     // Global hot keys follow whether management may act on the new Desktop;
     // an error leaves them as the manager left them.
     try {

@@ -37,6 +37,17 @@ inline ManagedWindowEvent autoTileEvent(ManagedWindowEventKind kind, std::int32_
     return event;
 }
 
+// The value of one detail of a trace line; "<absent>" without it.
+inline std::string traceDetail(const std::string& line, const std::string& key) {
+    const std::string marker = " " + key + "=";
+    const auto start = line.find(marker);
+    if (start == std::string::npos) return "<absent>";
+    const auto valueStart = start + marker.size();
+    if (line.compare(valueStart, 1, "\"") == 0) return line.substr(valueStart + 1, line.find('"', valueStart + 1) - valueStart - 1);
+    const auto end = line.find(' ', valueStart);
+    return line.substr(valueStart, end == std::string::npos ? std::string::npos : end - valueStart);
+}
+
 struct AutoTileWorld {
     explicit AutoTileWorld(std::uint64_t seed = testSeed()) : runtime(deterministicTestOptions(seed)) {}
 

@@ -91,6 +91,39 @@ public:
     RestrictedCandidateExecutionResult restrictedResult{RestrictedCandidateExecutionResult::Superseded{}};
     StateLocked<std::vector<RestrictedCall>> restrictedCalls{{}, "fake-automatic-model-restricted-calls"};
 
+    // Space-transfer discovery: the windows offered and the candidates
+    // found; every comparison's generations recorded.
+    std::vector<std::shared_ptr<ManagedWindow>> automaticTrackedWindowsForSpaceTransferDiscovery() override { return trackedWindows; }
+    std::vector<SpaceTransferDiscoveryCandidate> automaticSpaceTransferDiscoveryCandidates(const AutomaticWorkspaceCapture&,
+                                                                                           std::uint64_t expectedSpaceGeneration,
+                                                                                           std::uint64_t expectedOperationGeneration) override {
+        discoveryComparisons.withLock([&](auto& calls) { calls.push_back({expectedSpaceGeneration, expectedOperationGeneration}); });
+        return discoveryCandidates;
+    }
+    std::vector<SpaceTransferDiscoveryCandidate> discoveryCandidates;
+    StateLocked<std::vector<std::pair<std::uint64_t, std::uint64_t>>> discoveryComparisons{{}, "fake-automatic-model-discovery-calls"};
+
+    // Confirmed focused enrollment: the candidate, lease and body answer as
+    // set; every body call is counted.
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken&, std::int32_t) override { return fastCandidate; }
+    std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate&, const AutomaticActivationToken&) override { return "signature"; }
+    double automaticOwnershipUptime() override { return 1.5; }
+    std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken&, const ConfirmedEnrollmentCandidate&,
+                                                                     const std::string&, double, std::optional<std::uint64_t>) override {
+        return fastLease;
+    }
+    std::optional<std::string> executeConfirmedFocusedEnrollment(const AutomaticActivationToken&, std::int32_t, const WorkspaceEvent& event,
+                                                                 const ConfirmedEnrollmentCandidate&, const AutomaticSpaceOwnershipLease&,
+                                                                 const AutomaticWorkspaceOperationLease&, std::uint64_t) override {
+        ++fastBodies;
+        if (fastBody) return fastBody(event);
+        return std::nullopt;
+    }
+    FastEnrollmentCandidateResult fastCandidate{ConfirmedEnrollmentCandidate{}};
+    std::optional<AutomaticSpaceOwnershipLease> fastLease{AutomaticSpaceOwnershipLease{}};
+    std::function<std::optional<std::string>(const WorkspaceEvent&)> fastBody;
+    int fastBodies = 0;
+
     EffectiveManagementAvailability availability{
         EffectiveManagementAvailability::Available{NativeSpaceInfo{}, DesktopManagementLease{1, "display:any|space-uuid:F00D"}}};
     // A safety pause of this source, unless the update disregards it.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/autotile/AutoTileLayoutOperations.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceModel.hpp"
@@ -20,7 +21,10 @@ namespace corvane::testing {
 
 class FakeAutoTileLayoutOperations final : public AutoTileLayoutOperations {
 public:
-    explicit FakeAutoTileLayoutOperations(Runtime& runtime) : runtime_(runtime), modelQueue_(runtime.makeSerialQueue("corvane.layout")) {}
+    explicit FakeAutoTileLayoutOperations(Runtime& runtime)
+        : ownership(runtime, std::make_shared<RandomUuidGenerator>(), fastSpace().key()),
+          runtime_(runtime),
+          modelQueue_(runtime.makeSerialQueue("corvane.layout")) {}
 
     EffectiveManagementAvailability effectiveManagementAvailability() override { return availability; }
     std::optional<std::string> refreshActivePlaceholderVisibilityToken() override {
@@ -203,6 +207,63 @@ public:
         note("applyLaunchHandoff");
         return launchHandoffCompletion;
     }
+
+    // Fast enrollment: a real Space-ownership coordinator on one Desktop
+    // Space; the model's answers as the test sets them.
+    std::optional<AutomaticActivationToken> noteAutomaticApplicationActivation() override {
+        note("noteAutomaticApplicationActivation");
+        return ownership.noteApplicationActivation(fastSpace(), runtime_.uptime());
+    }
+    void captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) override {
+        modelQueue_->sync([&] { note("captureIntentNow " + std::string(caseName(event.kind)) + " " + std::to_string(event.pid)); });
+    }
+    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t) override { return fastAnchor; }
+    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow&, std::int32_t) override { return anchorIsCurrent; }
+    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate&, std::int32_t) override { return focusMatchesCandidate; }
+    FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) override {
+        ++candidateQueries;
+        if (fastRejection) return *fastRejection;
+        ConfirmedEnrollmentCandidate candidate;
+        candidate.key = AutomaticWindowKey{targetPID, fastWindowID};
+        candidate.activationID = activation.id;
+        candidate.sourceSpaceDescriptor = activation.sourceSpaceDescriptor;
+        candidate.sourceSpaceID = activation.sourceSpaceID;
+        candidate.sourceDisplayIdentifier = activation.sourceDisplayIdentifier;
+        return candidate;
+    }
+    std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate&, const AutomaticActivationToken&) override { return fastSignature; }
+    bool automaticFastPathShouldAbort() override { return fastAbortReason.has_value(); }
+    FastEnrollmentRejection automaticFastPathAbortReason() override {
+        return fastAbortReason.value_or(FastEnrollmentRejection::managementUnavailable);
+    }
+    bool armFastPath(const AutomaticActivationToken& activation, std::int32_t targetPID) override { return ownership.armFastPath(activation, targetPID); }
+    bool isActivationCurrent(const AutomaticActivationToken& activation) override { return ownership.isActivationCurrent(activation); }
+    std::optional<AutomaticSpaceOwnershipLease> observeFastCandidate(const AutomaticActivationToken& activation, const ConfirmedEnrollmentCandidate& candidate,
+                                                                     const std::string& signature, double now,
+                                                                     std::optional<std::uint64_t> operationGeneration) override {
+        return ownership.observeFastCandidate(activation, candidate, signature, now, operationGeneration);
+    }
+    AutomaticSpaceOwnershipCoordinator::FastObservationProgress fastObservationProgress() override { return ownership.fastObservationProgress(); }
+    void abortFastPath() override { ownership.abortFastPath(); }
+    void resetFastObservation() override { ownership.resetFastObservation(); }
+    static NativeSpaceInfo fastSpace() {
+        NativeSpaceInfo space;
+        space.id64 = 31;
+        space.uuid = "AAAA";
+        space.displayIdentifier = "display-1";
+        space.kind = NativeSpaceKind::desktop();
+        return space;
+    }
+
+    AutomaticSpaceOwnershipCoordinator ownership;
+    std::shared_ptr<ManagedWindow> fastAnchor;
+    bool anchorIsCurrent = true;
+    bool focusMatchesCandidate = true;
+    std::optional<FastEnrollmentRejection> fastRejection;
+    std::optional<FastEnrollmentRejection> fastAbortReason;
+    std::optional<std::int64_t> fastWindowID = 501;
+    std::string fastSignature = "stable";
+    int candidateQueries = 0;
 
     void note(std::string call) { calls.push_back(std::move(call)); }
     std::size_t count(const std::string& call) const { return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call)); }

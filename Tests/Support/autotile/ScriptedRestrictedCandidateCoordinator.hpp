@@ -31,6 +31,35 @@ public:
         return current(hint, claim);
     }
 
+    // Space-transfer discovery: each capture's generations kept, the answer
+    // (or error) scripted; none scripted finds nothing.
+    SpaceTransferDiscoveryCaptureResult performSpaceTransferDiscovery(const WorkspaceEvent&, std::uint64_t expectedSpaceGeneration,
+                                                                      std::uint64_t expectedOperationGeneration, AutomaticWorkspaceModelAdapter&) override {
+        discoveries.withLock([&](auto& list) { list.push_back({expectedSpaceGeneration, expectedOperationGeneration}); });
+        auto current = discoveryScript.withLock([](auto& s) { return s; });
+        if (current) return current();
+        return {SpaceTransferDiscoveryCaptureResult::Candidates{}};
+    }
+    using DiscoveryScript = std::function<SpaceTransferDiscoveryCaptureResult()>;
+    void setDiscoveryScript(DiscoveryScript next) {
+        discoveryScript.withLock([&](auto& s) { s = std::move(next); });
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> discoveryGenerations() const { return discoveries.snapshot(); }
+
+    // Fast enrollment: the answer (or error) scripted; none scripted withholds.
+    std::optional<std::string> performConfirmedFocusedEnrollment(const AutomaticActivationToken&, std::int32_t targetPID, const WorkspaceEvent&,
+                                                                 AutomaticWorkspaceModelAdapter&) override {
+        fastEnrollments.withLock([&](auto& list) { list.push_back(targetPID); });
+        auto current = fastScript.withLock([](auto& s) { return s; });
+        if (current) return current();
+        return std::nullopt;
+    }
+    using FastScript = std::function<std::optional<std::string>()>;
+    void setFastScript(FastScript next) {
+        fastScript.withLock([&](auto& s) { s = std::move(next); });
+    }
+    std::vector<std::int32_t> fastEnrollmentPIDs() const { return fastEnrollments.snapshot(); }
+
     void setScript(Script next) {
         script.withLock([&](Script& s) { s = std::move(next); });
     }
@@ -46,6 +75,10 @@ public:
     std::vector<Record> recorded() const { return attempts.snapshot(); }
 
 private:
+    StateLocked<DiscoveryScript> discoveryScript{{}, "scripted-discovery-script"};
+    StateLocked<std::vector<std::pair<std::uint64_t, std::uint64_t>>> discoveries{{}, "scripted-discovery-calls"};
+    StateLocked<FastScript> fastScript{{}, "scripted-fast-script"};
+    StateLocked<std::vector<std::int32_t>> fastEnrollments{{}, "scripted-fast-calls"};
     StateLocked<Script> script{{}, "scripted-candidate-script"};
     StateLocked<std::vector<Record>> attempts{{}, "scripted-candidate-attempts"};
 };
