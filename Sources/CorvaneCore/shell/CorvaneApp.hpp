@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
+#include "CorvaneCore/palette/CommandPalettePanel.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
@@ -43,6 +44,9 @@ struct CorvaneAppServices {
     // windows, from what the session supplies (main queue, input, pointer,
     // log). Absent: the program has no windows of its own.
     std::function<OverlayHostFactories(OverlayHostEnvironment)> makeOverlayHostFactories{};
+    // Command palette: builds its panel over the program's own windows.
+    // Absent: a panel that draws nothing.
+    CommandPalettePanelFactory makeCommandPalettePanel{};
 };
 
 class CorvaneApp {
