@@ -7,7 +7,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvanePlatform/HotKeys.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
 #include <gtest/gtest.h>
@@ -16,9 +16,6 @@
 
 namespace corvane::testing {
 namespace {
-
-// Option+P, the palette's default shortcut.
-constexpr std::uint32_t kPaletteKeyCode = 35;
 
 struct PaletteStartup {
     PaletteStartup() {
@@ -29,7 +26,11 @@ struct PaletteStartup {
         app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
     }
     CommandPaletteWindowController& palette() { return *app.session()->components().commandPalette; }
-    bool pressPaletteKey() { return std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys)->press(kPaletteKeyCode, hot_key_modifier::kOption); }
+    // Whatever combination the palette's shortcut has today.
+    bool pressPaletteKey() {
+        const auto binding = app.session()->components().hotKeyManager->binding(HotKeyCommand::showCommandPalette);
+        return binding && std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys)->press(binding->keyCode, binding->modifiers);
+    }
 
     StartupHarness app;
     SpaceID other{};
