@@ -260,8 +260,10 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     std::set<std::string> labels;
     // The window event source reads Accessibility on the two concurrent
     // queues it is designed around, and layer hiding minimises a batch's
-    // windows all at once; every other queue is serial.
-    const std::set<std::string> concurrent{"corvane.ax-registration", "corvane.ax-window-enumeration", "corvane.layer-hiding"};
+    // windows all at once, and the command palette captures what it shows
+    // on a concurrent queue; every other queue is serial.
+    const std::set<std::string> concurrent{"corvane.ax-registration", "corvane.ax-window-enumeration", "corvane.layer-hiding",
+                                           "corvane.palette.capture"};
     for (const auto& queue : app.createdQueues()) {
         if (!concurrent.contains(queue.label)) {
             EXPECT_EQ(queue.width, 1) << queue.label;
