@@ -5,6 +5,7 @@
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
+#include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -61,6 +62,10 @@ int runCorvane(const CommandLine& commandLine) {
         };
         // The empty-WorkArea panel is a Qt window that takes the keyboard.
         services.makeEmptyWorkAreaPanelHost = makeQtEmptyWorkAreaPanelHost;
+        // The command palette is a Qt panel; with the simulated desktop it
+        // keeps that platform's dark appearance.
+        services.makeCommandPalettePanel = makeQtCommandPalettePanelFactory(
+            runtime.mainQueue(), services.platform.screens, commandLine.simulate ? std::function<CommandPaletteAppearance()>{} : qtCommandPaletteAppearance);
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -28,6 +28,8 @@ struct AppearanceSettings {
     StackBarPosition stackBarPosition = StackBarPosition::bottom;
     StackBarStyle stackBarStyle = StackBarStyle::integrated;
     StackBarSize stackBarSize = StackBarSize::small;
+    // The command palette: most rows the Find Window list grows to before it scrolls.
+    int findWindowMaximumVisibleResults = 12;
 
     static AppearanceSettings defaults() { return {}; }
 

@@ -43,6 +43,7 @@ public:
     std::optional<Uuid> windowSearchRequestID;
     bool awaitingWindowResults = false;
     void setLevel(Level level) { level_ = level; }
+    void setSelectionFollowsActiveLayer(bool follows) { selectionFollowsActiveLayer_ = follows; }
 
     void replaceSnapshot(CommandPaletteSnapshot snapshot);
     // The current level's rows, filtered and ordered by the query; none while loading.

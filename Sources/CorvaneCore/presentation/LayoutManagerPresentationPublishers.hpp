@@ -103,6 +103,9 @@ public:
         return parts_.structure->activeAuthorizedWorkspaceOverlayPresentation();
     }
 
+    // The command palette: what its capture reads of a Desktop's presentation.
+    std::shared_ptr<const WorkspacePresentationSnapshots> presentationSnapshots() const { return parts_.snapshots; }
+
 private:
     Parts parts_;
 };

@@ -8,6 +8,7 @@
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
+#include "CorvaneCore/palette/CommandPalettePanel.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
@@ -48,6 +49,9 @@ struct CorvaneAppServices {
     // given the log and this process's id. Absent: the panel is kept in the
     // process without a window.
     std::function<std::shared_ptr<EmptyWorkAreaPanelHost>(const AppLog&, ProcessID)> makeEmptyWorkAreaPanelHost{};
+    // Command palette: builds its panel over the program's own windows.
+    // Absent: a panel that draws nothing.
+    CommandPalettePanelFactory makeCommandPalettePanel{};
 };
 
 class CorvaneApp {

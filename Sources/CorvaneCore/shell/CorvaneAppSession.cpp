@@ -94,6 +94,8 @@
 #include "CorvaneCore/layers/LayoutManagerCrossLayerActivation.hpp"
 #include "CorvaneCore/layers/LayoutManagerCrossLayerRequestChecks.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
+// Command palette.
+#include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 
 #include <stdexcept>
 
@@ -165,6 +167,8 @@ void CorvaneAppSession::build() {
     // Step 13.5: the presentation controller's lifecycle refresh.
     installPresentationLifecycleRefresh();
     buildAutomaticWork();
+    // Step 14.8: the command palette.
+    buildCommandPalette();
     buildDesktopInput();
     registerObservers();
 }
@@ -775,6 +779,17 @@ void CorvaneAppSession::buildDesktopInput() {
             if (auto controller = autoTile.lock(); controller && evidence) controller->noteExactMouseFocusIntent(*evidence);
         };
     }
+    // Command palette: while it is up, clicks belong to it.
+    const auto paletteIsUp = [palette = std::weak_ptr<CommandPaletteWindowController>(components_.commandPalette)] {
+        const auto live = palette.lock();
+        return live && live->visibility();
+    };
+    parameters.onPointingPreflight = [paletteIsUp, next = std::move(parameters.onPointingPreflight)](const ActiveDesktopPointingInput& input) {
+        if (!paletteIsUp() && next) next(input);
+    };
+    parameters.onPointingInput = [paletteIsUp, next = std::move(parameters.onPointingInput)](const ActiveDesktopPointingInput& input) {
+        if (!paletteIsUp() && next) next(input);
+    };
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(
         {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));
     // Application activations reach the focus executor and the Desktop selection.

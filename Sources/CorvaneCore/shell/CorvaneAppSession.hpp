@@ -120,6 +120,10 @@ class LayoutHotKeyStore;
 // Overlays.
 class WorkAreaOverlayController;
 class WorkspaceFeedbackPresenter;
+// Command palette.
+class CommandPaletteCommandPerformer;
+class CommandPaletteWindowController;
+class LayoutManagerCommandPalette;
 
 class CorvaneAppSession {
 public:
@@ -237,6 +241,10 @@ public:
         std::shared_ptr<LayoutManagerLayerNotices> layerNotices;
         // Desktop layers: the switches the system makes by itself.
         std::shared_ptr<LayoutManagerCrossLayerActivation> crossLayerActivation;
+        // Command palette: the window controller built at step 14.8, and
+        // what runs the rows it chooses.
+        std::shared_ptr<CommandPaletteCommandPerformer> commandPalettePerformer;
+        std::shared_ptr<CommandPaletteWindowController> commandPalette;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -350,6 +358,12 @@ private:
     // Feedback: the presenter every command reports through, and the
     // presentation controller's handlers, at step 13.
     void buildFeedbackPresenter();
+    // Command palette: the controller at step 14.8, the hot keys and the
+    // management changes that reach it.
+    void buildCommandPalette();
+    std::shared_ptr<CommandPaletteCommandPerformer> makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session);
+    // The system changed under the palette: resize mode and the palette go at once.
+    void cancelCommandPalette();
 };
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
+#include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -105,6 +106,8 @@ void CorvaneAppSession::runActiveSpaceChange() {
     components_.workspaceEventLoop->sequencer().nextEventID();
     // Native Desktops: no Desktop shortcut route claims the change yet, so the automatic side reacts to it.
     components_.spaceOwnershipReactions->noteAutomaticActiveSpaceDidChange();
+    // Command palette: what it shows belonged to the Space just left.
+    cancelCommandPalette();
     // Overlays: what was drawn belonged to the Space just left.
     if (components_.overlayController) components_.overlayController->hideAllOnMain();
     std::optional<ActiveDesktopSelection> selection;
@@ -128,6 +131,8 @@ void CorvaneAppSession::runActiveSpaceChange() {
 
 void CorvaneAppSession::systemWillSleep() {
     log_.trace("system.will-sleep");
+    // Command palette: nothing of it stays up across the sleep.
+    cancelCommandPalette();
     // Retirement: no window leaves the model until the shown Desktop's windows are accounted for after wake.
     components_.layoutManager->noteAutomaticSystemWillSleep();
     // The empty-WorkArea panel is hidden before the system sleeps.
@@ -164,6 +169,8 @@ void CorvaneAppSession::workspaceWillPowerOff() { powerOffCoordinator_->workspac
 // reconciled for the new ones. (The palette, the Desktop shortcuts and the
 // full-screen focus return join as they are built.)
 void CorvaneAppSession::screenParametersDidChange() {
+    // Command palette: it was placed for displays that changed.
+    cancelCommandPalette();
     components_.layoutManager->invalidateUndoOperation();
     // Space changes: a pending full-screen focus return no longer applies.
     components_.layoutManager->cancelFullScreenReturn("display-topology-changed", std::nullopt, false);

@@ -105,6 +105,9 @@ void CorvaneAppSession::tearDown() {
 void CorvaneAppSession::releaseComponents() {
     // Last built, first released.
     Components& c = components_;
+    // Command palette, built at step 14.8 over the hot keys.
+    c.commandPalette.reset();
+    c.commandPalettePerformer.reset();
     // Global hot keys, built last.
     c.hotKeyManager.reset();
     c.layoutHotKeyStore.reset();

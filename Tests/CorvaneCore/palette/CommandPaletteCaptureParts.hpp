@@ -13,6 +13,8 @@ namespace corvane::testing {
 
 template <class World>
 struct WithCommandPaletteCapture : World {
+    using World::World;
+
     RecordingParkedFrontRestoration parked;
     std::shared_ptr<WorkspacePresentationSnapshots> presentationSnapshots = std::make_shared<WorkspacePresentationSnapshots>(
         WorkspacePresentationSnapshots::Collaborators{.layoutApplier = this->manager->layoutApplier(),

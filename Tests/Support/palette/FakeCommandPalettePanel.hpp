@@ -97,7 +97,11 @@ public:
         }
     }
     // Hands an event to the installed filter; false when none is installed.
-    bool deliver(const CommandPaletteLocalEvent& event) { return filter ? filter(event) : false; }
+    // The filter may remove itself while it runs, as Escape does.
+    bool deliver(const CommandPaletteLocalEvent& event) {
+        const CommandPaletteLocalEventFilter current = filter;
+        return current ? current(event) : false;
+    }
 };
 
 }  // namespace corvane::testing

@@ -1,4 +1,5 @@
 #include "CorvaneCore/palette/ui/CommandPaletteMaterialView.hpp"
+#include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>

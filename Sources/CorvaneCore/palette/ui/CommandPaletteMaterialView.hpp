@@ -14,10 +14,6 @@
 
 namespace corvane {
 
-// The appearance as Qt reports it: dark when the window colour is dark,
-// the accent from the highlight colour; Qt knows no reduce-transparency.
-CommandPaletteAppearance qtCommandPaletteAppearance();
-
 class CommandPaletteMaterialView final : public QWidget {
 public:
     // Without a reader the appearance is the simulated platform's (dark).

@@ -15,6 +15,10 @@ namespace corvane {
 class DispatchQueue;
 class Screens;
 
+// The appearance as Qt reports it: dark when the window colour is dark,
+// the accent from the highlight colour; Qt knows no reduce-transparency.
+CommandPaletteAppearance qtCommandPaletteAppearance();
+
 // `appearance` is re-read on every appearance change; none answers dark,
 // as the simulated platform does (`qtCommandPaletteAppearance` reads Qt's).
 CommandPalettePanelFactory makeQtCommandPalettePanelFactory(std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<Screens> screens,

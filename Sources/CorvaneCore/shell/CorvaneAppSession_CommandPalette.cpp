@@ -1,0 +1,119 @@
+// Step 14.8: the command palette's window controller, over the panel the
+// executable provides (or one that draws nothing), with what runs the rows
+// it chooses; the palette hot keys open it and management changes refresh
+// it while it is up.
+
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
+#include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
+#include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+namespace corvane {
+
+std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session) {
+    Components& c = components_;
+    std::shared_ptr<ApplicationWorkspace> applications = services_.platform.applications;
+    // The rule editor, Settings, the window search and the Desktop
+    // navigator join as their subsystems are built; until then their rows
+    // report what they did or that they are not available.
+    return std::make_shared<CommandPaletteCommandPerformer>(CommandPaletteCommandPerformer::Collaborators{
+        .layoutManager = c.layoutManager,
+        .session = std::move(session),
+        .modelQueue = c.modelRuntime->queue(),
+        .explicitController = c.explicitGate,
+        .explicitModel = c.explicitModel,
+        .managementState = c.managementState,
+        .managementRuntime = c.managementRuntime,
+        .feedback = c.feedbackPresenter,
+        .hideOverlays = [overlay = std::weak_ptr<WorkAreaOverlayController>(c.overlayController)] {
+            if (const auto live = overlay.lock()) live->hide();
+        },
+        .exclusions = c.userAppExclusions,
+        .alerts = std::make_shared<CancelledCommandPaletteAlerts>(),
+        .beep = [applications] { applications->beep(); },
+        .uuids = std::make_shared<RandomUuidGenerator>(),
+        .log = log_,
+        .layerCommands = c.layerCommands,
+        .layerNamePrompt = std::make_shared<CancelledLayerNamePrompt>(),
+        .dispatch = &runtime_});
+}
+
+void CorvaneAppSession::buildCommandPalette() {
+    PlatformServices& platform = services_.platform;
+    Components& c = components_;
+    // The capture of what the palette shows: the Desktop's presentation and
+    // every WorkArea on screen, for directional navigation from the palette.
+    auto capture = std::make_shared<LayoutManagerCommandPalette>(LayoutManagerCommandPalette::Services{
+        .layoutManager = c.layoutManager,
+        .presentationSnapshots = c.presentationPublishers->presentationSnapshots(),
+        .visibleWorkAreaCandidates = [navigation = std::weak_ptr<CrossDisplayWorkAreaNavigation>(c.workAreaNavigation)](const NativeSpaceSnapshot& spaces) {
+            const auto live = navigation.lock();
+            return live ? live->visibleWorkAreaCandidates(spaces) : std::vector<VisibleWorkAreaNavigationCandidate>{};
+        }});
+    c.commandPalettePerformer = makeCommandPalettePerformer(capture);
+    std::shared_ptr<ManagementRuntimeController> management = c.managementRuntime;
+    c.commandPalette = CommandPaletteWindowController::make({
+        .runtime = runtime_,
+        .capture = capture,
+        .logicalWorkAreaFocus = c.logicalWorkAreaFocus,
+        .managementSnapshot = [management = std::weak_ptr<ManagementRuntimeController>(management)] {
+            const auto live = management.lock();
+            return live ? live->snapshot() : ManagementSnapshot{};
+        },
+        .hotKeyManager = c.hotKeyManager,
+        .appearance = c.appearanceSettings,
+        .exclusions = c.userAppExclusions,
+        .performer = c.commandPalettePerformer,
+        .makePanel = commandPalettePanelFactoryOrStandIn(services_.makeCommandPalettePanel, runtime_.mainQueue()),
+        .displays = c.displayGeometry,
+        .screens = platform.screens,
+        .input = platform.input,
+        .mouseLocation = overlayPointerLocationReader(platform.windowServer, firstScreenMaxYReader(platform.screens)),
+        // The platform has no reduce-motion setting: the fades always run.
+        .reducesMotion = [] { return false; },
+        // Nor a readable accent colour: the system's default blue.
+        .systemAccentColor = [] { return OverlayColor{0.0, 0.48, 1.0, 1.0}; },
+        .uuids = std::make_shared<RandomUuidGenerator>(),
+    });
+
+    const std::weak_ptr<CommandPaletteWindowController> palette = c.commandPalette;
+    c.hotKeyManager->showCommandPaletteHandler = [palette] {
+        if (const auto live = palette.lock()) live->toggle();
+    };
+    c.hotKeyManager->findLayerHandler = [palette] {
+        if (const auto live = palette.lock()) live->showFindLayers();
+    };
+    // A change of the pause state, or of the active Desktop's management,
+    // refreshes an open palette (on the main queue).
+    management->setChangeHandler([palette] {
+        if (const auto live = palette.lock()) live->refreshIfVisible();
+    });
+    c.layoutManager->desktopManagementRuntimeSyncHandler().set([palette, main = runtime_.mainQueue()] {
+        main->async([palette] {
+            if (const auto live = palette.lock()) live->refreshIfVisible();
+        });
+    });
+}
+
+// Resize mode first, then the palette: both hide at once.
+void CorvaneAppSession::cancelCommandPalette() {
+    if (!components_.commandPalette) return;
+    components_.commandPalette->cancelActiveResizeSession();
+    components_.commandPalette->cancelPalettePresentation();
+}
+
+}  // namespace corvane
