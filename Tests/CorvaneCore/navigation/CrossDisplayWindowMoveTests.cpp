@@ -161,3 +161,23 @@ TEST(CrossDisplayWindowMove, anIneligibleWindowIsIgnoredWithoutAnUndo) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The editor keeps a width larger than the target WorkArea's: the frame
+// mover fits it, centred on the target, and the move accepts the fitted frame.
+TEST(CrossDisplayWindowMove, aWindowHeldByItsOwnMinimumSizeCountsAsMovedAtItsFittedFrame) {
+    CrossDisplayMoveWorld world;
+    const Rect target = world.rightWorkAreaFrame(1);
+    world.world().configureWindow(world.windowNumbers.at("Draft"),
+                                  [&](SimWindow& window) { window.minimumSize = Size{target.width() + 100, target.height()}; });
+    EXPECT_EQ(world.crossMove(), "Assigned Editor - Draft to Desktop 2, WorkArea 1.");
+    EXPECT_FALSE(LayoutManager::approximatelySameFrame(world.frameOf("Draft"), target, 3)) << "the window kept its own width";
+    EXPECT_EQ(world.frameOf("Draft").width(), target.width() + 100);
+    EXPECT_EQ(world.stackOf(*world.rightProfile, 1), std::vector<Uuid>{world.editor->trackingID()});
+    EXPECT_TRUE(world.stackOf(*world.profile, 2).empty());
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -49,20 +49,7 @@ struct DesktopShortcutRouteWorld {
                                            }}};
     }
     bool ownerIsCurrent(const VisibleDesktopTargetEvidence& target) {
-        const VisibleTargetPresentationCurrency checks{{
-            .targets = targets,
-            .accessibility = world.windows,
-            .windowSpaceMembership = nullptr,
-            .logicalWorkAreaFocus = world.logicalFocus,
-            .operations = world.operations,
-            .focusTransitions = world.focusTransitions,
-            .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &world.closure),
-            .transitionTargets = std::make_shared<VisiblePresentationTargets>(lookup()),
-        }};
-        return checks.visibleTargetPresentationOwnerIsCurrent(
-            {Uuid(), target, world.profile->revision(),
-             VisibleTargetPresentationClaim::FocusedWindow{draft->trackingID(), *draft->nativeWindowIdentity(), 1},
-             VisibleTargetPresentationOwner::FocusTransition{transition}, Uuid()});
+        return testing::focusTransitionOwnsPresentation(world, targets, lookup(), *draft, transition, target);
     }
 
     testing::LayoutWorld world;

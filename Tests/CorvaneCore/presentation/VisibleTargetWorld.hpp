@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
 
 namespace corvane::testing {
 
@@ -29,6 +30,27 @@ inline std::shared_ptr<VisibleDesktopTargetCurrency> visibleTargetCurrency(Layou
             return world.managementStore->acquireManagedLease(*key);
         },
     });
+}
+
+// Whether focus transition `transition` still owns a presentation of
+// `target` showing `focused` in WorkArea 1, with `lookup` finding the
+// transitions' leases.
+inline bool focusTransitionOwnsPresentation(LayoutWorld& world, const std::shared_ptr<VisibleDesktopTargetCurrency>& targets, VisiblePresentationTargets lookup,
+                                            const ManagedWindow& focused, FocusTransitionID transition, const VisibleDesktopTargetEvidence& target) {
+    const VisibleTargetPresentationCurrency checks{{
+        .targets = targets,
+        .accessibility = world.windows,
+        .windowSpaceMembership = nullptr,
+        .logicalWorkAreaFocus = world.logicalFocus,
+        .operations = world.operations,
+        .focusTransitions = world.focusTransitions,
+        .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &world.closure),
+        .transitionTargets = std::make_shared<VisiblePresentationTargets>(std::move(lookup)),
+    }};
+    return checks.visibleTargetPresentationOwnerIsCurrent(
+        {Uuid(), target, world.profile->revision(),
+         VisibleTargetPresentationClaim::FocusedWindow{focused.trackingID(), *focused.nativeWindowIdentity(), 1},
+         VisibleTargetPresentationOwner::FocusTransition{transition}, Uuid()});
 }
 
 }  // namespace corvane::testing

@@ -44,20 +44,7 @@ struct VisibleWorkAreaMoveWorld {
                                            }}};
     }
     bool ownerIsCurrent(const VisibleDesktopTargetEvidence& target) {
-        const VisibleTargetPresentationCurrency checks{{
-            .targets = targets,
-            .accessibility = world.windows,
-            .windowSpaceMembership = nullptr,
-            .logicalWorkAreaFocus = world.logicalFocus,
-            .operations = world.operations,
-            .focusTransitions = world.focusTransitions,
-            .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &world.closure),
-            .transitionTargets = std::make_shared<VisiblePresentationTargets>(lookup()),
-        }};
-        return checks.visibleTargetPresentationOwnerIsCurrent(
-            {Uuid(), target, world.profile->revision(),
-             VisibleTargetPresentationClaim::FocusedWindow{draft->trackingID(), *draft->nativeWindowIdentity(), 1},
-             VisibleTargetPresentationOwner::FocusTransition{transition}, Uuid()});
+        return testing::focusTransitionOwnsPresentation(world, targets, lookup(), *draft, transition, target);
     }
     // An explicit lease of the same transition that describes only `key`'s Desktop.
     void setExplicitLeaseFor(const std::string& key) {
