@@ -46,6 +46,9 @@ public:
     virtual std::shared_ptr<RunningApplication> application(ProcessID pid) = 0;
     // The running applications with this bundle identifier, in the system's order.
     virtual std::vector<std::shared_ptr<RunningApplication>> applications(std::string_view bundleIdentifier) = 0;
+    // Where the application with this bundle identifier is installed; absent
+    // when the system knows none.
+    virtual std::optional<std::string> applicationPath(std::string_view bundleIdentifier) = 0;
 
     // The system beep.
     virtual void beep() = 0;

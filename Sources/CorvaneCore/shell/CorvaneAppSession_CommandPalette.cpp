@@ -43,6 +43,8 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
             if (const auto live = overlay.lock()) live->hide();
         },
         .exclusions = c.userAppExclusions,
+        // An excluded application is remembered with where it is installed.
+        .applicationPath = [applications](const std::string& bundleIdentifier) { return applications->applicationPath(bundleIdentifier); },
         .alerts = std::make_shared<CancelledCommandPaletteAlerts>(),
         .beep = [applications] { applications->beep(); },
         .uuids = std::make_shared<RandomUuidGenerator>(),

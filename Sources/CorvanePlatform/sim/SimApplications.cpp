@@ -98,6 +98,15 @@ std::vector<std::shared_ptr<RunningApplication>> SimApplicationWorkspace::applic
     });
 }
 
+std::optional<std::string> SimApplicationWorkspace::applicationPath(std::string_view bundleIdentifier) {
+    return world_->mutate([&](SimDesktopState& state, SimPendingEffects&, double) -> std::optional<std::string> {
+        for (const auto& [path, info] : state.applicationBundles) {
+            if (info.bundleIdentifier == bundleIdentifier) return path;
+        }
+        return std::nullopt;
+    });
+}
+
 void SimApplicationWorkspace::beep() {
     world_->mutate([](SimDesktopState& state, SimPendingEffects&, double now) {
         SimEffect effect;

@@ -47,6 +47,8 @@ public:
     std::shared_ptr<RunningApplication> frontmostApplication() override;
     std::shared_ptr<RunningApplication> application(ProcessID pid) override;
     std::vector<std::shared_ptr<RunningApplication>> applications(std::string_view bundleIdentifier) override;
+    // The first installed bundle, by path, that carries the identifier.
+    std::optional<std::string> applicationPath(std::string_view bundleIdentifier) override;
     void beep() override;
     bool openURL(std::string_view url) override;
 

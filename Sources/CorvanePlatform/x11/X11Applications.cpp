@@ -100,6 +100,15 @@ std::vector<std::shared_ptr<RunningApplication>> X11ApplicationWorkspace::applic
     return matching;
 }
 
+std::optional<std::string> X11ApplicationWorkspace::applicationPath(std::string_view bundleIdentifier) {
+    for (const auto& app : applications(bundleIdentifier)) {
+        std::error_code error;
+        const auto executable = std::filesystem::read_symlink("/proc/" + std::to_string(app->processIdentifier()) + "/exe", error);
+        if (!error && !executable.empty()) return executable.string();
+    }
+    return std::nullopt;
+}
+
 void X11ApplicationWorkspace::beep() {
     xcb_bell(desktop_->connection().raw(), 0);
     desktop_->connection().flush();

@@ -48,6 +48,9 @@ public:
     std::shared_ptr<RunningApplication> frontmostApplication() override;
     std::shared_ptr<RunningApplication> application(ProcessID pid) override;
     std::vector<std::shared_ptr<RunningApplication>> applications(std::string_view bundleIdentifier) override;
+    // The executable of a running application of that window class; X11
+    // keeps no registry of installed applications.
+    std::optional<std::string> applicationPath(std::string_view bundleIdentifier) override;
     void beep() override;
     // Hands the URL to xdg-open as its one argument, never through a shell.
     bool openURL(std::string_view url) override;

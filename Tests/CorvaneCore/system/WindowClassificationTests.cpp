@@ -104,6 +104,7 @@ public:
     std::shared_ptr<RunningApplication> frontmostApplication() override { return nullptr; }
     std::shared_ptr<RunningApplication> application(ProcessID) override { return nullptr; }
     std::vector<std::shared_ptr<RunningApplication>> applications(std::string_view) override { return {}; }
+    std::optional<std::string> applicationPath(std::string_view) override { return std::nullopt; }
     void beep() override {}
     bool openURL(std::string_view) override { return false; }
 };

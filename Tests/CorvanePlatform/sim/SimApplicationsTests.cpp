@@ -120,6 +120,10 @@ TEST_F(SimApplicationsTest, ApplicationsAreFoundInLaunchOrderByPidAndByBundleIde
     EXPECT_EQ(textEdits, (std::vector{pid("TextEdit"), second}));
     EXPECT_TRUE(workspace().applications("com.example.none").empty());
     EXPECT_EQ(workspace().application(4242), nullptr);
+
+    world().installApplicationBundle("/Applications/./TextEdit.app", {.bundleIdentifier = "com.apple.TextEdit", .displayName = std::nullopt, .name = "TextEdit"});
+    EXPECT_EQ(workspace().applicationPath("com.apple.TextEdit"), "/Applications/TextEdit.app") << "where it is installed";
+    EXPECT_EQ(workspace().applicationPath("com.apple.Safari"), std::nullopt) << "running, but no bundle known";
 }
 
 TEST_F(SimApplicationsTest, SpaceSwitchSleepAndWakeAreAnnounced) {

@@ -5,6 +5,7 @@
 #include "CorvanePlatform/x11/X11Platform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +90,10 @@ TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     };
     EXPECT_TRUE(isListed(terminal.pid));
     EXPECT_TRUE(isListed(static_cast<ProcessID>(::getpid())));
+    const auto path = services.applications->applicationPath("NamedTerminal");
+    ASSERT_TRUE(path.has_value()) << "the running terminal's executable";
+    EXPECT_EQ(std::filesystem::path(*path).filename(), "xterm");
+    EXPECT_EQ(services.applications->applicationPath("NoSuchClass"), std::nullopt);
 }
 
 TEST_F(X11Backend, urlsThatAreNotURLsAreNotHandedOn) {

@@ -61,6 +61,7 @@ public:
         return lookUp(pid);
     }
     std::vector<std::shared_ptr<RunningApplication>> applications(std::string_view) override { return {}; }
+    std::optional<std::string> applicationPath(std::string_view) override { return std::nullopt; }
     void beep() override {}
     bool openURL(std::string_view) override { return false; }
 
