@@ -15,6 +15,8 @@ struct OverlayColor {
     OverlayColor withAlpha(double newAlpha) const { return {red, green, blue, newAlpha}; }
     static OverlayColor white(double alpha = 1) { return {1, 1, 1, alpha}; }
     static OverlayColor black(double alpha = 1) { return {0, 0, 0, alpha}; }
+    // The system's accent where the platform reports none: its default blue.
+    static OverlayColor defaultAccent() { return {0.0, 0.48, 1.0, 1.0}; }
     friend bool operator==(const OverlayColor&, const OverlayColor&) = default;
 };
 

@@ -85,7 +85,7 @@ public:
     std::vector<Rect> cutoutFrames;
     AppearanceSettings appearance = AppearanceSettings::defaults();
     // Read by the view.
-    OverlayColor accentColor{0.0, 0.48, 1.0, 1.0};
+    OverlayColor accentColor = OverlayColor::defaultAccent();
     double contentsScale = 2.0;
 
     // The presentation pass; `animated` when the overlay window is visible.

@@ -112,7 +112,7 @@ std::unique_ptr<CommandPalettePanel> CommandPaletteWindowController::makePanel()
     if (!collaborators_.makePanel) return nullptr;
     const auto appearance = collaborators_.appearance;
     const AppearanceSettings settings = appearance ? appearance->settings() : AppearanceSettings::defaults();
-    const OverlayColor systemAccent = collaborators_.systemAccentColor ? collaborators_.systemAccentColor() : OverlayColor{0.0, 0.48, 1.0, 1.0};
+    const OverlayColor systemAccent = collaborators_.systemAccentColor ? collaborators_.systemAccentColor() : OverlayColor::defaultAccent();
     CommandPalettePanelConfiguration configuration{
         .accentColor = borderColor(settings, systemAccent),
         .maximumVisibleWindowResults = [appearance] {

@@ -67,10 +67,11 @@ public:
         std::shared_ptr<InputServices> input;
         // The pointer in screen coordinates (origin bottom left).
         std::function<std::optional<Point>()> mouseLocation;
-        // The system's reduce-motion setting: fades then take no time.
-        std::function<bool()> reducesMotion;
-        // The system's control accent colour, opaque.
-        std::function<OverlayColor()> systemAccentColor;
+        // The system's reduce-motion setting: fades then take no time;
+        // absent: they always run.
+        std::function<bool()> reducesMotion{};
+        // The system's control accent colour, opaque; absent: its default blue.
+        std::function<OverlayColor()> systemAccentColor{};
         std::shared_ptr<UuidGenerator> uuids;
     };
 

@@ -85,10 +85,9 @@ void CorvaneAppSession::buildCommandPalette() {
         .screens = platform.screens,
         .input = platform.input,
         .mouseLocation = overlayPointerLocationReader(platform.windowServer, firstScreenMaxYReader(platform.screens)),
-        // The platform has no reduce-motion setting: the fades always run.
-        .reducesMotion = [] { return false; },
-        // Nor a readable accent colour: the system's default blue.
-        .systemAccentColor = [] { return OverlayColor{0.0, 0.48, 1.0, 1.0}; },
+        // The platform has neither a reduce-motion setting nor a readable
+        // accent colour: the fades always run and the accent is the
+        // system's default blue.
         .uuids = std::make_shared<RandomUuidGenerator>(),
     });
 
