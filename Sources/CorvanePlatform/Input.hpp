@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvane {
@@ -92,6 +93,9 @@ struct InputEvent {
     // The window of this application the event was sent to; 0 for events
     // sent to other applications or to no window.
     WindowNumber windowNumber = 0;
+    // The Unicode text a key event types, ignoring modifiers (at most four
+    // UTF-16 units); empty for other events and for keys that type nothing.
+    std::string charactersIgnoringModifiers;
 
     bool hasKernelTimestamp() const { return timestamp > 0; }
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
@@ -116,6 +120,25 @@ public:
     virtual void invalidate() = 0;
 };
 
+// What an active filter tap does with one event.
+enum class EventFilterDecision { pass, swallow };
+
+// Called on the run loop the filter tap was added to; a swallowed event
+// reaches no application. Disabled-tap notices are always passed.
+using EventFilterTapCallback = std::function<EventFilterDecision(InputEventType type, const InputEvent& event)>;
+
+// One synthetic keyboard event, posted where hardware events enter the
+// session, so the system's own shortcuts see it as typed.
+struct SyntheticKeyboardEvent {
+    std::uint16_t keyCode = 0;
+    bool keyDown = true;
+    // Modifier flags the event carries (modifier_flag bits).
+    std::uint64_t modifierFlags = 0;
+    // Uptime in nanoseconds.
+    std::uint64_t timestampNanoseconds = 0;
+    friend bool operator==(const SyntheticKeyboardEvent&, const SyntheticKeyboardEvent&) = default;
+};
+
 struct EventMonitorToken {
     std::uint64_t value = 0;
     friend bool operator==(const EventMonitorToken&, const EventMonitorToken&) = default;
@@ -133,6 +156,13 @@ public:
     // other taps, for the event types in `eventMask`. Created enabled. Absent
     // when the system refuses it (no permission to observe input).
     virtual std::shared_ptr<EventTap> createListenOnlyEventTap(std::uint64_t eventMask, EventTapCallback callback) = 0;
+    // An active filter tap at the login session's level, inserted ahead of
+    // the other taps, for the event types in `eventMask`: the callback
+    // decides whether each event passes on or is swallowed. Created enabled;
+    // absent when the system refuses it.
+    virtual std::shared_ptr<EventTap> createFilterEventTap(std::uint64_t eventMask, EventFilterTapCallback callback) = 0;
+    // Posts one synthetic keyboard event; false when it could not be made.
+    virtual bool postKeyboardEvent(const SyntheticKeyboardEvent& event) = 0;
 
     // Events of the mask's types sent to other applications; absent when the
     // monitor could not be installed.

@@ -336,4 +336,10 @@ std::size_t SimInput::monitorCount() const {
     return state_->withLock([](const State& state) { return state.monitors.size(); });
 }
 
+// Filtering and posting are not offered yet: a refused tap and an event
+// that could not be made.
+std::shared_ptr<EventTap> SimInput::createFilterEventTap(std::uint64_t, EventFilterTapCallback) { return nullptr; }
+
+bool SimInput::postKeyboardEvent(const SyntheticKeyboardEvent&) { return false; }
+
 }  // namespace corvane

@@ -42,4 +42,10 @@ std::optional<PlistValue> X11Input::copySessionDictionary() {
 
 bool X11Input::isSecureEventInputEnabled() { return false; }
 
+// Filtering and posting are not offered yet: a refused tap and an event
+// that could not be made.
+std::shared_ptr<EventTap> X11Input::createFilterEventTap(std::uint64_t, EventFilterTapCallback) { return nullptr; }
+
+bool X11Input::postKeyboardEvent(const SyntheticKeyboardEvent&) { return false; }
+
 }  // namespace corvane

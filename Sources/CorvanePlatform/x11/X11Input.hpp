@@ -19,6 +19,8 @@ public:
     X11Input(Runtime& runtime, std::shared_ptr<X11InputSystem> system);
 
     std::shared_ptr<EventTap> createListenOnlyEventTap(std::uint64_t eventMask, EventTapCallback callback) override;
+    std::shared_ptr<EventTap> createFilterEventTap(std::uint64_t eventMask, EventFilterTapCallback callback) override;
+    bool postKeyboardEvent(const SyntheticKeyboardEvent& event) override;
     std::optional<EventMonitorToken> addGlobalMonitor(std::uint64_t eventMask, EventMonitorHandler handler) override;
     std::optional<EventMonitorToken> addLocalMonitor(std::uint64_t eventMask, EventMonitorHandler handler) override;
     void removeMonitor(EventMonitorToken token) override;

@@ -19,6 +19,10 @@ public:
     std::shared_ptr<EventTap> createListenOnlyEventTap(std::uint64_t mask, EventTapCallback callback) override {
         return session.createListenOnlyEventTap(mask, std::move(callback));
     }
+    std::shared_ptr<EventTap> createFilterEventTap(std::uint64_t mask, EventFilterTapCallback callback) override {
+        return session.createFilterEventTap(mask, std::move(callback));
+    }
+    bool postKeyboardEvent(const SyntheticKeyboardEvent& event) override { return session.postKeyboardEvent(event); }
     std::optional<EventMonitorToken> addGlobalMonitor(std::uint64_t mask, EventMonitorHandler handler) override {
         return session.addGlobalMonitor(mask, std::move(handler));
     }
