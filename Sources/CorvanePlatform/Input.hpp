@@ -95,7 +95,7 @@ struct InputEvent {
     WindowNumber windowNumber = 0;
     // The Unicode text a key event types, ignoring modifiers (at most four
     // UTF-16 units); empty for other events and for keys that type nothing.
-    std::string charactersIgnoringModifiers;
+    std::string charactersIgnoringModifiers{};
 
     bool hasKernelTimestamp() const { return timestamp > 0; }
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
