@@ -3,6 +3,7 @@
 #include "Corvane/QtMainLoop.hpp"
 
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
+#include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
@@ -66,6 +67,8 @@ int runCorvane(const CommandLine& commandLine) {
         // keeps that platform's dark appearance.
         services.makeCommandPalettePanel = makeQtCommandPalettePanelFactory(
             runtime.mainQueue(), services.platform.screens, commandLine.simulate ? std::function<CommandPaletteAppearance()>{} : qtCommandPaletteAppearance);
+        // The layer curtain and window covers are Qt windows above everything.
+        services.makeLayerCurtainPanel = makeQtLayerCurtainPanelFactory(runtime.mainQueue(), firstScreenMaxYReader(services.platform.screens));
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

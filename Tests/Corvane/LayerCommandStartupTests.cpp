@@ -62,6 +62,9 @@ TEST(LayerCommandStartup, ANewLayerHidesTheWindowsTheNextLayerKeyBringsThemBack)
     const auto lines = startup.app.messages("hotkey");
     EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& line) { return line.starts_with("[hotkey] Switched Desktop 1 to layer "); }))
         << ::testing::PrintToString(lines);
+    // Both switches were covered by the curtain, and each curtain went.
+    EXPECT_EQ(startup.app.traces("layer.curtain.presented").size(), 2u);
+    EXPECT_EQ(startup.app.traces("layer.curtain.dismissed").size(), 2u);
 }
 
 TEST(LayerCommandStartup, QuittingShowsTheWindowsALayerStillHides) {

@@ -8,6 +8,10 @@ namespace corvane {
 
 enum class WorkAreaBorderColorMode { systemAccent, custom };
 
+// How the layer curtain draws a WorkArea while layers switch: a shimmering
+// placeholder, or an outline drawing itself in.
+enum class LayerCoverStyle { skeleton, drawIn };
+
 // An sRGB colour, components in 0...1.
 struct BorderColor {
     double red = 0;
@@ -30,6 +34,7 @@ struct AppearanceSettings {
     StackBarSize stackBarSize = StackBarSize::small;
     // The command palette: most rows the Find Window list grows to before it scrolls.
     int findWindowMaximumVisibleResults = 12;
+    LayerCoverStyle layerCoverStyle = LayerCoverStyle::skeleton;
 
     static AppearanceSettings defaults() { return {}; }
 

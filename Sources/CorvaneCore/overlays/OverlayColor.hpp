@@ -4,6 +4,8 @@
 // alpha in 0...1. The system's accent colour is read by the view and handed
 // in; the models never guess it.
 
+#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+
 namespace corvane {
 
 struct OverlayColor {
@@ -19,5 +21,13 @@ struct OverlayColor {
     static OverlayColor defaultAccent() { return {0.0, 0.48, 1.0, 1.0}; }
     friend bool operator==(const OverlayColor&, const OverlayColor&) = default;
 };
+
+// The colour of the light bar and of other outlines: the custom border
+// colour, opaque, or the accent.
+inline OverlayColor borderColor(const AppearanceSettings& appearance, const OverlayColor& accent) {
+    if (appearance.borderColorMode != WorkAreaBorderColorMode::custom) return accent;
+    const BorderColor& custom = appearance.customBorderColor;
+    return {custom.red, custom.green, custom.blue, 1.0};
+}
 
 }  // namespace corvane

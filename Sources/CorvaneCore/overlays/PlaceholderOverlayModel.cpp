@@ -39,12 +39,6 @@ std::vector<Rect> visibleCutouts(const std::vector<Rect>& globalFrames, const Re
     return kept;
 }
 
-OverlayColor borderColor(const AppearanceSettings& appearance, const OverlayColor& accent) {
-    if (appearance.borderColorMode != WorkAreaBorderColorMode::custom) return accent;
-    const BorderColor& custom = appearance.customBorderColor;
-    return {custom.red, custom.green, custom.blue, 1.0};
-}
-
 PlaceholderOverlayModel::PlaceholderOverlayModel(Role role, std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<StackBarHosting> stackBar)
     : role_(role), mainQueue_(std::move(mainQueue)), stackBar_(std::move(stackBar)), self_(std::make_shared<PlaceholderOverlayModel*>(this)) {}
 

@@ -33,8 +33,6 @@ OverlayColor contrastingTextColor(const OverlayColor& fill);
 std::string layerCaptionDisplayText(const std::string& text);
 // The excluded windows' frames made local, those that reach into the bounds, in order.
 std::vector<Rect> visibleCutouts(const std::vector<Rect>& globalFrames, const Rect& screenFrame, const Rect& bounds);
-// The light bar's colour: the custom border colour, opaque, or the accent.
-OverlayColor borderColor(const AppearanceSettings& appearance, const OverlayColor& accent);
 
 struct EmptyWorkAreaLabel {
     std::int64_t workAreaID = 0;

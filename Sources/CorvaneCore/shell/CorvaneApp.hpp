@@ -6,6 +6,7 @@
 // as long as this routine's scope and the callbacks it installs.
 
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
+#include "CorvaneCore/layers/LayerCurtainPanel.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
@@ -52,6 +53,9 @@ struct CorvaneAppServices {
     // Command palette: builds its panel over the program's own windows.
     // Absent: a panel that draws nothing.
     CommandPalettePanelFactory makeCommandPalettePanel{};
+    // Layer curtain and window covers: builds their panels over the
+    // program's own windows. Absent: panels without a window.
+    LayerCurtainPanelFactory makeLayerCurtainPanel{};
 };
 
 class CorvaneApp {

@@ -158,6 +158,8 @@ void CorvaneAppSession::build() {
     installTurnMonitor();
     // Step 11: the overlay controller.
     buildOverlayController();
+    // Step 12: layers, the curtain first.
+    installLayerCurtain();
     installLayerHiddenWindowStore();
     buildExcludedWindowObserver();
     // Step 13: the feedback presenter and the presentation handlers.

@@ -63,6 +63,7 @@ class LayoutManagerEnrollmentOperations;
 class LayoutManagerLayerCommands;
 class LayoutManagerLayerNotices;
 class LayoutManagerCrossLayerActivation;
+class LayerCurtainController;
 class LogicalWorkAreaFocusStore;
 // WorkArea navigation.
 class WorkAreaNavigationAnchorStore;
@@ -241,6 +242,8 @@ public:
         std::shared_ptr<LayoutManagerLayerNotices> layerNotices;
         // Desktop layers: the switches the system makes by itself.
         std::shared_ptr<LayoutManagerCrossLayerActivation> crossLayerActivation;
+        // Desktop layers: the curtain and window covers shown while layers switch.
+        std::shared_ptr<LayerCurtainController> layerCurtain;
         // Command palette: the window controller built at step 14.8, and
         // what runs the rows it chooses.
         std::shared_ptr<CommandPaletteCommandPerformer> commandPalettePerformer;
@@ -294,6 +297,7 @@ private:
     // Auto-tile: built at step 14, before the management runtime that runs it.
     void buildAutoTile();
     // Desktop layers: the hidden-window store and its adoption, step 12.2.
+    void installLayerCurtain();
     void installLayerHiddenWindowStore();
     // Application activations: the intake built at step 15, observed at step 16.
     void buildActivationIntake();
