@@ -17,6 +17,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -193,7 +194,10 @@ std::vector<DesktopWindowSearchItem> LayoutManager::managedSearchItems(const Des
 
 LayoutManager::Windows LayoutManager::unmanagedSearchWindows(const DesktopProfile& profile) {
     const auto selected = spaceSnapshot().selectedSpace;
-    if (!selected || selected->displayIdentifier != profile.displayIdentifier() || !collaborators_.desktopTracking.activeSpaceMatches(profile)) return {};
+    if (!selected || !sameDisplayIdentifier(selected->displayIdentifier, profile.displayIdentifier()) ||
+        !collaborators_.desktopTracking.activeSpaceMatches(profile)) {
+        return {};
+    }
     const auto& membership = enrollmentServices_.windowSpaceMembershipProvider;
     if (!membership) return {};
 

@@ -147,9 +147,13 @@ TEST(WindowSearchItems, trackedWindowsAreNeverUnmanagedAndEachWindowIsListedOnce
     EXPECT_TRUE(unmanaged.isCurrentDesktop);
     EXPECT_EQ((*items)[2].layerName, "Work");
 
-    // Without a membership provider nothing counts as on this Desktop.
+    // Not the Desktop shown, or no membership provider: nothing counts as on this Desktop.
+    const std::vector<std::string> managedOnly{"Listed", "Twin", "Back layer", "Nameless"};
+    world.desktopTracking->activeNativeSpaceID = world.other.key();
+    EXPECT_EQ(SearchWorld::titles(world.search()), managedOnly);
+    world.desktopTracking->activeNativeSpaceID = world.profile->nativeSpaceID();
     world.manager->setEnrollmentServices({});
-    EXPECT_EQ(SearchWorld::titles(world.search()), (std::vector<std::string>{"Listed", "Twin", "Back layer", "Nameless"}));
+    EXPECT_EQ(SearchWorld::titles(world.search()), managedOnly);
 }
 
 TEST(WindowSearchItems, otherSetUpManagedDesktopsFollowWithTheirNumberAndNoLayerNameForOneLayer) {
