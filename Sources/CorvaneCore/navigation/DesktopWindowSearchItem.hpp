@@ -29,6 +29,15 @@ struct DesktopWindowSearchItem {
     // None on the current Desktop.
     std::optional<std::int64_t> desktopNumber{};
 
+    // A managed result of the current Desktop whose layer is the one shown:
+    // what the search map counts and highlights. Either side without a
+    // layer id accepts any layer.
+    bool isInShownLayout(const std::optional<Uuid>& activeLayerID) const {
+        if (!isCurrentDesktop || !workAreaID) return false;
+        if (!layerID || !activeLayerID) return true;
+        return *layerID == *activeLayerID;
+    }
+
     friend bool operator==(const DesktopWindowSearchItem&, const DesktopWindowSearchItem&) = default;
 };
 

@@ -15,6 +15,7 @@
 #include "CorvaneCore/commands/HotKeyBinding.hpp"
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
 #include "CorvaneCore/navigation/DesktopWindowSearchItem.hpp"
+#include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
 #include "CorvaneCore/palette/CommandPaletteDescriptor.hpp"
 #include "CorvaneCore/palette/CommandPaletteSnapshot.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
@@ -55,6 +56,25 @@ public:
     void pop();
     // Wraps around at both ends.
     void moveSelection(std::int64_t step);
+
+    // The window search. Only the newest request of the open level may fill
+    // it: results of any other request, or arriving at another level, are
+    // ignored.
+    struct WindowSearchOutcome {
+        enum class Kind { dismiss, ignored, applied };
+        Kind kind = Kind::ignored;
+        // With `dismiss`: close with the system beep.
+        bool beep = false;
+        static WindowSearchOutcome dismiss(bool beep) { return {Kind::dismiss, beep}; }
+        static WindowSearchOutcome ignored() { return {Kind::ignored, false}; }
+        static WindowSearchOutcome applied() { return {Kind::applied, false}; }
+        friend bool operator==(const WindowSearchOutcome&, const WindowSearchOutcome&) = default;
+    };
+    // Enters the windows level with the items, current Desktop first, then
+    // by Desktop number, first-met layer and WorkArea number; unmanaged last.
+    void pushWindows(const std::vector<DesktopWindowSearchItem>& items);
+    bool completeWindowSearch(const std::vector<DesktopWindowSearchItem>& items, const Uuid& requestID);
+    WindowSearchOutcome finishWindowSearch(const DesktopWindowSearchResult& result, const Uuid& requestID, const std::string& nativeSpaceID);
 
     std::optional<std::string> windowSubtitle(const DesktopWindowSearchItem& item) const;
     bool showsWindowLayerNames() const;

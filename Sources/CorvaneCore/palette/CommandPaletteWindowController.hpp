@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
 #include "CorvaneCore/overlays/OverlayColor.hpp"
 #include "CorvaneCore/palette/CommandPaletteModel.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
@@ -42,6 +43,10 @@ public:
     static constexpr double kFadeInSeconds = 0.2;
     static constexpr double kFadeOutSeconds = 0.18;
 
+    // Searches every Desktop for the expected Desktop and active layer.
+    using WindowSearch = std::function<void(const std::string& expectedNativeSpaceID, const std::optional<Uuid>& expectedActiveLayerID,
+                                            std::function<void(DesktopWindowSearchResult)> completion)>;
+
     struct Collaborators {
         // Captures arrive here on the main queue.
         Runtime& runtime;
@@ -59,6 +64,10 @@ public:
         std::shared_ptr<UserAppExclusionFileStore> exclusions;
         // Carries out a row's action once the palette has faded out.
         std::shared_ptr<CommandPaletteCommandPerformer> performer;
+        // The window search: the model's search over every Desktop (it
+        // completes on any thread), and the system beep when it fails.
+        WindowSearch windowSearch{};
+        std::function<void()> beep{};
         // Builds the panel on the first show.
         CommandPalettePanelFactory makePanel;
         std::shared_ptr<DisplayGeometryProviding> displays;
@@ -118,12 +127,11 @@ public:
     const std::optional<Uuid>& runsSelectionAfterWindowSearch() const { return runsSelectionAfterWindowSearch_; }
     const std::optional<std::string>& lastTargetDisplayIdentifier() const { return lastTargetDisplayIdentifier_; }
 
-    // Resize mode and the window search join here when they are built;
-    // until then no resize session is ever open and both entries do nothing.
+    // Resize mode joins here when it is built; until then no resize session
+    // is ever open and its entries do nothing.
     bool isResizeSessionOpen() const { return false; }
     void cancelActiveResizeSession() {}
     void beginResize() {}
-    void openWindowSearch(bool keepingQuery) { static_cast<void>(keepingQuery); }
 
 private:
     explicit CommandPaletteWindowController(Collaborators collaborators);
@@ -164,6 +172,18 @@ private:
     bool localMonitorInstalled_ = false;
     std::optional<EventMonitorToken> outsideClickMonitor_;
     StateLocked<bool> visibility_{false, "command-palette-visibility"};
+
+    // The window search (CommandPaletteWindowController_WindowSearch.cpp).
+public:
+    // The Find Window hot key: closes an open window search, otherwise
+    // opens the palette at the window search, which starts once the
+    // snapshot has loaded.
+    void showFindWindows();
+    // Issues a new request; the results of every earlier one are ignored.
+    void openWindowSearch(bool keepingQuery);
+
+private:
+    void finishWindowSearch(const DesktopWindowSearchResult& result, const Uuid& requestID, const std::string& nativeSpaceID);
 };
 
 }  // namespace corvane

@@ -1,12 +1,14 @@
 // Step 14.8: the command palette's window controller, over the panel the
 // executable provides (or one that draws nothing), with what runs the rows
-// it chooses; the palette hot keys open it and management changes refresh
-// it while it is up.
+// it chooses; the palette hot keys open it (Find Window at its window
+// search over the layout manager) and management changes refresh it while
+// it is up.
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
@@ -80,6 +82,14 @@ void CorvaneAppSession::buildCommandPalette() {
         .appearance = c.appearanceSettings,
         .exclusions = c.userAppExclusions,
         .performer = c.commandPalettePerformer,
+        .windowSearch =
+            [layout = std::weak_ptr<LayoutManager>(c.layoutManager)](const std::string& nativeSpaceID, const std::optional<Uuid>& activeLayerID,
+                                                                     std::function<void(DesktopWindowSearchResult)> completion) {
+                const auto live = layout.lock();
+                if (!live) return completion(std::unexpected(std::make_exception_ptr(DesktopProfileError::unknownCurrentDesktopProfile(0))));
+                live->searchableDesktopWindowsAsync(nativeSpaceID, activeLayerID, std::move(completion));
+            },
+        .beep = [applications = platform.applications] { applications->beep(); },
         .makePanel = commandPalettePanelFactoryOrStandIn(services_.makeCommandPalettePanel, runtime_.mainQueue()),
         .displays = c.displayGeometry,
         .screens = platform.screens,
@@ -97,6 +107,9 @@ void CorvaneAppSession::buildCommandPalette() {
     };
     c.hotKeyManager->findLayerHandler = [palette] {
         if (const auto live = palette.lock()) live->showFindLayers();
+    };
+    c.hotKeyManager->findWindowHandler = [palette] {
+        if (const auto live = palette.lock()) live->showFindWindows();
     };
     // A change of the pause state, or of the active Desktop's management,
     // refreshes an open palette (on the main queue).

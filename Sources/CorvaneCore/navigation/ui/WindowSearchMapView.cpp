@@ -1,9 +1,57 @@
 #include "CorvaneCore/navigation/ui/WindowSearchMapView.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPainter>
+
+#include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
+#include "CorvaneCore/palette/ui/CommandPalettePainting.hpp"
+
 namespace corvane {
+namespace {
 
-WindowSearchMapView::WindowSearchMapView(QWidget* parent) : QWidget(parent) {}
+// The whole map is one picture to assistive technologies.
+QAccessibleInterface* windowSearchMapAccessibleFactory(const QString&, QObject* object) {
+    auto* view = dynamic_cast<WindowSearchMapView*>(object);
+    return view ? new QAccessibleWidget(view, QAccessible::Graphic) : nullptr;
+}
 
-void WindowSearchMapView::configure(const CommandPaletteModel&, const OverlayColor&) {}
+}  // namespace
+
+WindowSearchMapView::WindowSearchMapView(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(windowSearchMapAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QString::fromStdString(map_.accessibilityLabel()));
+}
+
+void WindowSearchMapView::configure(const CommandPaletteModel& model, const OverlayColor& accentColor) {
+    map_ = WindowSearchMapModel::configured(model, accentColor);
+    setAccessibleName(QString::fromStdString(map_.accessibilityLabel()));
+    update();
+}
+
+void WindowSearchMapView::paintEvent(QPaintEvent*) {
+    const auto tiles = map_.tiles(Rect(0, 0, width(), height()));
+    if (tiles.empty()) return;
+    QPainter painter(this);
+    std::vector<CommandPaletteDrawItem> shapes;
+    for (const auto& tile : tiles) shapes.emplace_back(tile.shape);
+    paintCommandPaletteItems(painter, shapes, height());
+
+    painter.setFont(commandPaletteFont(WindowSearchMapModel::kLabelFontSize, QFont::DemiBold));
+    painter.setPen(overlayQColor(command_palette_color::kLabel));
+    const QFontMetricsF metrics(painter.font());
+    for (const auto& tile : tiles) {
+        // The model's frames grow upwards; the widget's downwards.
+        const Rect& frame = tile.labelFrame;
+        const QRectF box(frame.minX(), height() - frame.maxY(), frame.width(), frame.height());
+        const QString text = metrics.elidedText(QString::fromStdString(tile.label), Qt::ElideRight, box.width());
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    }
+}
 
 }  // namespace corvane
