@@ -10,6 +10,8 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
+#include "Support/DeterministicTest.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,41 +37,44 @@ bool transferDesktopTracks(CorvaneAppSession& session, const std::string& uuid, 
 }
 
 TEST(SpaceTransferStartup, AWindowCarriedToTheShownDesktopIsFoundEnrolledAndFocusedThere) {
-    StartupHarness app;
-    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
-    const SpaceID first = app.world()->addSpace(display, {.uuid = kTransferFirstUUID});
-    const SpaceID second = app.world()->addSpace(display, {.uuid = kTransferSecondUUID});
-    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
-    const WindowNumber carried = app.world()->openWindow({.pid = notes, .title = "Carried", .frame = Rect(100, 100, 600, 500)});
-    app.world()->openWindow({.pid = notes, .title = "Stays", .frame = Rect(800, 100, 500, 500)});
+    // A few interleavings of the discovery attempts with the rest of the automatic work.
+    forEachSeed(3, [](std::uint64_t seed) {
+        StartupHarness app({.seed = seed});
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        const SpaceID first = app.world()->addSpace(display, {.uuid = kTransferFirstUUID});
+        const SpaceID second = app.world()->addSpace(display, {.uuid = kTransferSecondUUID});
+        const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+        const WindowNumber carried = app.world()->openWindow({.pid = notes, .title = "Carried", .frame = Rect(100, 100, 600, 500)});
+        app.world()->openWindow({.pid = notes, .title = "Stays", .frame = Rect(800, 100, 500, 500)});
 
-    std::optional<SpaceTransferDiscoveryCoordinator::Configuration> timing;
-    app.at(0.5, [&] { timing = app.session()->components().autoTile->spaceTransferDiscovery()->configuration(); });
-    // Desktop 2 is visited once, so that its model exists before the window arrives.
-    app.at(1, [&] { app.world()->showSpace(second); });
-    app.at(2, [&] { app.world()->showSpace(first); });
-    std::optional<bool> trackedOnFirstBefore;
-    app.at(3.5, [&] { trackedOnFirstBefore = transferDesktopTracks(*app.session(), kTransferFirstUUID, carried); });
-    // The user takes the window along to Desktop 2.
-    app.at(4, [&] {
-        app.world()->moveWindowToSpaces(carried, {second});
-        app.world()->showSpace(second);
+        std::optional<SpaceTransferDiscoveryCoordinator::Configuration> timing;
+        app.at(0.5, [&] { timing = app.session()->components().autoTile->spaceTransferDiscovery()->configuration(); });
+        // Desktop 2 is visited once, so that its model exists before the window arrives.
+        app.at(1, [&] { app.world()->showSpace(second); });
+        app.at(2, [&] { app.world()->showSpace(first); });
+        std::optional<bool> trackedOnFirstBefore;
+        app.at(3.5, [&] { trackedOnFirstBefore = transferDesktopTracks(*app.session(), kTransferFirstUUID, carried); });
+        // The user takes the window along to Desktop 2.
+        app.at(4, [&] {
+            app.world()->moveWindowToSpaces(carried, {second});
+            app.world()->showSpace(second);
+        });
+        std::optional<bool> trackedOnSecondAfter;
+        app.at(8, [&] { trackedOnSecondAfter = transferDesktopTracks(*app.session(), kTransferSecondUUID, carried); });
+        app.quitAt(9);
+
+        app.run();
+
+        EXPECT_EQ(timing, (SpaceTransferDiscoveryCoordinator::Configuration{0.5, {0.05, 0.15, 0.3, 0.5}, 3.0}));
+        EXPECT_EQ(trackedOnFirstBefore, true) << ::testing::PrintToString(app.allMessages());
+        EXPECT_FALSE(app.traces("autotile.space-transfer-discovery.armed").empty());
+        const auto focused = app.traces("space.transfer.focused");
+        ASSERT_EQ(focused.size(), 1u) << ::testing::PrintToString(app.allMessages());
+        EXPECT_NE(focused[0].find("windowID=" + std::to_string(carried)), std::string::npos) << focused[0];
+        EXPECT_NE(focused[0].find(transferDesktopKey(kTransferSecondUUID)), std::string::npos) << focused[0];
+        EXPECT_EQ(trackedOnSecondAfter, true);
+        EXPECT_EQ(app.world()->focusedWindow(notes), carried);
     });
-    std::optional<bool> trackedOnSecondAfter;
-    app.at(8, [&] { trackedOnSecondAfter = transferDesktopTracks(*app.session(), kTransferSecondUUID, carried); });
-    app.quitAt(9);
-
-    app.run();
-
-    EXPECT_EQ(timing, (SpaceTransferDiscoveryCoordinator::Configuration{0.5, {0.05, 0.15, 0.3, 0.5}, 3.0}));
-    EXPECT_EQ(trackedOnFirstBefore, true) << ::testing::PrintToString(app.allMessages());
-    EXPECT_FALSE(app.traces("autotile.space-transfer-discovery.armed").empty());
-    const auto focused = app.traces("space.transfer.focused");
-    ASSERT_EQ(focused.size(), 1u) << ::testing::PrintToString(app.allMessages());
-    EXPECT_NE(focused[0].find("windowID=" + std::to_string(carried)), std::string::npos) << focused[0];
-    EXPECT_NE(focused[0].find(transferDesktopKey(kTransferSecondUUID)), std::string::npos) << focused[0];
-    EXPECT_EQ(trackedOnSecondAfter, true);
-    EXPECT_EQ(app.world()->focusedWindow(notes), carried);
 }
 
 }  // namespace
