@@ -62,14 +62,33 @@ bool spaceTransferSameProcessEpoch(const ManagedWindow& a, const ManagedWindow& 
     return a.pid() == b.pid() && a.processLaunchDate() == b.processLaunchDate();
 }
 
+// Each display's geometry, read once per pass: reading the screens is far
+// dearer than judging a window.
+class SpaceTransferDisplays {
+public:
+    explicit SpaceTransferDisplays(std::shared_ptr<DisplayGeometryProviding> provider) : provider_(std::move(provider)) {}
+
+    const std::optional<DisplayGeometry>& geometry(const std::string& displayIdentifier) {
+        auto known = geometries_.find(displayIdentifier);
+        if (known == geometries_.end()) {
+            known = geometries_.emplace(displayIdentifier, provider_ ? provider_->exactGeometry(displayIdentifier) : std::nullopt).first;
+        }
+        return known->second;
+    }
+
+private:
+    std::shared_ptr<DisplayGeometryProviding> provider_;
+    std::map<std::string, std::optional<DisplayGeometry>> geometries_;
+};
+
 // The one current Space on whose display the bounds are meaningfully
 // visible; none when no Space or several qualify.
 std::optional<NativeSpaceInfo> spaceTransferDestination(const NativeSpaceSnapshot& snapshot, std::uint64_t spaceID, const Rect& bounds,
-                                                        const DisplayGeometryProviding* geometryProvider) {
+                                                        SpaceTransferDisplays& displays) {
     std::optional<NativeSpaceInfo> destination;
     for (const auto& space : snapshot.currentSpaces) {
         if (!spaceTransferHoldsSpace(space, spaceID)) continue;
-        const auto display = geometryProvider ? geometryProvider->exactGeometry(space.displayIdentifier) : std::nullopt;
+        const auto& display = displays.geometry(space.displayIdentifier);
         if (!display || !DebugWindows::isMeaningfullyVisible(bounds, display->accessibilityFrame, kSpaceTransferMinimumVisibleRatio)) continue;
         if (destination) return std::nullopt;
         destination = space;
@@ -92,7 +111,7 @@ using SpaceTransferInstances = std::vector<std::pair<std::shared_ptr<DesktopProf
 // the window server and shown on exactly one current Space; none otherwise.
 std::optional<SpaceTransferSighting> spaceTransferSighting(const std::shared_ptr<ManagedWindow>& window, const AutomaticWorkspaceCapture& capture,
                                                            std::int32_t ownPID, const WindowSpaceMembershipProviding& membership,
-                                                           const NativeSpaceSnapshot& snapshot, const DisplayGeometryProviding* geometryProvider) {
+                                                           const NativeSpaceSnapshot& snapshot, SpaceTransferDisplays& displays) {
     if (window->pid() == ownPID) return std::nullopt;
     const auto liveness = capture.livenessByTrackingID.find(window->trackingID());
     if (liveness != capture.livenessByTrackingID.end() && liveness->second == WindowLiveness::invalid) return std::nullopt;
@@ -109,7 +128,7 @@ std::optional<SpaceTransferSighting> spaceTransferSighting(const std::shared_ptr
     if (!bounds) return std::nullopt;
     const auto spaceID = spaceTransferSoleSpace(membership, identity.windowID);
     if (!spaceID) return std::nullopt;
-    auto destination = spaceTransferDestination(snapshot, *spaceID, *bounds, geometryProvider);
+    auto destination = spaceTransferDestination(snapshot, *spaceID, *bounds, displays);
     if (!destination) return std::nullopt;
     return SpaceTransferSighting{window, identity, *bounds, std::move(*destination)};
 }
@@ -175,7 +194,7 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
     if (!validVisibleSpaceTopology(snapshot)) return {};
 
     // First what the window server says of each captured window, on its own.
-    const auto geometryProvider = displayGeometryProvider();
+    SpaceTransferDisplays displays(displayGeometryProvider());
     std::map<std::string, bool> availableByDestination;
     const auto destinationIsAvailable = [&](const NativeSpaceInfo& destination) {
         const auto known = availableByDestination.find(destination.key());
@@ -184,7 +203,7 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
     };
     std::vector<SpaceTransferSighting> sightings;
     for (const auto& window : capture.visibleWindows) {
-        auto sighting = spaceTransferSighting(window, capture, collaborators_.ownProcessIdentifier, *membership, snapshot, geometryProvider.get());
+        auto sighting = spaceTransferSighting(window, capture, collaborators_.ownProcessIdentifier, *membership, snapshot, displays);
         if (sighting && destinationIsAvailable(sighting->destination)) sightings.push_back(std::move(*sighting));
     }
     if (sightings.empty()) return {};
@@ -192,9 +211,15 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
     // Then what the models say of just those windows: every tracked
     // instance, read in one pass over the Desktops.
     std::map<NativeWindowIdentity, SpaceTransferInstances, SpaceTransferIdentityOrder> instancesByIdentity;
-    for (const auto& sighting : sightings) instancesByIdentity.try_emplace(sighting.identity);
+    std::set<std::int32_t> sightedProcesses;
+    for (const auto& sighting : sightings) {
+        instancesByIdentity.try_emplace(sighting.identity);
+        sightedProcesses.insert(sighting.identity.process.pid);
+    }
     for (const auto& [key, profile] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
         for (const auto& tracked : profile->allWindows()) {
+            // The process id comes free; the identity is read under the window's lock.
+            if (!sightedProcesses.contains(tracked->pid())) continue;
             const auto identity = tracked->nativeWindowIdentity();
             if (!identity) continue;
             if (const auto instances = instancesByIdentity.find(*identity); instances != instancesByIdentity.end()) instances->second.emplace_back(profile, tracked);
