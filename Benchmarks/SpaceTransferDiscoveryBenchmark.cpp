@@ -2,12 +2,13 @@
 // captured window judged (its identity, one window-server row, one Space,
 // its destination on 4 displays) and looked up in every Desktop model.
 // The models hold the tracked windows spread over 16 Desktops of 4
-// displays; 20 windows are on screen; the capture is taken once, before
-// the loop.
+// displays, all of them further windows of the 5 processes that show the
+// 20 windows on screen; the capture is taken once, before the loop.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/enrollment/SpreadTrackedDesktops.hpp"
@@ -18,10 +19,14 @@ namespace {
 void discoverTransfers(benchmark::State& state) {
     const int trackedCount = static_cast<int>(state.range(0));
     testing::RestrictedCandidateWorld world;
+    std::vector<ProcessInstanceIdentity> processes;
     for (int index = 0; index < 20; ++index) {
-        world.openOnDesktop("Window " + std::to_string(index), Rect(40.0 * index, 40, 400, 300), "App " + std::to_string(index % 5));
+        const auto window = world.openOnDesktop("Window " + std::to_string(index), Rect(40.0 * index, 40, 400, 300), "App " + std::to_string(index % 5));
+        if (index < 5) processes.push_back(*window->processInstanceIdentity());
     }
-    testing::spreadTrackedWindows(world, trackedCount);
+    // The tracked windows belong to the on-screen processes, so that none is
+    // passed over by its process alone.
+    testing::spreadTrackedWindows(world, trackedCount, processes);
     const auto tracked = world.modelRuntime->queue()->syncResult([&] { return world.manager->automaticTrackedWindowsForSpaceTransferDiscovery(); });
     const auto capture = world.capturing->captureBroad(world.workspaceEvent(), tracked);
     const auto spaceGeneration = world.spaceOwnership->currentGeneration();

@@ -5,6 +5,7 @@
 // unambiguous; a stale or paused pass proposes nothing.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -61,6 +62,105 @@ bool spaceTransferSameProcessEpoch(const ManagedWindow& a, const ManagedWindow& 
     return a.pid() == b.pid() && a.processLaunchDate() == b.processLaunchDate();
 }
 
+// Each display's geometry, read once per pass: reading the screens is far
+// dearer than judging a window.
+class SpaceTransferDisplays {
+public:
+    explicit SpaceTransferDisplays(std::shared_ptr<DisplayGeometryProviding> provider) : provider_(std::move(provider)) {}
+
+    const std::optional<DisplayGeometry>& geometry(const std::string& displayIdentifier) {
+        auto known = geometries_.find(displayIdentifier);
+        if (known == geometries_.end()) {
+            known = geometries_.emplace(displayIdentifier, provider_ ? provider_->exactGeometry(displayIdentifier) : std::nullopt).first;
+        }
+        return known->second;
+    }
+
+private:
+    std::shared_ptr<DisplayGeometryProviding> provider_;
+    std::map<std::string, std::optional<DisplayGeometry>> geometries_;
+};
+
+// The one current Space on whose display the bounds are meaningfully
+// visible; none when no Space or several qualify.
+std::optional<NativeSpaceInfo> spaceTransferDestination(const NativeSpaceSnapshot& snapshot, std::uint64_t spaceID, const Rect& bounds,
+                                                        SpaceTransferDisplays& displays) {
+    std::optional<NativeSpaceInfo> destination;
+    for (const auto& space : snapshot.currentSpaces) {
+        if (!spaceTransferHoldsSpace(space, spaceID)) continue;
+        const auto& display = displays.geometry(space.displayIdentifier);
+        if (!display || !DebugWindows::isMeaningfullyVisible(bounds, display->accessibilityFrame, kSpaceTransferMinimumVisibleRatio)) continue;
+        if (destination) return std::nullopt;
+        destination = space;
+    }
+    return destination;
+}
+
+// What the window server says of one captured window.
+struct SpaceTransferSighting {
+    std::shared_ptr<ManagedWindow> window;
+    NativeWindowIdentity identity;
+    Rect bounds;
+    NativeSpaceInfo destination;
+};
+
+// The Desktop models' records of one window, with the model of each.
+using SpaceTransferInstances = std::vector<std::pair<std::shared_ptr<DesktopProfile>, std::shared_ptr<ManagedWindow>>>;
+
+// A captured window that is manageable, strongly identified, drawn once by
+// the window server and shown on exactly one current Space; none otherwise.
+std::optional<SpaceTransferSighting> spaceTransferSighting(const std::shared_ptr<ManagedWindow>& window, const AutomaticWorkspaceCapture& capture,
+                                                           std::int32_t ownPID, const WindowSpaceMembershipProviding& membership,
+                                                           const NativeSpaceSnapshot& snapshot, SpaceTransferDisplays& displays) {
+    if (window->pid() == ownPID) return std::nullopt;
+    const auto liveness = capture.livenessByTrackingID.find(window->trackingID());
+    if (liveness != capture.livenessByTrackingID.end() && liveness->second == WindowLiveness::invalid) return std::nullopt;
+    const auto manageability = capture.manageabilityByTrackingID.find(window->trackingID());
+    if (manageability == capture.manageabilityByTrackingID.end() || !manageability->second.isManageable) return std::nullopt;
+    const auto association = capture.identityResolution.association(*window);
+    if (!association || !association->evidence || !association->nativeIdentity) return std::nullopt;
+    if (association->confidence != WindowIdentityConfidence::strong && association->confidence != WindowIdentityConfidence::exact) return std::nullopt;
+    const NativeWindowIdentity identity = *association->nativeIdentity;
+    if (identity.process.pid != window->pid() || !window->processLaunchDate() || *window->processLaunchDate() != identity.process.launchDate) {
+        return std::nullopt;
+    }
+    const auto bounds = spaceTransferSoleBounds(capture.snapshots, identity);
+    if (!bounds) return std::nullopt;
+    const auto spaceID = spaceTransferSoleSpace(membership, identity.windowID);
+    if (!spaceID) return std::nullopt;
+    auto destination = spaceTransferDestination(snapshot, *spaceID, *bounds, displays);
+    if (!destination) return std::nullopt;
+    return SpaceTransferSighting{window, identity, *bounds, std::move(*destination)};
+}
+
+// Whether the models hold the sighted window otherwise than the window
+// server shows it: tracked on another Desktop, not as this element here,
+// drawn away from its WorkArea here, or focused without the model
+// recording it. `drawnInPlace` tells whether the bounds satisfy the
+// WorkArea's frame for that record.
+bool spaceTransferModelsDisagree(const SpaceTransferSighting& sighting, const SpaceTransferInstances& instances,
+                                 const std::shared_ptr<ManagedWindow>& focusedWindow,
+                                 const std::function<bool(const DesktopProfile&, const WorkArea&, const ManagedWindow&)>& drawnInPlace) {
+    const ManagedWindow& window = *sighting.window;
+    const std::string destinationKey = sighting.destination.key();
+    const bool isFocused = focusedWindow && focusedWindow->hasCompatibleProcessEpoch(window) && focusedWindow->element() == window.element();
+    bool trackedHereAsThisWindow = false;
+    for (const auto& [profile, tracked] : instances) {
+        if (profile->nativeSpaceID() != destinationKey) return true;
+        if (spaceTransferSameProcessEpoch(*tracked, window) && tracked->element() == window.element()) trackedHereAsThisWindow = true;
+        const auto placement = profile->placementByTrackingID().find(tracked->trackingID());
+        const auto* assigned = placement == profile->placementByTrackingID().end() ? nullptr : placement->second.asAssigned();
+        if (!assigned) continue;
+        const auto workArea = profile->workAreas().find(assigned->workAreaID);
+        if (workArea == profile->workAreas().end()) continue;
+        if (!drawnInPlace(*profile, *workArea->second, *tracked)) return true;
+        const bool recordedFocused = profile->focusedWindowTrackingID() == tracked->trackingID() && profile->focusedWorkAreaID() == assigned->workAreaID &&
+                                     profile->runtimeWindowRegistry()->focusedTrackingID(assigned->workAreaID) == tracked->trackingID();
+        if (isFocused && !recordedFocused) return true;
+    }
+    return !trackedHereAsThisWindow;
+}
+
 }  // namespace
 
 LayoutManager::Windows LayoutManager::automaticTrackedWindowsForSpaceTransferDiscovery() {
@@ -93,81 +193,49 @@ std::vector<SpaceTransferDiscoveryCandidate> LayoutManager::automaticSpaceTransf
     const auto snapshot = spaceSnapshot();
     if (!validVisibleSpaceTopology(snapshot)) return {};
 
-    // Every tracked instance of a window, by its identity, read once per pass.
-    std::map<NativeWindowIdentity, std::vector<std::pair<std::shared_ptr<DesktopProfile>, std::shared_ptr<ManagedWindow>>>, SpaceTransferIdentityOrder>
-        trackedByIdentity;
+    // First what the window server says of each captured window, on its own.
+    SpaceTransferDisplays displays(displayGeometryProvider());
+    std::map<std::string, bool> availableByDestination;
+    const auto destinationIsAvailable = [&](const NativeSpaceInfo& destination) {
+        const auto known = availableByDestination.find(destination.key());
+        if (known != availableByDestination.end()) return known->second;
+        return availableByDestination.emplace(destination.key(), effectiveManagementAvailability(destination).isAvailable()).first->second;
+    };
+    std::vector<SpaceTransferSighting> sightings;
+    for (const auto& window : capture.visibleWindows) {
+        auto sighting = spaceTransferSighting(window, capture, collaborators_.ownProcessIdentifier, *membership, snapshot, displays);
+        if (sighting && destinationIsAvailable(sighting->destination)) sightings.push_back(std::move(*sighting));
+    }
+    if (sightings.empty()) return {};
+
+    // Then what the models say of just those windows: every tracked
+    // instance, read in one pass over the Desktops.
+    std::map<NativeWindowIdentity, SpaceTransferInstances, SpaceTransferIdentityOrder> instancesByIdentity;
+    std::set<std::int32_t> sightedProcesses;
+    for (const auto& sighting : sightings) {
+        instancesByIdentity.try_emplace(sighting.identity);
+        sightedProcesses.insert(sighting.identity.process.pid);
+    }
     for (const auto& [key, profile] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
         for (const auto& tracked : profile->allWindows()) {
-            if (const auto identity = tracked->nativeWindowIdentity()) trackedByIdentity[*identity].emplace_back(profile, tracked);
+            // The process id comes free; the identity is read under the window's lock.
+            if (!sightedProcesses.contains(tracked->pid())) continue;
+            const auto identity = tracked->nativeWindowIdentity();
+            if (!identity) continue;
+            if (const auto instances = instancesByIdentity.find(*identity); instances != instancesByIdentity.end()) instances->second.emplace_back(profile, tracked);
         }
     }
-    const auto geometryProvider = displayGeometryProvider();
-    std::map<std::string, bool> availableByDestination;
+
     std::map<std::pair<std::int32_t, std::int64_t>, SpaceTransferDiscoveryCandidate> candidates;
-    for (const auto& window : capture.visibleWindows) {
-        if (window->pid() == collaborators_.ownProcessIdentifier) continue;
-        const auto liveness = capture.livenessByTrackingID.find(window->trackingID());
-        if (liveness != capture.livenessByTrackingID.end() && liveness->second == WindowLiveness::invalid) continue;
-        const auto manageability = capture.manageabilityByTrackingID.find(window->trackingID());
-        if (manageability == capture.manageabilityByTrackingID.end() || !manageability->second.isManageable) continue;
-        const auto association = capture.identityResolution.association(*window);
-        if (!association || !association->evidence || !association->nativeIdentity) continue;
-        if (association->confidence != WindowIdentityConfidence::strong && association->confidence != WindowIdentityConfidence::exact) continue;
-        const NativeWindowIdentity identity = *association->nativeIdentity;
-        if (identity.process.pid != window->pid() || !window->processLaunchDate() || *window->processLaunchDate() != identity.process.launchDate) continue;
-        const auto bounds = spaceTransferSoleBounds(capture.snapshots, identity);
-        if (!bounds) continue;
-        const auto spaceID = spaceTransferSoleSpace(*membership, identity.windowID);
-        if (!spaceID) continue;
-
-        std::optional<NativeSpaceInfo> destination;
-        bool ambiguous = false;
-        for (const auto& space : snapshot.currentSpaces) {
-            if (!spaceTransferHoldsSpace(space, *spaceID)) continue;
-            const auto display = geometryProvider ? geometryProvider->exactGeometry(space.displayIdentifier) : std::nullopt;
-            if (!display || !DebugWindows::isMeaningfullyVisible(*bounds, display->accessibilityFrame, kSpaceTransferMinimumVisibleRatio)) continue;
-            ambiguous = destination.has_value();
-            destination = space;
-        }
-        if (!destination || ambiguous) continue;
-        const auto availability = availableByDestination.find(destination->key());
-        const bool available = availability != availableByDestination.end()
-                                   ? availability->second
-                                   : availableByDestination.emplace(destination->key(), effectiveManagementAvailability(*destination).isAvailable()).first->second;
-        if (!available) continue;
-
-        const std::string destinationKey = destination->key();
-        bool trackedElsewhere = false;
-        bool trackedHereAsThisWindow = false;
-        bool misplacedHere = false;
-        bool focusUnrecordedHere = false;
-        const bool isFocused = capture.focusedWindow && capture.focusedWindow->hasCompatibleProcessEpoch(*window) &&
-                               capture.focusedWindow->element() == window->element();
-        const auto instances = trackedByIdentity.find(identity);
-        if (instances != trackedByIdentity.end()) {
-            for (const auto& [profile, tracked] : instances->second) {
-                if (profile->nativeSpaceID() != destinationKey) {
-                    trackedElsewhere = true;
-                    continue;
-                }
-                if (spaceTransferSameProcessEpoch(*tracked, *window) && tracked->element() == window->element()) trackedHereAsThisWindow = true;
-                const auto placement = profile->placementByTrackingID().find(tracked->trackingID());
-                const auto* assigned = placement == profile->placementByTrackingID().end() ? nullptr : placement->second.asAssigned();
-                if (!assigned) continue;
-                const auto workArea = profile->workAreas().find(assigned->workAreaID);
-                if (workArea == profile->workAreas().end()) continue;
-                const Rect target = layoutApplier().accessibilityFrameForWorkArea(*workArea->second, profile->displayIdentifier());
-                if (!frameSatisfies(*bounds, target, *tracked, kSpaceTransferPlacementTolerance)) misplacedHere = true;
-                const bool recordedFocused = profile->focusedWindowTrackingID() == tracked->trackingID() &&
-                                             profile->focusedWorkAreaID() == assigned->workAreaID &&
-                                             profile->runtimeWindowRegistry()->focusedTrackingID(assigned->workAreaID) == tracked->trackingID();
-                if (isFocused && !recordedFocused) focusUnrecordedHere = true;
-            }
-        }
-        if (!trackedElsewhere && trackedHereAsThisWindow && !misplacedHere && !focusUnrecordedHere) continue;
+    for (const auto& sighting : sightings) {
+        const auto drawnInPlace = [&](const DesktopProfile& profile, const WorkArea& workArea, const ManagedWindow& tracked) {
+            const Rect target = layoutApplier().accessibilityFrameForWorkArea(workArea, profile.displayIdentifier());
+            return frameSatisfies(sighting.bounds, target, tracked, kSpaceTransferPlacementTolerance);
+        };
+        if (!spaceTransferModelsDisagree(sighting, instancesByIdentity.at(sighting.identity), capture.focusedWindow, drawnInPlace)) continue;
         // A later window of the same identity replaces an earlier one.
-        candidates.insert_or_assign({identity.process.pid, identity.windowID},
-                                    SpaceTransferDiscoveryCandidate{identity, destinationKey, destination->displayIdentifier});
+        candidates.insert_or_assign({sighting.identity.process.pid, sighting.identity.windowID},
+                                    SpaceTransferDiscoveryCandidate{sighting.identity, sighting.destination.key(), sighting.destination.displayIdentifier});
     }
     std::vector<SpaceTransferDiscoveryCandidate> ordered;
     for (auto& [order, candidate] : candidates) ordered.push_back(std::move(candidate));

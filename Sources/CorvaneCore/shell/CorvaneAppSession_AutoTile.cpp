@@ -145,6 +145,9 @@ void CorvaneAppSession::buildAutoTile() {
     values.eventDrivenAutoTileEnabled = configuration_.eventDrivenAutoTileEnabled;
     values.canonicalIdentityEnabled = configuration_.canonicalIdentityEnabled;
     values.candidateScopedCaptureEnabled = configuration_.candidateScopedCaptureEnabled;
+    // Space-transfer discovery after a Space change: the first attempt within
+    // half a second, four quick follow-ups, the whole session over in 3 s.
+    values.spaceTransferDiscoveryConfiguration = SpaceTransferDiscoveryCoordinator::Configuration::normalized(0.5, {0.05, 0.15, 0.3, 0.5}, 3.0);
     c.autoTile = AutoTileController::make(
         AutoTileController::Collaborators{
             .runtime = runtime_,

@@ -7,7 +7,11 @@
 
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
+#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
+#include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -36,6 +40,44 @@ struct FastWorld : RestrictedCandidateWorld {
         return std::holds_alternative<ConfirmedEnrollmentCandidate>(result) ? std::get<ConfirmedEnrollmentCandidate>(result) : ConfirmedEnrollmentCandidate{};
     }
 
+    std::int64_t inboxNumber() const { return windowNumbers.at("Inbox"); }
+    // Neither window-number witness answers: the focused window has no binding.
+    void unbind() {
+        world().configureWindow(inboxNumber(), [](SimWindow& window) {
+            window.attributeOverrides.insert_or_assign("AXWindowNumber", std::unexpected(AXError::noValue));
+            window.privateNumberOverride = AXPrivateWindowNumberAnswer{AXError::failure, 0};
+        });
+    }
+    // A provisional intent of Mail for the WorkArea, as a window creation records it.
+    void addIntent(std::int64_t workAreaID) {
+        AutomaticEnrollmentIntent intent;
+        intent.id = trackingIDNumber(static_cast<std::uint32_t>(900 + workAreaID));
+        intent.profileID = profile->nativeSpaceID();
+        intent.activeSpaceID = space.id64;
+        intent.displayIdentifier = space.displayIdentifier;
+        intent.spaceGeneration = spaceOwnership->currentGeneration();
+        intent.pid = mail();
+        intent.processLaunchDate = inbox->processLaunchDate();
+        intent.destinationWorkAreaID = workAreaID;
+        intent.firstObservedAtUptime = now();
+        enrollmentController().addProvisionalIntent(intent);
+    }
+    // A rule placing "Inbox" in the WorkArea of the layer (the first one when none).
+    void placeByRule(std::int64_t workAreaID, std::optional<Uuid> layerID) {
+        auto store = std::make_shared<WindowRuleFileStore>(runtime, log.app(), platform.defaultNotifications, std::nullopt);
+        store->replaceAll({placementRule("Inbox", workAreaID, layerID, 2, profile->nativeSpaceID())}, false, std::nullopt);
+        manager->startWindowRules({store, platform.defaultNotifications, membership});
+    }
+    // The display's Accessibility frame ends `beyond` points before the
+    // right edge of the selected WorkArea's frame.
+    void shrinkDisplayToTarget(double beyond) {
+        auto display = *geometry->geometry(displayIdentifier);
+        const Rect target = this->target(profile->activeWorkAreaID());
+        display.accessibilityFrame = Rect(display.accessibilityFrame.minX(), display.accessibilityFrame.minY(),
+                                          target.maxX() - beyond - display.accessibilityFrame.minX(), display.accessibilityFrame.height());
+        geometry->overrides[displayIdentifier] = display;
+    }
+
     std::shared_ptr<ManagedWindow> inbox;
     AutomaticActivationToken activation;
 };
@@ -55,35 +97,129 @@ TEST(FastEnrollmentCandidate, theFocusedWindowOfTheActivatedProcessGoesToTheSele
     ASSERT_TRUE(candidate.window);
 }
 
-TEST(FastEnrollmentCandidate, eachRefusalHasItsOneReason) {
+TEST(FastEnrollmentCandidate, eachRefusalHasItsOneReasonInTheOrderOfTheChecks) {
     struct Case {
         const char* name;
         std::function<void(FastWorld&)> change;
         FastEnrollmentRejection expected;
         std::int32_t pid = 0;
     };
+    using R = FastEnrollmentRejection;
+    // `focusChanged` is the auto-tile controller's own finding, never the model's.
     const std::vector<Case> cases{
-        {"explicit operation", [](FastWorld& w) { w.operations.beginExplicitOperation(); }, FastEnrollmentRejection::explicitOperationActive},
-        {"focus transition", [](FastWorld& w) { w.makeFocusTransitionCurrent(1); }, FastEnrollmentRejection::focusTransitionActive},
-        {"user pause", [](FastWorld& w) { w.managementState->setPaused(true); }, FastEnrollmentRejection::managementUnavailable},
-        {"uninitialised Desktop", [](FastWorld& w) { w.profile->setInitialized(false); }, FastEnrollmentRejection::profileUninitialized},
-        {"another process", [](FastWorld&) {}, FastEnrollmentRejection::targetPIDMismatch, 4242},
-        {"already tracked", [](FastWorld& w) { w.stack(1, std::vector<std::shared_ptr<ManagedWindow>>{w.inbox}); },
-         FastEnrollmentRejection::alreadyTracked},
-        {"no Space membership", [](FastWorld& w) { w.membership->spacesByWindow.erase(w.windowNumbers.at("Inbox")); },
-         FastEnrollmentRejection::membershipUnavailable},
-        {"on two Spaces", [](FastWorld& w) { w.membership->spacesByWindow[w.windowNumbers.at("Inbox")] = {1, 2}; },
-         FastEnrollmentRejection::membershipAmbiguous},
-        {"on another Space", [](FastWorld& w) { w.membership->spacesByWindow[w.windowNumbers.at("Inbox")] = {2}; },
-         FastEnrollmentRejection::membershipMismatch},
-        {"restart restore holds it", [](FastWorld& w) { w.restartRestore->held.insert(w.windowNumbers.at("Inbox")); },
-         FastEnrollmentRejection::destinationUnavailable},
+        {"Space ownership moved on", [](FastWorld& w) { w.spaceOwnership->noteActiveLayerDidChange(); }, R::staleActivation},
+        {"user pause", [](FastWorld& w) { w.managementState->setPaused(true); }, R::managementUnavailable},
+        {"uninitialised Desktop", [](FastWorld& w) { w.profile->setInitialized(false); }, R::profileUninitialized},
+        {"explicit operation", [](FastWorld& w) { w.operations.beginExplicitOperation(); }, R::explicitOperationActive},
+        {"focus transition", [](FastWorld& w) { w.makeFocusTransitionCurrent(1); }, R::focusTransitionActive},
+        {"no focused window", [](FastWorld& w) { w.world().closeWindow(w.inboxNumber()); }, R::focusedWindowUnavailable},
+        {"another process", [](FastWorld&) {}, R::targetPIDMismatch, 4242},
+        {"no layer-0 row", [](FastWorld& w) { w.world().configureWindow(w.inboxNumber(), [](SimWindow& window) { window.layer = 3; }); },
+         R::windowServerWindowMissing},
+        {"unbound, two rows of its frame",
+         [](FastWorld& w) {
+             w.unbind();
+             w.openOnDesktop("Twin", Rect(100, 100, 400, 300));
+             w.world().focusWindow(w.inboxNumber());
+         },
+         R::windowServerWindowAmbiguous},
+        {"conflicting provisional intents",
+         [](FastWorld& w) {
+             w.addIntent(1);
+             w.addIntent(2);
+         },
+         R::identityAmbiguous},
+        {"dead element",
+         [](FastWorld& w) { w.world().injectWindowFault(w.inboxNumber(), SimAXFault{.call = AXCall::pid, .error = AXError::invalidUIElement}); },
+         R::invalidLiveness},
+        {"no Accessibility size",
+         [](FastWorld& w) {
+             w.world().configureWindow(w.inboxNumber(), [](SimWindow& window) { window.attributeOverrides.insert_or_assign("AXSize", std::unexpected(AXError::noValue)); });
+         },
+         R::axFrameUnavailable},
+        {"frames 30 pt apart",
+         [](FastWorld& w) { w.world().configureWindow(w.inboxNumber(), [](SimWindow& window) { window.axOffset = SimFrameOffset{.dx = 30}; }); },
+         R::axWindowServerMismatch},
+        {"process start time unreadable",
+         [](FastWorld& w) { w.world().configure([pid = w.mail()](SimDesktopState& state) { state.processes.at(pid).alive = false; }); },
+         R::processEpochUnavailable},
+        {"already tracked", [](FastWorld& w) { w.stack(1, std::vector<std::shared_ptr<ManagedWindow>>{w.inbox}); }, R::alreadyTracked},
+        {"not a standard window", [](FastWorld& w) { w.world().setWindowSubrole(w.inboxNumber(), "AXUnknown"); }, R::unmanageable},
+        // `displayUnavailable` needs the selected display's geometry gone, which
+        // the manageability check before it already refuses as unmanageable.
+        {"drawn 15 % on the display, its Accessibility frame 20 %",
+         [](FastWorld& w) {
+             w.world().configureWindow(w.inboxNumber(), [](SimWindow& window) {
+                 window.frame = Rect(1378, 100, 400, 300);
+                 window.axOffset = SimFrameOffset{.dx = -18};
+             });
+         },
+         R::notVisible},
+        {"no Space membership", [](FastWorld& w) { w.membership->spacesByWindow.erase(w.inboxNumber()); }, R::membershipUnavailable},
+        {"on two Spaces", [](FastWorld& w) { w.membership->spacesByWindow[w.inboxNumber()] = {1, 2}; }, R::membershipAmbiguous},
+        {"on another Space", [](FastWorld& w) { w.membership->spacesByWindow[w.inboxNumber()] = {2}; }, R::membershipMismatch},
+        {"restart restore holds it", [](FastWorld& w) { w.restartRestore->held.insert(w.inboxNumber()); }, R::destinationUnavailable},
+        {"target 1 pt beyond the display", [](FastWorld& w) { w.shrinkDisplayToTarget(1); }, R::targetFrameInvalid},
     };
     for (const Case& testCase : cases) {
         FastWorld world;
         testCase.change(world);
         EXPECT_EQ(world.rejection(testCase.pid), testCase.expected) << testCase.name;
     }
+    // The display ending exactly at the target frame still holds it.
+    FastWorld fitting;
+    fitting.shrinkDisplayToTarget(0);
+    EXPECT_EQ(fitting.rejection(), std::nullopt);
+}
+
+TEST(FastEnrollmentCandidate, anUnboundWindowMatchesTheRowItsFrameAgreesWithWithin18Points) {
+    struct Case {
+        double offset;
+        std::optional<FastEnrollmentRejection> expected;
+    };
+    for (const Case& testCase : {Case{18, std::nullopt}, Case{18.5, FastEnrollmentRejection::windowServerWindowMissing}}) {
+        FastWorld world;
+        world.unbind();
+        world.world().configureWindow(world.inboxNumber(), [&](SimWindow& window) {
+            window.axOffset = SimFrameOffset{testCase.offset, testCase.offset, testCase.offset, testCase.offset};
+        });
+        EXPECT_EQ(world.rejection(), testCase.expected) << testCase.offset;
+        if (testCase.expected) continue;
+        const auto candidate = world.eligible();
+        EXPECT_TRUE(candidate.requiresIdentityBinding);
+        EXPECT_EQ(candidate.key.windowID, world.inboxNumber());
+        EXPECT_EQ(candidate.observedWindowServerFrame, Rect(100, 100, 400, 300));
+        EXPECT_NE(LayoutManager::confirmedEnrollmentSignature(candidate, world.activation).find("|binding-required:true|"), std::string::npos);
+    }
+}
+
+TEST(FastEnrollmentCandidate, aSingleProvisionalIntentIsPromotedAndConflictingOnesAreLeftAlone) {
+    FastWorld promoted;
+    promoted.addIntent(2);
+    EXPECT_EQ(promoted.eligible().destinationWorkAreaID, 2);
+    EXPECT_EQ(promoted.traces("autotile.intent.promoted").size(), 1u);
+
+    FastWorld conflicting;
+    conflicting.addIntent(1);
+    conflicting.addIntent(2);
+    EXPECT_EQ(conflicting.rejection(), FastEnrollmentRejection::identityAmbiguous);
+    EXPECT_TRUE(conflicting.traces("autotile.intent.promoted").empty());
+    EXPECT_TRUE(conflicting.enrollmentController().hasProvisionalIntents(conflicting.mail(), conflicting.inbox->processLaunchDate()));
+}
+
+TEST(FastEnrollmentCandidate, aRuleIntoTheActiveLayerBeatsTheIntentAndOneIntoABackLayerLeavesNoDestination) {
+    FastWorld active;
+    active.addIntent(1);
+    active.placeByRule(2, std::nullopt);
+    EXPECT_EQ(active.eligible().destinationWorkAreaID, 2);
+
+    FastWorld back;
+    auto layer = back.profile->makeLayer("Work", *back.profile->activeLayer());
+    auto layers = back.profile->layers();
+    layers.push_back(layer);
+    back.profile->installLayers(layers, back.profile->activeLayerID());
+    back.placeByRule(2, layer->id());
+    EXPECT_EQ(back.rejection(), FastEnrollmentRejection::destinationUnavailable);
 }
 
 TEST(FastEnrollmentCandidate, anActivationWhoseSpaceWasLeftIsStaleOnEveryLaterLook) {

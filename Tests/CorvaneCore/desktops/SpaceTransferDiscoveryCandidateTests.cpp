@@ -7,6 +7,7 @@
 #include "CorvaneCore/desktops/LayoutManagerPendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
+#include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -120,6 +121,31 @@ TEST(SpaceTransferDiscoveryCandidates, aWindowIsProposedOnlyWhenItsSpaceAndVisib
         world.membership->spacesByWindow[world.windowNumbers.at("Window")] = testCase.spaces;
         EXPECT_EQ(world.candidates().size(), testCase.proposed ? 1u : 0u) << testCase.name;
     }
+}
+
+TEST(SpaceTransferDiscoveryCandidates, aWindowOnASecondDisplaysDesktopIsProposedForThatDesktop) {
+    DiscoveryWorld world;
+    world.desktop.display(Rect(1440, 0, 1440, 900), 1);
+    const std::string secondDisplay = SystemDisplayGeometryProvider::displayIdentifier(*world.platform.windowServer, world.desktop.displayID(1));
+    const NativeSpaceInfo secondSpace = nativeSpace(3, "SPACE-3", secondDisplay);
+    auto snapshot = world.spaces->spaceSnapshot();
+    snapshot.currentSpaces.push_back(secondSpace);
+    snapshot.allSpaces = {world.space, world.otherSpace, secondSpace};
+    world.spaces->setSnapshot(snapshot);
+    const auto moved = world.openOnDesktop("Moved", Rect(1600, 100, 400, 300));
+    world.membership->spacesByWindow[world.windowNumbers.at("Moved")] = {secondSpace.id64};
+    world.stack(1, std::vector<std::shared_ptr<ManagedWindow>>{moved});
+
+    EXPECT_EQ(world.candidates(), (std::vector<SpaceTransferDiscoveryCandidate>{{world.identityOf(*moved), secondSpace.key(), secondDisplay}}));
+}
+
+TEST(SpaceTransferDiscoveryCandidates, aPlacedWindowWithANewElementIsProposedAgain) {
+    DiscoveryWorld world;
+    const auto placed = world.openOnDesktop("Placed", world.target(1));
+    // The model holds the window through an element the application no longer hands out.
+    world.stack(1, std::vector<std::shared_ptr<ManagedWindow>>{otherWrapperOf(*placed, 60)});
+
+    EXPECT_EQ(world.candidates(), std::vector<SpaceTransferDiscoveryCandidate>{world.onShownDesktop(*placed)});
 }
 
 TEST(SpaceTransferDiscoveryCandidates, aStaleOrPausedPassProposesNothing) {

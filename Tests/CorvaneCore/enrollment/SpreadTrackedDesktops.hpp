@@ -16,7 +16,9 @@
 
 namespace corvane::testing {
 
-inline void spreadTrackedWindows(RestrictedCandidateWorld& world, int trackedCount) {
+// With `processes` given, the records are further windows of those
+// processes instead.
+inline void spreadTrackedWindows(RestrictedCandidateWorld& world, int trackedCount, const std::vector<ProcessInstanceIdentity>& processes = {}) {
     constexpr int kDisplays = 4;
     constexpr int kDesktopsPerDisplay = 4;
     constexpr int kDesktops = kDisplays * kDesktopsPerDisplay;
@@ -34,11 +36,12 @@ inline void spreadTrackedWindows(RestrictedCandidateWorld& world, int trackedCou
         std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>> stacks;
         const int first = desktop * trackedCount / kDesktops;
         for (int index = first; index < first + trackedCount / kDesktops; ++index) {
-            const std::int32_t pid = 5000 + index % 40;
-            stacks[index % 2 + 1].push_back(ManagedWindow::make({.element = AXElement::uiObject(pid, 70000 + index), .pid = pid, .appName = "App",
-                                                                  .title = "Window " + std::to_string(index), .role = "AXWindow",
+            const ProcessInstanceIdentity process = processes.empty() ? ProcessInstanceIdentity{5000 + index % 40, Date{1000}}
+                                                                      : processes[static_cast<std::size_t>(index) % processes.size()];
+            stacks[index % 2 + 1].push_back(ManagedWindow::make({.element = AXElement::uiObject(process.pid, 70000 + index), .pid = process.pid,
+                                                                  .appName = "App", .title = "Window " + std::to_string(index), .role = "AXWindow",
                                                                   .subrole = "AXStandardWindow", .windowID = 70000 + index,
-                                                                  .processLaunchDate = Date{1000}, .trackingID = trackingIDNumber(70000 + index)}));
+                                                                  .processLaunchDate = process.launchDate, .trackingID = trackingIDNumber(70000 + index)}));
         }
         for (const auto& [workAreaID, windows] : stacks) {
             profile->runtimeWindowRegistry()->replaceStack(windows, 0, {}, workAreaID, profile->nativeSpaceID());
