@@ -22,8 +22,9 @@ struct ArrivalWorld : LayersWorld {
         mail = open("Mail", "Inbox", Rect(0, 0, 500, 800));
         notes = open("Notes", "Today", Rect(0, 0, 500, 800));
         editor = open("Editor", "Draft", Rect(0, 0, 500, 800));
+        calendar = open("Calendar", "Week", Rect(0, 0, 500, 800));
         stack(2, {mail, notes, editor});
-        stackIn(*back, 1, {mail});
+        stackIn(*back, 1, {calendar});
         arrival = LayoutManagerBackLayerArrival::make({
             .layoutManager = manager,
             .runtime = modelRuntime,
@@ -51,7 +52,7 @@ struct ArrivalWorld : LayersWorld {
     // Another Desktop takes the display: this one is no longer shown.
     void leaveDesktop() { spaces->show(nativeSpace(2, "SPACE-2", displayIdentifier)); }
 
-    std::shared_ptr<ManagedWindow> mail, notes, editor;
+    std::shared_ptr<ManagedWindow> mail, notes, editor, calendar;
     std::shared_ptr<LayoutManagerBackLayerArrival> arrival;
     std::vector<std::string> switches;
 };
@@ -59,7 +60,7 @@ struct ArrivalWorld : LayersWorld {
 TEST(BackLayerArrival, aSpaceChangeWithinTheDeadlineSwitchesToTheLayerOnce) {
     ArrivalWorld world;
     const std::string key = world.profile->nativeSpaceID();
-    world.arrival->stageDesktopArrival(world.backTarget(world.mail));
+    world.arrival->stageDesktopArrival(world.backTarget(world.calendar));
     world.runtime.advance(1);
 
     EXPECT_FALSE(world.arrival->hasPendingBackLayerArrival(std::nullopt));
@@ -70,14 +71,14 @@ TEST(BackLayerArrival, aSpaceChangeWithinTheDeadlineSwitchesToTheLayerOnce) {
 
     world.arrival->consumePendingBackLayerArrival(key);
     world.arrival->consumePendingBackLayerArrival(key);
-    EXPECT_THAT(world.switches, ElementsAre(world.switchTo(world.mail)));
+    EXPECT_THAT(world.switches, ElementsAre(world.switchTo(world.calendar)));
     EXPECT_FALSE(world.arrival->hasPendingBackLayerArrival(key));
 }
 
 TEST(BackLayerArrival, anArrivalAfterTheDeadlineFindsNothing) {
     ArrivalWorld world;
     const std::string key = world.profile->nativeSpaceID();
-    world.arrival->stageDesktopArrival(world.backTarget(world.mail));
+    world.arrival->stageDesktopArrival(world.backTarget(world.calendar));
     world.runtime.advance(3.5);
     EXPECT_TRUE(world.arrival->hasPendingBackLayerArrival(key));
     world.runtime.advance(0.5);
@@ -100,15 +101,15 @@ TEST(BackLayerArrival, theUnarrivedCheckMinimisesAgainOnlyAWindowHiddenByItsLaye
                                  Case{"management paused", true, false, true, false}}) {
         SCOPED_TRACE(testCase.name);
         ArrivalWorld world;
-        if (testCase.hiddenByLayer) world.markHidden(world.mail);
+        if (testCase.hiddenByLayer) world.markHidden(world.calendar);
         if (!testCase.desktopShown) world.leaveDesktop();
         if (testCase.paused) world.managementState->setPaused(true);
-        world.arrival->stageDesktopArrival(world.backTarget(world.mail));
+        world.arrival->stageDesktopArrival(world.backTarget(world.calendar));
 
         world.runtime.advance(3.69);
-        EXPECT_FALSE(world.isMinimized("Inbox"));
+        EXPECT_FALSE(world.isMinimized("Week"));
         world.runtime.advance(0.02);
-        EXPECT_EQ(world.isMinimized("Inbox"), testCase.minimisedAgain);
+        EXPECT_EQ(world.isMinimized("Week"), testCase.minimisedAgain);
         const auto minimised = world.traces("layer.minimize");
         if (testCase.minimisedAgain) {
             ASSERT_EQ(minimised.size(), 1u);
@@ -121,8 +122,8 @@ TEST(BackLayerArrival, theUnarrivedCheckMinimisesAgainOnlyAWindowHiddenByItsLaye
 
 TEST(BackLayerArrival, stagingAnActiveLayerWindowCommitsItsSelectionAndFocusedEntryAtOnce) {
     ArrivalWorld world;
-    world.modelRuntime->setPendingBackLayerArrival(PendingBackLayerArrival{world.profile->nativeSpaceID(), world.back->id(), world.mail->trackingID(),
-                                                                           world.mail->pid(), world.now() + 3.5});
+    world.modelRuntime->setPendingBackLayerArrival(PendingBackLayerArrival{world.profile->nativeSpaceID(), world.back->id(), world.calendar->trackingID(),
+                                                                           world.calendar->pid(), world.now() + 3.5});
     world.profile->activeLayer()->setSelectedWorkAreaID(1);
     const auto before = world.profile->revision();
 
@@ -133,12 +134,12 @@ TEST(BackLayerArrival, stagingAnActiveLayerWindowCommitsItsSelectionAndFocusedEn
     EXPECT_EQ(world.profile->revision().sequence, before.sequence + 1);
     EXPECT_FALSE(world.arrival->hasPendingBackLayerArrival(world.profile->nativeSpaceID()));
     EXPECT_THAT(world.traces("find-windows.arrival-staged"),
-                ElementsAre("event=find-windows.arrival-staged nativeSpaceID=" + world.profile->nativeSpaceID() + " workArea=2"));
+                ElementsAre("event=find-windows.arrival-staged nativeSpaceID=\"" + world.profile->nativeSpaceID() + "\" workArea=2"));
 }
 
 TEST(BackLayerArrival, stagingAWindowThatLeftItsWorkAreaChangesNothingAndKeepsTheEarlierArrival) {
     ArrivalWorld world;
-    world.arrival->stageDesktopArrival(world.backTarget(world.mail));
+    world.arrival->stageDesktopArrival(world.backTarget(world.calendar));
     world.profile->activeLayer()->setSelectedWorkAreaID(1);
     const auto before = world.profile->revision();
 
