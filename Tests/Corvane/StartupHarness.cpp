@@ -75,6 +75,10 @@ StartupHarness::StartupHarness(Options options)
     input_->setPointerMovedHandler([weakWorld = std::weak_ptr<SimDesktop>(desktop_.world())](Point location) {
         if (auto world = weakWorld.lock()) world->movePointer(location);
     });
+    // Posted chords switch Desktops by the preferences in place when they are posted.
+    input_->setPostedKeyboardEventHandler([this](const SyntheticKeyboardEvent& event) {
+        if (const auto& preferences = services_.platform.systemPreferences) world()->typeDesktopShortcut(event, *preferences);
+    });
     platform.input = input_;
     platform.userDefaults = userDefaults_;
     platform.applicationSupportDirectory = home_.path();

@@ -8,6 +8,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/navigation/LayoutManagerBackLayerArrival.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
@@ -149,6 +150,19 @@ std::map<std::string, std::string> DirectionalIntent::traceDetails(const std::st
 
 void DirectionalIntent::trace(const std::string& event, const std::map<std::string, std::string>& details) const {
     collaborators_.log.trace(event, std::nullopt, details, collaborators_.log.desktop());
+}
+
+bool DirectionalIntent::hasPendingBackLayerArrival(const std::optional<std::string>& nativeSpaceID) const {
+    const auto arrival = backLayerArrival_.snapshot();
+    return arrival && arrival->hasPendingBackLayerArrival(nativeSpaceID);
+}
+
+void DirectionalIntent::consumePendingBackLayerArrival(const std::optional<std::string>& nativeSpaceID) {
+    if (const auto arrival = backLayerArrival_.snapshot()) arrival->consumePendingBackLayerArrival(nativeSpaceID);
+}
+
+void DirectionalIntent::setBackLayerArrival(std::shared_ptr<LayoutManagerBackLayerArrival> arrival) {
+    backLayerArrival_.withLock([&](std::shared_ptr<LayoutManagerBackLayerArrival>& current) { current = std::move(arrival); });
 }
 
 }  // namespace corvane

@@ -16,6 +16,7 @@
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
@@ -24,6 +25,7 @@ class AutomaticGeometryAuthorityGate;
 class ConfiguredDesktopShortcutAuthority;
 class DesktopProfile;
 class LaunchArbiter;
+class LayoutManagerBackLayerArrival;
 class LogicalWorkAreaFocusStore;
 class NativeSpaceProviding;
 class WorkAreaNavigationAnchorStore;
@@ -53,9 +55,10 @@ public:
     // Clears the launch destination alone, only while it has that revision.
     bool supersedeWorkAreaLaunchDestination(const std::string& reason, const Uuid& expectedRevision);
     void rebaseDirectionalIntentAfterLayoutChange(const DesktopProfile& profile) override;
-    // Nothing stages a back-layer arrival here, so none is ever pending.
-    bool hasPendingBackLayerArrival(const std::optional<std::string>&) const override { return false; }
-    void consumePendingBackLayerArrival(const std::optional<std::string>&) override {}
+    // The window search's arrivals; until they are installed none is pending.
+    bool hasPendingBackLayerArrival(const std::optional<std::string>& nativeSpaceID) const override;
+    void consumePendingBackLayerArrival(const std::optional<std::string>& nativeSpaceID) override;
+    void setBackLayerArrival(std::shared_ptr<LayoutManagerBackLayerArrival> arrival);
 
     std::uint64_t currentSpaceGeneration() const;
     std::uint64_t currentGeometryGeneration() const;
@@ -67,6 +70,7 @@ private:
     void trace(const std::string& event, const std::map<std::string, std::string>& details) const;
 
     Collaborators collaborators_;
+    StateLocked<std::shared_ptr<LayoutManagerBackLayerArrival>> backLayerArrival_{nullptr, "directional-intent.back-layer-arrival"};
 };
 
 }  // namespace corvane

@@ -123,6 +123,9 @@ class WorkAreaOverlayController;
 class WorkspaceFeedbackPresenter;
 // Command palette.
 class CommandPaletteCommandPerformer;
+class CrossDesktopWindowNavigator;
+class LayoutManagerBackLayerArrival;
+class LayoutManagerWindowSearchSelection;
 class CommandPaletteWindowController;
 class LayoutManagerCommandPalette;
 
@@ -248,6 +251,11 @@ public:
         // what runs the rows it chooses.
         std::shared_ptr<CommandPaletteCommandPerformer> commandPalettePerformer;
         std::shared_ptr<CommandPaletteWindowController> commandPalette;
+        // Window search: choosing a result of this Desktop, the arrival on
+        // another one, and the navigator that takes the user there.
+        std::shared_ptr<LayoutManagerWindowSearchSelection> windowSearchSelection;
+        std::shared_ptr<LayoutManagerBackLayerArrival> backLayerArrival;
+        std::shared_ptr<CrossDesktopWindowNavigator> crossDesktopWindowNavigator;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -366,6 +374,9 @@ private:
     // management changes that reach it.
     void buildCommandPalette();
     std::shared_ptr<CommandPaletteCommandPerformer> makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session);
+    // The window search's selection, arrival and cross-Desktop navigator,
+    // built with the palette that uses them.
+    void buildWindowSearchNavigation();
     // The system changed under the palette: resize mode and the palette go at once.
     void cancelCommandPalette();
 };

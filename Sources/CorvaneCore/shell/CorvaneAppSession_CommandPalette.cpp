@@ -12,6 +12,8 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
+#include "CorvaneCore/navigation/CrossDesktopWindowNavigator.hpp"
+#include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
@@ -29,9 +31,10 @@ namespace corvane {
 std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session) {
     Components& c = components_;
     std::shared_ptr<ApplicationWorkspace> applications = services_.platform.applications;
-    // The rule editor, Settings, the window search and the Desktop
-    // navigator join as their subsystems are built; until then their rows
-    // report what they did or that they are not available.
+    // The rule editor and Settings join as their subsystems are built;
+    // until then their rows report what they did or that they are not
+    // available. Window-search results go to the selection (this Desktop)
+    // or the navigator (another Desktop).
     return std::make_shared<CommandPaletteCommandPerformer>(CommandPaletteCommandPerformer::Collaborators{
         .layoutManager = c.layoutManager,
         .session = std::move(session),
@@ -48,6 +51,13 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         // An excluded application is remembered with where it is installed.
         .applicationPath = [applications](const std::string& bundleIdentifier) { return applications->applicationPath(bundleIdentifier); },
         .alerts = std::make_shared<CancelledCommandPaletteAlerts>(),
+        .selectDesktopWindowSearchItem =
+            [selection = std::weak_ptr<LayoutManagerWindowSearchSelection>(c.windowSearchSelection)](const DesktopWindowSearchItem& item) {
+                const auto live = selection.lock();
+                if (!live) throw std::runtime_error("Window search is not available in this build.");
+                return live->selectDesktopWindowSearchItem(item);
+            },
+        .crossDesktopWindowNavigator = c.crossDesktopWindowNavigator,
         .beep = [applications] { applications->beep(); },
         .uuids = std::make_shared<RandomUuidGenerator>(),
         .log = log_,
@@ -68,6 +78,7 @@ void CorvaneAppSession::buildCommandPalette() {
             const auto live = navigation.lock();
             return live ? live->visibleWorkAreaCandidates(spaces) : std::vector<VisibleWorkAreaNavigationCandidate>{};
         }});
+    buildWindowSearchNavigation();
     c.commandPalettePerformer = makeCommandPalettePerformer(capture);
     std::shared_ptr<ManagementRuntimeController> management = c.managementRuntime;
     c.commandPalette = CommandPaletteWindowController::make({

@@ -237,6 +237,10 @@ public:
     // active transition and WindowRuleError excluded for a window the rules
     // keep out; otherwise moves the window with the frame mover.
     void move(const std::shared_ptr<ManagedWindow>& window, const Rect& frame, FocusTransitionID transactionID) override;
+    // Before its application is activated from outside a focus transition:
+    // the window becomes the application's main window and is raised, so it
+    // comes forward with the application. Results are not checked.
+    void prepareActivation(const ManagedWindow& window);
     // Whether exactly this window (process instance and window number) has
     // keyboard focus now.
     bool isExactWindowFocused(const NativeWindowIdentity& identity);

@@ -140,6 +140,11 @@ std::optional<AXError> AccessibilityWindowController::setMainWindow(const Manage
     return accessibility().setAttributeValue(window.element(), ax_attribute::kMain, PlistValue(true));
 }
 
+void AccessibilityWindowController::prepareActivation(const ManagedWindow& window) {
+    static_cast<void>(setMainWindow(window));
+    static_cast<void>(raise(window));
+}
+
 bool AccessibilityWindowController::isInFront(const ManagedWindow& window) {
     if (focusParameters_.frontWindowChecker) return focusParameters_.frontWindowChecker(window);
     const auto binding = window.cgBinding();

@@ -12,8 +12,10 @@
 // are collected and carried out after the lock is released, callbacks on the
 // runtime's main queue.
 
+#include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
+#include "CorvanePlatform/SystemPreferences.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvanePlatform/sim/SimDesktopState.hpp"
@@ -103,6 +105,12 @@ public:
     // The user switches to the Space: its display shows it and becomes active.
     void showSpace(SpaceID space);
     void setActiveDisplay(DisplayID display);
+    // A key-down typed or posted where hardware events enter the session:
+    // when its key and modifiers are an enabled "Switch to Desktop N"
+    // shortcut of the preferences' symbolic hot keys, Desktop N (counted
+    // across the displays in order) is shown as showSpace() shows it. True
+    // when it switched.
+    bool typeDesktopShortcut(const SyntheticKeyboardEvent& event, const SystemPreferences& preferences);
     void setDisplayFrames(DisplayID display, Rect bounds, Rect visibleFrame);
     // The display is unplugged: its Spaces go and their windows move to the
     // Space the main display shows. The last display cannot be removed.

@@ -336,10 +336,30 @@ std::size_t SimInput::monitorCount() const {
     return state_->withLock([](const State& state) { return state.monitors.size(); });
 }
 
-// Filtering and posting are not offered yet: a refused tap and an event
-// that could not be made.
+// Filtering is not offered yet: a refused tap.
 std::shared_ptr<EventTap> SimInput::createFilterEventTap(std::uint64_t, EventFilterTapCallback) { return nullptr; }
 
-bool SimInput::postKeyboardEvent(const SyntheticKeyboardEvent&) { return false; }
+bool SimInput::postKeyboardEvent(const SyntheticKeyboardEvent& event) {
+    auto handler = state_->withLock([&](State& state) -> std::optional<std::function<void(const SyntheticKeyboardEvent&)>> {
+        if (state.keyboardEventPostingFails) return std::nullopt;
+        state.postedKeyboardEvents.push_back(event);
+        return state.postedKeyboardEventHandler;
+    });
+    if (!handler) return false;
+    if (*handler) (*handler)(event);
+    return true;
+}
+
+std::vector<SyntheticKeyboardEvent> SimInput::postedKeyboardEvents() const {
+    return state_->withLock([](const State& state) { return state.postedKeyboardEvents; });
+}
+
+void SimInput::setPostedKeyboardEventHandler(std::function<void(const SyntheticKeyboardEvent&)> handler) {
+    state_->withLock([&](State& state) { state.postedKeyboardEventHandler = std::move(handler); });
+}
+
+void SimInput::setKeyboardEventPostingFails(bool fails) {
+    state_->withLock([&](State& state) { state.keyboardEventPostingFails = fails; });
+}
 
 }  // namespace corvane

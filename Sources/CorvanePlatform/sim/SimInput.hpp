@@ -8,7 +8,11 @@
 // reach no tap and no global monitor.
 //
 // Knobs: taps refused, run-loop sources that cannot be made, monitors that
-// cannot be installed, taps disabled by the system, the session dictionary.
+// cannot be installed, taps disabled by the system, the session dictionary,
+// keyboard events that cannot be posted.
+//
+// Posted keyboard events are recorded in order and handed to the posting
+// handler (the world's own Desktop shortcuts), after the lock is released.
 
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -90,6 +94,12 @@ public:
     // (tapDisabledByTimeout or tapDisabledByUserInput).
     void disableEventTaps(InputEventType reason);
 
+    // Synthetic keyboard events: each one posted, in order (refused ones are
+    // not recorded), and what the system does with them.
+    std::vector<SyntheticKeyboardEvent> postedKeyboardEvents() const;
+    void setPostedKeyboardEventHandler(std::function<void(const SyntheticKeyboardEvent&)> handler);
+    void setKeyboardEventPostingFails(bool fails);
+
     // Taps not yet invalidated, and installed monitors.
     std::size_t eventTapCount() const;
     std::size_t monitorCount() const;
@@ -121,6 +131,9 @@ private:
         bool runLoopSourceCreationFails = false;
         bool monitorInstallationFails = false;
         std::function<void(Point)> pointerMoved;
+        std::vector<SyntheticKeyboardEvent> postedKeyboardEvents;
+        std::function<void(const SyntheticKeyboardEvent&)> postedKeyboardEventHandler;
+        bool keyboardEventPostingFails = false;
     };
     using SharedState = std::shared_ptr<StateLocked<State>>;
     class Tap;

@@ -31,6 +31,10 @@ PlatformServices makeSimulatedPlatform(Runtime& runtime, SimulatedPlatformOption
     input->setPointerMovedHandler([weakWorld = std::weak_ptr<SimDesktop>(world)](Point location) {
         if (auto current = weakWorld.lock()) current->movePointer(location);
     });
+    // The user's Desktop shortcuts switch Desktops when a chord is posted.
+    input->setPostedKeyboardEventHandler([weakWorld = std::weak_ptr<SimDesktop>(world), preferences = services.systemPreferences](const SyntheticKeyboardEvent& event) {
+        if (auto current = weakWorld.lock(); current && preferences) current->typeDesktopShortcut(event, *preferences);
+    });
     services.input = std::move(input);
     services.hotKeys = std::make_shared<SimHotKeys>(runtime);
     services.keyboardLayout = std::make_shared<SimKeyboardLayout>(centers.distributed);

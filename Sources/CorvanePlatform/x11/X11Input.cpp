@@ -42,10 +42,11 @@ std::optional<PlistValue> X11Input::copySessionDictionary() {
 
 bool X11Input::isSecureEventInputEnabled() { return false; }
 
-// Filtering and posting are not offered yet: a refused tap and an event
-// that could not be made.
+// Filtering is not offered yet: a refused tap.
 std::shared_ptr<EventTap> X11Input::createFilterEventTap(std::uint64_t, EventFilterTapCallback) { return nullptr; }
 
-bool X11Input::postKeyboardEvent(const SyntheticKeyboardEvent&) { return false; }
+// The event's flags are not sent: on X11 the modifiers held are the
+// modifier keys pressed, which a chord posts as events of their own.
+bool X11Input::postKeyboardEvent(const SyntheticKeyboardEvent& event) { return system_->fakeKey(event.keyCode, event.keyDown); }
 
 }  // namespace corvane

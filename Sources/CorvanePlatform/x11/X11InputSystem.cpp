@@ -6,6 +6,7 @@
 
 #include <xcb/screensaver.h>
 #include <xcb/xinput.h>
+#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
@@ -116,6 +117,8 @@ bool X11InputSystem::setUp() {
     }
     const auto* screenSaver = xcb_get_extension_data(raw, &xcb_screensaver_id);
     hasScreenSaver_ = screenSaver != nullptr && screenSaver->present != 0;
+    const auto* test = xcb_get_extension_data(raw, &xcb_test_id);
+    hasTest_ = test != nullptr && test->present != 0;
     connection_->flush();
     return !connection_->hasFailed();
 }
@@ -164,6 +167,15 @@ void X11InputSystem::stop() {
     connection_->postStopMessage();
     if (!eventThread_->isCurrent()) eventThread_->join();
     eventThread_.reset();
+}
+
+bool X11InputSystem::fakeKey(std::uint32_t virtualKeyCode, bool down) {
+    const auto keyCode = x11KeyCode(virtualKeyCode);
+    if (!hasTest_ || !keyCode || connection_->hasFailed()) return false;
+    // The server stamps the event itself; held modifiers follow from the
+    // modifier keys posted before it.
+    return connection_->succeeded(xcb_test_fake_input_checked(connection_->raw(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, *keyCode, XCB_CURRENT_TIME,
+                                                              XCB_NONE, 0, 0, 0));
 }
 
 bool X11InputSystem::isConnected() const { return !connection_->hasFailed(); }

@@ -8,7 +8,7 @@
 //
 // Raw events only observe: they are sent to this client beside the window
 // that gets the input, so nothing here can swallow a key. Nothing typed is
-// logged.
+// logged. Keys are posted through the XTest extension.
 
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
@@ -60,6 +60,11 @@ public:
     bool isConnected() const;
     // Whether the server sends raw events (XInput 2.2).
     bool hasRawEvents() const { return hasRawEvents_; }
+    // Presses or releases the key at this position as if it were typed (the
+    // XTest extension), so the window manager's own shortcuts see it; false
+    // without the extension, for a position with no X key, or when the
+    // server refused it.
+    bool fakeKey(std::uint32_t virtualKeyCode, bool down);
 
 private:
     struct Grab {
@@ -108,6 +113,7 @@ private:
     std::uint8_t inputOpcode_ = 0;
     bool hasRawEvents_ = false;
     bool hasScreenSaver_ = false;
+    bool hasTest_ = false;
     mutable StateLocked<State> state_;
     std::shared_ptr<Thread> eventThread_;
 };

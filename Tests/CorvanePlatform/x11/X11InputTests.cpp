@@ -55,6 +55,20 @@ protected:
     std::vector<testing::X11TestWindow> windows;
 };
 
+TEST_F(X11InputBackend, aPostedChordReachesTheShortcutsAsATypedOneWould) {
+    take(kInputKeyJ, hot_key_modifier::kControl, 31);
+    constexpr std::uint16_t leftControl = 0x3B;
+    for (const SyntheticKeyboardEvent& event : {SyntheticKeyboardEvent{leftControl, true, modifier_flag::kControl, 0},
+                                                SyntheticKeyboardEvent{kInputKeyJ, true, modifier_flag::kControl, 0},
+                                                SyntheticKeyboardEvent{kInputKeyJ, false, modifier_flag::kControl, 0},
+                                                SyntheticKeyboardEvent{leftControl, false, 0, 0}}) {
+        EXPECT_TRUE(services.input->postKeyboardEvent(event));
+    }
+    EXPECT_TRUE(waitFor([&] { return pressesOf(31) == 1; }));
+    // Fn has no key on an X keyboard.
+    EXPECT_FALSE(services.input->postKeyboardEvent({0x3F, true, modifier_flag::kFunction, 0}));
+}
+
 TEST_F(X11InputBackend, theFocusedTerminalStillGetsTheKeysTheTapSees) {
     testing::ScratchFolder folder;
     const auto typed = folder / "typed";
