@@ -6,6 +6,7 @@
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
+#include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -66,6 +67,8 @@ int runCorvane(const CommandLine& commandLine) {
         // keeps that platform's dark appearance.
         services.makeCommandPalettePanel = makeQtCommandPalettePanelFactory(
             runtime.mainQueue(), services.platform.screens, commandLine.simulate ? std::function<CommandPaletteAppearance()>{} : qtCommandPaletteAppearance);
+        // Resize mode draws its outline, guide, handles and tiles in Qt windows.
+        services.makeResizeModeWindows = makeQtResizeModeWindowFactory({.firstScreenMaxY = firstScreenMaxYReader(services.platform.screens)});
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -9,6 +9,7 @@
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
+#include "CorvaneCore/palette/ResizeModeWindows.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
@@ -52,6 +53,9 @@ struct CorvaneAppServices {
     // Command palette: builds its panel over the program's own windows.
     // Absent: a panel that draws nothing.
     CommandPalettePanelFactory makeCommandPalettePanel{};
+    // Resize mode's windows over the program's own windows. Absent: windows
+    // that draw nothing.
+    ResizeModeWindowFactory makeResizeModeWindows{};
 };
 
 class CorvaneApp {

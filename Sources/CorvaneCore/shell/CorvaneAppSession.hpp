@@ -123,6 +123,7 @@ class WorkspaceFeedbackPresenter;
 // Command palette.
 class CommandPaletteCommandPerformer;
 class CommandPaletteWindowController;
+struct CommandPaletteResizeServices;
 class LayoutManagerCommandPalette;
 
 class CorvaneAppSession {
@@ -362,6 +363,8 @@ private:
     // management changes that reach it.
     void buildCommandPalette();
     std::shared_ptr<CommandPaletteCommandPerformer> makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session);
+    CommandPaletteResizeServices makeResizeModeServices();
+    void wireResizeMode(const std::weak_ptr<CommandPaletteWindowController>& palette);
     // The system changed under the palette: resize mode and the palette go at once.
     void cancelCommandPalette();
 };
