@@ -30,6 +30,7 @@ struct ResizeStartup {
     ResizeStartup() {
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = "RESIZE-DESKTOP"});
+        other = app.world()->addSpace(display, {.uuid = "RESIZE-OTHER-DESKTOP"});
         const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
         app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
     }
@@ -44,6 +45,7 @@ struct ResizeStartup {
     }
 
     StartupHarness app;
+    SpaceID other{};
 };
 
 TEST(ResizeModeStartup, EditLayoutThenLThenReturnCommitsTheResizeAndTheKeysNeverReachTheApplication) {
@@ -52,15 +54,21 @@ TEST(ResizeModeStartup, EditLayoutThenLThenReturnCommitsTheResizeAndTheKeysNever
     bool open = false;
     bool overlaysKnow = false;
     bool closed = false;
+    bool movedDivider = false;
     std::size_t keysDelivered = 0;
     startup.app.at(1, [&] { pressed = startup.pressEditLayoutKey(); });
     startup.app.at(2, [&] {
         open = startup.palette().isResizeSessionOpen() && startup.palette().visibility();
         overlaysKnow = startup.palette().resizePanel() && startup.palette().resizePanel()->isVisible();
         keysDelivered = startup.app.input().keyDownsDeliveredToApplications().size();
+        // The Desktop starts as one WorkArea: the guide's "Right →" splits
+        // it, so that L has a divider to move.
+        startup.palette().editLayout(WorkAreaEditAction::split(WorkAreaFocusDirection::right));
         startup.app.input().post(typed(37, "l"));
     });
     startup.app.at(3, [&] {
+        const auto& preview = startup.palette().editPreview();
+        movedDivider = preview && preview->configuration.workAreas.size() == 2 && preview->configuration.workAreas[0].widthRatio > 0.5;
         startup.app.input().post(typed(36, "\r"));
     });
     startup.app.at(4, [&] {
@@ -74,8 +82,38 @@ TEST(ResizeModeStartup, EditLayoutThenLThenReturnCommitsTheResizeAndTheKeysNever
     EXPECT_TRUE(open);
     EXPECT_TRUE(overlaysKnow);
     EXPECT_TRUE(closed);
+    EXPECT_TRUE(movedDivider) << "L moved the divider right";
     EXPECT_EQ(keysDelivered, 0u) << "L and Return were swallowed";
     EXPECT_TRUE(startup.logged("[palette] Committed WorkArea resize.")) << ::testing::PrintToString(startup.app.messages("menu"));
+}
+
+TEST(ResizeModeStartup, ASpaceChangeAndSleepCancelTheMode) {
+    ResizeStartup startup;
+    bool openBeforeSpaceChange = false;
+    bool closedBySpaceChange = false;
+    bool openBeforeSleep = false;
+    bool closedBySleep = false;
+    startup.app.at(1, [&] { startup.pressEditLayoutKey(); });
+    startup.app.at(2, [&] {
+        openBeforeSpaceChange = startup.palette().isResizeSessionOpen();
+        startup.app.world()->showSpace(startup.other);
+    });
+    startup.app.at(2.5, [&] { closedBySpaceChange = !startup.palette().isResizeSessionOpen() && !startup.palette().visibility(); });
+    startup.app.at(3, [&] { startup.pressEditLayoutKey(); });
+    startup.app.at(4, [&] {
+        openBeforeSleep = startup.palette().isResizeSessionOpen();
+        startup.app.world()->systemWillSleep();
+    });
+    startup.app.at(4.5, [&] { closedBySleep = !startup.palette().isResizeSessionOpen(); });
+    startup.app.quitAt(5);
+    startup.app.run();
+
+    EXPECT_TRUE(openBeforeSpaceChange);
+    EXPECT_TRUE(closedBySpaceChange);
+    EXPECT_TRUE(openBeforeSleep);
+    EXPECT_TRUE(closedBySleep);
+    const auto menu = startup.app.messages("menu");
+    EXPECT_EQ(std::count(menu.begin(), menu.end(), "[palette] Cancelled WorkArea resize."), 2) << ::testing::PrintToString(menu);
 }
 
 TEST(ResizeModeStartup, ARefusedKeyboardTapKeepsTheModeClosedWithNothingOnScreen) {

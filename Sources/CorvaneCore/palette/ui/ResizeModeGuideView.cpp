@@ -89,6 +89,8 @@ ResizeModeGuideView::ResizeModeGuideView(const OverlayColor&, QWidget* parent)
         connect(mergeButtons_[index], &QPushButton::clicked, this, [this, index] { mergeDirection(index); });
     }
     resize(static_cast<int>(ResizeModeGeometry::kGuideSize.width), static_cast<int>(ResizeModeGeometry::kGuideSize.height));
+    // A hidden widget hears of its size only when shown: laid out now too.
+    layOut();
 }
 
 void ResizeModeGuideView::mergeDirection(std::size_t index) {
@@ -126,6 +128,10 @@ void ResizeModeGuideView::place(QWidget& widget, const Rect& frame) const {
 
 void ResizeModeGuideView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layOut();
+}
+
+void ResizeModeGuideView::layOut() {
     using Layout = ResizeModeGuideContent::Layout;
     background_->setGeometry(rect());
     place(*title_, Layout::kTitle);

@@ -44,6 +44,7 @@ private:
     // Frames are given with y upward, as the guide's layout is written.
     void place(QWidget& widget, const Rect& frame) const;
     void mergeDirection(std::size_t index);
+    void layOut();
 
     QWidget* background_;
     QLabel* title_;
