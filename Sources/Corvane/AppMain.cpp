@@ -7,6 +7,7 @@
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
+#include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -69,6 +70,8 @@ int runCorvane(const CommandLine& commandLine) {
             runtime.mainQueue(), services.platform.screens, commandLine.simulate ? std::function<CommandPaletteAppearance()>{} : qtCommandPaletteAppearance);
         // The layer curtain and window covers are Qt windows above everything.
         services.makeLayerCurtainPanel = makeQtLayerCurtainPanelFactory(runtime.mainQueue(), firstScreenMaxYReader(services.platform.screens));
+        // Resize mode draws its outline, guide, handles and tiles in Qt windows.
+        services.makeResizeModeWindows = makeQtResizeModeWindowFactory({.firstScreenMaxY = firstScreenMaxYReader(services.platform.screens)});
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

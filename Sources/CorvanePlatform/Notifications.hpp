@@ -112,6 +112,8 @@ inline constexpr std::string_view kWindowDidResize = "window.didResize";
 inline constexpr std::string_view kWindowDidMiniaturize = "window.didMiniaturize";
 inline constexpr std::string_view kWindowDidDeminiaturize = "window.didDeminiaturize";
 inline constexpr std::string_view kWindowWillClose = "window.willClose";
+// Posted by this application's menus when one opens.
+inline constexpr std::string_view kMenuDidBeginTracking = "menu.didBeginTracking";
 }  // namespace default_notification
 
 namespace distributed_notification {

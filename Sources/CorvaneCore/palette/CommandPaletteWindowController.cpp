@@ -10,12 +10,15 @@
 namespace corvane {
 
 std::shared_ptr<CommandPaletteWindowController> CommandPaletteWindowController::make(Collaborators collaborators) {
-    return std::shared_ptr<CommandPaletteWindowController>(new CommandPaletteWindowController(std::move(collaborators)));
+    return make(std::move(collaborators), CommandPaletteResizeServices{});
 }
 
 CommandPaletteWindowController::CommandPaletteWindowController(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
-CommandPaletteWindowController::~CommandPaletteWindowController() { removeLocalMonitor(); }
+CommandPaletteWindowController::~CommandPaletteWindowController() {
+    removeLocalMonitor();
+    stopResizeKeyboardEventTap();
+}
 
 void CommandPaletteWindowController::show() {
     lifecycle_.phase = CommandPalettePresentationLifecycle::visible(collaborators_.uuids->makeUuid());

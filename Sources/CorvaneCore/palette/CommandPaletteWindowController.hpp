@@ -17,6 +17,18 @@
 
 #include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
 #include "CorvaneCore/overlays/OverlayColor.hpp"
+// Resize mode.
+#include <exception>
+#include <map>
+#include <vector>
+
+#include "CorvaneCore/commands/WorkAreaResizeSession.hpp"
+#include "CorvaneCore/layout/WorkAreaDisplayNumbering.hpp"
+#include "CorvaneCore/palette/CommandPaletteResizeKeyIntent.hpp"
+#include "CorvaneCore/palette/CommandPaletteResizeServices.hpp"
+#include "CorvaneCore/palette/ResizeModeKeyboardEventTapDriver.hpp"
+#include "CorvanePlatform/Notifications.hpp"
+// End of resize mode's includes.
 #include "CorvaneCore/palette/CommandPaletteModel.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
 #include "CorvaneCore/palette/CommandPalettePresentationLifecycle.hpp"
@@ -127,11 +139,6 @@ public:
     const std::optional<Uuid>& runsSelectionAfterWindowSearch() const { return runsSelectionAfterWindowSearch_; }
     const std::optional<std::string>& lastTargetDisplayIdentifier() const { return lastTargetDisplayIdentifier_; }
 
-    // Resize mode joins here when it is built; until then no resize session
-    // is ever open and its entries do nothing.
-    bool isResizeSessionOpen() const { return false; }
-    void cancelActiveResizeSession() {}
-    void beginResize() {}
 
 private:
     explicit CommandPaletteWindowController(Collaborators collaborators);
@@ -184,6 +191,108 @@ public:
 
 private:
     void finishWindowSearch(const DesktopWindowSearchResult& result, const Uuid& requestID, const std::string& nativeSpaceID);
+
+    // ---- Resize mode: session, input, overlays and edit guide ----
+public:
+    // The controller with resize mode's services; its keyboard tap thread
+    // starts here, once for the life of the controller.
+    static std::shared_ptr<CommandPaletteWindowController> make(Collaborators collaborators, CommandPaletteResizeServices resize);
+
+    // Entering directly (hot key, stack-bar control); nothing while open.
+    void showResizeMode();
+    // Opens a session for the palette's current model; true when the mode is shown.
+    bool beginResize();
+    void commitResize();
+    // Harmless when no session is open.
+    void cancelActiveResizeSession();
+    bool isResizeSessionOpen() const { return resizeSessionID_.has_value(); }
+    // `step` is a fraction of the display's width (left, right) or height.
+    void updateResize(WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment, double step);
+    void editLayout(const WorkAreaEditAction& action);
+    // Carries out a resolved key while a session is open.
+    void performResizeKeyIntent(const CommandPaletteResizeKeyIntent& intent);
+
+    // Input while the mode is open. Points are screen coordinates.
+    bool installResizeInputMonitoringIfNeeded();
+    void removeResizeInputMonitoring();
+    bool handleResizeClick(const Point& point);
+    void updateResizeModifierState(std::uint64_t modifierFlags);
+    void dragResizeEdge(WorkAreaFocusDirection direction, const Point& point);
+
+    // Installed by the start-up routine: true when a session's presentation
+    // starts, false when it ends.
+    std::function<void(bool isResizing)> onResizeStateChanged;
+
+    // What the mode shows, for its observers.
+    std::int64_t editWorkAreaID() const { return editWorkAreaID_; }
+    const std::optional<WorkAreaResizePreview>& editPreview() const { return editPreview_; }
+    const std::optional<WorkAreaDisplayNumbering>& editDisplayNumbering() const { return editDisplayNumbering_; }
+    bool resizeUpdateInFlight() const { return resizeUpdateInFlight_; }
+    WorkAreaResizeAdjustment resizeAdjustment() const { return resizeAdjustment_; }
+    const std::optional<Rect>& resizeWorkAreaFrame() const { return resizeWorkAreaFrame_; }
+    bool resizeInputMonitoringInstalled() const { return resizeInputMonitoringInstalled_; }
+    const std::shared_ptr<ResizeModeKeyboardEventTapDriver>& resizeKeyboardEventTap() const { return resizeKeyboardEventTap_; }
+    ResizeModeWindow* resizePanel() const { return resizePanel_.get(); }
+    ResizeModeGuideWindow* resizeGuidePanel() const { return resizeGuidePanel_.get(); }
+    ResizeModeHandleWindow* resizeHandlePanel(WorkAreaFocusDirection direction) const;
+    ResizeModeWindow* resizeDividerPanel(WorkAreaFocusDirection direction) const;
+    ResizeModeWindow* editBackdropPanel() const { return editBackdropPanel_.get(); }
+    ResizeModeTileWindow* editSelectionPanel(std::int64_t workAreaID) const;
+    std::size_t editSelectionPanelCount() const { return editSelectionPanels_.size(); }
+
+private:
+    void prepareResizeKeyboardEventTap();
+    void stopResizeKeyboardEventTap();
+    void runResizeStep(const WorkAreaResizeSessionID& id, WorkAreaFocusDirection direction, WorkAreaResizeAdjustment adjustment, double step);
+    void finishResizeUpdate(const WorkAreaResizeSessionID& id, WorkAreaFocusDirection direction, const std::optional<WorkAreaResizePreview>& preview,
+                            std::exception_ptr error);
+    void runAfterResizeUpdate();
+    void releaseResizeSession(const WorkAreaResizeSessionID& id);
+    void finishResizePresentation();
+    void showResizeRefusal(const std::string& description);
+    void logResize(bool isError, const std::string& message) const;
+    // Overlays.
+    OverlayColor resizeAccentColor() const;
+    int resizeWindowGap() const;
+    void showResizeOverlay(std::int64_t workAreaID, const WorkAreaResizePreview& preview);
+    void updateResizeOverlayFrame(const Rect& frame, WorkAreaFocusDirection moving, const WorkAreaAdjustmentMap& availableAdjustments);
+    void updateResizeHandlePanels(const Rect& frame, const WorkAreaAdjustmentMap& availableAdjustments, bool animated);
+    void updateResizeDividers(const Rect& frame, const WorkAreaAdjustmentMap& availableAdjustments);
+    void configureEditGuide();
+    void configureEditTiles(const DesktopWorkAreaConfiguration& configuration, const WorkAreaNumbers& numbers);
+    void placeResizeGuide(const Rect& workAreaFrame, bool animated);
+    void setGuideFrames(const Rect& workAreaFrame);
+    double resizeFadeSeconds() const;
+
+    CommandPaletteResizeServices resize_;
+    std::shared_ptr<ResizeModeKeyboardEventTapDriver> resizeKeyboardEventTap_;
+    std::optional<WorkAreaResizeSessionID> resizeSessionID_;
+    // Cancelled while its step was running; released when the step returns.
+    std::optional<WorkAreaResizeSessionID> abandonedResizeSessionID_;
+    std::int64_t editWorkAreaID_ = 1;
+    std::optional<WorkAreaResizePreview> editPreview_;
+    std::optional<WorkAreaDisplayNumbering> editDisplayNumbering_;
+    bool resizeUpdateInFlight_ = false;
+    // One commit or edit waiting for the running step; the newest wins.
+    std::function<void()> afterResizeUpdate_;
+    // The newest drag target that arrived while a step was running.
+    std::optional<std::pair<WorkAreaFocusDirection, Point>> pendingResizeDrag_;
+    WorkAreaResizeAdjustment resizeAdjustment_ = WorkAreaResizeAdjustment::expand;
+    std::optional<Rect> resizeWorkAreaFrame_;
+    Rect resizeReferenceFrame_{};
+    WorkAreaAdjustmentMap resizeAvailableAdjustments_;
+    bool resizeInputMonitoringInstalled_ = false;
+    std::vector<NotificationObserverToken> resizeMenuObservers_;
+    std::optional<EventMonitorToken> resizeGlobalMonitor_;
+    bool resizeLocalMouseMonitor_ = false;
+    std::shared_ptr<DispatchQueue> resizeStepQueue_;
+    std::unique_ptr<ResizeModeWindow> resizePanel_;
+    std::unique_ptr<ResizeModeGuideWindow> resizeGuidePanel_;
+    std::map<WorkAreaFocusDirection, std::unique_ptr<ResizeModeHandleWindow>> resizeHandlePanels_;
+    std::map<WorkAreaFocusDirection, std::unique_ptr<ResizeModeWindow>> resizeDividerPanels_;
+    std::unique_ptr<ResizeModeWindow> editBackdropPanel_;
+    std::map<std::int64_t, std::unique_ptr<ResizeModeTileWindow>> editSelectionPanels_;
+    // ---- end of resize mode ----
 };
 
 }  // namespace corvane

@@ -52,7 +52,20 @@ void CommandPaletteWindowController::removeLocalMonitor() {
 }
 
 // Clicks and modifier changes always pass on; keys only when not handled.
+// While resize mode is open its keys come first, resolved as the tap does.
 bool CommandPaletteWindowController::handleLocalEvent(const CommandPaletteLocalEvent& event) {
+    if (isResizeSessionOpen()) {
+        if (event.event.type == InputEventType::flagsChanged) updateResizeModifierState(event.event.modifierFlags);
+        if (event.event.type == InputEventType::keyDown && event.event.keyCode >= 0 && event.event.keyCode <= 65535) {
+            std::optional<std::string> characters;
+            if (!event.charactersIgnoringModifiers.empty()) characters = event.charactersIgnoringModifiers;
+            if (const auto intent = CommandPaletteResizeKeyIntent::resolve(static_cast<std::uint16_t>(event.event.keyCode), characters,
+                                                                           event.event.modifierFlags)) {
+                performResizeKeyIntent(*intent);
+                return true;
+            }
+        }
+    }
     if (isPaletteMouseDown(event.event.type)) {
         if (collaborators_.mouseLocation) {
             if (const auto location = collaborators_.mouseLocation()) dismissPaletteIfOutside(*location);

@@ -110,8 +110,15 @@ void CommandPaletteWindowController::cancelSnapshotLoad() {
 }
 
 void CommandPaletteWindowController::refreshIfVisible() {
-    // Resize mode keeps management active instead, once it exists.
-    if (isResizeSessionOpen()) return;
+    // Resize mode only checks that management can stay active; it ends when not.
+    if (isResizeSessionOpen()) {
+        try {
+            if (resize_.ensureManagementActive) resize_.ensureManagementActive();
+        } catch (...) {
+            cancelActiveResizeSession();
+        }
+        return;
+    }
     if (!lifecycle_.isVisible() || !model_ || model_->snapshot().isLoading || !collaborators_.capture) return;
     const CommandPaletteSnapshot fresh = snapshot(collaborators_.capture->commandPaletteCapture());
     auto refreshed = model_->snapshot().refreshing(fresh);

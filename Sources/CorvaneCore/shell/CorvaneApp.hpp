@@ -10,6 +10,7 @@
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
+#include "CorvaneCore/palette/ResizeModeWindows.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
@@ -56,6 +57,9 @@ struct CorvaneAppServices {
     // Layer curtain and window covers: builds their panels over the
     // program's own windows. Absent: panels without a window.
     LayerCurtainPanelFactory makeLayerCurtainPanel{};
+    // Resize mode's windows over the program's own windows. Absent: windows
+    // that draw nothing.
+    ResizeModeWindowFactory makeResizeModeWindows{};
 };
 
 class CorvaneApp {

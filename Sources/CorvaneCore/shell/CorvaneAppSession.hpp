@@ -127,6 +127,7 @@ class CrossDesktopWindowNavigator;
 class LayoutManagerBackLayerArrival;
 class LayoutManagerWindowSearchSelection;
 class CommandPaletteWindowController;
+struct CommandPaletteResizeServices;
 class LayoutManagerCommandPalette;
 
 class CorvaneAppSession {
@@ -377,6 +378,8 @@ private:
     // The window search's selection, arrival and cross-Desktop navigator,
     // built with the palette that uses them.
     void buildWindowSearchNavigation();
+    CommandPaletteResizeServices makeResizeModeServices();
+    void wireResizeMode(const std::weak_ptr<CommandPaletteWindowController>& palette);
     // The system changed under the palette: resize mode and the palette go at once.
     void cancelCommandPalette();
 };

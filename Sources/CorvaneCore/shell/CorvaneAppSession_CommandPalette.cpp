@@ -4,6 +4,7 @@
 // search over the layout manager) and management changes refresh it while
 // it is up.
 
+#include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
@@ -24,6 +25,7 @@
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/ResizeModeStandIns.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -110,9 +112,10 @@ void CorvaneAppSession::buildCommandPalette() {
         // accent colour: the fades always run and the accent is the
         // system's default blue.
         .uuids = std::make_shared<RandomUuidGenerator>(),
-    });
+    }, makeResizeModeServices());
 
     const std::weak_ptr<CommandPaletteWindowController> palette = c.commandPalette;
+    wireResizeMode(palette);
     c.hotKeyManager->showCommandPaletteHandler = [palette] {
         if (const auto live = palette.lock()) live->toggle();
     };
@@ -132,6 +135,47 @@ void CorvaneAppSession::buildCommandPalette() {
             if (const auto live = palette.lock()) live->refreshIfVisible();
         });
     });
+}
+
+// Resize mode edits the active Desktop's WorkAreas through the explicit
+// gate's open session; its keyboard tap thread starts with the controller.
+CommandPaletteResizeServices CorvaneAppSession::makeResizeModeServices() {
+    Components& c = components_;
+    std::shared_ptr<ApplicationWorkspace> applications = services_.platform.applications;
+    return CommandPaletteResizeServices{
+        .gate = std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate),
+        .explicitModel = c.explicitModel,
+        .feedback = c.feedbackPresenter,
+        .ensureManagementActive =
+            [layout = std::weak_ptr<LayoutManager>(c.layoutManager)] {
+                if (const auto live = layout.lock()) live->ensureManagementActive();
+            },
+        .notifications = services_.platform.defaultNotifications,
+        .log = &log_,
+        .beep = [applications] { applications->beep(); },
+        .windows = resizeModeWindowsOrStandIn(services_.makeResizeModeWindows),
+    };
+}
+
+// The Edit Layout hot key enters the mode; the stack bar's resize control
+// enters it, or commits while it is open; the overlays know while it is.
+void CorvaneAppSession::wireResizeMode(const std::weak_ptr<CommandPaletteWindowController>& palette) {
+    Components& c = components_;
+    c.hotKeyManager->showResizeWorkAreaHandler = [palette] {
+        if (const auto live = palette.lock()) live->showResizeMode();
+    };
+    const std::weak_ptr<WorkAreaOverlayController> overlay = c.overlayController;
+    if (c.overlayController) {
+        c.overlayController->setOnResizeControl([palette] {
+            const auto live = palette.lock();
+            if (!live) return;
+            if (live->isResizeSessionOpen()) return live->commitResize();
+            live->showResizeMode();
+        });
+    }
+    c.commandPalette->onResizeStateChanged = [overlay](bool isResizing) {
+        if (const auto live = overlay.lock()) live->setResizing(isResizing);
+    };
 }
 
 // Resize mode first, then the palette: both hide at once.

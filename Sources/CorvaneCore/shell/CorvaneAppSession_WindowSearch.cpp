@@ -88,8 +88,12 @@ void CorvaneAppSession::buildWindowSearchNavigation() {
         .notices = c.layerNotices,
         .launchArbiter = c.launchArbiter,
         .desktopTracking = *c.desktopTracking,
-        // The search's own listing of unmanaged windows joins with the search.
-        .unmanagedSearchWindows = {},
+        // The same listing the search offered, read again on the model queue.
+        .unmanagedSearchWindows =
+            [layout = std::weak_ptr<LayoutManager>(c.layoutManager)](const DesktopProfile& profile) {
+                const auto live = layout.lock();
+                return live ? live->unmanagedSearchWindows(profile) : LayoutManager::Windows{};
+            },
         .log = log_,
     });
     c.backLayerArrival = LayoutManagerBackLayerArrival::make({

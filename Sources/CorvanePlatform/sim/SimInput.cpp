@@ -155,7 +155,37 @@ bool SimInput::isSecureEventInputEnabled() {
 void SimInput::post(InputEvent event, InputDestination destination) {
     event.windowNumber = destination.isThisApplication ? destination.window : 0;
     const double now = runtime_.uptime();
+    std::vector<FilterStop> filters;
+    state_->withLock([&](const State& state) {
+        if (state.secureEventInput && isKeyEvent(event.type)) return;
+        const auto bit = eventMaskBit(event.type);
+        for (const auto& tap : state.taps) {
+            if (tap.filter && tap.isEnabled && tap.runLoop && (tap.eventMask & bit)) filters.push_back({tap.id, tap.runLoop});
+        }
+    });
+    if (filters.empty()) return deliver(state_, mainQueue_, now, event, destination);
+    filterThenDeliver(state_, mainQueue_, now, std::move(event), destination, std::move(filters));
+}
 
+void SimInput::filterThenDeliver(SharedState state, std::shared_ptr<DispatchQueue> mainQueue, double now, InputEvent event,
+                                 InputDestination destination, std::vector<FilterStop> filters) {
+    if (filters.empty()) return deliver(state, mainQueue, now, event, destination);
+    const FilterStop first = filters.front();
+    filters.erase(filters.begin());
+    first.runLoop->perform([state = std::move(state), mainQueue = std::move(mainQueue), now, event = std::move(event), destination,
+                            filters = std::move(filters), id = first.id]() mutable {
+        auto filter = state->withLock([&](const State& current) -> std::shared_ptr<const EventFilterTapCallback> {
+            const auto* tap = findTap(current.taps, id);
+            // A tap disabled or ended since the event arrived no longer sees it.
+            return tap && tap->isEnabled && tap->runLoop ? tap->filter : nullptr;
+        });
+        if (filter && (*filter)(event.type, event) == EventFilterDecision::swallow) return;
+        filterThenDeliver(std::move(state), std::move(mainQueue), now, std::move(event), destination, std::move(filters));
+    });
+}
+
+void SimInput::deliver(const SharedState& sharedState, const std::shared_ptr<DispatchQueue>& mainQueue, double now, const InputEvent& event,
+                       InputDestination destination) {
     struct TapDelivery {
         std::uint64_t id;
         std::shared_ptr<RunLoop> runLoop;
@@ -164,14 +194,14 @@ void SimInput::post(InputEvent event, InputDestination destination) {
     std::vector<EventMonitorToken> monitors;
     std::function<void(Point)> pointerMoved;
 
-    state_->withLock([&](State& state) {
+    sharedState->withLock([&](State& state) {
         state.lastInputUptime = now;
         if (event.type == InputEventType::flagsChanged) state.modifierFlags = event.modifierFlags;
         const bool hiddenBySecureInput = state.secureEventInput && isKeyEvent(event.type);
         const auto bit = eventMaskBit(event.type);
         if (!hiddenBySecureInput) {
             for (const auto& tap : state.taps) {
-                if (tap.isEnabled && tap.runLoop && (tap.eventMask & bit)) taps.push_back({tap.id, tap.runLoop});
+                if (!tap.filter && tap.isEnabled && tap.runLoop && (tap.eventMask & bit)) taps.push_back({tap.id, tap.runLoop});
             }
         }
         for (const auto& monitor : state.monitors) {
@@ -180,15 +210,19 @@ void SimInput::post(InputEvent event, InputDestination destination) {
             if (monitor.isGlobal && hiddenBySecureInput) continue;
             monitors.push_back(monitor.token);
         }
+        if (event.type == InputEventType::keyDown && !destination.isThisApplication) {
+            if (state.deliveredKeyDowns.size() >= kDeliveredKeyDownLimit) state.deliveredKeyDowns.erase(state.deliveredKeyDowns.begin());
+            state.deliveredKeyDowns.push_back(event);
+        }
         if (isPointerEvent(event.type) && event.location) pointerMoved = state.pointerMoved;
     });
 
     if (pointerMoved) pointerMoved(*event.location);
     for (const auto& tap : taps) {
-        tap.runLoop->perform([state = state_, id = tap.id, event] { deliverToTap(state, id, event.type, event); });
+        tap.runLoop->perform([state = sharedState, id = tap.id, event] { deliverToTap(state, id, event.type, event); });
     }
     if (monitors.empty()) return;
-    mainQueue_->async([state = state_, monitors = std::move(monitors), event] {
+    mainQueue->async([state = sharedState, monitors = std::move(monitors), event] {
         for (const auto& token : monitors) {
             auto handler = state->withLock([&](const State& current) -> std::shared_ptr<const EventMonitorHandler> {
                 for (const auto& monitor : current.monitors) {
@@ -202,11 +236,14 @@ void SimInput::post(InputEvent event, InputDestination destination) {
 }
 
 void SimInput::deliverToTap(const SharedState& state, std::uint64_t tapID, InputEventType type, const InputEvent& event) {
-    auto callback = state->withLock([&](const State& current) -> std::shared_ptr<const EventTapCallback> {
+    const auto [callback, filter] = state->withLock([&](const State& current) {
         const auto* tap = findTap(current.taps, tapID);
-        return tap && tap->runLoop ? tap->callback : nullptr;
+        return tap && tap->runLoop ? std::make_pair(tap->callback, tap->filter)
+                                   : std::make_pair(std::shared_ptr<const EventTapCallback>{}, std::shared_ptr<const EventFilterTapCallback>{});
     });
     if (callback) (*callback)(type, event);
+    // A filter tap hears of its disabling too; such a notice is always passed.
+    if (filter) static_cast<void>((*filter)(type, event));
 }
 
 InputEvent SimInput::stamped(InputEvent event, bool withoutTimestamp) const {
@@ -336,8 +373,29 @@ std::size_t SimInput::monitorCount() const {
     return state_->withLock([](const State& state) { return state.monitors.size(); });
 }
 
-// Filtering is not offered yet: a refused tap.
-std::shared_ptr<EventTap> SimInput::createFilterEventTap(std::uint64_t, EventFilterTapCallback) { return nullptr; }
+std::shared_ptr<EventTap> SimInput::createFilterEventTap(std::uint64_t eventMask, EventFilterTapCallback callback) {
+    auto shared = std::make_shared<const EventFilterTapCallback>(std::move(callback));
+    auto id = state_->withLock([&](State& state) -> std::optional<std::uint64_t> {
+        if (state.tapsRefused || state.filterTapsRefused) return std::nullopt;
+        TapRecord tap;
+        tap.id = state.nextTapID++;
+        tap.eventMask = eventMask;
+        tap.filter = std::move(shared);
+        state.taps.push_back(std::move(tap));
+        return state.taps.back().id;
+    });
+    if (!id) return nullptr;
+    return std::make_shared<Tap>(state_, *id);
+}
+
+void SimInput::setFilterEventTapsRefused(bool refused) {
+    state_->withLock([&](State& state) { state.filterTapsRefused = refused; });
+}
+
+std::vector<InputEvent> SimInput::keyDownsDeliveredToApplications() const {
+    return state_->withLock([](const State& state) { return state.deliveredKeyDowns; });
+}
+
 
 bool SimInput::postKeyboardEvent(const SyntheticKeyboardEvent& event) {
     auto handler = state_->withLock([&](State& state) -> std::optional<std::function<void(const SyntheticKeyboardEvent&)>> {

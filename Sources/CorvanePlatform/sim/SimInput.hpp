@@ -5,11 +5,14 @@
 // loop) and the monitors of its destination (on the main queue): global
 // monitors see events sent to other applications, local monitors events sent
 // to this application. While secure event input is on, key-downs and key-ups
-// reach no tap and no global monitor.
+// reach no tap and no global monitor. An enabled filter tap sees an event of
+// its mask first, on its run loop; an event it swallows goes no further (no
+// other tap, no monitor, no application), one it passes is delivered as
+// usual afterwards.
 //
-// Knobs: taps refused, run-loop sources that cannot be made, monitors that
-// cannot be installed, taps disabled by the system, the session dictionary,
-// keyboard events that cannot be posted.
+// Knobs: taps refused (all, or filter taps only), run-loop sources that
+// cannot be made, monitors that cannot be installed, taps disabled by the
+// system, the session dictionary, keyboard events that cannot be posted.
 //
 // Posted keyboard events are recorded in order and handed to the posting
 // handler (the world's own Desktop shortcuts), after the lock is released.
@@ -88,6 +91,8 @@ public:
 
     // Behaviour of the system.
     void setEventTapsRefused(bool refused);
+    // Only active filter taps are refused (no permission to change input).
+    void setFilterEventTapsRefused(bool refused);
     void setRunLoopSourceCreationFails(bool fails);
     void setMonitorInstallationFails(bool fails);
     // The system switches every enabled tap off and tells it why
@@ -103,12 +108,18 @@ public:
     // Taps not yet invalidated, and installed monitors.
     std::size_t eventTapCount() const;
     std::size_t monitorCount() const;
+    // The latest key-downs (at most kDeliveredKeyDownLimit) that reached
+    // another application, oldest first: a swallowed key is never among them.
+    static constexpr std::size_t kDeliveredKeyDownLimit = 64;
+    std::vector<InputEvent> keyDownsDeliveredToApplications() const;
 
 private:
     struct TapRecord {
         std::uint64_t id = 0;
         std::uint64_t eventMask = 0;
         std::shared_ptr<const EventTapCallback> callback;
+        // Set for an active filter tap (instead of `callback`).
+        std::shared_ptr<const EventFilterTapCallback> filter;
         std::shared_ptr<RunLoop> runLoop;
         bool isEnabled = true;
     };
@@ -128,6 +139,8 @@ private:
         std::optional<PlistValue> sessionDictionary = PlistValue(PlistMap{});
         bool secureEventInput = false;
         bool tapsRefused = false;
+        bool filterTapsRefused = false;
+        std::vector<InputEvent> deliveredKeyDowns;
         bool runLoopSourceCreationFails = false;
         bool monitorInstallationFails = false;
         std::function<void(Point)> pointerMoved;
@@ -142,6 +155,16 @@ private:
     InputEvent stamped(InputEvent event, bool withoutTimestamp) const;
     void postPointer(InputEventType type, Point location, std::int64_t buttonNumber, InputDestination destination);
     static void deliverToTap(const SharedState& state, std::uint64_t tapID, InputEventType type, const InputEvent& event);
+    struct FilterStop {
+        std::uint64_t id = 0;
+        std::shared_ptr<RunLoop> runLoop;
+    };
+    // Hands the event to the first filter tap on its run loop and goes on
+    // with the others; delivers it when every one passed it.
+    static void filterThenDeliver(SharedState state, std::shared_ptr<DispatchQueue> mainQueue, double now, InputEvent event,
+                                  InputDestination destination, std::vector<FilterStop> filters);
+    static void deliver(const SharedState& state, const std::shared_ptr<DispatchQueue>& mainQueue, double now, const InputEvent& event,
+                        InputDestination destination);
 
     Runtime& runtime_;
     std::shared_ptr<DispatchQueue> mainQueue_;

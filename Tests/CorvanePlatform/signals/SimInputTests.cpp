@@ -278,3 +278,67 @@ TEST(SimInputRefusals, RefusedTapsSourcesAndMonitorsAreReportedAsAbsentOrFalse) 
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A filter tap on the listen-only tap's run loop that swallows key code 4
+// (H) and passes everything else.
+class SimFilterTapTest : public SimInputTest {
+protected:
+    std::shared_ptr<EventTap> makeFilter() {
+        auto filter = input.createFilterEventTap(eventMaskBit(InputEventType::keyDown), [this](InputEventType type, const InputEvent& event) {
+            filterSeen.push_back({type, event, tapLoop->isCurrent()});
+            return event.keyCode == 4 ? EventFilterDecision::swallow : EventFilterDecision::pass;
+        });
+        if (filter) filter->addToRunLoop(tapLoop);
+        return filter;
+    }
+    std::vector<std::int64_t> deliveredCodes() const {
+        std::vector<std::int64_t> codes;
+        for (const auto& event : input.keyDownsDeliveredToApplications()) codes.push_back(event.keyCode);
+        return codes;
+    }
+    std::vector<Seen> filterSeen;
+};
+
+TEST_F(SimFilterTapTest, ASwallowedKeyReachesNoOtherTapMonitorOrApplicationAndAPassedOneArrivesAsBefore) {
+    const auto filter = makeFilter();
+    ASSERT_TRUE(filter);
+    input.keyDown(4, 0);
+    input.keyDown(37, modifier_flag::kShift);
+    runtime.runUntilIdle();
+
+    ASSERT_EQ(filterSeen.size(), 2u);
+    EXPECT_TRUE(filterSeen[0].onExpectedThread);
+    ASSERT_EQ(tapSeen.size(), 1u);
+    EXPECT_EQ(tapSeen[0].event.keyCode, 37);
+    ASSERT_EQ(globalSeen.size(), 1u);
+    EXPECT_EQ(globalSeen[0].event.modifierFlags, modifier_flag::kShift);
+    EXPECT_EQ(deliveredCodes(), std::vector<std::int64_t>{37});
+
+    // Disabled, the filter sees nothing and takes nothing; the system's
+    // notice of disabling it is passed whatever it answers.
+    filter->setEnabled(false);
+    input.keyDown(4, 0);
+    runtime.runUntilIdle();
+    EXPECT_EQ(deliveredCodes(), (std::vector<std::int64_t>{37, 4}));
+    filter->setEnabled(true);
+    input.disableEventTaps(InputEventType::tapDisabledByUserInput);
+    runtime.runUntilIdle();
+    ASSERT_EQ(filterSeen.size(), 3u);
+    EXPECT_EQ(filterSeen[2].type, InputEventType::tapDisabledByUserInput);
+    EXPECT_FALSE(filter->isEnabled());
+}
+
+TEST_F(SimFilterTapTest, FilterTapsCanBeRefusedWhileListeningTapsAreStillMade) {
+    input.setFilterEventTapsRefused(true);
+    EXPECT_FALSE(makeFilter());
+    EXPECT_TRUE(input.createListenOnlyEventTap(eventMaskBit(InputEventType::keyDown), [](InputEventType, const InputEvent&) {}));
+    input.setFilterEventTapsRefused(false);
+    input.setEventTapsRefused(true);
+    EXPECT_FALSE(makeFilter()) << "refusing every tap refuses filters too";
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,25 @@
+#pragma once
+
+// Resize mode's windows over top-level Qt windows: frameless tool windows
+// that stay on top and on every Desktop, never take focus (the guide
+// excepted), and keep the mode's stacking: outline, backdrop and tiles
+// below the guide and handles, the dividers above all. The outline and the
+// handles let the mouse through. Frames arrive in screen coordinates
+// (origin bottom left) and turn into Qt's here. Main thread only.
+
+#include <functional>
+
+#include "CorvaneCore/palette/ResizeModeWindows.hpp"
+
+namespace corvane {
+
+struct QtResizeModeWindowEnvironment {
+    // The first screen's maxY, which turns screen coordinates into Qt's.
+    std::function<double()> firstScreenMaxY;
+    // The system's reduce-motion setting; absent: motion is not reduced.
+    std::function<bool()> reducesMotion{};
+};
+
+ResizeModeWindowFactory makeQtResizeModeWindowFactory(QtResizeModeWindowEnvironment environment);
+
+}  // namespace corvane

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+#include <optional>
+#include <vector>
+
+#include "CorvaneCore/overlays/ui/WorkAreaEditOverlayView.hpp"
+#include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
+#include "CorvaneCore/palette/ui/ResizeModeGuideView.hpp"
+#include "CorvaneCore/palette/ui/ResizeModeViews.hpp"
+#include "Support/ui/OffscreenApplication.hpp"
+
+namespace corvane {
+namespace {
+
+ResizeModeGuideContent twoColumns() {
+    ResizeModeGuideContent content;
+    content.title = "Edit Workarea 2";
+    content.merge[0] = {true, 5, "Merge with Workarea 1"};
+    for (std::size_t index = 1; index < 4; ++index) content.merge[index] = {false, std::nullopt, ResizeModeGuideContent::kNoMergeToolTip};
+    content.splitEnabled = {true, true, false, true};
+    content.removeEnabled = true;
+    content.removeToolTip = "Remove this workarea and leave its space empty. On Done, its windows join Workarea 1.";
+    return content;
+}
+
+TEST(ResizeModeGuideView, ItShowsTheContentAndTurnsEveryButtonIntoItsAction) {
+    testing::ensureOffscreenApplication();
+    ResizeModeGuideView guide(OverlayColor::defaultAccent());
+    std::vector<WorkAreaEditAction> edits;
+    int confirms = 0;
+    int cancels = 0;
+    guide.setCallbacks({.onEdit = [&](const WorkAreaEditAction& action) { edits.push_back(action); },
+                        .onConfirm = [&] { ++confirms; },
+                        .onCancel = [&] { ++cancels; }});
+    EXPECT_EQ(guide.titleLabel().text(), "Edit Layout");
+    EXPECT_EQ(guide.size(), QSize(320, 264));
+    // Laid out with y upward: Done at (228, 22) is 214 points from the top.
+    EXPECT_EQ(guide.confirmAction().geometry(), QRect(228, 214, 78, 28));
+    EXPECT_EQ(guide.splitButton(1).geometry(), QRect(88, 88, 70, 26));
+    EXPECT_EQ(guide.confirmAction().accessibleName(), "Apply layout edits");
+    EXPECT_EQ(guide.splitButton(2).accessibleName(), "Split Up");
+    EXPECT_EQ(guide.mergeButton(3).text(), QString::fromUtf8("\u2193 Down"));
+
+    guide.showHint("That divider cannot move any farther.");
+    guide.configure(twoColumns());
+    guide.setDimensionsText("49% \u00d7 98%");
+    EXPECT_EQ(guide.titleLabel().text(), "Edit Workarea 2");
+    EXPECT_EQ(guide.dragHint().text(), "Preview");
+    EXPECT_EQ(guide.dragHint().toolTip(), "That divider cannot move any farther.") << "the tool tip keeps the refusal";
+    EXPECT_EQ(guide.dimensionsLabel().text(), QString::fromUtf8("49% \u00d7 98%"));
+    EXPECT_TRUE(guide.mergeButton(0).isEnabled());
+    EXPECT_EQ(guide.mergeButton(0).toolTip(), "Merge with Workarea 1");
+    EXPECT_FALSE(guide.mergeButton(1).isEnabled());
+    EXPECT_FALSE(guide.splitButton(2).isEnabled());
+
+    guide.show();
+    QTest::mouseClick(&guide.mergeButton(0), Qt::LeftButton);
+    QTest::mouseClick(&guide.mergeButton(1), Qt::LeftButton);
+    QTest::mouseClick(&guide.splitButton(3), Qt::LeftButton);
+    QTest::mouseClick(&guide.removeAction(), Qt::LeftButton);
+    QTest::mouseClick(&guide.cancelAction(), Qt::LeftButton);
+    QTest::mouseClick(&guide.confirmAction(), Qt::LeftButton);
+    EXPECT_EQ(edits, (std::vector<WorkAreaEditAction>{WorkAreaEditAction::merge(5), WorkAreaEditAction::split(WorkAreaFocusDirection::down),
+                                                      WorkAreaEditAction::remove()}))
+        << "a disabled merge does nothing";
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(confirms, 1);
+}
+
+int visibleWindowsWith(Qt::WindowType flag) {
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowFlags().testFlag(flag)) ++count;
+    }
+    return count;
+}
+
+TEST(ResizeModeWindows, OutlineAndHandlesLetTheMouseThroughAndFramesArePlacedFromTheBottomLeft) {
+    testing::ensureOffscreenApplication();
+    const int transparentBefore = visibleWindowsWith(Qt::WindowTransparentForInput);
+    const int toolsBefore = visibleWindowsWith(Qt::Tool);
+    const auto factory = makeQtResizeModeWindowFactory({.firstScreenMaxY = [] { return 900.0; }});
+    const auto outline = factory.makeOutline(OverlayColor::defaultAccent());
+    const auto handle = factory.makeHandle(WorkAreaFocusDirection::left, OverlayColor::defaultAccent());
+    const auto divider = factory.makeDivider(WorkAreaFocusDirection::left, [](Point) {});
+    outline->setFrame(Rect(100, 200, 400, 300), false);
+    outline->orderFront();
+    EXPECT_EQ(outline->frame(), Rect(100, 200, 400, 300));
+    EXPECT_TRUE(outline->isVisible());
+    handle->orderFront();
+    divider->orderFront();
+    EXPECT_EQ(visibleWindowsWith(Qt::WindowTransparentForInput) - transparentBefore, 2) << "the outline and the handle, not the divider";
+    EXPECT_EQ(visibleWindowsWith(Qt::Tool) - toolsBefore, 3);
+
+    handle->setContracting(true, false);
+    EXPECT_TRUE(handle->isContracting());
+    outline->orderOut();
+    EXPECT_FALSE(outline->isVisible());
+}
+
+TEST(ResizeModeWindows, TheLocalMouseDownFilterSwallowsWhatItTakes) {
+    testing::ensureOffscreenApplication();
+    const auto factory = makeQtResizeModeWindowFactory({.firstScreenMaxY = [] { return 900.0; }});
+    int selections = 0;
+    const auto tile = factory.makeTile(3, [&] { ++selections; });
+    tile->setFrame(Rect(0, 0, 200, 100), false);
+    tile->setTile(true, 1, "Edit Workarea 1");
+    tile->orderFront();
+    QWidget* host = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->findChild<WorkAreaEditOverlayView*>()) host = window;
+    }
+    ASSERT_NE(host, nullptr);
+    auto* view = host->findChild<WorkAreaEditOverlayView*>();
+    EXPECT_EQ(view->accessibleName(), "Edit Workarea 1");
+
+    std::vector<Point> seen;
+    factory.installLocalMouseDownFilter([&](const Point& point) {
+        seen.push_back(point);
+        return true;
+    });
+    QTest::mouseClick(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    EXPECT_EQ(selections, 0) << "a swallowed press reaches no view";
+    ASSERT_EQ(seen.size(), 1u);
+    factory.removeLocalMouseDownFilter();
+    QTest::mouseClick(host->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane
