@@ -1,10 +1,13 @@
-// Window search in the running program: opening another Desktop's window
-// through the palette's performer takes the user there with their own
-// Desktop shortcut, posted as a synthetic chord.
+// Window search in the running program: choosing another Desktop's window
+// in Find Window takes the user there with their own Desktop shortcut,
+// posted as a synthetic chord.
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -77,10 +80,28 @@ TEST(WindowSearchNavigationStartup, OpeningAnotherDesktopsWindowPostsTheUsersSho
     // Desktop 2 is set up by a first visit; then the user is back on Desktop 1.
     app.at(1, [&] { app.world()->showSpace(second); });
     app.at(3, [&] { app.world()->showSpace(first); });
-    std::optional<DesktopWindowSearchItem> item;
+    // Find Window, the Drafts result, Return: as the user does it.
+    bool pressed = false;
     app.at(5, [&] {
-        item = searchItem(*app.session(), kSecondDesktopKey, "Drafts");
-        if (item) app.session()->components().commandPalettePerformer->execute({command_palette_action::SelectWindow{*item}});
+        const auto binding = app.session()->components().hotKeyManager->binding(HotKeyCommand::findWindow);
+        pressed = binding && std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys)->press(binding->keyCode, binding->modifiers);
+    });
+    std::optional<DesktopWindowSearchItem> item;
+    app.at(6, [&] {
+        auto& palette = *app.session()->components().commandPalette;
+        const auto model = palette.model();
+        if (!model) return;
+        const auto rows = model->visibleCommands();
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            const auto* select = std::get_if<command_palette_action::SelectWindow>(&rows[index].action);
+            if (!select || select->item.window.title != "Drafts") continue;
+            item = select->item;
+            model->selectedIndex = static_cast<std::int64_t>(index);
+        }
+        if (!item) return;
+        InputEvent returnKey;
+        returnKey.keyCode = 36;
+        palette.handleKey({returnKey, ""});
     });
     std::optional<std::string> activeAfter;
     app.at(7, [&] {
@@ -91,7 +112,9 @@ TEST(WindowSearchNavigationStartup, OpeningAnotherDesktopsWindowPostsTheUsersSho
 
     app.run();
 
-    ASSERT_TRUE(item) << "Desktop 2's window is in one of its WorkAreas";
+    EXPECT_TRUE(pressed);
+    ASSERT_TRUE(item) << "Desktop 2's window is among the results";
+    EXPECT_FALSE(item->isCurrentDesktop);
     std::vector<std::string> posted;
     for (const auto& event : app.input().postedKeyboardEvents()) {
         posted.push_back(std::to_string(event.keyCode) + (event.keyDown ? " down " : " up ") + std::to_string(event.modifierFlags));

@@ -1,7 +1,7 @@
 // Find Window in the whole start-up routine: its hot key opens the palette
 // at the window search, which lists the windows of the current Desktop and
-// of another one the system has set up, and Return hands the chosen result
-// on to be brought forward.
+// of another one the system has set up, and Return brings the chosen result
+// forward.
 
 #include "StartupHarness.hpp"
 
@@ -80,11 +80,10 @@ TEST(WindowSearchStartup, FindWindowListsWindowsOfEveryDesktopAndReturnRunsTheCh
     EXPECT_TRUE(seen.currentInboxFirst);
     EXPECT_EQ(seen.draftDesktop, 2);
     EXPECT_TRUE(seen.hiddenAfterReturn);
-    // Bringing a result forward is not part of this build yet: the
-    // selection reports that it cannot run.
+    // Draft's Desktop has no shortcut of the user's: its application is
+    // brought forward instead, and the user is told where they are going.
     const auto menu = startup.app.messages("menu");
-    EXPECT_NE(std::find(menu.begin(), menu.end(), "[palette] Window search is not available in this build."), menu.end())
-        << ::testing::PrintToString(menu);
+    EXPECT_NE(std::find(menu.begin(), menu.end(), "[palette] Going to Desktop 2."), menu.end()) << ::testing::PrintToString(menu);
 }
 
 }  // namespace
