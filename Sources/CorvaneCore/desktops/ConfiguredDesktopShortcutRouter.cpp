@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
 #include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
@@ -15,8 +17,6 @@
 namespace corvane {
 
 namespace {
-
-using RoutePlanner = std::expected<ConfiguredDesktopShortcutRoutePlan, ConfiguredDesktopShortcutRouteRejection>;
 
 // Same length, the same keys, and every Space of the first fully equal to
 // one of the second.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutEventSnapshotStore.hpp"

@@ -1,6 +1,7 @@
 #include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 
 #include <exception>
+#include <stdexcept>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
@@ -99,7 +100,7 @@ void LayoutManagerConfiguredDesktopShortcut::routeConfiguredDesktopShortcut(cons
     if (!managementLease) return completeShortcutRoute(onCompleted, false);
 
     // A focus command of the user's own ends any launch that was pending.
-    layout->collaborators_.launchArbiter->beginUserAuthoredFocus();
+    if (layout->collaborators_.launchArbiter) layout->collaborators_.launchArbiter->beginUserAuthoredFocus();
     const NativeSpaceSnapshot spaces = layout->spaceSnapshot();
     const std::optional<std::string> source = spaces.selectedSpace ? std::optional(spaces.selectedSpace->key()) : std::nullopt;
     const FocusTransitionSnapshot transition =
