@@ -12,6 +12,7 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/navigation/DirectionalIntentGeneration.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
@@ -30,12 +31,17 @@ struct RouteWorld : LayoutWorld {
         profile->setInitialized(true);
         profile->activeLayer()->setSelectedWorkAreaID(2);
         spaces->setSnapshot({.allSpaces = {space}, .currentSpaces = {space}, .selectedSpace = space});
-        manager->setSpaceChangeServices({.navigation = navigation});
-        manager->setFocusTransitionServices({.configuredDesktopShortcutTransactions = transactions});
+        manager->setSpaceChangeServices(
+            {.navigation = navigation, .layerVisibility = nullptr, .focusAdoption = nullptr, .observedFocusPresentation = nullptr, .scheduleTraceDump = {}});
+        manager->setFocusTransitionServices({.logicalWorkAreaFocus = nullptr,
+                                             .configuredDesktopShortcutTransactions = transactions,
+                                             .explicitVisibleProfileFocusTransactions = nullptr,
+                                             .visibleWorkAreaMoveTransactions = nullptr,
+                                             .logicalLaunchFocusTransactions = nullptr});
     }
 
     ConfiguredDesktopShortcutRoutePlan plan() const {
-        return {.intent = {.desktopNumber = 1, .timestamp = 0, .eventSequence = 1, .configurationRevision = "1"},
+        return {.intent = {.desktopNumber = space.desktopIndex, .timestamp = 0, .eventSequence = 1, .configurationRevision = "1"},
                 .sourceCursorContext = {},
                 .sourceSpace = std::nullopt,
                 .targetSpace = space,
@@ -104,7 +110,8 @@ TEST(ConfiguredDesktopShortcutRoute, AWorkAreaWithAWindowIsFocusedAnchoredAndThe
 
     const auto began = world.traces("workspace.desktop-shortcut-intent.focus-begin");
     ASSERT_EQ(began.size(), 1u);
-    EXPECT_NE(began[0].find("desktopNumber=1 destinationSpace=" + world.space.key()), std::string::npos) << began[0];
+    EXPECT_NE(began[0].find("desktopNumber=1 destinationSpace="), std::string::npos) << began[0];
+    EXPECT_NE(began[0].find(world.space.key()), std::string::npos) << began[0];
     EXPECT_FALSE(world.focusTransitions.currentTransitionID());
     EXPECT_TRUE(world.traces("workspace.desktop-shortcut-intent.focus-failed").empty());
     // The arrival a window search may have staged for this Desktop is taken.

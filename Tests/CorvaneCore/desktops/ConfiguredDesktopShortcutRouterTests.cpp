@@ -26,24 +26,24 @@
 namespace corvane::testing {
 namespace {
 
-constexpr std::uint64_t kControl = 0x40000;
-constexpr std::uint64_t kOption = 0x80000;
+constexpr std::uint64_t kRouterControl = 0x40000;
+constexpr std::uint64_t kRouterOption = 0x80000;
 // The number row's key codes of 1 to 5.
-const std::vector<std::uint16_t> kDigitKeyCodes{18, 19, 20, 21, 23};
+const std::vector<std::uint16_t> kRouterDigitKeyCodes{18, 19, 20, 21, 23};
 
-PlistMap controlDigitShortcuts(int count, std::uint64_t modifiers = kControl) {
+PlistMap routerControlDigitShortcuts(int count, std::uint64_t modifiers = kRouterControl) {
     PlistMap dictionary;
     for (int desktop = 1; desktop <= count; ++desktop) {
         dictionary[std::to_string(117 + desktop)] = PlistValue::map(
             {{"enabled", true},
              {"value", PlistValue::map({{"type", "standard"},
-                                        {"parameters", PlistValue::list({48 + desktop, static_cast<int>(kDigitKeyCodes[desktop - 1]),
+                                        {"parameters", PlistValue::list({48 + desktop, static_cast<int>(kRouterDigitKeyCodes[desktop - 1]),
                                                                          modifiers})}})}});
     }
     return dictionary;
 }
 
-NativeSpaceInfo desktopSpace(int number, const std::string& display) {
+NativeSpaceInfo routerDesktopSpace(int number, const std::string& display) {
     return NativeSpaceInfo{.id64 = static_cast<std::uint64_t>(number),
                            .managedSpaceID = static_cast<std::uint64_t>(number),
                            .uuid = "UUID-" + std::to_string(number),
@@ -52,13 +52,13 @@ NativeSpaceInfo desktopSpace(int number, const std::string& display) {
                            .kind = NativeSpaceKind::desktop()};
 }
 
-DisplayGeometry displayAt(const std::string& identifier, double x) {
+DisplayGeometry routerDisplayAt(const std::string& identifier, double x) {
     const Rect frame(x, 0, 1000, 800);
     return {identifier, frame, frame, frame, frame};
 }
 
 // Display A left of display B; lookups ignore case, an unknown one answers A.
-class TwoDisplays final : public DisplayGeometryProviding {
+class RouterTestDisplays final : public DisplayGeometryProviding {
 public:
     std::optional<DisplayGeometry> geometry(const std::optional<std::string>& identifier) const override {
         return exactGeometry(identifier).value_or(displays.front());
@@ -69,7 +69,7 @@ public:
         }
         return std::nullopt;
     }
-    std::vector<DisplayGeometry> displays{displayAt("DISPLAY-A", 0), displayAt("DISPLAY-B", 1000)};
+    std::vector<DisplayGeometry> displays{routerDisplayAt("DISPLAY-A", 0), routerDisplayAt("DISPLAY-B", 1000)};
 };
 
 // Desktops 1 and 4 on display A, 2 and 3 on display B; A shows 1 (the
@@ -77,7 +77,7 @@ public:
 // no Desktop 5). The pointer rests on display A.
 struct RouterWorld {
     RouterWorld() {
-        setShortcuts(controlDigitShortcuts(5));
+        setShortcuts(routerControlDigitShortcuts(5));
         resolver = DesktopShortcutIntentResolver::make({runtime, log, centers.distributed}, NativeDesktopShortcutResolver::reading(preferences));
         model->allSpaces = {d1, d2, d3, d4};
         model->currentSpaces = {d1, d3};
@@ -107,8 +107,8 @@ struct RouterWorld {
         preferences->setValue(system_preferences::kSymbolicHotKeysDomain, system_preferences::kSymbolicHotKeysKey, PlistValue(std::move(dictionary)));
     }
     // A key-down carrying the snapshot the tap would attach now.
-    RawDesktopShortcutKeyEvent keyDown(int desktop, std::uint64_t modifiers = kControl) {
-        return {.keyCode = kDigitKeyCodes[desktop - 1],
+    RawDesktopShortcutKeyEvent keyDown(int desktop, std::uint64_t modifiers = kRouterControl) {
+        return {.keyCode = kRouterDigitKeyCodes[desktop - 1],
                 .modifierFlagsRawValue = modifiers,
                 .timestamp = runtime.uptime(),
                 .eventSequence = ++sequence,
@@ -133,17 +133,17 @@ struct RouterWorld {
     std::shared_ptr<SimSystemPreferences> preferences = std::make_shared<SimSystemPreferences>();
     std::shared_ptr<DesktopShortcutIntentResolver> resolver;
     std::shared_ptr<FakeConfiguredDesktopShortcutRouting> model = std::make_shared<FakeConfiguredDesktopShortcutRouting>(runtime.clock());
-    std::shared_ptr<TwoDisplays> displays = std::make_shared<TwoDisplays>();
+    std::shared_ptr<RouterTestDisplays> displays = std::make_shared<RouterTestDisplays>();
     std::shared_ptr<ConfiguredDesktopShortcutEventSnapshotStore> store = std::make_shared<ConfiguredDesktopShortcutEventSnapshotStore>(ConfiguredDesktopShortcutSnapshot{});
     std::optional<CursorDisplayContext> cursor = CursorDisplayContext{Point{100, 100}, "DISPLAY-A", Rect(0, 0, 1000, 800)};
     std::vector<Point> warps;
     int switchesAnnounced = 0;
     int acceptances = 0;
     std::uint64_t sequence = 0;
-    NativeSpaceInfo d1 = desktopSpace(1, "DISPLAY-A");
-    NativeSpaceInfo d2 = desktopSpace(2, "DISPLAY-B");
-    NativeSpaceInfo d3 = desktopSpace(3, "DISPLAY-B");
-    NativeSpaceInfo d4 = desktopSpace(4, "DISPLAY-A");
+    NativeSpaceInfo d1 = routerDesktopSpace(1, "DISPLAY-A");
+    NativeSpaceInfo d2 = routerDesktopSpace(2, "DISPLAY-B");
+    NativeSpaceInfo d3 = routerDesktopSpace(3, "DISPLAY-B");
+    NativeSpaceInfo d4 = routerDesktopSpace(4, "DISPLAY-A");
     std::shared_ptr<ConfiguredDesktopShortcutRouter> router;
 };
 
@@ -191,7 +191,7 @@ TEST(ConfiguredDesktopShortcutRouter, WithoutASwitchTheFinalAttemptRejectsWithTh
     world.wait(0.02);
     EXPECT_FALSE(world.router->pending());
     EXPECT_EQ(world.traces("workspace.desktop-shortcut-intent.rejected"),
-              std::vector<std::string>{"event=workspace.desktop-shortcut-intent.rejected allTargetCount=1 currentSpaces=1@DISPLAY-A,3@DISPLAY-B "
+              std::vector<std::string>{"event=workspace.desktop-shortcut-intent.rejected allTargetCount=1 currentSpaces=\"1@DISPLAY-A,3@DISPLAY-B\" "
                                        "desktopNumber=2 reason=postEventSnapshotMissingTarget"});
     EXPECT_TRUE(world.model->routes.empty());
     EXPECT_EQ(world.model->cancellations, 0);
@@ -264,11 +264,11 @@ TEST(ConfiguredDesktopShortcutRouter, AShortcutThePlannerRejectsIsStillConsumedA
     // There is no Desktop 5.
     EXPECT_TRUE(world.press(5));
     EXPECT_EQ(world.traces("workspace.desktop-shortcut-intent.rejected"),
-              std::vector<std::string>{"event=workspace.desktop-shortcut-intent.rejected allTargetCount=0 currentSpaces=1@DISPLAY-A,3@DISPLAY-B "
+              std::vector<std::string>{"event=workspace.desktop-shortcut-intent.rejected allTargetCount=0 currentSpaces=\"1@DISPLAY-A,3@DISPLAY-B\" "
                                        "desktopNumber=5 reason=desktopMissingOrAmbiguous"});
     EXPECT_FALSE(world.router->pending());
     // Option+2 is no Desktop shortcut: not consumed, but the snapshot is republished.
-    EXPECT_FALSE(world.router->recordRawKeyDown(world.keyDown(2, kOption)));
+    EXPECT_FALSE(world.router->recordRawKeyDown(world.keyDown(2, kRouterOption)));
     EXPECT_EQ(world.model->captures, capturesBefore + 2);
     // Without the pointer's display the press is consumed and dropped.
     world.cursor.reset();
@@ -294,7 +294,9 @@ TEST(ConfiguredDesktopShortcutRouter, ANativeNoOpClaimsOneActivationWithinItsLif
     EXPECT_FALSE(world.router->consumeActivationOwnership(world.selectionOf(world.d1)));
     const auto expired = world.traces("workspace.desktop-shortcut-intent.native-noop-expired");
     ASSERT_EQ(expired.size(), 1u);
-    EXPECT_TRUE(expired[0].starts_with("event=workspace.desktop-shortcut-intent.native-noop-expired ageMilliseconds=80")) << expired[0];
+    const std::string agePrefix = "event=workspace.desktop-shortcut-intent.native-noop-expired ageMilliseconds=";
+    ASSERT_TRUE(expired[0].starts_with(agePrefix)) << expired[0];
+    EXPECT_NEAR(std::stod(expired[0].substr(agePrefix.size())), 800, 0.001);
 
     // A selection naming neither Space, or a changed topology, is not the no-op's.
     ASSERT_TRUE(world.press(3));
@@ -357,7 +359,7 @@ TEST(ConfiguredDesktopShortcutRouter, AChangedConfigurationNeitherMovesThePointe
     world.wait(0.05);
     ASSERT_EQ(world.model->routes.size(), 1u);
 
-    world.setShortcuts(controlDigitShortcuts(5, kControl | kOption));
+    world.setShortcuts(routerControlDigitShortcuts(5, kRouterControl | kRouterOption));
     world.model->completeLatestRoute(true);
     EXPECT_TRUE(world.warps.empty());
     EXPECT_TRUE(world.traces("workspace.desktop-shortcut-intent.accepted").empty());
@@ -369,7 +371,7 @@ TEST(ConfiguredDesktopShortcutRouter, AnActivationAfterAConfigurationChangeCance
     RouterWorld world;
     world.wait(1.0);
     ASSERT_TRUE(world.press(2));
-    world.setShortcuts(controlDigitShortcuts(5, kControl | kOption));
+    world.setShortcuts(routerControlDigitShortcuts(5, kRouterControl | kRouterOption));
     EXPECT_FALSE(world.router->consumeActivationOwnership(world.selectionOf(world.d1)));
     EXPECT_EQ(world.cancellations(), std::vector<std::string>{"event=workspace.desktop-shortcut-intent.cancelled reason=configuration-changed"});
 }
