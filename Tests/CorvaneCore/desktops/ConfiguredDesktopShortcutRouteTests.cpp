@@ -26,7 +26,7 @@ namespace {
 // Desktop 1 in halves, shown alone on its display and just switched to by
 // a Desktop shortcut; WorkArea 2 is its selected one.
 struct RouteWorld : LayoutWorld {
-    RouteWorld() {
+    explicit RouteWorld(std::uint64_t seed = 0) : LayoutWorld({}, seed) {
         layout(halves());
         profile->setInitialized(true);
         profile->activeLayer()->setSelectedWorkAreaID(2);
@@ -116,6 +116,17 @@ TEST(ConfiguredDesktopShortcutRoute, AWorkAreaWithAWindowIsFocusedAnchoredAndThe
     EXPECT_TRUE(world.traces("workspace.desktop-shortcut-intent.focus-failed").empty());
     // The arrival a window search may have staged for this Desktop is taken.
     EXPECT_EQ(world.navigation->calls(), std::vector<std::string>{"consume " + world.space.key()});
+}
+
+TEST(ConfiguredDesktopShortcutRoute, UnderAnyInterleavingTheRouteCommitsOnceAndLeavesNoLease) {
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RouteWorld world(seed);
+        EXPECT_EQ(world.route(world.plan()), true);
+        EXPECT_FALSE(world.focusTransitions.currentTransitionID());
+        EXPECT_EQ(world.anchor->anchor()->workAreaID, 2);
+        EXPECT_EQ(world.navigation->calls().size(), 1u);
+    }
 }
 
 TEST(ConfiguredDesktopShortcutRoute, AnEmptyWorkAreaHoldsTheLogicalFocusForThePreSwitchApplication) {
