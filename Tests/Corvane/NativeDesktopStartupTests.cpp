@@ -116,5 +116,27 @@ TEST(NativeDesktopStartup, AnActiveSpaceChangeAdvancesTheOwnershipAndRouteGenera
     EXPECT_EQ(routeAfter, routeBefore + 1);
 }
 
+TEST(NativeDesktopStartup, AControlDigitPressAndTheSwitchItCausesAreRoutedToTheDestination) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "NATIVE-DESKTOP-1"});
+    const SpaceID second = app.world()->addSpace(display, {.uuid = "NATIVE-DESKTOP-2"});
+    auto preferences = std::make_shared<SimSystemPreferences>();
+    preferences->setValue(system_preferences::kSymbolicHotKeysDomain, system_preferences::kSymbolicHotKeysKey,
+                          PlistValue(PlistMap{{"118", nativeDesktopControlDigit(1, 18)}, {"119", nativeDesktopControlDigit(2, 19)}}));
+    app.platform().systemPreferences = preferences;
+    // Control+2, then the system shows Desktop 2 as it would for that shortcut.
+    app.at(1, [&] { app.input().keyDown(19, kNativeDesktopControl); });
+    app.at(1.1, [&] { app.world()->showSpace(second); });
+    app.quitAt(3);
+
+    app.run();
+
+    EXPECT_THAT(app.traces("workspace.desktop-shortcut-intent.awaiting-native-switch"), ::testing::ElementsAre(HasSubstr("desktopNumber=2")));
+    EXPECT_THAT(app.traces("workspace.desktop-shortcut-intent.native-switch-confirmed"), ::testing::ElementsAre(HasSubstr("desktopNumber=2")));
+    EXPECT_THAT(app.traces("workspace.desktop-shortcut-intent.accepted"), ::testing::ElementsAre(HasSubstr("desktopNumber=2")));
+    EXPECT_TRUE(app.traces("workspace.desktop-shortcut-intent.focus-failed").empty());
+}
+
 }  // namespace
 }  // namespace corvane::testing

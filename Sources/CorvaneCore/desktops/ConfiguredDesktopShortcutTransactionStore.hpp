@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutSnapshot.hpp"
+#include "CorvaneCore/events/CursorDisplayContext.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
@@ -38,15 +39,6 @@ struct ConfiguredDesktopShortcutIntent {
     std::string configurationRevision{};
 
     friend bool operator==(const ConfiguredDesktopShortcutIntent&, const ConfiguredDesktopShortcutIntent&) = default;
-};
-
-// Where the pointer was, on which display, when the route began.
-struct CursorDisplayContext {
-    Point location{};
-    std::string displayIdentifier{};
-    Rect displayFrame{};
-
-    friend bool operator==(const CursorDisplayContext&, const CursorDisplayContext&) = default;
 };
 
 struct ConfiguredDesktopShortcutRoutePlan {

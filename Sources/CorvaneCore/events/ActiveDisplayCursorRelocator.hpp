@@ -8,6 +8,7 @@
 // the pointer context such a plan starts from. No mutable state; used on the
 // main thread.
 
+#include "CorvaneCore/events/CursorDisplayContext.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/Geometry.hpp"
@@ -19,17 +20,6 @@
 #include <string>
 
 namespace corvane {
-
-struct CursorDisplayContext {
-    // Global display coordinates (origin at the top-left of the main display).
-    Point location;
-    // The UUID of the display under the pointer.
-    std::string displayIdentifier;
-    // That display's bounds, same coordinates.
-    Rect displayFrame;
-
-    friend bool operator==(const CursorDisplayContext&, const CursorDisplayContext&) = default;
-};
 
 class ActiveDisplayCursorRelocator {
 public:

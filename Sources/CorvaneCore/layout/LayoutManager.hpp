@@ -519,7 +519,9 @@ public:
     // one that is no longer current does nothing.
     FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
                                                  const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID);
-    void finishFocusTransition(FocusTransitionID id);
+    // True when that transition was current: testing and ending it are one
+    // operation of the transition coordinator.
+    bool finishFocusTransition(FocusTransitionID id);
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability();
     // Visits the active Desktop inside a focus transition of its own, which
@@ -1725,6 +1727,8 @@ private:
     StateLocked<std::map<std::string, double>> vanishedLayerDesktopsFirstSeen_{{}, "layout-manager.vanished-layer-desktops"};
     // WorkArea navigation across visible Desktops (in navigation/).
     friend class CrossDisplayWorkAreaNavigation;
+    // The Desktop shortcut route (in desktops/).
+    friend class LayoutManagerConfiguredDesktopShortcut;
     // Overlays: the empty-WorkArea background of the Desktop shown as that Space.
     std::optional<VisibleEmptyWorkAreaPresentation> visibleEmptyWorkAreaPresentation(const NativeSpaceSnapshot& topology,
                                                                                       const NativeSpaceInfo& space) const;

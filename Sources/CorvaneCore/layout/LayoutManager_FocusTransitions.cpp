@@ -87,15 +87,16 @@ std::optional<FocusTransitionSnapshot> LayoutManager::beginAutomaticFocusTransit
     return collaborators_.focusTransitions.beginIfIdle(cause, selected ? std::optional<std::string>(selected->key()) : std::nullopt);
 }
 
-void LayoutManager::finishFocusTransition(FocusTransitionID id) {
+bool LayoutManager::finishFocusTransition(FocusTransitionID id) {
     focusEffectTransactions_.abandon(id, collaborators_.commitArbitration);
     const bool wasCurrent = collaborators_.focusTransitions.complete(id, true);
     removePerTransitionLeases(id);
     collaborators_.log.trace(wasCurrent ? "transition.completed" : "transition.completion-ignored-stale", TraceTransactionID(id.rawValue), {},
                              collaborators_.log.desktop());
-    if (!wasCurrent) return;
+    if (!wasCurrent) return false;
     const auto becameIdle = focusTransitionsBecameIdleHandler_.snapshot();
     if (becameIdle) becameIdle();
+    return true;
 }
 
 void LayoutManager::updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) {

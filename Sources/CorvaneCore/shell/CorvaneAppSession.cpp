@@ -57,6 +57,9 @@
 #include "CorvaneCore/enrollment/LayoutManagerEnrollmentOperations.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/navigation/CrossDisplayWorkAreaNavigation.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutEventSnapshotStore.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
+#include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 // Window moves across visible WorkAreas.
@@ -588,6 +591,20 @@ void CorvaneAppSession::buildLayoutManager() {
             if (!target) return std::nullopt;
             return target->evidence;
         }});
+    // Native Desktops: the model's side of a Desktop shortcut press.
+    c.desktopShortcutRouting = LayoutManagerConfiguredDesktopShortcut::make({
+        .layoutManager = c.layoutManager,
+        .transactions = c.desktopShortcutTransactions,
+        .leases = c.desktopShortcutLeases,
+        .anchor = c.workAreaNavigationAnchor,
+        .logicalFocus = c.logicalWorkAreaFocus,
+        .focusExecutor = workspaceFocusExecutor,
+        .launchDestinations = nullptr,
+        .publishLogicalWorkAreaStructuralPresentation =
+            [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)](FocusTransitionID transition) {
+                if (const auto live = publishers.lock()) live->publishLogicalWorkAreaStructuralPresentation(transition);
+            },
+    });
     c.explicitModel = std::make_shared<LayoutManagerExplicitModel>(
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
@@ -791,6 +808,40 @@ void CorvaneAppSession::buildDesktopInput() {
     };
     parameters.onPointingInput = [paletteIsUp, next = std::move(parameters.onPointingInput)](const ActiveDesktopPointingInput& input) {
         if (!paletteIsUp() && next) next(input);
+    };
+    // Step 15.4: the Desktop shortcut router hears every key-down with the
+    // snapshot published before it, the clicks and the other keys, none of
+    // them while the palette is up.
+    buildDesktopShortcutRouter();
+    if (std::weak_ptr<ConfiguredDesktopShortcutRouter> router = components_.desktopShortcutRouter; components_.desktopShortcutRouter) {
+        parameters.rawKeyDownIsEnabled = [] { return true; };
+        parameters.preEventSnapshotProvider = [store = components_.desktopShortcutSnapshots]() -> std::optional<ConfiguredDesktopShortcutSnapshot> {
+            return store->snapshot();
+        };
+        parameters.onRawKeyDown = [router, paletteIsUp](const RawDesktopShortcutKeyEvent& event) {
+            const auto live = router.lock();
+            return !paletteIsUp() && live && live->recordRawKeyDown(event);
+        };
+        parameters.onPointingInput = [router, paletteIsUp, next = std::move(parameters.onPointingInput)](const ActiveDesktopPointingInput& input) {
+            if (paletteIsUp()) return;
+            if (const auto live = router.lock()) live->notePointingInput();
+            if (next) next(input);
+        };
+        parameters.onKeyboardInput = [router, paletteIsUp, next = std::move(parameters.onKeyboardInput)](const ActiveDesktopKeyboardInput& input) {
+            if (paletteIsUp()) return;
+            if (const auto live = router.lock()) live->noteUnrelatedKeyboardInput();
+            if (next) next(input);
+        };
+    }
+    // The selected Desktop changed: the automatic side's reaction, deferred
+    // while Mission Control shows.
+    parameters.onChange = [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const std::optional<ActiveDesktopSelection>&,
+                                                                                  const ActiveDesktopSelection&, ActiveDesktopSelectionMonitor::InputSource) {
+        const auto alive = session.lock();
+        if (!alive) return;
+        (*alive)->components_.missionControlDeferral->performOrDefer(MissionControlDeferral::kDesktopSelectionKey, [session] {
+            if (const auto current = session.lock()) (*current)->selectedDesktopDidChange();
+        });
     };
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(
         {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));

@@ -72,6 +72,9 @@ class CrossDisplayWorkAreaNavigation;
 class ConfiguredDesktopShortcutTransactionStore;
 class DesktopShortcutIntentResolver;
 class ConfiguredDesktopShortcutLeaseCurrency;
+class ConfiguredDesktopShortcutEventSnapshotStore;
+class ConfiguredDesktopShortcutRouter;
+class LayoutManagerConfiguredDesktopShortcut;
 class LayoutManagerSpaceOwnership;
 class VisibleTargetPresentationChecks;
 // Window moves across visible WorkAreas.
@@ -238,6 +241,12 @@ public:
         std::shared_ptr<LayoutManagerSpaceOwnership> spaceOwnershipReactions;
         // Whether a transition's Desktop shortcut route still holds.
         std::shared_ptr<ConfiguredDesktopShortcutLeaseCurrency> desktopShortcutLeases;
+        // The model's side of a Desktop shortcut press (built with the
+        // layout manager), and the router with the snapshot store the
+        // key-down tap reads (step 15.4).
+        std::shared_ptr<LayoutManagerConfiguredDesktopShortcut> desktopShortcutRouting;
+        std::shared_ptr<ConfiguredDesktopShortcutEventSnapshotStore> desktopShortcutSnapshots;
+        std::shared_ptr<ConfiguredDesktopShortcutRouter> desktopShortcutRouter;
         // The empty-WorkArea panel: its controller (step 13.2), and the
         // source the excluded-window observer reads its window numbers from.
         std::shared_ptr<EmptyWorkAreaFocusController> emptyWorkAreaFocus;
@@ -316,6 +325,13 @@ private:
     void buildDesktopShortcutResolvers();
     std::shared_ptr<LayoutManagerSpaceOwnership> makeSpaceOwnershipReactions();
     void refreshDesktopShortcuts();
+    // Step 15.4: the snapshot store and the router over the model's route.
+    void buildDesktopShortcutRouter();
+    // Step 16: an activation re-reads the shortcuts, republishes the
+    // snapshot, then asks the router whether the activation is its own.
+    void applicationDidActivateForDesktopShortcuts();
+    // A change of the selected Desktop reached the automatic side.
+    void selectedDesktopDidChange();
     // The empty-WorkArea panel, after the excluded-window observer, which
     // reads the panel's window numbers through the source made here.
     void buildEmptyWorkAreaFocus();

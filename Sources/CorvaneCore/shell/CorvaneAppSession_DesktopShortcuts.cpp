@@ -4,7 +4,15 @@
 
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
+#include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutEventSnapshotStore.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
+#include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
+#include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -20,6 +28,58 @@ void CorvaneAppSession::buildDesktopShortcutResolvers() {
 
 void CorvaneAppSession::refreshDesktopShortcuts() {
     if (components_.desktopShortcutIntents) components_.desktopShortcutIntents->nativeResolver().refresh();
+}
+
+// Step 15.4: the first snapshot seeds the store the key-down tap reads; the
+// router confirms a switch 0.7 s after the key-down at the latest, lets a
+// native no-op claim what follows for 0.75 s, hides the overlays before the
+// system switches and accepts with nothing more to do.
+void CorvaneAppSession::buildDesktopShortcutRouter() {
+    Components& c = components_;
+    if (!c.desktopShortcutRouting || !c.desktopShortcutIntents) return;
+    c.desktopShortcutSnapshots = std::make_shared<ConfiguredDesktopShortcutEventSnapshotStore>(c.desktopShortcutRouting->captureConfiguredDesktopShortcutSnapshot());
+    auto relocator = std::make_shared<ActiveDisplayCursorRelocator>(log_, c.displayGeometry,
+                                                                    ActiveDisplayCursorRelocator::systemProviders(services_.platform.windowServer));
+    c.desktopShortcutRouter = ConfiguredDesktopShortcutRouter::make({
+        .runtime = runtime_,
+        .log = log_,
+        .intentResolver = c.desktopShortcutIntents,
+        .layoutManager = c.desktopShortcutRouting,
+        .cursorRelocator = std::move(relocator),
+        .displayGeometry = c.displayGeometry,
+        .nativeSwitchConfirmationDelay = startup_tuning::kDesktopShortcutConfirmationDelay,
+        .nativeNoOpOwnershipLifetime = startup_tuning::kDesktopShortcutNoOpOwnershipLifetime,
+        .uptimeProvider = [&runtime = runtime_] { return runtime.clock().uptime(); },
+        .eventSnapshotStore = c.desktopShortcutSnapshots,
+        .onNativeSwitchWillBegin =
+            [overlays = std::weak_ptr<WorkAreaOverlayController>(c.overlayController)] {
+                if (const auto controller = overlays.lock()) controller->hideAllOnMain();
+            },
+        .onAccepted = [] {},
+    });
+    c.desktopShortcutRouter->refreshSnapshot();
+}
+
+void CorvaneAppSession::applicationDidActivateForDesktopShortcuts() {
+    refreshDesktopShortcuts();
+    if (!components_.desktopShortcutRouter) return;
+    components_.desktopShortcutRouter->refreshSnapshot();
+    // No activation routing exists yet that would skip a claimed
+    // activation: the intake only synchronises the selection either way.
+    std::optional<ActiveDesktopSelection> selection;
+    if (const std::optional<NativeSpaceInfo> space = components_.skyLight->spaceSnapshot().selectedSpace) {
+        selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
+    }
+    static_cast<void>(components_.desktopShortcutRouter->consumeActivationOwnership(selection));
+}
+
+// The automatic side learns of the new selection; the router republishes
+// its snapshot for the next key-down.
+void CorvaneAppSession::selectedDesktopDidChange() {
+    if (components_.workspaceEventLoop) components_.workspaceEventLoop->sequencer().nextEventID();
+    if (components_.spaceOwnershipReactions) components_.spaceOwnershipReactions->noteAutomaticSelectedDesktopDidChange();
+    if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(false);
+    if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->refreshSnapshot();
 }
 
 std::shared_ptr<LayoutManagerSpaceOwnership> CorvaneAppSession::makeSpaceOwnershipReactions() {

@@ -4,6 +4,8 @@
 
 #include "CorvaneCore/automatic/AutomaticReconciliationBurst.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -30,8 +32,9 @@ void CorvaneAppSession::registerObservers() {
     components_.observerLifecycle = std::make_shared<WorkspaceObserverLifecycle>(platform.workspaceNotifications, platform.defaultNotifications);
     // Application activations come first, as the system delivers them.
     observeApplicationActivations();
-    // Native Desktops: every activation reads the user's Desktop shortcuts again.
-    observeWorkspace(workspace_notification::kApplicationDidActivate, &CorvaneAppSession::refreshDesktopShortcuts);
+    // Native Desktops: every activation reads the user's Desktop shortcuts
+    // again and is offered to the Desktop shortcut router.
+    observeWorkspace(workspace_notification::kApplicationDidActivate, &CorvaneAppSession::applicationDidActivateForDesktopShortcuts);
     observeWorkspace(workspace_notification::kActiveSpaceDidChange, &CorvaneAppSession::activeSpaceDidChange);
 
     installAccessibilityHealthHandler();
@@ -104,16 +107,22 @@ void CorvaneAppSession::activeSpaceDidChange() {
 void CorvaneAppSession::runActiveSpaceChange() {
     // The change takes an event id of its own, as every workspace event does.
     components_.workspaceEventLoop->sequencer().nextEventID();
-    // Native Desktops: no Desktop shortcut route claims the change yet, so the automatic side reacts to it.
-    components_.spaceOwnershipReactions->noteAutomaticActiveSpaceDidChange();
-    // Command palette: what it shows belonged to the Space just left.
-    cancelCommandPalette();
-    // Overlays: what was drawn belonged to the Space just left.
-    if (components_.overlayController) components_.overlayController->hideAllOnMain();
     std::optional<ActiveDesktopSelection> selection;
     if (const std::optional<NativeSpaceInfo> space = components_.skyLight->spaceSnapshot().selectedSpace) {
         selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
     }
+    // Native Desktops: the Desktop shortcut router is asked first; a change
+    // its own switch caused converges on its route instead of being routed.
+    const bool routedByShortcut = components_.desktopShortcutRouter && components_.desktopShortcutRouter->noteAuthoritativeSpaceChange(selection);
+    if (routedByShortcut) {
+        components_.spaceOwnershipReactions->noteAutomaticConfiguredDesktopRouteSpaceDidConverge();
+    } else {
+        components_.spaceOwnershipReactions->noteAutomaticActiveSpaceDidChange();
+    }
+    // Command palette: what it shows belonged to the Space just left.
+    cancelCommandPalette();
+    // Overlays: what was drawn belonged to the Space just left.
+    if (components_.overlayController) components_.overlayController->hideAllOnMain();
     // Space-transfer discovery: auto-tile reconciles the change and arms a
     // discovery session for windows carried to another visible Desktop.
     if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(true);
@@ -124,8 +133,9 @@ void CorvaneAppSession::runActiveSpaceChange() {
     } catch (const std::exception&) {
     }
     // Space changes: the change's focus route reaches the layout manager
-    // (every change is routed there until the focus route handler decides).
-    components_.layoutManager->handleActiveSpaceDidChange(std::nullopt, nullptr, nullptr);
+    // (every change is routed there until the focus route handler decides),
+    // unless the Desktop shortcut route already focuses the destination.
+    if (!routedByShortcut) components_.layoutManager->handleActiveSpaceDidChange(std::nullopt, nullptr, nullptr);
     components_.desktopSelection->synchronizeSelection(selection, ActiveDesktopSelectionMonitor::SynchronizationSource::activeSpaceChange());
 }
 
@@ -146,7 +156,9 @@ void CorvaneAppSession::systemDidWake() {
     components_.wakeReconciliation->request();
     // Overlays: the first stack bar after a wake reveals itself.
     if (components_.overlayController) components_.overlayController->requireStackBarReveal();
-    // Native Desktops: the user's Desktop shortcuts are read again.
+    // Native Desktops: a pending Desktop shortcut press is given up, and the
+    // user's Desktop shortcuts are read again.
+    if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->noteTopologyOrSessionChange();
     refreshDesktopShortcuts();
 }
 
@@ -183,6 +195,7 @@ void CorvaneAppSession::screenParametersDidChange() {
                                                            });
     // Native Desktops: routes and geometry planned for the old displays are stale; the shortcuts are read again.
     components_.spaceOwnershipReactions->noteAutomaticDisplayTopologyDidChange();
+    if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->noteTopologyOrSessionChange();
     refreshDesktopShortcuts();
 }
 

@@ -120,6 +120,9 @@ void CorvaneAppSession::releaseComponents() {
     c.activationIntake.reset();
     c.activationProcessor.reset();
     c.desktopSelection.reset();
+    // Native Desktops: the router and its store, built just before the Desktop selection.
+    c.desktopShortcutRouter.reset();
+    c.desktopShortcutSnapshots.reset();
     c.missionControlDeferral.reset();
     if (c.managementState) c.managementState->changeHandler().set(std::nullopt);
     c.managementRuntime.reset();
@@ -140,6 +143,8 @@ void CorvaneAppSession::releaseComponents() {
     c.visiblePresentationTargets.reset();
     c.visibleDesktopTargets.reset();
     c.explicitFocusLeases.reset();
+    // The Desktop shortcut route holds the layout manager weakly.
+    c.desktopShortcutRouting.reset();
     c.layoutManager.reset();
     c.desktopTracking.reset();
     c.spaceOwnershipReactions.reset();

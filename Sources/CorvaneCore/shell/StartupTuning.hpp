@@ -56,6 +56,10 @@ inline constexpr double kLayerCurtainHoldAfterSettle = 0.15;
 // Automatic Space ownership and geometry authority.
 inline constexpr double kSpaceOwnershipActivationSettlingInterval = 2.25;
 inline constexpr double kSpaceOwnershipMinimumStableObservationInterval = 0.1;
+// The Desktop shortcut router: the final confirmation after the key-down,
+// and how long a press whose Desktop was already shown may claim what follows.
+inline constexpr double kDesktopShortcutConfirmationDelay = 0.7;
+inline constexpr double kDesktopShortcutNoOpOwnershipLifetime = 0.75;
 inline constexpr double kGeometryAuthorityFrameTolerance = 18;
 inline constexpr double kGeometryAuthorityMinimumConvergenceInterval = 0.1;
 
