@@ -10,7 +10,7 @@
 #include <string>
 
 #include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
-#include "CorvaneCore/desktops/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"

@@ -25,7 +25,7 @@ TEST(ObservedFocusEntry, AReportedFocusIsCommittedInItsOwnAutomaticTransition) {
     EXPECT_FALSE(world.focusTransitions.currentTransitionID());
     EXPECT_EQ(world.idleNotes, 1) << "held-back focus work resumes";
     EXPECT_EQ(world.presentation->observed.size(), 1u);
-    EXPECT_EQ(world.launchPresentationEvents.size(), 1u) << "every source agreed, so a launch presentation hears of it";
+    EXPECT_TRUE(world.launchPresentationEvents.empty()) << "no exact proof without Space membership";
 }
 
 TEST(ObservedFocusEntry, AReportAnotherPathOwnsReturnsFalseWithoutATransition) {
@@ -53,7 +53,7 @@ TEST(ObservedFocusEntry, AReportAnotherPathOwnsReturnsFalseWithoutATransition) {
         EXPECT_TRUE(world.traces("transition.begin").empty());
         EXPECT_EQ(world.busyCalls, 0);
         std::vector<std::string> traced;
-        for (const auto& line : world.traces()) traced.push_back(line.substr(6, line.find(' ') - 6));
+        for (const auto& line : world.traces("")) traced.push_back(line.substr(6, line.find(' ') - 6));
         EXPECT_EQ(traced, testCase.traced);
         EXPECT_EQ(world.scheduledSwitches.size(), testCase.traced.size()) << "only the hidden layer's switch is scheduled";
     }
@@ -67,9 +67,9 @@ TEST(ObservedFocusEntry, ABusyReportOnlyCallsOnBusy) {
     EXPECT_FALSE(world.report());
 
     EXPECT_EQ(world.busyCalls, 1);
-    EXPECT_TRUE(world.traces().empty());
+    EXPECT_TRUE(world.traces("").empty());
     EXPECT_TRUE(world.focusedInModel(world.inbox));
-    EXPECT_EQ(world.focusTransitions.currentTransitionID(), running->id);
+    EXPECT_TRUE(world.focusTransitions.currentTransitionID() == running->id);
 }
 
 TEST(ObservedFocusEntry, TheBeginTraceSaysWhatTheReportRestsOnAndHowLaunchesClaimedIt) {
@@ -181,7 +181,7 @@ TEST(ObservedFocusEntry, ReconcilingTheCurrentFocusNeedsAReadableFocusedWindow) 
     ObservedWorld unreadable;
     unreadable.world().configure([](SimDesktopState& state) { state.frontmostInstance.reset(); });
     EXPECT_FALSE(unreadable.model->reconcileCurrentFocusedWindow({}));
-    EXPECT_TRUE(unreadable.traces().empty());
+    EXPECT_TRUE(unreadable.traces("").empty());
 }
 
 }  // namespace

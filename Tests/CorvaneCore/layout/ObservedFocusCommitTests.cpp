@@ -50,7 +50,9 @@ TEST(ObservedFocusCommit, OnlyAFocusEverySourceAgreesOnIsCommitted) {
         EXPECT_EQ(world.focusedInModel(world.draft), testCase.reconciled);
         const auto rejected = world.traces("workspace.focused-window-change.commit-rejected");
         EXPECT_EQ(rejected.size(), testCase.reconciled ? 0u : 1u);
-        if (!rejected.empty()) EXPECT_EQ(detailOf(rejected[0], "reason"), "<none>");
+        if (!rejected.empty()) {
+            EXPECT_EQ(detailOf(rejected[0], "reason"), "<none>");
+        }
     }
 }
 
@@ -107,7 +109,7 @@ TEST(ObservedFocusCommit, AClosureHandOffOwnsTheCommitBeforeAClickAndAnOrdinaryO
         SCOPED_TRACE(testCase.name);
         ObservedWorld world;
         if (testCase.handoff) {
-            world.closure.setObservedFocusClosureWork({.handoff = WindowClosureObservationHandoff{.id = handoffID}});
+            world.closure.setObservedFocusClosureWork({.handoff = WindowClosureObservationHandoff{.id = handoffID, .profileID = {}, .nativeSpaceID = {}}});
             if (testCase.handoffFiled) world.closure.setCurrentClosureAuthorityIDs({handoffID});
         }
         if (testCase.click) {
@@ -124,7 +126,9 @@ TEST(ObservedFocusCommit, AClosureHandOffOwnsTheCommitBeforeAClickAndAnOrdinaryO
         } else {
             EXPECT_TRUE(record.completedHandoffs.empty());
         }
-        if (testCase.click) EXPECT_EQ(world.model->mouseFocusIntentEvidence().snapshot().pending.has_value(), !testCase.reconciled);
+        if (testCase.click) {
+            EXPECT_EQ(world.model->mouseFocusIntentEvidence().snapshot().pending.has_value(), !testCase.reconciled);
+        }
     }
 }
 

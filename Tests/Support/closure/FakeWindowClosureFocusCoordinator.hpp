@@ -142,16 +142,16 @@ public:
     // answers and the involuntary-fallback answer; what the focus model
     // records, completes and re-arms is kept in order.
     struct ObservedFocusClosureWork {
-        std::optional<WindowClosureObservationHandoff> handoff;
+        std::optional<WindowClosureObservationHandoff> handoff{};
         bool fallbackWasInBaseline = false;
-        std::optional<WindowClosureFallbackRestorationState> restorationState;
+        std::optional<WindowClosureFallbackRestorationState> restorationState{};
         bool preservesActivationRecency = false;
     };
     struct ObservedFocusClosureRecord {
-        std::vector<std::pair<Uuid, bool>> completedHandoffs;
-        std::vector<FocusDisplacement> displacements;
-        std::vector<Uuid> reconciledDisplacements;
-        std::vector<Uuid> armReevaluations;
+        std::vector<std::pair<Uuid, bool>> completedHandoffs{};
+        std::vector<FocusDisplacement> displacements{};
+        std::vector<Uuid> reconciledDisplacements{};
+        std::vector<Uuid> armReevaluations{};
     };
     void setObservedFocusClosureWork(ObservedFocusClosureWork work) {
         observedWork_.withLock([&](ObservedFocusClosureWork& current) { current = std::move(work); });
