@@ -177,7 +177,9 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
     if (layout.enrollmentRoutesToBackLayer(*c.window, *profile) || layout.restartRestoreDecides(*c.window)) return std::nullopt;
 
     const auto layer = profile->activeLayer();
-    const auto ruleTarget = layout.windowRulePlacementResolver_->windowRulePlacementTarget(*c.window, *profile);
+    // Before window rules start no rule places anything.
+    const auto& rules = layout.windowRulePlacementResolver_;
+    const auto ruleTarget = rules ? rules->windowRulePlacementTarget(*c.window, *profile) : std::nullopt;
     if (ruleTarget && ruleTarget->layer && ruleTarget->workArea && ruleTarget->layer->id() == layer->id()) {
         c.destination = ruleTarget->workArea;
     } else {

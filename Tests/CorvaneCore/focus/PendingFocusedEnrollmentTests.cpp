@@ -43,7 +43,7 @@ struct PendingWorld : LayoutWorld {
         systemLog.clear();
     }
 
-    AutomaticEnrollmentIntent intent() const {
+    AutomaticEnrollmentIntent intent() {
         return {.id = Uuid::fromString("00000000-0000-0000-0000-0000000001A1").value(),
                 .profileID = profile->nativeSpaceID(),
                 .activeSpaceID = space.id64,
@@ -52,7 +52,10 @@ struct PendingWorld : LayoutWorld {
                 .pid = notes->pid(),
                 .windowKey = std::nullopt,
                 .processLaunchDate = notes->processLaunchDate(),
-                .destinationWorkAreaID = 2};
+                .destinationWorkAreaID = 2,
+                .evidence = {},
+                .triggerKind = {},
+                .firstObservedAtUptime = now()};
     }
     // Inside an explicit operation on the model queue, as a focus command
     // runs it; an error becomes its text after "error: ".
@@ -176,7 +179,7 @@ TEST(PendingFocusedEnrollment, ACommitRefusedAfterTheWriteWritesTheFrameBack) {
     EXPECT_TRUE(LayoutManager::approximatelySameFrame(world.frameOf("Notes"), observed, 1));
     EXPECT_FALSE(world.notesTracked());
     ASSERT_EQ(world.withheldReasons().size(), 1u);
-    EXPECT_NE(world.withheldReasons()[0].find("The active native Space changed"), std::string::npos) << world.withheldReasons()[0];
+    EXPECT_NE(world.withheldReasons()[0].find("superseded this operation"), std::string::npos) << world.withheldReasons()[0];
     EXPECT_TRUE(world.updateRequests.empty());
 }
 
