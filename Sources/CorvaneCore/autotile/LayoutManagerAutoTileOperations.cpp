@@ -112,6 +112,22 @@ void LayoutManagerAutoTileOperations::noteAutomaticWindowDestroyed(const NativeW
     c_.layoutManager->noteAutomaticWindowDestroyed(nativeIdentity, observedAtUptime, retainInitialCGPresenceUntilUptime, evidence);
 }
 
+bool LayoutManagerAutoTileOperations::reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
+                                                                           double observedAtUptime, FocusBusyHandler onBusy,
+                                                                           FocusPresentationCompletion onPresentationCompletion) {
+    LayoutManager::ObservedFocusPresentationCompletion completion;
+    if (onPresentationCompletion) {
+        completion = [onPresentationCompletion](const FocusPresentationOutcome& outcome, bool presented) { onPresentationCompletion(outcome, presented); };
+    }
+    return c_.layoutManager->reconcileObservedFocusedWindowChange(pid, routingHint, observedAtUptime, onBusy, std::move(completion));
+}
+
+bool LayoutManagerAutoTileOperations::reconcileCurrentFocusedWindow(std::function<void()> onPresentationCompletion) {
+    LayoutManager::ObservedFocusPresentationCompletion completion;
+    if (onPresentationCompletion) completion = [onPresentationCompletion](const FocusPresentationOutcome&, bool) { onPresentationCompletion(); };
+    return c_.layoutManager->reconcileCurrentFocusedWindow(std::move(completion));
+}
+
 bool LayoutManagerAutoTileOperations::reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) {
     return c_.layoutManager->reconcileExactMouseFocusIntentIfVerified(evidence, onBusy);
 }

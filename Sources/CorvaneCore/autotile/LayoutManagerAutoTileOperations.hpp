@@ -93,18 +93,15 @@ public:
     void beginTerminalWindowClosureReconciliation(const WindowClosureTerminalReconciliationToken&, bool) override {}
     bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent&) override { return true; }
 
-    // Focus changes. The observed-change reconciliation of the focus model
-    // is not built: such a change is left to the next automatic update.
-    bool reconcileObservedFocusedWindowChange(std::int32_t, const std::optional<WindowCandidateRoutingHint>&, double, FocusBusyHandler,
-                                              FocusPresentationCompletion) override {
-        return false;
-    }
+    // Focus changes the system made, reconciled by the focus model.
+    bool reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint, double observedAtUptime,
+                                              FocusBusyHandler onBusy, FocusPresentationCompletion onPresentationCompletion) override;
     bool reconcileExactMouseFocusIntentIfVerified(const MouseFocusIntentEvidence& evidence, FocusBusyHandler onBusy) override;
     bool registerFocusTransitionIdleCallback(std::function<void()> callback) override;
 
-    // Management resume: no focus reconciliation to start, so the overlay
-    // is presented at once.
-    bool reconcileCurrentFocusedWindow(std::function<void()>) override { return false; }
+    // Management resume: the model follows the window focused now; the
+    // completion hears when its highlight was shown.
+    bool reconcileCurrentFocusedWindow(std::function<void()> onPresentationCompletion) override;
 
     // Launch presentation. The launch handoff is not built: no session is
     // ever pending, claimed or handed off, so no presentation is held back.

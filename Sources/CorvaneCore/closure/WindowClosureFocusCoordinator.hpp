@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
+#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/closure/WindowClosureObservationHandoff.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
@@ -253,6 +255,54 @@ public:
     // to that process instance. The arbiter here keeps none; closure work
     // that suppresses fallbacks overrides it.
     virtual void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) { static_cast<void>(process); }
+
+    // Observed focus changes: the closure work an observed focus change
+    // settles. When a closed window's focus went to a fallback window, the
+    // focus model asks whether the fallback was involuntary, records the
+    // displacement and marks it reconciled; a callback that closure work had
+    // withheld comes back as a hand-off the commit runs under.
+    //
+    // A hand-off of exactly this callback to ordinary reconciliation, or none.
+    virtual std::optional<WindowClosureObservationHandoff> callbackHandoff(const NativeWindowIdentity& eventNativeIdentity, double observedAtUptime,
+                                                                           const std::string& profileID,
+                                                                           const WorkspaceProfileRevision& profileRevision,
+                                                                           std::uint64_t operationGeneration) = 0;
+    // Finishes the hand-off with whether the reconciliation committed; the
+    // answer is the closure work's own.
+    virtual bool completeCallbackHandoff(const WindowClosureObservationHandoff& handoff, bool committed) = 0;
+    // The fallback window was a canonical window of the closed window's
+    // focused baseline.
+    virtual bool wasPresentInFocusedCanonicalBaseline(const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity) = 0;
+    virtual std::optional<WindowClosureFallbackRestorationState> fallbackRestorationStateInFocusedBaseline(
+        const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity) = 0;
+    // The fallback focus was involuntary, so the WorkArea's activation order
+    // must not record it.
+    virtual bool shouldPreserveActivationRecencyForInvoluntaryFallback(const std::string& profileID, const Uuid& previousTrackingID,
+                                                                       std::int64_t previousWorkAreaID,
+                                                                       const NativeWindowIdentity& fallbackNativeIdentity, double observedAtUptime,
+                                                                       std::uint64_t operationGeneration) = 0;
+    struct FocusDisplacement {
+        std::string profileID;
+        WorkspaceProfileRevision sourceProfileRevision{};
+        Uuid previousTrackingID{};
+        std::optional<NativeWindowIdentity> previousNativeIdentity{};
+        std::int64_t previousWorkAreaID = 0;
+        std::optional<NativeWindowIdentity> fallbackNativeIdentity{};
+        bool fallbackWasPreexistingCanonical = false;
+        std::optional<WindowClosureFallbackRestorationState> fallbackRestorationState{};
+        double observedAtUptime = 0;
+        std::uint64_t operationGeneration = 0;
+        std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
+        bool preservesLogicalEmptyFocus = false;
+        friend bool operator==(const FocusDisplacement&, const FocusDisplacement&) = default;
+    };
+    // The system moved focus from the closed window to the fallback window.
+    virtual void recordFocusDisplacement(const FocusDisplacement& displacement) = 0;
+    // The closed window's displacement was accepted as ordinary focus.
+    virtual void markDisplacementReconciledNormally(const Uuid& previousTrackingID) = 0;
+    // The closed window's reservation re-runs its preflight arming soon on
+    // the coordinator's queue; nothing without a reservation.
+    virtual void scheduleArmReevaluation(const Uuid& previousTrackingID) = 0;
     // Runs the block on the arbiter's queue after the delay; the work must
     // check for itself that it is still wanted.
     void schedule(double delaySeconds, std::function<void()> block) { scheduler_->asyncAfter(delaySeconds, std::move(block)); }

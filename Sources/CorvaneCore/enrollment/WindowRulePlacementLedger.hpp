@@ -98,6 +98,10 @@ public:
     bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;
     // A window the user moved into a back layer joins the same set.
     void noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity) { insertBounded(backLayerPlacements_, identity); }
+    // An observed focus change settled the switch these windows could ask for.
+    void clearBackLayerRulePlacements() {
+        backLayerPlacements_.withLock([](IdentitySet& members) { members.clear(); });
+    }
     std::unordered_map<NativeWindowIdentity, Record> records() const { return ledger_.snapshot(); }
 
 private:

@@ -17,8 +17,11 @@ class PendingFocusedEnrollmentAdoption {
 public:
     virtual ~PendingFocusedEnrollmentAdoption() = default;
 
-    // On the model queue; throws its own errors.
-    virtual void adoptPendingFocusedEnrollmentBeforeExplicitFocus(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+    // On the model queue, inside the command's focus transition: true when
+    // the focused window was enrolled and focused in the model; a stale
+    // transition or operation throws, a window that does not qualify or a
+    // commit withheld answers false. The command goes on either way.
+    virtual bool adoptPendingFocusedEnrollmentBeforeExplicitFocus(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                                  const ExplicitWorkspaceOperationCapability& capability) = 0;
 };
 

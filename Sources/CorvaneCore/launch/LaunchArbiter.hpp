@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/system/NativeSpaceInfo.hpp"
 
@@ -67,6 +69,32 @@ public:
     // is still open (its window is on the way); false from an arbiter that
     // opens none.
     virtual bool hasPendingDirectWindowCreation(std::int32_t /*pid*/, const std::string& /*bundleIdentifier*/, double /*now*/) const { return false; }
+
+    // Observed focus changes, each under the arbiter's lock.
+    //
+    // Consumes an armed expected focus on exactly that window, at most
+    // `maximumAge` old; whether it did.
+    virtual bool consumeExpectedFocus(const NativeWindowIdentity& nativeIdentity, double now, double maximumAge) = 0;
+    // A live launch session (or its correlation) owns this process's focus
+    // (and that window, when given): ordinary reconciliation must leave it.
+    virtual bool shouldSuppressFocusedWindowReconciliation(const ProcessInstanceIdentity& processIdentity,
+                                                           const std::optional<NativeWindowIdentity>& nativeIdentity, double now,
+                                                           double maximumPreSessionCorrelationAge, double maximumSessionAge) = 0;
+    // Ends the live session of that process because it focused a window the
+    // model already tracks; the ended session's key, or none.
+    virtual std::optional<LaunchAuthorityKey> endSessionForTrackedWindow(const ProcessInstanceIdentity& processIdentity, double now,
+                                                                         double maximumSessionAge) = 0;
+    // Publishes the resolution once per key to the terminal-resolution handler.
+    virtual void publishTerminalResolution(const LaunchTerminalResolution& resolution) = 0;
+    // The destination stays: the just-created launch window vanished and the
+    // focused window may be the system's fallback for it.
+    virtual bool shouldRetainDestinationForPotentialDestroyedCreationFallback(const NativeWindowIdentity& sourceWindowIdentity,
+                                                                              const NativeWindowIdentity& fallbackNativeIdentity,
+                                                                              double observedAtUptime, double now, double maximumObservationAge,
+                                                                              double maximumSessionAge) = 0;
+    // The window a launch created and whose focus may still need recovering
+    // after it vanished; none when no such creation is pending.
+    virtual std::optional<NativeWindowIdentity> pendingCreationFocusRecoveryIdentity(double now) = 0;
 };
 
 }  // namespace corvane

@@ -104,6 +104,8 @@
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 #include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
+#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 // Event-driven enrollment of one window.
@@ -192,6 +194,7 @@ class CommittedSpaceTransferFocusing;
 struct AutomaticSpaceOwnershipLease;
 // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
 class FocusPresentationPublisher;
+class WindowClosureFocusCallbackHandling;
 class WorkspaceFocusExecutor;
 struct WorkspaceClosureSensitiveCommitOperation;
 struct WorkspaceClosureSensitiveCommitResult;
@@ -522,6 +525,12 @@ public:
     // True when that transition was current: testing and ending it are one
     // operation of the transition coordinator.
     bool finishFocusTransition(FocusTransitionID id);
+    // Ends the transition without finishing its owner's work: completes it
+    // (telling the executor or not) and releases what is kept per
+    // transition; whether it was still current.
+    bool completeFocusTransition(FocusTransitionID id, bool notifyExecutor);
+    // Wakes what waits for no focus transition to run.
+    void notifyFocusTransitionsBecameIdle();
     // Sets or lifts the "native-space" safety pause from the probe's answer.
     NativeSpaceCapability refreshNativeSpaceCapability();
     // Visits the active Desktop inside a focus transition of its own, which
@@ -575,6 +584,7 @@ public:
     std::map<Uuid, std::shared_ptr<WorkArea>> windowRulePlacementMoves(DesktopProfile& profile);
     bool isWindowRulePlaced(const NativeWindowIdentity& identity) const;
     bool isBackLayerRulePlacement(const NativeWindowIdentity& identity) const;
+    void clearBackLayerRulePlacements();
     std::shared_ptr<WorkArea> windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile);
     std::shared_ptr<WorkArea> windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const;
     std::set<Uuid> appendWindowRuleDetachments(const DesktopProfile& profile, const std::map<Uuid, WindowManageability>& manageabilityByTrackingID,
@@ -1046,6 +1056,69 @@ public:
             publishActiveWorkAreaLaunchDestination;
     };
     void setFocusModelServices(FocusModelServices services);
+    // Observed focus changes (concern files LayoutManager_ObservedFocusChanges.cpp
+    // and LayoutManager_ObservedFocusCommit.cpp): a focus change the system
+    // made is handed to the paths that own it, else committed to the model
+    // in an automatic transition of its own.
+    //
+    // Services of subsystems built elsewhere; an absent one never claims a
+    // report (the launch target test then answers false).
+    struct ObservedFocusServices {
+        std::shared_ptr<WindowClosureFocusCallbackHandling> closureCallbacks;
+        // True when a pending full-screen return owns the report.
+        std::function<bool(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid)> fullScreenReturnFocusedWindowEvent;
+        // A pending logical launch presentation hears that its window has focus.
+        std::function<void(const NativeWindowIdentity& nativeIdentity)> logicalLaunchPresentationFocusEvent;
+        // On the model queue: a launch cannot target this tracked window.
+        std::function<bool(const NativeWindowIdentity& nativeIdentity)> launchCannotTargetTrackedWindow;
+        // Desktop layers: on the model queue, the switch focus on this window
+        // asks for; from any thread, the switch queued.
+        std::function<std::optional<CrossLayerActivationRequest>(const ManagedWindow& focused, const DesktopProfile& profile)>
+            crossLayerActivationRequest;
+        std::function<void(const CrossLayerActivationRequest& request)> scheduleCrossLayerActivation;
+    };
+    void setObservedFocusServices(ObservedFocusServices services);
+    using ObservedFocusPresentationCompletion = std::function<void(const FocusPresentationOutcome&, bool)>;
+    // Off the model queue, never throwing: true only when the model now
+    // records the reported window as focused. `onBusy` is called, outside
+    // every lock, when focus work already runs and the report must wait.
+    bool reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint,
+                                              std::optional<double> observedAtUptime, const std::function<void()>& onBusy,
+                                              ObservedFocusPresentationCompletion onPresentationCompletion);
+    // The same for whatever window has focus now; false when none is readable.
+    bool reconcileCurrentFocusedWindow(ObservedFocusPresentationCompletion onPresentationCompletion);
+    // Off the model queue: the switch to the hidden layer holding the
+    // frontmost application's focused window, if any.
+    std::optional<CrossLayerActivationRequest> backLayerWindowFocusActivationRequest(const ManagedWindow& window);
+    // The commit step of one report, on the model queue inside the report's
+    // automatic transition.
+    struct ObservedFocusCommitRequest {
+        FocusTransitionSnapshot transition;
+        std::int32_t pid = 0;
+        std::optional<NativeWindowIdentity> closureEventIdentity{};
+        std::optional<ProcessInstanceIdentity> eventProcessIdentity{};
+        double observedAtUptime = 0;
+        std::optional<NativeWindowIdentity> observedNativeIdentity{};
+        double now = 0;
+        ObservedFocusPresentationCompletion onPresentationCompletion{};
+        bool launchCorrelated = false;
+    };
+    struct ObservedFocusCommitResult {
+        bool reconciled = false;
+        // The previously focused window whose closure preflight is re-armed
+        // once the transition has ended.
+        std::optional<Uuid> armTrackingID{};
+    };
+    // Throws only what the active profile and the Space lease throw; a
+    // hidden-layer window leaves its switch in `pendingCrossLayerRequest`.
+    ObservedFocusCommitResult commitObservedFocusChange(const ObservedFocusCommitRequest& request,
+                                                        std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest);
+    // The system's view checks shared by every path that commits a focus the
+    // system reports: the frontmost process id, none when unreadable; and,
+    // when Space membership is readable, that the selected Space is the
+    // profile's and the window lies on it alone (true when unreadable).
+    std::optional<std::int32_t> frontmostProcessID() const;
+    bool windowSpaceMembershipAllowsFocus(const DesktopProfile& profile, std::int64_t windowID) const;
     // The canonical registry's identity of the window, else its own, else none.
     std::optional<NativeWindowIdentity> canonicalNativeIdentity(const ManagedWindow& window) const;
     // The accepted focus of the profile with that window focused; none when
@@ -1541,6 +1614,25 @@ private:
     //
     // Removes the transition's entry from the four per-transition stores.
     void removePerTransitionLeases(FocusTransitionID transactionID) const;
+    // Observed focus changes.
+    struct ObservedFocusLaunchCorrelation {
+        bool expected = false;
+        bool correlated = false;
+        bool suppressed = false;
+    };
+    ObservedFocusLaunchCorrelation correlateObservedFocusWithLaunch(std::int32_t pid, const std::optional<NativeWindowIdentity>& observedNative,
+                                                                    const std::optional<NativeWindowIdentity>& hintNative,
+                                                                    const std::optional<ProcessInstanceIdentity>& effectiveProcess, bool processConflict,
+                                                                    double now);
+    void endObservedFocusTransition(FocusTransitionID id, const std::optional<CrossLayerActivationRequest>& pendingCrossLayerRequest,
+                                    const std::optional<Uuid>& armTrackingID);
+    // The same window by the configuration's identity rule, the reported
+    // wrapper first.
+    bool isSameObservedWindow(const ManagedWindow& reported, const ManagedWindow& other) const;
+    bool launchKeepsDestinationElsewhere(const DesktopProfile& profile, const std::optional<NativeWindowIdentity>& fallbackIdentity,
+                                         double observedAtUptime, double later);
+    void settleLaunchAfterObservedFocus(const DesktopProfile& profile, const FocusedWindowLocation& location, const std::shared_ptr<ManagedWindow>& tracked,
+                                        bool preserveRecency, bool pendingLaunchFallback, FocusTransitionID transition);
     bool preservesLaunchDestinationForDisplayConvergence(const std::optional<std::string>& sourceDescriptor,
                                                          const std::optional<std::string>& destinationDescriptor);
     // Authorises by owner and runs the effect; inside the coordinator's
@@ -1656,6 +1748,7 @@ private:
     StateLocked<RestrictedCandidateServices> restrictedCandidateServices_{RestrictedCandidateServices{}, "layout-manager.restricted-candidate-services"};
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
+    StateLocked<ObservedFocusServices> observedFocusServices_{ObservedFocusServices{}, "layout-manager.observed-focus-services"};
     MouseFocusIntentEvidenceStore mouseFocusIntentEvidence_;
     std::optional<VisibleDesktopTargetEvidence> focusCommitVisibleTarget(const DesktopProfile& profile) const;
     // Runs the commit through the closure focus arbiter with the token; true when accepted.
@@ -1739,6 +1832,7 @@ private:
     friend class LayoutManagerCommandPalette;
     // Focused-window assignment within one Desktop (in focus/).
     friend class LayoutManagerFocusedWindowAssignment;
+    friend class LayoutManagerPendingFocusedEnrollment;
     // Desktop layers, the reconciliation pass (in layers/): what one pass
     // collects before it writes, and its steps.
     struct LayerHidingPass;

@@ -88,15 +88,23 @@ std::optional<FocusTransitionSnapshot> LayoutManager::beginAutomaticFocusTransit
 }
 
 bool LayoutManager::finishFocusTransition(FocusTransitionID id) {
-    focusEffectTransactions_.abandon(id, collaborators_.commitArbitration);
-    const bool wasCurrent = collaborators_.focusTransitions.complete(id, true);
-    removePerTransitionLeases(id);
+    const bool wasCurrent = completeFocusTransition(id, true);
     collaborators_.log.trace(wasCurrent ? "transition.completed" : "transition.completion-ignored-stale", TraceTransactionID(id.rawValue), {},
                              collaborators_.log.desktop());
-    if (!wasCurrent) return false;
+    if (wasCurrent) notifyFocusTransitionsBecameIdle();
+    return wasCurrent;
+}
+
+bool LayoutManager::completeFocusTransition(FocusTransitionID id, bool notifyExecutor) {
+    focusEffectTransactions_.abandon(id, collaborators_.commitArbitration);
+    const bool wasCurrent = collaborators_.focusTransitions.complete(id, notifyExecutor);
+    removePerTransitionLeases(id);
+    return wasCurrent;
+}
+
+void LayoutManager::notifyFocusTransitionsBecameIdle() {
     const auto becameIdle = focusTransitionsBecameIdleHandler_.snapshot();
     if (becameIdle) becameIdle();
-    return true;
 }
 
 void LayoutManager::updateFocusTransitionTarget(FocusTransitionID transactionID, const ManagedWindow& window) {

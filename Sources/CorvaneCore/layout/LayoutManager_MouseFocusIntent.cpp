@@ -81,9 +81,7 @@ bool LayoutManager::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& e
     if (!collaborators_.processServices || ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) {
         return false;
     }
-    const auto& frontmost = collaborators_.accessibility.frontmostApplicationProvider();
-    const auto frontmostPID = frontmost ? frontmost() : std::nullopt;
-    if (!frontmostPID || *frontmostPID != clicked.process.pid) return false;
+    if (frontmostProcessID() != clicked.process.pid) return false;
     try {
         const auto focused = collaborators_.accessibility.focusedWindow();
         return focused && focused->nativeWindowIdentity() == clicked;
@@ -150,9 +148,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 const Snapshots snapshots = currentSnapshots();
                 if (mouseFocusIntentEvidence_.matching(collaborators_.dispatch.uptime(), clicked) != evidence) return false;
                 if (ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) return false;
-                const auto& frontmost = collaborators_.accessibility.frontmostApplicationProvider();
-                const auto frontmostPID = frontmost ? frontmost() : std::nullopt;
-                if (!frontmostPID || *frontmostPID != clicked.process.pid) return false;
+                if (frontmostProcessID() != clicked.process.pid) return false;
                 std::shared_ptr<ManagedWindow> focused;
                 try {
                     focused = collaborators_.accessibility.focusedWindow();
@@ -167,11 +163,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 if (location->index < 0 || location->index >= static_cast<int>(stack.size())) return false;
                 const auto tracked = stack[static_cast<std::size_t>(location->index)];
                 if (tracked->nativeWindowIdentity() != clicked) return false;
-                if (const auto membership = enrollmentServices_.windowSpaceMembershipProvider) {
-                    const auto selected = spaceSnapshot().selectedSpace;
-                    if (!selected || selected->key() != profile->nativeSpaceID()) return false;
-                    if (!reportsWindowOnlyOnSpace(*membership, clicked.windowID, *selected)) return false;
-                }
+                if (!windowSpaceMembershipAllowsFocus(*profile, clicked.windowID)) return false;
                 updateFocusTransitionTarget(transition, *tracked);
                 auto outcome = VerifiedFocusCommitOutcome::exactObservationRejected;
                 withFocusTransitionLease(transition, FocusTransitionOwnerMode::explicitOperation(capability), {profile->nativeSpaceID()}, [&] {

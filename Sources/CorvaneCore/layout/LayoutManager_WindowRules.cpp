@@ -95,6 +95,10 @@ bool LayoutManager::isBackLayerRulePlacement(const NativeWindowIdentity& identit
     return windowRulePlacementLedger_ && windowRulePlacementLedger_->isBackLayerRulePlacement(identity);
 }
 
+void LayoutManager::clearBackLayerRulePlacements() {
+    if (windowRulePlacementLedger_) windowRulePlacementLedger_->clearBackLayerRulePlacements();
+}
+
 void LayoutManager::noteWindowMovedIntoBackLayer(const NativeWindowIdentity& identity) {
     if (windowRulePlacementLedger_) windowRulePlacementLedger_->noteWindowMovedIntoBackLayer(identity);
 }

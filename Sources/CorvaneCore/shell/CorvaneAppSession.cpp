@@ -18,6 +18,7 @@
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusModel.hpp"
 #include "CorvaneCore/focus/LayoutManagerFocusedWindowAssignment.hpp"
+#include "CorvaneCore/focus/LayoutManagerPendingFocusedEnrollment.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -552,6 +553,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                                  .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
                                                  .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,
                                                  .logicalLaunchFocusTransactions = nullptr});
+    // Explicit focus commands first enrol a focused window whose automatic enrollment is still pending.
+    const auto pendingEnrollment = std::make_shared<LayoutManagerPendingFocusedEnrollment>(c.layoutManager);
     // WorkArea navigation: the directional commands, the pointer following a step onto another display.
     std::shared_ptr<WindowServer> cursorServer = platform.windowServer;
     c.workAreaNavigation = std::make_shared<CrossDisplayWorkAreaNavigation>(CrossDisplayWorkAreaNavigation::Services{
@@ -560,7 +563,7 @@ void CorvaneAppSession::buildLayoutManager() {
         .logicalFocus = c.logicalWorkAreaFocus,
         .anchor = c.workAreaNavigationAnchor,
         .focusExecutor = workspaceFocusExecutor,
-        .pendingEnrollment = nullptr,
+        .pendingEnrollment = pendingEnrollment,
         .launchDestinations = nullptr,
         .desktopShortcutTransactions = c.desktopShortcutTransactions,
         .cursorLocation = [cursorServer] { return cursorServer->cursorLocation(); },
@@ -614,7 +617,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .focusExecutor = workspaceFocusExecutor,
                                              .navigation = c.workAreaNavigation,
                                              .visibleProfileFocusTransactions = explicitFocusLeases,
-                                             .pendingEnrollment = nullptr,
+                                             .pendingEnrollment = pendingEnrollment,
                                              .launchDestinations = nullptr});
     std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
     // Stack bar gestures: selections, reorders and moves as explicit operations off the main thread; the overlay views reach them.
@@ -689,6 +692,21 @@ void CorvaneAppSession::buildLayoutManager() {
     c.layoutManager->setRuleLayerFollower([weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
         if (const auto live = weak.lock()) live->followRulePlacedWindow(request);
     });
+    // Focus changes the system made: a window of a back layer brings its layer forward; no closure work takes a callback yet, and the
+    // full-screen return and launch presentations claim no report until they are built.
+    c.layoutManager->setObservedFocusServices(
+        {.closureCallbacks = std::make_shared<IdleWindowClosureFocusCallbackHandling>(),
+         .fullScreenReturnFocusedWindowEvent = {},
+         .logicalLaunchPresentationFocusEvent = {},
+         .launchCannotTargetTrackedWindow = {},
+         .crossLayerActivationRequest = [weak = std::weak_ptr(c.crossLayerActivation)](const ManagedWindow& focused, const DesktopProfile& profile)
+             -> std::optional<CrossLayerActivationRequest> {
+             const auto live = weak.lock();
+             return live ? live->crossLayerActivationRequest(focused, profile) : std::nullopt;
+         },
+         .scheduleCrossLayerActivation = [weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
+             if (const auto live = weak.lock()) live->scheduleCrossLayerActivation(request);
+         }});
 }
 
 // Step 12.2: windows a previous run left hidden behind a layer are adopted

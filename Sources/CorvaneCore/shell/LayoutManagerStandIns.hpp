@@ -38,6 +38,19 @@ public:
     }
     void wakeLogicalLaunchPresentationContinuations() override {}
     void beginUserAuthoredFocus() override {}
+    // Observed focus changes: no launch expects, owns or created a focus.
+    bool consumeExpectedFocus(const NativeWindowIdentity&, double, double) override { return false; }
+    bool shouldSuppressFocusedWindowReconciliation(const ProcessInstanceIdentity&, const std::optional<NativeWindowIdentity>&, double, double,
+                                                   double) override {
+        return false;
+    }
+    std::optional<LaunchAuthorityKey> endSessionForTrackedWindow(const ProcessInstanceIdentity&, double, double) override { return std::nullopt; }
+    void publishTerminalResolution(const LaunchTerminalResolution&) override {}
+    bool shouldRetainDestinationForPotentialDestroyedCreationFallback(const NativeWindowIdentity&, const NativeWindowIdentity&, double, double, double,
+                                                                      double) override {
+        return false;
+    }
+    std::optional<NativeWindowIdentity> pendingCreationFocusRecoveryIdentity(double) override { return std::nullopt; }
 };
 
 }  // namespace corvane

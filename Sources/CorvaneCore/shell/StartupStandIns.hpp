@@ -12,6 +12,7 @@
 #include <string>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
@@ -65,9 +66,42 @@ public:
     bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>&, const std::string&, const WorkspaceProfileRevision&) const override {
         return false;
     }
+    // Observed focus changes: no callback was ever withheld, no closed
+    // window left a baseline or a reservation, so there is nothing to hand
+    // over, record or re-arm, and no fallback counts as involuntary.
+    std::optional<WindowClosureObservationHandoff> callbackHandoff(const NativeWindowIdentity&, double, const std::string&,
+                                                                   const WorkspaceProfileRevision&, std::uint64_t) override {
+        return std::nullopt;
+    }
+    bool completeCallbackHandoff(const WindowClosureObservationHandoff&, bool) override { return false; }
+    bool wasPresentInFocusedCanonicalBaseline(const Uuid&, const NativeWindowIdentity&) override { return false; }
+    std::optional<WindowClosureFallbackRestorationState> fallbackRestorationStateInFocusedBaseline(const Uuid&, const NativeWindowIdentity&) override {
+        return std::nullopt;
+    }
+    bool shouldPreserveActivationRecencyForInvoluntaryFallback(const std::string&, const Uuid&, std::int64_t, const NativeWindowIdentity&, double,
+                                                               std::uint64_t) override {
+        return false;
+    }
+    void recordFocusDisplacement(const FocusDisplacement&) override {}
+    void markDisplacementReconciledNormally(const Uuid&) override {}
+    void scheduleArmReevaluation(const Uuid&) override {}
 
 private:
     UuidGenerator& uuids_;
+};
+
+// No closure work ever takes a focused-window callback.
+class IdleWindowClosureFocusCallbackHandling final : public WindowClosureFocusCallbackHandling {
+public:
+    WindowClosureFocusCallbackDisposition handleWindowClosureFocusCallback(const std::optional<NativeWindowIdentity>&,
+                                                                           const std::optional<ProcessInstanceIdentity>&, double) override {
+        return WindowClosureFocusCallbackDisposition::ordinary();
+    }
+    WindowClosureFocusCallbackDisposition handleWindowClosureFocusCallbackForCommit(const std::optional<NativeWindowIdentity>&,
+                                                                                   const std::optional<ProcessInstanceIdentity>&, double,
+                                                                                   const DesktopProfile&) override {
+        return WindowClosureFocusCallbackDisposition::ordinary();
+    }
 };
 
 // The default appearance, kept in memory only: nothing is read or saved.

@@ -138,6 +138,55 @@ public:
         return WindowClosureFocusCoordinator::commitClosureSensitiveMutationIfAuthorized(token, currentExplicitAuthority, commit);
     }
 
+    // Observed focus changes: the test sets the hand-off, the baseline
+    // answers and the involuntary-fallback answer; what the focus model
+    // records, completes and re-arms is kept in order.
+    struct ObservedFocusClosureWork {
+        std::optional<WindowClosureObservationHandoff> handoff{};
+        bool fallbackWasInBaseline = false;
+        std::optional<WindowClosureFallbackRestorationState> restorationState{};
+        bool preservesActivationRecency = false;
+    };
+    struct ObservedFocusClosureRecord {
+        std::vector<std::pair<Uuid, bool>> completedHandoffs{};
+        std::vector<FocusDisplacement> displacements{};
+        std::vector<Uuid> reconciledDisplacements{};
+        std::vector<Uuid> armReevaluations{};
+    };
+    void setObservedFocusClosureWork(ObservedFocusClosureWork work) {
+        observedWork_.withLock([&](ObservedFocusClosureWork& current) { current = std::move(work); });
+    }
+    ObservedFocusClosureRecord observedFocusClosureRecord() const { return observedRecord_.snapshot(); }
+
+    std::optional<WindowClosureObservationHandoff> callbackHandoff(const NativeWindowIdentity& identity, double, const std::string&,
+                                                                   const WorkspaceProfileRevision&, std::uint64_t) override {
+        record("callbackHandoff " + std::to_string(identity.windowID));
+        return observedWork_.withLock([](const ObservedFocusClosureWork& work) { return work.handoff; });
+    }
+    bool completeCallbackHandoff(const WindowClosureObservationHandoff& handoff, bool committed) override {
+        observedRecord_.withLock([&](ObservedFocusClosureRecord& r) { r.completedHandoffs.emplace_back(handoff.id, committed); });
+        return true;
+    }
+    bool wasPresentInFocusedCanonicalBaseline(const Uuid&, const NativeWindowIdentity&) override {
+        return observedWork_.withLock([](const ObservedFocusClosureWork& work) { return work.fallbackWasInBaseline; });
+    }
+    std::optional<WindowClosureFallbackRestorationState> fallbackRestorationStateInFocusedBaseline(const Uuid&, const NativeWindowIdentity&) override {
+        return observedWork_.withLock([](const ObservedFocusClosureWork& work) { return work.restorationState; });
+    }
+    bool shouldPreserveActivationRecencyForInvoluntaryFallback(const std::string&, const Uuid&, std::int64_t, const NativeWindowIdentity&, double,
+                                                               std::uint64_t) override {
+        return observedWork_.withLock([](const ObservedFocusClosureWork& work) { return work.preservesActivationRecency; });
+    }
+    void recordFocusDisplacement(const FocusDisplacement& displacement) override {
+        observedRecord_.withLock([&](ObservedFocusClosureRecord& r) { r.displacements.push_back(displacement); });
+    }
+    void markDisplacementReconciledNormally(const Uuid& previousTrackingID) override {
+        observedRecord_.withLock([&](ObservedFocusClosureRecord& r) { r.reconciledDisplacements.push_back(previousTrackingID); });
+    }
+    void scheduleArmReevaluation(const Uuid& previousTrackingID) override {
+        observedRecord_.withLock([&](ObservedFocusClosureRecord& r) { r.armReevaluations.push_back(previousTrackingID); });
+    }
+
 protected:
     // Closure transactions, handed-over callbacks and terminal
     // reconciliations may commit focus while their id is among the current
@@ -172,6 +221,8 @@ private:
     }
 
     StateLocked<ClosureWork> work_{{}, "fake-closure-work"};
+    StateLocked<ObservedFocusClosureWork> observedWork_{{}, "fake-closure-observed-work"};
+    StateLocked<ObservedFocusClosureRecord> observedRecord_{{}, "fake-closure-observed-record"};
     StateLocked<std::set<Uuid>> closureAuthorityIDs_{{}, "fake-closure-authorities"};
     StateLocked<std::vector<NativeWindowIdentity>> suppressions_{{}, "fake-closure-suppressions"};
     StateLocked<SeededUuidGenerator> uuids_{SeededUuidGenerator(41), "fake-closure-uuids"};

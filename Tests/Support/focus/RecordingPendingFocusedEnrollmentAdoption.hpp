@@ -10,9 +10,10 @@ namespace corvane::testing {
 
 class RecordingPendingFocusedEnrollmentAdoption final : public PendingFocusedEnrollmentAdoption {
 public:
-    void adoptPendingFocusedEnrollmentBeforeExplicitFocus(const std::shared_ptr<DesktopProfile>&, FocusTransitionID,
+    bool adoptPendingFocusedEnrollmentBeforeExplicitFocus(const std::shared_ptr<DesktopProfile>&, FocusTransitionID,
                                                          const ExplicitWorkspaceOperationCapability&) override {
         ++adoptions;
+        return false;
     }
 
     int adoptions = 0;

@@ -60,6 +60,38 @@ public:
     // Activation intake: the open unproven launcher interaction's deadline.
     std::optional<double> unprovenLauncherInteractionDeadline(double) const override { return unprovenDeadline; }
     std::optional<double> unprovenDeadline;
+
+    // Observed focus changes: the answers a test sets, and what was asked,
+    // ended and published.
+    bool consumeExpectedFocus(const NativeWindowIdentity& identity, double, double maximumAge) override {
+        expectedFocusQuestions.emplace_back(identity, maximumAge);
+        return expectsFocus;
+    }
+    bool shouldSuppressFocusedWindowReconciliation(const ProcessInstanceIdentity&, const std::optional<NativeWindowIdentity>&, double, double,
+                                                   double) override {
+        return suppressesReconciliation;
+    }
+    std::optional<LaunchAuthorityKey> endSessionForTrackedWindow(const ProcessInstanceIdentity&, double, double) override {
+        ++sessionEnds;
+        return endedSession;
+    }
+    void publishTerminalResolution(const LaunchTerminalResolution& resolution) override { terminalResolutions.push_back(resolution); }
+    bool shouldRetainDestinationForPotentialDestroyedCreationFallback(const NativeWindowIdentity& source, const NativeWindowIdentity&, double, double,
+                                                                      double, double) override {
+        retainQuestions.push_back(source);
+        return retainsForDestroyedCreation;
+    }
+    std::optional<NativeWindowIdentity> pendingCreationFocusRecoveryIdentity(double) override { return pendingCreation; }
+
+    bool expectsFocus = false;
+    bool suppressesReconciliation = false;
+    std::optional<LaunchAuthorityKey> endedSession;
+    bool retainsForDestroyedCreation = false;
+    std::optional<NativeWindowIdentity> pendingCreation;
+    std::vector<std::pair<NativeWindowIdentity, double>> expectedFocusQuestions;
+    int sessionEnds = 0;
+    std::vector<LaunchTerminalResolution> terminalResolutions;
+    std::vector<NativeWindowIdentity> retainQuestions;
 };
 
 class RecordingLaunchPresentations final : public LaunchPresentationContinuations {

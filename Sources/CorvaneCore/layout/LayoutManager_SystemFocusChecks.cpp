@@ -1,0 +1,26 @@
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/NativeSpaceProviding.hpp"
+
+// The system's view of focus as every path that commits a reported focus
+// checks it: which application is in front, and whether the window lies on
+// the selected Space of its Desktop alone.
+
+namespace corvane {
+
+std::optional<std::int32_t> LayoutManager::frontmostProcessID() const {
+    const auto& frontmost = collaborators_.accessibility.frontmostApplicationProvider();
+    if (!frontmost) return std::nullopt;
+    const auto pid = frontmost();
+    return pid ? std::optional<std::int32_t>(static_cast<std::int32_t>(*pid)) : std::nullopt;
+}
+
+bool LayoutManager::windowSpaceMembershipAllowsFocus(const DesktopProfile& profile, std::int64_t windowID) const {
+    const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
+    if (!membership) return true;
+    const auto selected = spaceSnapshot().selectedSpace;
+    if (!selected || selected->key() != profile.nativeSpaceID()) return false;
+    return reportsWindowOnlyOnSpace(*membership, windowID, *selected);
+}
+
+}  // namespace corvane
