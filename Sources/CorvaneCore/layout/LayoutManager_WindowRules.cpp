@@ -103,12 +103,13 @@ void LayoutManager::noteWindowMovedIntoBackLayer(const NativeWindowIdentity& ide
     if (windowRulePlacementLedger_) windowRulePlacementLedger_->noteWindowMovedIntoBackLayer(identity);
 }
 
+// Before window rules start, no rule places or recovers anything.
 std::shared_ptr<WorkArea> LayoutManager::windowRulePlacementDestination(const ManagedWindow& window, const DesktopProfile& profile) {
-    return windowRulePlacementResolver_->windowRulePlacementDestination(window, profile);
+    return windowRulePlacementResolver_ ? windowRulePlacementResolver_->windowRulePlacementDestination(window, profile) : nullptr;
 }
 
 std::shared_ptr<WorkArea> LayoutManager::windowRuleRecoveryDestination(const ManagedWindow& window, const DesktopProfile& profile) const {
-    return windowRulePlacementResolver_->windowRuleRecoveryDestination(window, profile);
+    return windowRulePlacementResolver_ ? windowRulePlacementResolver_->windowRuleRecoveryDestination(window, profile) : nullptr;
 }
 
 std::set<Uuid> LayoutManager::appendWindowRuleDetachments(const DesktopProfile& profile,

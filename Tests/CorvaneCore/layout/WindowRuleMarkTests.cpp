@@ -76,5 +76,14 @@ TEST(RestartRestoreProviders, DefaultsReadThePlatformAndReplacementsAnswerInstea
     EXPECT_EQ(world.manager->restartRestoreProcessIdentity(3), (ProcessInstanceIdentity{3, Date{5}}));
 }
 
+TEST(WindowRuleMarks, BeforeWindowRulesStartNoRulePlacesOrRecoversAWindow) {
+    // Focus and layer paths ask these before the start-up reaches window rules.
+    LayoutWorld world;
+    const auto window = world.open("Mail", "Inbox");
+    EXPECT_EQ(world.manager->windowRulePlacementDestination(*window, *world.profile), nullptr);
+    EXPECT_EQ(world.manager->windowRuleRecoveryDestination(*window, *world.profile), nullptr);
+    EXPECT_FALSE(world.manager->isBackLayerRulePlacement(identity(1)));
+}
+
 }  // namespace
 }  // namespace corvane
