@@ -33,6 +33,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
@@ -145,6 +146,7 @@ class DisplayGeometryProviding;
 class DispatchQueue;
 class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
+class LayoutManagerFullScreenFocusReturn;
 class LaunchArbiter;
 class LaunchPresentationContinuations;
 class Runtime;
@@ -884,9 +886,23 @@ public:
     // The Space seen at the last handled change (at construction at first).
     std::optional<std::string> lastObservedSpaceDescriptor() const;
     std::optional<NativeSpaceInfo> lastObservedSpaceInfo() const;
-    // Cancels the pending full-screen focus return, only the expected one
-    // when given; the reason is for the reader.
-    void cancelFullScreenReturn(const std::string& reason, const std::optional<Uuid>& expectedReservation, bool revokesInFlightClaim);
+    // The return of focus after a full-screen Space (in focus/). Cancels the
+    // return, only the expected one when given, finishing its transition;
+    // whether a return or reservation ended. The reason is for the reader.
+    bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
+                                bool revokesInFlightClaim);
+    // Main thread, after each change of the active Space.
+    void reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from, const std::optional<NativeSpaceInfo>& to);
+    // Main thread, for every window event.
+    void noteFullScreenReturnEvent(const ManagedWindowEvent& event);
+    // True when an observed focus change belongs to the return.
+    bool handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid);
+    // With no identity, any awaiting return wakes (display change, wake).
+    void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity);
+    // Main thread; the attempt runs on a global queue and the model queue.
+    void runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID, SpaceChangeCallback onReconciled,
+                                    SpaceChangeCallback onCompleted);
+    LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() { return *fullScreenFocusReturn_; }
     // Outside activations, all on the main thread.
     void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
     FocusTransitionID beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent);
@@ -1714,6 +1730,9 @@ private:
     friend class LayoutManagerCommandPalette;
     // Focused-window assignment within one Desktop (in focus/).
     friend class LayoutManagerFocusedWindowAssignment;
+    // The return of focus after a full-screen Space (in focus/).
+    friend class LayoutManagerFullScreenFocusReturn;
+    std::unique_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn_;
     // Desktop layers, the reconciliation pass (in layers/): what one pass
     // collects before it writes, and its steps.
     struct LayerHidingPass;

@@ -262,7 +262,7 @@ void CorvaneAppSession::buildModelSeam() {
     // Focus presentation receipts: the coordinator owns the presentation application gate.
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
     components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_, std::move(presentationGate));
-    components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
+    components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>(runtime_, std::make_shared<RandomUuidGenerator>());
 }
 
 // Steps 10.4 to 10.8: the operation controllers, the retirement judge, the
