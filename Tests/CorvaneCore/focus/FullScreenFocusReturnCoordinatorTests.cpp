@@ -66,9 +66,15 @@ enum class ReturnState { idle, reserved, awaiting, attempting, claimed, cancelli
 void inState(DeterministicRuntime& runtime, ReturnState state, const std::function<void(ReturnFixture&)>& probe) {
     ReturnFixture fixture(runtime);
     if (state == ReturnState::shutDown) fixture.coordinator.shutdown();
-    if (state != ReturnState::idle && state != ReturnState::shutDown) ASSERT_TRUE(fixture.reserve());
-    if (state >= ReturnState::awaiting && state != ReturnState::shutDown) ASSERT_TRUE(fixture.bind(fixture.transition));
-    if (state == ReturnState::attempting || state == ReturnState::claimed || state == ReturnState::cancelling) ASSERT_TRUE(fixture.coordinator.reserveEventAttempt(std::nullopt));
+    if (state != ReturnState::idle && state != ReturnState::shutDown) {
+        ASSERT_TRUE(fixture.reserve());
+    }
+    if (state >= ReturnState::awaiting && state != ReturnState::shutDown) {
+        ASSERT_TRUE(fixture.bind(fixture.transition));
+    }
+    if (state == ReturnState::attempting || state == ReturnState::claimed || state == ReturnState::cancelling) {
+        ASSERT_TRUE(fixture.coordinator.reserveEventAttempt(std::nullopt));
+    }
     if (state == ReturnState::claimed || state == ReturnState::cancelling) {
         const auto claimed = fixture.attempt(FullScreenFocusReturnReadiness::ready());
         ASSERT_EQ(claimed.kind, Disposition::claimed);

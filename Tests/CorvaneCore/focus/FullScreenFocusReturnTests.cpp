@@ -117,10 +117,11 @@ TEST(FullScreenFocusReturn, EachFailingTestReservesNothing) {
         std::function<NativeSpaceInfo(ReturnWorld&)> entered;
     };
     const std::vector<Case> cases{
-        {"full-screen Space on another display", {}, [](ReturnWorld& w) { return fullScreenSpace(9, "FULL-9", "OTHER-DISPLAY"); }},
+        {"full-screen Space on another display", {}, [](ReturnWorld&) { return fullScreenSpace(9, "FULL-9", "OTHER-DISPLAY"); }},
         {"relaunched application",
          [](ReturnWorld& w) {
-             w.world().configureApplication(w.desktop.pid("Editor"), [](SimApplication& app) { app.startTime.seconds += 5; });
+             // Same process id, another launch.
+             w.world().configure([pid = w.desktop.pid("Editor")](SimDesktopState& state) { state.processes.at(pid).startTime.seconds += 5; });
          },
          {}},
         {"window on no Space", [](ReturnWorld& w) { w.membership->spacesByWindow[w.windowID()] = {}; }, {}},
@@ -192,7 +193,9 @@ TEST(FullScreenFocusReturn, DestructionOrAnotherWindowsExactFocusCancelsTheRetur
         EXPECT_EQ(world.reports, (std::vector<std::string>{"reconciled false", "completed false"})) << "once each, on main, after the finish";
         const auto superseded = world.traces("fullscreen.return.superseded");
         EXPECT_EQ(superseded.size(), row.traced ? 1u : 0u);
-        if (row.traced) EXPECT_NE(superseded[0].find("reason=newer-exact-focus"), std::string::npos);
+        if (row.traced) {
+            EXPECT_NE(superseded[0].find("reason=newer-exact-focus"), std::string::npos);
+        }
     }
 }
 
@@ -292,8 +295,10 @@ TEST(FullScreenFocusReturn, ReadinessNamesTheFirstFailingTest) {
 TEST(FullScreenFocusReturn, AWindowReadyAtOnceIsClaimedCommittedAndPresentedWithoutAFocusEffect) {
     ReturnWorld world;
     world.enterFullScreen();
+    // Meanwhile the model moved on to Notes.
+    world.profile->setFocusedWindowTrackingID(world.notes->trackingID());
+    world.profile->setFocusedWorkAreaID(2);
     const WorkspaceProfileRevision before = world.profile->revision();
-    world.profile->setFocusedWindowTrackingID(std::nullopt);
     ASSERT_TRUE(world.comeBack());
     world.runtime.runUntilIdle();
 
