@@ -880,7 +880,9 @@ public:
     bool reconcilePendingActiveDesktopResumeIfNeeded();
     using SpaceChangeCallback = std::function<void(bool)>;
     // Main thread; returns before the visit runs. Neither callback is called
-    // once a newer focus transition superseded this change.
+    // once a newer focus transition superseded this change, except for a
+    // change back from full screen that a focus return owns: its callbacks
+    // are then called once each, with false.
     void handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
                                     SpaceChangeCallback onCompleted);
     // The Space seen at the last handled change (at construction at first).
