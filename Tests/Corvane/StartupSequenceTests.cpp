@@ -261,10 +261,11 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     // The window event source reads Accessibility on the two concurrent
     // queues it is designed around, and layer hiding minimises a batch's
     // windows all at once; the empty-WorkArea panel computes its targets off
-    // a concurrent queue, and the command palette captures what it shows on
-    // another; every other queue is serial.
+    // a concurrent queue, the command palette captures what it shows on
+    // another, and the full-screen focus return runs its attempts on a
+    // third; every other queue is serial.
     const std::set<std::string> concurrent{"corvane.ax-registration", "corvane.ax-window-enumeration", "corvane.layer-hiding",
-                                           "corvane.empty-workarea-focus", "corvane.palette.capture"};
+                                           "corvane.empty-workarea-focus", "corvane.palette.capture", "corvane.fullscreen-return.attempts"};
     for (const auto& queue : app.createdQueues()) {
         if (!concurrent.contains(queue.label)) {
             EXPECT_EQ(queue.width, 1) << queue.label;

@@ -84,6 +84,9 @@ void LayoutManagerAutoTileOperations::enqueueAutomaticApplicationTermination(con
     c_.layoutManager->enqueueAutomaticApplicationTermination(processIdentity, pid);
 }
 
+// The full-screen focus return hears of every window event first.
+void LayoutManagerAutoTileOperations::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { c_.layoutManager->noteFullScreenReturnEvent(event); }
+
 AutomaticWorkspaceModelAdapter& LayoutManagerAutoTileOperations::automaticModel() { return c_.layoutManager->automaticModel(); }
 
 void LayoutManagerAutoTileOperations::forgetRestrictedCandidate(const AutomaticWindowKey& key) { c_.spaceOwnership->forgetRestrictedCandidate(key); }

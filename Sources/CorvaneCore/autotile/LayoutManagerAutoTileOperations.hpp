@@ -71,7 +71,7 @@ public:
     void clearAllIntents() override;
     std::optional<ManagedWindowEvent> closureEventForApplicationTermination(const ManagedWindowEvent& event) override;
     void enqueueAutomaticApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity, std::int32_t pid) override;
-    void noteFullScreenReturnEvent(const ManagedWindowEvent&) override {}
+    void noteFullScreenReturnEvent(const ManagedWindowEvent& event) override;
     AutomaticWorkspaceModelAdapter& automaticModel() override;
     void forgetRestrictedCandidate(const AutomaticWindowKey& key) override;
     void invalidateFastPath() override;

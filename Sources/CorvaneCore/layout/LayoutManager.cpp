@@ -1,4 +1,5 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 
 #include <charconv>
@@ -29,6 +30,7 @@ LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::
     layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
     installConstructionCallbacks();
     automaticModel_ = std::make_unique<LayoutManagerAutomaticModel>(*this);
+    fullScreenFocusReturn_ = std::make_unique<LayoutManagerFullScreenFocusReturn>(*this);
     // Space changes: the visit queue, and the Space selected now as the one
     // the first handled change leaves.
     spaceVisitQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.space-visit", QualityOfService::userInteractive);

@@ -33,6 +33,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
@@ -148,6 +149,7 @@ class DisplayGeometryProviding;
 class DispatchQueue;
 class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
+class LayoutManagerFullScreenFocusReturn;
 class LaunchArbiter;
 class LaunchPresentationContinuations;
 class Runtime;
@@ -891,15 +893,31 @@ public:
     bool reconcilePendingActiveDesktopResumeIfNeeded();
     using SpaceChangeCallback = std::function<void(bool)>;
     // Main thread; returns before the visit runs. Neither callback is called
-    // once a newer focus transition superseded this change.
+    // once a newer focus transition superseded this change, except for a
+    // change back from full screen that a focus return owns: its callbacks
+    // are then called once each, with false.
     void handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
                                     SpaceChangeCallback onCompleted);
     // The Space seen at the last handled change (at construction at first).
     std::optional<std::string> lastObservedSpaceDescriptor() const;
     std::optional<NativeSpaceInfo> lastObservedSpaceInfo() const;
-    // Cancels the pending full-screen focus return, only the expected one
-    // when given; the reason is for the reader.
-    void cancelFullScreenReturn(const std::string& reason, const std::optional<Uuid>& expectedReservation, bool revokesInFlightClaim);
+    // The return of focus after a full-screen Space (in focus/). Cancels the
+    // return, only the expected one when given, finishing its transition;
+    // whether a return or reservation ended. The reason is for the reader.
+    bool cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
+                                bool revokesInFlightClaim);
+    // Main thread, after each change of the active Space.
+    void reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from, const std::optional<NativeSpaceInfo>& to);
+    // Main thread, for every window event.
+    void noteFullScreenReturnEvent(const ManagedWindowEvent& event);
+    // True when an observed focus change belongs to the return.
+    bool handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid);
+    // With no identity, any awaiting return wakes (display change, wake).
+    void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity);
+    // Main thread; the attempt runs on a global queue and the model queue.
+    void runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID, SpaceChangeCallback onReconciled,
+                                    SpaceChangeCallback onCompleted);
+    LayoutManagerFullScreenFocusReturn& fullScreenFocusReturn() { return *fullScreenFocusReturn_; }
     // Outside activations, all on the main thread.
     void handleExternalActivationIntent(const ExternalActivationIntent& intent, SpaceChangeCallback onReconciled);
     FocusTransitionID beginDeferredExternalActivationPossibleSpaceChange(const ExternalActivationIntent& intent);
@@ -1833,6 +1851,9 @@ private:
     // Focused-window assignment within one Desktop (in focus/).
     friend class LayoutManagerFocusedWindowAssignment;
     friend class LayoutManagerPendingFocusedEnrollment;
+    // The return of focus after a full-screen Space (in focus/).
+    friend class LayoutManagerFullScreenFocusReturn;
+    std::unique_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn_;
     // Desktop layers, the reconciliation pass (in layers/): what one pass
     // collects before it writes, and its steps.
     struct LayerHidingPass;

@@ -56,9 +56,10 @@ std::uint64_t LayoutManagerAutomaticModel::knownIntentRevision() {
         [](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; });
 }
 
-// A full-screen focus return waits for its window only once one has begun;
-// none begins yet, so there is nothing to wake.
-void LayoutManagerAutomaticModel::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>&) {}
+// A display change or wake may have brought an awaited full-screen return's window back.
+void LayoutManagerAutomaticModel::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) {
+    manager_.wakeFullScreenReturnIfMatching(nativeIdentity);
+}
 
 std::optional<std::string> LayoutManagerAutomaticModel::selectedSpaceDescriptor() { return manager_.currentSpaceKey(); }
 

@@ -110,18 +110,8 @@ std::string LayoutManager::undoLastWindowOperation() {
 
 void LayoutManager::shutdown() {
     collaborators_.operationControllers.operations->beginShutdown();
-    collaborators_.fullScreenFocusReturn->state().withLock([](FullScreenFocusReturnCoordinator::State& state) {
-        state.isShuttingDown = true;
-        state.reservation.reset();
-        state.claim.reset();
-        state.awaitingTransitionID.reset();
-        // Dropped, not called: nothing waits for a return that will not come.
-        state.completion = nullptr;
-        state.attemptInFlight = false;
-        state.materializationWakePending = false;
-        state.cancellationPending = false;
-        state.generation += 1;
-    });
+    // Its stored callbacks are dropped, not called: nothing waits for a return that will not come.
+    collaborators_.fullScreenFocusReturn->shutdown();
     collaborators_.closureFocus->shutdown();
     collaborators_.launchArbiter->clearDestination();
     collaborators_.presentationArbiter->abandonDuringShutdown();

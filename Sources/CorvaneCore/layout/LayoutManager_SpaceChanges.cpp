@@ -6,6 +6,7 @@
 
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
@@ -46,8 +47,28 @@ std::optional<FocusTransitionSnapshot> LayoutManager::currentFocusTransition() c
 
 bool LayoutManager::isCurrentFocusTransition(FocusTransitionID id) const { return collaborators_.focusTransitions.currentTransitionID() == id; }
 
-void LayoutManager::cancelFullScreenReturn(const std::string&, const std::optional<Uuid>& expectedReservation, bool revokesInFlightClaim) {
-    collaborators_.fullScreenFocusReturn->cancelReturn(expectedReservation, revokesInFlightClaim);
+bool LayoutManager::cancelFullScreenReturn(const std::string& reason, const std::optional<FullScreenFocusReturnReservation>& expectedReservation,
+                                           bool revokesInFlightClaim) {
+    return fullScreenFocusReturn_->cancel(reason, expectedReservation, revokesInFlightClaim);
+}
+
+void LayoutManager::reserveFullScreenReturnIfEligible(const std::optional<NativeSpaceInfo>& from, const std::optional<NativeSpaceInfo>& to) {
+    fullScreenFocusReturn_->reserveIfEligible(from, to);
+}
+
+void LayoutManager::noteFullScreenReturnEvent(const ManagedWindowEvent& event) { fullScreenFocusReturn_->noteEvent(event); }
+
+bool LayoutManager::handleFullScreenReturnFocusedWindowEvent(const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid) {
+    return fullScreenFocusReturn_->handleFocusedWindowEvent(nativeIdentity, pid);
+}
+
+void LayoutManager::wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) {
+    fullScreenFocusReturn_->wakeIfMatching(nativeIdentity);
+}
+
+void LayoutManager::runFullScreenReturnAttempt(const FullScreenFocusReturnReservation& reservation, FocusTransitionID transitionID,
+                                               SpaceChangeCallback onReconciled, SpaceChangeCallback onCompleted) {
+    fullScreenFocusReturn_->runAttempt(reservation, transitionID, std::move(onReconciled), std::move(onCompleted));
 }
 
 void LayoutManager::handleActiveSpaceDidChange(const std::optional<ExternalActivationIntent>& externalIntent, SpaceChangeCallback onReconciled,
@@ -97,13 +118,6 @@ void LayoutManager::handleActiveSpaceDidChange(const std::optional<ExternalActiv
                              collaborators_.log.desktop());
     if (!externalIntent && destination && offerFullScreenReturn(previous.info, destination, transition, onReconciled, onCompleted)) return;
 
-    // The Space just left was the full-screen Space of a pending return.
-    const auto staleReservation = collaborators_.fullScreenFocusReturn->state().withLock([&](const FullScreenFocusReturnCoordinator::State& state) {
-        const bool leftItsSpace = state.fullScreenSpace && previous.info && state.fullScreenSpace->key() == previous.info->key();
-        return state.reservation && !state.cancellationPending && leftItsSpace ? state.reservation : std::nullopt;
-    });
-    if (staleReservation) cancelFullScreenReturn("left-full-screen-space", staleReservation, false);
-
     visitAfterSpaceChange(transition, externalIntent, destinationDescriptor, std::move(onReconciled), std::move(onCompleted));
 }
 
@@ -119,27 +133,11 @@ void LayoutManager::runUnmanagedSpaceChange(const std::optional<NativeSpaceInfo>
     spaceChangeReport(onCompleted, false);
 }
 
+// The change back from the full-screen Space of a reserved return owns the
+// change and its callbacks.
 bool LayoutManager::offerFullScreenReturn(const std::optional<NativeSpaceInfo>& previous, const std::optional<NativeSpaceInfo>& destination,
                                           FocusTransitionID transition, const SpaceChangeCallback& onReconciled, const SpaceChangeCallback& onCompleted) {
-    FullScreenFocusReturnCoordinator& returns = *collaborators_.fullScreenFocusReturn;
-    const auto reservation = returns.beginReturn(previous, destination, transition, [onReconciled, onCompleted](bool reconciled, bool completed) {
-        spaceChangeReport(onReconciled, reconciled);
-        spaceChangeReport(onCompleted, completed);
-    });
-    if (!reservation) return false;
-    const auto attempt = returns.reserveEventAttempt(*reservation);
-    if (!attempt || attempt->reservation != *reservation) return true;
-    if (attempt->transitionID != transition || !isCurrentFocusTransition(transition)) {
-        cancelFullScreenReturn("superseded", *reservation, false);
-        return true;
-    }
-    std::weak_ptr<LayoutManager> weak = weak_from_this();
-    spaceVisitQueue_->async([weak, reservation = *reservation, transition, onReconciled, onCompleted] {
-        if (const auto manager = weak.lock()) {
-            manager->collaborators_.fullScreenFocusReturn->runReturnAttempt(reservation, transition, onReconciled, onCompleted);
-        }
-    });
-    return true;
+    return destination && fullScreenFocusReturn_->beginReturn(previous, *destination, transition, onReconciled, onCompleted);
 }
 
 void LayoutManager::visitAfterSpaceChange(FocusTransitionID transition, const std::optional<ExternalActivationIntent>& externalIntent,

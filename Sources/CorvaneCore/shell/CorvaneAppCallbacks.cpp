@@ -51,7 +51,12 @@ ManagementRuntimeController::Effects productionManagementRuntimeEffects(Manageme
             [hide = collaborators.hideFeedback] {
                 if (hide) hide();
             },
-        .invalidateLaunchAuthority = [closure] { closure->invalidateForTopologyOrManagementChange(); },
+        .invalidateLaunchAuthority =
+            [closure, layoutManager] {
+                closure->invalidateForTopologyOrManagementChange();
+                // A paused management ends any full-screen focus return.
+                layoutManager->cancelFullScreenReturn("management-paused", std::nullopt, false);
+            },
         .reconcileLayoutAfterResume =
             [layoutManager, layerHiding] {
                 layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged);

@@ -268,7 +268,7 @@ void CorvaneAppSession::buildModelSeam() {
     // Focus presentation receipts: the coordinator owns the presentation application gate.
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
     components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_, std::move(presentationGate));
-    components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>();
+    components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>(runtime_, std::make_shared<RandomUuidGenerator>());
 }
 
 // Steps 10.4 to 10.8: the operation controllers, the retirement judge, the
@@ -696,7 +696,11 @@ void CorvaneAppSession::buildLayoutManager() {
     // full-screen return and launch presentations claim no report until they are built.
     c.layoutManager->setObservedFocusServices(
         {.closureCallbacks = std::make_shared<IdleWindowClosureFocusCallbackHandling>(),
-         .fullScreenReturnFocusedWindowEvent = {},
+         .fullScreenReturnFocusedWindowEvent =
+             [weak = std::weak_ptr(c.layoutManager)](const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid) {
+                 const auto live = weak.lock();
+                 return live && live->handleFullScreenReturnFocusedWindowEvent(nativeIdentity, pid);
+             },
          .logicalLaunchPresentationFocusEvent = {},
          .launchCannotTargetTrackedWindow = {},
          .crossLayerActivationRequest = [weak = std::weak_ptr(c.crossLayerActivation)](const ManagedWindow& focused, const DesktopProfile& profile)

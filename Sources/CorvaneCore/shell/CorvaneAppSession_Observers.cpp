@@ -132,6 +132,9 @@ void CorvaneAppSession::runActiveSpaceChange() {
         components_.hotKeyManager->reconcileRegistration(components_.layoutManager->effectiveManagementAvailability().isAvailable());
     } catch (const std::exception&) {
     }
+    // Full-screen focus return: entering a window's full-screen Space reserves the way back.
+    components_.layoutManager->reserveFullScreenReturnIfEligible(components_.layoutManager->lastObservedSpaceInfo(),
+                                                                 components_.skyLight->spaceSnapshot().selectedSpace);
     // Space changes: the change's focus route reaches the layout manager
     // (every change is routed there until the focus route handler decides),
     // unless the Desktop shortcut route already focuses the destination.
@@ -178,8 +181,7 @@ void CorvaneAppSession::sessionDidBecomeActive() {
 void CorvaneAppSession::workspaceWillPowerOff() { powerOffCoordinator_->workspaceWillPowerOff(); }
 
 // The single undo step no longer matches the displays; the layout is
-// reconciled for the new ones. (The palette, the Desktop shortcuts and the
-// full-screen focus return join as they are built.)
+// reconciled for the new ones.
 void CorvaneAppSession::screenParametersDidChange() {
     // Command palette: it was placed for displays that changed.
     cancelCommandPalette();

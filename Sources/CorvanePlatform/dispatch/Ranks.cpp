@@ -9,9 +9,13 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 11> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 13> kLockRanks{{
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
+    // The full-screen focus return: its application gate, then its state,
+    // which stays held across the return's final focus commit.
+    {"corvane.fullscreen-return.gate", 205},
+    {"corvane.fullscreen-return.state", 210},
     // Held while a write of a focus transition checks that the transition is
     // still current and performs the write.
     // Presentation: the overlay's epoch lock, then the presentation

@@ -22,19 +22,15 @@ TEST(LayoutManagerShutdown, StopsItsCollaboratorsInOrderThenIgnoresHandlersAndDr
     world.manager->setAutomaticUpdateRequestHandler(requests.handler());
     const FocusTransitionID transition = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, 7).id;
     bool completionCalled = false;
-    world.fullScreenFocusReturn->state().withLock([&](FullScreenFocusReturnCoordinator::State& state) {
-        state.generation = 4;
-        state.reservation = testing::trackingIDs({1})[0];
-        state.claim = testing::trackingIDs({2})[0];
-        state.awaitingTransitionID = transition;
-        state.completion = [&](bool, bool) { completionCalled = true; };
-        state.attemptInFlight = state.materializationWakePending = state.cancellationPending = true;
-    });
+    const NativeSpaceInfo fullScreen = testing::fullScreenSpace(9, "FULL-9", world.displayIdentifier);
+    ASSERT_TRUE(world.fullScreenFocusReturn->reserve(world.space, fullScreen, world.space.key(), {}, 1, testing::trackingIDNumber(1), {}, std::nullopt));
+    ASSERT_TRUE(world.fullScreenFocusReturn->beginReturn(fullScreen, world.space, transition,
+                                                         {[&](bool) { completionCalled = true; }, [&](bool) { completionCalled = true; }}));
 
     // Each probe sees what the steps before it did and what those after it did not yet.
     std::vector<std::string> seen;
     const auto fullScreenShuttingDown = [&] {
-        return world.fullScreenFocusReturn->state().withLock([](const FullScreenFocusReturnCoordinator::State& state) { return state.isShuttingDown; });
+        return world.fullScreenFocusReturn->snapshot().isShuttingDown;
     };
     world.closure.onShutdown = [&] {
         EXPECT_FALSE(world.operations.automaticOperationLease()) << "operations stop first";
@@ -59,10 +55,10 @@ TEST(LayoutManagerShutdown, StopsItsCollaboratorsInOrderThenIgnoresHandlersAndDr
     EXPECT_EQ(seen, (std::vector<std::string>{"closure", "launch", "presentation"}));
     EXPECT_TRUE(world.modelRuntime->isShuttingDown());
     EXPECT_FALSE(world.focusTransitions.currentTransitionID()) << "the current transition is finished last";
-    const auto fullScreen = world.fullScreenFocusReturn->state().snapshot();
-    EXPECT_EQ(fullScreen.generation, 5u);
-    EXPECT_FALSE(fullScreen.reservation || fullScreen.claim || fullScreen.awaitingTransitionID || fullScreen.completion);
-    EXPECT_FALSE(fullScreen.attemptInFlight || fullScreen.materializationWakePending || fullScreen.cancellationPending);
+    const auto returns = world.fullScreenFocusReturn->snapshot();
+    EXPECT_EQ(returns.generation, 2u);
+    EXPECT_FALSE(returns.reservation || returns.claim || returns.awaitingTransitionID || returns.completion);
+    EXPECT_FALSE(returns.attemptInFlight || returns.materializationWakePending || returns.cancellationPending);
     EXPECT_FALSE(completionCalled) << "the completion is dropped, not called";
 
     world.manager->setAutomaticUpdateRequestHandler(requests.handler());

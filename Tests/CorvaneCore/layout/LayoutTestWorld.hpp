@@ -53,8 +53,6 @@
 #include "Support/launch/RecordingLaunchArbiter.hpp"
 #include "Support/presentation/RecordingFocusPresentationArbiter.hpp"
 #include "Support/presentation/RecordingWorkspacePresentationController.hpp"
-// Space changes.
-#include "Support/focus/ScriptedFullScreenFocusReturn.hpp"
 
 namespace corvane::testing {
 
@@ -92,6 +90,10 @@ inline DisplayGeometry squareDisplay(const std::string& identifier) {
 inline NativeSpaceInfo nativeSpace(std::uint64_t id, std::string uuid, std::string display) {
     return NativeSpaceInfo{.id64 = id, .managedSpaceID = id, .uuid = std::move(uuid), .displayIdentifier = std::move(display),
                            .desktopIndex = static_cast<int>(id), .kind = NativeSpaceKind::desktop()};
+}
+inline NativeSpaceInfo fullScreenSpace(std::uint64_t id, std::string uuid, std::string display) {
+    return NativeSpaceInfo{.id64 = id, .managedSpaceID = id, .uuid = std::move(uuid), .displayIdentifier = std::move(display),
+                           .desktopIndex = 0, .kind = NativeSpaceKind::fullScreen()};
 }
 
 // Another record of the same window, under tracking id `number`, bound as
@@ -234,9 +236,9 @@ struct LayoutWorld : ControllerWorld {
     std::shared_ptr<RecordingExplicitLayoutController> explicitController = std::make_shared<RecordingExplicitLayoutController>(operations);
     std::shared_ptr<FakeAutomaticWorkspaceCoordinator> automatic = std::make_shared<FakeAutomaticWorkspaceCoordinator>(
         runtime, log, std::shared_ptr<WorkspaceOperationCoordinator>(std::shared_ptr<void>{}, &operations));
-    // Space changes: a return that takes no change unless a test says so.
-    std::shared_ptr<ScriptedFullScreenFocusReturn> scriptedFullScreenReturn = std::make_shared<ScriptedFullScreenFocusReturn>();
-    std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn = scriptedFullScreenReturn;
+    // Space changes: the full-screen focus return, idle until a test reserves one.
+    std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn =
+        std::make_shared<FullScreenFocusReturnCoordinator>(runtime, std::make_shared<SeededUuidGenerator>(17));
     std::shared_ptr<RecordingLaunchArbiter> launchArbiter = std::make_shared<RecordingLaunchArbiter>();
     std::shared_ptr<RecordingLaunchPresentations> launchPresentations = std::make_shared<RecordingLaunchPresentations>();
     std::shared_ptr<RecordingFocusPresentationArbiter> presentationArbiter = std::make_shared<RecordingFocusPresentationArbiter>();

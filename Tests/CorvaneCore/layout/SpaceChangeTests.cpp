@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "LayoutTestWorld.hpp"
 #include "Support/DeterministicTest.hpp"
@@ -32,7 +34,6 @@ struct SpaceWorld : LayoutWorld {
         reports.clear();
         explicitController->calls.clear();
         layers->reconciliationDelays.clear();
-        scriptedFullScreenReturn->calls.clear();
         systemLog.clear();
     }
 
@@ -135,26 +136,40 @@ TEST(SpaceChange, AnUnmanagedDesktopWithdrawsFocusRecoveryAndPresentationWithout
 
 TEST(SpaceChange, AnIntentCancelsTheFullScreenReturnFirstAndIsTracedAsExternal) {
     SpaceWorld world;
+    const NativeSpaceInfo fullScreen = testing::fullScreenSpace(9, "FULL-9", world.displayIdentifier);
+    ASSERT_TRUE(world.fullScreenFocusReturn->reserve(world.second, fullScreen, world.second.key(), {}, 1, testing::trackingIDNumber(1), {}, std::nullopt));
+    const FocusTransitionID earlier = world.manager->beginFocusTransition(FocusTransitionCause::desktopNavigation, std::nullopt, std::nullopt, std::nullopt).id;
+    ASSERT_TRUE(world.fullScreenFocusReturn->beginReturn(fullScreen, world.second, earlier, {world.reconciled("earlier"), world.completed("earlier")}));
     world.showSecondDesktop();
     world.change("intent", world.intent(42));
-    ASSERT_FALSE(world.scriptedFullScreenReturn->calls.empty());
-    EXPECT_EQ(world.scriptedFullScreenReturn->calls.front(), "cancel");
-    EXPECT_EQ(world.scriptedFullScreenReturn->calls.size(), 1u) << "no return is offered for an outside activation";
+    EXPECT_FALSE(world.fullScreenFocusReturn->snapshot().reservation) << "no return is offered for an outside activation";
     ASSERT_EQ(world.traces("space.did-change").size(), 1u);
     EXPECT_NE(world.traces("space.did-change")[0].find("cause=external-activation"), std::string::npos);
     world.runtime.runUntilIdle();
-    EXPECT_EQ(world.visits(), std::vector<std::string>{"visit 2 external"});
+    EXPECT_EQ(world.visits(), std::vector<std::string>{"visit 3 external"}) << "the change's own transition follows the return's";
+    EXPECT_EQ(std::count(world.reports.begin(), world.reports.end(), "earlier completed false"), 1);
 }
 
+// The change back from a reserved full-screen Space is the return's: its
+// attempt, not a visit, ends the change (here giving up, as the Desktop has
+// no model to return to).
 TEST(SpaceChange, AFullScreenReturnOwnsTheChangeAndNoVisitRuns) {
     SpaceWorld world;
-    world.scriptedFullScreenReturn->takesReturn = true;
+    const NativeSpaceInfo fullScreen = testing::fullScreenSpace(9, "FULL-9", world.displayIdentifier);
+    world.spaces->show(fullScreen);
+    world.change("enter");
+    world.runtime.runUntilIdle();
+    ASSERT_TRUE(world.fullScreenFocusReturn->reserve(world.second, fullScreen, world.second.key(), {}, 1, testing::trackingIDNumber(1), {}, std::nullopt));
+    world.reports.clear();
+    world.explicitController->calls.clear();
     world.showSecondDesktop();
     world.change("return");
     world.runtime.runUntilIdle();
-    EXPECT_EQ(world.scriptedFullScreenReturn->calls, (std::vector<std::string>{"begin 2", "run 2"}));
-    EXPECT_EQ(world.reports, (std::vector<std::string>{"return reconciled true", "return completed true"}));
+    EXPECT_EQ(world.reports, (std::vector<std::string>{"return reconciled false", "return completed false"}));
     EXPECT_TRUE(world.visits().empty());
+    ASSERT_EQ(world.traces("fullscreen.return.superseded").size(), 1u);
+    EXPECT_NE(world.traces("fullscreen.return.superseded")[0].find("reason=model-authority-changed"), std::string::npos);
+    EXPECT_FALSE(world.focusTransitions.currentTransitionID());
 }
 
 TEST(SpaceChange, LayerHidingWaitsLongerWhileABackLayerIsArriving) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ public:
     void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>&, const FocusRequest& request,
                       FocusTransitionID transactionID, const FocusTransitionOwnerMode&, LayoutManager&) override {
         executions.push_back({window->title(), request.context, request.restoration, transactionID});
+        lastRequest = request;
         if (onExecute) onExecute(*window);
+        if (effect && request.executeEffect) request.executeEffect(effect);
         if (error) std::rethrow_exception(error);
     }
     WorkspaceFocusExecutionResult focusActive(std::int64_t workAreaID, const std::shared_ptr<DesktopProfile>&, FocusTransitionID transactionID,
@@ -53,6 +56,9 @@ public:
     std::vector<Uuid> cycledTargets;
 
     std::function<void(const ManagedWindow&)> onExecute;
+    // A focus effect handed to the caller's effect runner, when set.
+    std::function<void()> effect;
+    std::optional<FocusRequest> lastRequest;
     std::exception_ptr error;
     std::vector<Execution> executions;
     std::vector<std::int64_t> focusedWorkAreas;
