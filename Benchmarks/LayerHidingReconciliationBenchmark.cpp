@@ -90,7 +90,8 @@ void reconcileUnchangedLayers(benchmark::State& state) {
     }
 }
 
-BENCHMARK(reconcileUnchangedLayers)->Arg(500)->Unit(benchmark::kMillisecond);
+// The pass runs on the model queue's thread: the wall time is its cost.
+BENCHMARK(reconcileUnchangedLayers)->Arg(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane
