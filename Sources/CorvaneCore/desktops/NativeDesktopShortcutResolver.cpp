@@ -37,7 +37,7 @@ const NativeDesktopShortcutConfiguration& NativeDesktopShortcutResolver::refresh
         cachedConfiguration_ = {{}, "unsupported-os:" + std::to_string(major), "Native Desktop shortcut discovery is unavailable on this macOS version."};
     } else if (auto value = preferencesProvider_(); value && value->mapValue()) {
         if (decodedDictionary_ != value) {
-            cachedConfiguration_ = decodeSymbolicHotKeys(*value->mapValue());
+            if (!decodedDictionary_ || *decodedDictionary_ != *value) cachedConfiguration_ = decodeSymbolicHotKeys(*value->mapValue());
             decodedDictionary_ = std::move(value);
         }
     } else {

@@ -5,6 +5,7 @@
 // thread only.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "CorvaneCore/desktops/DesktopShortcutBinding.hpp"
@@ -17,7 +18,7 @@ class NativeDesktopShortcutResolver {
 public:
     // The symbolic hot-key value as stored, or nothing when it cannot be
     // read; a value that is not a dictionary counts as nothing.
-    using PreferencesProvider = std::function<std::optional<PlistValue>()>;
+    using PreferencesProvider = std::function<std::shared_ptr<const PlistValue>()>;
     using OSVersionProvider = std::function<OperatingSystemVersion()>;
 
     NativeDesktopShortcutResolver(PreferencesProvider preferencesProvider, OSVersionProvider osVersionProvider);
@@ -26,8 +27,9 @@ public:
     static NativeDesktopShortcutResolver reading(std::shared_ptr<const SystemPreferences> preferences);
 
     // Reads the preferences now, keeps and answers their decoding. A value
-    // equal to the one decoded last reuses that decoding: the decoding
-    // depends on the value alone, and comparing costs less than decoding.
+    // equal to the one decoded last (the same one, or an equal copy) reuses
+    // that decoding: the decoding depends on the value alone, and comparing
+    // costs less than decoding.
     const NativeDesktopShortcutConfiguration& refresh();
     const NativeDesktopShortcutConfiguration& cachedConfiguration() const { return cachedConfiguration_; }
 
@@ -37,7 +39,7 @@ private:
     NativeDesktopShortcutConfiguration cachedConfiguration_;
     // The dictionary `cachedConfiguration_` is the decoding of; nothing
     // while it holds no decoding.
-    std::optional<PlistValue> decodedDictionary_;
+    std::shared_ptr<const PlistValue> decodedDictionary_;
 };
 
 // The Desktop shortcuts of a symbolic hot-key dictionary (ids 118 to 133

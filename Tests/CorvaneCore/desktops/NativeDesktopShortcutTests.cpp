@@ -61,9 +61,9 @@ TEST(NativeDesktopShortcutResolver, ReadsOnlyOnTheSupportedSystemVersions) {
                                                   {26, "1:18:262144", std::nullopt, 1}}) {
         int reads = 0;
         NativeDesktopShortcutResolver resolver(
-            [&]() -> std::optional<PlistMap> {
+            [&] {
                 ++reads;
-                return controlDigitDesktops(1);
+                return std::make_shared<const PlistValue>(controlDigitDesktops(1));
             },
             [&] { return OperatingSystemVersion{expected.major, 2, 0}; });
         EXPECT_EQ(resolver.cachedConfiguration().revision, "unloaded");
