@@ -6,7 +6,7 @@
 
 #include "CorvanePlatform/PropertyList.hpp"
 
-#include <optional>
+#include <memory>
 #include <string_view>
 
 namespace corvane {
@@ -30,8 +30,10 @@ public:
     virtual ~SystemPreferences() = default;
 
     // The value stored under `key` in the application domain `domain`, as
-    // stored; absent when unset or unreadable.
-    virtual std::optional<PlistValue> value(std::string_view domain, std::string_view key) const = 0;
+    // stored; none when unset or unreadable. Shared and never changed, so a
+    // reader that asks often copies nothing and can tell an unchanged value
+    // by its address.
+    virtual std::shared_ptr<const PlistValue> value(std::string_view domain, std::string_view key) const = 0;
     virtual OperatingSystemVersion operatingSystemVersion() const = 0;
 };
 
@@ -39,7 +41,7 @@ public:
 // no reader of macOS preferences accepts.
 class UnavailableSystemPreferences final : public SystemPreferences {
 public:
-    std::optional<PlistValue> value(std::string_view, std::string_view) const override { return std::nullopt; }
+    std::shared_ptr<const PlistValue> value(std::string_view, std::string_view) const override { return nullptr; }
     OperatingSystemVersion operatingSystemVersion() const override { return {}; }
 };
 

@@ -65,6 +65,8 @@ TEST(LayerCommandStartup, ANewLayerHidesTheWindowsTheNextLayerKeyBringsThemBack)
     // Both switches were covered by the curtain, and each curtain went.
     EXPECT_EQ(startup.app.traces("layer.curtain.presented").size(), 2u);
     EXPECT_EQ(startup.app.traces("layer.curtain.dismissed").size(), 2u);
+    // Each change of the active layer reached automatic Space ownership.
+    EXPECT_EQ(startup.app.traces("workspace.active-layer.changed").size(), 2u);
 }
 
 TEST(LayerCommandStartup, QuittingShowsTheWindowsALayerStillHides) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -53,11 +54,23 @@ std::optional<std::uint64_t> symbolicHotKeyUnsigned(const PlistValue& value) {
     return std::nullopt;
 }
 
-std::optional<DesktopShortcutBinding> symbolicHotKeyChord(const PlistValue& entry) {
+// The parts of a chord; the display text is built only for Desktop entries.
+struct SymbolicHotKeyChord {
+    std::optional<std::uint64_t> character;
+    std::uint16_t keyCode = 0;
+    std::uint64_t modifiers = 0;
+
+    // Two entries conflict when they share this.
+    std::pair<std::uint16_t, std::uint64_t> key() const { return {keyCode, modifiers}; }
+    DesktopShortcutBinding binding() const { return {keyCode, modifiers, desktopShortcutDisplayText(character, keyCode, modifiers)}; }
+};
+
+std::optional<SymbolicHotKeyChord> symbolicHotKeyChord(const PlistValue& entry) {
     const PlistValue* value = entry.find("value");
     if (!value || !value->mapValue()) return std::nullopt;
     const PlistValue* type = value->find("type");
-    if (!type || type->stringValue() != "standard") return std::nullopt;
+    const std::string* typeText = type ? type->get<std::string>() : nullptr;
+    if (!typeText || *typeText != "standard") return std::nullopt;
     const PlistValue* parameters = value->find("parameters");
     const PlistList* list = parameters ? parameters->listValue() : nullptr;
     if (!list || list->size() < 3) return std::nullopt;
@@ -66,13 +79,12 @@ std::optional<DesktopShortcutBinding> symbolicHotKeyChord(const PlistValue& entr
     const auto modifiers = symbolicHotKeyUnsigned((*list)[2]);
     if (!character || !keyCode || !modifiers) return std::nullopt;
     if (*keyCode > 0xFFFF || (*modifiers & ~kDesktopShortcutModifierMask) != 0 || *modifiers == 0) return std::nullopt;
-    const auto key = static_cast<std::uint16_t>(*keyCode);
     const std::optional<std::uint64_t> shownCharacter = *character == kNoCharacterCode ? std::nullopt : character;
-    return DesktopShortcutBinding{key, *modifiers, desktopShortcutDisplayText(shownCharacter, key, *modifiers)};
+    return SymbolicHotKeyChord{shownCharacter, static_cast<std::uint16_t>(*keyCode), *modifiers};
 }
 
-std::string symbolicHotKeyChordKey(const DesktopShortcutBinding& binding) {
-    return std::to_string(binding.keyCode) + ":" + std::to_string(binding.modifiers);
+std::string symbolicHotKeyChordKey(std::pair<std::uint16_t, std::uint64_t> chord) {
+    return std::to_string(chord.first) + ":" + std::to_string(chord.second);
 }
 
 std::string symbolicHotKeyRevision(const std::map<int, DesktopShortcutBinding>& bindings, const std::set<std::int64_t>& malformed,
@@ -91,9 +103,9 @@ std::string symbolicHotKeyRevision(const std::map<int, DesktopShortcutBinding>& 
 }  // namespace
 
 NativeDesktopShortcutConfiguration decodeSymbolicHotKeys(const PlistMap& dictionary) {
-    std::map<int, DesktopShortcutBinding> desktopChords;
+    std::map<int, SymbolicHotKeyChord> desktopChords;
     std::set<std::int64_t> malformed;
-    std::map<std::string, int> chordUsers;
+    std::map<std::pair<std::uint16_t, std::uint64_t>, int> chordUsers;
     for (const auto& [key, entry] : dictionary) {
         const auto id = symbolicHotKeyID(key);
         if (!id || !entry.mapValue() || !symbolicHotKeyIsEnabled(entry)) continue;
@@ -102,22 +114,26 @@ NativeDesktopShortcutConfiguration decodeSymbolicHotKeys(const PlistMap& diction
             if (isDesktopHotKeyID(*id)) malformed.insert(*id);
             continue;
         }
-        ++chordUsers[symbolicHotKeyChordKey(*chord)];
+        ++chordUsers[chord->key()];
         if (isDesktopHotKeyID(*id)) desktopChords[static_cast<int>(*id - kFirstDesktopHotKeyID + 1)] = *chord;
     }
+    // Named by their text, so ordered as text.
     std::set<std::string> conflicts;
+    std::map<int, DesktopShortcutBinding> bindings;
     for (const auto& [chord, users] : chordUsers) {
-        if (users > 1) conflicts.insert(chord);
+        if (users > 1) conflicts.insert(symbolicHotKeyChordKey(chord));
     }
-    std::erase_if(desktopChords, [&](const auto& desktop) { return conflicts.contains(symbolicHotKeyChordKey(desktop.second)); });
+    for (const auto& [desktop, chord] : desktopChords) {
+        if (chordUsers.at(chord.key()) == 1) bindings.emplace(desktop, chord.binding());
+    }
 
     NativeDesktopShortcutConfiguration configuration;
-    configuration.revision = symbolicHotKeyRevision(desktopChords, malformed, conflicts);
+    configuration.revision = symbolicHotKeyRevision(bindings, malformed, conflicts);
     std::string warning;
     if (!malformed.empty()) warning = "Ignored malformed Desktop shortcut entries.";
     if (!conflicts.empty()) warning += (warning.empty() ? "" : " ") + std::string("Ignored conflicting Desktop shortcut entries.");
     if (!warning.empty()) configuration.warning = warning;
-    configuration.bindings = std::move(desktopChords);
+    configuration.bindings = std::move(bindings);
     return configuration;
 }
 

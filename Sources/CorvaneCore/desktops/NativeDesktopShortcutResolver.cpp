@@ -26,21 +26,22 @@ NativeDesktopShortcutResolver::NativeDesktopShortcutResolver(PreferencesProvider
 NativeDesktopShortcutResolver NativeDesktopShortcutResolver::reading(std::shared_ptr<const SystemPreferences> preferences) {
     if (!preferences) preferences = std::make_shared<UnavailableSystemPreferences>();
     return NativeDesktopShortcutResolver(
-        [preferences]() -> std::optional<PlistMap> {
-            const auto value = preferences->value(system_preferences::kSymbolicHotKeysDomain, system_preferences::kSymbolicHotKeysKey);
-            if (!value || !value->mapValue()) return std::nullopt;
-            return *value->mapValue();
-        },
+        [preferences] { return preferences->value(system_preferences::kSymbolicHotKeysDomain, system_preferences::kSymbolicHotKeysKey); },
         [preferences] { return preferences->operatingSystemVersion(); });
 }
 
 const NativeDesktopShortcutConfiguration& NativeDesktopShortcutResolver::refresh() {
     const int major = osVersionProvider_().major;
     if (major < kNativeShortcutOldestMajorVersion || major > kNativeShortcutNewestMajorVersion) {
+        decodedDictionary_.reset();
         cachedConfiguration_ = {{}, "unsupported-os:" + std::to_string(major), "Native Desktop shortcut discovery is unavailable on this macOS version."};
-    } else if (const auto dictionary = preferencesProvider_()) {
-        cachedConfiguration_ = decodeSymbolicHotKeys(*dictionary);
+    } else if (auto value = preferencesProvider_(); value && value->mapValue()) {
+        if (decodedDictionary_ != value) {
+            if (!decodedDictionary_ || *decodedDictionary_ != *value) cachedConfiguration_ = decodeSymbolicHotKeys(*value->mapValue());
+            decodedDictionary_ = std::move(value);
+        }
     } else {
+        decodedDictionary_.reset();
         cachedConfiguration_ = {{}, "preferences-unavailable", "macOS Desktop shortcut preferences could not be read."};
     }
     return cachedConfiguration_;

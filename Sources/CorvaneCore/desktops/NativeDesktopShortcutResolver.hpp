@@ -5,6 +5,7 @@
 // thread only.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "CorvaneCore/desktops/DesktopShortcutBinding.hpp"
@@ -15,8 +16,9 @@ namespace corvane {
 
 class NativeDesktopShortcutResolver {
 public:
-    // The symbolic hot-key dictionary, or nothing when it cannot be read.
-    using PreferencesProvider = std::function<std::optional<PlistMap>()>;
+    // The symbolic hot-key value as stored, or nothing when it cannot be
+    // read; a value that is not a dictionary counts as nothing.
+    using PreferencesProvider = std::function<std::shared_ptr<const PlistValue>()>;
     using OSVersionProvider = std::function<OperatingSystemVersion()>;
 
     NativeDesktopShortcutResolver(PreferencesProvider preferencesProvider, OSVersionProvider osVersionProvider);
@@ -24,7 +26,10 @@ public:
     // dictionary counts as nothing.
     static NativeDesktopShortcutResolver reading(std::shared_ptr<const SystemPreferences> preferences);
 
-    // Reads and decodes the preferences now, keeps and answers the result.
+    // Reads the preferences now, keeps and answers their decoding. A value
+    // equal to the one decoded last (the same one, or an equal copy) reuses
+    // that decoding: the decoding depends on the value alone, and comparing
+    // costs less than decoding.
     const NativeDesktopShortcutConfiguration& refresh();
     const NativeDesktopShortcutConfiguration& cachedConfiguration() const { return cachedConfiguration_; }
 
@@ -32,6 +37,9 @@ private:
     PreferencesProvider preferencesProvider_;
     OSVersionProvider osVersionProvider_;
     NativeDesktopShortcutConfiguration cachedConfiguration_;
+    // The dictionary `cachedConfiguration_` is the decoding of; nothing
+    // while it holds no decoding.
+    std::shared_ptr<const PlistValue> decodedDictionary_;
 };
 
 // The Desktop shortcuts of a symbolic hot-key dictionary (ids 118 to 133

@@ -47,6 +47,10 @@ public:
         std::shared_ptr<NotificationCenter> notifications;
         // Moving windows: redraws the Desktop's structure after a move; none draws nothing.
         std::function<void(const DesktopProfile&, FocusTransitionID)> publishStructure;
+        // Tells automatic Space ownership that the active layer changed: a
+        // new ownership generation, older enrollment intents dropped, traced.
+        // None only advances the ownership generation.
+        std::function<void()> noteActiveLayerDidChange;
     };
 
     explicit LayoutManagerLayerCommands(Services services) : services_(std::move(services)) {}

@@ -273,7 +273,11 @@ std::optional<std::string> LayoutManagerLayerCommands::bestEffortLayerFocus(std:
 void LayoutManagerLayerCommands::didChangeActiveLayer(const std::shared_ptr<DesktopProfile>& profile, const ExplicitWorkspaceOperationCapability& capability,
                                                       FocusTransitionID) {
     LayoutManager& layout = manager();
-    layout.collaborators_.spaceOwnership->noteActiveLayerDidChange();
+    if (services_.noteActiveLayerDidChange) {
+        services_.noteActiveLayerDidChange();
+    } else {
+        layout.collaborators_.spaceOwnership->noteActiveLayerDidChange();
+    }
     layout.invalidateAutomaticEnrollmentStateAfterLayoutChange(profile);
     if (const auto navigation = layout.spaceChangeServices().navigation) navigation->rebaseDirectionalIntentAfterLayoutChange(*profile);
     if (!profile->focusedWindowTrackingID()) layout.publishAcceptedFocusClear(*profile, capability.workspaceOperation.generation);

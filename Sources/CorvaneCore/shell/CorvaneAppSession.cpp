@@ -677,7 +677,11 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                                                         .launchDestinations = nullptr,
                                                                                                         .notifications = platform.defaultNotifications,
                                                                                                         // Moving windows between layers redraws the Desktop's structure.
-                                                                                                        .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager)});
+                                                                                                        .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager),
+                                                                                                        .noteActiveLayerDidChange =
+                                                                                                            [reactions = std::weak_ptr(c.spaceOwnershipReactions)] {
+                                                                                                                if (const auto live = reactions.lock()) live->noteAutomaticActiveLayerDidChange();
+                                                                                                            }});
     c.layerHiding = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager);
     // Desktop layers: the rows, the diagnostics entry and the layer notices.
     c.layerNotices = std::make_shared<LayoutManagerLayerNotices>(LayoutManagerLayerNotices::Services{.layoutManager = c.layoutManager, .runtime = c.modelRuntime});

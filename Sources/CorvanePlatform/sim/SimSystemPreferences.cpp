@@ -2,10 +2,10 @@
 
 namespace corvane {
 
-std::optional<PlistValue> SimSystemPreferences::value(std::string_view domain, std::string_view key) const {
-    return state_.withLock([&](const State& state) -> std::optional<PlistValue> {
+std::shared_ptr<const PlistValue> SimSystemPreferences::value(std::string_view domain, std::string_view key) const {
+    return state_.withLock([&](const State& state) -> std::shared_ptr<const PlistValue> {
         const auto found = state.values.find({std::string(domain), std::string(key)});
-        if (found == state.values.end()) return std::nullopt;
+        if (found == state.values.end()) return nullptr;
         return found->second;
     });
 }
@@ -18,7 +18,7 @@ void SimSystemPreferences::setValue(std::string_view domain, std::string_view ke
     state_.withLock([&](State& state) {
         std::pair<std::string, std::string> name{std::string(domain), std::string(key)};
         if (value) {
-            state.values.insert_or_assign(std::move(name), std::move(*value));
+            state.values.insert_or_assign(std::move(name), std::make_shared<const PlistValue>(std::move(*value)));
         } else {
             state.values.erase(name);
         }

@@ -7,6 +7,8 @@
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,7 +16,7 @@ namespace corvane {
 
 class SimSystemPreferences final : public SystemPreferences {
 public:
-    std::optional<PlistValue> value(std::string_view domain, std::string_view key) const override;
+    std::shared_ptr<const PlistValue> value(std::string_view domain, std::string_view key) const override;
     OperatingSystemVersion operatingSystemVersion() const override;
 
     // Absent removes the value.
@@ -23,7 +25,7 @@ public:
 
 private:
     struct State {
-        std::map<std::pair<std::string, std::string>, PlistValue> values;
+        std::map<std::pair<std::string, std::string>, std::shared_ptr<const PlistValue>> values;
         OperatingSystemVersion version{15, 0, 0};
     };
     StateLocked<State> state_{State{}, "sim-system-preferences"};

@@ -61,9 +61,9 @@ TEST(NativeDesktopShortcutResolver, ReadsOnlyOnTheSupportedSystemVersions) {
                                                   {26, "1:18:262144", std::nullopt, 1}}) {
         int reads = 0;
         NativeDesktopShortcutResolver resolver(
-            [&]() -> std::optional<PlistMap> {
+            [&] {
                 ++reads;
-                return controlDigitDesktops(1);
+                return std::make_shared<const PlistValue>(controlDigitDesktops(1));
             },
             [&] { return OperatingSystemVersion{expected.major, 2, 0}; });
         EXPECT_EQ(resolver.cachedConfiguration().revision, "unloaded");
@@ -89,6 +89,35 @@ TEST(NativeDesktopShortcutResolver, UnreadablePreferencesAndAnEmptyDictionary) {
 
     // This platform's live backend has no such preferences.
     EXPECT_EQ(NativeDesktopShortcutResolver::reading(std::make_shared<UnavailableSystemPreferences>()).refresh().revision, "unsupported-os:0");
+}
+
+TEST(NativeDesktopShortcutResolver, ADecodingIsReusedOnlyForAnEqualDictionary) {
+    auto preferences = std::make_shared<SimSystemPreferences>();
+    const auto store = [&](std::optional<PlistValue> value) {
+        preferences->setValue(system_preferences::kSymbolicHotKeysDomain, system_preferences::kSymbolicHotKeysKey, std::move(value));
+    };
+    auto resolver = NativeDesktopShortcutResolver::reading(preferences);
+    store(PlistValue(controlDigitDesktops(2)));
+    const NativeDesktopShortcutConfiguration two = resolver.refresh();
+    EXPECT_EQ(resolver.refresh(), two);
+
+    // A change deep inside one entry: Desktop 2 moves to Control+Shift.
+    PlistMap shifted = controlDigitDesktops(2);
+    shifted["119"] = hotKeyEntry(true, 50, 19, kControl | kShift);
+    store(PlistValue(shifted));
+    EXPECT_EQ(resolver.refresh().bindings.at(2), (DesktopShortcutBinding{19, kControl | kShift, "Control+Shift+2"}));
+
+    // Unreadable, then the very dictionary decoded before it: decoded again, not left unreadable.
+    store(std::nullopt);
+    EXPECT_EQ(resolver.refresh().revision, "preferences-unavailable");
+    store(PlistValue(shifted));
+    EXPECT_EQ(resolver.refresh().revision, "1:18:262144|2:19:393216");
+
+    // Likewise across an unsupported system version.
+    preferences->setOperatingSystemVersion({14, 0, 0});
+    EXPECT_EQ(resolver.refresh().revision, "unsupported-os:14");
+    preferences->setOperatingSystemVersion({15, 0, 0});
+    EXPECT_EQ(resolver.refresh().revision, "1:18:262144|2:19:393216");
 }
 
 TEST(NativeDesktopShortcutDecoding, EnabledEntriesAndTheirIdentifiers) {

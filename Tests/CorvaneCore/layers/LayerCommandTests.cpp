@@ -63,7 +63,8 @@ struct CommandWorld : LayersWorld {
                                          .visibleProfileFocusTransactions = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>(),
                                          .launchDestinations = nullptr,
                                          .notifications = notices,
-                                         .publishStructure = {}}};
+                                         .publishStructure = {},
+                                         .noteActiveLayerDidChange = {}}};
     std::shared_ptr<ManagedWindow> left, draft;
     DesktopProfile::LayersState before;
     WorkspaceProfileRevision beforeRevision;

@@ -84,7 +84,8 @@ struct ActivationWorld : LayersWorld {
                                          .visibleProfileFocusTransactions = visible,
                                          .launchDestinations = nullptr,
                                          .notifications = notices,
-                                         .publishStructure = {}}};
+                                         .publishStructure = {},
+                                         .noteActiveLayerDidChange = {}}};
     std::shared_ptr<ManagedWindow> left, draft;
     DesktopProfile::LayersState before;
     WorkspaceProfileRevision beforeRevision;
