@@ -62,9 +62,10 @@ TEST(LayerCommandStartup, ANewLayerHidesTheWindowsTheNextLayerKeyBringsThemBack)
     const auto lines = startup.app.messages("hotkey");
     EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& line) { return line.starts_with("[hotkey] Switched Desktop 1 to layer "); }))
         << ::testing::PrintToString(lines);
-    // Both switches were covered by the curtain, and each curtain went.
-    EXPECT_EQ(startup.app.traces("layer.curtain.presented").size(), 2u);
-    EXPECT_EQ(startup.app.traces("layer.curtain.dismissed").size(), 2u);
+    // Creating the layer went behind the curtain, which went once its windows
+    // were in place; the hot key's step to the adjacent layer shows none.
+    EXPECT_EQ(startup.app.traces("layer.curtain.presented").size(), 1u);
+    EXPECT_EQ(startup.app.traces("layer.curtain.dismissed").size(), 1u);
     // Each change of the active layer reached automatic Space ownership.
     EXPECT_EQ(startup.app.traces("workspace.active-layer.changed").size(), 2u);
 }

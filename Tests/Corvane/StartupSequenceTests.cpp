@@ -262,10 +262,12 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     // queues it is designed around, and layer hiding minimises a batch's
     // windows all at once; the empty-WorkArea panel computes its targets off
     // a concurrent queue, the command palette captures what it shows on
-    // another, and the full-screen focus return runs its attempts on a
-    // third; every other queue is serial.
+    // another, the full-screen focus return runs its attempts on a third,
+    // and the layer curtain and window covers wait for their windows side
+    // by side; every other queue is serial.
     const std::set<std::string> concurrent{"corvane.ax-registration", "corvane.ax-window-enumeration", "corvane.layer-hiding",
-                                           "corvane.empty-workarea-focus", "corvane.palette.capture", "corvane.fullscreen-return.attempts"};
+                                           "corvane.empty-workarea-focus", "corvane.palette.capture", "corvane.fullscreen-return.attempts",
+                                           "corvane.layer-curtain.settle"};
     for (const auto& queue : app.createdQueues()) {
         if (!concurrent.contains(queue.label)) {
             EXPECT_EQ(queue.width, 1) << queue.label;
