@@ -1,5 +1,6 @@
 // Clicks in the running program: a click on a window of a background
-// application that the system then focuses becomes the model's focus.
+// application that the system then focuses becomes the model's focus, both
+// as the click's intent and from the system's focused-window report.
 
 #include "StartupHarness.hpp"
 
@@ -43,6 +44,9 @@ TEST(MouseFocusStartup, AClickOnABackgroundWindowIsReconciledAsTheModelsFocus) {
     const auto reconciled = app.traces("workspace.mouse-focus-intent.reconciled");
     ASSERT_EQ(reconciled.size(), 1u) << ::testing::PrintToString(app.allMessages());
     EXPECT_NE(reconciled[0].find("pid=" + std::to_string(editor)), std::string::npos) << reconciled[0];
+    const auto reported = app.traces("workspace.focused-window-change.reconciled");
+    ASSERT_FALSE(reported.empty());
+    EXPECT_NE(reported.back().find("targetPID=" + std::to_string(editor)), std::string::npos) << reported.back();
     EXPECT_EQ(focusedTitle, "Draft");
 }
 
