@@ -219,6 +219,16 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
         display.typeKey(keyL, {keyOption});
         ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 1, empty WorkArea " + std::to_string(column) + "."))
             << corvane.errorText() << dumpTracesUntil(corvane, {"event=hotkey.received"}, 3);
+        // The user sees the empty WorkArea's panel take the keyboard before
+        // launching into it; a panel that comes after the launch would take
+        // the keyboard from the new terminal.
+        ASSERT_TRUE(display.waitUntil(
+            [&] {
+                const auto active = display.activeWindow();
+                return active != 0 && std::none_of(terminals.begin(), terminals.end(), [&](const X11TestWindow& terminal) { return terminal.id == active; });
+            },
+            10))
+            << corvane.errorText();
         // With no window focused, the selected WorkArea alone says where a new window goes.
         display.clearFocus();
         openTerminal(column);
