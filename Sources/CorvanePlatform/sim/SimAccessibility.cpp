@@ -4,6 +4,7 @@
 #include "CorvanePlatform/sim/SimDesktop.hpp"
 
 #include <array>
+#include <functional>
 
 namespace corvane {
 
@@ -216,11 +217,33 @@ AXError SimAccessibility::performAction(const AXElement& element, std::string_vi
                          });
 }
 
+namespace {
+
+// Whether this write is the minimise the desktop holds back; the minimises
+// let through before it are counted down. The hold, once taken, is handed
+// to `held` and leaves the state.
+bool takeMinimiseHold(SimDesktopState& state, AXCall call, std::string_view name, const std::optional<PlistValue>& value,
+                      const sim::AXTarget& target, std::function<void()>& held) {
+    if (!state.minimiseHold || call != AXCall::write || name != ax_attribute::kMinimized || target.window == nullptr) return false;
+    if (!value || value->boolValue() != std::optional<bool>(true)) return false;
+    if (state.minimiseHold->minimisesBefore > 0) {
+        --state.minimiseHold->minimisesBefore;
+        return false;
+    }
+    held = std::move(state.minimiseHold->hold);
+    state.minimiseHold.reset();
+    return true;
+}
+
+}  // namespace
+
 // A write or an action: refused while untrusted or for a gone element,
 // answered by an injected fault (which may still take effect), recorded
 // with its result either way.
 AXError SimAccessibility::performEffect(const AXElement& element, AXCall call, SimEffectKind kind, std::string_view name,
                                         const std::optional<PlistValue>& value, const EffectBody& body) {
+    bool isHeld = false;
+    std::function<void()> held;
     auto answer = world_->mutate([&](SimDesktopState& state, SimPendingEffects& effects, double now) -> TimedAnswer<AXError> {
         auto record = [&](const sim::AXTarget* target, AXError result) { recordEffect(state, kind, now, element, target, name, value, result); };
         if (!state.trusted) {
@@ -233,6 +256,8 @@ AXError SimAccessibility::performEffect(const AXElement& element, AXCall call, S
             return {target.error()};
         }
         TimedAnswer<AXError> timed{AXError::success};
+        isHeld = takeMinimiseHold(state, call, name, value, *target, held);
+        if (isHeld) return timed;
         if (auto fault = sim::takeFault(*target, call, name)) {
             timed.value = faultError(*fault, sim::messagingTimeout(state, element), timed.waitSeconds);
             if (fault->stillPerforms) body(state, effects, *target);
@@ -242,6 +267,11 @@ AXError SimAccessibility::performEffect(const AXElement& element, AXCall call, S
         record(&*target, timed.value);
         return timed;
     });
+    if (isHeld) {
+        // Outside the lock, so the rest of the desktop goes on meanwhile.
+        if (held) held();
+        return performEffect(element, call, kind, name, value, body);
+    }
     return deliver(*world_, std::move(answer));
 }
 

@@ -8,6 +8,7 @@
 #include "CorvanePlatform/sim/SimSpaceFramework.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 #include "CorvanePlatform/sim/SimWindowServer.hpp"
+#include "CorvanePlatform/sim/SimWorldFile.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +92,28 @@ void SimDesktop::perform(SimPendingEffects effects) const {
             if (auto world = weak.lock()) task(*world);
         });
     }
+}
+
+void SimDesktop::writeWorldThrough(const SimDesktopState& state) const {
+    if (worldFile_ != nullptr) worldFile_->writeThrough(state);
+}
+
+void SimDesktop::keepWorldInFile(const std::filesystem::path& file) {
+    auto worldFile = std::make_shared<SimWorldFile>(file);
+    const auto saved = worldFile->read();
+    auto weak = weak_from_this();
+    state_.withLock([&](SimDesktopState& state) {
+        if (saved) {
+            decodeSimWorld(*saved, state);
+            for (auto& app : state.applications) app.handle = std::make_shared<SimRunningApplication>(weak, app.pid, app.instance);
+        }
+        worldFile->writeThrough(state);
+        worldFile_ = std::move(worldFile);
+    });
+}
+
+void SimDesktop::holdMinimise(int minimisesBefore, std::function<void()> hold) {
+    mutate([&](SimDesktopState& state, SimPendingEffects&, double) { state.minimiseHold = SimMinimiseHold{minimisesBefore, std::move(hold)}; });
 }
 
 void SimDesktop::recordWindowListHistory(SimDesktopState& state, double now) {

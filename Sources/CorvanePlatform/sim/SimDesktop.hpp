@@ -21,6 +21,7 @@
 #include "CorvanePlatform/sim/SimDesktopState.hpp"
 #include "CorvanePlatform/sim/SimWorld.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,6 +89,8 @@ struct SimWindowSpec {
     // Becomes its application's focused and main window.
     bool focused = true;
 };
+
+class SimWorldFile;
 
 class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
 public:
@@ -170,6 +173,18 @@ public:
     void deliverAXNotification(ProcessID pid, const AXElement& registeredOn, std::string notification, const AXElement& callbackElement,
                                double delay = 0);
 
+    // The minimise after `minimisesBefore` more waits for `hold` to return
+    // (see SimMinimiseHold).
+    void holdMinimise(int minimisesBefore, std::function<void()> hold);
+
+    // Keeps the world in `file` for a later process: a world the file holds
+    // replaces this one's displays, Spaces, applications and windows (this
+    // process's own record stays), and from then on every change is written
+    // through to it. Call it before the services are used. Throws
+    // SimWorldFileError for a file that does not hold a whole world, or
+    // when the file cannot be written.
+    void keepWorldInFile(const std::filesystem::path& file);
+
     // Observation.
     SimDesktopState snapshot() const;
     std::vector<SimEffect> effects() const;
@@ -193,6 +208,7 @@ public:
                 sim::advanceTo(state, now);
                 change(state, effects, now);
                 recordWindowListHistory(state, now);
+                writeWorldThrough(state);
             });
             perform(std::move(effects));
         } else {
@@ -200,6 +216,7 @@ public:
                 sim::advanceTo(state, now);
                 auto value = change(state, effects, now);
                 recordWindowListHistory(state, now);
+                writeWorldThrough(state);
                 return value;
             });
             perform(std::move(effects));
@@ -217,6 +234,7 @@ private:
     SimDesktop(Runtime& runtime, SimDesktopOptions options);
 
     static void recordWindowListHistory(SimDesktopState& state, double now);
+    void writeWorldThrough(const SimDesktopState& state) const;
     void perform(SimPendingEffects effects) const;
     std::weak_ptr<SimDesktop> weakSelf() const { return std::const_pointer_cast<SimDesktop>(shared_from_this()); }
 
@@ -228,6 +246,8 @@ private:
     // activation) runs here, never waiting for the program's main thread;
     // only the notices it posts are delivered there.
     std::shared_ptr<DispatchQueue> systemQueue_;
+    // Set and used only under the state lock.
+    std::shared_ptr<SimWorldFile> worldFile_;
 };
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -245,6 +246,15 @@ struct SimSpaceMove {
     SpaceID space = 0;
 };
 
+// A minimise the desktop holds back: the write of "AXMinimized" true to a
+// window that comes after `minimisesBefore` more such writes is carried out
+// only once `hold` has returned, so a test can act (or be killed) while one
+// minimise of a batch is done and the next is not. The hold is used once.
+struct SimMinimiseHold {
+    int minimisesBefore = 0;
+    std::function<void()> hold;
+};
+
 struct SimDesktopState {
     // This process.
     ProcessID ownPID = 0;
@@ -263,6 +273,7 @@ struct SimDesktopState {
     int trustPromptCount = 0;
     bool privateWindowNumberLookupAvailable = true;
     double messagingTimeout = 6.0;
+    std::optional<SimMinimiseHold> minimiseHold;
     std::unordered_map<AXElement, double> elementTimeouts;
     std::optional<ProcessID> axFocusedApplicationOverride;
     bool axFocusedApplicationAbsent = false;
