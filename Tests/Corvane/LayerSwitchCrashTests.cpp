@@ -191,13 +191,16 @@ struct KillCase {
     std::string point;
     // How many of the two windows the switch had minimised when it died.
     std::size_t minimisedAtKill;
+    // A switch that finished and saved leaves its windows to the layer
+    // they were hidden in; an interrupted one may leave them to be shown.
+    bool keptInMain;
 };
 
 TEST(LayerSwitchCrash, EveryWindowTheSwitchHidIsShownOrKeptHiddenInItsLayerByTheNextRun) {
     const KillCase cases[] = {
-        {kLayerSwitchCrashCurtain, 0},
-        {kLayerSwitchCrashMinimise, 1},
-        {kLayerSwitchCrashSaved, 2},
+        {kLayerSwitchCrashCurtain, 0, false},
+        {kLayerSwitchCrashMinimise, 1, false},
+        {kLayerSwitchCrashSaved, 2, true},
     };
     for (const auto& killCase : cases) {
         SCOPED_TRACE("killed at " + killCase.point);
@@ -222,6 +225,10 @@ TEST(LayerSwitchCrash, EveryWindowTheSwitchHidIsShownOrKeptHiddenInItsLayerByThe
             // minimised with no layer keeping it.
             if (window.minimised) {
                 EXPECT_TRUE(window.inModel && window.layerHidden && !window.inActiveLayer) << window;
+            }
+            if (killCase.keptInMain) {
+                EXPECT_TRUE(window.minimised) << window;
+                EXPECT_EQ(window.layerName, "Main") << window;
             }
         }
         EXPECT_TRUE(next.minimisedAfterQuit.empty()) << "quitting shows every window a layer hides";
