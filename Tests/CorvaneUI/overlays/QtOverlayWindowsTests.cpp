@@ -14,6 +14,7 @@
 #include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
+#include "CorvaneCore/overlays/ui/StackHUDTooltipView.hpp"
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
@@ -175,6 +176,46 @@ TEST(QtOverlayWindows, AChipDroppedOnAnotherWorkAreasTargetWindowMovesItsWindow)
     EXPECT_EQ(moves[0].destinationWorkAreaID, 2);
     EXPECT_EQ(moves[0].destinationFrame, Rect(2560, 0, 640, 720));
     EXPECT_TRUE(shown.dropTargetWindows.empty()) << "the targets close with the session";
+    persistent->hidePersistent();
+}
+
+TEST(QtOverlayWindows, TheResizeTooltipIsAShadowedClickThroughWindowThatDrawsItsText) {
+    QtHostsWorld world;
+    auto persistent = std::dynamic_pointer_cast<OverlayPersistentHost>(world.factories.makePersistentHost());
+    persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kAllDesktops, AppearanceSettings::defaults(), true, 0);
+    const auto& shown = *persistent->records().at(2);
+    auto& interaction = *shown.interaction;
+    const auto& layout = shown.view->stackBar()->layout();
+    interaction.mouseEntered(overlay_geometry::midPoint(overlay_geometry::global(layout.interactionRect, kQtDisplay2.frame)));
+    const auto control = interaction.tooltipControl();
+    ASSERT_TRUE(control) << "the expanded bar has a resize control";
+    interaction.mouseMoved(overlay_geometry::midPoint(*control));
+    world.runtime.runMainLoopFor(0.5);
+    ASSERT_TRUE(shown.tooltipWindow);
+
+    QWidget& widget = QtHostsWorld::widgetOf(shown.tooltipWindow);
+    const Qt::WindowFlags flags = widget.windowFlags();
+    EXPECT_TRUE(widget.isWindow());
+    EXPECT_TRUE(widget.isVisible());
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::NoDropShadowWindowHint)) << "the only overlay window with a shadow";
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(widget.property("corvaneOnAllDesktops").toBool());
+    EXPECT_EQ(widget.size(), QSize(static_cast<int>(StackHUDTooltipView::textWidth("Edit layout")) + 16, 28));
+
+    // White text on the dark panel; the rounded corner stays clear.
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int textPixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) textPixels += qRed(image.pixel(x, y)) > 200 ? 1 : 0;
+    }
+    EXPECT_GT(textPixels, 0);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+
+    interaction.mouseExited(overlay_geometry::midPoint(*control), false);
+    EXPECT_FALSE(widget.isVisible());
     persistent->hidePersistent();
 }
 
