@@ -35,6 +35,7 @@
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
 #include "CorvaneCore/closure/FocusStructuralPresentationAuthorization.hpp"
 #include "CorvaneCore/closure/TerminalFocusPresentationConsumeResult.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationAuthority.hpp"
@@ -134,6 +135,7 @@ public:
     WindowClosureFocusCoordinator& operator=(const WindowClosureFocusCoordinator&) = delete;
 
     Locked<State>& state() { return state_; }
+    const Locked<State>& state() const { return state_; }
     WindowClosureExplicitEffectApplicationGate& explicitEffectApplicationGate() { return *explicitEffectApplicationGate_; }
     const Clock& clock() const { return *clock_; }
 
@@ -303,6 +305,32 @@ public:
     // The closed window's reservation re-runs its preflight arming soon on
     // the coordinator's queue; nothing without a reservation.
     virtual void scheduleArmReevaluation(const Uuid& previousTrackingID) = 0;
+
+    // Closure transactions and preflight plans as the focus transitions
+    // they run under, the Space lease and the presentation find them. Each
+    // takes the state lock once, reading the clock before it.
+    //
+    // The lease of the closure transaction that runs under that focus
+    // transition and has not signalled its end; none without one.
+    virtual std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const = 0;
+    // The lease of a registered closure transaction, ended or not.
+    virtual std::optional<WindowClosureLease> transactionLease(const Uuid& transactionID) const = 0;
+    // The focus transition a registered closure transaction runs under.
+    virtual std::optional<FocusTransitionID> transactionFocusTransitionID(const Uuid& transactionID) const = 0;
+    // The lease is still the one its WorkArea holds, of that operation
+    // generation and the current known-intent revision, with at least the
+    // minimum remaining time (never below 0) left before its deadline at
+    // `now` (absent: the arbiter's clock); the deadline itself still counts.
+    virtual bool isCurrent(const WindowClosureLease& lease, std::uint64_t operationGeneration, std::optional<double> now,
+                           double minimumRemainingTime) const = 0;
+    // The token of the live preflight plan bound to that focus transition.
+    virtual std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const = 0;
+    // The focus transition a live preflight plan is bound to.
+    virtual std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const = 0;
+    // Not shutting down, and the plan still registered and live, of that
+    // operation generation and the current known-intent revision, before its
+    // deadline.
+    virtual bool isCurrent(const WindowClosurePreflightFocusPlanToken& token, std::uint64_t operationGeneration) const = 0;
     // Runs the block on the arbiter's queue after the delay; the work must
     // check for itself that it is still wanted.
     void schedule(double delaySeconds, std::function<void()> block) { scheduler_->asyncAfter(delaySeconds, std::move(block)); }

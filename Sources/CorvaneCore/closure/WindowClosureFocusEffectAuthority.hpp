@@ -5,9 +5,11 @@
 // focus plan. The closure focus arbiter decides whether either is current.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {
@@ -20,6 +22,9 @@ struct WindowClosureLease {
     std::uint64_t operationGeneration = 0;
     std::uint64_t knownIntentRevision = 0;
     double deadlineUptime = 0;
+    // Proof of the visible Desktop recorded when the closure began, re-proved
+    // before the closure presents or validates on it.
+    std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
 
     friend bool operator==(const WindowClosureLease&, const WindowClosureLease&) = default;
 };
@@ -32,6 +37,8 @@ struct WindowClosurePreflightFocusPlanToken {
     std::uint64_t operationGeneration = 0;
     std::uint64_t knownIntentRevision = 0;
     double deadlineUptime = 0;
+    // Proof of the visible Desktop, carried for presentation.
+    std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
 
     friend bool operator==(const WindowClosurePreflightFocusPlanToken&, const WindowClosurePreflightFocusPlanToken&) = default;
 };

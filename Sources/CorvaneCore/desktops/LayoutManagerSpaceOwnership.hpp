@@ -27,15 +27,21 @@ class ConfiguredDesktopShortcutAuthority;
 class ConfiguredDesktopShortcutLeaseCurrency;
 class ConfiguredDesktopShortcutTransactionStore;
 class DirectionalIntent;
+class ExplicitVisibleProfileFocusTransactionStore;
 class LaunchArbiter;
+class LogicalLaunchFocusTransactions;
 class LogicalWorkAreaFocusStore;
 class NativeSpaceProviding;
+class VisibleDesktopTargetCurrency;
 class VisibleWorkAreaMoveLeaseCurrency;
 class WindowClosureFocusCoordinator;
 class WorkspaceFocusController;
 class WorkspaceModelRuntime;
+class WorkspaceOperationCoordinator;
 struct AutomaticActivationToken;
+struct ExplicitUndoTransactionLease;
 struct NativeSpaceSnapshot;
+struct VisibleDesktopTargetEvidence;
 
 class LayoutManagerSpaceOwnership final : public DesktopTrackingLayoutOperations {
 public:
@@ -51,6 +57,16 @@ public:
         std::shared_ptr<const ConfiguredDesktopShortcutLeaseCurrency> desktopShortcutLeases;
         // A window move across visible WorkAreas holds both its Desktops.
         std::shared_ptr<const VisibleWorkAreaMoveLeaseCurrency> visibleWorkAreaMoveLeases;
+        // A focus command aimed at named Desktops holds their undo lease;
+        // absent: none is kept.
+        std::shared_ptr<const ExplicitVisibleProfileFocusTransactionStore> explicitVisibleProfileFocusTransactions{};
+        std::function<bool(const ExplicitUndoTransactionLease&)> explicitUndoCaptureLeaseIsCurrent{};
+        // A launch window's focus holds its destination; absent: none runs.
+        std::shared_ptr<const LogicalLaunchFocusTransactions> logicalLaunchFocusTransactions{};
+        // Closure work holds the visible Desktop it began on, re-proved on
+        // the live screen under the current operation generation.
+        std::shared_ptr<const VisibleDesktopTargetCurrency> visibleDesktopTargets{};
+        std::shared_ptr<const WorkspaceOperationCoordinator> operations{};
         std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
         std::shared_ptr<const LaunchArbiter> launchArbiter;
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
@@ -98,6 +114,17 @@ private:
     void dropIntentsOfOlderGenerations();
     // The transaction's route targets the Desktop, and it is still shown.
     bool routedDesktopIsShown(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    // Whether the first lease the transition holds keeps the Desktop
+    // current; none when it holds none that decides.
+    std::optional<bool> transitionLeaseDecision(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    // A closure transaction or preflight plan of the transition that
+    // recorded a visible target decides; one without a target does not.
+    std::optional<bool> closureTransactionDecision(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    std::optional<bool> closurePreflightDecision(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    // The closure work is the Desktop's and its visible target still shows.
+    bool closureTargetIsCurrent(const DesktopProfile& profile, const std::string& closureProfileID, const VisibleDesktopTargetEvidence& target) const;
+    std::optional<bool> explicitUndoLeaseDecision(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    std::optional<bool> logicalLaunchDecision(const DesktopProfile& profile, FocusTransitionID transactionID) const;
 
     Collaborators c_;
 };

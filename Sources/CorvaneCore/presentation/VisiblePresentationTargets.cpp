@@ -1,6 +1,8 @@
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
 
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
+#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 
 namespace corvane {
@@ -11,8 +13,61 @@ std::optional<VisiblePresentationTarget> VisiblePresentationTargets::visiblePres
     auto evidence = desktopShortcutTarget(profile, transactionID);
     if (!evidence) evidence = explicitVisibleProfileFocusTarget(profile, transactionID);
     if (!evidence) evidence = visibleWorkAreaMoveTarget(profile, transactionID);
+    if (evidence) return VisiblePresentationTarget{std::move(*evidence), VisibleTargetPresentationOwner::FocusTransition{transactionID}};
+    if (auto launch = logicalLaunchTarget(profile, transactionID)) return launch;
+    if (auto closure = closureTransactionTarget(profile, transactionID)) return closure;
+    return closurePreflightTarget(profile, transactionID);
+}
+
+std::optional<VisiblePresentationTarget> VisiblePresentationTargets::logicalLaunchTarget(const DesktopProfile& profile,
+                                                                                        FocusTransitionID transactionID) const {
+    const auto& launches = collaborators_.logicalLaunchFocusTransactions;
+    const auto lease = launches ? launches->lease(transactionID) : std::nullopt;
+    if (!lease || !launches->logicalLaunchFocusLeaseIsCurrent(transactionID, profile)) return std::nullopt;
+    auto evidence = collaborators_.targets->capture(profile, {.topology = lease->topology,
+                                                              .expectedSpace = lease->targetSpace,
+                                                              .displayGeometry = lease->geometry,
+                                                              .managementLease = lease->managementLease,
+                                                              .spaceGeneration = lease->focus.spaceGeneration,
+                                                              .geometryGeneration = lease->focus.geometryGeneration});
     if (!evidence) return std::nullopt;
-    return VisiblePresentationTarget{std::move(*evidence), VisibleTargetPresentationOwner::FocusTransition{transactionID}};
+    const auto& claim = lease->launchClaim;
+    return VisiblePresentationTarget{std::move(*evidence), VisibleTargetPresentationOwner::LogicalLaunch{.transactionID = transactionID,
+                                                                                                         .claimID = claim.id,
+                                                                                                         .sessionID = claim.sessionID,
+                                                                                                         .destinationRevision = claim.destination.revision}};
+}
+
+VisibleDesktopTargetEvidence VisiblePresentationTargets::logicalLaunchLeaseEvidence(const LogicalLaunchFocusTransactionLease& lease) {
+    return VisibleDesktopTargetEvidence{
+        .space = lease.targetSpace,
+        .allSpaces = lease.topology.allSpaces,
+        .currentSpaces = lease.topology.currentSpaces,
+        .displayGeometry = lease.geometry,
+        .spaceGeneration = lease.focus.spaceGeneration,
+        .geometryGeneration = lease.focus.geometryGeneration,
+        .managementLease = lease.managementLease,
+    };
+}
+
+// Closure work re-proves the target it recorded when it began.
+std::optional<VisiblePresentationTarget> VisiblePresentationTargets::closureTransactionTarget(const DesktopProfile& profile,
+                                                                                             FocusTransitionID transactionID) const {
+    const auto lease = collaborators_.closureFocus ? collaborators_.closureFocus->transactionLease(transactionID) : std::nullopt;
+    if (!lease || !closureTargetIsCurrent(profile, lease->profileID, lease->visibleTarget)) return std::nullopt;
+    return VisiblePresentationTarget{*lease->visibleTarget, VisibleTargetPresentationOwner::ClosureTransaction{lease->transactionID}};
+}
+
+std::optional<VisiblePresentationTarget> VisiblePresentationTargets::closurePreflightTarget(const DesktopProfile& profile,
+                                                                                           FocusTransitionID transactionID) const {
+    const auto token = collaborators_.closureFocus ? collaborators_.closureFocus->preflightPlanToken(transactionID) : std::nullopt;
+    if (!token || !closureTargetIsCurrent(profile, token->profileID, token->visibleTarget)) return std::nullopt;
+    return VisiblePresentationTarget{*token->visibleTarget, VisibleTargetPresentationOwner::ClosurePreflight{token->id}};
+}
+
+bool VisiblePresentationTargets::closureTargetIsCurrent(const DesktopProfile& profile, const std::string& closureProfileID,
+                                                        const std::optional<VisibleDesktopTargetEvidence>& target) const {
+    return closureProfileID == profile.nativeSpaceID() && target && collaborators_.targets->isCurrent(*target);
 }
 
 std::optional<ConfiguredDesktopShortcutTransactionLease> VisiblePresentationTargets::desktopShortcutLease(FocusTransitionID transactionID) const {

@@ -6,10 +6,11 @@
 // source with no entry, a stale lease or evidence that cannot be captured
 // is skipped and the next is tried. Runs on the model queue.
 //
-// Of the transaction leases, this build records the Desktop shortcut routes,
-// the explicit visible-profile focus leases and the visible WorkArea moves;
-// logical launches and window closures keep none yet, so those sources never
-// yield.
+// The sources, in the order tried: a Desktop shortcut route, an explicit
+// visible-profile focus lease, a visible WorkArea move and a logical launch,
+// each captured afresh from its lease and owned by its transition (the
+// launch by its claim); then a closure transaction and a closure preflight
+// plan, whose target recorded when the closure began is re-proved as it is.
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutTransactionStore.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/launch/LogicalLaunchFocusTransactionLease.hpp"
 #include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
@@ -27,6 +29,8 @@ namespace corvane {
 
 class DesktopProfile;
 class ExplicitVisibleProfileFocusTransactionStore;
+class LogicalLaunchFocusTransactions;
+class WindowClosureFocusCoordinator;
 
 struct VisiblePresentationTarget {
     VisibleDesktopTargetEvidence evidence;
@@ -48,6 +52,10 @@ public:
         // leases; absent: none is kept.
         std::shared_ptr<const VisibleWorkAreaMoveTransactionStore> visibleWorkAreaMoveTransactions{};
         std::function<bool(FocusTransitionID, const DesktopProfile&)> visibleWorkAreaMoveLeaseIsCurrent{};
+        // Launch windows being focused, tried after the moves; absent: none.
+        std::shared_ptr<const LogicalLaunchFocusTransactions> logicalLaunchFocusTransactions{};
+        // Closure transactions and preflight plans, tried last; absent: none.
+        std::shared_ptr<const WindowClosureFocusCoordinator> closureFocus{};
     };
 
     explicit VisiblePresentationTargets(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
@@ -70,11 +78,21 @@ public:
     static VisibleDesktopTargetEvidence visibleWorkAreaMoveLeaseEvidence(const VisibleWorkAreaMoveTransactionLease& lease);
     // That transition's visible WorkArea move lease, if the store holds one.
     std::optional<VisibleWorkAreaMoveTransactionLease> visibleWorkAreaMoveLease(FocusTransitionID transactionID) const;
+    // The evidence a launch focus lease describes: its target Space,
+    // geometry and management lease in the topology the handoff decided on,
+    // with the generations of its logical WorkArea focus.
+    static VisibleDesktopTargetEvidence logicalLaunchLeaseEvidence(const LogicalLaunchFocusTransactionLease& lease);
 
 private:
     std::optional<VisibleDesktopTargetEvidence> desktopShortcutTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
     std::optional<VisibleDesktopTargetEvidence> explicitVisibleProfileFocusTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
     std::optional<VisibleDesktopTargetEvidence> visibleWorkAreaMoveTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    std::optional<VisiblePresentationTarget> logicalLaunchTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    std::optional<VisiblePresentationTarget> closureTransactionTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    std::optional<VisiblePresentationTarget> closurePreflightTarget(const DesktopProfile& profile, FocusTransitionID transactionID) const;
+    // Closure work of that Desktop that recorded a target still shown.
+    bool closureTargetIsCurrent(const DesktopProfile& profile, const std::string& closureProfileID,
+                                const std::optional<VisibleDesktopTargetEvidence>& target) const;
 
     Collaborators collaborators_;
 };

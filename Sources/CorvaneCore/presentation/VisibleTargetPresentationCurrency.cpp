@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -20,20 +21,54 @@ bool VisibleTargetPresentationCurrency::visibleTargetPresentationOwnerIsCurrent(
     const bool consumed = closure.state().withLock(
         [&](const WindowClosureFocusCoordinator::State& state) { return closure.consumedVisiblePresentationAuthorityIsCurrent(authority, now, state); });
     if (consumed) return true;
-    if (const auto* accepted = authority.owner.as<VisibleTargetPresentationOwner::AcceptedFocus>()) {
-        return acceptedFocusOwnerIsCurrent(authority, *accepted);
-    }
-    if (authority.owner.as<VisibleTargetPresentationOwner::TerminalReconciliation>()) {
-        return closure.state().withLock([&](const WindowClosureFocusCoordinator::State& state) {
-            return closure.closureVisiblePresentationAuthorityIsCurrent(authority, closure.clock().uptime(), state);
-        });
-    }
-    if (const auto* transition = authority.owner.as<VisibleTargetPresentationOwner::FocusTransition>()) {
-        return focusTransitionOwnerIsCurrent(authority, *transition);
-    }
-    // Launch and closure-transaction owners need the leases of their
-    // transactions, none of which this build records.
-    return false;
+    using Owner = VisibleTargetPresentationOwner;
+    if (const auto* accepted = authority.owner.as<Owner::AcceptedFocus>()) return acceptedFocusOwnerIsCurrent(authority, *accepted);
+    if (const auto* transition = authority.owner.as<Owner::FocusTransition>()) return focusTransitionOwnerIsCurrent(authority, *transition);
+    if (const auto* launch = authority.owner.as<Owner::LogicalLaunch>()) return logicalLaunchOwnerIsCurrent(authority, *launch);
+    if (const auto* transaction = authority.owner.as<Owner::ClosureTransaction>()) return closureTransactionOwnerIsCurrent(authority, *transaction);
+    if (const auto* preflight = authority.owner.as<Owner::ClosurePreflight>()) return closurePreflightOwnerIsCurrent(authority, *preflight);
+    return closureWorkAuthorizes(authority);
+}
+
+bool VisibleTargetPresentationCurrency::closureWorkAuthorizes(const VisibleTargetPresentationAuthority& authority) const {
+    const auto& closure = *collaborators_.closureFocus;
+    const double now = closure.clock().uptime();
+    return closure.state().withLock(
+        [&](const WindowClosureFocusCoordinator::State& state) { return closure.closureVisiblePresentationAuthorityIsCurrent(authority, now, state); });
+}
+
+// A launch presents only the claim, session and destination revision it was
+// given, while its continuation is the current attempt, on the target its
+// lease describes.
+bool VisibleTargetPresentationCurrency::logicalLaunchOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                                                    const VisibleTargetPresentationOwner::LogicalLaunch& owner) const {
+    const auto& launches = collaborators_.logicalLaunchFocusTransactions;
+    if (collaborators_.focusTransitions.currentTransitionID() != owner.transactionID || !launches) return false;
+    const auto lease = launches->lease(owner.transactionID);
+    if (!lease) return false;
+    const auto& claim = lease->launchClaim;
+    if (claim.id != owner.claimID || claim.sessionID != owner.sessionID || claim.destination.revision != owner.destinationRevision) return false;
+    if (!launches->logicalLaunchPresentationContinuationIsCurrent(owner.transactionID)) return false;
+    return VisiblePresentationTargets::logicalLaunchLeaseEvidence(*lease) == authority.target;
+}
+
+// The closure transaction still runs under the current focus transition and
+// operation generation, and its closure work still authorizes the authority.
+bool VisibleTargetPresentationCurrency::closureTransactionOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                                                         const VisibleTargetPresentationOwner::ClosureTransaction& owner) const {
+    const auto& closure = *collaborators_.closureFocus;
+    const auto lease = closure.transactionLease(owner.id);
+    if (!lease || lease->operationGeneration != collaborators_.operations.currentGeneration()) return false;
+    const auto transition = closure.transactionFocusTransitionID(owner.id);
+    if (!transition || transition != collaborators_.focusTransitions.currentTransitionID()) return false;
+    return closureWorkAuthorizes(authority);
+}
+
+bool VisibleTargetPresentationCurrency::closurePreflightOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                                                       const VisibleTargetPresentationOwner::ClosurePreflight& owner) const {
+    const auto transition = collaborators_.closureFocus->preflightPlanFocusTransitionID(owner.id);
+    if (!transition || transition != collaborators_.focusTransitions.currentTransitionID()) return false;
+    return closureWorkAuthorizes(authority);
 }
 
 bool VisibleTargetPresentationCurrency::focusTransitionOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,

@@ -7,11 +7,11 @@
 // it reads (closure state, operation generation, logical focus, focus
 // transitions) is taken alone and released before the next.
 //
-// Focus-transition owners are judged by the lease their transition holds:
-// of those, this build records Desktop shortcut routes and explicit
-// visible-profile focus leases.
-// Logical-launch and closure-transaction owners need leases no subsystem
-// records yet, so they are never current.
+// Focus-transition owners are judged by the lease their transition holds
+// (a Desktop shortcut route, an explicit visible-profile focus lease or a
+// visible WorkArea move); logical-launch owners by their launch focus lease
+// and its presentation continuation; closure owners by the closure work
+// that still runs under the current transition and operation generation.
 
 #include <memory>
 
@@ -22,6 +22,7 @@
 namespace corvane {
 
 class AccessibilityWindowController;
+class LogicalLaunchFocusTransactions;
 class LogicalWorkAreaFocusStore;
 class WindowClosureFocusCoordinator;
 class WindowSpaceMembershipProviding;
@@ -41,6 +42,8 @@ public:
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
         // The leases of running focus transitions; absent: none is kept.
         std::shared_ptr<const VisiblePresentationTargets> transitionTargets{};
+        // Launch windows being focused; absent: none.
+        std::shared_ptr<const LogicalLaunchFocusTransactions> logicalLaunchFocusTransactions{};
     };
 
     explicit VisibleTargetPresentationCurrency(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
@@ -54,6 +57,15 @@ private:
                                      const VisibleTargetPresentationOwner::AcceptedFocus& owner) const;
     bool focusTransitionOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
                                        const VisibleTargetPresentationOwner::FocusTransition& owner) const;
+    bool logicalLaunchOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                     const VisibleTargetPresentationOwner::LogicalLaunch& owner) const;
+    bool closureTransactionOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                          const VisibleTargetPresentationOwner::ClosureTransaction& owner) const;
+    bool closurePreflightOwnerIsCurrent(const VisibleTargetPresentationAuthority& authority,
+                                        const VisibleTargetPresentationOwner::ClosurePreflight& owner) const;
+    // The closure work owning the authority still authorizes it now, asked
+    // under the closure state lock.
+    bool closureWorkAuthorizes(const VisibleTargetPresentationAuthority& authority) const;
     // The focused window is that window, of that process, in the frontmost
     // application.
     bool focusedWindowIs(const NativeWindowIdentity& nativeIdentity) const;

@@ -367,6 +367,8 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.desktopShortcuts = std::make_shared<ConfiguredDesktopShortcutAuthority>();
     // Presentation publishing: an explicit visible-profile focus keeps its lease here for its transition.
     c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
+    // Launch handoff: no launch window is focused yet, so no transition keeps a launch focus lease.
+    c.logicalLaunchFocusTransactions = std::make_shared<NoLogicalLaunchFocusTransactions>();
     // Presentation currency: a transition routed onto another display presents on that route's Desktop.
     c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
     // Window moves across visible WorkAreas: a move's lease counts among its transition's leases.
@@ -434,7 +436,9 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
         .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,
         .visibleWorkAreaMoveLeaseIsCurrent = [moves = c.visibleWorkAreaMoveLeases](FocusTransitionID transactionID, const DesktopProfile& profile) {
             return moves->isCurrent(transactionID, profile);
-        }});
+        },
+        .logicalLaunchFocusTransactions = c.logicalLaunchFocusTransactions,
+        .closureFocus = c.windowClosureFocus});
     return std::make_shared<VisibleTargetPresentationCurrency>(VisibleTargetPresentationCurrency::Collaborators{
         .targets = std::move(targets),
         .accessibility = *c.accessibility,
@@ -444,6 +448,7 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
         .focusTransitions = *c.focusTransitions,
         .closureFocus = c.windowClosureFocus,
         .transitionTargets = c.visiblePresentationTargets,
+        .logicalLaunchFocusTransactions = c.logicalLaunchFocusTransactions,
     });
 }
 
@@ -552,7 +557,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                                  .configuredDesktopShortcutTransactions = c.desktopShortcutTransactions,
                                                  .explicitVisibleProfileFocusTransactions = explicitFocusLeases,
                                                  .visibleWorkAreaMoveTransactions = c.visibleWorkAreaMoveTransactions,
-                                                 .logicalLaunchFocusTransactions = nullptr});
+                                                 .logicalLaunchFocusTransactions = c.logicalLaunchFocusTransactions});
     // Explicit focus commands first enrol a focused window whose automatic enrollment is still pending.
     const auto pendingEnrollment = std::make_shared<LayoutManagerPendingFocusedEnrollment>(c.layoutManager);
     // WorkArea navigation: the directional commands, the pointer following a step onto another display.

@@ -76,6 +76,7 @@ class ConfiguredDesktopShortcutEventSnapshotStore;
 class ConfiguredDesktopShortcutRouter;
 class LayoutManagerConfiguredDesktopShortcut;
 class LayoutManagerSpaceOwnership;
+class LogicalLaunchFocusTransactions;
 class VisibleTargetPresentationChecks;
 // Window moves across visible WorkAreas.
 class VisibleWorkAreaMoveTransactionStore;
@@ -211,6 +212,8 @@ public:
         // Presentation publishing: the leases that prove a focus transition's
         // visible Desktop, and the publishers the focus paths reach.
         std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> explicitFocusLeases;
+        // A launch window's focus keeps its launch focus lease here.
+        std::shared_ptr<LogicalLaunchFocusTransactions> logicalLaunchFocusTransactions;
         std::shared_ptr<VisibleDesktopTargetCurrency> visibleDesktopTargets;
         std::shared_ptr<VisiblePresentationTargets> visiblePresentationTargets;
         std::shared_ptr<LayoutManagerPresentationPublishers> presentationPublishers;

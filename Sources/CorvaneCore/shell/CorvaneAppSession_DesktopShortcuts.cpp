@@ -10,6 +10,7 @@
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
 #include "CorvaneCore/desktops/LayoutManagerConfiguredDesktopShortcut.hpp"
 #include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
@@ -93,6 +94,15 @@ std::shared_ptr<LayoutManagerSpaceOwnership> CorvaneAppSession::makeSpaceOwnersh
         .desktopShortcutTransactions = c.desktopShortcutTransactions,
         .desktopShortcutLeases = c.desktopShortcutLeases,
         .visibleWorkAreaMoveLeases = c.visibleWorkAreaMoveLeases,
+        .explicitVisibleProfileFocusTransactions = c.explicitFocusLeases,
+        // The layout manager is built after this and judges the undo lease.
+        .explicitUndoCaptureLeaseIsCurrent = [manager = layoutManagerLink_](const ExplicitUndoTransactionLease& lease) {
+            const auto live = manager->lock();
+            return live && live->explicitUndoCaptureLeaseIsCurrent(lease);
+        },
+        .logicalLaunchFocusTransactions = c.logicalLaunchFocusTransactions,
+        .visibleDesktopTargets = c.visibleDesktopTargets,
+        .operations = c.operationCoordinator,
         .logicalWorkAreaFocus = c.logicalWorkAreaFocus,
         .launchArbiter = c.launchArbiter,
         .closureFocus = c.windowClosureFocus,

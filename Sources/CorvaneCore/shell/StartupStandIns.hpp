@@ -14,6 +14,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
@@ -85,6 +86,15 @@ public:
     void recordFocusDisplacement(const FocusDisplacement&) override {}
     void markDisplacementReconciledNormally(const Uuid&) override {}
     void scheduleArmReevaluation(const Uuid&) override {}
+    // No closure transaction or preflight plan is ever filed, so no focus
+    // transition runs one and none is current.
+    std::optional<WindowClosureLease> transactionLease(FocusTransitionID) const override { return std::nullopt; }
+    std::optional<WindowClosureLease> transactionLease(const Uuid&) const override { return std::nullopt; }
+    std::optional<FocusTransitionID> transactionFocusTransitionID(const Uuid&) const override { return std::nullopt; }
+    bool isCurrent(const WindowClosureLease&, std::uint64_t, std::optional<double>, double) const override { return false; }
+    std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID) const override { return std::nullopt; }
+    std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid&) const override { return std::nullopt; }
+    bool isCurrent(const WindowClosurePreflightFocusPlanToken&, std::uint64_t) const override { return false; }
 
 private:
     UuidGenerator& uuids_;
@@ -102,6 +112,16 @@ public:
                                                                                    const DesktopProfile&) override {
         return WindowClosureFocusCallbackDisposition::ordinary();
     }
+};
+
+// No launch handoff runs, so no focus transition keeps a launch focus lease
+// and no launch focus or presentation is current.
+class NoLogicalLaunchFocusTransactions final : public LogicalLaunchFocusTransactions {
+public:
+    std::optional<LogicalLaunchFocusTransactionLease> lease(FocusTransitionID) const override { return std::nullopt; }
+    bool logicalLaunchFocusLeaseIsCurrent(FocusTransitionID, const DesktopProfile&) const override { return false; }
+    bool logicalLaunchPresentationContinuationIsCurrent(FocusTransitionID) const override { return false; }
+    void removeLease(FocusTransitionID) override {}
 };
 
 // The default appearance, kept in memory only: nothing is read or saved.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
+#include "CorvaneCore/commands/ExplicitVisibleProfileFocusTransactionStore.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
@@ -16,6 +17,8 @@
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/presentation/VisibleTargetWorld.hpp"
+#include "Support/launch/FakeLogicalLaunchFocusTransactions.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -42,6 +45,11 @@ struct SpaceOwnershipWorld : LayoutWorld {
     double now = 10;
     std::shared_ptr<ConfiguredDesktopShortcutAuthority> routes = std::make_shared<ConfiguredDesktopShortcutAuthority>();
     std::shared_ptr<ConfiguredDesktopShortcutTransactionStore> routeLeases = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
+    // The leases a focus transition may hold besides a route and a move.
+    std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> undoLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
+    bool undoLeaseIsCurrent = true;
+    std::shared_ptr<FakeLogicalLaunchFocusTransactions> launches = std::make_shared<FakeLogicalLaunchFocusTransactions>();
+    std::shared_ptr<VisibleDesktopTargetCurrency> visibleTargets = visibleTargetCurrency(*this);
     std::shared_ptr<DirectionalIntent> directional = std::make_shared<DirectionalIntent>(DirectionalIntent::Collaborators{
         logicalFocus, std::make_shared<WorkAreaNavigationAnchorStore>(std::make_shared<DirectionalIntentGeneration>()), launchArbiter, spaces, routes,
         geometryGate, log});
@@ -60,6 +68,11 @@ struct SpaceOwnershipWorld : LayoutWorld {
             .spaces = spaces,
             .displayGeometry = geometry}),
         .visibleWorkAreaMoveLeases = nullptr,
+        .explicitVisibleProfileFocusTransactions = undoLeases,
+        .explicitUndoCaptureLeaseIsCurrent = [this](const ExplicitUndoTransactionLease&) { return undoLeaseIsCurrent; },
+        .logicalLaunchFocusTransactions = launches,
+        .visibleDesktopTargets = visibleTargets,
+        .operations = std::shared_ptr<const WorkspaceOperationCoordinator>(std::shared_ptr<void>{}, &operations),
         .logicalWorkAreaFocus = logicalFocus,
         .launchArbiter = launchArbiter,
         .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &closure),
@@ -196,6 +209,163 @@ TEST(SpaceOwnershipReactions, TheActiveSpaceLease) {
         ADD_FAILURE() << "no error";
     } catch (const DesktopProfileError& error) {
         EXPECT_STREQ(error.what(), "The active native Space changed while windows were being observed; the observation was discarded.");
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The leases a current focus transition may hold on the shown Desktop 1,
+// each as its owner files it: the Desktop's visible target as captured now,
+// the current operation generation and known-intent revision, 1.25 s left.
+struct TransitionLeaseWorld : SpaceOwnershipWorld {
+    VisibleDesktopTargetEvidence shownTarget() { return *visibleTargets->capture(*profile); }
+    WindowClosureLease closureLease() {
+        return {.transactionID = SeededUuidGenerator(31).makeUuid(),
+                .profileID = profile->nativeSpaceID(),
+                .workAreaID = 1,
+                .operationGeneration = operations.currentGeneration(),
+                .knownIntentRevision = closure.knownIntentRevision(),
+                .deadlineUptime = runtime.uptime() + 1.25,
+                .visibleTarget = shownTarget()};
+    }
+    WindowClosurePreflightFocusPlanToken preflightToken() {
+        return {.id = SeededUuidGenerator(37).makeUuid(),
+                .profileID = profile->nativeSpaceID(),
+                .workAreaID = 1,
+                .operationGeneration = operations.currentGeneration(),
+                .knownIntentRevision = closure.knownIntentRevision(),
+                .deadlineUptime = runtime.uptime() + 1.5,
+                .visibleTarget = shownTarget()};
+    }
+    void fileClosureTransaction(WindowClosureLease lease) { closure.setClosureTransactions({{.lease = std::move(lease), .focusTransitionID = transition}}); }
+    void filePreflightPlan(WindowClosurePreflightFocusPlanToken token) {
+        closure.setPreflightPlans({{.token = std::move(token), .transitionID = transition}});
+    }
+    // An undo lease naming the Desktop with that key.
+    void fileUndoLease(const std::string& key) {
+        std::map<std::string, ExplicitUndoProfileTransactionLease> profiles;
+        profiles[key] = {.space = space, .geometry = *geometry->geometry(displayIdentifier), .managementLease = {}};
+        undoLeases->set(transition, {.topology = spaces->spaceSnapshot(), .profiles = std::move(profiles)});
+    }
+    void fileLaunchLease(bool current) {
+        launches->set(transition, {.lease = {.targetSpace = space}, .focusLeaseIsCurrent = current, .continuationIsCurrent = current});
+    }
+    // Whether the lease held the Desktop; any other error fails the test.
+    bool leaseHolds() {
+        try {
+            reactions.validateActiveSpaceLease(*profile, transition);
+            return true;
+        } catch (const DesktopProfileError& error) {
+            EXPECT_STREQ(error.what(), "The active native Space changed while windows were being observed; the observation was discarded.");
+            return false;
+        }
+    }
+
+    FocusTransitionID transition = makeFocusTransitionCurrent(5);
+};
+
+struct TransitionLeaseCase {
+    const char* name;
+    std::function<void(TransitionLeaseWorld&)> arrange;
+    bool holds;
+};
+
+TEST(SpaceOwnershipReactions, TheFirstLeaseATransitionHoldsDecidesTheActiveSpaceLease) {
+    using W = TransitionLeaseWorld;
+    const std::vector<TransitionLeaseCase> cases = {
+        {"closure transaction on the shown Desktop", [](W& w) { w.fileClosureTransaction(w.closureLease()); }, true},
+        {"closure transaction of another Desktop",
+         [](W& w) {
+             auto lease = w.closureLease();
+             lease.profileID = "SPACE-OTHER";
+             w.fileClosureTransaction(lease);
+         },
+         false},
+        {"closure transaction whose target moved on",
+         [](W& w) {
+             auto lease = w.closureLease();
+             lease.visibleTarget->geometryGeneration += 1;
+             w.fileClosureTransaction(lease);
+         },
+         false},
+        {"closure transaction of another operation generation",
+         [](W& w) {
+             auto lease = w.closureLease();
+             lease.operationGeneration += 1;
+             w.fileClosureTransaction(lease);
+         },
+         false},
+        {"closure transaction past its deadline",
+         [](W& w) {
+             auto lease = w.closureLease();
+             lease.deadlineUptime = w.runtime.uptime() - 0.01;
+             w.fileClosureTransaction(lease);
+         },
+         false},
+        {"closure transaction without a target leaves it to the stale preflight plan",
+         [](W& w) {
+             auto lease = w.closureLease();
+             lease.visibleTarget.reset();
+             w.fileClosureTransaction(lease);
+             auto token = w.preflightToken();
+             token.deadlineUptime = w.runtime.uptime() - 0.01;
+             w.filePreflightPlan(token);
+         },
+         false},
+        {"preflight plan on the shown Desktop", [](W& w) { w.filePreflightPlan(w.preflightToken()); }, true},
+        {"preflight plan of another operation generation",
+         [](W& w) {
+             auto token = w.preflightToken();
+             token.operationGeneration += 1;
+             w.filePreflightPlan(token);
+         },
+         false},
+        {"preflight plan whose target moved on",
+         [](W& w) {
+             auto token = w.preflightToken();
+             token.visibleTarget->spaceGeneration += 1;
+             w.filePreflightPlan(token);
+         },
+         false},
+        {"undo lease naming the Desktop", [](W& w) { w.fileUndoLease(w.profile->nativeSpaceID()); }, true},
+        {"undo lease without the Desktop", [](W& w) { w.fileUndoLease("SPACE-OTHER"); }, false},
+        {"undo lease the screen no longer matches",
+         [](W& w) {
+             w.fileUndoLease(w.profile->nativeSpaceID());
+             w.undoLeaseIsCurrent = false;
+         },
+         false},
+        {"closure transaction before an undo lease without the Desktop",
+         [](W& w) {
+             w.fileClosureTransaction(w.closureLease());
+             w.fileUndoLease("SPACE-OTHER");
+         },
+         true},
+        {"undo lease before a stale launch lease",
+         [](W& w) {
+             w.fileUndoLease(w.profile->nativeSpaceID());
+             w.fileLaunchLease(false);
+         },
+         true},
+        {"current launch lease", [](W& w) { w.fileLaunchLease(true); }, true},
+        {"launch lease no longer current", [](W& w) { w.fileLaunchLease(false); }, false},
+        {"current launch lease while another Desktop is active",
+         [](W& w) {
+             w.fileLaunchLease(true);
+             w.spaces->show(w.behind);
+         },
+         true},
+        {"no lease while another Desktop is active", [](W& w) { w.spaces->show(w.behind); }, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TransitionLeaseWorld world;
+        row.arrange(world);
+        EXPECT_EQ(world.leaseHolds(), row.holds);
     }
 }
 

@@ -6,8 +6,10 @@
 // the arbiter's own rule over those answers. Every predicate call is
 // recorded by name.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -187,6 +189,86 @@ public:
         observedRecord_.withLock([&](ObservedFocusClosureRecord& r) { r.armReevaluations.push_back(previousTrackingID); });
     }
 
+    // Closure transactions and preflight plans the test files under focus
+    // transitions. A WorkArea holds the lease of the last transaction filed
+    // for it; an ended one (`terminalSignaled`) runs under no transition.
+    struct ClosureTransactionRecord {
+        WindowClosureLease lease;
+        FocusTransitionID focusTransitionID{};
+        bool terminalSignaled = false;
+    };
+    struct PreflightPlanRecord {
+        WindowClosurePreflightFocusPlanToken token;
+        std::optional<FocusTransitionID> transitionID{};
+        bool terminalSignaled = false;
+    };
+    void setClosureTransactions(std::vector<ClosureTransactionRecord> records) {
+        transactions_.withLock([&](std::vector<ClosureTransactionRecord>& current) { current = std::move(records); });
+    }
+    void setPreflightPlans(std::vector<PreflightPlanRecord> records) {
+        plans_.withLock([&](std::vector<PreflightPlanRecord>& current) { current = std::move(records); });
+    }
+    // What the closure work answers for a visible presentation it owns.
+    void setClosureVisiblePresentationIsCurrent(bool current) {
+        closurePresentationIsCurrent_.withLock([&](bool& value) { value = current; });
+    }
+
+    std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const override {
+        return transactions_.withLock([&](const std::vector<ClosureTransactionRecord>& records) -> std::optional<WindowClosureLease> {
+            for (const auto& record : records) {
+                if (!record.terminalSignaled && record.focusTransitionID == focusTransitionID) return record.lease;
+            }
+            return std::nullopt;
+        });
+    }
+    std::optional<WindowClosureLease> transactionLease(const Uuid& transactionID) const override {
+        const auto record = transactionRecord(transactionID);
+        if (!record) return std::nullopt;
+        return record->lease;
+    }
+    std::optional<FocusTransitionID> transactionFocusTransitionID(const Uuid& transactionID) const override {
+        const auto record = transactionRecord(transactionID);
+        if (!record) return std::nullopt;
+        return record->focusTransitionID;
+    }
+    bool isCurrent(const WindowClosureLease& lease, std::uint64_t operationGeneration, std::optional<double> now,
+                   double minimumRemainingTime) const override {
+        const double at = now.value_or(clock().uptime());
+        const bool held = transactions_.withLock([&](const std::vector<ClosureTransactionRecord>& records) {
+            const ClosureTransactionRecord* holder = nullptr;
+            for (const auto& record : records) {
+                if (record.lease.profileID == lease.profileID && record.lease.workAreaID == lease.workAreaID) holder = &record;
+            }
+            return holder && holder->lease.transactionID == lease.transactionID;
+        });
+        const auto knownIntentRevision = state().withLock([](const State& state) { return state.knownIntentRevision; });
+        return held && lease.operationGeneration == operationGeneration && lease.knownIntentRevision == knownIntentRevision &&
+               std::max(minimumRemainingTime, 0.0) <= lease.deadlineUptime - at;
+    }
+    std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const override {
+        return plans_.withLock([&](const std::vector<PreflightPlanRecord>& records) -> std::optional<WindowClosurePreflightFocusPlanToken> {
+            for (const auto& record : records) {
+                if (!record.terminalSignaled && record.transitionID == focusTransitionID) return record.token;
+            }
+            return std::nullopt;
+        });
+    }
+    std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const override {
+        const auto record = livePlan(planID);
+        if (!record) return std::nullopt;
+        return record->transitionID;
+    }
+    bool isCurrent(const WindowClosurePreflightFocusPlanToken& token, std::uint64_t operationGeneration) const override {
+        const double now = clock().uptime();
+        const auto [shuttingDown, knownIntentRevision] =
+            state().withLock([](const State& state) { return std::pair{state.isShuttingDown, state.knownIntentRevision}; });
+        return !shuttingDown && livePlan(token.id) && token.operationGeneration == operationGeneration &&
+               token.knownIntentRevision == knownIntentRevision && now < token.deadlineUptime;
+    }
+    bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority&, double, const State&) const override {
+        return closurePresentationIsCurrent_.snapshot();
+    }
+
 protected:
     // Closure transactions, handed-over callbacks and terminal
     // reconciliations may commit focus while their id is among the current
@@ -210,6 +292,22 @@ protected:
     }
 
 private:
+    std::optional<ClosureTransactionRecord> transactionRecord(const Uuid& transactionID) const {
+        return transactions_.withLock([&](const std::vector<ClosureTransactionRecord>& records) -> std::optional<ClosureTransactionRecord> {
+            for (const auto& record : records) {
+                if (record.lease.transactionID == transactionID) return record;
+            }
+            return std::nullopt;
+        });
+    }
+    std::optional<PreflightPlanRecord> livePlan(const Uuid& planID) const {
+        return plans_.withLock([&](const std::vector<PreflightPlanRecord>& records) -> std::optional<PreflightPlanRecord> {
+            for (const auto& record : records) {
+                if (record.token.id == planID && !record.terminalSignaled) return record;
+            }
+            return std::nullopt;
+        });
+    }
     static bool contains(const std::vector<NativeWindowIdentity>& identities, const NativeWindowIdentity& identity) {
         for (const auto& candidate : identities) {
             if (candidate == identity) return true;
@@ -225,6 +323,9 @@ private:
     StateLocked<ObservedFocusClosureRecord> observedRecord_{{}, "fake-closure-observed-record"};
     StateLocked<std::set<Uuid>> closureAuthorityIDs_{{}, "fake-closure-authorities"};
     StateLocked<std::vector<NativeWindowIdentity>> suppressions_{{}, "fake-closure-suppressions"};
+    StateLocked<std::vector<ClosureTransactionRecord>> transactions_{{}, "fake-closure-transactions"};
+    StateLocked<std::vector<PreflightPlanRecord>> plans_{{}, "fake-closure-preflight-plans"};
+    StateLocked<bool> closurePresentationIsCurrent_{false, "fake-closure-presentation"};
     StateLocked<SeededUuidGenerator> uuids_{SeededUuidGenerator(41), "fake-closure-uuids"};
     mutable StateLocked<std::vector<std::string>> calls_{{}, "fake-closure-calls"};
 };
