@@ -41,7 +41,7 @@ void preserveFrontWindows(benchmark::State& state) {
     }
 }
 
-BENCHMARK(preserveFrontWindows)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(preserveFrontWindows)->Arg(500)->Arg(1000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane
