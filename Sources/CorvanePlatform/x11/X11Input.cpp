@@ -1,9 +1,11 @@
 #include "CorvanePlatform/x11/X11Input.hpp"
 
+#include "CorvanePlatform/x11/X11FilterEventTap.hpp"
+
 namespace corvane {
 
 X11Input::X11Input(Runtime& runtime, std::shared_ptr<X11InputSystem> system)
-    : system_(std::move(system)), fanOut_(std::make_shared<SimInput>(runtime)) {
+    : runtime_(runtime), system_(std::move(system)), fanOut_(std::make_shared<SimInput>(runtime)) {
     system_->setRawInputListener([weak = std::weak_ptr<SimInput>(fanOut_)](const InputEvent& event) {
         if (auto fanOut = weak.lock()) fanOut->post(event, InputDestination::otherApplication());
     });
@@ -42,8 +44,10 @@ std::optional<PlistValue> X11Input::copySessionDictionary() {
 
 bool X11Input::isSecureEventInputEnabled() { return false; }
 
-// Filtering is not offered yet: a refused tap.
-std::shared_ptr<EventTap> X11Input::createFilterEventTap(std::uint64_t, EventFilterTapCallback) { return nullptr; }
+std::shared_ptr<EventTap> X11Input::createFilterEventTap(std::uint64_t eventMask, EventFilterTapCallback callback) {
+    if (!system_->isConnected()) return nullptr;
+    return X11FilterEventTap::make(runtime_, system_, eventMask, std::move(callback));
+}
 
 // The event's flags are not sent: on X11 the modifiers held are the
 // modifier keys pressed, which a chord posts as events of their own.

@@ -1,8 +1,10 @@
 #pragma once
 
-// Input services on X11. Taps and global monitors see the server's raw
-// events (they never take input from anyone); they are handed out through
-// the same bookkeeping the simulated desktop uses, fed by the event thread.
+// Input services on X11. Listen-only taps and global monitors see the
+// server's raw events (they never take input from anyone); they are handed
+// out through the same bookkeeping the simulated desktop uses, fed by the
+// event thread. Filter taps hold the keyboard through the input system's
+// key filter.
 // This process has no windows of its own on X11, so local monitors see
 // nothing; secure event input does not exist there.
 
@@ -30,6 +32,7 @@ public:
     bool isSecureEventInputEnabled() override;
 
 private:
+    Runtime& runtime_;
     std::shared_ptr<X11InputSystem> system_;
     std::shared_ptr<SimInput> fanOut_;
 };

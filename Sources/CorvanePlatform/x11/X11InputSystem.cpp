@@ -21,20 +21,6 @@ namespace {
 constexpr std::uint16_t kX11HotKeyModifierMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 constexpr std::uint8_t kX11AccessError = 10;  // BadAccess: another client holds the grab
 
-std::uint64_t x11ModifierFlags(std::uint16_t mods) {
-    std::uint64_t flags = 0;
-    if (mods & XCB_MOD_MASK_SHIFT) flags |= modifier_flag::kShift;
-    if (mods & XCB_MOD_MASK_LOCK) flags |= modifier_flag::kCapsLock;
-    if (mods & XCB_MOD_MASK_CONTROL) flags |= modifier_flag::kControl;
-    if (mods & XCB_MOD_MASK_1) flags |= modifier_flag::kOption;
-    if (mods & XCB_MOD_MASK_4) flags |= modifier_flag::kCommand;
-    return flags;
-}
-
-// The keys whose presses and releases are modifier changes: Command, Shift,
-// Caps Lock, Option, Control and their right-hand keys.
-bool x11IsModifierKey(std::uint32_t virtualKeyCode) { return virtualKeyCode >= 0x36 && virtualKeyCode <= 0x3E; }
-
 InputEventType x11ButtonEventType(std::uint32_t button, bool isPress) {
     if (button == 1) return isPress ? InputEventType::leftMouseDown : InputEventType::leftMouseUp;
     if (button == 3) return isPress ? InputEventType::rightMouseDown : InputEventType::rightMouseUp;
@@ -69,7 +55,8 @@ X11InputSystem::X11InputSystem(Runtime& runtime, std::unique_ptr<X11Connection> 
       connection_(std::move(connection)),
       layoutCenter_(std::move(layoutCenter)),
       mainQueue_(runtime.mainQueue()),
-      state_(State{}, "x11-input") {}
+      state_(State{}, "x11-input"),
+      keyGrabRequests_(runtime.makeMutex("x11-input.key-grabs")) {}
 
 X11InputSystem::~X11InputSystem() { stop(); }
 
@@ -199,12 +186,17 @@ bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
         case XCB_CLIENT_MESSAGE: return !connection_->isStopMessage(event);
         case XCB_KEY_PRESS: {
             const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
-            handleKeyPress(press.detail, press.state);
+            if (offerToKeyFilter(press.detail, press.state, true, press.time)) return true;
+            const bool isHotKey = handleKeyPress(press.detail, press.state);
+            releaseKeyboardAfterUnfilteredKey(press.detail, true, isHotKey, press.time);
             return true;
         }
         case XCB_KEY_RELEASE: {
-            const auto keyCode = reinterpret_cast<const xcb_key_release_event_t&>(event).detail;
-            state_.withLock([&](State& state) { state.heldGrabbedKeys.erase(keyCode); });
+            const auto& release = reinterpret_cast<const xcb_key_release_event_t&>(event);
+            state_.withLock([&](State& state) { state.heldGrabbedKeys.erase(release.detail); });
+            if (!offerToKeyFilter(release.detail, release.state, false, release.time)) {
+                releaseKeyboardAfterUnfilteredKey(release.detail, false, false, release.time);
+            }
             return true;
         }
         case XCB_GE_GENERIC: {
@@ -217,15 +209,17 @@ bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
     return true;
 }
 
-void X11InputSystem::handleKeyPress(std::uint8_t keyCode, std::uint16_t modifiers) {
+bool X11InputSystem::handleKeyPress(std::uint8_t keyCode, std::uint16_t modifiers) {
+    bool isHotKey = false;
     const auto pressed = state_.withLock([&](State& state) -> std::optional<std::pair<std::uint64_t, HotKeyID>> {
-        if (!state.heldGrabbedKeys.insert(keyCode).second) return std::nullopt;
-        for (const auto& [registration, grab] : state.grabs) {
-            if (grab.keyCode == keyCode && grab.modifiers == (modifiers & kX11HotKeyModifierMask)) return std::pair{registration, grab.id};
-        }
-        return std::nullopt;
+        const auto found = std::ranges::find_if(state.grabs, [&](const auto& entry) {
+            return entry.second.keyCode == keyCode && entry.second.modifiers == (modifiers & kX11HotKeyModifierMask);
+        });
+        isHotKey = found != state.grabs.end();
+        if (!state.heldGrabbedKeys.insert(keyCode).second || !isHotKey) return std::nullopt;
+        return std::pair{found->first, found->second.id};
     });
-    if (!pressed) return;
+    if (!pressed) return isHotKey;
     mainQueue_->async([weak = weak_from_this(), registration = pressed->first, id = pressed->second] {
         auto self = weak.lock();
         if (!self) return;
@@ -236,6 +230,7 @@ void X11InputSystem::handleKeyPress(std::uint8_t keyCode, std::uint16_t modifier
         });
         if (handler && *handler) (*handler)(id);
     });
+    return true;
 }
 
 void X11InputSystem::handleKeyboardNotify(const xcb_generic_event_t& event) {
@@ -353,6 +348,7 @@ std::expected<HotKeyRegistration, std::int32_t> X11InputSystem::grab(std::uint32
 
     auto* raw = connection_->raw();
     const auto variants = lockVariants(mods);
+    std::lock_guard<Mutex> requests(*keyGrabRequests_);
     std::vector<xcb_void_cookie_t> cookies;
     for (const auto variant : variants) {
         cookies.push_back(xcb_grab_key_checked(raw, 0, connection_->root(), variant, *xKeyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
@@ -389,6 +385,7 @@ std::int32_t X11InputSystem::ungrab(HotKeyRegistration registration) {
         return grab;
     });
     if (!removed) return hot_key_status::kInvalidParameter;
+    std::lock_guard<Mutex> requests(*keyGrabRequests_);
     ungrabVariants(removed->keyCode, removed->variants);
     return hot_key_status::kSuccess;
 }

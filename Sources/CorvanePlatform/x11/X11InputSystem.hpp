@@ -7,8 +7,10 @@
 // taking any input, and the screen saver's idle time.
 //
 // Raw events only observe: they are sent to this client beside the window
-// that gets the input, so nothing here can swallow a key. Nothing typed is
-// logged. Keys are posted through the XTest extension.
+// that gets the input. Keeping a key from the focused window takes the key
+// filter: while it is installed every key goes to this client first, with
+// the keyboard frozen until the filter answers. Nothing typed is logged.
+// Keys are posted through the XTest extension.
 
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
@@ -31,6 +33,10 @@ namespace corvane {
 // Called on the event thread with every raw event, stamped with the uptime
 // of its arrival.
 using X11RawInputListener = std::function<void(const InputEvent& event)>;
+
+// Called on the event thread with each key press or release while the key
+// filter is installed; the keyboard stays frozen until `ticket` is answered.
+using X11KeyFilter = std::function<void(std::uint64_t ticket, const InputEvent& event)>;
 
 class X11InputSystem : public std::enable_shared_from_this<X11InputSystem> {
 public:
@@ -66,6 +72,17 @@ public:
     // server refused it.
     bool fakeKey(std::uint32_t virtualKeyCode, bool down);
 
+    // Key filter. Installing it grabs every key on the root window under any
+    // modifiers (keys another client holds stay with that client); false
+    // when not one key could be taken. Removing it passes the event still
+    // held, gives the grabs up and takes the hot keys' grabs again.
+    bool installKeyFilter(X11KeyFilter filter);
+    void removeKeyFilter();
+    // Passed, the event goes on where it would have gone without the filter
+    // (a hot key's press to its handler); swallowed, nowhere. False when the
+    // ticket is no longer held (answered already, or the filter removed).
+    bool answerKeyFilter(std::uint64_t ticket, EventFilterDecision decision);
+
 private:
     struct Grab {
         std::uint8_t keyCode = 0;
@@ -73,6 +90,17 @@ private:
         // The lock variants grabbed with it, all given back together.
         std::vector<std::uint16_t> variants;
         HotKeyID id;
+    };
+    // The key event the keyboard is frozen on, waiting for the filter.
+    struct HeldKeyEvent {
+        std::uint64_t ticket = 0;
+        std::uint8_t keyCode = 0;
+        std::uint16_t modifiers = 0;
+        bool isPress = true;
+        // Whether the keyboard waits on it; a key release that ends the
+        // grab is reported without.
+        bool isFrozen = true;
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
     };
     struct State {
         std::shared_ptr<const X11Keymap> keymap;
@@ -88,6 +116,14 @@ private:
         std::uint64_t handlerGeneration = 0;
         std::shared_ptr<const HotKeyPressHandler> pressHandler;
         std::shared_ptr<const X11RawInputListener> rawListener;
+        std::shared_ptr<const X11KeyFilter> keyFilter;
+        std::optional<HeldKeyEvent> heldFilterEvent;
+        std::uint64_t nextFilterTicket = 1;
+        // Keys held down now as the filter saw them, for the repeat flag.
+        std::set<std::uint8_t> heldFilteredKeys;
+        // The key that started the active synchronous grab, while it lasts:
+        // it ends with that key's release or a replay.
+        std::optional<std::uint8_t> filterGrabKey;
     };
 
     X11InputSystem(Runtime& runtime, std::unique_ptr<X11Connection> connection, std::shared_ptr<NamedNotificationCenter> layoutCenter);
@@ -97,7 +133,20 @@ private:
     bool readKeymap();
     void runEventLoop();
     bool handleEvent(const xcb_generic_event_t& event);
-    void handleKeyPress(std::uint8_t keyCode, std::uint16_t state);
+    // True when the press is a hot key's (also for its auto-repeat).
+    bool handleKeyPress(std::uint8_t keyCode, std::uint16_t state);
+    // Hands a key event to the installed filter; false when there is none.
+    bool offerToKeyFilter(std::uint8_t keyCode, std::uint16_t modifiers, bool isPress, xcb_timestamp_t time);
+    InputEvent keyFilterEvent(std::uint8_t keyCode, std::uint16_t modifiers, bool isPress, bool isRepeat);
+    bool grabAllKeysForFilter();
+    void regrabHotKeys();
+    // A key that reached this client with no filter installed may still
+    // hold the keyboard frozen by a filter grab just given up: let it go on.
+    void releaseKeyboardAfterUnfilteredKey(std::uint8_t keyCode, bool isPress, bool wasHotKey, xcb_timestamp_t time);
+    // Follows the filter's grab through one key event as the server does;
+    // true when the event froze the keyboard and must be answered.
+    static bool noteFilterGrabEvent(State& state, std::uint8_t keyCode, bool isPress);
+    void allowKeyboard(std::uint8_t mode, xcb_timestamp_t time);
     void handleKeyboardNotify(const xcb_generic_event_t& event);
     void handleRawEvent(const xcb_generic_event_t& event);
     // The grab variants of one combination: with and without Num Lock and Caps Lock.
@@ -115,6 +164,9 @@ private:
     bool hasScreenSaver_ = false;
     bool hasTest_ = false;
     mutable StateLocked<State> state_;
+    // Orders grab and ungrab requests among threads: giving the filter's
+    // grabs up takes the hot keys' grabs with them, which are then made again.
+    std::shared_ptr<Mutex> keyGrabRequests_;
     std::shared_ptr<Thread> eventThread_;
 };
 

@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 
 #include "CorvanePlatform/HotKeys.hpp"
+#include "CorvanePlatform/Input.hpp"
 
 #include <xcb/xproto.h>
 
@@ -74,5 +75,17 @@ std::uint16_t x11ModifierMask(std::uint32_t hotKeyModifiers) {
     if (hotKeyModifiers & hot_key_modifier::kCommand) mask |= XCB_MOD_MASK_4;
     return mask;
 }
+
+std::uint64_t x11ModifierFlags(std::uint16_t state) {
+    std::uint64_t flags = 0;
+    if (state & XCB_MOD_MASK_SHIFT) flags |= modifier_flag::kShift;
+    if (state & XCB_MOD_MASK_LOCK) flags |= modifier_flag::kCapsLock;
+    if (state & XCB_MOD_MASK_CONTROL) flags |= modifier_flag::kControl;
+    if (state & XCB_MOD_MASK_1) flags |= modifier_flag::kOption;
+    if (state & XCB_MOD_MASK_4) flags |= modifier_flag::kCommand;
+    return flags;
+}
+
+bool x11IsModifierKey(std::uint32_t virtualKeyCode) { return virtualKeyCode >= 0x36 && virtualKeyCode <= 0x3E; }
 
 }  // namespace corvane

@@ -19,5 +19,10 @@ std::optional<std::uint32_t> x11VirtualKeyCode(std::uint8_t keyCode);
 // The X modifier mask of hot-key modifiers (hot_key_modifier): Shift,
 // Control, Option as Mod1 (Alt) and Command as Mod4 (Super).
 std::uint16_t x11ModifierMask(std::uint32_t hotKeyModifiers);
+// The modifier flags (modifier_flag) of an X modifier state.
+std::uint64_t x11ModifierFlags(std::uint16_t state);
+// Whether presses and releases of the key at this position are modifier
+// changes: Command, Shift, Caps Lock, Option, Control and their right-hand keys.
+bool x11IsModifierKey(std::uint32_t virtualKeyCode);
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 // What only the live input backend has to show: keys reach the focused
-// application while Corvane listens, and the layout of the server is
-// followed.
+// application while Corvane listens, a filter tap keeps the keys it
+// swallows from it (and never holds the keyboard), and the layout of the
+// server is followed.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -20,7 +23,8 @@ namespace corvane {
 namespace {
 
 constexpr std::uint32_t kInputSignature = 0x56495641;
-constexpr std::uint32_t kInputKeyA = 0x00, kInputKeyH = 0x04, kInputKeyJ = 0x26, kInputReturn = 0x24, kInputLeftAlt = 0x3A;
+constexpr std::uint32_t kInputKeyA = 0x00, kInputKeyB = 0x0B, kInputKeyH = 0x04, kInputKeyJ = 0x26, kInputReturn = 0x24, kInputLeftAlt = 0x3A,
+                        kInputLeftShift = 0x38;
 
 xcb_keycode_t inputXKey(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
 
@@ -53,6 +57,66 @@ protected:
     std::vector<std::uint32_t> presses;
     std::vector<HotKeyRegistration> registrations;
     std::vector<testing::X11TestWindow> windows;
+};
+
+// A terminal that writes each line typed into it to a file, focused.
+struct TypingTerminal {
+    TypingTerminal(testing::X11TestDisplay& display, const std::string& title) : display(display) {
+        window = display.openTerminal({title, "TypingTerminal"}, {"sh", "-c", "cat > \"$0\"", typed.string()});
+        display.activate(window);
+    }
+    ~TypingTerminal() { display.closeWindow(window); }
+    std::string text() const {
+        std::ifstream file(typed);
+        std::stringstream contents;
+        contents << file.rdbuf();
+        return contents.str();
+    }
+    bool waitForText(const std::string& expected) const { return display.waitUntil([&] { return text() == expected; }); }
+
+    testing::X11TestDisplay& display;
+    testing::ScratchFolder folder;
+    std::filesystem::path typed = folder / "typed";
+    testing::X11TestWindow window;
+};
+
+// A run loop on a thread of its own, for a tap; `running` false leaves the
+// loop unserved until start().
+struct TapRunLoop {
+    TapRunLoop(Runtime& runtime, bool running = true) : runtime(runtime), loop(runtime.makeRunLoop("x11-input.filter")) {
+        if (running) start();
+    }
+    ~TapRunLoop() {
+        loop->stop();
+        if (thread) thread->join();
+    }
+    void start() {
+        thread = runtime.startThread("x11-input.filter", QualityOfService::userInteractive, [loop = loop] { loop->run(); });
+    }
+
+    Runtime& runtime;
+    std::shared_ptr<RunLoop> loop;
+    std::shared_ptr<Thread> thread;
+};
+
+// What a filter tap was asked, from its run loop.
+struct FilterRecord {
+    std::vector<InputEvent> events() const {
+        std::lock_guard guard(lock);
+        return seen;
+    }
+    void add(const InputEvent& event) {
+        std::lock_guard guard(lock);
+        seen.push_back(event);
+    }
+    std::vector<std::int64_t> keyCodes() const {
+        std::vector<std::int64_t> codes;
+        for (const auto& event : events()) codes.push_back(event.keyCode);
+        return codes;
+    }
+
+    mutable std::mutex lock;
+    std::vector<InputEvent> seen;
 };
 
 TEST_F(X11InputBackend, aPostedChordReachesTheShortcutsAsATypedOneWould) {
@@ -103,6 +167,118 @@ TEST_F(X11InputBackend, theFocusedTerminalStillGetsTheKeysTheTapSees) {
     tap->invalidate();
     runLoop->stop();
     thread->join();
+}
+
+TEST_F(X11InputBackend, aFilterTapKeepsTheKeysItSwallowsFromTheFocusedTerminalWhileEnabled) {
+    TypingTerminal terminal(display, "filtered");
+    FilterRecord record;
+    auto tap = services.input->createFilterEventTap(eventMaskBit(InputEventType::keyDown), [&](InputEventType, const InputEvent& event) {
+        record.add(event);
+        return event.charactersIgnoringModifiers == "h" ? EventFilterDecision::swallow : EventFilterDecision::pass;
+    });
+    ASSERT_NE(tap, nullptr);
+    TapRunLoop runLoop(runtime);
+    ASSERT_TRUE(tap->addToRunLoop(runLoop.loop));
+
+    // H and Shift+H are swallowed; the tap sees the key, its modifiers and
+    // what it types, and neither the releases nor Shift itself.
+    display.typeKey(inputXKey(kInputKeyH));
+    display.typeKey(inputXKey(kInputKeyH), {inputXKey(kInputLeftShift)});
+    display.typeKey(inputXKey(kInputKeyA));
+    display.typeKey(inputXKey(kInputReturn));
+    EXPECT_TRUE(terminal.waitForText("a\n")) << terminal.text();
+    ASSERT_TRUE(waitFor([&] { return record.events().size() == 4; }));
+    EXPECT_EQ(record.keyCodes(), (std::vector<std::int64_t>{kInputKeyH, kInputKeyH, kInputKeyA, kInputReturn}));
+    const auto events = record.events();
+    EXPECT_EQ(events[0].modifierFlags & modifier_flag::kShift, 0u);
+    EXPECT_NE(events[1].modifierFlags & modifier_flag::kShift, 0u);
+    EXPECT_EQ(events[1].charactersIgnoringModifiers, "h");
+    EXPECT_TRUE(std::ranges::all_of(events, [](const InputEvent& event) { return event.type == InputEventType::keyDown && !event.isRepeat; }));
+
+    // Disabled, every key reaches the terminal and the tap hears nothing.
+    tap->setEnabled(false);
+    display.typeKey(inputXKey(kInputKeyH));
+    display.typeKey(inputXKey(kInputReturn));
+    EXPECT_TRUE(terminal.waitForText("a\nh\n")) << terminal.text();
+
+    // Enabled again it filters again; ended, it gives every key back.
+    tap->setEnabled(true);
+    display.typeKey(inputXKey(kInputKeyH));
+    display.typeKey(inputXKey(kInputKeyB));
+    display.typeKey(inputXKey(kInputReturn));
+    EXPECT_TRUE(terminal.waitForText("a\nh\nb\n")) << terminal.text();
+    tap->invalidate();
+    display.typeKey(inputXKey(kInputKeyH));
+    display.typeKey(inputXKey(kInputReturn));
+    EXPECT_TRUE(terminal.waitForText("a\nh\nb\nh\n")) << terminal.text();
+    EXPECT_EQ(record.events().size(), 7u);
+}
+
+// A passed event skips every grab on the root window, the hot keys' too:
+// the backend presses a passed hot key itself, and a swallowed one not.
+TEST_F(X11InputBackend, aHotKeyPassedByTheFilterTapIsPressedAndASwallowedOneIsNot) {
+    take(kInputKeyJ, hot_key_modifier::kOption, 12);
+    take(kInputKeyH, hot_key_modifier::kOption, 6);
+    std::atomic<bool> swallowJ = false;
+    FilterRecord record;
+    auto tap = services.input->createFilterEventTap(eventMaskBit(InputEventType::keyDown), [&](InputEventType, const InputEvent& event) {
+        record.add(event);
+        return swallowJ && event.keyCode == kInputKeyJ ? EventFilterDecision::swallow : EventFilterDecision::pass;
+    });
+    ASSERT_NE(tap, nullptr);
+    TapRunLoop runLoop(runtime);
+    ASSERT_TRUE(tap->addToRunLoop(runLoop.loop));
+
+    display.typeKey(inputXKey(kInputKeyJ), {inputXKey(kInputLeftAlt)});
+    ASSERT_TRUE(waitFor([&] { return pressesOf(12) == 1; }));
+    EXPECT_NE(record.events().front().modifierFlags & modifier_flag::kOption, 0u);
+    swallowJ = true;
+    display.typeKey(inputXKey(kInputKeyJ), {inputXKey(kInputLeftAlt)});
+    // Keys are filtered in order: once H's press is in, J's was decided.
+    display.typeKey(inputXKey(kInputKeyH), {inputXKey(kInputLeftAlt)});
+    ASSERT_TRUE(waitFor([&] { return pressesOf(6) == 1; }));
+    EXPECT_EQ(pressesOf(12), 1u);
+
+    // Given back, the hot keys' own grabs answer again.
+    tap->invalidate();
+    display.typeKey(inputXKey(kInputKeyJ), {inputXKey(kInputLeftAlt)});
+    EXPECT_TRUE(waitFor([&] { return pressesOf(12) == 2; }));
+    EXPECT_EQ(record.keyCodes(), (std::vector<std::int64_t>{kInputKeyJ, kInputKeyJ, kInputKeyH}));
+}
+
+// A tap that throws, or whose run loop never gets to the key, must not keep
+// the keyboard from the user: the key passes, and the slow tap is switched
+// off and told so once its run loop runs.
+TEST_F(X11InputBackend, aFilterTapThatThrowsOrNeverAnswersLetsTheKeyThrough) {
+    TypingTerminal terminal(display, "held");
+    auto throwing = services.input->createFilterEventTap(eventMaskBit(InputEventType::keyDown), [](InputEventType, const InputEvent&) -> EventFilterDecision {
+        throw std::runtime_error("no decision");
+    });
+    TapRunLoop throwingLoop(runtime);
+    ASSERT_TRUE(throwing->addToRunLoop(throwingLoop.loop));
+    display.typeKey(inputXKey(kInputKeyA));
+    display.typeKey(inputXKey(kInputReturn));
+    EXPECT_TRUE(terminal.waitForText("a\n")) << terminal.text();
+    EXPECT_TRUE(throwing->isEnabled());
+    throwing->invalidate();
+
+    FilterRecord record;
+    auto slow = services.input->createFilterEventTap(eventMaskBit(InputEventType::keyDown), [&](InputEventType type, const InputEvent& event) {
+        record.add(event);
+        EXPECT_EQ(type, event.type);
+        return EventFilterDecision::swallow;
+    });
+    TapRunLoop idleLoop(runtime, false);
+    ASSERT_TRUE(slow->addToRunLoop(idleLoop.loop));
+    display.typeKey(inputXKey(kInputKeyB));
+    display.typeKey(inputXKey(kInputReturn));
+    EXPECT_TRUE(terminal.waitForText("a\nb\n")) << terminal.text();
+    EXPECT_FALSE(slow->isEnabled());
+    // The key already passed is not put to it late.
+    idleLoop.start();
+    ASSERT_TRUE(waitFor([&] { return !record.events().empty(); }));
+    EXPECT_EQ(record.events().front().type, InputEventType::tapDisabledByTimeout);
+    EXPECT_EQ(record.events().size(), 1u);
 }
 
 TEST_F(X11InputBackend, aLayoutChangeIsAnnouncedAndBindingsStayOnTheirKeys) {
