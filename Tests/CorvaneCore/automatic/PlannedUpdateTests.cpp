@@ -203,6 +203,32 @@ TEST(PlannedUpdateCommitBoundary, ClosureWorkOwningTheDesktopsFocusWithholdsTheW
     EXPECT_TRUE(containsText(world.traces("automatic.proposal.withheld"), "failureCode=closure-focus-owner-active"));
 }
 
+// Planned at (U, 7), the profile at (U, 8) by the time its commit is
+// validated: nothing of the proposal is committed or written.
+TEST(PlannedUpdateCommitBoundary, AProposalWhoseProfileMovedOnBeforeItsCommitIsNotCommitted) {
+    // The commit's preflight is the last Desktop check of an update.
+    int checks = 0;
+    {
+        PlannedUpdateWorld probe;
+        probe.stackedWindow("Inbox", 1, 3);
+        ASSERT_TRUE(probe.update());
+        checks = probe.desktopTracking->spaceMatches;
+    }
+    PlannedUpdateWorld world;
+    world.stackedWindow("Inbox", 1, 3);
+    const Rect before = world.frameOf("Inbox");
+    const auto planned = world.profile->revision();
+    world.desktopTracking->beforeSpaceMatch = [&](int count) {
+        if (count == checks) world.profile->publishSuccessfulMutation();
+    };
+
+    EXPECT_EQ(world.update(), std::nullopt);
+
+    EXPECT_NE(world.profile->revision(), planned);
+    EXPECT_EQ(world.frameOf("Inbox"), before);
+    EXPECT_TRUE(containsText(world.traces("automatic.proposal.withheld"), "failureCode=closure-commit-arbitration-failed"));
+}
+
 TEST(PlannedUpdateCommitBoundary, TheFallbackWindowClosureWorkSuppressesIsNeverConfirmedAsFocus) {
     PlannedUpdateWorld world;
     const auto window = world.stackedWindow("Inbox", 2, 3);
