@@ -180,6 +180,30 @@ TEST(PlannedUpdateCandidates, AWindowWhoseIdentityIsNotSettledIsNeverPlanned) {
     }
 }
 
+// Mail shows three windows and the model holds two records of it (one of a
+// window since closed): of two new windows only one fits, the other waits,
+// in the start-up bootstrap too.
+TEST(PlannedUpdateCandidates, ANewWindowBeyondWhatItsProcessShowsWaits) {
+    for (const auto kind : {WorkspaceEventKind::windowServer, WorkspaceEventKind::startup}) {
+        PlannedUpdateWorld world;
+        world.stackedWindow("Tracked", 1, 0);
+        world.stackedWindow("Old", 2, 0);
+        world.world().closeWindow(world.windowNumbers.at("Old"));
+        world.openOnDesktop("A", Rect(300, 200, 400, 300));
+        world.openOnDesktop("B", Rect(320, 220, 400, 300));
+
+        world.update(kind);
+
+        EXPECT_EQ(world.proposedCount<M::Place>(), 1u);
+        ASSERT_EQ(world.proposedCount<M::SetPending>(), 1u);
+        for (const auto& mutation : world.proposed()) {
+            if (const auto* pending = std::get_if<M::SetPending>(&mutation.value)) {
+                EXPECT_EQ(pending->reason, PendingReason::stability);
+            }
+        }
+    }
+}
+
 TEST(PlannedUpdateCandidates, TheLayerFollowNotesAreEmptiedBeforeTheSixtySixthDistinctNote) {
     std::unordered_map<NativeWindowIdentity, double> follows;
     const auto identity = [](int number) { return NativeWindowIdentity{{100, Date{1000}}, number}; };
