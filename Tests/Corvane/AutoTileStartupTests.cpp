@@ -4,6 +4,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,64 @@ TEST(AutoTileStartup, ASpaceSwitchArmsTransferDiscoveryAndItsCapturesRun) {
     }
     ASSERT_FALSE(ended.empty()) << ::testing::PrintToString(app.allMessages());
     EXPECT_NE(ended[0].find("attempt=1"), std::string::npos) << ended[0];
+}
+
+// The user clicks into the other display's Desktop while the discovery
+// session of a Space switch still waits: the selection change reaches the
+// automatic side, whose generations move, and the session is rebased.
+TEST(AutoTileStartup, ASelectedDesktopChangeRebasesThePendingTransferDiscovery) {
+    StartupHarness app;
+    const DisplayID left = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    const DisplayID right = app.world()->addDisplay({.bounds = Rect(1440, 0, 1440, 900)});
+    app.world()->addSpace(left, {.uuid = "AUTOTILE-LEFT"});
+    const SpaceID leftSecond = app.world()->addSpace(left, {.uuid = "AUTOTILE-LEFT-SECOND"});
+    app.world()->addSpace(right, {.uuid = "AUTOTILE-RIGHT"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    app.world()->openWindow({.pid = notes, .title = "First", .frame = Rect(100, 100, 600, 500)});
+    app.at(2, [&] { app.world()->showSpace(leftSecond); });
+    app.at(2.1, [&] {
+        app.world()->setActiveDisplay(right);
+        app.input().click(Point(2000, 400));
+    });
+    app.quitAt(4);
+
+    app.run();
+
+    const auto changed = app.traces("workspace.selected-desktop.changed");
+    ASSERT_EQ(changed.size(), 1u) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(changed[0].find("AUTOTILE-RIGHT"), std::string::npos) << changed[0];
+    const auto rebased = app.traces("autotile.space-transfer-discovery.rebased");
+    EXPECT_TRUE(std::ranges::any_of(rebased, [](const std::string& line) { return line.find("reason=selectedDesktopConvergence") != std::string::npos; }))
+        << ::testing::PrintToString(rebased);
+}
+
+// An application activation reaches auto-tile: full updates settle for the
+// activation's 2.25 s, and the activated application's window is looked at
+// as an activation event of its own.
+TEST(AutoTileStartup, AnApplicationActivationIsNotedByAutoTile) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "AUTOTILE-DESKTOP"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail"});
+    app.world()->openWindow({.pid = notes, .title = "First", .frame = Rect(100, 100, 600, 500)});
+    app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(200, 120, 600, 500)});
+    double activatedAt = 0;
+    std::optional<AutomaticSpaceOwnershipCoordinator::PendingActivation> pending;
+    app.at(2, [&] {
+        activatedAt = app.runtime().uptime();
+        app.world()->activateApplication(mail);
+    });
+    app.at(2.1, [&] { pending = app.session()->components().spaceOwnership->state().pendingActivation; });
+    app.quitAt(4);
+
+    app.run();
+
+    ASSERT_TRUE(pending.has_value()) << ::testing::PrintToString(app.allMessages());
+    EXPECT_DOUBLE_EQ(pending->suppressedUntil - activatedAt, 2.25);
+    const auto finished = app.traces("autotile.candidate.finished");
+    EXPECT_TRUE(std::ranges::any_of(finished, [](const std::string& line) { return line.find("triggerKind=applicationActivated") != std::string::npos; }))
+        << ::testing::PrintToString(finished);
 }
 
 }  // namespace

@@ -51,5 +51,42 @@ TEST(PlannedAutomaticUpdateStartup, ADriftedWindowIsPutBackAndANewWindowIsEnroll
     }
 }
 
+// After a wake the user is shown where focus is: each wake update
+// reconciles the focused window, or shows the layout overlay when there is
+// none; a display change updates without presenting anything.
+TEST(PlannedAutomaticUpdateStartup, AWakeUpdatePresentsFocusOrTheLayoutAndADisplayChangeDoesNot) {
+    struct Case {
+        const char* name;
+        bool withWindow;
+        const char* presentation;
+    };
+    for (const Case& c : {Case{"a focused window", true, "workspace.focused-window-change.reconciled"}, Case{"no window", false, "overlay.update"}}) {
+        SCOPED_TRACE(c.name);
+        StartupHarness app;
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = "PLANNED-DESKTOP"});
+        const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+        if (c.withWindow) app.world()->openWindow({.pid = notes, .title = "First", .frame = Rect(100, 100, 600, 500)});
+        std::size_t beforeDisplayChange = 0;
+        std::size_t beforeWake = 0;
+        app.at(2, [&] {
+            beforeDisplayChange = app.traces(c.presentation).size();
+            app.world()->setDisplayFrames(display, Rect(0, 0, 1440, 900), Rect(0, 30, 1440, 870));
+        });
+        app.at(4, [&] {
+            beforeWake = app.traces(c.presentation).size();
+            app.world()->systemDidWake();
+        });
+        app.quitAt(7);
+
+        app.run();
+
+        EXPECT_EQ(beforeWake, beforeDisplayChange) << ::testing::PrintToString(app.allMessages());
+        // The wake's own update and its four retries each present.
+        EXPECT_EQ(app.traces(c.presentation).size() - beforeWake, 5u) << ::testing::PrintToString(app.traces(c.presentation));
+        EXPECT_FALSE(anyLineContains(app.allMessages(), "Automatic reconciliation failed"));
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing

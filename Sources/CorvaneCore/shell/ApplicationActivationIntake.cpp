@@ -48,11 +48,17 @@ void ApplicationActivationIntake::handle(const std::shared_ptr<RunningApplicatio
         trace("workspace.focus-executor.activation-forwarded", {{"pid", std::to_string(pid)}});
     }
 
-    // The rest runs in a later turn of the main loop, so that an activation
-    // delivered meanwhile supersedes this one.
-    collaborators_.runtime.mainQueue()->async([weakSelf = weak_from_this(), activation = std::move(activation)] {
+    // The rest runs in a later turn of the main loop, once auto-tile has
+    // noted the activation, so that an activation delivered meanwhile
+    // supersedes this one.
+    auto finish = [weakSelf = weak_from_this(), activation = std::move(activation)] {
         if (auto self = weakSelf.lock()) self->finishActivation(activation);
-    });
+    };
+    if (services_.noteAutoTileActivation) {
+        services_.noteAutoTileActivation(std::move(finish));
+    } else {
+        collaborators_.runtime.mainQueue()->async(std::move(finish));
+    }
 }
 
 void ApplicationActivationIntake::registerLauncherProcess(const RunningApplication& application, ProcessID pid) {

@@ -67,6 +67,9 @@ public:
         // Hot keys (and, once they exist, the overlays) follow whether
         // management may act now.
         std::function<void()> reconcileManagementAvailability;
+        // Auto-tile hears of every activation before the rest of it runs;
+        // it calls back on the main thread once it has noted it.
+        std::function<void(std::function<void()> onNoted)> noteAutoTileActivation;
     };
 
     // The longest a held-back activation waits before it is looked at again.

@@ -308,6 +308,7 @@ private:
     // Automatic updates the model asks for.
     void installAutomaticUpdateRequests();
     void runAutomaticUpdateRequest(const WorkspaceEvent& event);
+    void presentFocusAfterWake();
     void buildDesktopInput();
     void registerObservers();
     void installAccessibilityHealthHandler();

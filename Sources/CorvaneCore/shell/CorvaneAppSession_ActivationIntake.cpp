@@ -4,6 +4,7 @@
 // reconciles a verified click, and keeps the Desktop selection and the hot
 // keys in step.
 
+#include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -57,6 +58,16 @@ void CorvaneAppSession::buildActivationIntake() {
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     services.reconcileManagementAvailability = [session] {
         if (auto alive = session.lock()) (*alive)->reconcileHotKeyRegistration();
+    };
+    // Auto-tile settles automatic work on the activation and, in event-driven
+    // mode, looks at the activated application's focused window. The token
+    // of a fast enrollment it answers with is for activation routing, which
+    // this program does not have: without it no fast enrollment is armed.
+    std::weak_ptr<AutoTileController> autoTile = components_.autoTile;
+    services.noteAutoTileActivation = [autoTile, main = runtime_.mainQueue()](std::function<void()> onNoted) {
+        const auto controller = autoTile.lock();
+        if (!controller) return main->async(std::move(onNoted));
+        controller->noteApplicationActivation([onNoted = std::move(onNoted)](const std::optional<AutomaticActivationToken>&) { onNoted(); });
     };
     components_.activationIntake = ApplicationActivationIntake::make(
         {runtime_, log_, *components_.activationProcessor, *platform.applications, *platform.processServices, *platform.input, *secureInput_},

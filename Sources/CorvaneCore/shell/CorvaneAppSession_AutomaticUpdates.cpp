@@ -1,11 +1,14 @@
 // Step 14: the automatic updates the model asks for (a system layout
 // change, a retry) run as workspace events, one at a time, on the
 // workspace events queue; their message or error goes to the layout log.
+// After a wake the user is shown where focus is: the focused window is
+// reconciled, or else the layout overlay shown.
 
 #include <exception>
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
@@ -53,6 +56,15 @@ void CorvaneAppSession::runAutomaticUpdateRequest(const WorkspaceEvent& event) {
         return;
     }
     if (message) layout.info("[layout] " + *message);
+    if (event.kind == WorkspaceEventKind::wake) presentFocusAfterWake();
+}
+
+// Whatever the screen showed before the sleep is stale: a focused window
+// the model can reconcile presents itself; otherwise the layout does.
+void CorvaneAppSession::presentFocusAfterWake() {
+    const auto manager = components_.layoutManager;
+    if (manager->reconcileCurrentFocusedWindow(nullptr)) return;
+    if (const auto presenter = components_.feedbackPresenter) presenter->showLayout(nullptr);
 }
 
 }  // namespace corvane

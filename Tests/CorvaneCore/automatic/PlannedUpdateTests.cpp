@@ -180,6 +180,30 @@ TEST(PlannedUpdateCandidates, AWindowWhoseIdentityIsNotSettledIsNeverPlanned) {
     }
 }
 
+// Mail shows three windows and the model holds two records of it (one of a
+// window since closed): of two new windows only one fits, the other waits,
+// in the start-up bootstrap too.
+TEST(PlannedUpdateCandidates, ANewWindowBeyondWhatItsProcessShowsWaits) {
+    for (const auto kind : {WorkspaceEventKind::windowServer, WorkspaceEventKind::startup}) {
+        PlannedUpdateWorld world;
+        world.stackedWindow("Tracked", 1, 0);
+        world.stackedWindow("Old", 2, 0);
+        world.world().closeWindow(world.windowNumbers.at("Old"));
+        world.openOnDesktop("A", Rect(300, 200, 400, 300));
+        world.openOnDesktop("B", Rect(320, 220, 400, 300));
+
+        world.update(kind);
+
+        EXPECT_EQ(world.proposedCount<M::Place>(), 1u);
+        ASSERT_EQ(world.proposedCount<M::SetPending>(), 1u);
+        for (const auto& mutation : world.proposed()) {
+            if (const auto* pending = std::get_if<M::SetPending>(&mutation.value)) {
+                EXPECT_EQ(pending->reason, PendingReason::stability);
+            }
+        }
+    }
+}
+
 TEST(PlannedUpdateCandidates, TheLayerFollowNotesAreEmptiedBeforeTheSixtySixthDistinctNote) {
     std::unordered_map<NativeWindowIdentity, double> follows;
     const auto identity = [](int number) { return NativeWindowIdentity{{100, Date{1000}}, number}; };
@@ -201,6 +225,32 @@ TEST(PlannedUpdateCommitBoundary, ClosureWorkOwningTheDesktopsFocusWithholdsTheW
 
     EXPECT_EQ(world.frameOf("Inbox"), before);
     EXPECT_TRUE(containsText(world.traces("automatic.proposal.withheld"), "failureCode=closure-focus-owner-active"));
+}
+
+// Planned at (U, 7), the profile at (U, 8) by the time its commit is
+// validated: nothing of the proposal is committed or written.
+TEST(PlannedUpdateCommitBoundary, AProposalWhoseProfileMovedOnBeforeItsCommitIsNotCommitted) {
+    // The commit's preflight is the last Desktop check of an update.
+    int checks = 0;
+    {
+        PlannedUpdateWorld probe;
+        probe.stackedWindow("Inbox", 1, 3);
+        ASSERT_TRUE(probe.update());
+        checks = probe.desktopTracking->spaceMatches;
+    }
+    PlannedUpdateWorld world;
+    world.stackedWindow("Inbox", 1, 3);
+    const Rect before = world.frameOf("Inbox");
+    const auto planned = world.profile->revision();
+    world.desktopTracking->beforeSpaceMatch = [&](int count) {
+        if (count == checks) world.profile->publishSuccessfulMutation();
+    };
+
+    EXPECT_EQ(world.update(), std::nullopt);
+
+    EXPECT_NE(world.profile->revision(), planned);
+    EXPECT_EQ(world.frameOf("Inbox"), before);
+    EXPECT_TRUE(containsText(world.traces("automatic.proposal.withheld"), "failureCode=closure-commit-arbitration-failed"));
 }
 
 TEST(PlannedUpdateCommitBoundary, TheFallbackWindowClosureWorkSuppressesIsNeverConfirmedAsFocus) {

@@ -51,7 +51,8 @@ struct PlannedUpdateWorld : RestrictedCandidateWorld {
                                                     *lease,             arbitration.knownIntentRevision(),
                                                     available->lease,   permitsPendingReconciliation,
                                                     std::nullopt};
-        return modelRuntime->queue()->syncResult([&] { return manager->executePlannedAutomaticUpdate(request); });
+        const auto& updater = updating ? updating : manager;
+        return (updatingRuntime ? updatingRuntime : modelRuntime)->queue()->syncResult([&] { return updater->executePlannedAutomaticUpdate(request); });
     }
 
     // The mutations of the last recorded proposal; none without a record.
@@ -80,6 +81,9 @@ struct PlannedUpdateWorld : RestrictedCandidateWorld {
     }
 
     std::uint64_t eventID = 41;
+    // Another manager, over a model runtime of its own, that runs the updates.
+    std::shared_ptr<LayoutManager> updating;
+    std::shared_ptr<WorkspaceModelRuntime> updatingRuntime;
 };
 
 }  // namespace corvane::testing

@@ -44,6 +44,12 @@ protected:
             return true;
         };
         services.reconcileManagementAvailability = [this] { ++availabilityReconciled; };
+        // Auto-tile notes the activation and calls back in a later turn, unless a test holds its answer.
+        services.noteAutoTileActivation = [this](std::function<void()> onNoted) {
+            ++autoTileNotes;
+            if (holdAutoTileNotes) return heldAutoTileNotes.push_back(std::move(onNoted));
+            runtime.mainQueue()->async(std::move(onNoted));
+        };
         intake = ApplicationActivationIntake::make({runtime, log, processor, *platform.applications, *platform.processServices, *input, secureInput},
                                                    std::move(services));
         processor.setHandler([this](const std::shared_ptr<RunningApplication>& application) {
@@ -87,6 +93,9 @@ protected:
     int eventIDs = 0;
     int clicksReconciled = 0;
     int availabilityReconciled = 0;
+    int autoTileNotes = 0;
+    bool holdAutoTileNotes = false;
+    std::vector<std::function<void()>> heldAutoTileNotes;
 };
 
 TEST_F(ApplicationActivationIntakeTest, AnActivationReachesTheFocusExecutorAndKeepsTheSelectionInStep) {
@@ -114,6 +123,21 @@ TEST_F(ApplicationActivationIntakeTest, AnActivationReachesTheFocusExecutorAndKe
     EXPECT_TRUE(synchronized[0].controlHeld);
     EXPECT_EQ(eventIDs, 1);
     EXPECT_EQ(availabilityReconciled, 1);
+}
+
+// Auto-tile hears of the activation first; only its answer lets the rest run.
+TEST_F(ApplicationActivationIntakeTest, TheSecondHalfWaitsUntilAutoTileHasNotedTheActivation) {
+    holdAutoTileNotes = true;
+    activate("Editor");
+    runtime.runMainLoopFor(0.01);
+    EXPECT_EQ(autoTileNotes, 1);
+    EXPECT_TRUE(synchronized.empty());
+    EXPECT_EQ(eventIDs, 0);
+
+    ASSERT_EQ(heldAutoTileNotes.size(), 1u);
+    heldAutoTileNotes[0]();
+    EXPECT_EQ(synchronized.size(), 1u);
+    EXPECT_EQ(eventIDs, 1);
 }
 
 // The first of two quick switches finds a newer delivery, or another
