@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QAnimationDriver>
-#include <QCoreApplication>
+#include <QVariantAnimation>
 #include <QImage>
 
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
@@ -16,31 +15,19 @@
 namespace corvane {
 namespace {
 
-// Qt's animation clock, moved only by the test: every animation of the
-// process advances by exactly the milliseconds asked for.
-class SteppedAnimationClock final : public QAnimationDriver {
+// Steps every running animation of the view by exactly the milliseconds
+// asked for; one that reaches its end finishes, as it would on screen.
+class AnimationStepper {
 public:
-    SteppedAnimationClock() { install(); }
-    ~SteppedAnimationClock() override { uninstall(); }
-
-    // Qt counts from the moment it starts the clock.
-    qint64 elapsed() const override { return now_ - startedAt_; }
+    explicit AnimationStepper(QWidget& view) : view_(view) {}
     void step(int milliseconds) {
-        // Animations started since the last step join the clock on the next turn of the event loop.
-        QCoreApplication::processEvents();
-        now_ += milliseconds;
-        advance();
-    }
-
-protected:
-    void start() override {
-        startedAt_ = now_;
-        QAnimationDriver::start();
+        for (QVariantAnimation* animation : view_.findChildren<QVariantAnimation*>()) {
+            if (animation->state() == QAbstractAnimation::Running) animation->setCurrentTime(animation->currentTime() + milliseconds);
+        }
     }
 
 private:
-    qint64 now_ = 0;
-    qint64 startedAt_ = 0;
+    QWidget& view_;
 };
 
 // A 960x540 display at the origin: WorkArea 1 the left half with a stack
@@ -69,11 +56,11 @@ struct AnimatedOverlayWorld {
         return image;
     }
 
-    SteppedAnimationClock clock;
     DeterministicRuntime runtime{deterministicTestOptions(0)};
     std::shared_ptr<SimAccessibilityDisplayPreferences> preferences = std::make_shared<SimAccessibilityDisplayPreferences>();
     std::shared_ptr<StackBarHosting> host = std::make_shared<StackBarHosting>(runtime.mainQueue(), [](double, double, std::function<void()>) {}, preferences);
     PlaceholderOverlayView view{std::make_shared<PlaceholderOverlayModel>(PlaceholderOverlayModel::Role::decorated, runtime.mainQueue(), host, preferences)};
+    AnimationStepper clock{view};
 };
 
 TEST(OverlayAnimationViews, QtRunsEachCurveAsItsModelComputesIt) {

@@ -55,7 +55,12 @@ bool isRunning(const QAbstractAnimation& animation) { return animation.state() =
 PlaceholderOverlayView::PlaceholderOverlayView(std::shared_ptr<PlaceholderOverlayModel> model, QWidget* parent) : QWidget(parent), model_(std::move(model)) {
     setAttribute(Qt::WA_TranslucentBackground);
     model_->accentColor = overlayAccentColor(*this);
+    // Children by name, so the animations can be found and stepped from outside.
+    lightBarAnimation_.setObjectName(QStringLiteral("lightBar"));
+    stackBarFade_.setObjectName(QStringLiteral("stackBarFade"));
+    trayAnimation_.setObjectName(QStringLiteral("traySlide"));
     for (QVariantAnimation* animation : {&lightBarAnimation_, &stackBarFade_, &trayAnimation_}) {
+        animation->setParent(this);
         connect(animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
     connect(&stackBarFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { stackBarOpacity_ = value.toDouble(); });
