@@ -70,8 +70,12 @@ int runCorvane(const CommandLine& commandLine) {
             runtime.mainQueue(), services.platform.screens, commandLine.simulate ? std::function<CommandPaletteAppearance()>{} : qtCommandPaletteAppearance);
         // The layer curtain and window covers are Qt windows above everything.
         services.makeLayerCurtainPanel = makeQtLayerCurtainPanelFactory(runtime.mainQueue(), firstScreenMaxYReader(services.platform.screens));
-        // Resize mode draws its outline, guide, handles and tiles in Qt windows.
-        services.makeResizeModeWindows = makeQtResizeModeWindowFactory({.firstScreenMaxY = firstScreenMaxYReader(services.platform.screens)});
+        // Resize mode draws its outline, guide, handles and tiles in Qt windows;
+        // the handles keep still and the tiles turn opaque as the user asks.
+        services.makeResizeModeWindows = makeQtResizeModeWindowFactory(
+            {.firstScreenMaxY = firstScreenMaxYReader(services.platform.screens),
+             .reducesMotion = [preferences = services.platform.displayPreferences] { return preferences && preferences->reducesMotion(); },
+             .displayPreferences = services.platform.displayPreferences});
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -5,6 +5,7 @@
 // its components' constructors; nothing else reaches for a backend.
 
 #include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/AccessibilityDisplayPreferences.hpp"
 #include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
@@ -57,6 +58,8 @@ struct PlatformServices {
     // The system's own preferences and version, read only (the user's
     // Desktop-switching shortcuts among them). Null reads as unavailable.
     std::shared_ptr<SystemPreferences> systemPreferences;
+    // Reduce motion and reduce transparency, read when needed.
+    std::shared_ptr<AccessibilityDisplayPreferences> displayPreferences;
 };
 
 struct SimulatedPlatformOptions {

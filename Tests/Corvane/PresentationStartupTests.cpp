@@ -8,9 +8,14 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
+#include "CorvaneCore/overlays/OverlayWindowHostFactories.hpp"
+#include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/sim/SimAccessibilityDisplayPreferences.hpp"
 #include "StartupHarness.hpp"
+#include "Support/overlays/RecordingOverlayWindows.hpp"
 
 namespace corvane {
 namespace {
@@ -84,6 +89,38 @@ TEST(PresentationStartup, AFocusChangePublishesAReceiptThatTheOverlaysApply) {
     ASSERT_EQ(acknowledged.size(), 1U) << ::testing::PrintToString(app.allMessages());
     EXPECT_NE(acknowledged[0].find("presentationOutcome=applied"), std::string::npos) << acknowledged[0];
     EXPECT_NE(acknowledged[0].find("cause=observed-focus"), std::string::npos) << acknowledged[0];
+}
+
+// The overlays the session builds read the platform's reduce-motion
+// setting: while it is on, the light bar the focus change showed takes its
+// next move at once; once it is off, the move animates.
+TEST(PresentationStartup, TheOverlaysFollowThePlatformsReduceMotionSetting) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "PRESENTATION-DESKTOP"});
+    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500), .focused = true});
+    auto preferences = std::dynamic_pointer_cast<SimAccessibilityDisplayPreferences>(app.platform().displayPreferences);
+    ASSERT_TRUE(preferences);
+    preferences->setReducesMotion(true);
+    const auto windows = std::make_shared<testing::RecordingOverlayWindowFactory>();
+    app.services().makeOverlayHostFactories = [windows](OverlayHostEnvironment environment) {
+        environment.windows = windows;
+        return makeOverlayWindowHostFactories(std::move(environment));
+    };
+    app.quitAt(2);
+
+    app.run();
+
+    const auto decorated = std::ranges::find_if(windows->made, [](const auto& made) { return made.placeholder && made.placeholder->drawsDecorations(); });
+    ASSERT_NE(decorated, windows->made.end()) << "the focus change was drawn";
+    PlaceholderOverlayModel& overlay = *decorated->placeholder;
+    ASSERT_TRUE(overlay.lightBar().visible);
+    overlay.updatePresentation(true, false);
+    EXPECT_EQ(overlay.lightBarAnimation(), std::nullopt);
+    preferences->setReducesMotion(false);
+    overlay.updatePresentation(true, false);
+    EXPECT_EQ(overlay.lightBarAnimation(), overlay_animation::kIndicatorMove);
 }
 
 // A window that opens focused after start-up is enrolled automatically and

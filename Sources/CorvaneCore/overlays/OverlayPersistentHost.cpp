@@ -18,8 +18,8 @@ bool persistentHostHasEmptyWorkArea(const std::optional<OverlayRenderSnapshot>& 
     return snapshot && std::ranges::any_of(snapshot->workAreas, &OverlayRenderWorkArea::isModelEmpty);
 }
 
-// Fades are not animated: the bar takes its new opacity at once, and a fade
-// out ends when its time has passed, so the view repaints without the bar.
+// Until a view animates the fades (windows that draw nothing do not): a
+// fade ends when its time has passed, and the view repaints without the bar.
 StackBarHosting::Fader persistentHostFader(std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<std::weak_ptr<OverlayWindow>> window) {
     return [mainQueue = std::move(mainQueue), window = std::move(window)](double, double duration, std::function<void()> completion) {
         mainQueue->asyncAfter(std::max(duration, 0.0), [completion = std::move(completion), window] {
@@ -119,7 +119,8 @@ std::shared_ptr<OverlayPersistentHost::Record> OverlayPersistentHost::makeRecord
     auto made = std::make_shared<Record>();
 
     auto windowSlot = std::make_shared<std::weak_ptr<OverlayWindow>>();
-    auto stackBar = std::make_shared<StackBarHosting>(environment_.mainQueue, persistentHostFader(environment_.mainQueue, windowSlot));
+    auto stackBar = std::make_shared<StackBarHosting>(environment_.mainQueue, persistentHostFader(environment_.mainQueue, windowSlot),
+                                                      environment_.displayPreferences);
     stackBar->setResizing(isResizing_);
     const auto weakHost = weak_from_this();
     stackBar->callbacks.onResizeControl = [weakHost] {
@@ -134,7 +135,8 @@ std::shared_ptr<OverlayPersistentHost::Record> OverlayPersistentHost::makeRecord
     stackBar->callbacks.onMove = [weakHost](const StackHUDMoveRequest& request) {
         if (const auto self = weakHost.lock(); self && self->onStackBarMove_) self->onStackBarMove_(request);
     };
-    made->view = std::make_shared<PlaceholderOverlayModel>(PlaceholderOverlayModel::Role::decorated, environment_.mainQueue, std::move(stackBar));
+    made->view = std::make_shared<PlaceholderOverlayModel>(PlaceholderOverlayModel::Role::decorated, environment_.mainQueue, std::move(stackBar),
+                                                           environment_.displayPreferences);
     made->window = windows.makePlaceholderWindow(overlayWindowConfiguration(OverlayWindowKind::persistent), resolution.frame, made->view);
     *windowSlot = made->window;
 

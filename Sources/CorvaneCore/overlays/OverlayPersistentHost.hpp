@@ -23,6 +23,7 @@
 
 namespace corvane {
 
+class AccessibilityDisplayPreferences;
 class AppLog;
 class DispatchQueue;
 class PlaceholderOverlayModel;
@@ -45,6 +46,9 @@ struct OverlayHostEnvironment {
     // The visible frame (without menu bar and dock) of the screen holding a
     // point, which the resize control's tooltip stays inside; none when unknown.
     std::function<std::optional<Rect>(Point)> visibleFrameAt;
+    // Reduce motion: the overlays then take every change at once. Absent:
+    // motion is not reduced.
+    std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences{};
 };
 
 class OverlayPersistentHost final : public OverlayPersistentHosting, public std::enable_shared_from_this<OverlayPersistentHost> {

@@ -39,14 +39,24 @@ std::vector<Rect> visibleCutouts(const std::vector<Rect>& globalFrames, const Re
     return kept;
 }
 
-PlaceholderOverlayModel::PlaceholderOverlayModel(Role role, std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<StackBarHosting> stackBar)
-    : role_(role), mainQueue_(std::move(mainQueue)), stackBar_(std::move(stackBar)), self_(std::make_shared<PlaceholderOverlayModel*>(this)) {}
+PlaceholderOverlayModel::PlaceholderOverlayModel(Role role, std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<StackBarHosting> stackBar,
+                                                 std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences)
+    : role_(role),
+      mainQueue_(std::move(mainQueue)),
+      stackBar_(std::move(stackBar)),
+      self_(std::make_shared<PlaceholderOverlayModel*>(this)),
+      displayPreferences_(std::move(displayPreferences)) {}
 
 PlaceholderOverlayModel::~PlaceholderOverlayModel() {
     if (indicatorHide_) indicatorHide_->cancel();
 }
 
 void PlaceholderOverlayModel::updatePresentation(bool animated, bool revealsStackBar) {
+    presentationPass(animated && !overlayReducesMotion(displayPreferences_), revealsStackBar);
+    if (onChange) onChange();
+}
+
+void PlaceholderOverlayModel::presentationPass(bool animated, bool revealsStackBar) {
     updateCutouts();
     updateEmptyWorkAreasIfInputsChanged();
     stackBar_->setScreenFrame(screenFrame);
@@ -55,14 +65,14 @@ void PlaceholderOverlayModel::updatePresentation(bool animated, bool revealsStac
     stackBar_->setCutoutFrames(cutoutFrames);
     if (!drawsDecorations() || !snapshot) {
         cancelIndicatorHide();
-        lightBarAnimates_ = animated;
+        lightBarAnimation_ = animated ? std::optional(overlay_animation::kIndicatorFadeOut) : std::nullopt;
         lightBar_.visible = false;
         stackBar_->updateStackBar(std::nullopt, false, false);
         return;
     }
     // The very first light bar of a view is never animated.
     const bool animate = animated && hasPresentedIndicator_;
-    lightBarAnimates_ = animate;
+    lightBarAnimation_ = animate ? std::optional(overlay_animation::kIndicatorMove) : std::nullopt;
     updateLightBar();
     stackBar_->updateStackBar(snapshot->stackBar, animate, revealsStackBar);
 }
@@ -95,8 +105,9 @@ void PlaceholderOverlayModel::scheduleIndicatorHide() {
         PlaceholderOverlayModel& model = **self;
         model.indicatorHide_.reset();
         // Hidden at once, without a fade.
-        model.lightBarAnimates_ = false;
+        model.lightBarAnimation_.reset();
         model.lightBar_.visible = false;
+        if (model.onChange) model.onChange();
     });
 }
 

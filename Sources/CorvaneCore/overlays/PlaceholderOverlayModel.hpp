@@ -5,24 +5,29 @@
 // once it has been shown, the very first appearance never animated), the
 // fill, label and layer caption of every empty WorkArea (recomputed only
 // when what they depend on changed), the cut-outs over excluded windows,
-// and the stack bar, whose hosting it hands the snapshot's state. One class
+// and the stack bar, whose hosting it hands the snapshot's state. It says
+// how the light bar gets to its new state (at once, or animated along which
+// curve); with the system's reduce-motion setting on, always at once. One class
 // serves the decorated overlay (light bar, stack bar) and the background
 // overlay (empty WorkAreas); both cut out the excluded windows. Main thread
 // only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/overlays/OverlayAnimation.hpp"
 #include "CorvaneCore/overlays/OverlayColor.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
 
 namespace corvane {
 
+class AccessibilityDisplayPreferences;
 class DispatchQueue;
 class WorkHandle;
 
@@ -62,7 +67,7 @@ struct EmptyWorkAreaDrawInputs {
 class PlaceholderOverlayModel {
 public:
     static constexpr double kIndicatorHideDelay = 0.15;
-    static constexpr double kIndicatorAnimationDuration = 0.24;
+    static constexpr double kIndicatorAnimationDuration = overlay_animation::kIndicatorMove.duration;
 
     enum class Role { decorated, background };
 
@@ -74,7 +79,9 @@ public:
         friend bool operator==(const LightBar&, const LightBar&) = default;
     };
 
-    PlaceholderOverlayModel(Role role, std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<StackBarHosting> stackBar);
+    // Without display preferences, motion is never reduced.
+    PlaceholderOverlayModel(Role role, std::shared_ptr<DispatchQueue> mainQueue, std::shared_ptr<StackBarHosting> stackBar,
+                            std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences = nullptr);
     ~PlaceholderOverlayModel();
 
     // Set by the overlay controller and the window host before a pass.
@@ -85,6 +92,9 @@ public:
     // Read by the view.
     OverlayColor accentColor = OverlayColor::defaultAccent();
     double contentsScale = 2.0;
+    // Set by the view: called after every pass and when the light bar
+    // changes between passes (its delayed hide).
+    std::function<void()> onChange;
 
     // The presentation pass; `animated` when the overlay window is visible.
     void updatePresentation(bool animated, bool revealsStackBar);
@@ -92,8 +102,8 @@ public:
     bool drawsDecorations() const { return role_ == Role::decorated; }
     bool drawsEmptyWorkAreas() const { return role_ == Role::background; }
     const LightBar& lightBar() const { return lightBar_; }
-    // Whether the last pass animates the light bar's change.
-    bool lightBarAnimates() const { return lightBarAnimates_; }
+    // How the light bar reaches its latest state: none at once.
+    const std::optional<OverlayAnimation>& lightBarAnimation() const { return lightBarAnimation_; }
     bool hasPresentedIndicator() const { return hasPresentedIndicator_; }
     const std::vector<Rect>& cutouts() const { return cutouts_; }
     const std::vector<EmptyWorkAreaLabel>& emptyWorkAreas() const { return emptyWorkAreas_; }
@@ -103,6 +113,7 @@ public:
 
 private:
     Rect bounds() const { return Rect(0, 0, screenFrame.width(), screenFrame.height()); }
+    void presentationPass(bool animated, bool revealsStackBar);
     void updateCutouts();
     void updateEmptyWorkAreasIfInputsChanged();
     void updateLightBar();
@@ -115,7 +126,8 @@ private:
     // Lets a hide that fires after this model is gone do nothing.
     std::shared_ptr<PlaceholderOverlayModel*> self_;
     LightBar lightBar_;
-    bool lightBarAnimates_ = false;
+    std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences_;
+    std::optional<OverlayAnimation> lightBarAnimation_;
     bool hasPresentedIndicator_ = false;
     std::shared_ptr<WorkHandle> indicatorHide_;
     std::uint64_t indicatorHideGeneration_ = 0;

@@ -33,7 +33,23 @@ bool stackBarRegionIsSubstantiallyCovered(const Rect& rect, const std::vector<Re
     return !compact && coveredFraction(rect, frames) > 0.5;
 }
 
-StackBarHosting::StackBarHosting(std::shared_ptr<DispatchQueue> mainQueue, Fader fader) : mainQueue_(std::move(mainQueue)), fader_(std::move(fader)) {}
+Point stackHUDTraySlideOffset(StackBarPosition position, const Rect& interactionRect) {
+    switch (position) {
+        case StackBarPosition::bottom: return {0, -interactionRect.height()};
+        case StackBarPosition::top: return {0, interactionRect.height()};
+        case StackBarPosition::left: return {-interactionRect.width(), 0};
+        case StackBarPosition::right: return {interactionRect.width(), 0};
+    }
+    return {0, 0};
+}
+
+StackBarHosting::StackBarHosting(std::shared_ptr<DispatchQueue> mainQueue, Fader fader,
+                                 std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences)
+    : mainQueue_(std::move(mainQueue)), defaultFader_(fader), fader_(std::move(fader)), displayPreferences_(std::move(displayPreferences)) {}
+
+void StackBarHosting::setFader(Fader fader) { fader_ = fader ? std::move(fader) : defaultFader_; }
+
+bool StackBarHosting::reducesMotion() const { return overlayReducesMotion(displayPreferences_); }
 
 void StackBarHosting::setScreenFrame(const Rect& screenFrame) {
     screenFrame_ = screenFrame;
@@ -91,8 +107,9 @@ void StackBarHosting::updateStackBar(const std::optional<StackHUDState>& state, 
     setState(state, animated);
 }
 
-void StackBarHosting::setState(const std::optional<StackHUDState>& state, bool animated) {
+void StackBarHosting::setState(const std::optional<StackHUDState>& state, bool requestsAnimation) {
     if (state == desired_) return;
+    const bool animated = requestsAnimation && !reducesMotion();
     const bool wasPresent = desired_.has_value();
     desired_ = state;
     const std::int64_t generation = ++animationGeneration_;
@@ -113,8 +130,24 @@ void StackBarHosting::setState(const std::optional<StackHUDState>& state, bool a
 
 void StackBarHosting::setCompact(bool compact) {
     if (compact == isCompact_) return;
+    // Closing slides a picture of the bar as it was expanded.
+    std::optional<StackHUDLayout> expanded;
+    if (compact && traySlider_) expanded = layout_;
     isCompact_ = compact;
     relayout();
+    if (compact) {
+        if (expanded) slideTray(StackHUDTraySlide::Kind::closing, *expanded);
+    } else {
+        slideTray(StackHUDTraySlide::Kind::opening, layout_);
+    }
+}
+
+void StackBarHosting::slideTray(StackHUDTraySlide::Kind kind, const StackHUDLayout& expanded) {
+    if (!traySlider_ || reducesMotion() || expanded.isCompact || geo::isEmpty(expanded.interactionRect)) return;
+    traySlider_({.kind = kind,
+                 .layout = expanded,
+                 .offset = stackHUDTraySlideOffset(expanded.position, expanded.interactionRect),
+                 .animation = overlay_animation::kStackBarTraySlide});
 }
 
 void StackBarHosting::relayout() {

@@ -6,7 +6,9 @@
 // the interaction region it publishes (withdrawn while excluded windows
 // cover most of it), and the hit tests through which pointer input becomes
 // a selection, a reorder or a move. The view draws what `layout()` says
-// and animates what the fader is asked for. Main thread only: the timers
+// and animates what the fader and the tray slider are asked for; with the
+// system's reduce-motion setting on, nothing is animated and every change
+// applies at once. Main thread only: the timers
 // are cancellable main-queue blocks that hold the host weakly and re-check
 // their generation or the current flags when they fire.
 
@@ -18,12 +20,14 @@
 #include <vector>
 
 #include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/overlays/OverlayAnimation.hpp"
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 #include "CorvaneCore/overlays/StackHUDLayout.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 
 namespace corvane {
 
+class AccessibilityDisplayPreferences;
 class DispatchQueue;
 class WorkHandle;
 
@@ -33,14 +37,32 @@ double coveredFraction(const Rect& rect, const std::vector<Rect>& frames);
 // An expanded bar covered by more than half; a compact bar never is.
 bool stackBarRegionIsSubstantiallyCovered(const Rect& rect, const std::vector<Rect>& frames, bool compact);
 
+// The expanded bar sliding along its axis out of its edge (opening: from
+// there into place, drawn as it is; closing: a picture of it from its place
+// out, fading) while the bar changes form.
+struct StackHUDTraySlide {
+    enum class Kind { opening, closing };
+    Kind kind = Kind::opening;
+    // The expanded bar that slides.
+    StackHUDLayout layout;
+    // The way out of the edge, the size of the bar's region (origin bottom-left).
+    Point offset;
+    OverlayAnimation animation;
+};
+
+// The slide's offset for a bar at `position` whose region is `interactionRect`.
+Point stackHUDTraySlideOffset(StackBarPosition position, const Rect& interactionRect);
+
 class StackBarHosting : public std::enable_shared_from_this<StackBarHosting> {
 public:
     static constexpr double kRevealCollapseDelay = 0.8;
     static constexpr double kIntegratedLeaveCollapseDelay = 0.3;
     static constexpr double kFloatingLeaveCollapseDelay = 0.8;
     static constexpr double kIntegratedExpansionDelay = 0.12;
-    static constexpr double kFadeInDuration = 0.15;
-    static constexpr double kFadeOutDuration = 0.4;
+    static constexpr double kFadeInDuration = overlay_animation::kStackBarFadeIn.duration;
+    static constexpr double kFadeOutDuration = overlay_animation::kStackBarFadeOut.duration;
+    // The curve of both fades.
+    static constexpr CubicBezierEasing kFadeEasing = overlay_animation::kStackBarFadeIn.easing;
 
     struct Callbacks {
         // The published region, global; none withdraws it.
@@ -50,14 +72,24 @@ public:
         std::function<void(const StackHUDMoveRequest&)> onMove;
         std::function<void()> onResizeControl;
     };
-    // Animates the bar's opacity to `alpha` over `duration` seconds (0: at
-    // once) and calls `completion` when the animation ends.
+    // Animates the bar's opacity to `alpha` over `duration` seconds along
+    // `kFadeEasing` (0: at once) and calls `completion` when the animation
+    // ends; a fade that a newer one interrupts need not complete.
     using Fader = std::function<void(double alpha, double duration, std::function<void()> completion)>;
+    using TraySlider = std::function<void(const StackHUDTraySlide&)>;
 
-    StackBarHosting(std::shared_ptr<DispatchQueue> mainQueue, Fader fader);
+    // `fader` serves until a view takes the fades over; without display
+    // preferences, motion is never reduced.
+    StackBarHosting(std::shared_ptr<DispatchQueue> mainQueue, Fader fader,
+                    std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences = nullptr);
 
     Callbacks callbacks;
     double hoverIdleTimeout = 5.0;
+
+    // The view that draws the bar animates it; an empty fader gives the
+    // fades back to the constructor's. Without a slider nothing slides.
+    void setFader(Fader fader);
+    void setTraySlider(TraySlider slider) { traySlider_ = std::move(slider); }
 
     // What the placeholder's presentation pass hands over.
     void setScreenFrame(const Rect& screenFrame);
@@ -104,6 +136,8 @@ private:
     };
 
     void setCompact(bool compact);
+    void slideTray(StackHUDTraySlide::Kind kind, const StackHUDLayout& expanded);
+    bool reducesMotion() const;
     void expand() { setCompact(false); }
     void relayout();
     void publishRegion(std::optional<Rect> local);
@@ -117,7 +151,10 @@ private:
     bool integrated() const { return appearance_.stackBarStyle == StackBarStyle::integrated; }
 
     std::shared_ptr<DispatchQueue> mainQueue_;
+    Fader defaultFader_;
     Fader fader_;
+    TraySlider traySlider_;
+    std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences_;
     Rect screenFrame_{};
     std::optional<OverlayRenderSnapshot> snapshot_;
     std::vector<Rect> cutoutFrames_;

@@ -16,7 +16,7 @@
 namespace corvane {
 
 // The executable's windows when it has any; the hosts see the main queue,
-// the pointer and the log of this session.
+// the pointer, the log of this session and the display preferences.
 OverlayHostFactories CorvaneAppSession::makeOverlayHostFactories() {
     if (!services_.makeOverlayHostFactories) return {};
     PlatformServices& platform = services_.platform;
@@ -27,7 +27,8 @@ OverlayHostFactories CorvaneAppSession::makeOverlayHostFactories() {
          .pointerLocation = overlayPointerLocationReader(platform.windowServer, firstScreenMaxYReader(platform.screens)),
          .log = &log_,
          .makeDragToken = {},
-         .visibleFrameAt = overlayVisibleFrameReader(platform.screens)});
+         .visibleFrameAt = overlayVisibleFrameReader(platform.screens),
+         .displayPreferences = platform.displayPreferences});
 }
 
 void CorvaneAppSession::buildOverlayController() {

@@ -6,6 +6,7 @@
 #include "CorvanePlatform/sim/SimProcessServices.hpp"
 #include "CorvanePlatform/sim/SimScreens.hpp"
 #include "CorvanePlatform/sim/SimSpaceFramework.hpp"
+#include "CorvanePlatform/sim/SimAccessibilityDisplayPreferences.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 #include "CorvanePlatform/sim/SimWindowServer.hpp"
 #include "CorvanePlatform/sim/SimWorldFile.hpp"
@@ -60,6 +61,7 @@ PlatformServices SimDesktop::services() {
     services.processServices = std::make_shared<SimProcessServices>(self);
     services.applicationBundles = std::make_shared<SimApplicationBundles>(self);
     services.systemPreferences = std::make_shared<SimSystemPreferences>();
+    services.displayPreferences = std::make_shared<SimAccessibilityDisplayPreferences>();
     return services;
 }
 

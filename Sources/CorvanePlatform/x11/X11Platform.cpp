@@ -74,6 +74,9 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     }
     // No symbolic hot-key preferences on this platform: Desktop shortcuts are not discovered.
     services.systemPreferences = std::make_shared<UnavailableSystemPreferences>();
+    // X11 has no common accessibility setting for either: motion and
+    // transparency are never reduced.
+    services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

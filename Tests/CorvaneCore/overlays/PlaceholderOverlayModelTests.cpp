@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
+#include "CorvanePlatform/sim/SimAccessibilityDisplayPreferences.hpp"
 #include "Support/DeterministicTest.hpp"
 
 namespace corvane {
@@ -9,7 +10,8 @@ namespace {
 // A display at (1920, 0) showing three WorkAreas side by side; the middle
 // one, id 7, is empty and carries the indicator.
 struct PlaceholderWorld {
-    explicit PlaceholderWorld(PlaceholderOverlayModel::Role role = PlaceholderOverlayModel::Role::decorated) : model(role, runtime.mainQueue(), host) {
+    explicit PlaceholderWorld(PlaceholderOverlayModel::Role role = PlaceholderOverlayModel::Role::decorated)
+        : model(role, runtime.mainQueue(), host, preferences) {
         model.screenFrame = Rect(1920, 0, 1920, 1080);
         model.snapshot = OverlayRenderSnapshot{.selectedWorkAreaID = 7,
                                                .verifiedActiveWorkAreaID = 7,
@@ -24,19 +26,71 @@ struct PlaceholderWorld {
     void pass(bool animated = true) { model.updatePresentation(animated, false); }
 
     DeterministicRuntime runtime{deterministicTestOptions(0)};
+    std::shared_ptr<SimAccessibilityDisplayPreferences> preferences = std::make_shared<SimAccessibilityDisplayPreferences>();
     std::shared_ptr<StackBarHosting> host = std::make_shared<StackBarHosting>(runtime.mainQueue(), [](double, double, std::function<void()>) {});
     PlaceholderOverlayModel model;
 };
 
+TEST(PlaceholderOverlayModel, EachLightBarChangeSaysHowItAnimates) {
+    struct Case {
+        const char* name;
+        std::function<void(PlaceholderWorld&)> change;
+        std::optional<OverlayAnimation> animation;
+        bool visible;
+    };
+    const std::vector<Case> cases = {
+        {"a move to another WorkArea", [](PlaceholderWorld& w) { w.model.snapshot->indicatorWorkAreaID = 9; }, overlay_animation::kIndicatorMove, true},
+        {"a move while the window is hidden",
+         [](PlaceholderWorld& w) {
+             w.model.snapshot->indicatorWorkAreaID = 9;
+             w.pass(false);
+         },
+         std::nullopt, true},
+        {"borders switched off", [](PlaceholderWorld& w) { w.model.appearance.showWorkAreaBorders = false; }, overlay_animation::kIndicatorMove, false},
+        {"nothing left to show", [](PlaceholderWorld& w) { w.model.snapshot.reset(); }, overlay_animation::kIndicatorFadeOut, false},
+        {"its WorkArea gone: hidden 0.15 s later, at once",
+         [](PlaceholderWorld& w) {
+             w.model.snapshot->indicatorWorkAreaID = 42;
+             w.pass();
+             w.runtime.runUntilIdle(0.2);
+         },
+         std::nullopt, false},
+        {"a move with reduce motion",
+         [](PlaceholderWorld& w) {
+             w.preferences->setReducesMotion(true);
+             w.model.snapshot->indicatorWorkAreaID = 9;
+         },
+         std::nullopt, true},
+        {"nothing left to show with reduce motion",
+         [](PlaceholderWorld& w) {
+             w.preferences->setReducesMotion(true);
+             w.model.snapshot.reset();
+         },
+         std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceholderWorld world;
+        int changes = 0;
+        world.model.onChange = [&] { ++changes; };
+        world.pass();
+        c.change(world);
+        if (changes == 1) world.pass();
+        EXPECT_EQ(world.model.lightBarAnimation(), c.animation);
+        EXPECT_EQ(world.model.lightBar().visible, c.visible);
+        EXPECT_GE(changes, 2) << "the view hears of every change";
+    }
+}
+
 TEST(PlaceholderOverlayModel, TheLightBarFollowsTheIndicatorAndLingersBrieflyOnceShown) {
     PlaceholderWorld world;
     world.pass();
-    EXPECT_FALSE(world.model.lightBarAnimates()) << "the first light bar never animates";
+    EXPECT_EQ(world.model.lightBarAnimation(), std::nullopt) << "the first light bar never animates";
     EXPECT_TRUE(world.model.lightBar().visible);
     // Bottom edge of WorkArea 7, made local: x 640...1280, lowered by 2 (gap 8).
     EXPECT_EQ(world.model.lightBar().frame, Rect(800, -2, 320, 4));
     world.pass();
-    EXPECT_TRUE(world.model.lightBarAnimates());
+    EXPECT_EQ(world.model.lightBarAnimation(), overlay_animation::kIndicatorMove);
 
     world.model.snapshot->indicatorWorkAreaID = 42;
     world.pass();

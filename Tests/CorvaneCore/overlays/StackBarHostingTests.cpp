@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/overlays/StackBarHosting.hpp"
 #include "CorvaneCore/overlays/StackBarTestSupport.hpp"
+#include "CorvanePlatform/sim/SimAccessibilityDisplayPreferences.hpp"
 #include "Support/DeterministicTest.hpp"
 
 namespace corvane {
@@ -24,6 +25,7 @@ struct HostWorld {
         host->setAppearance(appearance);
         host->setScreenFrame(Rect(0, 0, 1920, 1080));
         host->setSnapshot(testing::twoWorkAreaSnapshot({1920, 1080}, state));
+        host->setTraySlider([this](const StackHUDTraySlide& slide) { slides.push_back(slide); });
     }
 
     void show(bool reveals = false) { host->updateStackBar(state, /*animated=*/true, reveals); }
@@ -44,8 +46,11 @@ struct HostWorld {
         std::function<void()> completion;
     };
     std::vector<Fade> fades;
+    std::vector<StackHUDTraySlide> slides;
+    std::shared_ptr<SimAccessibilityDisplayPreferences> preferences = std::make_shared<SimAccessibilityDisplayPreferences>();
     std::shared_ptr<StackBarHosting> host = std::make_shared<StackBarHosting>(
-        runtime.mainQueue(), [this](double alpha, double duration, std::function<void()> completion) { fades.push_back({alpha, duration, std::move(completion)}); });
+        runtime.mainQueue(), [this](double alpha, double duration, std::function<void()> completion) { fades.push_back({alpha, duration, std::move(completion)}); },
+        preferences);
 };
 
 TEST(StackBarHosting, CompactnessFollowsHoverRevealsTimersAndEditMode) {
@@ -323,6 +328,87 @@ TEST(StackBarHosting, AnInterruptedFadeOutKeepsTheNewStateAndTheFirstBarFadesIn)
     world.host->updateStackBar(std::nullopt, true, false);
     world.fades.back().completion();
     EXPECT_FALSE(world.host->layout().state);
+}
+
+TEST(StackBarHosting, EachStateChangeFadesAsItsTransitionAsksAndReduceMotionAppliesItAtOnce) {
+    struct Case {
+        const char* name;
+        bool reducesMotion;
+        bool animated;
+        bool presentBefore;
+        bool presentAfter;
+        double alpha;
+        double duration;
+        bool drawnAfter;
+    };
+    const std::vector<Case> cases = {
+        {"appearing fades in", false, true, false, true, 1.0, 0.15, true},
+        {"another state of a shown bar: at once", false, true, true, true, 1.0, 0.0, true},
+        {"leaving fades out, drawn meanwhile", false, true, true, false, 0.0, 0.4, true},
+        {"leaving unanimated", false, false, true, false, 0.0, 0.0, false},
+        {"appearing with reduce motion", true, true, false, true, 1.0, 0.0, true},
+        {"leaving with reduce motion: gone at once", true, true, true, false, 0.0, 0.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostWorld world;
+        world.preferences->setReducesMotion(c.reducesMotion);
+        if (c.presentBefore) world.host->updateStackBar(world.state, false, false);
+        // "Another state": one window fewer.
+        if (c.presentBefore) world.state.items.pop_back();
+        world.host->updateStackBar(c.presentAfter ? std::optional(world.state) : std::nullopt, c.animated, false);
+        ASSERT_FALSE(world.fades.empty());
+        const auto& fade = world.fades.back();
+        EXPECT_EQ(fade.alpha, c.alpha);
+        EXPECT_DOUBLE_EQ(fade.duration, c.duration);
+        EXPECT_EQ(world.host->layout().state.has_value(), c.drawnAfter);
+    }
+    EXPECT_EQ(StackBarHosting::kFadeEasing, overlay_animation::kEaseInEaseOut);
+}
+
+TEST(StackBarHosting, TheTraySlidesOutOfItsEdgeAsItOpensAndAPictureOfItSlidesBackAsItCloses) {
+    const std::vector<std::pair<StackBarPosition, Point (*)(const Rect&)>> positions = {
+        {StackBarPosition::bottom, [](const Rect& r) { return Point{0, -r.height()}; }},
+        {StackBarPosition::top, [](const Rect& r) { return Point{0, r.height()}; }},
+        {StackBarPosition::left, [](const Rect& r) { return Point{-r.width(), 0}; }},
+        {StackBarPosition::right, [](const Rect& r) { return Point{r.width(), 0}; }},
+    };
+    for (const auto& [position, expectedOffset] : positions) {
+        SCOPED_TRACE(static_cast<int>(position));
+        HostWorld world(StackBarStyle::floating);
+        AppearanceSettings appearance = world.host->appearance();
+        appearance.stackBarPosition = position;
+        world.host->setAppearance(appearance);
+        world.show();
+        EXPECT_TRUE(world.slides.empty()) << "a compact bar has no tray";
+
+        world.host->setHovered(true);
+        ASSERT_EQ(world.slides.size(), 1u);
+        const StackHUDTraySlide opening = world.slides[0];
+        EXPECT_EQ(opening.kind, StackHUDTraySlide::Kind::opening);
+        EXPECT_FALSE(opening.layout.isCompact);
+        EXPECT_EQ(opening.layout.barRect, world.host->layout().barRect);
+        EXPECT_EQ(opening.offset, expectedOffset(world.host->layout().interactionRect));
+        EXPECT_EQ(opening.animation, overlay_animation::kStackBarTraySlide);
+
+        world.host->setHovered(false);
+        world.wait(0.81);
+        ASSERT_EQ(world.slides.size(), 2u);
+        const StackHUDTraySlide& closing = world.slides[1];
+        EXPECT_EQ(closing.kind, StackHUDTraySlide::Kind::closing);
+        EXPECT_EQ(closing.layout.barRect, opening.layout.barRect) << "the bar as it was expanded";
+        EXPECT_EQ(closing.offset, opening.offset);
+        EXPECT_TRUE(world.host->isCompact());
+    }
+
+    HostWorld still(StackBarStyle::floating);
+    still.preferences->setReducesMotion(true);
+    still.show();
+    still.host->setHovered(true);
+    still.host->setHovered(false);
+    still.wait(0.81);
+    EXPECT_TRUE(still.host->isCompact());
+    EXPECT_TRUE(still.slides.empty()) << "reduce motion: no slide, no picture left behind";
 }
 
 }  // namespace

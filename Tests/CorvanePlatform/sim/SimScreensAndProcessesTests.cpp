@@ -1,3 +1,4 @@
+#include "CorvanePlatform/sim/SimAccessibilityDisplayPreferences.hpp"
 #include "SimDesktopFixture.hpp"
 #include "Support/DeterministicTest.hpp"
 
@@ -95,6 +96,22 @@ TEST(SimDesktopComposition, ProductionCompositionStartsEmpty) {
     EXPECT_TRUE(platform.applications->runningApplications().empty());
     EXPECT_EQ(platform.windowServer->copyWindowList(window_list_option::kAll), PlistValue(PlistList{}));
     EXPECT_EQ(platform.processServices->arguments(), (std::vector<std::string>{"corvane"}));
+}
+
+TEST(SimDesktopComposition, DisplayPreferencesStartOffAndFollowTheTest) {
+    DeterministicRuntime runtime{deterministicTestOptions()};
+    auto platform = makeSimulatedPlatform(runtime, {});
+    auto* preferences = dynamic_cast<SimAccessibilityDisplayPreferences*>(platform.displayPreferences.get());
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_FALSE(preferences->reducesMotion());
+    EXPECT_FALSE(preferences->reducesTransparency());
+    preferences->setReducesMotion(true);
+    EXPECT_TRUE(platform.displayPreferences->reducesMotion());
+    EXPECT_FALSE(platform.displayPreferences->reducesTransparency()) << "the two settings are independent";
+    preferences->setReducesTransparency(true);
+    preferences->setReducesMotion(false);
+    EXPECT_FALSE(platform.displayPreferences->reducesMotion());
+    EXPECT_TRUE(platform.displayPreferences->reducesTransparency());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "CorvanePlatform/sim/SimAccessibilityDisplayPreferences.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {
@@ -41,9 +42,10 @@ TEST(ResizeModeViews, TheEditTileSelectsOnAPressAndAsAnAccessibilityButton) {
 
 TEST(ResizeModeViews, TheEditTilesBadgeIsDrawnOnlyWhenTheTileIsWideEnough) {
     testing::ensureOffscreenApplication();
-    WorkAreaEditOverlayView tile;
+    const auto preferences = std::make_shared<SimAccessibilityDisplayPreferences>();
+    preferences->setReducesTransparency(true);
+    WorkAreaEditOverlayView tile(preferences);
     tile.workAreaID = 7;
-    tile.reducesTransparency = true;
     const QColor background = tile.palette().color(QPalette::Window);
     // The badge's left part, past the chip: the window background, opaque.
     tile.resize(300, 200);
@@ -59,6 +61,21 @@ TEST(ResizeModeViews, TheEditTilesBadgeIsDrawnOnlyWhenTheTileIsWideEnough) {
     tile.resize(27, 200);
     const QImage narrow = renderResizeModeView(tile);
     EXPECT_NE(narrow.pixelColor(18, 30).rgb(), background.rgb());
+}
+
+TEST(ResizeModeViews, TheEditTileIsOpaqueOnlyWhileTheSystemReducesTransparency) {
+    testing::ensureOffscreenApplication();
+    const auto preferences = std::make_shared<SimAccessibilityDisplayPreferences>();
+    WorkAreaEditOverlayView tile(preferences);
+    tile.resize(300, 200);
+    // Inside the tile, away from its badge and outline.
+    EXPECT_LT(renderResizeModeView(tile).pixelColor(150, 150).alpha(), 255);
+    preferences->setReducesTransparency(true);
+    EXPECT_EQ(renderResizeModeView(tile).pixelColor(150, 150).alpha(), 255) << "read again at the next paint";
+
+    WorkAreaEditOverlayView withoutPreferences;
+    withoutPreferences.resize(300, 200);
+    EXPECT_LT(renderResizeModeView(withoutPreferences).pixelColor(150, 150).alpha(), 255);
 }
 
 TEST(ResizeModeViews, ADividerDraggedFromBesideItsCentreFollowsThePointerWithoutJumping) {

@@ -3,8 +3,11 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
+#include <utility>
 
 #include "CorvaneCore/overlays/WorkAreaOverlayDrawing.hpp"
+#include "CorvaneCore/overlays/ui/OverlayEasingCurve.hpp"
 #include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
@@ -26,11 +29,59 @@ void paintPill(QPainter& painter, const QRectF& centredOn, const QString& text, 
     if (pillOut) *pillOut = pill;
 }
 
+double interpolate(double from, double to, double progress) { return from + (to - from) * progress; }
+
+Rect interpolate(const Rect& from, const Rect& to, double progress) {
+    return Rect(interpolate(from.minX(), to.minX(), progress), interpolate(from.minY(), to.minY(), progress),
+                interpolate(from.width(), to.width(), progress), interpolate(from.height(), to.height(), progress));
+}
+
+// The animation runs its value from 0 to 1 along the easing.
+void startProgress(QVariantAnimation& animation, const OverlayAnimation& timing) {
+    animation.stop();
+    animation.setStartValue(0.0);
+    animation.setEndValue(1.0);
+    animation.setDuration(overlayAnimationMilliseconds(timing.duration));
+    animation.setEasingCurve(overlayEasingCurve(timing.easing));
+    animation.start();
+}
+
+double easedProgress(const QVariantAnimation& animation) { return animation.currentValue().toDouble(); }
+
+bool isRunning(const QAbstractAnimation& animation) { return animation.state() == QAbstractAnimation::Running; }
+
 }  // namespace
 
 PlaceholderOverlayView::PlaceholderOverlayView(std::shared_ptr<PlaceholderOverlayModel> model, QWidget* parent) : QWidget(parent), model_(std::move(model)) {
     setAttribute(Qt::WA_TranslucentBackground);
     model_->accentColor = overlayAccentColor(*this);
+    // Children by name, so the animations can be found and stepped from outside.
+    lightBarAnimation_.setObjectName(QStringLiteral("lightBar"));
+    stackBarFade_.setObjectName(QStringLiteral("stackBarFade"));
+    trayAnimation_.setObjectName(QStringLiteral("traySlide"));
+    for (QVariantAnimation* animation : {&lightBarAnimation_, &stackBarFade_, &trayAnimation_}) {
+        animation->setParent(this);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+    connect(&stackBarFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { stackBarOpacity_ = value.toDouble(); });
+    connect(&stackBarFade_, &QAbstractAnimation::finished, this, [this] {
+        if (auto completion = std::exchange(fadeCompletion_, nullptr)) completion();
+    });
+    connect(&trayAnimation_, &QAbstractAnimation::finished, this, [this] {
+        traySlide_.reset();
+        trayPicture_ = QImage();
+        update();
+    });
+    model_->onChange = [this] { followModel(); };
+    model_->stackBar()->setFader([this](double alpha, double duration, std::function<void()> completion) { fadeStackBar(alpha, duration, std::move(completion)); });
+    model_->stackBar()->setTraySlider([this](const StackHUDTraySlide& slide) { slideTray(slide); });
+}
+
+PlaceholderOverlayView::~PlaceholderOverlayView() {
+    // The model may outlive this view; its changes then reach no one.
+    model_->onChange = nullptr;
+    model_->stackBar()->setFader(nullptr);
+    model_->stackBar()->setTraySlider(nullptr);
 }
 
 void PlaceholderOverlayView::updatePresentation(bool animated, bool revealsStackBar) {
@@ -42,6 +93,102 @@ void PlaceholderOverlayView::updatePresentation(bool animated, bool revealsStack
 QRectF PlaceholderOverlayView::toView(const Rect& rect) const { return QRectF(rect.minX(), height() - rect.maxY(), rect.width(), rect.height()); }
 
 Point PlaceholderOverlayView::toModel(QPointF point) const { return {point.x(), height() - point.y()}; }
+
+void PlaceholderOverlayView::followModel() {
+    followLightBar();
+    update();
+}
+
+void PlaceholderOverlayView::followLightBar() {
+    const auto& bar = model_->lightBar();
+    const PresentedLightBar target{bar.frame, bar.visible ? 1.0 : 0.0};
+    if (target == lightBarTo_) return;
+    // An interrupted move starts from where the bar is drawn now.
+    const PresentedLightBar from = presentedLightBar();
+    lightBarAnimation_.stop();
+    lightBarTo_ = target;
+    const auto& animation = model_->lightBarAnimation();
+    if (!animation || from == target) return;
+    lightBarFrom_ = from;
+    startProgress(lightBarAnimation_, *animation);
+}
+
+PlaceholderOverlayView::PresentedLightBar PlaceholderOverlayView::presentedLightBar() const {
+    if (!isRunning(lightBarAnimation_)) return lightBarTo_;
+    const double progress = easedProgress(lightBarAnimation_);
+    return {interpolate(lightBarFrom_.frame, lightBarTo_.frame, progress), interpolate(lightBarFrom_.opacity, lightBarTo_.opacity, progress)};
+}
+
+void PlaceholderOverlayView::fadeStackBar(double alpha, double duration, std::function<void()> completion) {
+    // A newer fade replaces the running one, whose completion no longer matters.
+    stackBarFade_.stop();
+    fadeCompletion_ = nullptr;
+    if (duration <= 0 || std::abs(alpha - stackBarOpacity_) < 1e-9) {
+        stackBarOpacity_ = alpha;
+        update();
+        completion();
+        return;
+    }
+    fadeCompletion_ = std::move(completion);
+    stackBarFade_.setStartValue(stackBarOpacity_);
+    stackBarFade_.setEndValue(alpha);
+    stackBarFade_.setDuration(overlayAnimationMilliseconds(duration));
+    stackBarFade_.setEasingCurve(overlayEasingCurve(StackBarHosting::kFadeEasing));
+    stackBarFade_.start();
+}
+
+void PlaceholderOverlayView::slideTray(const StackHUDTraySlide& slide) {
+    // Each slide replaces the last; the tray closing leaves a picture behind.
+    trayAnimation_.stop();
+    traySlide_ = slide;
+    trayPicture_ = slide.kind == StackHUDTraySlide::Kind::closing ? pictureOfTray(slide.layout, toView(slide.layout.interactionRect)) : QImage();
+    startProgress(trayAnimation_, slide.animation);
+    update();
+}
+
+std::optional<StackHUDTraySlide::Kind> PlaceholderOverlayView::slidingTray() const {
+    if (!traySlide_ || !isRunning(trayAnimation_)) return std::nullopt;
+    return traySlide_->kind;
+}
+
+QImage PlaceholderOverlayView::pictureOfTray(const StackHUDLayout& layout, const QRectF& rect) const {
+    const double scale = devicePixelRatioF();
+    QImage picture(std::max(1, static_cast<int>(std::ceil(rect.width() * scale))), std::max(1, static_cast<int>(std::ceil(rect.height() * scale))),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-rect.topLeft());
+    paintStackHUD(painter, layout, std::nullopt, [this](const Rect& r) { return toView(r); });
+    return picture;
+}
+
+void PlaceholderOverlayView::paintStackBar(QPainter& painter) {
+    const auto& host = *model_->stackBar();
+    const auto mapper = [this](const Rect& r) { return toView(r); };
+    const auto sliding = slidingTray();
+    const double progress = sliding ? easedProgress(trayAnimation_) : 1.0;
+    // Model offsets point up; Qt's y points down.
+    const QPointF offset = traySlide_ ? QPointF(traySlide_->offset.x, -traySlide_->offset.y) : QPointF();
+
+    painter.save();
+    if (sliding == StackHUDTraySlide::Kind::opening) {
+        painter.translate(offset * (1 - progress));
+        painter.setOpacity(stackBarOpacity_ * progress);
+    } else {
+        painter.setOpacity(stackBarOpacity_);
+    }
+    paintStackHUD(painter, host.layout(), host.insertionMarker(), mapper);
+    painter.restore();
+
+    if (sliding == StackHUDTraySlide::Kind::closing && !trayPicture_.isNull()) {
+        painter.save();
+        painter.setOpacity(stackBarOpacity_ * (1 - progress));
+        painter.drawImage(toView(traySlide_->layout.interactionRect).topLeft() + offset * progress, trayPicture_);
+        painter.restore();
+    }
+}
 
 void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -74,12 +221,14 @@ void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
     }
 
     const auto& lightBar = model_->lightBar();
-    if (lightBar.visible) {
-        paintOverlayLightBar(painter, toView(lightBar.frame), lightBar.vertical, lightBar.color);
+    if (const PresentedLightBar shown = presentedLightBar(); shown.opacity > 0) {
+        painter.save();
+        painter.setOpacity(shown.opacity);
+        paintOverlayLightBar(painter, toView(shown.frame), lightBar.vertical, lightBar.color);
+        painter.restore();
     }
 
-    const auto& host = *model_->stackBar();
-    paintStackHUD(painter, host.layout(), host.insertionMarker(), [this](const Rect& r) { return toView(r); });
+    paintStackBar(painter);
 
     // The mask: nothing stays drawn over an excluded window. Clearing the
     // rectangles afterwards costs far less than clipping every fill to a

@@ -3,10 +3,17 @@
 // The per-display overlay: paints what its model says (light bar, empty
 // WorkAreas, stack bar) and leaves the excluded windows' frames clear. The
 // models work in the window system's coordinates (origin bottom-left); this
-// view flips them once, here. Main thread only.
+// view flips them once, here. It runs the animations the models ask for:
+// the light bar's moves and fades, the stack bar's fades and its tray
+// sliding out of its edge and back. A change that interrupts an animation
+// starts from what is drawn and ends in the new state. Main thread only.
 
+#include <QImage>
+#include <QVariantAnimation>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
 
@@ -15,6 +22,7 @@ namespace corvane {
 class PlaceholderOverlayView : public QWidget {
 public:
     explicit PlaceholderOverlayView(std::shared_ptr<PlaceholderOverlayModel> model, QWidget* parent = nullptr);
+    ~PlaceholderOverlayView() override;
 
     PlaceholderOverlayModel& model() { return *model_; }
     // Runs the model's presentation pass and repaints.
@@ -23,11 +31,40 @@ public:
     QRectF toView(const Rect& rect) const;
     Point toModel(QPointF point) const;
 
+    // What is drawn now, mid-animation values included.
+    struct PresentedLightBar {
+        Rect frame;
+        double opacity = 0;
+        friend bool operator==(const PresentedLightBar&, const PresentedLightBar&) = default;
+    };
+    PresentedLightBar presentedLightBar() const;
+    double stackBarOpacity() const { return stackBarOpacity_; }
+    // The tray sliding now, if one is.
+    std::optional<StackHUDTraySlide::Kind> slidingTray() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followModel();
+    void followLightBar();
+    void fadeStackBar(double alpha, double duration, std::function<void()> completion);
+    void slideTray(const StackHUDTraySlide& slide);
+    void paintStackBar(QPainter& painter);
+    QImage pictureOfTray(const StackHUDLayout& layout, const QRectF& rect) const;
+
     std::shared_ptr<PlaceholderOverlayModel> model_;
+    // The light bar moves from `lightBarFrom_` to `lightBarTo_` along the
+    // animation's eased progress; at rest it shows `lightBarTo_`.
+    QVariantAnimation lightBarAnimation_;
+    PresentedLightBar lightBarFrom_;
+    PresentedLightBar lightBarTo_;
+    QVariantAnimation stackBarFade_;
+    double stackBarOpacity_ = 1.0;
+    std::function<void()> fadeCompletion_;
+    QVariantAnimation trayAnimation_;
+    std::optional<StackHUDTraySlide> traySlide_;
+    QImage trayPicture_;
 };
 
 }  // namespace corvane

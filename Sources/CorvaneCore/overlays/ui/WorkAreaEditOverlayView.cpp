@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "CorvaneCore/overlays/WorkAreaOverlayDrawing.hpp"
+#include "CorvanePlatform/AccessibilityDisplayPreferences.hpp"
 
 namespace corvane {
 
@@ -42,7 +43,8 @@ QFont editTileFont(int size, QFont::Weight weight) {
 
 }  // namespace
 
-WorkAreaEditOverlayView::WorkAreaEditOverlayView(QWidget* parent) : QWidget(parent) {
+WorkAreaEditOverlayView::WorkAreaEditOverlayView(std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences, QWidget* parent)
+    : QWidget(parent), displayPreferences_(std::move(displayPreferences)) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(editTileAccessibleFactory);
         return true;
@@ -60,6 +62,8 @@ void WorkAreaEditOverlayView::mousePressEvent(QMouseEvent*) {
     if (onSelect) onSelect();
 }
 
+bool WorkAreaEditOverlayView::reducesTransparency() const { return displayPreferences_ && displayPreferences_->reducesTransparency(); }
+
 void WorkAreaEditOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -69,7 +73,7 @@ void WorkAreaEditOverlayView::paintEvent(QPaintEvent*) {
 
     QPainterPath tile;
     tile.addRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 12, 12);
-    painter.fillPath(tile, editTileAlpha(background, reducesTransparency ? 1.0 : 0.54));
+    painter.fillPath(tile, editTileAlpha(background, reducesTransparency() ? 1.0 : 0.54));
     painter.fillPath(tile, editTileAlpha(accent, selected ? 0.16 : 0.08));
     painter.strokePath(tile, QPen(QColor::fromRgbF(0, 0, 0, 0.28f), selected ? 6 : 4));
     painter.strokePath(tile, QPen(editTileAlpha(accent, 0.95), selected ? 4 : 2));

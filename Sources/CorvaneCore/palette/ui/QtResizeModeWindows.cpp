@@ -233,7 +233,7 @@ ResizeModeWindowFactory makeQtResizeModeWindowFactory(QtResizeModeWindowEnvironm
                                                                           ResizeModeLevel::outline, true, false);
         },
         .makeTile = [shared](std::int64_t workAreaID, std::function<void()> onSelect) -> std::unique_ptr<ResizeModeTileWindow> {
-            auto* view = new WorkAreaEditOverlayView();
+            auto* view = new WorkAreaEditOverlayView(shared->environment.displayPreferences);
             view->workAreaID = workAreaID;
             view->onSelect = std::move(onSelect);
             return std::make_unique<QtTileWindow>(shared, hostOf(view), view);

@@ -8,16 +8,21 @@
 // (origin bottom left) and turn into Qt's here. Main thread only.
 
 #include <functional>
+#include <memory>
 
 #include "CorvaneCore/palette/ResizeModeWindows.hpp"
 
 namespace corvane {
+
+class AccessibilityDisplayPreferences;
 
 struct QtResizeModeWindowEnvironment {
     // The first screen's maxY, which turns screen coordinates into Qt's.
     std::function<double()> firstScreenMaxY;
     // The system's reduce-motion setting; absent: motion is not reduced.
     std::function<bool()> reducesMotion{};
+    // Reduce transparency makes the edit tiles opaque; absent: never.
+    std::shared_ptr<const AccessibilityDisplayPreferences> displayPreferences{};
 };
 
 ResizeModeWindowFactory makeQtResizeModeWindowFactory(QtResizeModeWindowEnvironment environment);
