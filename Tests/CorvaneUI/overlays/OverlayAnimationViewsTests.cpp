@@ -34,7 +34,6 @@ private:
 // of three, WorkArea 2 the right half; the light bar on WorkArea 1.
 struct AnimatedOverlayWorld {
     AnimatedOverlayWorld() {
-        testing::ensureOffscreenApplication();
         auto& model = view.model();
         model.screenFrame = Rect(0, 0, 960, 540);
         model.appearance.stackBarStyle = StackBarStyle::floating;
@@ -56,6 +55,10 @@ struct AnimatedOverlayWorld {
         return image;
     }
 
+    // Qt's application must exist before the view below is built.
+    struct Application {
+        Application() { testing::ensureOffscreenApplication(); }
+    } application;
     DeterministicRuntime runtime{deterministicTestOptions(0)};
     std::shared_ptr<SimAccessibilityDisplayPreferences> preferences = std::make_shared<SimAccessibilityDisplayPreferences>();
     std::shared_ptr<StackBarHosting> host = std::make_shared<StackBarHosting>(runtime.mainQueue(), [](double, double, std::function<void()>) {}, preferences);
