@@ -189,6 +189,7 @@ constexpr std::uint32_t kVirtualKeyRightArrow = 0x7C;
 constexpr std::uint32_t kVirtualKeyR = 0x0F;
 constexpr std::uint32_t kVirtualKeyA = 0x00;
 constexpr std::uint32_t kVirtualKeyReturn = 0x24;
+constexpr std::uint32_t kVirtualKeyQ = 0x0C;
 
 TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns) {
     X11TestDisplay& display = sharedX11TestDisplay();
@@ -292,6 +293,16 @@ TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsN
         10))
         << corvane.errorText();
     EXPECT_EQ(corvane.errorText().find("Could not install suppressing resize input monitor"), std::string::npos) << corvane.errorText();
+    // Its windows show before its keys are taken: a key nobody else holds
+    // (Q) is refused to another client once resize mode holds every key.
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            if (!display.grabKeyAsAnotherClient(key(kVirtualKeyQ), 0)) return true;
+            display.ungrabKeyAsAnotherClient(key(kVirtualKeyQ), 0);
+            return false;
+        },
+        10))
+        << corvane.errorText();
     display.typeKey(key(kVirtualKeyL));
     display.typeKey(key(kVirtualKeyReturn));
     ASSERT_TRUE(corvane.waitForError("[palette] Committed WorkArea resize.")) << corvane.errorText();
