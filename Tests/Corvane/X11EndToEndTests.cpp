@@ -2,7 +2,8 @@
 // display with a window manager, tiles terminals opened there into the
 // default layout, lets go of a closed one on corroborated evidence and leaves
 // every window where it is when it quits; its hot keys, pressed on the
-// keyboard, move focus between WorkAreas. Frames are read back through the
+// keyboard, move focus between WorkAreas, and Edit Layout resizes one with
+// keys the focused terminal never gets. Frames are read back through the
 // live backend, as the program itself reads them.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -185,6 +186,10 @@ constexpr std::uint32_t kVirtualKeyL = 0x25;
 constexpr std::uint32_t kVirtualKeyOption = 0x3A;
 constexpr std::uint32_t kVirtualKeyControl = 0x3B;
 constexpr std::uint32_t kVirtualKeyRightArrow = 0x7C;
+constexpr std::uint32_t kVirtualKeyR = 0x0F;
+constexpr std::uint32_t kVirtualKeyA = 0x00;
+constexpr std::uint32_t kVirtualKeyReturn = 0x24;
+constexpr std::uint32_t kVirtualKeyQ = 0x0C;
 
 TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns) {
     X11TestDisplay& display = sharedX11TestDisplay();
@@ -257,6 +262,63 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
+TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsNoneOfTheKeys) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    LiveReader reader(display.displayName());
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+
+    const auto typed = corvaneProgram().parent_path() / "test-artefacts" / "edit-layout-typed";
+    std::filesystem::create_directories(typed.parent_path());
+    std::filesystem::remove(typed);
+    const X11TestWindow terminal =
+        display.openTerminal({.title = "edited", .className = "CorvaneEdited", .frame = Rect(80, 50, 360, 260)}, {"sh", "-c", "cat > \"$0\"", typed.string()});
+    CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - edited.")) << corvane.errorText();
+    std::optional<Rect> frame;
+    ASSERT_TRUE(display.waitUntil([&] { return (frame = reader.frame(terminal)) && fillsColumn(*frame, 1); }, 10)) << corvane.errorText();
+
+    // Option+R opens resize mode over WorkArea 1; its windows show once its
+    // keys are taken from the terminal.
+    const auto before = display.clientList();
+    display.typeKey(key(kVirtualKeyR), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            const auto now = display.clientList();
+            return std::ranges::any_of(now, [&](xcb_window_t window) { return std::ranges::find(before, window) == before.end(); });
+        },
+        10))
+        << corvane.errorText();
+    EXPECT_EQ(corvane.errorText().find("Could not install suppressing resize input monitor"), std::string::npos) << corvane.errorText();
+    // Its windows show before its keys are taken: a key nobody else holds
+    // (Q) is refused to another client once resize mode holds every key.
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            if (!display.grabKeyAsAnotherClient(key(kVirtualKeyQ), 0)) return true;
+            display.ungrabKeyAsAnotherClient(key(kVirtualKeyQ), 0);
+            return false;
+        },
+        10))
+        << corvane.errorText();
+    display.typeKey(key(kVirtualKeyL));
+    display.typeKey(key(kVirtualKeyReturn));
+    ASSERT_TRUE(corvane.waitForError("[palette] Committed WorkArea resize.")) << corvane.errorText();
+    // L moved WorkArea 1's right edge into the second column.
+    EXPECT_TRUE(display.waitUntil([&] { return (frame = reader.frame(terminal)) && frame->maxX() > 1280.0 / 3; }, 10))
+        << (frame ? describeFrame(*frame) : "no frame");
+
+    // Neither L nor Return reached the terminal: the next line it gets is the user's.
+    display.activate(terminal);
+    display.typeKey(key(kVirtualKeyA));
+    display.typeKey(key(kVirtualKeyReturn));
+    EXPECT_TRUE(display.waitUntil([&] { return readText(typed) == "a\n"; }, 10)) << readText(typed);
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindow(terminal);
 }
 
 }  // namespace
