@@ -22,6 +22,7 @@
 
 #include "Corvane/QtMainLoop.hpp"
 #include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/overlays/OverlayControllerPlatformReaders.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolver.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
@@ -137,6 +138,7 @@ struct OverlayDeliveryWorld {
         emptyWorkAreas = {modelQueue, [presentations = emptyWorkAreaPresentations()] { return presentations; }};
         platform = desktop.services();
         const auto screens = platform.screens;
+        const auto readers = overlayControllerPlatformReaders(platform);
         controller = WorkAreaOverlayController::make(
             {.runtime = runtime,
              .log = log,
@@ -149,13 +151,9 @@ struct OverlayDeliveryWorld {
                                                           .makeDragToken = {},
                                                           .visibleFrameAt = overlayVisibleFrameReader(screens)},
                                                          firstScreenMaxYReader(screens)),
-             .screenDescriptorsProvider = [screens] { return OverlayScreenResolver::descriptors(screens->screens()); },
-             .windowSnapshotProvider = [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); },
-             .isRegularApplication =
-                 [applications = platform.applications](std::int64_t pid) {
-                     const auto application = applications->application(static_cast<ProcessID>(pid));
-                     return application && application->activationPolicy() == ActivationPolicy::regular;
-                 },
+             .screenDescriptorsProvider = readers.screenDescriptors,
+             .windowSnapshotProvider = readers.windowSnapshots,
+             .isRegularApplication = readers.isRegularApplication,
              .ownProcessID = platform.processServices->currentProcessID()});
         controller->beginPresentationAfterApplicationLaunch();
     }

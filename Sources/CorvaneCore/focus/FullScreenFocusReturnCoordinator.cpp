@@ -43,8 +43,12 @@ FullScreenFocusReturnCoordinator::FullScreenFocusReturnCoordinator(Runtime& runt
     : gate_(runtime.makeMutex(kGateLockName)), state_(runtime.makeMutex(kStateLockName)), uuids_(std::move(uuids)) {}
 
 void FullScreenFocusReturnCoordinator::clearReturn(State& state) {
-    state.reservation.reset();
     state.claim.reset();
+    clearReturnKeepingClaim(state);
+}
+
+void FullScreenFocusReturnCoordinator::clearReturnKeepingClaim(State& state) {
+    state.reservation.reset();
     state.awaitingTransitionID.reset();
     state.completion.reset();
     state.attemptInFlight = false;
@@ -75,7 +79,7 @@ std::optional<FullScreenFocusReturnReservation> FullScreenFocusReturnCoordinator
     std::lock_guard<Mutex> gate(*gate_);
     return state_.withLock([&](State& state) -> std::optional<FullScreenFocusReturnReservation> {
         if (state.isShuttingDown || state.awaitingTransitionID || state.claim) return std::nullopt;
-        state.generation += 1;
+        clearReturn(state);
         state.reservation = FullScreenFocusReturnReservation{
             .id = id,
             .generation = state.generation,
@@ -88,12 +92,6 @@ std::optional<FullScreenFocusReturnReservation> FullScreenFocusReturnCoordinator
             .nativeIdentity = nativeIdentity,
             .layerID = layerID,
         };
-        state.claim.reset();
-        state.awaitingTransitionID.reset();
-        state.completion.reset();
-        state.attemptInFlight = false;
-        state.materializationWakePending = false;
-        state.cancellationPending = false;
         return state.reservation;
     });
 }
@@ -262,13 +260,7 @@ std::optional<FullScreenFocusReturnCoordinator::ActiveReturn> FullScreenFocusRet
         ActiveReturn taken{*state.awaitingTransitionID, std::move(*state.completion)};
         // The claim stays: it is never current again without its reservation,
         // and it keeps a new reservation out until `invalidate` removes it.
-        state.reservation.reset();
-        state.awaitingTransitionID.reset();
-        state.completion.reset();
-        state.attemptInFlight = false;
-        state.materializationWakePending = false;
-        state.cancellationPending = false;
-        state.generation += 1;
+        clearReturnKeepingClaim(state);
         return taken;
     });
 }

@@ -138,6 +138,7 @@ private:
     static bool holdsActiveReturn(const State& state, const FullScreenFocusReturnReservation& reservation);
     static ActiveReturn takeActiveReturn(State& state);
     static void clearReturn(State& state);
+    static void clearReturnKeepingClaim(State& state);
 
     std::shared_ptr<Mutex> gate_;
     Locked<State> state_;

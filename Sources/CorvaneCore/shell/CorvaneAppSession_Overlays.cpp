@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
+#include "CorvaneCore/overlays/OverlayControllerPlatformReaders.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/OverlayScreenResolver.hpp"
 #include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
@@ -34,18 +35,15 @@ OverlayHostFactories CorvaneAppSession::makeOverlayHostFactories() {
 void CorvaneAppSession::buildOverlayController() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
+    const auto readers = overlayControllerPlatformReaders(platform);
     c.overlayController = WorkAreaOverlayController::make(
         {.runtime = runtime_,
          .log = log_,
          .appearanceSettingsStore = c.appearanceSettings,
          .hostFactories = overlayHostFactoriesOrStandIns(makeOverlayHostFactories()),
-         .screenDescriptorsProvider = [screens = platform.screens] { return OverlayScreenResolver::descriptors(screens->screens()); },
-         .windowSnapshotProvider = [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); },
-         .isRegularApplication =
-             [applications = platform.applications](std::int64_t pid) {
-                 const auto application = applications->application(static_cast<ProcessID>(pid));
-                 return application && application->activationPolicy() == ActivationPolicy::regular;
-             },
+         .screenDescriptorsProvider = readers.screenDescriptors,
+         .windowSnapshotProvider = readers.windowSnapshots,
+         .isRegularApplication = readers.isRegularApplication,
          .ownProcessID = platform.processServices->currentProcessID()});
     const std::weak_ptr<StackHUDRequestSubmitter> requests = c.stackHUDRequests;
     c.overlayController->setOnStackBarSelection([requests](std::int64_t workAreaID, const StackHUDItem& item) {
