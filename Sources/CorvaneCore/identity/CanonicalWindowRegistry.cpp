@@ -34,20 +34,20 @@ CanonicalWindowRegistry::Error::Error(Kind kind, std::optional<Uuid> trackingID,
 }
 
 std::optional<CanonicalWindowRecord> CanonicalWindowRegistry::record(const Uuid& trackingID) const {
-    const auto found = recordsByTrackingID_.find(trackingID);
-    if (found == recordsByTrackingID_.end()) return std::nullopt;
+    const auto found = recordsByTrackingID().find(trackingID);
+    if (found == recordsByTrackingID().end()) return std::nullopt;
     return found->second;
 }
 
 std::optional<NativeWindowIdentity> CanonicalWindowRegistry::nativeIdentity(const Uuid& trackingID) const {
-    const auto found = recordsByTrackingID_.find(trackingID);
-    if (found == recordsByTrackingID_.end()) return std::nullopt;
+    const auto found = recordsByTrackingID().find(trackingID);
+    if (found == recordsByTrackingID().end()) return std::nullopt;
     return found->second.nativeIdentity;
 }
 
 std::optional<Uuid> CanonicalWindowRegistry::trackingID(const NativeWindowIdentity& identity) const {
-    const auto found = trackingIDByNativeIdentity_.find(identity);
-    if (found == trackingIDByNativeIdentity_.end()) return std::nullopt;
+    const auto found = trackingIDByNativeIdentity().find(identity);
+    if (found == trackingIDByNativeIdentity().end()) return std::nullopt;
     return found->second;
 }
 
@@ -55,27 +55,33 @@ std::optional<Uuid> CanonicalWindowRegistry::owner(const NativeWindowIdentity& i
     if (const auto indexed = trackingID(identity); indexed && indexed != excluding) return indexed;
     // A record whose wrapper learned its window number after registration
     // owns the identity without an index entry.
-    for (const auto& [id, record] : recordsByTrackingID_) {
+    for (const auto& [id, record] : recordsByTrackingID()) {
         if (id == excluding) continue;
         if (record.nativeIdentity == identity || record.runtimeWindow->nativeWindowIdentity() == identity) return id;
     }
     return std::nullopt;
 }
 
+CanonicalWindowRegistry::Tables& CanonicalWindowRegistry::writableTables() {
+    if (tables_.use_count() > 1) tables_ = std::make_shared<Tables>(*tables_);
+    return *tables_;
+}
+
 void CanonicalWindowRegistry::store(CanonicalWindowRecord record, const std::optional<NativeWindowIdentity>& previousIdentity) {
+    Tables& tables = writableTables();
     if (previousIdentity && previousIdentity != record.nativeIdentity) {
-        const auto entry = trackingIDByNativeIdentity_.find(*previousIdentity);
-        if (entry != trackingIDByNativeIdentity_.end() && entry->second == record.trackingID) trackingIDByNativeIdentity_.erase(entry);
+        const auto entry = tables.trackingIDByNativeIdentity.find(*previousIdentity);
+        if (entry != tables.trackingIDByNativeIdentity.end() && entry->second == record.trackingID) tables.trackingIDByNativeIdentity.erase(entry);
     }
-    if (record.nativeIdentity) trackingIDByNativeIdentity_.insert_or_assign(*record.nativeIdentity, record.trackingID);
-    recordsByTrackingID_.insert_or_assign(record.trackingID, std::move(record));
+    if (record.nativeIdentity) tables.trackingIDByNativeIdentity.insert_or_assign(*record.nativeIdentity, record.trackingID);
+    tables.recordsByTrackingID.insert_or_assign(record.trackingID, std::move(record));
 }
 
 CanonicalWindowRecord CanonicalWindowRegistry::registerNewWindow(const std::shared_ptr<ManagedWindow>& window, const std::string&,
                                                                  std::uint64_t eventID) {
     if (window->cgIdentityMismatch()) throw Error::identityEvidenceMismatch();
     const Uuid& trackingID = window->trackingID();
-    if (recordsByTrackingID_.contains(trackingID)) throw Error::duplicateTrackingID(trackingID);
+    if (recordsByTrackingID().contains(trackingID)) throw Error::duplicateTrackingID(trackingID);
     const auto identity = window->nativeWindowIdentity();
     if (identity) {
         if (const auto existing = owner(*identity, trackingID)) throw Error::duplicateNativeIdentity(*identity, *existing);
@@ -89,8 +95,8 @@ CanonicalWindowRecord CanonicalWindowRegistry::bindNativeIdentity(const NativeWi
                                                                   const std::optional<CGWindowBindingEvidence>& evidence,
                                                                   std::uint64_t eventID) {
     if (identity.windowID < 1) throw Error::invalidNativeIdentity();
-    const auto found = recordsByTrackingID_.find(trackingID);
-    if (found == recordsByTrackingID_.end()) throw Error::unknownTrackingID(trackingID);
+    const auto found = recordsByTrackingID().find(trackingID);
+    if (found == recordsByTrackingID().end()) throw Error::unknownTrackingID(trackingID);
     CanonicalWindowRecord record = found->second;
     const auto& wrapper = *record.runtimeWindow;
     if (wrapper.processInstanceIdentity() != identity.process) throw Error::processEpochMismatch();
@@ -110,8 +116,8 @@ CanonicalWindowRecord CanonicalWindowRegistry::replaceRuntimeWrapper(const std::
                                                                      const std::optional<NativeWindowIdentity>& nativeIdentity,
                                                                      const std::optional<CGWindowBindingEvidence>& evidence,
                                                                      std::uint64_t eventID) {
-    const auto found = recordsByTrackingID_.find(trackingID);
-    if (found == recordsByTrackingID_.end()) throw Error::unknownTrackingID(trackingID);
+    const auto found = recordsByTrackingID().find(trackingID);
+    if (found == recordsByTrackingID().end()) throw Error::unknownTrackingID(trackingID);
     CanonicalWindowRecord record = found->second;
     if (!compatibleProcessEpoch(*record.runtimeWindow, *window)) throw Error::processEpochMismatch();
     if (window->cgIdentityMismatch()) throw Error::identityEvidenceMismatch();
@@ -152,32 +158,33 @@ CanonicalWindowRecord CanonicalWindowRegistry::replaceRuntimeWrapper(const std::
 
 void CanonicalWindowRegistry::retire(const Uuid& trackingID, const WindowRetirementAuthorization& authorization) {
     if (authorization.trackingID != trackingID) return;
-    const auto found = recordsByTrackingID_.find(trackingID);
-    if (found == recordsByTrackingID_.end()) return;
+    const auto found = recordsByTrackingID().find(trackingID);
+    if (found == recordsByTrackingID().end()) return;
     if (found->second.nativeIdentity != authorization.nativeIdentity) return;
-    if (const auto identity = found->second.nativeIdentity) {
-        const auto entry = trackingIDByNativeIdentity_.find(*identity);
-        if (entry != trackingIDByNativeIdentity_.end() && entry->second == trackingID) trackingIDByNativeIdentity_.erase(entry);
+    const auto identity = found->second.nativeIdentity;
+    Tables& tables = writableTables();
+    if (identity) {
+        const auto entry = tables.trackingIDByNativeIdentity.find(*identity);
+        if (entry != tables.trackingIDByNativeIdentity.end() && entry->second == trackingID) tables.trackingIDByNativeIdentity.erase(entry);
     }
-    recordsByTrackingID_.erase(found);
+    tables.recordsByTrackingID.erase(trackingID);
 }
 
 CanonicalWindowRegistry::Snapshot CanonicalWindowRegistry::snapshot() const {
-    Snapshot snapshot{recordsByTrackingID_, trackingIDByNativeIdentity_, {}};
-    for (const auto& [id, record] : recordsByTrackingID_) {
-        snapshot.identityEvidenceByTrackingID[id] = {record.runtimeWindow->cgBinding(), record.runtimeWindow->cgIdentityMismatch()};
+    Snapshot snapshot{tables_, {}};
+    snapshot.identityEvidence.reserve(recordsByTrackingID().size());
+    for (const auto& [id, record] : recordsByTrackingID()) {
+        const auto& window = record.runtimeWindow;
+        snapshot.identityEvidence.emplace_back(window, IdentityEvidenceSnapshot{window->cgBinding(), window->cgIdentityMismatch()});
     }
     return snapshot;
 }
 
 void CanonicalWindowRegistry::restore(const Snapshot& snapshot) {
-    recordsByTrackingID_ = snapshot.recordsByTrackingID;
-    trackingIDByNativeIdentity_ = snapshot.trackingIDByNativeIdentity;
-    for (const auto& [id, evidence] : snapshot.identityEvidenceByTrackingID) {
-        const auto found = recordsByTrackingID_.find(id);
-        if (found == recordsByTrackingID_.end()) continue;
-        found->second.runtimeWindow->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
-    }
+    // Shared with the snapshot again; the next change copies them.
+    tables_ = std::const_pointer_cast<Tables>(snapshot.tables);
+    // The restored records hold exactly these wrappers.
+    for (const auto& [window, evidence] : snapshot.identityEvidence) window->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
 }
 
 }  // namespace corvane

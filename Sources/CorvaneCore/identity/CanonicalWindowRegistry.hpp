@@ -22,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "CorvaneCore/model/CGWindowBinding.hpp"
 #include "CorvaneCore/model/CGWindowIdentityMismatch.hpp"
@@ -111,10 +113,18 @@ public:
     using RecordMap = std::map<Uuid, CanonicalWindowRecord>;
     using IdentityIndex = std::unordered_map<NativeWindowIdentity, Uuid>;
 
-    struct Snapshot {
+    // The records and their index. Snapshots share them, and the first
+    // change after a snapshot copies them: the model takes a snapshot of
+    // every window's record for each transaction but changes few.
+    struct Tables {
         RecordMap recordsByTrackingID;
         IdentityIndex trackingIDByNativeIdentity;
-        std::map<Uuid, IdentityEvidenceSnapshot> identityEvidenceByTrackingID;
+    };
+
+    struct Snapshot {
+        std::shared_ptr<const Tables> tables;
+        // Each record's wrapper with its evidence, in tracking-id order.
+        std::vector<std::pair<std::shared_ptr<ManagedWindow>, IdentityEvidenceSnapshot>> identityEvidence;
     };
 
     CanonicalWindowRegistry() = default;
@@ -126,8 +136,8 @@ public:
     std::optional<NativeWindowIdentity> nativeIdentity(const Uuid& trackingID) const;
     std::optional<Uuid> trackingID(const NativeWindowIdentity& identity) const;
 
-    const RecordMap& recordsByTrackingID() const { return recordsByTrackingID_; }
-    const IdentityIndex& trackingIDByNativeIdentity() const { return trackingIDByNativeIdentity_; }
+    const RecordMap& recordsByTrackingID() const { return tables_->recordsByTrackingID; }
+    const IdentityIndex& trackingIDByNativeIdentity() const { return tables_->trackingIDByNativeIdentity; }
 
     // A new record for a wrapper, bound when the wrapper already knows its
     // window. The profile id is accepted, not stored.
@@ -155,9 +165,10 @@ private:
     // in tracking-id order of stored and live wrapper identities.
     std::optional<Uuid> owner(const NativeWindowIdentity& identity, const std::optional<Uuid>& excluding) const;
     void store(CanonicalWindowRecord record, const std::optional<NativeWindowIdentity>& previousIdentity);
+    // The tables to change, copied first while a snapshot shares them.
+    Tables& writableTables();
 
-    RecordMap recordsByTrackingID_;
-    IdentityIndex trackingIDByNativeIdentity_;
+    std::shared_ptr<Tables> tables_ = std::make_shared<Tables>();
 };
 
 }  // namespace corvane

@@ -29,7 +29,7 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
     }
     for (int position = 0; position < static_cast<int>(input_.windowServerSnapshots.size()); ++position) {
         const auto& row = input_.windowServerSnapshots[static_cast<std::size_t>(position)];
-        if (row.ownerPID == input_.pid && row.layer == 0 && row.windowID > 0) snapshots_.emplace(position, SnapshotReference{position, row});
+        if (row.ownerPID == input_.pid && row.layer == 0 && row.windowID > 0) snapshots_.emplace(position, SnapshotReference{position, &row});
     }
 
     for (const auto& [id, reference] : candidates_) sortedCandidateIDs_.push_back(id);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,10 @@ struct WindowIdentityCohortInput {
     // Each candidate's index must be its position in the caller's list of
     // this process's windows.
     std::vector<WindowIdentityCandidate> axCandidates;
-    // The window server's list as captured; it may hold every process.
-    std::vector<DebugWindowSnapshot> windowServerSnapshots;
+    // The window server's list as captured; it may hold every process. Only
+    // viewed: the caller keeps the list alive while the input is in use, so
+    // resolving one window does not copy the whole list.
+    std::span<const DebugWindowSnapshot> windowServerSnapshots;
     std::vector<ExistingWindowIdentityRecord> existingRecords;
 };
 

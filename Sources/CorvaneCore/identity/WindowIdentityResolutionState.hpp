@@ -33,7 +33,8 @@ public:
     };
     struct SnapshotReference {
         int originalIndex = 0;
-        DebugWindowSnapshot snapshot;
+        // A row of the input's list.
+        const DebugWindowSnapshot* snapshot = nullptr;
     };
     using Reason = WindowIdentityWithholdingReason;
 
@@ -56,7 +57,7 @@ private:
     bool approximatelyEqual(const std::optional<Rect>& frame, const DebugWindowSnapshot& snapshot) const;
 
     const WindowIdentityCandidate& candidate(int candidateID) const { return candidates_.at(candidateID).candidate; }
-    const DebugWindowSnapshot& snapshot(int snapshotID) const { return snapshots_.at(snapshotID).snapshot; }
+    const DebugWindowSnapshot& snapshot(int snapshotID) const { return *snapshots_.at(snapshotID).snapshot; }
     bool isAvailable(int candidateID) const { return availableCandidateIDs_.contains(candidateID); }
     // The snapshots carrying a window number, in sort order, available or not.
     std::vector<int> snapshotsWithWindowID(std::int64_t windowID) const;
@@ -75,7 +76,8 @@ private:
     void settleComponent(const std::vector<int>& componentCandidates, const std::vector<int>& componentSnapshots,
                          const std::map<int, std::set<int>>& edges, std::vector<std::pair<int, int>>& acceptedPairs);
 
-    WindowIdentityCohortInput input_;
+    // The state lives only within one resolution of this input.
+    const WindowIdentityCohortInput& input_;
     WindowIdentityGeometryPolicy geometryPolicy_;
     std::map<int, CandidateReference> candidates_;
     std::map<int, SnapshotReference> snapshots_;

@@ -159,10 +159,11 @@ std::optional<ProcessInstanceIdentity> ManagedWindow::processInstanceIdentity() 
 
 std::optional<NativeWindowIdentity> ManagedWindow::nativeWindowIdentity() const {
     if (!processLaunchDate_) return std::nullopt;
-    const auto binding = cgBinding();
-    if (!binding || binding->windowID < 1) return std::nullopt;
-    if (cgIdentityMismatch()) return std::nullopt;
-    return NativeWindowIdentity{ProcessInstanceIdentity{pid_, *processLaunchDate_}, binding->windowID};
+    // Binding and mismatch read together, so they belong to one moment.
+    return read([&](const MutableState& state) -> std::optional<NativeWindowIdentity> {
+        if (!state.cgBinding || state.cgBinding->windowID < 1 || state.cgIdentityMismatch) return std::nullopt;
+        return NativeWindowIdentity{ProcessInstanceIdentity{pid_, *processLaunchDate_}, state.cgBinding->windowID};
+    });
 }
 
 std::shared_ptr<ManagedWindow> ManagedWindow::adoptingTrackingID(const Uuid& trackingID) const {

@@ -8,8 +8,10 @@ std::optional<PlistValue> SimWindowServer::copyWindowList(std::uint32_t options)
     return world_->mutate([&](SimDesktopState& state, SimPendingEffects&, double now) -> std::optional<PlistValue> {
         if (state.windowListUnanswered) return std::nullopt;
         if (state.windowListReplacement) return state.windowListReplacement;
+        const bool onScreenOnly = (options & window_list_option::kOnScreenOnly) != 0;
+        if (state.windowListLag <= 0) return sim::windowList(state, onScreenOnly);
         auto lists = SimDesktop::laggedWindowLists(state, now);
-        return (options & window_list_option::kOnScreenOnly) != 0 ? std::move(lists.onScreen) : std::move(lists.all);
+        return onScreenOnly ? std::move(lists.onScreen) : std::move(lists.all);
     });
 }
 

@@ -126,19 +126,18 @@ PlistValue spaceValue(const SimSpace& space) {
 
 }  // namespace
 
-SimWindowListAnswer windowLists(const SimDesktopState& state) {
-    PlistList onScreen;
-    PlistList all;
+PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
+    PlistList rows;
     for (auto number : state.zOrder) {
         const auto& window = state.windows.at(number);
         if (window.presence == SimWindowPresence::closed) continue;
         const bool shown = isOnScreen(state, window);
-        auto row = windowRow(state, window, shown);
-        if (shown) onScreen.push_back(row);
-        all.push_back(std::move(row));
+        if (shown || !onScreenOnly) rows.push_back(windowRow(state, window, shown));
     }
-    return SimWindowListAnswer{PlistValue(std::move(onScreen)), PlistValue(std::move(all))};
+    return PlistValue(std::move(rows));
 }
+
+SimWindowListAnswer windowLists(const SimDesktopState& state) { return SimWindowListAnswer{windowList(state, true), windowList(state, false)}; }
 
 PlistValue managedDisplaySpaces(const SimDesktopState& state) {
     PlistList displays;

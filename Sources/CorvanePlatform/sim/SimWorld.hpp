@@ -66,6 +66,8 @@ std::set<SpaceID> shownSpaces(const SimDesktopState& state);
 bool isOnScreen(const SimDesktopState& state, const SimWindow& window);
 
 // Answers of the window server and the Space framework, built from the facts.
+// One list, built alone when no lag asks for both.
+PlistValue windowList(const SimDesktopState& state, bool onScreenOnly);
 SimWindowListAnswer windowLists(const SimDesktopState& state);
 PlistValue managedDisplaySpaces(const SimDesktopState& state);
 PlistValue spacesOfWindows(const SimDesktopState& state, const std::vector<WindowNumber>& windows);

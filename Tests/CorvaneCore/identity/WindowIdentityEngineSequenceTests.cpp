@@ -110,7 +110,7 @@ private:
             EXPECT_TRUE(rowsSeen.insert(association.snapshotIndex).second) << "a row associated twice";
             ASSERT_TRUE(association.trackingID);
             EXPECT_TRUE(trackingIDsSeen.insert(*association.trackingID).second) << "a tracking id continued twice";
-            const auto& row = input.windowServerSnapshots.at(static_cast<std::size_t>(association.snapshotIndex));
+            const auto& row = input.windowServerSnapshots[static_cast<std::size_t>(association.snapshotIndex)];
             EXPECT_EQ(row.ownerPID, kSequencePID);
             EXPECT_EQ(row.layer, 0);
             if (association.nativeIdentity) {

@@ -145,6 +145,16 @@ protected:
         }
     }
 
+    // Corrupts the registry the only way it can be: through a restored snapshot.
+    template <typename Edit>
+    void restoreEdited(Edit edit) {
+        auto snapshot = registry.snapshot();
+        auto tables = *snapshot.tables;
+        edit(tables);
+        snapshot.tables = std::make_shared<const CanonicalWindowRegistry::Tables>(std::move(tables));
+        registry.restore(snapshot);
+    }
+
     Texts violations(std::vector<std::shared_ptr<DesktopProfile>> profiles, bool requireOwners = false) const {
         return WorkspaceInvariantValidator::violations(profiles, registry, requireOwners);
     }
@@ -181,13 +191,13 @@ TEST_F(CrossProfileValidator, EachWindowMustBeItsCanonicalRecordsRuntimeWindow) 
 
     // Window 1 is held under a new object; window 2's record loses its
     // identity; window 4 is held by no record.
-    auto snapshot = registry.snapshot();
     const auto stale = makeWindow(WindowSpec{.number = 1, .windowID = 1001});
-    snapshot.recordsByTrackingID.at(trackingIDNumber(1)).runtimeWindow = stale;
-    snapshot.recordsByTrackingID.at(trackingIDNumber(2)).nativeIdentity.reset();
-    snapshot.recordsByTrackingID.at(trackingIDNumber(3)).nativeIdentity->windowID = 77;
-    snapshot.recordsByTrackingID.erase(trackingIDNumber(4));
-    registry.restore(snapshot);
+    restoreEdited([&](CanonicalWindowRegistry::Tables& tables) {
+        tables.recordsByTrackingID.at(trackingIDNumber(1)).runtimeWindow = stale;
+        tables.recordsByTrackingID.at(trackingIDNumber(2)).nativeIdentity.reset();
+        tables.recordsByTrackingID.at(trackingIDNumber(3)).nativeIdentity->windowID = 77;
+        tables.recordsByTrackingID.erase(trackingIDNumber(4));
+    });
     EXPECT_EQ(violations({first, second}, false),
               (Texts{"profile-runtime-window-not-canonical:" + idText(1), "record-native-identity-missing:" + idText(2),
                      "runtime-native-identity-mismatch:" + idText(3), "missing-canonical-record:" + idText(4)}));
@@ -206,12 +216,12 @@ TEST_F(CrossProfileValidator, WindowsOfAllLayersAreCheckedInTrackingIDOrder) {
 TEST_F(CrossProfileValidator, TheIdentityIndexAndIdentitiesMustBeUnique) {
     stack(*first->activeLayer(), pool, 1, {1, 2});
     registerAll();
-    auto snapshot = registry.snapshot();
     // The index forgets window 1; window 2's record claims window 1's identity.
     const auto identity1 = *pool(1)->nativeWindowIdentity();
-    snapshot.trackingIDByNativeIdentity.erase(identity1);
-    snapshot.recordsByTrackingID.at(trackingIDNumber(2)).nativeIdentity = identity1;
-    registry.restore(snapshot);
+    restoreEdited([&](CanonicalWindowRegistry::Tables& tables) {
+        tables.trackingIDByNativeIdentity.erase(identity1);
+        tables.recordsByTrackingID.at(trackingIDNumber(2)).nativeIdentity = identity1;
+    });
     EXPECT_EQ(violations({first}), (Texts{"native-index-mismatch:1001", "runtime-native-identity-mismatch:" + idText(2),
                                           "native-identity-in-multiple-records:1001"}));
 }
