@@ -30,7 +30,9 @@ std::optional<std::string> AutomaticWorkspaceCoordinator::performConfirmedFocuse
         model.recordAutomaticDecision(event, "withheld", kFastEnrollmentWithheldReason, std::nullopt, std::nullopt);
         return std::nullopt;
     };
-    if (!operations_->isCurrent(operationLease)) {
+    // Read again through the model: a user operation that began since the
+    // admission withholds the run, traced, rather than ending it unseen.
+    if (!model.automaticOperationLeaseIsCurrent(operationLease)) {
         traceFastTransactionWithheld(log_, activation, targetPID, "operationLease");
         return withhold();
     }

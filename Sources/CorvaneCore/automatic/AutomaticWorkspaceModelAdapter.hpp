@@ -63,6 +63,9 @@ public:
 
     // Read under their owners' locks.
     virtual bool isFocusTransitionCurrent() = 0;
+    // The model's own reading of an operation lease a driver took: a user
+    // operation may have begun since the driver admitted its work.
+    virtual bool automaticOperationLeaseIsCurrent(const AutomaticWorkspaceOperationLease& lease) = 0;
     virtual std::uint64_t knownIntentRevision() = 0;
     virtual void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) = 0;
     // The key of the selected Space of a fresh Space snapshot.

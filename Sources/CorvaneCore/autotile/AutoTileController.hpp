@@ -384,6 +384,8 @@ private:
     TraceDetails fastDetails(const FastAttempt& attempt, std::optional<std::int64_t> windowID, const std::optional<std::string>& reason) const;
     // Ends the attempt in flight, if any, as not enrolled.
     void endFastAttempt(bool setForceFullScan);
+    // Takes the stored attempt out when it still serves this activation.
+    bool takeFastAttempt(const AutomaticActivationToken& activation);
 
     double now() const { return monotonicClock_->now(); }
     bool isCurrentlyEnabled() const {

@@ -115,9 +115,7 @@ void AutoTileController::tryFastEnrollment() {
     if (!stored) return;
     FastAttempt attempt = *stored;
     const auto endAttempt = [&](const std::string& outcome, const std::optional<std::string>& reason) {
-        state_.withLock([&](State& state) {
-            if (state.fastAttempt && state.fastAttempt->activation == attempt.activation) state.fastAttempt.reset();
-        });
+        if (!takeFastAttempt(attempt.activation)) return;
         recordFastPath(outcome, reason);
         notifyFastAttemptCompletion(attempt, false);
     };
@@ -173,11 +171,10 @@ void AutoTileController::tryFastEnrollment() {
         return scheduleFastRetry(attempt);
     }
 
+    // Ended meanwhile from main (a Space transition), and answered there.
+    if (!takeFastAttempt(attempt.activation)) return;
     traceAutoTile("autotile.fast.confirmed", fastDetails(attempt, candidate.key.windowID, std::nullopt));
     recordFastPath("confirmed", std::nullopt);
-    state_.withLock([&](State& state) {
-        if (state.fastAttempt && state.fastAttempt->activation == attempt.activation) state.fastAttempt.reset();
-    });
     std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
     workspaceEventLoop_->submit(WorkspaceEventKind::activation, [weakSelf, attempt, candidate](const WorkspaceEvent& event) {
         if (auto self = weakSelf.lock()) self->performFastEnrollment(attempt, candidate, event);
@@ -186,13 +183,21 @@ void AutoTileController::tryFastEnrollment() {
 
 void AutoTileController::abortFastAttempt(const FastAttempt& attempt, const std::string& reason) {
     layoutManager_->abortFastPath();
-    state_.withLock([&](State& state) {
-        if (state.fastAttempt && state.fastAttempt->activation == attempt.activation) state.fastAttempt.reset();
-    });
+    if (!takeFastAttempt(attempt.activation)) return;
     const std::optional<std::int64_t> windowID = attempt.firstCandidate ? attempt.firstCandidate->key.windowID : std::nullopt;
     traceAutoTile("autotile.fast.aborted", fastDetails(attempt, windowID, reason));
     recordFastPath("rejected", reason);
     notifyFastAttemptCompletion(attempt, false);
+}
+
+// A try works on a copy of the attempt while main may end the stored one
+// (and answer its completion); only the one that takes it out answers.
+bool AutoTileController::takeFastAttempt(const AutomaticActivationToken& activation) {
+    return state_.withLock([&](State& state) {
+        if (!state.fastAttempt || !(state.fastAttempt->activation == activation)) return false;
+        state.fastAttempt.reset();
+        return true;
+    });
 }
 
 void AutoTileController::scheduleFastRetry(const FastAttempt& attempt) {

@@ -10,6 +10,7 @@
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
+#include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
@@ -39,16 +40,6 @@ bool confirmedEnrollmentTargetIsCandidate(const ManagedWindow& window, const Con
         if (NativeWindowIdentity{*process, candidate.key.windowID.value_or(0)} != *candidate.nativeIdentity) return false;
     }
     return true;
-}
-
-std::vector<AutomaticMutation> confirmedEnrollmentMutations(const ConfirmedEnrollmentCandidate& candidate, const std::string& descriptor) {
-    std::vector<AutomaticMutation> mutations;
-    const auto& key = candidate.key;
-    if (candidate.requiresIdentityBinding) mutations.push_back(AutomaticMutation::bindIdentity(candidate.trackingID, key.pid, *key.windowID));
-    mutations.push_back(AutomaticMutation::place(key.pid, key.windowID, descriptor, candidate.destinationWorkAreaID));
-    mutations.push_back(AutomaticMutation::writeFrame(key.pid, key.windowID, candidate.targetFrame));
-    mutations.push_back(AutomaticMutation::setFocused(candidate.trackingID, candidate.destinationWorkAreaID));
-    return mutations;
 }
 
 }  // namespace
@@ -112,9 +103,9 @@ std::optional<std::string> LayoutManager::executeConfirmedFocusedEnrollment(cons
     }
     t.observation.simultaneousGeometryChanges = 0;
 
-    if (candidate.requiresIdentityBinding && !candidate.key.windowID) return withheld("resolvedWindowIDMissing");
-    t.proposal = RestrictedFocusedEnrollmentProposalValidator{}.validate(
-        {event.id, descriptor, confirmedEnrollmentMutations(candidate, descriptor), std::nullopt}, candidate, activation, t.observation);
+    const AutomaticUpdateProposal proposed = confirmedFocusedEnrollmentProposal(event.id, candidate, descriptor);
+    if (proposed.withholdingReason) return withheld(*proposed.withholdingReason);
+    t.proposal = RestrictedFocusedEnrollmentProposalValidator{}.validate(proposed, candidate, activation, t.observation);
     if (t.proposal.withholdingReason) return withheld("proposalValidation");
 
     t.sourceRevision = profile->revision();

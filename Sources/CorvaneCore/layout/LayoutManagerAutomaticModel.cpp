@@ -51,6 +51,10 @@ bool LayoutManagerAutomaticModel::automaticOwnershipRequiresRetry() { return man
 
 bool LayoutManagerAutomaticModel::isFocusTransitionCurrent() { return manager_.collaborators_.focusTransitions.currentTransitionID().has_value(); }
 
+bool LayoutManagerAutomaticModel::automaticOperationLeaseIsCurrent(const AutomaticWorkspaceOperationLease& lease) {
+    return manager_.collaborators_.operations.isCurrent(lease);
+}
+
 std::uint64_t LayoutManagerAutomaticModel::knownIntentRevision() {
     return manager_.collaborators_.closureFocus->state().withLock(
         [](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; });

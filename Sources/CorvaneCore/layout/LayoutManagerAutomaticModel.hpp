@@ -33,6 +33,7 @@ public:
                                                                     const std::optional<DesktopManagementLease>& desktopResumeLease) override;
     bool automaticOwnershipRequiresRetry() override;
     bool isFocusTransitionCurrent() override;
+    bool automaticOperationLeaseIsCurrent(const AutomaticWorkspaceOperationLease& lease) override;
     std::uint64_t knownIntentRevision() override;
     void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>& nativeIdentity) override;
     std::optional<std::string> selectedSpaceDescriptor() override;

@@ -57,6 +57,9 @@ TEST(ConfirmedFocusedEnrollmentDriver, eachRunEndsInOneDecision) {
     const std::vector<Case> cases{
         {"a committed enrollment", [](FastDriverWorld& w) { w.model.fastBody = [](const WorkspaceEvent&) { return std::optional<std::string>("Fast."); }; },
          "Fast.", "committed", std::nullopt, "", 1},
+        {"a user operation that began after the admission",
+         [](FastDriverWorld& w) { w.model.onOperationLeaseRead = [&w] { (void)w.operations->beginExplicitOperation(); }; }, std::nullopt, "withheld",
+         kFastWithheld, "operationLease", 0},
         {"a rejected candidate", [](FastDriverWorld& w) { w.model.fastCandidate = FastEnrollmentRejection::notVisible; }, std::nullopt, "withheld",
          kFastWithheld, "candidate:notVisible", 0},
         {"no lease yet", [](FastDriverWorld& w) { w.model.fastLease.reset(); }, std::nullopt, "withheld", kFastWithheld, "", 0},

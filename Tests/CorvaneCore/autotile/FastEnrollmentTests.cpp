@@ -211,5 +211,34 @@ TEST(AutoTileFastEnrollment, stoppingTheControllerEndsTheAttemptAsNotEnrolled) {
     EXPECT_EQ(world.model->candidateQueries, 1) << "no retry after the stop";
 }
 
+// A Space transition on main ends the attempt (and answers it) while a
+// retry waits for the model: the retry neither enrolls, aborts nor answers
+// a second time.
+TEST(AutoTileFastEnrollment, anAttemptEndedWhileItsRetryWaitsIsAnsweredOnlyOnce) {
+    struct Case {
+        const char* name;
+        bool focusStays;
+    };
+    for (const Case& c : {Case{"the window is confirmed", true}, Case{"focus left the window", false}}) {
+        FastEnrollmentWorld world;
+        world.coordinator->setFastScript([] { return std::optional<std::string>("Fast-enrolled one focused window on Desktop 1."); });
+        world.activate();
+        world.run(0.05);
+        ASSERT_EQ(world.traces("autotile.fast.first-observation").size(), 1u) << c.name;
+        world.model->focusMatchesCandidate = c.focusStays;
+        bool ended = false;
+        world.model->whileTryWaits = [&world, &ended] {
+            if (!std::exchange(ended, true)) world.controller->reconcileAutomaticSpaceTransition(true);
+        };
+        world.run(0.5);
+        ASSERT_TRUE(ended) << c.name;
+        ASSERT_EQ(world.completions.size(), 1u) << c.name;
+        EXPECT_FALSE(world.completions[0].succeeded) << c.name;
+        EXPECT_TRUE(world.traces("autotile.fast.confirmed").empty()) << c.name;
+        EXPECT_TRUE(world.traces("autotile.fast.aborted").empty()) << c.name;
+        EXPECT_TRUE(world.coordinator->fastEnrollmentPIDs().empty()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing

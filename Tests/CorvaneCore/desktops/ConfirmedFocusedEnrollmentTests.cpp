@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
+#include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 
 namespace corvane::testing {
@@ -135,6 +136,44 @@ TEST(ConfirmedFocusedEnrollment, aWindowThatVerifiablyRefusesItsFrameIsRolledBac
     EXPECT_TRUE(details->committedMutations.empty()) << "the commit was rolled back";
     EXPECT_FALSE(details->effects.empty());
     EXPECT_TRUE(world.publisher->calls.empty());
+}
+
+// The window number is what binding names the window by: the guard stands
+// after the pre-write boundary, which already refuses a candidate without a
+// number, so the proposal is where the reason is decided.
+TEST(ConfirmedFocusedEnrollment, theProposalBindsOnlyAWindowThatNeedsItAndWithholdsOneWithoutItsNumber) {
+    struct Case {
+        const char* name;
+        bool requiresBinding;
+        std::optional<std::int64_t> windowID;
+        std::vector<std::string> kinds;
+        std::optional<std::string> withheld;
+    };
+    const std::vector<Case> cases{
+        {"unbound with its number", true, 88, {"bindIdentity", "place", "writeFrame", "setFocused"}, std::nullopt},
+        {"already bound", false, 88, {"place", "writeFrame", "setFocused"}, std::nullopt},
+        {"unbound without a number", true, std::nullopt, {}, "resolvedWindowIDMissing"},
+    };
+    for (const auto& c : cases) {
+        ConfirmedEnrollmentCandidate candidate;
+        candidate.key = {412, c.windowID};
+        candidate.trackingID = RandomUuidGenerator{}.makeUuid();
+        candidate.destinationWorkAreaID = 2;
+        candidate.targetFrame = Rect(0, 25, 720, 875);
+        candidate.requiresIdentityBinding = c.requiresBinding;
+
+        const AutomaticUpdateProposal proposal = confirmedFocusedEnrollmentProposal(9, candidate, "display:1|space-uuid:A");
+
+        EXPECT_EQ(proposal.eventID, 9u) << c.name;
+        EXPECT_EQ(proposal.spaceDescriptor, "display:1|space-uuid:A") << c.name;
+        EXPECT_EQ(proposal.withholdingReason, c.withheld) << c.name;
+        std::vector<std::string> kinds;
+        for (const auto& mutation : proposal.mutations) kinds.push_back(std::string(mutation.caseName()));
+        EXPECT_EQ(kinds, c.kinds) << c.name;
+        if (c.requiresBinding && c.windowID) {
+            EXPECT_EQ(proposal.mutations.front(), AutomaticMutation::bindIdentity(candidate.trackingID, 412, 88)) << c.name;
+        }
+    }
 }
 
 }  // namespace

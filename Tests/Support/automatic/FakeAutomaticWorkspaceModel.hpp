@@ -66,6 +66,13 @@ public:
     }
     bool automaticOwnershipRequiresRetry() override { return ownershipRequiresRetry; }
     bool isFocusTransitionCurrent() override { return focusTransitionCurrent; }
+    // Through the coordinator's arbiter, as the layout manager reads it; the
+    // hook runs first, as a user operation beginning just then would.
+    bool automaticOperationLeaseIsCurrent(const AutomaticWorkspaceOperationLease& lease) override {
+        if (onOperationLeaseRead) onOperationLeaseRead();
+        return !coordinator || coordinator->isCurrent(lease);
+    }
+    std::function<void()> onOperationLeaseRead;
     std::uint64_t knownIntentRevision() override { return intentRevision; }
     void wakeFullScreenReturnIfMatching(const std::optional<NativeWindowIdentity>&) override { ++fullScreenWakes; }
     std::optional<std::string> selectedSpaceDescriptor() override { return selectedSpace; }

@@ -149,8 +149,9 @@ public:
     void beginTerminalWindowClosureReconciliation(const WindowClosureTerminalReconciliationToken&, bool broad) override {
         note(broad ? "beginTerminalReconciliation broad" : "beginTerminalReconciliation");
     }
-    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent&) override {
+    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent& event) override {
         backgroundRetirementUptimes.push_back(runtime_.uptime());
+        backgroundRetirementWindows.push_back(event.routingHint && event.routingHint->address ? event.routingHint->address->windowID : 0);
         return backgroundRetirementDone;
     }
 
@@ -217,19 +218,30 @@ public:
     void captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) override {
         modelQueue_->sync([&] { note("captureIntentNow " + std::string(caseName(event.kind)) + " " + std::to_string(event.pid)); });
     }
-    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t) override { return fastAnchor; }
-    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow&, std::int32_t) override { return anchorIsCurrent; }
-    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate&, std::int32_t) override { return focusMatchesCandidate; }
+    // These four read the model on its queue, synchronously, as the layout
+    // manager's do.
+    std::shared_ptr<ManagedWindow> automaticFastFocusAnchor(std::int32_t) override {
+        return modelQueue_->syncResult([this] { return fastAnchor; });
+    }
+    bool automaticFastFocusAnchorIsCurrent(const ManagedWindow&, std::int32_t) override {
+        return modelQueue_->syncResult([this] { return anchorIsCurrent; });
+    }
+    bool confirmedFocusedWindowMatchesFastCandidate(const ConfirmedEnrollmentCandidate&, std::int32_t) override {
+        if (whileTryWaits) whileTryWaits();
+        return modelQueue_->syncResult([this] { return focusMatchesCandidate; });
+    }
     FastEnrollmentCandidateResult confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) override {
-        ++candidateQueries;
-        if (fastRejection) return *fastRejection;
-        ConfirmedEnrollmentCandidate candidate;
-        candidate.key = AutomaticWindowKey{targetPID, fastWindowID};
-        candidate.activationID = activation.id;
-        candidate.sourceSpaceDescriptor = activation.sourceSpaceDescriptor;
-        candidate.sourceSpaceID = activation.sourceSpaceID;
-        candidate.sourceDisplayIdentifier = activation.sourceDisplayIdentifier;
-        return candidate;
+        return modelQueue_->syncResult([&]() -> FastEnrollmentCandidateResult {
+            ++candidateQueries;
+            if (fastRejection) return *fastRejection;
+            ConfirmedEnrollmentCandidate candidate;
+            candidate.key = AutomaticWindowKey{targetPID, fastWindowID};
+            candidate.activationID = activation.id;
+            candidate.sourceSpaceDescriptor = activation.sourceSpaceDescriptor;
+            candidate.sourceSpaceID = activation.sourceSpaceID;
+            candidate.sourceDisplayIdentifier = activation.sourceDisplayIdentifier;
+            return candidate;
+        });
     }
     std::string confirmedEnrollmentSignature(const ConfirmedEnrollmentCandidate&, const AutomaticActivationToken&) override { return fastSignature; }
     bool automaticFastPathShouldAbort() override { return fastAbortReason.has_value(); }
@@ -263,6 +275,8 @@ public:
     std::optional<FastEnrollmentRejection> fastAbortReason;
     std::optional<std::int64_t> fastWindowID = 501;
     std::string fastSignature = "stable";
+    // Runs as a retry asks whether focus is still on its first candidate.
+    std::function<void()> whileTryWaits;
     int candidateQueries = 0;
 
     void note(std::string call) { calls.push_back(std::move(call)); }
@@ -307,6 +321,8 @@ public:
     std::vector<Reservation> reservations;
     std::vector<DestructionNote> destructionNotes;
     std::vector<double> backgroundRetirementUptimes;
+    // The window number of each try's event, in order.
+    std::vector<std::int64_t> backgroundRetirementWindows;
 
     struct FocusReconciliation {
         std::int32_t pid = 0;
