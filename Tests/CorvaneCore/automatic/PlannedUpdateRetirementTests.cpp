@@ -5,6 +5,7 @@
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "PlannedUpdateWorld.hpp"
 #include "Support/retirement/RecordingWindowRetirementCoordinator.hpp"
@@ -141,36 +142,51 @@ TEST(PlannedUpdateRetirement, AWindowReturningUnderARetiredIdentityGoesBackToIts
     EXPECT_FALSE(world.judge->tombstone(world.goneIdentity, world.profile->nativeSpaceID(), world.now()));
 }
 
-// Between planning and the commit the tracked Desktop is no longer the
-// shown one, or the window list can no longer be signed (a window without
-// size appeared): the retirements are not committed and the window stays.
-TEST(PlannedUpdateRetirement, ARetirementThatIsNoLongerCurrentAtTheCommitBoundaryCommitsNothing) {
+// Both windows are closed and their destruction corroborated; what the
+// commit boundary then finds decides. With the same signed window list and
+// the same Desktop both retire. With the tracked Desktop no longer the shown
+// one, each retirement is withheld with its own trace. With a list that can
+// no longer be signed (a window without size appeared), the validations
+// carry a partial capture and the judge refuses the commit.
+TEST(PlannedUpdateRetirement, RetirementsCommitOnlyWhileTheCommitBoundaryStillProvesThem) {
+    enum class Change { none, desktop, unsignedList };
     struct Case {
-        bool desktopChanged;
+        Change change;
         std::string event;
         std::string detail;
+        long traced;
     };
-    for (const auto& c : {Case{true, "window.retirement.withheld", "withholdingReason=commit-boundary-revalidation-failed"},
-                          Case{false, "automatic.proposal.withheld", "failureCode=closure-commit-arbitration-failed"}}) {
+    for (const auto& c : {Case{Change::none, "window.retirement.committed", "", 2},
+                          Case{Change::desktop, "window.retirement.withheld", "withholdingReason=commit-boundary-revalidation-failed", 2},
+                          Case{Change::unsignedList, "automatic.proposal.withheld", "failureCode=closure-commit-arbitration-failed", 1}}) {
         PlannedRetirementWorld world;
+        // Something stays listed, so the window list is not empty.
+        world.stackedWindow("Remaining", 2, 0, "Notes");
         world.close();
+        const auto keptIdentity = *world.kept->nativeWindowIdentity();
+        world.world().closeWindow(world.windowNumbers.at("Kept"));
+        world.judge->recordAXDestruction(keptIdentity, "windowDestroyed", world.now(), std::nullopt, WindowDestructionEvidence::accessibilityNotification);
         world.update();
         world.capturing->adjust = [&](AutomaticWorkspaceCapture&) {
             // The capture is taken: what changes now only the commit boundary sees.
-            if (c.desktopChanged) {
-                world.desktopTracking->activeNativeSpaceID = "SPACE-2";
-            } else if (!world.windowNumbers.contains("Sliver")) {
+            if (c.change == Change::desktop) world.desktopTracking->activeNativeSpaceID = "SPACE-2";
+            if (c.change == Change::unsignedList && !world.windowNumbers.contains("Sliver")) {
                 world.open("Notes", "Sliver", Rect(900, 500, 0, 0));
+                ASSERT_FALSE(WindowRetirementSnapshotSignature::fromSnapshots(DebugWindows::snapshots(*world.platform.windowServer)));
             }
         };
 
-        EXPECT_EQ(world.update(), std::nullopt);
+        world.update();
 
-        EXPECT_TRUE(world.tracks(world.gone)) << c.event;
+        const bool committed = c.change == Change::none;
+        EXPECT_NE(world.tracks(world.gone), committed) << c.event;
+        EXPECT_NE(world.tracks(world.kept), committed) << c.event;
         const auto traces = world.traces(c.event);
         const auto matching = std::ranges::count_if(traces, [&](const std::string& line) { return line.find(c.detail) != std::string::npos; });
-        EXPECT_EQ(matching, 1) << ::testing::PrintToString(traces);
-        EXPECT_TRUE(world.traces("window.retirement.committed").empty());
+        EXPECT_EQ(matching, c.traced) << ::testing::PrintToString(traces);
+        if (!committed) {
+            EXPECT_TRUE(world.traces("window.retirement.committed").empty());
+        }
     }
 }
 
