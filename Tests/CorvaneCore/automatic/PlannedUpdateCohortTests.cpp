@@ -35,7 +35,8 @@ struct UnresolvedCohortWorld : PlannedUpdateWorld {
             for (const auto& visible : capture.visibleWindows) {
                 if (!isNew(*visible)) continue;
                 visible->restoreIdentityEvidence(std::nullopt, visible->title() == special ? mismatch : std::nullopt);
-                if (visible->title() == special && zeroWidth) capture.axFramesByTrackingID[visible->trackingID()] = Rect(shared.minX(), shared.minY(), 0, shared.height());
+                if (visible->title() != special || !zeroWidth) continue;
+                capture.axFramesByTrackingID[visible->trackingID()] = Rect(shared.minX(), shared.minY(), 0, shared.height());
             }
         };
     }
@@ -47,12 +48,12 @@ struct UnresolvedCohortWorld : PlannedUpdateWorld {
             const auto* placed = std::get_if<M::PlaceTracked>(&mutation.value);
             if (!placed) continue;
             for (const auto& title : {"A", "B"}) {
-                if (assignedTrackingID(title) == placed->trackingID) titles.emplace_back(title);
+                if (trackedID(title) == placed->trackingID) titles.emplace_back(title);
             }
         }
         return titles;
     }
-    std::optional<Uuid> assignedTrackingID(const std::string& title) const {
+    std::optional<Uuid> trackedID(const std::string& title) const {
         for (const auto& window : profile->allWindows()) {
             if (window->title() == title) return window->trackingID();
         }
@@ -94,7 +95,8 @@ TEST(PlannedUpdateUnresolvedCohorts, AGroupLargerThanItsProcessesRoomIsDeferredO
 
 // A window without a usable frame or with a recorded identity mismatch
 // never joins a group: it neither takes a slot nor is enrolled, so "A"
-// alone fits the one slot.
+// alone fits the one slot. (A window without width is not even a
+// candidate; a mismatched one is, and only the grouping leaves it out.)
 TEST(PlannedUpdateUnresolvedCohorts, AWindowWithoutWidthOrWithAnIdentityMismatchIsNeverGrouped) {
     for (const bool zeroWidth : {true, false}) {
         UnresolvedCohortWorld world;

@@ -37,7 +37,10 @@ struct PlannedRetirementWorld : PlannedUpdateWorld {
 
     void close() {
         world().closeWindow(windowNumbers.at("Gone"));
-        judge->recordAXDestruction(goneIdentity, "windowDestroyed", now(), std::nullopt, WindowDestructionEvidence::accessibilityNotification);
+        noteDestroyed(goneIdentity);
+    }
+    void noteDestroyed(const NativeWindowIdentity& identity) {
+        judge->recordAXDestruction(identity, "windowDestroyed", now(), std::nullopt, WindowDestructionEvidence::accessibilityNotification);
     }
     bool tracks(const std::shared_ptr<ManagedWindow>& window) const {
         return std::ranges::any_of(profile->allWindows(), [&](const auto& held) { return held->trackingID() == window->trackingID(); });
@@ -111,7 +114,7 @@ void retireGoneLeavingATombstone(PlannedRetirementWorld& world) {
     const auto number = world.windowNumbers.at("Gone");
     world.world().setWindowMinimized(number, true);
     world.world().injectWindowFault(number, SimAXFault{.error = AXError::invalidUIElement});
-    world.judge->recordAXDestruction(world.goneIdentity, "windowDestroyed", world.now(), std::nullopt, WindowDestructionEvidence::accessibilityNotification);
+    world.noteDestroyed(world.goneIdentity);
     world.update();
     world.update();
     ASSERT_FALSE(world.tracks(world.gone)) << ::testing::PrintToString(world.traces("window.retirement.withheld"));
@@ -165,7 +168,7 @@ TEST(PlannedUpdateRetirement, RetirementsCommitOnlyWhileTheCommitBoundaryStillPr
         world.close();
         const auto keptIdentity = *world.kept->nativeWindowIdentity();
         world.world().closeWindow(world.windowNumbers.at("Kept"));
-        world.judge->recordAXDestruction(keptIdentity, "windowDestroyed", world.now(), std::nullopt, WindowDestructionEvidence::accessibilityNotification);
+        world.noteDestroyed(keptIdentity);
         world.update();
         world.capturing->adjust = [&](AutomaticWorkspaceCapture&) {
             // The capture is taken: what changes now only the commit boundary sees.
@@ -214,13 +217,14 @@ struct ScriptedRetirementWorld : PlannedUpdateWorld {
     // The judge authorises the retirement of `window` and nothing else.
     void authorize(const std::shared_ptr<ManagedWindow>& window) {
         judge->script([window](const RecordingWindowRetirementCoordinator::Call& call) {
-            std::vector<WindowRetirementObservationDisposition> dispositions;
+            using Disposition = WindowRetirementObservationDisposition;
+            std::vector<Disposition> dispositions;
             for (const auto& observation : call.observations) {
                 if (observation.trackingID != window->trackingID()) {
-                    dispositions.push_back({WindowRetirementObservationDisposition::Recovered{WindowRetirementRecoveryReason::retainedAXWrapperValid}});
+                    dispositions.push_back({Disposition::Recovered{WindowRetirementRecoveryReason::retainedAXWrapperValid}});
                     continue;
                 }
-                dispositions.push_back({WindowRetirementObservationDisposition::Authorized{
+                dispositions.push_back({Disposition::Authorized{
                     {.trackingID = observation.trackingID, .nativeIdentity = observation.nativeIdentity, .profileID = observation.profileID,
                      .workAreaID = observation.workAreaID, .reason = WindowRetirementReason::destroyedAndCorroborated}}});
             }
