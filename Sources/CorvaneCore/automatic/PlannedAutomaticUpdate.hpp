@@ -186,6 +186,8 @@ private:
     std::map<AutomaticWindowKey, AutomaticWindowOwnershipRecovery> recoveriesByKey_;
     std::set<Uuid> conflictTrackingIDs_;
     std::set<AutomaticWindowKey> rehomedWindowKeys_;
+    // Windows the recovery placement pass placed; no candidate plans them again.
+    std::set<AutomaticWindowKey> placedRecoveryKeys_;
     std::set<Uuid> scheduledConflictIDs_;
     std::set<Uuid> scheduledForeignConflictIDs_;
     std::map<Uuid, RetiredWindowTombstone> tombstonesToRestore_;

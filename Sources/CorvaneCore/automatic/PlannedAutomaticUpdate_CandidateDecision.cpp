@@ -65,8 +65,8 @@ void PlannedAutomaticUpdate::planCandidate(const AutomaticVisiblePlanningCandida
     if (recovery && recovery->currentConflicts.empty() && std::ranges::any_of(tracked_, [&](const auto& t) { return sameWindow(*t); })) {
         scheduleConflicts(*recovery, false);
     }
-    // 3-4. Planned already, or placed already.
-    if (plannedWindowsByKey_.contains(key)) return;
+    // 3-4. Planned already (by the recovery placement pass too), or placed already.
+    if (plannedWindowsByKey_.contains(key) || placedRecoveryKeys_.contains(key)) return;
     const auto existing = std::ranges::find_if(tracked_, [&](const auto& t) { return sameWindow(*t); });
     if (existing != tracked_.end()) {
         const auto placement = profile_->placementByTrackingID().find((*existing)->trackingID());

@@ -77,12 +77,17 @@ void PlannedAutomaticUpdate::planRecoveryPlacements() {
         const auto observed = capture_.frame(*recovery.observedWindow);
         if (workArea == profile_->workAreas().end() || !observed) continue;
         scheduleConflicts(recovery, true);
+        placedRecoveryKeys_.insert(recovery.key);
         const auto& id = window->trackingID();
         touchedWindowsByTrackingID_[id] = window;
         lifecycleMutations_.push_back(AutomaticMutation::placeTracked(id, profile_->nativeSpaceID(), *recovery.preferredWorkAreaID));
         const Rect target = workAreaTarget(*workArea->second);
         if (!manager_.frameSatisfies(*observed, target, *window, kFrameTolerance)) lifecycleMutations_.push_back(AutomaticMutation::writeTrackedFrame(id, target));
         cohorts_.recordEnrollment(window);
+        // Keeping the id of a record this Desktop tracks replaces that record
+        // rather than adding one: the process's projected count stays.
+        const auto replaced = std::ranges::find_if(recovery.currentConflicts, [&](const auto& conflict) { return conflict->trackingID() == id; });
+        if (replaced != recovery.currentConflicts.end()) cohorts_.removalsByTrackingID.insert_or_assign(id, *replaced);
         if (recovery.requiresIdentityBinding && recovery.key.windowID) {
             plannedWindowsByKey_[recovery.key] = window;
             identityMutations_.push_back(AutomaticMutation::bindIdentity(id, recovery.key.pid, *recovery.key.windowID));

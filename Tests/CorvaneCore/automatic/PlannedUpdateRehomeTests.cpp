@@ -105,5 +105,37 @@ TEST(PlannedUpdateRehome, AWindowOnTwoSpacesIsNeverRehomed) {
     EXPECT_TRUE(world.holds(*world.others[0], held->trackingID()));
 }
 
+// The model holds the shown "Inbox" only under a stale Accessibility
+// wrapper, and "Draft" as it should be: Mail shows as many windows as the
+// model tracks. The recovery replaces the stale record with the live
+// wrapper, which adds no tracked window: in legacy mode the stale record is
+// removed, in canonical mode the live wrapper takes over its tracking id.
+TEST(PlannedUpdateRecovery, AStaleWrapperOfAShownWindowIsReplacedWithoutGrowingItsProcess) {
+    for (const bool canonical : {false, true}) {
+        AppConfiguration configuration;
+        configuration.canonicalIdentityEnabled = canonical;
+        PlannedUpdateWorld world(configuration);
+        world.openOnDesktop("Inbox", world.target(1));
+        const auto live = world.record(world.windowNumbers.at("Inbox"));
+        const auto stale = otherWrapperOf(*live, 50);
+        world.stack(1, {stale});
+        world.stackedWindow("Draft", 2, 0);
+
+        const auto message = world.update();
+
+        EXPECT_TRUE(world.traces("identity.projected-cohort-invariant-violated").empty()) << canonical;
+        EXPECT_TRUE(message.has_value()) << canonical;
+        EXPECT_EQ(world.proposedCount<M::PlaceTracked>() + world.proposedCount<M::Place>(), 1u) << "placed once: " << message.value_or("");
+        std::vector<std::shared_ptr<ManagedWindow>> inbox;
+        for (const auto& window : world.profile->allWindows()) {
+            if (window->windowID() == world.windowNumbers.at("Inbox")) inbox.push_back(window);
+        }
+        ASSERT_EQ(inbox.size(), 1u) << canonical;
+        EXPECT_EQ(inbox[0]->element(), live->element()) << "the live wrapper is tracked";
+        EXPECT_EQ(inbox[0]->trackingID() == stale->trackingID(), canonical);
+        EXPECT_EQ(world.assignedWorkArea(*live), 1);
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -180,6 +180,44 @@ TEST(PlannedUpdateCandidates, AWindowWhoseIdentityIsNotSettledIsNeverPlanned) {
     }
 }
 
+// The identity engine knows "Inbox" from the window list, but the window
+// itself carries no window number yet (the proposal binds it). An ordinary
+// update puts such a new window into the selected WorkArea; the start-up
+// bootstrap places windows only where their own evidence shows them, so it
+// sets it aside unassigned, and the next update, with the number bound,
+// places it in the WorkArea it sits in. It is a resolved window throughout:
+// the unresolved cohorts are never involved.
+TEST(PlannedUpdateCandidates, ABootstrapSetsAsideANewWindowWithoutANumberOfItsOwnUntilTheNextUpdate) {
+    for (const auto kind : {WorkspaceEventKind::windowServer, WorkspaceEventKind::startup}) {
+        PlannedUpdateWorld world;
+        const auto window = world.openOnDesktop("Inbox", Rect(300, 200, 400, 300));
+        world.profile->setSelectedWorkAreaID(2);
+        world.capturing->adjust = [&](AutomaticWorkspaceCapture& capture) {
+            for (const auto& visible : capture.visibleWindows) {
+                if (visible->element() == window->element()) visible->restoreIdentityEvidence(std::nullopt, std::nullopt);
+            }
+        };
+
+        world.update(kind);
+
+        EXPECT_EQ(world.proposedCount<M::BindIdentity>(), 1u);
+        EXPECT_EQ(world.proposedCount<M::PlaceTracked>() + world.proposedCount<M::SetTrackedUnassigned>(), 0u);
+        if (kind == WorkspaceEventKind::windowServer) {
+            EXPECT_EQ(world.assignedWorkArea(*window), 2) << "the selected WorkArea";
+            continue;
+        }
+        const auto proposed = world.proposed();
+        EXPECT_NE(std::ranges::find(proposed, M::setUnassigned(window->pid(), world.windowNumbers.at("Inbox"), UnassignedReason::noDestination)),
+                  proposed.end());
+        EXPECT_EQ(world.assignedWorkArea(*window), std::nullopt);
+
+        world.capturing->adjust = nullptr;
+        world.update();
+
+        EXPECT_EQ(world.assignedWorkArea(*window), 1) << "where it sits";
+    }
+}
+
 // Mail shows three windows and the model holds two records of it (one of a
 // window since closed): of two new windows only one fits, the other waits,
 // in the start-up bootstrap too.
