@@ -20,16 +20,7 @@ using M = AutomaticMutation;
 // by its application, its destruction noted; "Kept" stays in WorkArea 2.
 struct PlannedRetirementWorld : PlannedUpdateWorld {
     PlannedRetirementWorld() {
-        retiring->setEnrollmentServices({.windowSpaceMembershipProvider = membership,
-                                         .placementMemory = placementMemory,
-                                         .layers = layers,
-                                         .restartRestore = restartRestore,
-                                         .focusLocation = focusLocation,
-                                         .requestLifecycleRefresh = [this] { ++lifecycleRefreshes; },
-                                         .uuids = intentUuids});
-        retiring->setRestrictedCandidateServices({capturing, publisher, transfer});
-        updating = retiring;
-        updatingRuntime = retirementRuntime;
+        planThrough(retiring, retirementRuntime);
         gone = stackedWindow("Gone", 1, 0);
         kept = stackedWindow("Kept", 2, 0);
         goneIdentity = *gone->nativeWindowIdentity();
@@ -199,16 +190,7 @@ TEST(PlannedUpdateRetirement, RetirementsCommitOnlyWhileTheCommitBoundaryStillPr
 // conflict); "Draft" is tracked in WorkArea 2 as it should be.
 struct ScriptedRetirementWorld : PlannedUpdateWorld {
     explicit ScriptedRetirementWorld(AppConfiguration configuration = {}) : PlannedUpdateWorld(std::move(configuration)) {
-        scripted->setEnrollmentServices({.windowSpaceMembershipProvider = membership,
-                                         .placementMemory = placementMemory,
-                                         .layers = layers,
-                                         .restartRestore = restartRestore,
-                                         .focusLocation = focusLocation,
-                                         .requestLifecycleRefresh = [this] { ++lifecycleRefreshes; },
-                                         .uuids = intentUuids});
-        scripted->setRestrictedCandidateServices({capturing, publisher, transfer});
-        updating = scripted;
-        updatingRuntime = scriptedRuntime;
+        planThrough(scripted, scriptedRuntime);
         openOnDesktop("Inbox", target(1));
         stale = otherWrapperOf(*record(windowNumbers.at("Inbox")), 50);
         stack(1, {stale});

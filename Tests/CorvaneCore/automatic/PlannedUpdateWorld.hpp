@@ -80,6 +80,21 @@ struct PlannedUpdateWorld : RestrictedCandidateWorld {
         return window;
     }
 
+    // Runs the updates through `manager`, over `runtime`, wired with this
+    // world's enrollment and candidate services.
+    void planThrough(const std::shared_ptr<LayoutManager>& manager, const std::shared_ptr<WorkspaceModelRuntime>& runtime) {
+        manager->setEnrollmentServices({.windowSpaceMembershipProvider = membership,
+                                        .placementMemory = placementMemory,
+                                        .layers = layers,
+                                        .restartRestore = restartRestore,
+                                        .focusLocation = focusLocation,
+                                        .requestLifecycleRefresh = [this] { ++lifecycleRefreshes; },
+                                        .uuids = intentUuids});
+        manager->setRestrictedCandidateServices({capturing, publisher, transfer});
+        updating = manager;
+        updatingRuntime = runtime;
+    }
+
     std::uint64_t eventID = 41;
     // Another manager, over a model runtime of its own, that runs the updates.
     std::shared_ptr<LayoutManager> updating;

@@ -113,11 +113,7 @@ struct RoadRaceWorld : AutoTileWorld {
         model->restoresReservedFocus = false;
         model->backgroundRetirementDone = false;
         model->releasesGenericWorkAtOnce = true;
-        ManagedWindow::Init anchor;
-        anchor.pid = kActivatedPID;
-        anchor.windowID = 501;
-        anchor.trackingID = RandomUuidGenerator{}.makeUuid();
-        model->fastAnchor = std::make_shared<ManagedWindow>(anchor);
+        anchorFastPath(kActivatedPID, 501);
         started();
         controller->setFastEnrollmentCompletion([this](const AutomaticActivationToken& activation, bool succeeded) {
             ++fastCompletions[activation.id.uuidString()];

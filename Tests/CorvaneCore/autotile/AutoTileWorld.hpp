@@ -76,6 +76,15 @@ struct AutoTileWorld {
         return *controller;
     }
 
+    // The focused window the fast path anchors an activation of `pid` to.
+    void anchorFastPath(ProcessID pid, std::int64_t windowID) {
+        ManagedWindow::Init anchor;
+        anchor.pid = pid;
+        anchor.windowID = windowID;
+        anchor.trackingID = RandomUuidGenerator{}.makeUuid();
+        model->fastAnchor = std::make_shared<ManagedWindow>(anchor);
+    }
+
     void run(double seconds) { runtime.runUntilIdle(seconds); }
     void submit(const ManagedWindowEvent& event) { controller->submitManagedWindowEvent(event); }
 

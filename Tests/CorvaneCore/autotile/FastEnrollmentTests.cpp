@@ -14,11 +14,7 @@ struct FastEnrollmentWorld : AutoTileWorld {
         configuration.eventDrivenAutoTileEnabled = false;
         configuration.confirmedFastEnrollmentEnabled = true;
         configuration.initialTickDelayOverride = 100;
-        ManagedWindow::Init init;
-        init.pid = kFastPID;
-        init.windowID = 501;
-        init.trackingID = RandomUuidGenerator{}.makeUuid();
-        model->fastAnchor = std::make_shared<ManagedWindow>(init);
+        anchorFastPath(kFastPID, 501);
         started();
         controller->setFastEnrollmentCompletion([this](const AutomaticActivationToken& activation, bool succeeded) {
             completions.push_back({activation.id, succeeded});
