@@ -6,8 +6,11 @@ namespace corvane {
 
 std::shared_ptr<ManagedWindow> FrontWindowRestorer::frontToPreserve(const WorkArea& workArea, const std::vector<int>& visibleIndices,
                                                                     const std::vector<DebugWindowSnapshot>&, const Resolve& resolve) const {
-    const auto stack = workArea.windows();
-    const int focusedIndex = workArea.focusedIndex();
+    return frontToPreserve(workArea.windows(), workArea.focusedIndex(), visibleIndices, resolve);
+}
+
+std::shared_ptr<ManagedWindow> FrontWindowRestorer::frontToPreserve(const std::vector<std::shared_ptr<ManagedWindow>>& stack, int focusedIndex,
+                                                                    const std::vector<int>& visibleIndices, const Resolve& resolve) const {
     const auto inStack = [&](int index) { return index >= 0 && index < static_cast<int>(stack.size()); };
     if (std::find(visibleIndices.begin(), visibleIndices.end(), focusedIndex) != visibleIndices.end() && inStack(focusedIndex)) {
         return stack[static_cast<std::size_t>(focusedIndex)];

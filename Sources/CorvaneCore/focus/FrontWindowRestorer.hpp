@@ -23,6 +23,9 @@ public:
 
     std::shared_ptr<ManagedWindow> frontToPreserve(const WorkArea& workArea, const std::vector<int>& visibleIndices,
                                                    const std::vector<DebugWindowSnapshot>& snapshots, const Resolve& resolve) const;
+    // The same for the WorkArea's stack and focused index the caller already read.
+    std::shared_ptr<ManagedWindow> frontToPreserve(const std::vector<std::shared_ptr<ManagedWindow>>& stack, int focusedIndex,
+                                                   const std::vector<int>& visibleIndices, const Resolve& resolve) const;
 };
 
 }  // namespace corvane

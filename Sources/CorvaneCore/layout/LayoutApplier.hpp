@@ -109,6 +109,9 @@ public:
     // indexed, for callers that ask of many WorkAreas against one list.
     std::vector<int> currentDesktopWindowIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots,
                                                  const DebugWindows::ListedWindowRows& listed) const;
+    // The same for a WorkArea's stack the caller already resolved.
+    std::vector<int> currentDesktopStackIndices(const Windows& stack, const Windows& visibilityCandidates, const Snapshots& snapshots,
+                                                const DebugWindows::ListedWindowRows& listed) const;
     // Candidates default to the window alone.
     bool isActionableOnCurrentDesktop(const std::shared_ptr<ManagedWindow>& window, const std::optional<Windows>& visibilityCandidates = std::nullopt,
                                       const std::optional<Snapshots>& snapshots = std::nullopt) const;

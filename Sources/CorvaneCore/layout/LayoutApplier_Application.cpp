@@ -55,7 +55,11 @@ std::vector<int> LayoutApplier::currentDesktopWindowIndices(const WorkArea& work
 
 std::vector<int> LayoutApplier::currentDesktopWindowIndices(const WorkArea& workArea, const Windows& candidates, const Snapshots& rows,
                                                             const DebugWindows::ListedWindowRows& listed) const {
-    const Windows stack = workArea.windows();
+    return currentDesktopStackIndices(workArea.windows(), candidates, rows, listed);
+}
+
+std::vector<int> LayoutApplier::currentDesktopStackIndices(const Windows& stack, const Windows& candidates, const Snapshots& rows,
+                                                           const DebugWindows::ListedWindowRows& listed) const {
     std::vector<int> indices;
     for (int index = 0; index < static_cast<int>(stack.size()); ++index) {
         const auto& window = stack[static_cast<std::size_t>(index)];

@@ -844,6 +844,9 @@ public:
     // visible window of its WorkArea.
     bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea, const std::vector<int>& visibleIndices,
                                      const Snapshots& snapshots) const;
+    // The same against the WorkArea's stack the caller already resolved.
+    bool frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const Windows& stack, const std::vector<int>& visibleIndices,
+                                     const Snapshots& snapshots) const;
     // For every other WorkArea of the Desktop, in id order, the front window
     // to raise again after focusing the window.
     Windows frontWindowsToPreserve(const std::shared_ptr<ManagedWindow>& focusing, const DesktopProfile& profile, const Snapshots& snapshots,

@@ -114,9 +114,14 @@ bool LayoutManager::targetFrontWindowNeedsRestoration(const std::shared_ptr<Mana
 bool LayoutManager::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const WorkArea& workArea,
                                                 const std::vector<int>& visibleIndices, const Snapshots& snapshots) const {
     if (visibleIndices.size() < 2) return false;
+    return frontWindowNeedsRestoration(window, workArea.windows(), visibleIndices, snapshots);
+}
+
+bool LayoutManager::frontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const Windows& stack,
+                                                const std::vector<int>& visibleIndices, const Snapshots& snapshots) const {
+    if (visibleIndices.size() < 2) return false;
     const auto own = snapshotRow(window, snapshots);
     if (!own) return true;
-    const auto stack = workArea.windows();
     for (const int index : visibleIndices) {
         if (index < 0 || index >= static_cast<int>(stack.size())) return true;
         const auto& entry = stack[static_cast<std::size_t>(index)];
@@ -141,14 +146,15 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
     // The WorkArea map is ordered by id.
     for (const auto& [id, workArea] : profile.workAreas()) {
         if (id == location->workAreaID) continue;
-        const auto visible = visibleIndices(*workArea, candidates, snapshots, listed);
-        if (visible.empty()) continue;
+        // Resolved once: every step below reads the same stack.
         const auto stack = workArea->windows();
+        const auto visible = layoutApplier().currentDesktopStackIndices(stack, candidates, snapshots, listed);
+        if (visible.empty()) continue;
         const bool sharesProcess = std::any_of(visible.begin(), visible.end(), [&](int index) {
             return index >= 0 && index < static_cast<int>(stack.size()) && stack[static_cast<std::size_t>(index)]->pid() == focusing->pid();
         });
         if (!sharesProcess && restoration == WindowFocusRestoration::onApplicationActivation) continue;
-        const auto front = frontWindowRestorer_.frontToPreserve(*workArea, visible, snapshots, resolve);
+        const auto front = frontWindowRestorer_.frontToPreserve(stack, workArea->focusedIndex(), visible, resolve);
         if (!front) continue;
         // Read once per call, and only once some WorkArea has a front to keep.
         if (!withheldWorkAreaID) withheldWorkAreaID = untrackedFocusedWindowWorkAreaID(profile, snapshots);
@@ -157,7 +163,7 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
                                      {{"reason", "exact-untracked-focused-window"}, {"workArea", std::to_string(id)}}, collaborators_.log.desktop());
             continue;
         }
-        const bool keep = frontWindowNeedsRestoration(front, *workArea, visible, snapshots) || (applicationActivationRequired && sharesProcess) ||
+        const bool keep = frontWindowNeedsRestoration(front, stack, visible, snapshots) || (applicationActivationRequired && sharesProcess) ||
                           (restoration == WindowFocusRestoration::layerActivation && backLayerWindowCovers(front, profile, snapshots));
         if (keep && keptIDs.insert(front->trackingID()).second) kept.push_back(front);
     }

@@ -1,6 +1,7 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "CorvaneCore/shell/Bytes.hpp"
 #include "CorvaneCore/shell/Sha256.hpp"
@@ -55,12 +56,13 @@ void DesktopLayer::attachWorkAreas() {
 
 std::vector<std::shared_ptr<ManagedWindow>> DesktopLayer::allWindows() const {
     std::vector<std::shared_ptr<ManagedWindow>> windows;
+    // The resolved lists are moved, not copied: every window of the layer passes through here.
     for (const auto& [workAreaID, area] : workAreas_) {
-        const auto stack = area->windows();
-        windows.insert(windows.end(), stack.begin(), stack.end());
+        auto stack = area->windows();
+        windows.insert(windows.end(), std::make_move_iterator(stack.begin()), std::make_move_iterator(stack.end()));
     }
-    const auto unassigned = unassignedWindows();
-    windows.insert(windows.end(), unassigned.begin(), unassigned.end());
+    auto unassigned = unassignedWindows();
+    windows.insert(windows.end(), std::make_move_iterator(unassigned.begin()), std::make_move_iterator(unassigned.end()));
     return windows;
 }
 

@@ -1,6 +1,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/UserText.hpp"
@@ -104,8 +105,12 @@ std::shared_ptr<DesktopLayer> DesktopProfile::layerContaining(const Uuid& tracki
 std::vector<std::shared_ptr<ManagedWindow>> DesktopProfile::allWindows() const {
     std::vector<std::shared_ptr<ManagedWindow>> windows;
     for (const auto& layer : layersActiveFirst()) {
-        const auto layerWindows = layer->allWindows();
-        windows.insert(windows.end(), layerWindows.begin(), layerWindows.end());
+        auto layerWindows = layer->allWindows();
+        if (windows.empty()) {
+            windows = std::move(layerWindows);
+        } else {
+            windows.insert(windows.end(), std::make_move_iterator(layerWindows.begin()), std::make_move_iterator(layerWindows.end()));
+        }
     }
     return windows;
 }

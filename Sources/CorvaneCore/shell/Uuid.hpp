@@ -29,9 +29,21 @@ public:
     std::string uuidString() const;
     const Bytes& bytes() const { return bytes_; }
 
-    friend auto operator<=>(const Uuid&, const Uuid&) = default;
+    // The byte-wise order, compared as two big-endian 64-bit halves: ids key
+    // the registries' ordered maps, where comparing byte by byte costs most.
+    friend constexpr std::strong_ordering operator<=>(const Uuid& a, const Uuid& b) {
+        if (const auto high = a.half(0) <=> b.half(0); high != 0) return high;
+        return a.half(8) <=> b.half(8);
+    }
+    friend constexpr bool operator==(const Uuid& a, const Uuid& b) { return a.half(0) == b.half(0) && a.half(8) == b.half(8); }
 
 private:
+    constexpr std::uint64_t half(std::size_t offset) const {
+        std::uint64_t value = 0;
+        for (std::size_t index = offset; index < offset + 8; ++index) value = (value << 8) | bytes_[index];
+        return value;
+    }
+
     Bytes bytes_{};
 };
 

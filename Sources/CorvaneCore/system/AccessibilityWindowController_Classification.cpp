@@ -11,10 +11,10 @@ std::string settableText(bool settable) { return settable ? "true" : "false"; }
 
 std::string orUnknown(const std::string& text) { return text.empty() ? "unknown" : text; }
 
-// The enabled rules of the window's application, in the user's order.
-std::vector<WindowRule> applicableRules(const WindowRuleStore& store, const std::string& bundleIdentifier) {
+// The enabled rules, in the user's order.
+std::vector<WindowRule> enabledRules(const WindowRuleStore& store) {
     std::vector<WindowRule> rules = store.state().rules;
-    std::erase_if(rules, [&](const WindowRule& rule) { return !rule.enabled || rule.bundleIdentifier != bundleIdentifier; });
+    std::erase_if(rules, [](const WindowRule& rule) { return !rule.enabled; });
     return rules;
 }
 
@@ -35,8 +35,11 @@ WindowManageability AccessibilityWindowController::manageability(ManagedWindow& 
     }
     const std::string role = window.role();
     if (role != ax_value::kWindowRole) return WindowManageability::unmanageable("role is " + orUnknown(role));
-    if (window.subrole() != ax_value::kStandardWindowSubrole) rereadSubroleIfDue(window);
-    const std::string subrole = window.subrole();
+    std::string subrole = window.subrole();
+    if (subrole != ax_value::kStandardWindowSubrole) {
+        rereadSubroleIfDue(window);
+        subrole = window.subrole();
+    }
     if (subrole != ax_value::kStandardWindowSubrole) return WindowManageability::unmanageable("subrole is " + orUnknown(subrole));
     if (window.isModal()) return WindowManageability::unmanageable("window is modal");
     if (!positionSettable || !sizeSettable) {
@@ -66,9 +69,12 @@ bool AccessibilityWindowController::isKnownUnmanaged(const ManagedWindow& window
 }
 
 WindowRulePolicy::Decision AccessibilityWindowController::ruleDecision(const ManagedWindow& window) {
+    // The common case costs no Accessibility or window-server read at all,
+    // and without any enabled rule not even a copy of the window's metadata.
+    std::vector<WindowRule> rules = enabledRules(*windowRules_);
+    if (rules.empty()) return WindowRulePolicy::Decision::manage;
     const std::string bundleIdentifier = window.bundleIdentifier();
-    const std::vector<WindowRule> rules = applicableRules(*windowRules_, bundleIdentifier);
-    // The common case costs no Accessibility or window-server read at all.
+    std::erase_if(rules, [&](const WindowRule& rule) { return rule.bundleIdentifier != bundleIdentifier; });
     if (rules.empty()) return WindowRulePolicy::Decision::manage;
 
     const std::optional<std::string> title = currentTitle(window);

@@ -42,6 +42,28 @@ TEST(Uuid, GeneratedIdentifiersAreVersion4AndSeededOnesRepeat) {
     }
 }
 
+// Ordered maps and saved lists rely on identifiers sorting by their bytes,
+// first byte most significant, each byte unsigned.
+TEST(Uuid, OrderIsTheOrderOfTheBytes) {
+    const auto at = [](std::size_t index, std::uint8_t value, std::uint8_t fill = 0) {
+        Uuid::Bytes bytes{};
+        bytes.fill(fill);
+        bytes[index] = value;
+        return Uuid(bytes);
+    };
+    const std::vector<Uuid> ascending{at(15, 0x01), at(15, 0x7F), at(15, 0x80), at(8, 0x01), at(7, 0x01, 0x00), at(7, 0xFF),
+                                      at(0, 0x01),  at(0, 0x80),  at(0, 0xFF, 0x00), at(0, 0xFF, 0xFF)};
+    for (std::size_t first = 0; first < ascending.size(); ++first) {
+        for (std::size_t second = 0; second < ascending.size(); ++second) {
+            const auto& a = ascending[first];
+            const auto& b = ascending[second];
+            EXPECT_EQ(a <=> b, a.bytes() <=> b.bytes()) << a.uuidString() << " vs " << b.uuidString();
+            EXPECT_EQ(a <=> b, first <=> second) << a.uuidString() << " vs " << b.uuidString();
+            EXPECT_EQ(a == b, first == second);
+        }
+    }
+}
+
 // Identifiers are drawn from a batch of random bytes; a forked child must not
 // hand out the rest of its parent's batch.
 TEST(Uuid, AForkedChildDoesNotRepeatItsParentsIdentifiers) {
