@@ -4,11 +4,6 @@
 
 namespace corvane {
 
-std::shared_ptr<ManagedWindow> FrontWindowRestorer::frontToPreserve(const WorkArea& workArea, const std::vector<int>& visibleIndices,
-                                                                    const std::vector<DebugWindowSnapshot>&, const Resolve& resolve) const {
-    return frontToPreserve(workArea.windows(), workArea.focusedIndex(), visibleIndices, resolve);
-}
-
 std::shared_ptr<ManagedWindow> FrontWindowRestorer::frontToPreserve(const std::vector<std::shared_ptr<ManagedWindow>>& stack, int focusedIndex,
                                                                     const std::vector<int>& visibleIndices, const Resolve& resolve) const {
     const auto inStack = [&](int index) { return index >= 0 && index < static_cast<int>(stack.size()); };

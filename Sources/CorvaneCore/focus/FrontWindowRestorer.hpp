@@ -21,9 +21,8 @@ class FrontWindowRestorer {
 public:
     using Resolve = std::function<std::optional<VisibleSnapshotResolution>(const std::shared_ptr<ManagedWindow>& window)>;
 
-    std::shared_ptr<ManagedWindow> frontToPreserve(const WorkArea& workArea, const std::vector<int>& visibleIndices,
-                                                   const std::vector<DebugWindowSnapshot>& snapshots, const Resolve& resolve) const;
-    // The same for the WorkArea's stack and focused index the caller already read.
+    // The window to keep in front of a WorkArea's stack (read once by the
+    // caller), given its focused index and which entries are visible.
     std::shared_ptr<ManagedWindow> frontToPreserve(const std::vector<std::shared_ptr<ManagedWindow>>& stack, int focusedIndex,
                                                    const std::vector<int>& visibleIndices, const Resolve& resolve) const;
 };

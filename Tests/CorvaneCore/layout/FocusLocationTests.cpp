@@ -87,13 +87,16 @@ TEST(FocusLocation, TheFrontToPreserveIsTheVisibleFocusedWindowElseAClearFront) 
         return row;
     };
     const FrontWindowRestorer restorer;
+    const auto front = [&](const std::vector<int>& visible) {
+        return restorer.frontToPreserve(world.workArea(1)->windows(), world.workArea(1)->focusedIndex(), visible, resolve);
+    };
     world.stack(1, {a, b, c}, 0);
-    EXPECT_EQ(restorer.frontToPreserve(*world.workArea(1), {0, 1, 2}, {}, resolve), a) << "the focused window, though another is in front";
-    EXPECT_EQ(restorer.frontToPreserve(*world.workArea(1), {1, 2}, {}, resolve), nullptr) << "a tie for the front";
-    EXPECT_EQ(restorer.frontToPreserve(*world.workArea(1), {0, 1}, {}, resolve), a);
+    EXPECT_EQ(front({0, 1, 2}), a) << "the focused window, though another is in front";
+    EXPECT_EQ(front({1, 2}), nullptr) << "a tie for the front";
+    EXPECT_EQ(front({0, 1}), a);
     world.stack(1, {a, b, c}, 2);
-    EXPECT_EQ(restorer.frontToPreserve(*world.workArea(1), {0, 1}, {}, resolve), b) << "the visible window furthest in front";
-    EXPECT_EQ(restorer.frontToPreserve(*world.workArea(1), {}, {}, resolve), nullptr);
+    EXPECT_EQ(front({0, 1}), b) << "the visible window furthest in front";
+    EXPECT_EQ(front({}), nullptr);
 }
 
 TEST(FocusLocation, AnExactUntrackedFocusedWindowInAWorkAreaWithholdsItsFront) {
