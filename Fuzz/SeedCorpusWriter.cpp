@@ -6,13 +6,15 @@
 // included. Run again after a format changes; the output is committed.
 
 #include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
+#include "CorvaneCore/commands/HotKeyStore.hpp"
+#include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/layout/BuiltInLayouts.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
-#include "CorvaneCore/shell/RecoverableHotKeyFile.hpp"
+#include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvaneCore/workspace/AutomaticDecision.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
 #include "CorvaneCore/workspace/AutomaticReplayModel.hpp"
@@ -24,7 +26,6 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 #include "Support/FuzzEnvironment.hpp"
-#include "Support/shell/StandInShortcuts.hpp"
 #include "Support/PlistBytes.hpp"
 #include "Support/SimDesktopBuilder.hpp"
 #include "Support/automatic/FakeAutomaticProposalAssembler.hpp"
@@ -137,21 +138,38 @@ void writeDesktopProfileSeeds(const std::filesystem::path& corpus, fuzzing::Fuzz
     seeds.writePair("nothing-saved", layoutsText, "");
 }
 
+// Four parts split at zero bytes: the command file, its backup, the layout
+// file and its backup.
+std::string hotKeySeed(const std::string& commands, const std::string& commandsBackup, const std::string& layouts,
+                       const std::string& layoutsBackup) {
+    return commands + '\0' + commandsBackup + '\0' + layouts + '\0' + layoutsBackup;
+}
+
 void writeHotKeySeeds(const std::filesystem::path& corpus, fuzzing::FuzzEnvironment& environment) {
     environment.emptyFolder();
     DeterministicRuntime runtime;
-    const auto path = environment.folder() / "hotkeys.json";
-    RecoverableHotKeyFile<testing::Shortcuts> file(runtime, SettingsFile(environment.logger("hotkeys")), path, {},
-                                                       testing::decodeBareShortcutMap);
-    file.replace(testing::Shortcuts{{{"35", 4}, {"focus-left", 123}}, {"7"}});
-    const std::string current = seedFileText(path);
+    HotKeyStore commands(runtime, SettingsFile(environment.logger("hotkeys")), environment.folder() / "hotkeys.json");
+    commands.save({{HotKeyCommand::focusWorkAreaLeft, HotKeyBinding{4, 0x800, "Option+H", "H"}},
+                   {HotKeyCommand::showCommandPalette, HotKeyBinding{35, 0x900, "Command+Option+P", std::nullopt}}},
+                  {HotKeyCommand::focusWorkAreaRight});
+    LayoutHotKeyStore layouts(runtime, SettingsFile(environment.logger("hotkeys")), environment.folder() / "layout-hotkeys.json");
+    layouts.file().replace({{{"split-50-50", HotKeyBinding{18, 0x1100, "Control+Option+1", "1"}}}, {"full"}});
+    const std::string currentCommands = seedFileText(commands.file().fileURL());
+    const std::string currentLayouts = seedFileText(layouts.file().fileURL());
+    const nlohmann::json commandBindings = nlohmann::json::parse(currentCommands)["value"]["bindings"];
+    const nlohmann::json layoutBindings = nlohmann::json::parse(currentLayouts)["value"]["bindings"];
 
     const SeedFolder seeds(corpus, "hot_key_file");
-    seeds.write("current", current);
-    seeds.write("legacy-bare-map", "{\"12\": 9, \"13\": 10}");
-    seeds.writePair("truncated-with-legacy-backup", "{\"schemaVersion\": 1, \"value\": ", "{\"12\": 9}");
-    seeds.writePair("newer-schema-with-backup", nlohmann::json{{"schemaVersion", 2}, {"value", nlohmann::json::parse(current)["value"]}}.dump(),
-                    current);
+    seeds.write("current", hotKeySeed(currentCommands, "", currentLayouts, ""));
+    seeds.write("legacy-bare-maps", hotKeySeed(commandBindings.dump(), "", layoutBindings.dump(), ""));
+    seeds.write("legacy-bare-settings",
+                hotKeySeed(nlohmann::json::parse(currentCommands)["value"].dump(), "", nlohmann::json::parse(currentLayouts)["value"].dump(), ""));
+    seeds.write("legacy-envelope-of-bare-map", hotKeySeed(nlohmann::json{{"schemaVersion", 0}, {"value", commandBindings}}.dump(), "", "", ""));
+    seeds.write("truncated-with-backups", hotKeySeed(currentCommands.substr(0, currentCommands.size() / 2), currentCommands,
+                                                     currentLayouts.substr(0, currentLayouts.size() / 2), currentLayouts));
+    seeds.write("newer-schema-with-legacy-backup",
+                hotKeySeed(nlohmann::json{{"schemaVersion", 2}, {"value", nlohmann::json::parse(currentCommands)["value"]}}.dump(),
+                           commandBindings.dump(), "not json", layoutBindings.dump()));
 }
 
 void writeUserDefaultsSeeds(const std::filesystem::path& corpus, fuzzing::FuzzEnvironment& environment) {
@@ -206,6 +224,53 @@ void writeWindowRuleSeeds(const std::filesystem::path& corpus, fuzzing::FuzzEnvi
     seeds.writePair("truncated-with-backup", current.substr(0, current.size() / 2), current);
     seeds.write("empty-lists", R"({"schemaVersion": 1, "rules": []})");
     seeds.write("bad-expression", nlohmann::json{{"schemaVersion", 1}, {"rules", nlohmann::json::array({nlohmann::json::parse(current)["rules"][1]})}}.dump());
+}
+
+void writeExcludedAppSeeds(const std::filesystem::path& corpus, fuzzing::FuzzEnvironment& environment) {
+    environment.emptyFolder();
+    const auto path = environment.folder() / "excluded-apps.json";
+    DeterministicRuntime runtime;
+    UserAppExclusionFileStore store(runtime, environment.logger("desktop"), nullptr, nullptr, path);
+    store.replaceAll({{"com.example.mail", "Mail", "/Applications/Mail.app"}, {"com.example.editor", "Editor", std::nullopt}});
+    const std::string current = seedFileText(path);
+
+    const SeedFolder seeds(corpus, "excluded_apps_file");
+    seeds.write("written", current);
+    seeds.write("legacy-list", nlohmann::json::parse(current)["exclusions"].dump());
+    seeds.writePair("truncated-with-backup", current.substr(0, current.size() / 2), current);
+    seeds.write("schema-2", nlohmann::json{{"schemaVersion", 2}, {"exclusions", nlohmann::json::array()}}.dump());
+}
+
+SavedWindowPlacement seedPlacement(std::int32_t pid, double launchDate, std::int64_t windowID, std::int64_t workAreaID, std::int64_t stackIndex) {
+    return {{{pid, Date::fromSecondsSince1970(launchDate)}, windowID}, workAreaID, stackIndex, stackIndex == 0};
+}
+
+void writeWindowPlacementSeeds(const std::filesystem::path& corpus, fuzzing::FuzzEnvironment& environment) {
+    environment.emptyFolder();
+    DeterministicRuntime runtime;
+    const auto path = environment.folder() / WindowPlacementStore::kFileName;
+    const auto store = std::make_shared<WindowPlacementStore>(runtime, environment.log(), nullptr, path);
+    const Uuid mainID = DesktopLayer::mainLayerID(kSeedDesktopA);
+    store->saveSynchronously(
+        {{{kSeedDesktopA,
+           {{{mainID, true, 1, {seedPlacement(700, 1'700'000'000.25, 12, 1, 0), seedPlacement(700, 1'700'000'000.25, 13, 1, 1)}},
+             {testing::uuidNumber(9), false, 3, {seedPlacement(800, 1'700'000'100.5, 21, 3, 0)}}}}},
+          {kSeedDesktopB, {{{DesktopLayer::mainLayerID(kSeedDesktopB), true, 2, {seedPlacement(800, 1'700'000'100.5, 22, 2, 0)}}}}}},
+         {kSeedDesktopA, kSeedDesktopB}});
+    const std::string current = seedFileText(path);
+    nlohmann::json layerless = nlohmann::json::parse(current);
+    layerless["schemaVersion"] = 1;
+    for (auto& [key, desktop] : layerless["desktopsByNativeSpaceID"].items()) {
+        desktop = desktop["layers"][0];
+        desktop.erase("layerID");
+        desktop.erase("isMain");
+    }
+
+    const SeedFolder seeds(corpus, "window_placements_file");
+    seeds.write("written", current);
+    seeds.write("layerless", layerless.dump());
+    seeds.write("truncated", current.substr(0, current.size() / 2));
+    seeds.write("schema-3", R"({"desktopsByNativeSpaceID":{},"schemaVersion":3})");
 }
 
 AutomaticProposalAssemblyContext seedContext() {
@@ -380,6 +445,8 @@ int main(int argc, char** argv) {
     writeHotKeySeeds(corpus, environment);
     writeUserDefaultsSeeds(corpus, environment);
     writeWindowRuleSeeds(corpus, environment);
+    writeExcludedAppSeeds(corpus, environment);
+    writeWindowPlacementSeeds(corpus, environment);
     WorkspaceTraceStore traces;
     writeTraceSeeds(corpus, traces);
     writeAutomationSeeds(corpus, traces.trace());

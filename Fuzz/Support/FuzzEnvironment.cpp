@@ -15,11 +15,16 @@ std::filesystem::path FuzzEnvironment::writeFile(const std::string& name, std::s
     return path;
 }
 
+std::filesystem::path FuzzEnvironment::writeFileAndBackup(const std::string& name, std::span<const std::uint8_t> file,
+                                                          std::span<const std::uint8_t> backup) const {
+    if (!backup.empty()) writeFile(name + ".backup", backup);
+    return writeFile(name, file);
+}
+
 std::filesystem::path FuzzEnvironment::writeSettingsFileAndBackup(const std::string& name, std::span<const std::uint8_t> input) const {
     emptyFolder();
     const auto [file, backup] = splitAtFirstZero(input);
-    if (!backup.empty()) writeFile(name + ".backup", backup);
-    return writeFile(name, file);
+    return writeFileAndBackup(name, file, backup);
 }
 
 std::pair<std::span<const std::uint8_t>, std::span<const std::uint8_t>> splitAtFirstZero(std::span<const std::uint8_t> input) {

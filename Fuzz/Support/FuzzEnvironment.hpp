@@ -30,6 +30,10 @@ public:
     void emptyFolder() const;
     // Writes the bytes as `name` in the folder and answers its path.
     std::filesystem::path writeFile(const std::string& name, std::span<const std::uint8_t> bytes) const;
+    // Writes the settings file `name` and, when `backup` holds anything, its
+    // ".backup"; answers the settings file's path.
+    std::filesystem::path writeFileAndBackup(const std::string& name, std::span<const std::uint8_t> file,
+                                             std::span<const std::uint8_t> backup) const;
     // Empties the folder and writes a settings file from the input up to its
     // first zero byte and, when anything follows, its ".backup" from the
     // rest; answers the settings file's path.

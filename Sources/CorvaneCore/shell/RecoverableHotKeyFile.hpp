@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -32,7 +33,8 @@ using HotKeySettingsRecoveryState = SettingsRecoveryState<HotKeySettingsRecovery
 
 inline constexpr int kHotKeyEnvelopeSchemaVersion = 1;
 
-// T is any record with nlohmann::json conversions; decoding must throw when a
+// T is any record with nlohmann::json conversions; decoding must throw (a
+// library error or a std::runtime_error such as DecodingError) when a
 // required key is missing or has the wrong type. Integers are read with a
 // check of kind and range: the library's own integer reading takes a
 // fraction or an out-of-range number silently (undefined behaviour when the
@@ -107,6 +109,10 @@ public:
         try {
             return value->template get<T>();
         } catch (const nlohmann::json::exception&) {
+            return std::nullopt;
+        } catch (const std::runtime_error&) {
+            // The record's own decoding error: a binding without a required
+            // key is a damaged file like any other, not a failed start-up.
             return std::nullopt;
         }
     }

@@ -83,6 +83,24 @@ TEST_F(HotKeyStoreTest, AFutureVersionIsSetAsideAndTheBackupUsed) {
     EXPECT_TRUE(store.load().contains(HotKeyCommand::focusWorkAreaLeft));
 }
 
+TEST_F(HotKeyStoreTest, ABindingWithoutARequiredKeyIsADamagedFileNotAFailedStart) {
+    // Found by fuzzing: the binding's own decoding error escaped the store,
+    // so one damaged binding stopped the start-up.
+    const std::string missingDisplay = R"({"keyCode": 35, "modifiers": 2304})";
+    const std::string damagedCommands = R"({"schemaVersion": 1, "value": {"bindings": {"35": )" + missingDisplay + R"(}, "disabled": []}})";
+    writeFile(commandsFile, damagedCommands);
+    writeFile(folder / "hotkeys.json.backup", R"({"schemaVersion": 1, "value": {"bindings": {"6": )" + kOptionH + R"(}, "disabled": []}})");
+    writeFile(layoutsFile, R"({"schemaVersion": 1, "value": {"bindings": {"split-50-50": )" + missingDisplay + R"(}, "disabled": []}})");
+
+    const HotKeyStore store = commands();
+    EXPECT_EQ(store.file().recovery(),
+              HotKeySettingsRecoveryState::restoredBackup(SettingsFile::quarantinePath(bytesOf(damagedCommands), commandsFile).string()));
+    EXPECT_EQ(store.load(), (HotKeyBindings{{HotKeyCommand::focusWorkAreaLeft, HotKeyBinding{4, 0x800, "Option+H", "H"}}}));
+    const LayoutHotKeyStore layoutStore = layouts();
+    EXPECT_TRUE(layoutStore.file().recovery().isUnavailable());
+    EXPECT_EQ(layoutStore.file().value(), LayoutHotKeySettings{});
+}
+
 TEST_F(HotKeyStoreTest, WithFileAndBackupDamagedSavesAreRefusedUntilAReplace) {
     writeFile(commandsFile, "{damaged");
     writeFile(folder / "hotkeys.json.backup", "{damaged too");
