@@ -2,13 +2,14 @@
 // as a start-up would, and asks it about every window it read. The store
 // keeps exactly what the file decodes to (nothing for a file that does not
 // decode), knows every window it read, and what it read survives being
-// written and read again; a save merged with what it read must write a file
-// the next launch reads.
+// written and read again; a save merged with what it read writes a file the
+// next launch reads.
 
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/FuzzCheck.hpp"
 #include "Support/FuzzEnvironment.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/system/FakeApplications.hpp"
 
 #include <cstddef>
@@ -37,7 +38,9 @@ void askAboutEveryWindow(const WindowPlacementStore& store) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzing::FuzzEnvironment environment;
-    static DeterministicRuntime runtime;
+    // A runtime per input: the store opens its own save queue, and a runtime
+    // keeps every queue it made (and its thread) for as long as it lives.
+    DeterministicRuntime runtime;
     // One saved process still running as the same instance, so that a save
     // keeps some of what was read.
     static const auto processes = [] {
@@ -56,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto encoded = window_placement_file::encode(store->previousDesktops())) {
         CORVANE_FUZZ_CHECK(window_placement_file::decode(*encoded) == store->previousDesktops());
     }
+    // A save runs on the store's own queue (a thread per runtime), and with
+    // nothing read it writes the same empty file whatever the input was.
+    if (!decoded) return 0;
     store->saveSynchronously({});
-    const auto reopened = std::make_shared<WindowPlacementStore>(runtime, environment.log(), processes, path);
-    askAboutEveryWindow(*reopened);
+    CORVANE_FUZZ_CHECK(window_placement_file::decode(bytesOf(testing::readFile(path))).has_value());
     return 0;
 }
