@@ -1,9 +1,9 @@
 // Opens the window-placement memory on an arbitrary "window-placements.json",
 // as a start-up would, and asks it about every window it read. The store
 // keeps exactly what the file decodes to (nothing for a file that does not
-// decode), knows every window it read, and what it read survives being
-// written and read again; a save merged with what it read writes a file the
-// next launch reads.
+// decode), knows every window it read (the first, where two were saved at
+// one address), and what it read survives being written and read again; a
+// save merged with what it read writes a file the next launch reads.
 
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 
 using namespace corvane;
 
@@ -25,8 +27,12 @@ void askAboutEveryWindow(const WindowPlacementStore& store) {
         for (const auto& layer : desktop.layers) {
             const SavedPlacementLayer asked{layer.layerID.value_or(Uuid()), layer.isMain};
             (void)store.savedSelectedWorkAreaID(key, asked);
+            // Of two windows saved at one address, the first is the one kept.
+            std::set<std::pair<std::int32_t, std::int64_t>> addresses;
             for (const auto& window : layer.windows) {
-                CORVANE_FUZZ_CHECK(store.holdsExactEntry(window.identity));
+                if (addresses.emplace(window.identity.process.pid, window.identity.windowID).second) {
+                    CORVANE_FUZZ_CHECK(store.holdsExactEntry(window.identity));
+                }
                 (void)store.previousPlacement(window.identity, key, asked);
                 (void)store.previousLayer(window.identity, key);
             }
