@@ -15,8 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <set>
-#include <utility>
+#include <unordered_set>
 
 using namespace corvane;
 
@@ -28,9 +27,9 @@ void askAboutEveryWindow(const WindowPlacementStore& store) {
             const SavedPlacementLayer asked{layer.layerID.value_or(Uuid()), layer.isMain};
             (void)store.savedSelectedWorkAreaID(key, asked);
             // Of two windows saved at one address, the first is the one kept.
-            std::set<std::pair<std::int32_t, std::int64_t>> addresses;
+            std::unordered_set<WindowPlacementStore::AddressKey, WindowPlacementStore::AddressKeyHash> addresses;
             for (const auto& window : layer.windows) {
-                if (addresses.emplace(window.identity.process.pid, window.identity.windowID).second) {
+                if (addresses.insert(WindowPlacementStore::AddressKey::of(window.identity)).second) {
                     CORVANE_FUZZ_CHECK(store.holdsExactEntry(window.identity));
                 }
                 (void)store.previousPlacement(window.identity, key, asked);
