@@ -49,8 +49,8 @@ std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::resolve(const
 }
 
 std::shared_ptr<ManagedWindow> ProfileWindowRegistry::runtimeWindow(const Uuid& trackingID) const {
-    const auto found = windowsByID_.find(trackingID);
-    return found == windowsByID_.end() ? nullptr : found->second;
+    const auto found = windowIndex_.find(trackingID);
+    return found == windowIndex_.end() ? nullptr : found->second;
 }
 
 std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::windows(std::int64_t workAreaID) const {
@@ -139,13 +139,13 @@ void ProfileWindowRegistry::setPlacement(const WindowPlacement& placement, const
         const bool staysUnassigned = before.isUnassigned() && placement.isUnassigned();
         const bool staysInWorkArea = before.isAssigned() && placement.isAssigned() && before.asAssigned()->workAreaID == placement.asAssigned()->workAreaID;
         if (staysUnassigned || staysInWorkArea) {
-            windowsByID_[trackingID] = window;
+            holdWindow(window, trackingID);
             current->second = placement;
             return;
         }
     }
     removeFromOrders(trackingID);
-    windowsByID_[trackingID] = window;
+    holdWindow(window, trackingID);
     placementsByID_.insert_or_assign(trackingID, placement);
     if (placement.isUnassigned()) {
         unassignedOrder_.push_back(trackingID);
@@ -173,7 +173,7 @@ void ProfileWindowRegistry::replaceStack(const std::vector<std::shared_ptr<Manag
     }
     for (const auto& window : windows) {
         removeFromOrders(window->trackingID());
-        windowsByID_[window->trackingID()] = window;
+        holdWindow(window, window->trackingID());
         placementsByID_.insert_or_assign(window->trackingID(), WindowPlacement::assigned(profileID, workAreaID));
     }
     stackOrder_[workAreaID] = ids;
@@ -196,7 +196,7 @@ void ProfileWindowRegistry::replaceUnassigned(const std::vector<std::shared_ptr<
     for (const auto& window : windows) {
         const Uuid trackingID = window->trackingID();
         removeFromOrders(trackingID);
-        windowsByID_[trackingID] = window;
+        holdWindow(window, trackingID);
         const auto placement = placementsByID_.find(trackingID);
         // An existing reason (excluded, inaccessible, ...) is kept.
         if (placement == placementsByID_.end() || !placement->second.isUnassigned()) {
@@ -214,7 +214,9 @@ void ProfileWindowRegistry::replaceProjection(const std::map<std::int64_t, std::
 
     // Pending windows wait for a later event and are not part of any projection.
     std::erase_if(placementsByID_, [](const auto& entry) { return !entry.second.isPending(); });
-    std::erase_if(windowsByID_, [this](const auto& entry) { return !placementsByID_.contains(entry.first); });
+    const auto notPlaced = [this](const auto& entry) { return !placementsByID_.contains(entry.first); };
+    std::erase_if(windowsByID_, notPlaced);
+    std::erase_if(windowIndex_, notPlaced);
     stackOrder_.clear();
     unassignedOrder_.clear();
     focusedWindowByArea_.clear();
@@ -222,7 +224,7 @@ void ProfileWindowRegistry::replaceProjection(const std::map<std::int64_t, std::
 
     for (const auto& [workAreaID, windows] : workAreaWindows) {
         for (const auto& window : windows) {
-            windowsByID_[window->trackingID()] = window;
+            holdWindow(window, window->trackingID());
             placementsByID_.insert_or_assign(window->trackingID(), WindowPlacement::assigned(profileID, workAreaID));
         }
         const auto ids = trackingIDs(windows);
@@ -235,7 +237,7 @@ void ProfileWindowRegistry::replaceProjection(const std::map<std::int64_t, std::
         if (remembered != rememberedHistories.end()) storeNormalizedHistory(workAreaID, remembered->second, ids);
     }
     for (const auto& window : unassigned) {
-        windowsByID_[window->trackingID()] = window;
+        holdWindow(window, window->trackingID());
         placementsByID_.insert_or_assign(window->trackingID(), WindowPlacement::unassigned(UnassignedReason::noDestination));
         unassignedOrder_.push_back(window->trackingID());
     }
@@ -246,6 +248,7 @@ std::shared_ptr<ManagedWindow> ProfileWindowRegistry::replaceRuntimeWindow(const
     if (held == windowsByID_.end()) return nullptr;
     auto previous = held->second;
     held->second = window->trackingID() == trackingID ? window : window->adoptingTrackingID(trackingID);
+    windowIndex_[trackingID] = held->second;
     return previous;
 }
 
@@ -253,10 +256,12 @@ void ProfileWindowRegistry::removeWindow(const Uuid& trackingID) {
     removeFromOrders(trackingID);
     placementsByID_.erase(trackingID);
     windowsByID_.erase(trackingID);
+    windowIndex_.erase(trackingID);
 }
 
 void ProfileWindowRegistry::clearRuntimeMembership() {
     windowsByID_.clear();
+    windowIndex_.clear();
     placementsByID_.clear();
     stackOrder_.clear();
     unassignedOrder_.clear();
@@ -266,11 +271,17 @@ void ProfileWindowRegistry::clearRuntimeMembership() {
 
 void ProfileWindowRegistry::restore(const Snapshot& snapshot) {
     windowsByID_ = snapshot.windowsByID;
+    windowIndex_ = {windowsByID_.begin(), windowsByID_.end()};
     placementsByID_ = snapshot.placements;
     stackOrder_ = snapshot.stackOrder;
     unassignedOrder_ = snapshot.unassignedOrder;
     focusedWindowByArea_ = snapshot.focusedWindowByArea;
     activationHistoryByArea_ = snapshot.activationHistoryByArea;
+}
+
+void ProfileWindowRegistry::holdWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID) {
+    windowsByID_[trackingID] = window;
+    windowIndex_[trackingID] = window;
 }
 
 void ProfileWindowRegistry::removeFromOrders(const Uuid& trackingID) {
@@ -305,7 +316,9 @@ void ProfileWindowRegistry::pruneOrphans() {
     for (const auto& [trackingID, placement] : placementsByID_) {
         if (placement.isPending()) live.insert(trackingID);
     }
-    std::erase_if(windowsByID_, [&live](const auto& entry) { return !live.contains(entry.first); });
+    const auto orphaned = [&live](const auto& entry) { return !live.contains(entry.first); };
+    std::erase_if(windowsByID_, orphaned);
+    std::erase_if(windowIndex_, orphaned);
     std::erase_if(placementsByID_, [&live](const auto& entry) { return !live.contains(entry.first); });
 
     const HistoryMap histories = activationHistoryByArea_;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -106,8 +107,13 @@ private:
     void pruneOrphans();
     void storeNormalizedHistory(std::int64_t workAreaID, const std::vector<Uuid>& history, const std::vector<Uuid>& members);
     std::vector<std::shared_ptr<ManagedWindow>> resolve(const std::vector<Uuid>& trackingIDs) const;
+    void holdWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID);
 
     WindowMap windowsByID_;
+    // The same windows hashed by tracking id: every read of a stack resolves
+    // each member, and ordered lookups made that grow faster than the
+    // number of windows. Kept equal to windowsByID_ by every change.
+    std::unordered_map<Uuid, std::shared_ptr<ManagedWindow>> windowIndex_;
     PlacementMap placementsByID_;
     StackOrder stackOrder_;
     std::vector<Uuid> unassignedOrder_;

@@ -395,6 +395,11 @@ public:
             EXPECT_EQ(snapshot.windowsByID.at(id)->trackingID(), id);
         }
         EXPECT_EQ(snapshot.windowsByID.size(), snapshot.placements.size());
+        for (const auto& window : windows_) {
+            const auto held = snapshot.windowsByID.find(window->trackingID());
+            EXPECT_EQ(registry_.runtimeWindow(window->trackingID()), held == snapshot.windowsByID.end() ? nullptr : held->second)
+                << "a lookup by tracking id answers what the registry holds";
+        }
         for (const auto& [area, history] : snapshot.activationHistoryByArea) {
             EXPECT_FALSE(history.empty());
             const std::set<Uuid> distinct(history.begin(), history.end());
