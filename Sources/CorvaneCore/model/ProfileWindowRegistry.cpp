@@ -247,8 +247,7 @@ std::shared_ptr<ManagedWindow> ProfileWindowRegistry::replaceRuntimeWindow(const
     const auto held = windowsByID_.find(trackingID);
     if (held == windowsByID_.end()) return nullptr;
     auto previous = held->second;
-    held->second = window->trackingID() == trackingID ? window : window->adoptingTrackingID(trackingID);
-    windowIndex_[trackingID] = held->second;
+    holdWindow(window->trackingID() == trackingID ? window : window->adoptingTrackingID(trackingID), trackingID);
     return previous;
 }
 
