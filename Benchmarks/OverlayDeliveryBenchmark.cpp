@@ -158,6 +158,15 @@ struct OverlayDeliveryWorld {
         controller->beginPresentationAfterApplicationLaunch();
     }
 
+    // The last publication's task may still hold the controller when a
+    // benchmark ends. Its overlay windows must be destroyed here, on the main
+    // thread: destroyed on the model queue, they wait for the main thread,
+    // which would be waiting to join that queue.
+    ~OverlayDeliveryWorld() {
+        modelQueue->sync([] {});
+        controller.reset();
+    }
+
     // Window n lives on display n % 4, in one of its first 15 WorkAreas,
     // inset in the WorkArea's cell; applications own 20 windows each.
     void openWindows() {
