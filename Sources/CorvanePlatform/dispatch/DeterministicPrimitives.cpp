@@ -170,7 +170,8 @@ void DeterministicRunLoop::runLoop(Scheduler::Lock& lock, ThreadRecord& self) {
         while (!blocks_.empty() && !stopped_) {
             std::function<void()> block = std::move(blocks_.front());
             blocks_.pop_front();
-            scheduler.traceEvent(self, "block " + name_ + " #" + std::to_string(++performed_));
+            const auto number = ++performed_;
+            scheduler.traceEvent(self, [&] { return "block " + name_ + " #" + std::to_string(number); });
             lock.unlock();
             std::exception_ptr escaped;
             try {

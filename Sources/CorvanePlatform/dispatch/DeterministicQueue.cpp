@@ -99,7 +99,7 @@ void DeterministicQueue::runAsyncItem(Scheduler::Lock& lock, ThreadRecord& self,
         }
     }
     beginExecution(self);
-    scheduler.traceEvent(self, "block " + label_ + " #" + std::to_string(item.number));
+    scheduler.traceEvent(self, [&] { return "block " + label_ + " #" + std::to_string(item.number); });
     auto graveyard = scheduler.takeGraveyard();
     lock.unlock();
     graveyard.clear();
@@ -163,7 +163,7 @@ void DeterministicQueue::sync(std::function<void()> block) {
     }
     pending_.pop_front();
     beginExecution(self);
-    scheduler.traceEvent(self, "sync " + label_);
+    scheduler.traceEvent(self, [&] { return "sync " + label_; });
     lock.unlock();
 
     std::exception_ptr failure;
@@ -215,7 +215,7 @@ bool DeterministicQueue::runNextOnMainThread(Scheduler::Lock& lock, ThreadRecord
     pending_.pop_front();
     if (item.timer) item.timer->firingPending = false;
     const bool skipped = (item.timer && item.timer->isCancelled()) || (item.completion && item.completion->abandoned);
-    if (!skipped) scheduler.traceEvent(self, "block " + label_ + " #" + std::to_string(item.number));
+    if (!skipped) scheduler.traceEvent(self, [&] { return "block " + label_ + " #" + std::to_string(item.number); });
     auto graveyard = scheduler.takeGraveyard();
     lock.unlock();
     graveyard.clear();

@@ -158,7 +158,7 @@ void Scheduler::switchAway(Lock& lock, ThreadRecord& self) {
 }
 
 void Scheduler::grant(ThreadRecord& next) {
-    if (running_ != &next) record({now(), next.name, "run"});
+    if (recordsTrace_ && running_ != &next) record({now(), next.name, "run"});
     running_ = &next;
     next.phase = ThreadRecord::Phase::running;
     ++switches_;
@@ -300,7 +300,7 @@ void Scheduler::reportRunaway() {
 void Scheduler::advanceTo(double uptime) {
     if (uptime <= now()) return;
     now_ = uptime;
-    record({uptime, "", "time"});
+    if (recordsTrace_) record({uptime, "", "time"});
 }
 
 // ---------------------------------------------------------------------------
@@ -331,8 +331,6 @@ void Scheduler::recordEscaped(ThreadRecord& self, const std::string& where, std:
     faults_.push_back(fault);
     pendingFaults_.push_back(fault);
 }
-
-void Scheduler::traceEvent(const ThreadRecord& thread, std::string event) { record({now(), thread.name, std::move(event)}); }
 
 void Scheduler::record(InterleavingEvent event) {
     // Long randomised tests switch millions of times; the start of the

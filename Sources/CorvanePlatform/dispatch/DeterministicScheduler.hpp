@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace corvane::deterministic {
@@ -180,7 +181,12 @@ public:
     void recordEscaped(ThreadRecord& self, const std::string& where, std::exception_ptr exception);
 
     // --- Trace and reports ---
-    void traceEvent(const ThreadRecord& thread, std::string event);
+    // The event's text is built only when the trace is kept: every block a
+    // queue runs is an event, and most runtimes keep no trace.
+    template <class Describe>
+    void traceEvent(const ThreadRecord& thread, Describe&& describe) {
+        if (recordsTrace_) record({now(), thread.name, std::forward<Describe>(describe)()});
+    }
     void record(InterleavingEvent event);
     std::vector<InterleavingEvent> trace();
     std::vector<std::string> faults();
