@@ -1,35 +1,71 @@
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <algorithm>
-#include <iterator>
-#include <vector>
+#include <array>
 
 namespace corvane {
 
 namespace {
-thread_local std::vector<const std::string*> heldStateLocks;
-}
+
+// The state locks the thread holds, innermost last. Every read of a record's
+// fields takes one, so the list is a plain array a thread-local needs no
+// constructor for: a vector would make every access go through the
+// thread-local's initialisation check. State locks nest only a few deep;
+// beyond the array the count stays exact and only the names are not kept
+// (the innermost name, which only a fault report shows, is then the
+// innermost one kept).
+struct HeldStateLocks {
+    static constexpr int kNamed = 32;
+    std::array<const std::string*, kNamed> names;
+    int named;
+    int unnamed;
+
+    int count() const { return named + unnamed; }
+
+    void push(const std::string* name) {
+        if (named < kNamed) {
+            names[static_cast<std::size_t>(named++)] = name;
+        } else {
+            ++unnamed;
+        }
+    }
+
+    void remove(const std::string* name) {
+        // Usually the innermost lock, but one released out of order must go too.
+        for (int index = named - 1; index >= 0; --index) {
+            if (names[static_cast<std::size_t>(index)] != name) continue;
+            std::copy(names.begin() + index + 1, names.begin() + named, names.begin() + index);
+            --named;
+            return;
+        }
+        if (unnamed > 0) --unnamed;
+    }
+
+    const std::string* innermost() const { return named == 0 ? nullptr : names[static_cast<std::size_t>(named - 1)]; }
+};
+
+thread_local HeldStateLocks heldStateLocks{};
+
+}  // namespace
 
 void StateLock::lock() {
     mutex_.lock();
-    heldStateLocks.push_back(&name_);
+    heldStateLocks.push(&name_);
 }
 
 bool StateLock::try_lock() {
     if (!mutex_.try_lock()) return false;
-    heldStateLocks.push_back(&name_);
+    heldStateLocks.push(&name_);
     return true;
 }
 
 void StateLock::unlock() {
-    // Usually the innermost lock, but one released out of order must go too.
-    const auto held = std::find(heldStateLocks.rbegin(), heldStateLocks.rend(), &name_);
-    if (held != heldStateLocks.rend()) heldStateLocks.erase(std::next(held).base());
+    heldStateLocks.remove(&name_);
     mutex_.unlock();
 }
 
-int StateLock::heldByCurrentThread() { return static_cast<int>(heldStateLocks.size()); }
+int StateLock::heldByCurrentThread() { return heldStateLocks.count(); }
 
-const std::string* StateLock::innermostHeldName() { return heldStateLocks.empty() ? nullptr : heldStateLocks.back(); }
+const std::string* StateLock::innermostHeldName() { return heldStateLocks.innermost(); }
 
 }  // namespace corvane

@@ -336,6 +336,25 @@ TEST_P(RuntimeContract, StateLocksReleasedOutOfOrderStopCountingAsHeld) {
     EXPECT_NO_THROW(semaphore->wait());
 }
 
+// Nesting deeper than the thread keeps names for still counts every lock,
+// and releasing the outer ones first leaves the right innermost name.
+TEST(StateLockNesting, CountsEveryHeldLockHoweverDeepAndInWhateverOrderReleased) {
+    std::vector<std::unique_ptr<StateLock>> locks;
+    for (int index = 0; index < 40; ++index) locks.push_back(std::make_unique<StateLock>("lock-" + std::to_string(index)));
+    for (auto& lock : locks) lock->lock();
+    EXPECT_EQ(StateLock::heldByCurrentThread(), 40);
+    for (int index = 0; index < 5; ++index) locks[static_cast<std::size_t>(index)]->unlock();
+    EXPECT_EQ(StateLock::heldByCurrentThread(), 35);
+    for (int index = 39; index >= 5; --index) {
+        locks[static_cast<std::size_t>(index)]->unlock();
+        if (index == 30) {
+            EXPECT_EQ(*StateLock::innermostHeldName(), "lock-29");
+        }
+    }
+    EXPECT_EQ(StateLock::heldByCurrentThread(), 0);
+    EXPECT_EQ(StateLock::innermostHeldName(), nullptr);
+}
+
 TEST_P(RuntimeContract, RecursiveMutexMayBeTakenAgainByItsHolder) {
     auto gate = runtime().makeRecursiveMutex("corvane.effect-application-gate");
     std::lock_guard<Mutex> outer(*gate);
