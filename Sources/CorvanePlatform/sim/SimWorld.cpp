@@ -1,5 +1,7 @@
 #include "CorvanePlatform/sim/SimWorld.hpp"
 
+#include "CorvanePlatform/sim/SimWindowListRows.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -104,7 +106,7 @@ namespace {
 
 // The keys go in in their sorted order, each at the end of the map, so no
 // insertion searches the map.
-PlistValue windowRow(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
+PlistValue windowRow(const SimWindow& window, const std::string* ownerName, bool onScreen) {
     namespace key = window_list_key;
     static_assert(key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
                   key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID);
@@ -116,10 +118,15 @@ PlistValue windowRow(const SimDesktopState& state, const SimWindow& window, bool
     append(key::kLayer, window.layer);
     append(key::kName, window.title);
     append(key::kNumber, window.malformedListRow ? PlistValue("malformed") : PlistValue(static_cast<std::int64_t>(window.number)));
-    const auto* app = applicationInstance(state, window.appInstance);
-    if (app != nullptr && app->name) append(key::kOwnerName, *app->name);
+    if (ownerName != nullptr) append(key::kOwnerName, *ownerName);
     append(key::kOwnerPID, static_cast<std::int64_t>(window.pid));
     return PlistValue(std::move(row));
+}
+
+// The name of the window's application, when it has one.
+const std::string* ownerName(const SimDesktopState& state, const SimWindow& window) {
+    const auto* app = applicationInstance(state, window.appInstance);
+    return app != nullptr && app->name ? &*app->name : nullptr;
 }
 
 PlistValue spaceValue(const SimSpace& space) {
@@ -141,7 +148,20 @@ PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
         const auto& window = state.windows.at(number);
         if (window.presence == SimWindowPresence::closed) continue;
         const bool shown = isOnScreen(state, window, shownSpaceIDs);
-        if (shown || !onScreenOnly) rows.push_back(windowRow(state, window, shown));
+        if (shown || !onScreenOnly) rows.push_back(windowRow(window, ownerName(state, window), shown));
+    }
+    return PlistValue(std::move(rows));
+}
+
+PlistValue windowList(const SimDesktopState& state, bool onScreenOnly, SimWindowListRows& kept) {
+    const auto shownSpaceIDs = shownSpaces(state);
+    PlistList rows;
+    rows.reserve(state.zOrder.size());
+    for (auto number : state.zOrder) {
+        const auto& window = state.windows.at(number);
+        if (window.presence == SimWindowPresence::closed) continue;
+        const bool shown = isOnScreen(state, window, shownSpaceIDs);
+        if (shown || !onScreenOnly) rows.push_back(kept.row(state, window, shown));
     }
     return PlistValue(std::move(rows));
 }
@@ -434,3 +454,27 @@ void advanceTo(SimDesktopState& state, double now) {
 }
 
 }  // namespace corvane::sim
+
+namespace corvane {
+
+const PlistValue& SimWindowListRows::row(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
+    const std::string* ownerName = sim::ownerName(state, window);
+    auto [found, added] = kept_.try_emplace(window.number);
+    Kept& kept = found->second;
+    const bool sameOwnerName = ownerName != nullptr ? kept.ownerName == *ownerName : !kept.ownerName.has_value();
+    const bool unchanged = !added && kept.malformed == window.malformedListRow && kept.pid == window.pid && kept.layer == window.layer &&
+                           kept.frame == window.frame && kept.onScreen == onScreen && kept.title == window.title && sameOwnerName;
+    if (!unchanged) {
+        kept.malformed = window.malformedListRow;
+        kept.pid = window.pid;
+        kept.layer = window.layer;
+        kept.frame = window.frame;
+        kept.title = window.title;
+        kept.ownerName = ownerName != nullptr ? std::optional<std::string>(*ownerName) : std::nullopt;
+        kept.onScreen = onScreen;
+        kept.row = sim::windowRow(window, ownerName, onScreen);
+    }
+    return kept.row;
+}
+
+}  // namespace corvane
