@@ -3,10 +3,16 @@
 namespace corvane {
 
 PlistValue windowListBounds(const Rect& frame) {
-    return PlistValue::map({{std::string(window_list_key::kBoundsX), frame.minX()},
-                            {std::string(window_list_key::kBoundsY), frame.minY()},
-                            {std::string(window_list_key::kBoundsWidth), frame.width()},
-                            {std::string(window_list_key::kBoundsHeight), frame.height()}});
+    namespace key = window_list_key;
+    // Built in key order, each entry at the end: a list of many windows
+    // builds one of these per row.
+    static_assert(key::kBoundsHeight < key::kBoundsWidth && key::kBoundsWidth < key::kBoundsX && key::kBoundsX < key::kBoundsY);
+    PlistMap bounds;
+    bounds.emplace_hint(bounds.end(), key::kBoundsHeight, frame.height());
+    bounds.emplace_hint(bounds.end(), key::kBoundsWidth, frame.width());
+    bounds.emplace_hint(bounds.end(), key::kBoundsX, frame.minX());
+    bounds.emplace_hint(bounds.end(), key::kBoundsY, frame.minY());
+    return PlistValue(std::move(bounds));
 }
 
 }  // namespace corvane

@@ -11,8 +11,41 @@ namespace corvane::DebugWindows {
 namespace {
 
 std::string textOrEmpty(const PlistValue* value) {
-    if (value == nullptr) return {};
-    return value->stringValue().value_or(std::string());
+    const auto* text = value != nullptr ? value->get<std::string>() : nullptr;
+    return text != nullptr ? *text : std::string();
+}
+
+// The entries of a row the decoder reads, gathered in one pass over the row:
+// every row key shares the same long prefix, so a search per key would
+// compare that prefix again and again. Keys are unique, so each pointer is
+// what a search for its key finds.
+struct RowEntries {
+    const PlistValue* number = nullptr;
+    const PlistValue* ownerPID = nullptr;
+    const PlistValue* layer = nullptr;
+    const PlistValue* ownerName = nullptr;
+    const PlistValue* name = nullptr;
+    const PlistValue* bounds = nullptr;
+};
+
+RowEntries rowEntries(const PlistMap& row) {
+    RowEntries entries;
+    for (const auto& [key, value] : row) {
+        if (key == window_list_key::kNumber) {
+            entries.number = &value;
+        } else if (key == window_list_key::kOwnerPID) {
+            entries.ownerPID = &value;
+        } else if (key == window_list_key::kLayer) {
+            entries.layer = &value;
+        } else if (key == window_list_key::kOwnerName) {
+            entries.ownerName = &value;
+        } else if (key == window_list_key::kName) {
+            entries.name = &value;
+        } else if (key == window_list_key::kBounds) {
+            entries.bounds = &value;
+        }
+    }
+    return entries;
 }
 
 DebugWindowBounds decodeBounds(const PlistValue* bounds) {
@@ -26,19 +59,21 @@ DebugWindowBounds decodeBounds(const PlistValue* bounds) {
 }
 
 std::optional<DebugWindowSnapshot> decodeRow(const PlistValue& row, std::int64_t order) {
-    if (row.mapValue() == nullptr) return std::nullopt;
-    const auto windowID = plist_numbers::exactInteger(row.find(window_list_key::kNumber));
-    const auto ownerPID = plist_numbers::exactInteger(row.find(window_list_key::kOwnerPID));
-    const auto layer = plist_numbers::exactInteger(row.find(window_list_key::kLayer));
+    const auto* map = row.mapValue();
+    if (map == nullptr) return std::nullopt;
+    const RowEntries entries = rowEntries(*map);
+    const auto windowID = plist_numbers::exactInteger(entries.number);
+    const auto ownerPID = plist_numbers::exactInteger(entries.ownerPID);
+    const auto layer = plist_numbers::exactInteger(entries.layer);
     if (!windowID || !ownerPID || !layer) return std::nullopt;
     return DebugWindowSnapshot{
         .order = order,
         .windowID = *windowID,
         .ownerPID = *ownerPID,
-        .ownerName = textOrEmpty(row.find(window_list_key::kOwnerName)),
-        .name = textOrEmpty(row.find(window_list_key::kName)),
+        .ownerName = textOrEmpty(entries.ownerName),
+        .name = textOrEmpty(entries.name),
         .layer = *layer,
-        .bounds = decodeBounds(row.find(window_list_key::kBounds)),
+        .bounds = decodeBounds(entries.bounds),
     };
 }
 
@@ -108,6 +143,7 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
     std::vector<DebugWindowSnapshot> result;
     if (!answer || answer->listValue() == nullptr) return result;
     const PlistList& rows = *answer->listValue();
+    result.reserve(rows.size());
     for (std::size_t index = 0; index < rows.size(); ++index) {
         if (auto snapshot = decodeRow(rows[index], static_cast<std::int64_t>(index))) result.push_back(std::move(*snapshot));
     }
@@ -163,7 +199,9 @@ bool hasVisibleFrameMatch(const ManagedWindow& window, const Rect& axFrame, cons
                           const Rect& displayBounds, double tolerance, double minimumVisibleRatio) {
     if (window.cgIdentityMismatch()) return false;
     if (!(axFrame.width() > 0) || !(axFrame.height() > 0)) return false;
-    for (const auto& row : visibleWindows(window, snapshots)) {
+    // The rows visibleWindows would give, read in place.
+    for (const auto& row : snapshots) {
+        if (row.ownerPID != window.pid() || row.layer != 0) continue;
         const Rect bounds = row.bounds.rect();
         if (framesAgree(bounds, axFrame, tolerance) && isMeaningfullyVisible(bounds, displayBounds, minimumVisibleRatio)) return true;
     }

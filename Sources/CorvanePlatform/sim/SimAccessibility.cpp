@@ -166,6 +166,7 @@ AXBatchReadResult SimAccessibility::copyMultipleAttributeValues(const AXElement&
             return asErrorValue ? PlistValue(error) : PlistValue(PlistNull{});
         };
         PlistList values;
+        values.reserve(attributes.size());
         for (const auto& attribute : attributes) {
             if (auto fault = sim::takeNamedFault(*target, AXCall::read, attribute)) {
                 double wait = 0;

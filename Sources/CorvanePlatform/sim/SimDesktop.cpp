@@ -73,7 +73,7 @@ void SimDesktop::setNotificationCenters(std::shared_ptr<NotificationCenter> work
     centers_.withLock([&](Centers& centers) { centers = {std::move(workspaceCenter), std::move(defaultCenter)}; });
 }
 
-void SimDesktop::perform(SimPendingEffects effects) const {
+void SimDesktop::perform(SimPendingEffects& effects) const {
     const auto [workspaceCenter, defaultCenter] = centers_.snapshot();
     for (auto& notification : effects.workspaceNotifications) {
         if (workspaceCenter != nullptr) workspaceCenter->post(std::move(notification));
@@ -120,7 +120,8 @@ void SimDesktop::holdMinimise(int minimisesBefore, std::function<void()> hold) {
 
 void SimDesktop::recordWindowListHistory(SimDesktopState& state, double now) {
     if (state.windowListLag <= 0) {
-        state.windowListHistory.clear();
+        // Every locked section passes here; an empty history needs no clearing.
+        if (!state.windowListHistory.empty()) state.windowListHistory.clear();
         return;
     }
     auto lists = sim::windowLists(state);

@@ -210,7 +210,7 @@ public:
                 recordWindowListHistory(state, now);
                 writeWorldThrough(state);
             });
-            perform(std::move(effects));
+            if (!effects.empty()) perform(effects);
         } else {
             auto result = state_.withLock([&](SimDesktopState& state) {
                 sim::advanceTo(state, now);
@@ -219,7 +219,7 @@ public:
                 writeWorldThrough(state);
                 return value;
             });
-            perform(std::move(effects));
+            if (!effects.empty()) perform(effects);
             return result;
         }
     }
@@ -235,7 +235,9 @@ private:
 
     static void recordWindowListHistory(SimDesktopState& state, double now);
     void writeWorldThrough(const SimDesktopState& state) const;
-    void perform(SimPendingEffects effects) const;
+    // Carries out what a locked section collected (most reads collect
+    // nothing, and skip it).
+    void perform(SimPendingEffects& effects) const;
     std::weak_ptr<SimDesktop> weakSelf() const { return std::const_pointer_cast<SimDesktop>(shared_from_this()); }
 
     Runtime& runtime_;

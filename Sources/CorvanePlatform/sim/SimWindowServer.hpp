@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CorvanePlatform/WindowServer.hpp"
+#include "CorvanePlatform/sim/SimWindowListRows.hpp"
 
 #include <memory>
 
@@ -25,6 +26,9 @@ public:
 
 private:
     std::shared_ptr<SimDesktop> world_;
+    // Used only inside the world's locked section, which keeps calls from
+    // several threads apart.
+    SimWindowListRows rows_;
 };
 
 }  // namespace corvane

@@ -1,8 +1,11 @@
 #include "CorvanePlatform/sim/SimWorld.hpp"
 
+#include "CorvanePlatform/sim/SimWindowListRows.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace corvane::sim {
 
@@ -90,29 +93,40 @@ std::set<SpaceID> shownSpaces(const SimDesktopState& state) {
     return shown;
 }
 
-bool isOnScreen(const SimDesktopState& state, const SimWindow& window) {
+bool isOnScreen(const SimDesktopState& state, const SimWindow& window) { return isOnScreen(state, window, shownSpaces(state)); }
+
+bool isOnScreen(const SimDesktopState& state, const SimWindow& window, const std::set<SpaceID>& shown) {
     if (window.presence != SimWindowPresence::live || window.minimized) return false;
     const auto* app = applicationInstance(state, window.appInstance);
     if (app == nullptr || app->terminated || app->hidden) return false;
-    const auto shown = shownSpaces(state);
     return std::any_of(window.spaces.begin(), window.spaces.end(), [&](SpaceID space) { return shown.contains(space); });
 }
 
 namespace {
 
-PlistValue windowRow(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
+// The keys go in in their sorted order, each at the end of the map, so no
+// insertion searches the map.
+PlistValue windowRow(const SimWindow& window, const std::string* ownerName, bool onScreen) {
+    namespace key = window_list_key;
+    static_assert(key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
+                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID);
     PlistMap row;
-    row[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(window.number);
-    if (window.malformedListRow) row[std::string(window_list_key::kNumber)] = "malformed";
-    row[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(window.pid);
-    row[std::string(window_list_key::kLayer)] = window.layer;
-    row[std::string(window_list_key::kBounds)] = windowListBounds(window.frame);
-    row[std::string(window_list_key::kName)] = window.title;
-    const auto* app = applicationInstance(state, window.appInstance);
-    if (app != nullptr && app->name) row[std::string(window_list_key::kOwnerName)] = *app->name;
+    const auto append = [&row](std::string_view name, auto&& value) { row.emplace_hint(row.end(), name, std::forward<decltype(value)>(value)); };
+    append(key::kBounds, windowListBounds(window.frame));
     // The server leaves the flag out for windows that are not on screen.
-    if (onScreen) row[std::string(window_list_key::kIsOnscreen)] = true;
+    if (onScreen) append(key::kIsOnscreen, true);
+    append(key::kLayer, window.layer);
+    append(key::kName, window.title);
+    append(key::kNumber, window.malformedListRow ? PlistValue("malformed") : PlistValue(static_cast<std::int64_t>(window.number)));
+    if (ownerName != nullptr) append(key::kOwnerName, *ownerName);
+    append(key::kOwnerPID, static_cast<std::int64_t>(window.pid));
     return PlistValue(std::move(row));
+}
+
+// The name of the window's application, when it has one.
+const std::string* ownerName(const SimDesktopState& state, const SimWindow& window) {
+    const auto* app = applicationInstance(state, window.appInstance);
+    return app != nullptr && app->name ? &*app->name : nullptr;
 }
 
 PlistValue spaceValue(const SimSpace& space) {
@@ -127,12 +141,27 @@ PlistValue spaceValue(const SimSpace& space) {
 }  // namespace
 
 PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
+    const auto shownSpaceIDs = shownSpaces(state);
     PlistList rows;
+    rows.reserve(state.zOrder.size());
     for (auto number : state.zOrder) {
         const auto& window = state.windows.at(number);
         if (window.presence == SimWindowPresence::closed) continue;
-        const bool shown = isOnScreen(state, window);
-        if (shown || !onScreenOnly) rows.push_back(windowRow(state, window, shown));
+        const bool shown = isOnScreen(state, window, shownSpaceIDs);
+        if (shown || !onScreenOnly) rows.push_back(windowRow(window, ownerName(state, window), shown));
+    }
+    return PlistValue(std::move(rows));
+}
+
+PlistValue windowList(const SimDesktopState& state, bool onScreenOnly, SimWindowListRows& kept) {
+    const auto shownSpaceIDs = shownSpaces(state);
+    PlistList rows;
+    rows.reserve(state.zOrder.size());
+    for (auto number : state.zOrder) {
+        const auto& window = state.windows.at(number);
+        if (window.presence == SimWindowPresence::closed) continue;
+        const bool shown = isOnScreen(state, window, shownSpaceIDs);
+        if (shown || !onScreenOnly) rows.push_back(kept.row(state, window, shown));
     }
     return PlistValue(std::move(rows));
 }
@@ -412,6 +441,7 @@ ProcessStartTime issueStartTime(SimDesktopState& state, double wallClockSeconds)
 }
 
 void advanceTo(SimDesktopState& state, double now) {
+    if (state.pendingSpaceMoves.empty()) return;
     auto due = std::stable_partition(state.pendingSpaceMoves.begin(), state.pendingSpaceMoves.end(),
                                      [&](const SimSpaceMove& move) { return move.dueUptime > now; });
     for (auto it = due; it != state.pendingSpaceMoves.end(); ++it) {
@@ -424,3 +454,27 @@ void advanceTo(SimDesktopState& state, double now) {
 }
 
 }  // namespace corvane::sim
+
+namespace corvane {
+
+const PlistValue& SimWindowListRows::row(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
+    const std::string* ownerName = sim::ownerName(state, window);
+    auto [found, added] = kept_.try_emplace(window.number);
+    Kept& kept = found->second;
+    const bool sameOwnerName = ownerName != nullptr ? kept.ownerName == *ownerName : !kept.ownerName.has_value();
+    const bool unchanged = !added && kept.malformed == window.malformedListRow && kept.pid == window.pid && kept.layer == window.layer &&
+                           kept.frame == window.frame && kept.onScreen == onScreen && kept.title == window.title && sameOwnerName;
+    if (!unchanged) {
+        kept.malformed = window.malformedListRow;
+        kept.pid = window.pid;
+        kept.layer = window.layer;
+        kept.frame = window.frame;
+        kept.title = window.title;
+        kept.ownerName = ownerName != nullptr ? std::optional<std::string>(*ownerName) : std::nullopt;
+        kept.onScreen = onScreen;
+        kept.row = sim::windowRow(window, ownerName, onScreen);
+    }
+    return kept.row;
+}
+
+}  // namespace corvane

@@ -40,6 +40,8 @@ struct SimPendingEffects {
     std::vector<Notification> defaultNotifications;
     std::vector<SimAXDelivery> axDeliveries;
     std::vector<SimScheduledTask> scheduledTasks;
+
+    bool empty() const { return workspaceNotifications.empty() && defaultNotifications.empty() && axDeliveries.empty() && scheduledTasks.empty(); }
 };
 
 namespace sim {
@@ -64,6 +66,8 @@ const SimApplication* frontmostApplication(const SimDesktopState& state);
 std::vector<WindowNumber> applicationWindows(const SimDesktopState& state, std::uint64_t instance);
 std::set<SpaceID> shownSpaces(const SimDesktopState& state);
 bool isOnScreen(const SimDesktopState& state, const SimWindow& window);
+// The same with the shown Spaces already gathered, for a pass over many windows.
+bool isOnScreen(const SimDesktopState& state, const SimWindow& window, const std::set<SpaceID>& shown);
 
 // Answers of the window server and the Space framework, built from the facts.
 // One list, built alone when no lag asks for both.

@@ -60,7 +60,9 @@ public:
     }
     AXBatchReadResult copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes) override {
         ++calls_;
-        for (const auto& attribute : attributes) countRead(attribute);
+        reads_.withLock([&](ReadCounts& reads) {
+            for (const auto& attribute : attributes) countRead(reads, attribute);
+        });
         return inner_->copyMultipleAttributeValues(element, attributes);
     }
     std::expected<bool, AXError> isAttributeSettable(const AXElement& element, std::string_view attribute) override {
@@ -80,15 +82,17 @@ public:
 private:
     // Counting must not cost more than the read it counts: benchmarks run
     // through this wrapper, so a known attribute is found without a copy.
+    // A batch read takes the lock once for all its names.
     void countRead(std::string_view attribute) {
-        reads_.withLock([&](ReadCounts& reads) {
-            const auto found = reads.find(attribute);
-            if (found != reads.end()) {
-                ++found->second;
-            } else {
-                reads.emplace(std::string(attribute), 1);
-            }
-        });
+        reads_.withLock([&](ReadCounts& reads) { countRead(reads, attribute); });
+    }
+    static void countRead(ReadCounts& reads, std::string_view attribute) {
+        const auto found = reads.find(attribute);
+        if (found != reads.end()) {
+            ++found->second;
+        } else {
+            reads.emplace(std::string(attribute), 1);
+        }
     }
 
     std::shared_ptr<Accessibility> inner_;
