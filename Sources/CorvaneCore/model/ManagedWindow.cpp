@@ -167,9 +167,10 @@ std::optional<NativeWindowIdentity> ManagedWindow::nativeWindowIdentity() const 
 }
 
 std::shared_ptr<ManagedWindow> ManagedWindow::adoptingTrackingID(const Uuid& trackingID) const {
+    // One copy of the state, so metadata, binding and mismatch all belong to one moment.
     const MutableState metadata = mutableState_.snapshot();
-    const auto binding = cgBinding();
-    const auto mismatch = cgIdentityMismatch();
+    const auto& binding = metadata.cgBinding;
+    const auto& mismatch = metadata.cgIdentityMismatch;
     const bool keepsBinding = binding && binding->windowID >= 1;
     return make(Init{
         .element = element_,

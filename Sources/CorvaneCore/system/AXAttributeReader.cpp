@@ -1,24 +1,27 @@
 #include "CorvaneCore/system/AXAttributeReader.hpp"
 
+#include <utility>
+
 namespace corvane::AXAttributeReader {
 namespace {
 
 // A null entry or an error entry stands for an attribute that failed inside
 // a successful batch; it is not read again.
-std::optional<PlistValue> usableBatchEntry(const PlistValue& entry) {
+std::optional<PlistValue> usableBatchEntry(PlistValue entry) {
     if (entry.isNull() || entry.errorValue()) return std::nullopt;
     return entry;
 }
 
-}  // namespace
-
-std::vector<std::optional<PlistValue>> values(const std::vector<std::string>& names, const BatchReader& batch, const SingleReader& single) {
+// Both overloads share this; the readers stay plain callables here, so the
+// read of a window's record costs no wrapping of them per call.
+template <class Batch, class Single>
+std::vector<std::optional<PlistValue>> readValues(const std::vector<std::string>& names, const Batch& batch, const Single& single) {
     std::vector<std::optional<PlistValue>> results;
     results.reserve(names.size());
 
-    const AXBatchReadResult answer = batch(names);
+    AXBatchReadResult answer = batch(names);
     if (answer.error == AXError::success && answer.values && answer.values->size() == names.size()) {
-        for (const PlistValue& entry : *answer.values) results.push_back(usableBatchEntry(entry));
+        for (PlistValue& entry : *answer.values) results.push_back(usableBatchEntry(std::move(entry)));
         return results;
     }
 
@@ -26,13 +29,19 @@ std::vector<std::optional<PlistValue>> values(const std::vector<std::string>& na
     return results;
 }
 
+}  // namespace
+
+std::vector<std::optional<PlistValue>> values(const std::vector<std::string>& names, const BatchReader& batch, const SingleReader& single) {
+    return readValues(names, batch, single);
+}
+
 std::vector<std::optional<PlistValue>> values(const std::vector<std::string>& names, const AXElement& element, Accessibility& accessibility) {
-    return values(
+    return readValues(
         names, [&](const std::vector<std::string>& batchNames) { return accessibility.copyMultipleAttributeValues(element, batchNames); },
         [&](const std::string& name) -> std::optional<PlistValue> {
             auto value = accessibility.copyAttributeValue(element, name);
             if (!value) return std::nullopt;
-            return *value;
+            return std::move(*value);
         });
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -12,12 +13,13 @@
 namespace corvane {
 namespace {
 
-// The comparable form of one association.
+// The comparable form of one association. The names are case names with
+// static storage, so a capture builds no strings just to compare the two.
 struct AssociationTuple {
     int candidateIndex = 0;
     std::int64_t windowID = 0;
-    std::optional<std::string> evidence;
-    std::string action;
+    std::optional<std::string_view> evidence;
+    std::string_view action;
 
     friend auto operator<=>(const AssociationTuple&, const AssociationTuple&) = default;
 };
@@ -35,23 +37,23 @@ void AccessibilityWindowController::logCanonicalIdentityShadow(ProcessID pid, co
         if (!inRange(association.snapshotIndex, snapshots.size()) || !inRange(association.candidateIndex, candidates.size())) continue;
         // The candidates carry no numbers, so their claim is the binding the
         // window had before this capture wrote anything.
-        std::optional<std::string> evidence;
+        std::optional<std::string_view> evidence;
         if (const auto claim = candidates[static_cast<std::size_t>(association.candidateIndex)].numberClaim().claimed()) {
-            evidence = std::string(caseName(claim->evidence));
+            evidence = caseName(claim->evidence);
         } else if (association.confidence == WindowIdentityConfidence::strong) {
-            evidence = std::string(caseName(CGWindowBindingEvidence::uniqueFrame));
+            evidence = caseName(CGWindowBindingEvidence::uniqueFrame);
         }
         const auto action = evidence ? WindowIdentityAction::createCanonicalWindow : WindowIdentityAction::remainProvisional;
         legacy.insert({association.candidateIndex, snapshots[static_cast<std::size_t>(association.snapshotIndex)].windowID, evidence,
-                       std::string(caseName(action))});
+                       caseName(action)});
     }
     std::set<AssociationTuple> canonical;
     for (const auto& association : canonicalResolution.associations) {
         if (!inRange(association.snapshotIndex, snapshots.size())) continue;
-        std::optional<std::string> evidence;
-        if (association.evidence) evidence = std::string(caseName(*association.evidence));
+        std::optional<std::string_view> evidence;
+        if (association.evidence) evidence = caseName(*association.evidence);
         canonical.insert({association.candidateIndex, snapshots[static_cast<std::size_t>(association.snapshotIndex)].windowID, evidence,
-                          std::string(caseName(association.action))});
+                          caseName(association.action)});
     }
     if (legacy == canonical) return;
 

@@ -71,7 +71,7 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canon
     WindowIdentityCaptureResolution capture;
     std::vector<std::shared_ptr<ManagedWindow>> result;
     for (auto& [pid, rows] : groupedByProcess(snapshots)) {
-        const auto cohort = captureCohort(pid, std::move(rows), includingUnmanaged);
+        auto cohort = captureCohort(pid, std::move(rows), includingUnmanaged);
         const auto legacy = WindowIdentityResolver::matchSnapshots(cohort.snapshots, cohort.candidates);
         logCanonicalIdentityShadow(pid, legacy.associations, cohort.snapshots, cohort.candidates, cohort.resolution);
 
@@ -91,8 +91,8 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::canon
         for (const auto& provisional : cohort.resolution.provisionalCandidates) {
             if (isWithin(provisional.candidateIndex, cohort.windows)) result.push_back(cohort.windows[static_cast<std::size_t>(provisional.candidateIndex)]);
         }
-        capture.cohorts[pid] = cohort.resolution;
         capture.candidateTrackingIDsByPID[pid] = trackingIDsOf(cohort.windows);
+        capture.cohorts[pid] = std::move(cohort.resolution);
     }
     storeIdentityCapture(snapshots, std::move(capture));
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a->trackingID() < b->trackingID(); });
