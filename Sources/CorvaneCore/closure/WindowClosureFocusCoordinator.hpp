@@ -484,13 +484,13 @@ public:
                 isWithheldFocusMutation(request, state) || !commit.validation()) {
                 return false;
             }
-            const WorkspaceClosureSensitiveCommitResult result = commit.operation();
+            WorkspaceClosureSensitiveCommitResult result = commit.operation();
             if (!result.committed) return false;
             if (!closureSensitiveResultIsAcceptable(request, result)) {
                 commit.rollbackOperation();
                 return false;
             }
-            recordAcceptedFocus(request.profileID, *result.postCommitProfileRevision, result.postCommitBaseline, state);
+            recordAcceptedFocus(request.profileID, *result.postCommitProfileRevision, std::move(result.postCommitBaseline), state);
             noteAcceptedFocusMutation(request, state);
             return true;
         });
@@ -568,15 +568,21 @@ protected:
     // The accepted focus after a commit: its baseline, or the Desktop's
     // accepted focus cleared at that revision. The focus epoch moves on when
     // the accepted focus changed.
+    // The baselines are moved, never copied: each holds the identity sets of
+    // every tracked window.
     static void recordAcceptedFocus(const std::string& profileID, const WorkspaceProfileRevision& revision,
-                                    const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, State& state) {
-        const auto previous = state.focusBaseline;
+                                    std::optional<WindowClosureFocusBaselineSnapshot> baseline, State& state) {
+        auto previous = std::exchange(state.focusBaseline, std::nullopt);
         if (baseline) {
-            state.focusBaseline = baseline;
-            state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
+            state.focusBaseline = std::move(baseline);
+            state.acceptedFocusClearBaselinesByProfileID.erase(state.focusBaseline->profileID);
         } else {
-            if (state.focusBaseline && state.focusBaseline->profileID == profileID) state.focusBaseline.reset();
             state.acceptedFocusClearBaselinesByProfileID[profileID] = {profileID, revision};
+            // Another Desktop's accepted focus stays as it was, and so does the epoch.
+            if (previous && previous->profileID != profileID) {
+                state.focusBaseline = std::move(previous);
+                return;
+            }
         }
         if (!acceptedFocusStateMatches(previous, state.focusBaseline)) ++state.focusEpoch;
     }

@@ -11,12 +11,15 @@ WindowNumberClaim claim(std::int64_t windowID, CGWindowBindingEvidence evidence)
 }  // namespace
 
 WindowNumberClaim WindowIdentityCandidate::numberClaim() const {
+    // The stored binding is read only when it is the one that counts.
+    if (!publicWindowID && !privateWindowID) return numberClaim(window->cgBinding());
+    return numberClaim(std::nullopt);
+}
+
+WindowNumberClaim WindowIdentityCandidate::numberClaim(const std::optional<CGWindowBinding>& stored) const {
     const bool publicValid = publicWindowID && *publicWindowID > 0;
     const bool privateValid = privateWindowID && *privateWindowID > 0;
-    if (!publicWindowID && !privateWindowID) {
-        const auto stored = window->cgBinding();
-        return stored ? claim(stored->windowID, stored->evidence) : WindowNumberClaim{};
-    }
+    if (!publicWindowID && !privateWindowID) return stored ? claim(stored->windowID, stored->evidence) : WindowNumberClaim{};
     if (publicValid && privateValid && *publicWindowID != *privateWindowID) return {WindowNumberClaim::Kind::conflict, {}};
     if (privateValid) return claim(*privateWindowID, CGWindowBindingEvidence::axPrivateDirect);
     if (publicValid) return claim(*publicWindowID, CGWindowBindingEvidence::axWindowNumber);

@@ -39,6 +39,9 @@ struct WindowIdentityCandidate {
     // any (the private one wins when both agree), else the wrapper's stored
     // binding. Two valid witnesses that disagree are a conflict.
     WindowNumberClaim numberClaim() const;
+    // The same with the wrapper's stored binding already read by the caller;
+    // it only counts for a candidate without witnesses of its own.
+    WindowNumberClaim numberClaim(const std::optional<CGWindowBinding>& stored) const;
     // The claim as a binding; none for a conflict.
     std::optional<CGWindowBinding> constructionBinding() const { return numberClaim().claimed(); }
     // Both witnesses name a window, and not the same one.

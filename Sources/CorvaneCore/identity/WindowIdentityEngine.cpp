@@ -29,12 +29,15 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
     }
     for (int position = 0; position < static_cast<int>(input_.windowServerSnapshots.size()); ++position) {
         const auto& row = input_.windowServerSnapshots[static_cast<std::size_t>(position)];
-        if (row.ownerPID == input_.pid && row.layer == 0 && row.windowID > 0) snapshots_.emplace(position, SnapshotReference{position, &row});
+        if (row.ownerPID == input_.pid && row.layer == 0 && row.windowID > 0) {
+            snapshots_.emplace(position, SnapshotReference{position, &row, SnapshotSortKey(row, position)});
+        }
     }
 
     for (const auto& [id, reference] : candidates_) sortedCandidateIDs_.push_back(id);
     for (const auto& [id, reference] : snapshots_) sortedSnapshotIDs_.push_back(id);
     std::sort(sortedSnapshotIDs_.begin(), sortedSnapshotIDs_.end(), [&](int a, int b) { return sortKey(a) < sortKey(b); });
+    for (const int id : sortedSnapshotIDs_) snapshotIDsByWindowID_[snapshot(id).windowID].push_back(id);
 
     // Uuid order is the order of the upper-case text form: the hexadecimal
     // digits sort like the bytes they spell, and the hyphens sit at fixed
@@ -71,12 +74,10 @@ bool WindowIdentityResolutionState::approximatelyEqual(const std::optional<Rect>
     return identity_frames::agree(frame, row, geometryPolicy_.identityFrameTolerance);
 }
 
-std::vector<int> WindowIdentityResolutionState::snapshotsWithWindowID(std::int64_t windowID) const {
-    std::vector<int> matching;
-    for (const int id : sortedSnapshotIDs_) {
-        if (snapshot(id).windowID == windowID) matching.push_back(id);
-    }
-    return matching;
+const std::vector<int>& WindowIdentityResolutionState::snapshotsWithWindowID(std::int64_t windowID) const {
+    static const std::vector<int> none;
+    const auto found = snapshotIDsByWindowID_.find(windowID);
+    return found == snapshotIDsByWindowID_.end() ? none : found->second;
 }
 
 std::optional<NativeWindowIdentity> WindowIdentityResolutionState::nativeIdentity(int candidateID, std::int64_t windowID) const {

@@ -2,11 +2,22 @@
 // decided, and the resolution in its fixed order with diagnostic counts.
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "CorvaneCore/identity/WindowIdentityResolutionState.hpp"
 
 namespace corvane {
+namespace {
+
+// Cases are counted first and named once each: a key's text is built once
+// per resolution, not once per association or reason.
+template <typename Case>
+void addCaseCounts(std::map<std::string, std::int64_t>& counts, const std::string& prefix, const std::map<Case, std::int64_t>& byCase) {
+    for (const auto& [value, count] : byCase) counts[prefix + std::string(caseName(value))] += count;
+}
+
+}  // namespace
 
 void WindowIdentityResolutionState::recordFinalReasons() {
     for (const int id : availableCandidateIDs_) {
@@ -62,12 +73,20 @@ std::map<std::string, std::int64_t> WindowIdentityResolutionState::diagnosticCou
         {"candidates.unresolved", static_cast<std::int64_t>(resolution.unresolvedCandidateIndices.size())},
         {"snapshots.unresolved", static_cast<std::int64_t>(resolution.unresolvedSnapshotIndices.size())},
     };
+    std::map<WindowIdentityAction, std::int64_t> actions;
+    std::map<CGWindowBindingEvidence, std::int64_t> evidence;
     for (const auto& association : resolution.associations) {
-        ++counts["action." + std::string(caseName(association.action))];
-        if (association.evidence) ++counts["evidence." + std::string(caseName(*association.evidence))];
+        ++actions[association.action];
+        if (association.evidence) ++evidence[*association.evidence];
     }
-    for (const auto& [id, reason] : candidateReasons_) ++counts["withheld." + std::string(caseName(reason))];
-    for (const auto& [id, reason] : snapshotReasons_) ++counts["snapshot.withheld." + std::string(caseName(reason))];
+    std::map<Reason, std::int64_t> candidateReasons;
+    for (const auto& [id, reason] : candidateReasons_) ++candidateReasons[reason];
+    std::map<Reason, std::int64_t> snapshotReasons;
+    for (const auto& [id, reason] : snapshotReasons_) ++snapshotReasons[reason];
+    addCaseCounts(counts, "action.", actions);
+    addCaseCounts(counts, "evidence.", evidence);
+    addCaseCounts(counts, "withheld.", candidateReasons);
+    addCaseCounts(counts, "snapshot.withheld.", snapshotReasons);
     return counts;
 }
 

@@ -35,7 +35,7 @@ void WindowIdentityResolutionState::resolveDirectIdentities() {
     }
 
     for (const auto& [windowID, claimants] : claimantsByWindowID) {
-        const auto matching = snapshotsWithWindowID(windowID);
+        const auto& matching = snapshotsWithWindowID(windowID);
         if (claimants.size() > 1) {
             for (const int id : claimants) quarantine(id, Reason::duplicateNativeClaim);
             for (const int snapshotID : matching) snapshotReasons_[snapshotID] = Reason::duplicateNativeClaim;
@@ -89,7 +89,7 @@ void WindowIdentityResolutionState::resolveRuntimeAXMatches() {
         preferredRecords_.insert_or_assign(id, record);
         if (!record.nativeIdentity) continue;
 
-        const auto matching = snapshotsWithWindowID(record.nativeIdentity->windowID);
+        const auto& matching = snapshotsWithWindowID(record.nativeIdentity->windowID);
         if (matching.size() != 1) {
             quarantine(id, Reason::snapshotMissing);
             continue;
@@ -119,7 +119,7 @@ void WindowIdentityResolutionState::resolvePersistentIdentities() {
         if (!binding) continue;
         persistentBindingIDs_.insert(id);
 
-        const auto matching = snapshotsWithWindowID(binding->windowID);
+        const auto& matching = snapshotsWithWindowID(binding->windowID);
         if (matching.empty()) {
             quarantine(id, Reason::exactIdentityMissingFromSnapshot);
             continue;

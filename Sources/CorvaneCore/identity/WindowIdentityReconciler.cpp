@@ -49,19 +49,23 @@ std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::visibleSnapsh
 std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::evidenceResolution(const ManagedWindow& window,
                                                                                       const std::vector<DebugWindowSnapshot>& snapshots,
                                                                                       const std::optional<Rect>& observedFrame) const {
-    std::vector<const DebugWindowSnapshot*> rows;
-    for (const auto& row : snapshots) {
-        if (row.ownerPID == window.pid() && row.layer == 0) rows.push_back(&row);
-    }
-
+    const auto isOwnRow = [&](const DebugWindowSnapshot& row) { return row.ownerPID == window.pid() && row.layer == 0; };
+    // The bound row is looked up first: a listed binding decides without
+    // collecting the process's rows.
     if (const auto binding = window.cgBinding()) {
-        const auto bound = std::find_if(rows.begin(), rows.end(), [&](const DebugWindowSnapshot* row) { return row->windowID == binding->windowID; });
-        if (bound != rows.end()) {
-            return VisibleSnapshotResolution{**bound, isStrong(binding->evidence) ? WindowIdentityConfidence::exact : WindowIdentityConfidence::strong};
+        const auto bound = std::find_if(snapshots.begin(), snapshots.end(),
+                                        [&](const DebugWindowSnapshot& row) { return isOwnRow(row) && row.windowID == binding->windowID; });
+        if (bound != snapshots.end()) {
+            return VisibleSnapshotResolution{*bound, isStrong(binding->evidence) ? WindowIdentityConfidence::exact : WindowIdentityConfidence::strong};
         }
         // A number read from the window itself that is not listed means the
         // window is not shown; a frame-matched number may simply be stale.
         if (isStrong(binding->evidence)) return std::nullopt;
+    }
+
+    std::vector<const DebugWindowSnapshot*> rows;
+    for (const auto& row : snapshots) {
+        if (isOwnRow(row)) rows.push_back(&row);
     }
 
     const auto unique = [](const std::vector<const DebugWindowSnapshot*>& matching, WindowIdentityConfidence confidence) {

@@ -18,11 +18,15 @@ using WindowList = std::vector<std::shared_ptr<ManagedWindow>>;
 // The kept window that the candidate duplicates, if any. A wrapper whose
 // window-number witnesses disagree is never a duplicate and never makes
 // another one a duplicate.
+// Windows of another process are never the same window, so they are passed
+// over before any of their state is read under their locks; a keeper's
+// mismatch is read only once it is the same window, as most keepers are not.
 std::shared_ptr<ManagedWindow> survivorOf(const ManagedWindow& candidate, const WindowList& kept) {
     if (candidate.cgIdentityMismatch()) return nullptr;
     for (const auto& keeper : kept) {
-        if (keeper->cgIdentityMismatch()) continue;
-        if (keeper.get() == &candidate || keeper->isSameWindow(candidate)) return keeper;
+        if (keeper->pid() != candidate.pid()) continue;
+        const bool sameWindow = keeper.get() == &candidate || keeper->isSameWindow(candidate);
+        if (sameWindow && !keeper->cgIdentityMismatch()) return keeper;
     }
     return nullptr;
 }

@@ -35,6 +35,8 @@ public:
         int originalIndex = 0;
         // A row of the input's list.
         const DebugWindowSnapshot* snapshot = nullptr;
+        // Built once: every sort of the resolution compares rows by it.
+        SnapshotSortKey key;
     };
     using Reason = WindowIdentityWithholdingReason;
 
@@ -60,11 +62,11 @@ private:
     const DebugWindowSnapshot& snapshot(int snapshotID) const { return *snapshots_.at(snapshotID).snapshot; }
     bool isAvailable(int candidateID) const { return availableCandidateIDs_.contains(candidateID); }
     // The snapshots carrying a window number, in sort order, available or not.
-    std::vector<int> snapshotsWithWindowID(std::int64_t windowID) const;
+    const std::vector<int>& snapshotsWithWindowID(std::int64_t windowID) const;
     // The candidate window's process launch with that window number; none
     // without a launch date.
     std::optional<NativeWindowIdentity> nativeIdentity(int candidateID, std::int64_t windowID) const;
-    SnapshotSortKey sortKey(int snapshotID) const { return SnapshotSortKey(snapshot(snapshotID), snapshotID); }
+    const SnapshotSortKey& sortKey(int snapshotID) const { return snapshots_.at(snapshotID).key; }
     std::optional<ExistingWindowIdentityRecord> chooseRecord(const std::optional<NativeWindowIdentity>& nativeIdentity,
                                                              const std::optional<ExistingWindowIdentityRecord>& preferredRecord,
                                                              bool& rejected) const;
@@ -83,6 +85,9 @@ private:
     std::map<int, SnapshotReference> snapshots_;
     std::vector<int> sortedCandidateIDs_;
     std::vector<int> sortedSnapshotIDs_;
+    // The sorted snapshot ids by window number, indexed once: every stage
+    // asks for the rows of a number, once per candidate.
+    std::unordered_map<std::int64_t, std::vector<int>> snapshotIDsByWindowID_;
     std::vector<ExistingWindowIdentityRecord> records_;
     std::unordered_map<NativeWindowIdentity, std::vector<ExistingWindowIdentityRecord>> recordsByNative_;
     std::set<int> availableCandidateIDs_;

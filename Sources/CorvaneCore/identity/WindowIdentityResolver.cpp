@@ -36,22 +36,52 @@ int frameBonus(const Rect& frame, const DebugWindowSnapshot& row) {
     return distance <= kMaximumFrameBonus ? kMaximumFrameBonus - static_cast<int>(distance) : 0;
 }
 
+// What the matcher reads of one candidate's wrapper, read once per matching
+// instead of once per row: every row of a matching is scored against the
+// same state, and each read takes the wrapper's lock.
+struct CandidateFacts {
+    const WindowIdentityCandidate* candidate = nullptr;
+    std::int32_t pid = 0;
+    bool contradictory = false;
+    // The wrapper's stored binding and the number the candidate claims.
+    std::optional<CGWindowBinding> stored;
+    std::optional<CGWindowBinding> construction;
+    std::string title;
+};
+
+CandidateFacts factsOf(const WindowIdentityCandidate& candidate) {
+    auto stored = candidate.window->cgBinding();
+    const auto construction = candidate.numberClaim(stored).claimed();
+    return {&candidate, candidate.window->pid(), candidate.hasContradictoryNumbers(), std::move(stored), construction, candidate.window->title()};
+}
+
+std::vector<CandidateFacts> factsOf(const std::vector<WindowIdentityCandidate>& candidates) {
+    std::vector<CandidateFacts> facts;
+    facts.reserve(candidates.size());
+    for (const auto& candidate : candidates) facts.push_back(factsOf(candidate));
+    return facts;
+}
+
 // A candidate that names another window than the row, by its own witnesses
 // or by a strongly evidenced stored binding; a binding that rests on a
 // frame match alone does not count against it.
-bool claimsAnotherWindow(const WindowIdentityCandidate& candidate, std::int64_t windowID) {
+bool claimsAnotherWindow(const CandidateFacts& facts, std::int64_t windowID) {
+    const auto& candidate = *facts.candidate;
     const bool hasConstructionNumber =
         (candidate.publicWindowID && *candidate.publicWindowID >= 1) || (candidate.privateWindowID && *candidate.privateWindowID >= 1);
-    if (hasConstructionNumber) {
-        const auto binding = candidate.constructionBinding();
-        return !binding || binding->windowID != windowID;
-    }
-    const auto stored = candidate.window->cgBinding();
-    return stored && isStrong(stored->evidence) && stored->windowID != windowID;
+    if (hasConstructionNumber) return !facts.construction || facts.construction->windowID != windowID;
+    return facts.stored && isStrong(facts.stored->evidence) && facts.stored->windowID != windowID;
 }
 
-std::optional<ScoredCandidate> score(const WindowIdentityCandidate& candidate, const DebugWindowSnapshot& row, bool isSoleWindow) {
-    if (claimsAnotherWindow(candidate, row.windowID)) return std::nullopt;
+struct ScoredCandidate {
+    const CandidateFacts* facts = nullptr;
+    int score = 0;
+    Confidence confidence = Confidence::none;
+};
+
+std::optional<ScoredCandidate> score(const CandidateFacts& facts, const DebugWindowSnapshot& row, bool isSoleWindow) {
+    if (claimsAnotherWindow(facts, row.windowID)) return std::nullopt;
+    const auto& candidate = *facts.candidate;
     int total = 0;
     Confidence titleConfidence = Confidence::medium;
     Confidence plainConfidence = Confidence::none;
@@ -60,9 +90,8 @@ std::optional<ScoredCandidate> score(const WindowIdentityCandidate& candidate, c
         titleConfidence = Confidence::strong;
         plainConfidence = Confidence::strong;
     }
-    const std::string title = candidate.window->title();
     Confidence confidence = plainConfidence;
-    if (!title.empty() && title == row.name) {
+    if (!facts.title.empty() && facts.title == row.name) {
         total += kTitleScore;
         confidence = titleConfidence;
     }
@@ -71,7 +100,7 @@ std::optional<ScoredCandidate> score(const WindowIdentityCandidate& candidate, c
         confidence = std::max(confidence, Confidence::weak);
     }
     if (total <= 0) return std::nullopt;
-    return ScoredCandidate{candidate, total, confidence};
+    return ScoredCandidate{&facts, total, confidence};
 }
 
 WindowIdentityMatch pickBest(const std::vector<ScoredCandidate>& retained) {
@@ -87,43 +116,51 @@ WindowIdentityMatch pickBest(const std::vector<ScoredCandidate>& retained) {
         if (&scored != &*best) runnerUp = std::max(runnerUp, scored.score);
     }
     if (runnerUp > 0 && best->score - runnerUp < kMinimumLead) return {WindowIdentityMatch::NoPairing::ambiguous};
-    return {WindowIdentityMatch::Paired{best->candidate.index, best->confidence}};
+    return {WindowIdentityMatch::Paired{best->facts->candidate->index, best->confidence}};
+}
+
+WindowIdentityMatch matchRow(const DebugWindowSnapshot& snapshot, const std::vector<const CandidateFacts*>& candidates,
+                             int samePIDVisibleSnapshotCount) {
+    std::vector<const CandidateFacts*> sameProcess;
+    for (const auto* facts : candidates) {
+        if (facts->pid == snapshot.ownerPID && !facts->contradictory) sameProcess.push_back(facts);
+    }
+
+    std::vector<const CandidateFacts*> exact;
+    for (const auto* facts : sameProcess) {
+        if (facts->construction && facts->construction->windowID == snapshot.windowID) exact.push_back(facts);
+    }
+    if (exact.size() == 1) {
+        const auto confidence = isStrong(exact.front()->construction->evidence) ? Confidence::exact : Confidence::strong;
+        return {WindowIdentityMatch::Paired{exact.front()->candidate->index, confidence}};
+    }
+    if (exact.size() > 1) return {WindowIdentityMatch::NoPairing::ambiguous};
+
+    const bool isSoleWindow = samePIDVisibleSnapshotCount == 1 && sameProcess.size() == 1;
+    std::vector<ScoredCandidate> retained;
+    for (const auto* facts : sameProcess) {
+        if (auto scored = score(*facts, snapshot, isSoleWindow)) retained.push_back(*scored);
+    }
+    return pickBest(retained);
 }
 
 }  // namespace
 
 WindowIdentityMatch matchSnapshot(const DebugWindowSnapshot& snapshot, const std::vector<WindowIdentityCandidate>& candidates,
                                   int samePIDVisibleSnapshotCount) {
-    std::vector<const WindowIdentityCandidate*> sameProcess;
-    for (const auto& candidate : candidates) {
-        if (candidate.window->pid() == snapshot.ownerPID && !candidate.hasContradictoryNumbers()) sameProcess.push_back(&candidate);
-    }
-
-    std::vector<const WindowIdentityCandidate*> exact;
-    for (const auto* candidate : sameProcess) {
-        const auto binding = candidate->constructionBinding();
-        if (binding && binding->windowID == snapshot.windowID) exact.push_back(candidate);
-    }
-    if (exact.size() == 1) {
-        const auto binding = exact.front()->constructionBinding();
-        const auto confidence = isStrong(binding->evidence) ? Confidence::exact : Confidence::strong;
-        return {WindowIdentityMatch::Paired{exact.front()->index, confidence}};
-    }
-    if (exact.size() > 1) return {WindowIdentityMatch::NoPairing::ambiguous};
-
-    const bool isSoleWindow = samePIDVisibleSnapshotCount == 1 && sameProcess.size() == 1;
-    std::vector<ScoredCandidate> retained;
-    for (const auto* candidate : sameProcess) {
-        if (auto scored = score(*candidate, snapshot, isSoleWindow)) retained.push_back(std::move(*scored));
-    }
-    return pickBest(retained);
+    const auto facts = factsOf(candidates);
+    std::vector<const CandidateFacts*> open;
+    for (const auto& entry : facts) open.push_back(&entry);
+    return matchRow(snapshot, open, samePIDVisibleSnapshotCount);
 }
 
 WindowIdentityBatchMatch matchSnapshots(const std::vector<DebugWindowSnapshot>& snapshots,
                                         const std::vector<WindowIdentityCandidate>& candidates) {
     std::vector<int> openRows;
     for (int position = 0; position < static_cast<int>(snapshots.size()); ++position) openRows.push_back(position);
-    std::vector<WindowIdentityCandidate> openCandidates = candidates;
+    const auto facts = factsOf(candidates);
+    std::vector<const CandidateFacts*> openCandidates;
+    for (const auto& entry : facts) openCandidates.push_back(&entry);
     std::vector<WindowIdentityAssociation> accepted;
 
     while (!openCandidates.empty() && !openRows.empty()) {
@@ -133,7 +170,7 @@ WindowIdentityBatchMatch matchSnapshots(const std::vector<DebugWindowSnapshot>& 
             const auto samePID = std::count_if(openRows.begin(), openRows.end(), [&](int other) {
                 return snapshots[static_cast<std::size_t>(other)].ownerPID == ownerPID;
             });
-            const auto match = matchSnapshot(snapshots[static_cast<std::size_t>(row)], openCandidates, static_cast<int>(samePID));
+            const auto match = matchRow(snapshots[static_cast<std::size_t>(row)], openCandidates, static_cast<int>(samePID));
             if (const auto* paired = match.paired()) {
                 pass.push_back(WindowIdentityAssociation{.snapshotIndex = row, .candidateIndex = paired->candidateIndex,
                                                          .confidence = paired->confidence});
@@ -149,7 +186,7 @@ WindowIdentityBatchMatch matchSnapshots(const std::vector<DebugWindowSnapshot>& 
         for (const auto& association : acceptedInPass) {
             accepted.push_back(association);
             std::erase(openRows, association.snapshotIndex);
-            std::erase_if(openCandidates, [&](const WindowIdentityCandidate& c) { return c.index == association.candidateIndex; });
+            std::erase_if(openCandidates, [&](const CandidateFacts* c) { return c->candidate->index == association.candidateIndex; });
         }
     }
 
@@ -160,7 +197,7 @@ WindowIdentityBatchMatch matchSnapshots(const std::vector<DebugWindowSnapshot>& 
     });
     std::stable_sort(openRows.begin(), openRows.end(), [&](int a, int b) { return windowID(a) < windowID(b); });
     std::vector<int> openIndices;
-    for (const auto& candidate : openCandidates) openIndices.push_back(candidate.index);
+    for (const auto* candidate : openCandidates) openIndices.push_back(candidate->candidate->index);
     std::sort(openIndices.begin(), openIndices.end());
     return {std::move(accepted), std::move(openRows), std::move(openIndices)};
 }

@@ -45,12 +45,6 @@ struct WindowIdentityMatch {
 
 namespace WindowIdentityResolver {
 
-struct ScoredCandidate {
-    WindowIdentityCandidate candidate;
-    int score = 0;
-    WindowIdentityConfidence confidence = WindowIdentityConfidence::none;
-};
-
 // Matches the rows in passes until no pass accepts a pairing; a candidate
 // chosen by two rows in one pass is given to neither.
 WindowIdentityBatchMatch matchSnapshots(const std::vector<DebugWindowSnapshot>& snapshots,

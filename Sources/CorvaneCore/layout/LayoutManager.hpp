@@ -336,6 +336,8 @@ public:
     static bool hasSameProcessIdentity(const ManagedWindow& a, const ManagedWindow& b);
     void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                         const std::optional<Snapshots>& snapshots = std::nullopt) const;
+    // The same against a list the caller holds, which is read in place.
+    void captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile, const Snapshots& snapshots) const;
     bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots) const;
     bool selectedWorkAreaIsEmpty(const DesktopProfile& profile, const Snapshots& snapshots, const std::map<Uuid, Rect>& capturedFrames) const;
     // Places the active layer's visible unassigned windows into the

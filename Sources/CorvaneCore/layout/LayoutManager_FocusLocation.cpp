@@ -52,10 +52,21 @@ bool LayoutManager::isSameLocatedWindow(const ManagedWindow& entry, const Manage
 
 std::optional<FocusedWindowLocation> LayoutManager::workAreaLocation(const ManagedWindow& window, const DesktopProfile& profile,
                                                                      const Snapshots&) const {
+    // With canonical identity only the native identity decides: the
+    // window's own is read once for the whole search, and without one no
+    // entry can be it.
+    std::optional<NativeWindowIdentity> identity;
+    if (collaborators_.configuration.canonicalIdentityEnabled) {
+        identity = window.nativeWindowIdentity();
+        if (!identity) return std::nullopt;
+    }
+    const auto isLocated = [&](const ManagedWindow& entry) {
+        return identity ? entry.nativeWindowIdentity() == identity : isSameLocatedWindow(entry, window);
+    };
     for (const auto& [id, workArea] : profile.workAreas()) {
         const auto stack = workArea->windows();
         for (std::size_t index = 0; index < stack.size(); ++index) {
-            if (stack[index] && isSameLocatedWindow(*stack[index], window)) return FocusedWindowLocation{id, workArea, static_cast<int>(index)};
+            if (stack[index] && isLocated(*stack[index])) return FocusedWindowLocation{id, workArea, static_cast<int>(index)};
         }
     }
     return std::nullopt;

@@ -148,8 +148,14 @@ bool LayoutManager::bindsAnotherWindow(const ManagedWindow& window, const Deskto
 
 void LayoutManager::captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
                                                    const std::optional<Snapshots>& snapshots) const {
+    if (snapshots) return captureCurrentWindowIDIfNeeded(window, profile, *snapshots);
     if (window->cgIdentityMismatch()) return;
-    const Snapshots rows = snapshots ? *snapshots : currentSnapshots();
+    captureCurrentWindowIDIfNeeded(window, profile, currentSnapshots());
+}
+
+void LayoutManager::captureCurrentWindowIDIfNeeded(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile* profile,
+                                                   const Snapshots& rows) const {
+    if (window->cgIdentityMismatch()) return;
     if (const auto binding = window->cgBinding()) {
         const bool stillListed = std::any_of(rows.begin(), rows.end(), [&](const DebugWindowSnapshot& row) {
             return row.ownerPID == window->pid() && row.layer == 0 && row.windowID == binding->windowID;

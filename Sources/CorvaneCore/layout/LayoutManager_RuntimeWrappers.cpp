@@ -75,7 +75,9 @@ void LayoutManager::replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<
         if (wrapper->cgIdentityMismatch()) continue;
         if (const auto identity = wrapper->nativeWindowIdentity()) liveByIdentity[*identity].push_back(wrapper);
     }
-    std::sort(tracked.begin(), tracked.end(), [](const auto& a, const auto& b) { return a->trackingID().uuidString() < b->trackingID().uuidString(); });
+    // Uuid order is the order of the upper-case text form, so the ids are
+    // compared directly instead of building their text per comparison.
+    std::sort(tracked.begin(), tracked.end(), [](const auto& a, const auto& b) { return a->trackingID() < b->trackingID(); });
     const auto& store = *collaborators_.runtime->components().workspaceStateStore;
     for (const auto& window : tracked) {
         const auto identity = window->nativeWindowIdentity();
