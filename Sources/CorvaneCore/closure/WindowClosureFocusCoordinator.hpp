@@ -484,13 +484,13 @@ public:
                 isWithheldFocusMutation(request, state) || !commit.validation()) {
                 return false;
             }
-            const WorkspaceClosureSensitiveCommitResult result = commit.operation();
+            WorkspaceClosureSensitiveCommitResult result = commit.operation();
             if (!result.committed) return false;
             if (!closureSensitiveResultIsAcceptable(request, result)) {
                 commit.rollbackOperation();
                 return false;
             }
-            recordAcceptedFocus(request.profileID, *result.postCommitProfileRevision, result.postCommitBaseline, state);
+            recordAcceptedFocus(request.profileID, *result.postCommitProfileRevision, std::move(result.postCommitBaseline), state);
             noteAcceptedFocusMutation(request, state);
             return true;
         });
@@ -568,17 +568,21 @@ protected:
     // The accepted focus after a commit: its baseline, or the Desktop's
     // accepted focus cleared at that revision. The focus epoch moves on when
     // the accepted focus changed.
+    // The baseline is taken by value and moved in: it carries identity sets
+    // of every tracked window, too large to copy on every accepted focus.
     static void recordAcceptedFocus(const std::string& profileID, const WorkspaceProfileRevision& revision,
-                                    const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, State& state) {
-        const auto previous = state.focusBaseline;
+                                    std::optional<WindowClosureFocusBaselineSnapshot> baseline, State& state) {
+        bool changed = false;
         if (baseline) {
-            state.focusBaseline = baseline;
             state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
+            changed = !acceptedFocusStateMatches(state.focusBaseline, baseline);
+            state.focusBaseline = std::move(baseline);
         } else {
-            if (state.focusBaseline && state.focusBaseline->profileID == profileID) state.focusBaseline.reset();
+            changed = state.focusBaseline && state.focusBaseline->profileID == profileID;
+            if (changed) state.focusBaseline.reset();
             state.acceptedFocusClearBaselinesByProfileID[profileID] = {profileID, revision};
         }
-        if (!acceptedFocusStateMatches(previous, state.focusBaseline)) ++state.focusEpoch;
+        if (changed) ++state.focusEpoch;
     }
 
 protected:

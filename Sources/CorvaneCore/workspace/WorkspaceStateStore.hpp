@@ -90,7 +90,7 @@ public:
         bool isInitialized = false;
         std::optional<Uuid> focusedWindowTrackingID{};
         Uuid activeLayerID{};
-        std::map<Uuid, ProfileWindowRegistry::Snapshot> layerRegistrySnapshots{};
+        std::map<Uuid, ProfileWindowRegistry::Capture> layerRegistryCaptures{};
         std::map<Uuid, LayerState> layerStates{};
         RememberedLayerLedger rememberedLayers{};
         std::optional<CanonicalWindowRegistry::Snapshot> canonicalRegistrySnapshot{};

@@ -21,19 +21,24 @@ bool isOneStepAhead(const WorkspaceProfileRevision& current, const WorkspaceProf
 WorkspaceStateStore::Memento WorkspaceStateStore::capture(const DesktopProfile& profile,
                                                           const std::vector<std::shared_ptr<ManagedWindow>>& additionalWindows) const {
     Memento memento;
-    std::map<Uuid, std::shared_ptr<ManagedWindow>> windows;
-    for (const auto& window : profile.allRuntimeWindows()) windows.insert_or_assign(window->trackingID(), window);
-    for (const auto& window : additionalWindows) windows.insert_or_assign(window->trackingID(), window);
-    for (const auto& [trackingID, window] : windows) {
-        memento.identityEvidenceByTrackingID.insert_or_assign(trackingID, Memento::IdentityEvidence{window, window->cgBinding(), window->cgIdentityMismatch()});
+    // A later window of the same tracking id wins, as it replaces the
+    // earlier one's entry. Each layer's windows come in tracking-id order,
+    // so inserting at the end is the common case.
+    auto& evidence = memento.identityEvidenceByTrackingID;
+    const auto hold = [&evidence](const std::shared_ptr<ManagedWindow>& window) {
+        evidence.insert_or_assign(evidence.end(), window->trackingID(), Memento::IdentityEvidence{window, window->cgBinding(), window->cgIdentityMismatch()});
+    };
+    for (const auto& layer : profile.layersActiveFirst()) {
+        for (const auto& [trackingID, window] : layer->runtimeWindowRegistry()->windowsByID()) hold(window);
     }
+    for (const auto& window : additionalWindows) hold(window);
 
     memento.revision = profile.revision();
     memento.isInitialized = profile.isInitialized();
     memento.focusedWindowTrackingID = profile.focusedWindowTrackingID();
     memento.activeLayerID = profile.activeLayerID();
     for (const auto& layer : profile.layers()) {
-        memento.layerRegistrySnapshots.insert_or_assign(layer->id(), layer->runtimeWindowRegistry()->snapshot());
+        memento.layerRegistryCaptures.insert_or_assign(layer->id(), layer->runtimeWindowRegistry()->capture());
         memento.layerStates.insert_or_assign(layer->id(), layerState(*layer));
     }
     memento.rememberedLayers = profile.rememberedLayers();
@@ -47,8 +52,8 @@ void WorkspaceStateStore::restore(const Memento& memento, DesktopProfile& profil
     }
     // Layers added since the capture keep their registries and state;
     // layers removed since are skipped.
-    for (const auto& [layerID, registrySnapshot] : memento.layerRegistrySnapshots) {
-        if (const auto layer = profile.layerWithID(layerID)) layer->runtimeWindowRegistry()->restore(registrySnapshot);
+    for (const auto& [layerID, registryCapture] : memento.layerRegistryCaptures) {
+        if (const auto layer = profile.layerWithID(layerID)) layer->runtimeWindowRegistry()->restore(registryCapture);
     }
     for (const auto& [layerID, state] : memento.layerStates) {
         const auto layer = profile.layerWithID(layerID);
