@@ -76,6 +76,7 @@ Violations WorkspaceInvariantValidator::layerViolations(const DesktopLayer& laye
     // names it, gathered flat and grouped by tracking id afterwards: the
     // check runs on every commit, and a valid model needs no texts.
     std::vector<WindowPlace> places;
+    places.reserve(registry.windowsByID().size());
     std::vector<std::pair<Uuid, std::int64_t>> historyAreas;
 
     for (const auto& [workAreaID, workArea] : layer.workAreas()) {

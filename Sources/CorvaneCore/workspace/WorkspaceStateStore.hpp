@@ -94,7 +94,8 @@ public:
         std::map<Uuid, LayerState> layerStates{};
         RememberedLayerLedger rememberedLayers{};
         std::optional<CanonicalWindowRegistry::Snapshot> canonicalRegistrySnapshot{};
-        std::map<Uuid, IdentityEvidence> identityEvidenceByTrackingID{};
+        // In tracking-id order, one entry per id.
+        std::vector<std::pair<Uuid, IdentityEvidence>> identityEvidenceByTrackingID{};
     };
 
     // The rollback point callers hold; they do not look inside.

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {
@@ -12,6 +14,22 @@ std::map<std::int64_t, WorkAreaRestorationState> withoutNoneEntries(std::map<std
     return states;
 }
 
+// Sorts by tracking id and keeps, of several entries of one id, the one
+// added last (an additional window wins over the profile's own object).
+// One layer and no additional windows come sorted and unique already.
+void keepLastPerTrackingID(std::vector<std::pair<Uuid, WorkspaceStateStore::Memento::IdentityEvidence>>& entries) {
+    const auto byID = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const auto notAscending = [](const auto& a, const auto& b) { return !(a.first < b.first); };
+    if (std::adjacent_find(entries.begin(), entries.end(), notAscending) == entries.end()) return;
+    std::stable_sort(entries.begin(), entries.end(), byID);
+    std::vector<std::pair<Uuid, WorkspaceStateStore::Memento::IdentityEvidence>> unique;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        const auto next = std::next(entry);
+        if (next == entries.end() || next->first != entry->first) unique.push_back(std::move(*entry));
+    }
+    entries = std::move(unique);
+}
+
 bool isOneStepAhead(const WorkspaceProfileRevision& current, const WorkspaceProfileRevision& saved) {
     return current.incarnation == saved.incarnation && current.sequence == saved.sequence + 1;
 }
@@ -21,17 +39,15 @@ bool isOneStepAhead(const WorkspaceProfileRevision& current, const WorkspaceProf
 WorkspaceStateStore::Memento WorkspaceStateStore::capture(const DesktopProfile& profile,
                                                           const std::vector<std::shared_ptr<ManagedWindow>>& additionalWindows) const {
     Memento memento;
-    // A later window of the same tracking id wins, as it replaces the
-    // earlier one's entry. Each layer's windows come in tracking-id order,
-    // so inserting at the end is the common case.
     auto& evidence = memento.identityEvidenceByTrackingID;
     const auto hold = [&evidence](const std::shared_ptr<ManagedWindow>& window) {
-        evidence.insert_or_assign(evidence.end(), window->trackingID(), Memento::IdentityEvidence{window, window->cgBinding(), window->cgIdentityMismatch()});
+        evidence.emplace_back(window->trackingID(), Memento::IdentityEvidence{window, window->cgBinding(), window->cgIdentityMismatch()});
     };
     for (const auto& layer : profile.layersActiveFirst()) {
         for (const auto& [trackingID, window] : layer->runtimeWindowRegistry()->windowsByID()) hold(window);
     }
     for (const auto& window : additionalWindows) hold(window);
+    keepLastPerTrackingID(evidence);
 
     memento.revision = profile.revision();
     memento.isInitialized = profile.isInitialized();
