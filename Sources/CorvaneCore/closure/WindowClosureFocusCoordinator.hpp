@@ -568,23 +568,21 @@ protected:
     // The accepted focus after a commit: its baseline, or the Desktop's
     // accepted focus cleared at that revision. The focus epoch moves on when
     // the accepted focus changed.
-    // The baselines are moved, never copied: each holds the identity sets of
-    // every tracked window.
+    // The baseline is taken by value and moved in: it carries identity sets
+    // of every tracked window, too large to copy on every accepted focus.
     static void recordAcceptedFocus(const std::string& profileID, const WorkspaceProfileRevision& revision,
                                     std::optional<WindowClosureFocusBaselineSnapshot> baseline, State& state) {
-        auto previous = std::exchange(state.focusBaseline, std::nullopt);
+        bool changed = false;
         if (baseline) {
+            state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
+            changed = !acceptedFocusStateMatches(state.focusBaseline, baseline);
             state.focusBaseline = std::move(baseline);
-            state.acceptedFocusClearBaselinesByProfileID.erase(state.focusBaseline->profileID);
         } else {
+            changed = state.focusBaseline && state.focusBaseline->profileID == profileID;
+            if (changed) state.focusBaseline.reset();
             state.acceptedFocusClearBaselinesByProfileID[profileID] = {profileID, revision};
-            // Another Desktop's accepted focus stays as it was, and so does the epoch.
-            if (previous && previous->profileID != profileID) {
-                state.focusBaseline = std::move(previous);
-                return;
-            }
         }
-        if (!acceptedFocusStateMatches(previous, state.focusBaseline)) ++state.focusEpoch;
+        if (changed) ++state.focusEpoch;
     }
 
 protected:

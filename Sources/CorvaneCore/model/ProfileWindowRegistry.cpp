@@ -35,8 +35,8 @@ std::vector<Uuid> normalizedActivationHistory(const std::vector<Uuid>& history, 
 }  // namespace
 
 const std::vector<Uuid>* ProfileWindowRegistry::stack(std::int64_t workAreaID) const {
-    const auto found = stackOrder_.find(workAreaID);
-    return found == stackOrder_.end() ? nullptr : &found->second;
+    const auto found = contents_.stackOrder.find(workAreaID);
+    return found == contents_.stackOrder.end() ? nullptr : &found->second;
 }
 
 std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::resolve(const std::vector<Uuid>& ids) const {
@@ -58,11 +58,11 @@ std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::windows(std::
     return ids ? resolve(*ids) : std::vector<std::shared_ptr<ManagedWindow>>{};
 }
 
-std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::unassignedWindows() const { return resolve(unassignedOrder_); }
+std::vector<std::shared_ptr<ManagedWindow>> ProfileWindowRegistry::unassignedWindows() const { return resolve(contents_.unassignedOrder); }
 
 std::optional<Uuid> ProfileWindowRegistry::focusedTrackingID(std::int64_t workAreaID) const {
-    const auto found = focusedWindowByArea_.find(workAreaID);
-    if (found == focusedWindowByArea_.end()) return std::nullopt;
+    const auto found = contents_.focusedWindowByArea.find(workAreaID);
+    if (found == contents_.focusedWindowByArea.end()) return std::nullopt;
     return found->second;
 }
 
@@ -75,8 +75,8 @@ int ProfileWindowRegistry::focusedIndex(std::int64_t workAreaID) const {
 }
 
 std::vector<Uuid> ProfileWindowRegistry::activationHistory(std::int64_t workAreaID) const {
-    const auto found = activationHistoryByArea_.find(workAreaID);
-    return found == activationHistoryByArea_.end() ? std::vector<Uuid>{} : found->second;
+    const auto found = contents_.activationHistoryByArea.find(workAreaID);
+    return found == contents_.activationHistoryByArea.end() ? std::vector<Uuid>{} : found->second;
 }
 
 std::vector<Uuid> ProfileWindowRegistry::returnCandidates(const Uuid& leavingTrackingID, std::int64_t workAreaID) const {
@@ -92,49 +92,61 @@ std::vector<Uuid> ProfileWindowRegistry::returnCandidates(const Uuid& leavingTra
     return candidates;
 }
 
-ProfileWindowRegistry::Snapshot ProfileWindowRegistry::snapshot() const {
-    return {windowsByID_, placementsByID_, stackOrder_, unassignedOrder_, focusedWindowByArea_, activationHistoryByArea_};
+ProfileWindowRegistry::~ProfileWindowRegistry() { willChange(); }
+
+const ProfileWindowRegistry::Snapshot& ProfileWindowRegistry::Capture::contents() const {
+    // An unfilled capture's registry has not changed since, and is alive.
+    return cell_->contents ? *cell_->contents : cell_->registry->contents_;
+}
+
+ProfileWindowRegistry::Capture ProfileWindowRegistry::capture() const {
+    if (!openCapture_) openCapture_ = std::make_shared<Capture::Cell>(Capture::Cell{.registry = this});
+    return Capture(openCapture_);
 }
 
 ProfileWindowRegistry::MutationFingerprint ProfileWindowRegistry::mutationFingerprint() const {
-    MutationFingerprint fingerprint{windowsByID_, {}, placementsByID_, stackOrder_, unassignedOrder_, focusedWindowByArea_, activationHistoryByArea_};
-    for (const auto& [trackingID, window] : windowsByID_) {
+    MutationFingerprint fingerprint{capture(), {}};
+    for (const auto& [trackingID, window] : contents_.windowsByID) {
         if (auto identity = window->nativeWindowIdentity()) fingerprint.nativeIdentityByTrackingID.emplace(trackingID, *identity);
     }
     return fingerprint;
 }
 
 void ProfileWindowRegistry::setFocusedTrackingID(const std::optional<Uuid>& trackingID, std::int64_t workAreaID) {
+    willChange();
     const auto* ids = stack(workAreaID);
     if (trackingID && ids && contains(*ids, *trackingID)) {
-        focusedWindowByArea_[workAreaID] = *trackingID;
+        contents_.focusedWindowByArea[workAreaID] = *trackingID;
     } else {
-        focusedWindowByArea_.erase(workAreaID);
+        contents_.focusedWindowByArea.erase(workAreaID);
     }
 }
 
 void ProfileWindowRegistry::setFocusedIndex(int index, std::int64_t workAreaID) {
+    willChange();
     const auto* ids = stack(workAreaID);
     if (ids && index >= 0 && index < static_cast<int>(ids->size())) {
-        focusedWindowByArea_[workAreaID] = (*ids)[static_cast<std::size_t>(index)];
+        contents_.focusedWindowByArea[workAreaID] = (*ids)[static_cast<std::size_t>(index)];
     } else {
-        focusedWindowByArea_.erase(workAreaID);
+        contents_.focusedWindowByArea.erase(workAreaID);
     }
 }
 
 void ProfileWindowRegistry::recordActivatedTrackingID(const Uuid& trackingID, std::int64_t workAreaID) {
     const auto* ids = stack(workAreaID);
     if (!ids || !contains(*ids, trackingID)) return;
-    focusedWindowByArea_[workAreaID] = trackingID;
-    auto& history = activationHistoryByArea_[workAreaID];
+    willChange();
+    contents_.focusedWindowByArea[workAreaID] = trackingID;
+    auto& history = contents_.activationHistoryByArea[workAreaID];
     eraseAll(history, trackingID);
     history.push_back(trackingID);
 }
 
 void ProfileWindowRegistry::setPlacement(const WindowPlacement& placement, const std::shared_ptr<ManagedWindow>& window) {
+    willChange();
     const Uuid trackingID = window->trackingID();
-    const auto current = placementsByID_.find(trackingID);
-    if (current != placementsByID_.end()) {
+    const auto current = contents_.placements.find(trackingID);
+    if (current != contents_.placements.end()) {
         const auto& before = current->second;
         const bool staysUnassigned = before.isUnassigned() && placement.isUnassigned();
         const bool staysInWorkArea = before.isAssigned() && placement.isAssigned() && before.asAssigned()->workAreaID == placement.asAssigned()->workAreaID;
@@ -146,17 +158,18 @@ void ProfileWindowRegistry::setPlacement(const WindowPlacement& placement, const
     }
     removeFromOrders(trackingID);
     holdWindow(window, trackingID);
-    placementsByID_.insert_or_assign(trackingID, placement);
+    contents_.placements.insert_or_assign(trackingID, placement);
     if (placement.isUnassigned()) {
-        unassignedOrder_.push_back(trackingID);
+        contents_.unassignedOrder.push_back(trackingID);
     } else if (const auto* assigned = placement.asAssigned()) {
-        stackOrder_[assigned->workAreaID].push_back(trackingID);
+        contents_.stackOrder[assigned->workAreaID].push_back(trackingID);
     }
 }
 
 void ProfileWindowRegistry::replaceStack(const std::vector<std::shared_ptr<ManagedWindow>>& windows, int focusedIndex,
                                          const std::optional<std::vector<Uuid>>& activationHistory, std::int64_t workAreaID,
                                          const std::string& profileID) {
+    willChange();
     const auto ids = trackingIDs(windows);
     const auto* previousIDs = stack(workAreaID);
     const std::vector<Uuid> previous = previousIDs ? *previousIDs : std::vector<Uuid>{};
@@ -166,125 +179,145 @@ void ProfileWindowRegistry::replaceStack(const std::vector<std::shared_ptr<Manag
     // placement still names this WorkArea; a move elsewhere already rewrote it.
     for (const auto& trackingID : previous) {
         if (contains(ids, trackingID)) continue;
-        const auto placement = placementsByID_.find(trackingID);
-        if (placement != placementsByID_.end() && placement->second.isAssigned() && placement->second.asAssigned()->workAreaID == workAreaID) {
-            placementsByID_.erase(placement);
+        const auto placement = contents_.placements.find(trackingID);
+        if (placement != contents_.placements.end() && placement->second.isAssigned() && placement->second.asAssigned()->workAreaID == workAreaID) {
+            contents_.placements.erase(placement);
         }
     }
     for (const auto& window : windows) {
         removeFromOrders(window->trackingID());
         holdWindow(window, window->trackingID());
-        placementsByID_.insert_or_assign(window->trackingID(), WindowPlacement::assigned(profileID, workAreaID));
+        contents_.placements.insert_or_assign(window->trackingID(), WindowPlacement::assigned(profileID, workAreaID));
     }
-    stackOrder_[workAreaID] = ids;
+    contents_.stackOrder[workAreaID] = ids;
     if (focusedIndex >= 0 && focusedIndex < static_cast<int>(ids.size())) {
-        focusedWindowByArea_[workAreaID] = ids[static_cast<std::size_t>(focusedIndex)];
+        contents_.focusedWindowByArea[workAreaID] = ids[static_cast<std::size_t>(focusedIndex)];
     } else {
-        focusedWindowByArea_.erase(workAreaID);
+        contents_.focusedWindowByArea.erase(workAreaID);
     }
     storeNormalizedHistory(workAreaID, history, ids);
     pruneOrphans();
 }
 
 void ProfileWindowRegistry::replaceUnassigned(const std::vector<std::shared_ptr<ManagedWindow>>& windows) {
+    willChange();
     const auto ids = trackingIDs(windows);
-    for (const auto& trackingID : unassignedOrder_) {
+    for (const auto& trackingID : contents_.unassignedOrder) {
         if (contains(ids, trackingID)) continue;
-        const auto placement = placementsByID_.find(trackingID);
-        if (placement != placementsByID_.end() && placement->second.isUnassigned()) placementsByID_.erase(placement);
+        const auto placement = contents_.placements.find(trackingID);
+        if (placement != contents_.placements.end() && placement->second.isUnassigned()) contents_.placements.erase(placement);
     }
     for (const auto& window : windows) {
         const Uuid trackingID = window->trackingID();
         removeFromOrders(trackingID);
         holdWindow(window, trackingID);
-        const auto placement = placementsByID_.find(trackingID);
+        const auto placement = contents_.placements.find(trackingID);
         // An existing reason (excluded, inaccessible, ...) is kept.
-        if (placement == placementsByID_.end() || !placement->second.isUnassigned()) {
-            placementsByID_.insert_or_assign(trackingID, WindowPlacement::unassigned(UnassignedReason::noDestination));
+        if (placement == contents_.placements.end() || !placement->second.isUnassigned()) {
+            contents_.placements.insert_or_assign(trackingID, WindowPlacement::unassigned(UnassignedReason::noDestination));
         }
     }
-    unassignedOrder_ = ids;
+    contents_.unassignedOrder = ids;
     pruneOrphans();
 }
 
 void ProfileWindowRegistry::replaceProjection(const std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>& workAreaWindows,
                                               const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
                                               const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, const std::string& profileID) {
-    const HistoryMap rememberedHistories = activationHistoryByArea_;
+    willChange();
+    const HistoryMap rememberedHistories = contents_.activationHistoryByArea;
 
     // Pending windows wait for a later event and are not part of any projection.
-    std::erase_if(placementsByID_, [](const auto& entry) { return !entry.second.isPending(); });
-    const auto notPlaced = [this](const auto& entry) { return !placementsByID_.contains(entry.first); };
-    std::erase_if(windowsByID_, notPlaced);
+    std::erase_if(contents_.placements, [](const auto& entry) { return !entry.second.isPending(); });
+    const auto notPlaced = [this](const auto& entry) { return !contents_.placements.contains(entry.first); };
+    std::erase_if(contents_.windowsByID, notPlaced);
     std::erase_if(windowIndex_, notPlaced);
-    stackOrder_.clear();
-    unassignedOrder_.clear();
-    focusedWindowByArea_.clear();
-    activationHistoryByArea_.clear();
+    contents_.stackOrder.clear();
+    contents_.unassignedOrder.clear();
+    contents_.focusedWindowByArea.clear();
+    contents_.activationHistoryByArea.clear();
 
     for (const auto& [workAreaID, windows] : workAreaWindows) {
         for (const auto& window : windows) {
             holdWindow(window, window->trackingID());
-            placementsByID_.insert_or_assign(window->trackingID(), WindowPlacement::assigned(profileID, workAreaID));
+            contents_.placements.insert_or_assign(window->trackingID(), WindowPlacement::assigned(profileID, workAreaID));
         }
         const auto ids = trackingIDs(windows);
-        stackOrder_[workAreaID] = ids;
+        contents_.stackOrder[workAreaID] = ids;
         const auto focused = focusedTrackingIDs.find(workAreaID);
         if (focused != focusedTrackingIDs.end() && focused->second && contains(ids, *focused->second)) {
-            focusedWindowByArea_[workAreaID] = *focused->second;
+            contents_.focusedWindowByArea[workAreaID] = *focused->second;
         }
         const auto remembered = rememberedHistories.find(workAreaID);
         if (remembered != rememberedHistories.end()) storeNormalizedHistory(workAreaID, remembered->second, ids);
     }
     for (const auto& window : unassigned) {
         holdWindow(window, window->trackingID());
-        placementsByID_.insert_or_assign(window->trackingID(), WindowPlacement::unassigned(UnassignedReason::noDestination));
-        unassignedOrder_.push_back(window->trackingID());
+        contents_.placements.insert_or_assign(window->trackingID(), WindowPlacement::unassigned(UnassignedReason::noDestination));
+        contents_.unassignedOrder.push_back(window->trackingID());
     }
 }
 
 std::shared_ptr<ManagedWindow> ProfileWindowRegistry::replaceRuntimeWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID) {
-    const auto held = windowsByID_.find(trackingID);
-    if (held == windowsByID_.end()) return nullptr;
+    const auto held = contents_.windowsByID.find(trackingID);
+    if (held == contents_.windowsByID.end()) return nullptr;
+    willChange();
     auto previous = held->second;
     holdWindow(window->trackingID() == trackingID ? window : window->adoptingTrackingID(trackingID), trackingID);
     return previous;
 }
 
 void ProfileWindowRegistry::removeWindow(const Uuid& trackingID) {
+    willChange();
     removeFromOrders(trackingID);
-    placementsByID_.erase(trackingID);
-    windowsByID_.erase(trackingID);
+    contents_.placements.erase(trackingID);
+    contents_.windowsByID.erase(trackingID);
     windowIndex_.erase(trackingID);
 }
 
 void ProfileWindowRegistry::clearRuntimeMembership() {
-    windowsByID_.clear();
+    willChange();
+    contents_.windowsByID.clear();
     windowIndex_.clear();
-    placementsByID_.clear();
-    stackOrder_.clear();
-    unassignedOrder_.clear();
-    focusedWindowByArea_.clear();
-    activationHistoryByArea_.clear();
+    contents_.placements.clear();
+    contents_.stackOrder.clear();
+    contents_.unassignedOrder.clear();
+    contents_.focusedWindowByArea.clear();
+    contents_.activationHistoryByArea.clear();
 }
 
 void ProfileWindowRegistry::restore(const Snapshot& snapshot) {
-    windowsByID_ = snapshot.windowsByID;
-    windowIndex_ = {windowsByID_.begin(), windowsByID_.end()};
-    placementsByID_ = snapshot.placements;
-    stackOrder_ = snapshot.stackOrder;
-    unassignedOrder_ = snapshot.unassignedOrder;
-    focusedWindowByArea_ = snapshot.focusedWindowByArea;
-    activationHistoryByArea_ = snapshot.activationHistoryByArea;
+    willChange();
+    contents_ = snapshot;
+    rebuildWindowIndex();
 }
 
+void ProfileWindowRegistry::restore(const Capture& capture) {
+    const auto& cell = capture.cell_;
+    // Still the open capture: nothing changed since it was taken (or since
+    // the registry was last put back to it).
+    if (cell == openCapture_) return;
+    restore(capture.contents());
+    // The contents are the capture's again; a filled capture can stand for
+    // them, so captures taken before the next change copy nothing.
+    if (cell->contents) openCapture_ = cell;
+}
+
+void ProfileWindowRegistry::willChange() {
+    if (!openCapture_) return;
+    if (!openCapture_->contents && openCapture_.use_count() > 1) openCapture_->contents = contents_;
+    openCapture_.reset();
+}
+
+void ProfileWindowRegistry::rebuildWindowIndex() { windowIndex_ = {contents_.windowsByID.begin(), contents_.windowsByID.end()}; }
+
 void ProfileWindowRegistry::holdWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID) {
-    windowsByID_[trackingID] = window;
+    contents_.windowsByID[trackingID] = window;
     windowIndex_[trackingID] = window;
 }
 
 void ProfileWindowRegistry::removeFromOrders(const Uuid& trackingID) {
-    for (auto& [workAreaID, ids] : stackOrder_) {
+    for (auto& [workAreaID, ids] : contents_.stackOrder) {
         const auto position = std::find(ids.begin(), ids.end(), trackingID);
         if (position == ids.end()) continue;
         const auto removedPosition = static_cast<std::size_t>(position - ids.begin());
@@ -295,10 +328,10 @@ void ProfileWindowRegistry::removeFromOrders(const Uuid& trackingID) {
         eraseAll(history, trackingID);
         storeNormalizedHistory(workAreaID, history, ids);
 
-        const auto focused = focusedWindowByArea_.find(workAreaID);
-        if (focused == focusedWindowByArea_.end() || focused->second != trackingID) continue;
+        const auto focused = contents_.focusedWindowByArea.find(workAreaID);
+        if (focused == contents_.focusedWindowByArea.end() || focused->second != trackingID) continue;
         if (ids.empty()) {
-            focusedWindowByArea_.erase(focused);
+            contents_.focusedWindowByArea.erase(focused);
             continue;
         }
         // Focus returns to the window activated most recently before the
@@ -306,21 +339,21 @@ void ProfileWindowRegistry::removeFromOrders(const Uuid& trackingID) {
         const auto candidate = std::find_if(candidates.begin(), candidates.end(), [&ids](const Uuid& id) { return contains(ids, id); });
         focused->second = candidate != candidates.end() ? *candidate : ids[std::min(removedPosition, ids.size() - 1)];
     }
-    eraseAll(unassignedOrder_, trackingID);
+    eraseAll(contents_.unassignedOrder, trackingID);
 }
 
 void ProfileWindowRegistry::pruneOrphans() {
-    std::set<Uuid> live(unassignedOrder_.begin(), unassignedOrder_.end());
-    for (const auto& [workAreaID, ids] : stackOrder_) live.insert(ids.begin(), ids.end());
-    for (const auto& [trackingID, placement] : placementsByID_) {
+    std::set<Uuid> live(contents_.unassignedOrder.begin(), contents_.unassignedOrder.end());
+    for (const auto& [workAreaID, ids] : contents_.stackOrder) live.insert(ids.begin(), ids.end());
+    for (const auto& [trackingID, placement] : contents_.placements) {
         if (placement.isPending()) live.insert(trackingID);
     }
     const auto orphaned = [&live](const auto& entry) { return !live.contains(entry.first); };
-    std::erase_if(windowsByID_, orphaned);
+    std::erase_if(contents_.windowsByID, orphaned);
     std::erase_if(windowIndex_, orphaned);
-    std::erase_if(placementsByID_, [&live](const auto& entry) { return !live.contains(entry.first); });
+    std::erase_if(contents_.placements, [&live](const auto& entry) { return !live.contains(entry.first); });
 
-    const HistoryMap histories = activationHistoryByArea_;
+    const HistoryMap histories = contents_.activationHistoryByArea;
     for (const auto& [workAreaID, history] : histories) {
         const auto* ids = stack(workAreaID);
         storeNormalizedHistory(workAreaID, history, ids ? *ids : std::vector<Uuid>{});
@@ -330,9 +363,9 @@ void ProfileWindowRegistry::pruneOrphans() {
 void ProfileWindowRegistry::storeNormalizedHistory(std::int64_t workAreaID, const std::vector<Uuid>& history, const std::vector<Uuid>& members) {
     auto normalized = normalizedActivationHistory(history, members);
     if (normalized.empty()) {
-        activationHistoryByArea_.erase(workAreaID);
+        contents_.activationHistoryByArea.erase(workAreaID);
     } else {
-        activationHistoryByArea_[workAreaID] = std::move(normalized);
+        contents_.activationHistoryByArea[workAreaID] = std::move(normalized);
     }
 }
 

@@ -44,23 +44,47 @@ public:
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
 
-    // Differs whenever an order, a placement, a native identity or the object
-    // held for a tracking id changed. The wrapper objects are kept alive by
-    // the fingerprint so that a replaced object's address cannot be reused by
-    // its replacement while the fingerprint is held.
-    struct MutationFingerprint {
-        WindowMap wrapperIdentityByTrackingID;
-        std::map<Uuid, NativeWindowIdentity> nativeIdentityByTrackingID{};
-        PlacementMap placements;
-        StackOrder stackOrder;
-        std::vector<Uuid> unassignedOrder{};
-        FocusMap focusedWindowByArea;
-        HistoryMap activationHistoryByArea;
+    // A rollback point of the registry. Taking one copies nothing: until
+    // the registry next changes, it stands for the registry's contents as
+    // they are; the registry's next change (or its end) first copies its
+    // contents into every capture still held. A commit takes several
+    // rollback points and fingerprints of every layer but changes few
+    // layers, and those once.
+    class Capture {
+    public:
+        // The registry's contents when the capture was taken.
+        const Snapshot& contents() const;
+        // True when both stand for the same, unchanged contents; false says
+        // nothing, compare the contents then.
+        bool sharesContentsWith(const Capture& other) const { return cell_ == other.cell_; }
 
-        friend bool operator==(const MutationFingerprint&, const MutationFingerprint&) = default;
+    private:
+        friend class ProfileWindowRegistry;
+        struct Cell {
+            const ProfileWindowRegistry* registry = nullptr;
+            // Filled by the registry's first change after the capture.
+            std::optional<Snapshot> contents{};
+        };
+        explicit Capture(std::shared_ptr<Cell> cell) : cell_(std::move(cell)) {}
+        std::shared_ptr<Cell> cell_;
+    };
+
+    // Differs whenever an order, a placement, a native identity or the object
+    // held for a tracking id changed. The capture keeps the wrapper objects
+    // alive, so that a replaced object's address cannot be reused by its
+    // replacement while the fingerprint is held.
+    struct MutationFingerprint {
+        Capture registry;
+        std::map<Uuid, NativeWindowIdentity> nativeIdentityByTrackingID{};
+
+        friend bool operator==(const MutationFingerprint& a, const MutationFingerprint& b) {
+            if (a.nativeIdentityByTrackingID != b.nativeIdentityByTrackingID) return false;
+            return a.registry.sharesContentsWith(b.registry) || a.registry.contents() == b.registry.contents();
+        }
     };
 
     ProfileWindowRegistry() = default;
+    ~ProfileWindowRegistry();
     ProfileWindowRegistry(const ProfileWindowRegistry&) = delete;
     ProfileWindowRegistry& operator=(const ProfileWindowRegistry&) = delete;
 
@@ -74,10 +98,11 @@ public:
     std::vector<Uuid> activationHistory(std::int64_t workAreaID) const;
     // The windows activated before the leaving one, most recent first.
     std::vector<Uuid> returnCandidates(const Uuid& leavingTrackingID, std::int64_t workAreaID) const;
-    const PlacementMap& placementsByID() const { return placementsByID_; }
+    const PlacementMap& placementsByID() const { return contents_.placements; }
     // Every window held, pending ones included.
-    const WindowMap& windowsByID() const { return windowsByID_; }
-    Snapshot snapshot() const;
+    const WindowMap& windowsByID() const { return contents_.windowsByID; }
+    Snapshot snapshot() const { return contents_; }
+    Capture capture() const;
     MutationFingerprint mutationFingerprint() const;
 
     // Changing
@@ -100,8 +125,12 @@ public:
     void removeWindow(const Uuid& trackingID);
     void clearRuntimeMembership();
     void restore(const Snapshot& snapshot);
+    void restore(const Capture& capture);
 
 private:
+    // Every change starts here: captures still held get their copy first.
+    void willChange();
+    void rebuildWindowIndex();
     const std::vector<Uuid>* stack(std::int64_t workAreaID) const;
     void removeFromOrders(const Uuid& trackingID);
     void pruneOrphans();
@@ -109,16 +138,13 @@ private:
     std::vector<std::shared_ptr<ManagedWindow>> resolve(const std::vector<Uuid>& trackingIDs) const;
     void holdWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID);
 
-    WindowMap windowsByID_;
+    Snapshot contents_;
     // The same windows hashed by tracking id: every read of a stack resolves
     // each member, and ordered lookups made that grow faster than the
-    // number of windows. Kept equal to windowsByID_ by every change.
+    // number of windows. Kept equal to contents_.windowsByID by every change.
     std::unordered_map<Uuid, std::shared_ptr<ManagedWindow>> windowIndex_;
-    PlacementMap placementsByID_;
-    StackOrder stackOrder_;
-    std::vector<Uuid> unassignedOrder_;
-    FocusMap focusedWindowByArea_;
-    HistoryMap activationHistoryByArea_;
+    // The cell every capture taken since the last change shares.
+    mutable std::shared_ptr<Capture::Cell> openCapture_;
 };
 
 }  // namespace corvane

@@ -27,17 +27,18 @@ void append(Violations& into, const Violations& texts, const std::string& prefix
 
 // Checks of one window the profile holds against its canonical record.
 std::optional<std::string> recordViolation(const ManagedWindow& window, const CanonicalWindowRegistry& registry) {
-    const std::string trackingText = window.trackingID().uuidString();
+    // The text is built only for a violation: a valid model has none.
+    const auto violation = [&window](const char* code) { return code + window.trackingID().uuidString(); };
     const auto record = registry.recordsByTrackingID().find(window.trackingID());
-    if (record == registry.recordsByTrackingID().end()) return "missing-canonical-record:" + trackingText;
-    if (record->second.runtimeWindow.get() != &window) return "profile-runtime-window-not-canonical:" + trackingText;
+    if (record == registry.recordsByTrackingID().end()) return violation("missing-canonical-record:");
+    if (record->second.runtimeWindow.get() != &window) return violation("profile-runtime-window-not-canonical:");
     const auto windowIdentity = window.nativeWindowIdentity();
     if (!record->second.nativeIdentity) {
-        if (windowIdentity) return "record-native-identity-missing:" + trackingText;
+        if (windowIdentity) return violation("record-native-identity-missing:");
         return std::nullopt;
     }
     const auto& identity = *record->second.nativeIdentity;
-    if (windowIdentity != identity) return "runtime-native-identity-mismatch:" + trackingText;
+    if (windowIdentity != identity) return violation("runtime-native-identity-mismatch:");
     const auto indexed = registry.trackingIDByNativeIdentity().find(identity);
     if (indexed == registry.trackingIDByNativeIdentity().end() || indexed->second != window.trackingID()) {
         return "native-index-mismatch:" + std::to_string(identity.windowID);
@@ -45,51 +46,84 @@ std::optional<std::string> recordViolation(const ManagedWindow& window, const Ca
     return std::nullopt;
 }
 
+// Where a layer lists a window: a WorkArea's stack, or none for the
+// unassigned list.
+struct WindowPlace {
+    Uuid trackingID;
+    std::optional<std::int64_t> workAreaID;
+};
+
+// "workArea:<id>" or "unassigned" per place, comma-separated.
+std::string placesText(std::vector<WindowPlace>::const_iterator begin, std::vector<WindowPlace>::const_iterator end) {
+    std::vector<std::string> texts;
+    for (auto place = begin; place != end; ++place) {
+        texts.push_back(place->workAreaID ? "workArea:" + std::to_string(*place->workAreaID) : "unassigned");
+    }
+    return joined(texts, ",");
+}
+
+bool hasDuplicates(std::vector<Uuid> ids) {
+    std::ranges::sort(ids);
+    return std::ranges::adjacent_find(ids) != ids.end();
+}
+
 }  // namespace
 
 Violations WorkspaceInvariantValidator::layerViolations(const DesktopLayer& layer, const std::string& nativeSpaceID) {
     Violations violations;
     const auto& registry = *layer.runtimeWindowRegistry();
-    std::map<Uuid, std::vector<std::string>> placesByTrackingID;
-    std::map<Uuid, std::vector<std::int64_t>> historyAreasByTrackingID;
+    // Every place a window is listed in and every WorkArea whose history
+    // names it, gathered flat and grouped by tracking id afterwards: the
+    // check runs on every commit, and a valid model needs no texts.
+    std::vector<WindowPlace> places;
+    places.reserve(registry.windowsByID().size());
+    std::vector<std::pair<Uuid, std::int64_t>> historyAreas;
 
     for (const auto& [workAreaID, workArea] : layer.workAreas()) {
         const std::string area = std::to_string(workAreaID);
         const auto stack = workArea->windows();
-        std::set<Uuid> members;
+        std::vector<Uuid> members;
+        members.reserve(stack.size());
         for (const auto& window : stack) {
-            members.insert(window->trackingID());
-            placesByTrackingID[window->trackingID()].push_back("workArea:" + area);
+            members.push_back(window->trackingID());
+            places.push_back({window->trackingID(), workAreaID});
         }
+        std::ranges::sort(members);
         // Read from the layer's registry even when the WorkArea's own link is gone.
         const auto history = registry.activationHistory(workAreaID);
-        if (std::set<Uuid>(history.begin(), history.end()).size() < history.size()) {
-            violations.push_back("duplicate-activation-history:" + area);
-        }
+        if (hasDuplicates(history)) violations.push_back("duplicate-activation-history:" + area);
         for (const auto& trackingID : history) {
-            if (!members.contains(trackingID)) {
+            if (!std::ranges::binary_search(members, trackingID)) {
                 violations.push_back("activation-history-placement-mismatch:" + area + ":" + trackingID.uuidString());
             }
-            historyAreasByTrackingID[trackingID].push_back(workAreaID);
+            historyAreas.emplace_back(trackingID, workAreaID);
         }
         if (!isValidFocusIndex(workArea->focusedIndex(), stack.size())) violations.push_back("invalid-focus-index:" + area);
     }
-    for (const auto& [trackingID, areas] : historyAreasByTrackingID) {
-        if (std::set<std::int64_t>(areas.begin(), areas.end()).size() >= 2) {
-            violations.push_back("activation-history-multiple-work-areas:" + trackingID.uuidString());
-        }
+    std::ranges::sort(historyAreas);
+    for (auto group = historyAreas.begin(); group != historyAreas.end();) {
+        const auto groupEnd = std::find_if(group, historyAreas.end(), [&](const auto& entry) { return entry.first != group->first; });
+        const bool severalAreas = std::any_of(group, groupEnd, [&](const auto& entry) { return entry.second != group->second; });
+        if (severalAreas) violations.push_back("activation-history-multiple-work-areas:" + group->first.uuidString());
+        group = groupEnd;
     }
-    for (const auto& window : registry.unassignedWindows()) placesByTrackingID[window->trackingID()].push_back("unassigned");
-    for (const auto& [trackingID, places] : placesByTrackingID) {
-        if (places.size() != 1) violations.push_back(joined(places, ","));
+    for (const auto& window : registry.unassignedWindows()) places.push_back({window->trackingID(), std::nullopt});
+
+    // Stable: a window's places keep the order they were found in.
+    std::ranges::stable_sort(places, {}, &WindowPlace::trackingID);
+    std::vector<Uuid> listed;
+    for (auto group = places.begin(); group != places.end();) {
+        const auto groupEnd = std::find_if(group, places.end(), [&](const auto& place) { return place.trackingID != group->trackingID; });
+        if (groupEnd - group != 1) violations.push_back(placesText(group, groupEnd));
+        listed.push_back(group->trackingID);
+        group = groupEnd;
     }
 
-    std::set<Uuid> placed;
+    // Both in tracking-id order.
+    std::vector<Uuid> placed;
     for (const auto& [trackingID, placement] : registry.placementsByID()) {
-        if (countsAsPlaced(placement)) placed.insert(trackingID);
+        if (countsAsPlaced(placement)) placed.push_back(trackingID);
     }
-    std::set<Uuid> listed;
-    for (const auto& [trackingID, places] : placesByTrackingID) listed.insert(trackingID);
     if (placed != listed) violations.push_back("placement-projection-mismatch");
 
     for (const auto& [trackingID, placement] : registry.placementsByID()) {
@@ -123,7 +157,9 @@ Violations WorkspaceInvariantValidator::violations(const std::vector<std::shared
     for (const auto& layer : layers) {
         const std::string prefix = layers.size() >= 2 ? "layer:" + layer->id().uuidString() + ":" : "";
         append(violations, layerViolations(*layer, nativeSpaceID), prefix);
-        for (const auto& [trackingID, window] : layer->runtimeWindowRegistry()->snapshot().windowsByID) {
+        // One layer cannot share a tracking id with another.
+        if (layers.size() < 2) continue;
+        for (const auto& [trackingID, window] : layer->runtimeWindowRegistry()->windowsByID()) {
             const auto [owner, inserted] = owningLayerByTrackingID.try_emplace(trackingID, layer->id());
             if (!inserted) {
                 const Uuid previous = owner->second;
@@ -173,18 +209,32 @@ Violations WorkspaceInvariantValidator::violations(const std::vector<std::shared
     }
 
     std::unordered_map<NativeWindowIdentity, Uuid> recordByIdentity;
-    for (const auto& [trackingID, record] : canonicalRegistry.recordsByTrackingID()) {
-        if (!owningProfileByTrackingID.contains(trackingID)) {
-            if (requireEveryCanonicalRecordOwner) found.push_back("canonical-record-without-model-owner:" + trackingID.uuidString());
-            continue;
-        }
-        if (!record.nativeIdentity) continue;
+    const auto checkOwnedRecord = [&](const Uuid& trackingID, const CanonicalWindowRecord& record) {
+        if (!record.nativeIdentity) return;
         const auto [previous, inserted] = recordByIdentity.try_emplace(*record.nativeIdentity, trackingID);
         if (!inserted) {
             const Uuid earlier = previous->second;
             previous->second = trackingID;
             if (earlier != trackingID) found.push_back("native-identity-in-multiple-records:" + std::to_string(record.nativeIdentity->windowID));
         }
+    };
+    const auto& records = canonicalRegistry.recordsByTrackingID();
+    if (!requireEveryCanonicalRecordOwner) {
+        // Only owned records are checked, so they are looked up rather than
+        // found among every Desktop's records; both maps run in tracking-id
+        // order, so the texts come in the same order either way.
+        for (const auto& [trackingID, owner] : owningProfileByTrackingID) {
+            const auto record = records.find(trackingID);
+            if (record != records.end()) checkOwnedRecord(trackingID, record->second);
+        }
+        return found;
+    }
+    for (const auto& [trackingID, record] : records) {
+        if (!owningProfileByTrackingID.contains(trackingID)) {
+            found.push_back("canonical-record-without-model-owner:" + trackingID.uuidString());
+            continue;
+        }
+        checkOwnedRecord(trackingID, record);
     }
     return found;
 }

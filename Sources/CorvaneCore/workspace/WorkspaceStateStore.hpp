@@ -90,11 +90,12 @@ public:
         bool isInitialized = false;
         std::optional<Uuid> focusedWindowTrackingID{};
         Uuid activeLayerID{};
-        std::map<Uuid, ProfileWindowRegistry::Snapshot> layerRegistrySnapshots{};
+        std::map<Uuid, ProfileWindowRegistry::Capture> layerRegistryCaptures{};
         std::map<Uuid, LayerState> layerStates{};
         RememberedLayerLedger rememberedLayers{};
         std::optional<CanonicalWindowRegistry::Snapshot> canonicalRegistrySnapshot{};
-        std::map<Uuid, IdentityEvidence> identityEvidenceByTrackingID{};
+        // In tracking-id order, one entry per id.
+        std::vector<std::pair<Uuid, IdentityEvidence>> identityEvidenceByTrackingID{};
     };
 
     // The rollback point callers hold; they do not look inside.

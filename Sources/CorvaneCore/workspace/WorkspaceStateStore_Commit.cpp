@@ -16,12 +16,9 @@ std::vector<AutomaticMutation> WorkspaceStateStore::commit(const AutomaticUpdate
 
 void WorkspaceStateStore::commitPreparedProfileMutation(const Snapshot& prepared, const std::shared_ptr<DesktopProfile>& profile) const {
     const auto before = mutationFingerprint(*profile);
+    // The rollback carries the canonical registry too.
     const auto rollback = capture(*profile, {});
-    const auto registrySnapshot = canonicalRegistry_ ? std::optional(canonicalRegistry_->snapshot()) : std::nullopt;
-    const auto undo = [&] {
-        restore(rollback, *profile);
-        if (registrySnapshot) canonicalRegistry_->restore(*registrySnapshot);
-    };
+    const auto undo = [&] { restore(rollback, *profile); };
 
     // The prepared memento brings its own registry snapshot along.
     restore(prepared.memento, *profile);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {
@@ -12,6 +14,22 @@ std::map<std::int64_t, WorkAreaRestorationState> withoutNoneEntries(std::map<std
     return states;
 }
 
+// Sorts by tracking id and keeps, of several entries of one id, the one
+// added last (an additional window wins over the profile's own object).
+// One layer and no additional windows come sorted and unique already.
+void keepLastPerTrackingID(std::vector<std::pair<Uuid, WorkspaceStateStore::Memento::IdentityEvidence>>& entries) {
+    const auto byID = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const auto notAscending = [](const auto& a, const auto& b) { return !(a.first < b.first); };
+    if (std::adjacent_find(entries.begin(), entries.end(), notAscending) == entries.end()) return;
+    std::stable_sort(entries.begin(), entries.end(), byID);
+    std::vector<std::pair<Uuid, WorkspaceStateStore::Memento::IdentityEvidence>> unique;
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        const auto next = std::next(entry);
+        if (next == entries.end() || next->first != entry->first) unique.push_back(std::move(*entry));
+    }
+    entries = std::move(unique);
+}
+
 bool isOneStepAhead(const WorkspaceProfileRevision& current, const WorkspaceProfileRevision& saved) {
     return current.incarnation == saved.incarnation && current.sequence == saved.sequence + 1;
 }
@@ -21,19 +39,22 @@ bool isOneStepAhead(const WorkspaceProfileRevision& current, const WorkspaceProf
 WorkspaceStateStore::Memento WorkspaceStateStore::capture(const DesktopProfile& profile,
                                                           const std::vector<std::shared_ptr<ManagedWindow>>& additionalWindows) const {
     Memento memento;
-    std::map<Uuid, std::shared_ptr<ManagedWindow>> windows;
-    for (const auto& window : profile.allRuntimeWindows()) windows.insert_or_assign(window->trackingID(), window);
-    for (const auto& window : additionalWindows) windows.insert_or_assign(window->trackingID(), window);
-    for (const auto& [trackingID, window] : windows) {
-        memento.identityEvidenceByTrackingID.insert_or_assign(trackingID, Memento::IdentityEvidence{window, window->cgBinding(), window->cgIdentityMismatch()});
+    auto& evidence = memento.identityEvidenceByTrackingID;
+    const auto hold = [&evidence](const std::shared_ptr<ManagedWindow>& window) {
+        evidence.emplace_back(window->trackingID(), Memento::IdentityEvidence{window, window->cgBinding(), window->cgIdentityMismatch()});
+    };
+    for (const auto& layer : profile.layersActiveFirst()) {
+        for (const auto& [trackingID, window] : layer->runtimeWindowRegistry()->windowsByID()) hold(window);
     }
+    for (const auto& window : additionalWindows) hold(window);
+    keepLastPerTrackingID(evidence);
 
     memento.revision = profile.revision();
     memento.isInitialized = profile.isInitialized();
     memento.focusedWindowTrackingID = profile.focusedWindowTrackingID();
     memento.activeLayerID = profile.activeLayerID();
     for (const auto& layer : profile.layers()) {
-        memento.layerRegistrySnapshots.insert_or_assign(layer->id(), layer->runtimeWindowRegistry()->snapshot());
+        memento.layerRegistryCaptures.insert_or_assign(layer->id(), layer->runtimeWindowRegistry()->capture());
         memento.layerStates.insert_or_assign(layer->id(), layerState(*layer));
     }
     memento.rememberedLayers = profile.rememberedLayers();
@@ -47,8 +68,8 @@ void WorkspaceStateStore::restore(const Memento& memento, DesktopProfile& profil
     }
     // Layers added since the capture keep their registries and state;
     // layers removed since are skipped.
-    for (const auto& [layerID, registrySnapshot] : memento.layerRegistrySnapshots) {
-        if (const auto layer = profile.layerWithID(layerID)) layer->runtimeWindowRegistry()->restore(registrySnapshot);
+    for (const auto& [layerID, registryCapture] : memento.layerRegistryCaptures) {
+        if (const auto layer = profile.layerWithID(layerID)) layer->runtimeWindowRegistry()->restore(registryCapture);
     }
     for (const auto& [layerID, state] : memento.layerStates) {
         const auto layer = profile.layerWithID(layerID);

@@ -97,11 +97,8 @@ void WorkspaceStateStore::commitRuntimeWrapperReplacement(const std::shared_ptr<
     }
 
     auto& registry = *canonicalRegistry_;
-    const auto registrySnapshot = registry.snapshot();
-    const auto undo = [&] {
-        restore(rollback, *profile);
-        registry.restore(registrySnapshot);
-    };
+    // The rollback carries the canonical registry too.
+    const auto undo = [&] { restore(rollback, *profile); };
     try {
         // The record must exist before its wrapper can be replaced.
         if (!registry.record(trackingID)) {

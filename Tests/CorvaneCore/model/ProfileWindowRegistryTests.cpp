@@ -286,6 +286,23 @@ TEST_F(RegistryTest, RestoringASnapshotPutsEveryFieldBack) {
     EXPECT_EQ(registry.snapshot(), ProfileWindowRegistry::Snapshot{});
 }
 
+TEST_F(RegistryTest, ACaptureOutlivesItsRegistryAndRestoresAnother) {
+    auto source = std::make_unique<ProfileWindowRegistry>();
+    source->replaceStack(stackOf({A, B}), 1, std::vector<Uuid>{trackingIDNumber(A)}, 1, "profile");
+    const auto contents = source->snapshot();
+    const auto capture = source->capture();
+    registry.restore(capture);
+    EXPECT_EQ(registry.snapshot(), contents) << "restored from a registry that did not change since";
+
+    registry.replaceUnassigned(stackOf({C}));
+    source.reset();
+    EXPECT_EQ(capture.contents(), contents);
+    registry.restore(capture);
+    EXPECT_EQ(registry.snapshot(), contents);
+    EXPECT_EQ(registry.runtimeWindow(trackingIDNumber(A)), window(A));
+    EXPECT_EQ(registry.runtimeWindow(trackingIDNumber(C)), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Random operation sequences, with the registry's invariants checked after
 // every step.
@@ -297,7 +314,7 @@ public:
     }
 
     void step() {
-        switch (pick(0, 10)) {
+        switch (pick(0, 12)) {
             case 0: {
                 registry_.setPlacement(randomPlacement(), randomWindow());
                 break;
@@ -363,6 +380,31 @@ public:
                 EXPECT_EQ(registry_.snapshot(), snapshot);
                 break;
             }
+            case 11:
+                // Held over the following steps, checked after each.
+                captures_.push_back({registry_.capture(), registry_.snapshot()});
+                if (captures_.size() > 3) captures_.erase(captures_.begin());
+                break;
+            case 12:
+                if (!captures_.empty()) {
+                    const auto& [capture, contents] = captures_[static_cast<std::size_t>(pick(0, static_cast<int>(captures_.size()) - 1))];
+                    registry_.restore(capture);
+                    EXPECT_EQ(registry_.snapshot(), contents);
+                }
+                break;
+        }
+    }
+
+    // A capture stands for the contents it was taken at whatever changed
+    // since, and a fingerprint taken now matches exactly the captures of
+    // the same contents.
+    void checkCaptures() const {
+        const auto now = registry_.snapshot();
+        const auto fingerprint = registry_.mutationFingerprint();
+        for (const auto& [capture, contents] : captures_) {
+            EXPECT_EQ(capture.contents(), contents);
+            const ProfileWindowRegistry::MutationFingerprint captured{capture, fingerprint.nativeIdentityByTrackingID};
+            EXPECT_EQ(captured == fingerprint, contents == now);
         }
     }
 
@@ -456,6 +498,7 @@ private:
     std::mt19937 random_;
     std::vector<std::shared_ptr<ManagedWindow>> windows_;
     ProfileWindowRegistry registry_;
+    std::vector<std::pair<ProfileWindowRegistry::Capture, ProfileWindowRegistry::Snapshot>> captures_;
 };
 
 TEST(ProfileWindowRegistryRandom, RandomOperationSequencesKeepTheRegistryConsistent) {
@@ -465,6 +508,7 @@ TEST(ProfileWindowRegistryRandom, RandomOperationSequencesKeepTheRegistryConsist
             SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(step));
             run.step();
             run.checkInvariants();
+            run.checkCaptures();
             if (::testing::Test::HasFailure()) {
                 FAIL() << "registry inconsistent with seed " << seed << " after step " << step;
             }
