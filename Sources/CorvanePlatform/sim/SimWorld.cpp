@@ -140,7 +140,11 @@ PlistValue spaceValue(const SimSpace& space) {
 
 }  // namespace
 
-PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
+namespace {
+
+// The rows of the windows the list shows, front to back, each made by `rowOf`.
+template <class RowOf>
+PlistValue listedRows(const SimDesktopState& state, bool onScreenOnly, RowOf&& rowOf) {
     const auto shownSpaceIDs = shownSpaces(state);
     PlistList rows;
     rows.reserve(state.zOrder.size());
@@ -148,22 +152,19 @@ PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
         const auto& window = state.windows.at(number);
         if (window.presence == SimWindowPresence::closed) continue;
         const bool shown = isOnScreen(state, window, shownSpaceIDs);
-        if (shown || !onScreenOnly) rows.push_back(windowRow(window, ownerName(state, window), shown));
+        if (shown || !onScreenOnly) rows.push_back(rowOf(window, shown));
     }
     return PlistValue(std::move(rows));
 }
 
+}  // namespace
+
+PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
+    return listedRows(state, onScreenOnly, [&](const SimWindow& window, bool shown) { return windowRow(window, ownerName(state, window), shown); });
+}
+
 PlistValue windowList(const SimDesktopState& state, bool onScreenOnly, SimWindowListRows& kept) {
-    const auto shownSpaceIDs = shownSpaces(state);
-    PlistList rows;
-    rows.reserve(state.zOrder.size());
-    for (auto number : state.zOrder) {
-        const auto& window = state.windows.at(number);
-        if (window.presence == SimWindowPresence::closed) continue;
-        const bool shown = isOnScreen(state, window, shownSpaceIDs);
-        if (shown || !onScreenOnly) rows.push_back(kept.row(state, window, shown));
-    }
-    return PlistValue(std::move(rows));
+    return listedRows(state, onScreenOnly, [&](const SimWindow& window, bool shown) -> const PlistValue& { return kept.row(state, window, shown); });
 }
 
 SimWindowListAnswer windowLists(const SimDesktopState& state) { return SimWindowListAnswer{windowList(state, true), windowList(state, false)}; }
