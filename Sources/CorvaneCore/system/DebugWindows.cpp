@@ -201,7 +201,7 @@ bool hasVisibleFrameMatch(const ManagedWindow& window, const Rect& axFrame, cons
     if (!(axFrame.width() > 0) || !(axFrame.height() > 0)) return false;
     // The rows visibleWindows would give, read in place.
     for (const auto& row : snapshots) {
-        if (row.ownerPID != window.pid() || row.layer != 0) continue;
+        if (!isVisibleRowOf(window, row)) continue;
         const Rect bounds = row.bounds.rect();
         if (framesAgree(bounds, axFrame, tolerance) && isMeaningfullyVisible(bounds, displayBounds, minimumVisibleRatio)) return true;
     }
@@ -214,10 +214,12 @@ bool containsOnScreenWindow(const NativeWindowIdentity& nativeIdentity, const st
     });
 }
 
+bool isVisibleRowOf(const ManagedWindow& window, const DebugWindowSnapshot& row) { return row.ownerPID == window.pid() && row.layer == 0; }
+
 std::vector<DebugWindowSnapshot> visibleWindows(const ManagedWindow& window, const std::vector<DebugWindowSnapshot>& snapshots) {
     std::vector<DebugWindowSnapshot> result;
     for (const auto& row : snapshots) {
-        if (row.ownerPID == window.pid() && row.layer == 0) result.push_back(row);
+        if (isVisibleRowOf(window, row)) result.push_back(row);
     }
     return result;
 }

@@ -76,6 +76,8 @@ bool hasVisibleFrameMatch(const ManagedWindow& window, const Rect& axFrame, cons
 
 bool containsOnScreenWindow(const NativeWindowIdentity& nativeIdentity, const std::vector<DebugWindowSnapshot>& snapshots);
 
+// Whether the row is one of the window's process in layer 0.
+bool isVisibleRowOf(const ManagedWindow& window, const DebugWindowSnapshot& row);
 // The rows of the window's process in layer 0, in list order.
 std::vector<DebugWindowSnapshot> visibleWindows(const ManagedWindow& window, const std::vector<DebugWindowSnapshot>& snapshots);
 

@@ -9,7 +9,7 @@ std::optional<PlistValue> SimWindowServer::copyWindowList(std::uint32_t options)
         if (state.windowListUnanswered) return std::nullopt;
         if (state.windowListReplacement) return state.windowListReplacement;
         const bool onScreenOnly = (options & window_list_option::kOnScreenOnly) != 0;
-        if (state.windowListLag <= 0) return sim::windowList(state, onScreenOnly, rows_);
+        if (state.windowListLag <= 0) return sim::windowList(state, onScreenOnly);
         auto lists = SimDesktop::laggedWindowLists(state, now);
         return onScreenOnly ? std::move(lists.onScreen) : std::move(lists.all);
     });

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CorvanePlatform/WindowServer.hpp"
-#include "CorvanePlatform/sim/SimWindowListRows.hpp"
 
 #include <memory>
 
@@ -26,9 +25,6 @@ public:
 
 private:
     std::shared_ptr<SimDesktop> world_;
-    // Used only inside the world's locked section, which keeps calls from
-    // several threads apart.
-    SimWindowListRows rows_;
 };
 
 }  // namespace corvane

@@ -1,7 +1,5 @@
 #include "CorvanePlatform/sim/SimWorld.hpp"
 
-#include "CorvanePlatform/sim/SimWindowListRows.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -140,11 +138,7 @@ PlistValue spaceValue(const SimSpace& space) {
 
 }  // namespace
 
-namespace {
-
-// The rows of the windows the list shows, front to back, each made by `rowOf`.
-template <class RowOf>
-PlistValue listedRows(const SimDesktopState& state, bool onScreenOnly, RowOf&& rowOf) {
+PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
     const auto shownSpaceIDs = shownSpaces(state);
     PlistList rows;
     rows.reserve(state.zOrder.size());
@@ -152,19 +146,9 @@ PlistValue listedRows(const SimDesktopState& state, bool onScreenOnly, RowOf&& r
         const auto& window = state.windows.at(number);
         if (window.presence == SimWindowPresence::closed) continue;
         const bool shown = isOnScreen(state, window, shownSpaceIDs);
-        if (shown || !onScreenOnly) rows.push_back(rowOf(window, shown));
+        if (shown || !onScreenOnly) rows.push_back(windowRow(window, ownerName(state, window), shown));
     }
     return PlistValue(std::move(rows));
-}
-
-}  // namespace
-
-PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
-    return listedRows(state, onScreenOnly, [&](const SimWindow& window, bool shown) { return windowRow(window, ownerName(state, window), shown); });
-}
-
-PlistValue windowList(const SimDesktopState& state, bool onScreenOnly, SimWindowListRows& kept) {
-    return listedRows(state, onScreenOnly, [&](const SimWindow& window, bool shown) -> const PlistValue& { return kept.row(state, window, shown); });
 }
 
 SimWindowListAnswer windowLists(const SimDesktopState& state) { return SimWindowListAnswer{windowList(state, true), windowList(state, false)}; }
@@ -455,27 +439,3 @@ void advanceTo(SimDesktopState& state, double now) {
 }
 
 }  // namespace corvane::sim
-
-namespace corvane {
-
-const PlistValue& SimWindowListRows::row(const SimDesktopState& state, const SimWindow& window, bool onScreen) {
-    const std::string* ownerName = sim::ownerName(state, window);
-    auto [found, added] = kept_.try_emplace(window.number);
-    Kept& kept = found->second;
-    const bool sameOwnerName = ownerName != nullptr ? kept.ownerName == *ownerName : !kept.ownerName.has_value();
-    const bool unchanged = !added && kept.malformed == window.malformedListRow && kept.pid == window.pid && kept.layer == window.layer &&
-                           kept.frame == window.frame && kept.onScreen == onScreen && kept.title == window.title && sameOwnerName;
-    if (!unchanged) {
-        kept.malformed = window.malformedListRow;
-        kept.pid = window.pid;
-        kept.layer = window.layer;
-        kept.frame = window.frame;
-        kept.title = window.title;
-        kept.ownerName = ownerName != nullptr ? std::optional<std::string>(*ownerName) : std::nullopt;
-        kept.onScreen = onScreen;
-        kept.row = sim::windowRow(window, ownerName, onScreen);
-    }
-    return kept.row;
-}
-
-}  // namespace corvane

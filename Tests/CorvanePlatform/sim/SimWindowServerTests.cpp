@@ -1,10 +1,5 @@
 #include "SimDesktopFixture.hpp"
 
-#include <functional>
-#include <string>
-#include <utility>
-#include <vector>
-
 namespace corvane::testing {
 namespace {
 
@@ -150,42 +145,6 @@ TEST_F(SimDesktopTest, TheWindowListCanBeReplacedOrCarryOneMalformedRow) {
 
     world().configure([](SimDesktopState& state) { state.windowListReplacement = PlistValue::map({}); });
     EXPECT_EQ(services.windowServer->copyWindowList(kOnScreenList), PlistValue::map({}));
-}
-
-// The server keeps rows from one list to the next; after every kind of
-// change its lists must still equal lists built anew from the same facts.
-TEST_F(SimDesktopTest, KeptRowsFollowEveryChangeTheyShow) {
-    const std::vector<std::pair<std::string, std::function<void()>>> changes{
-        {"move", [&] { world().moveWindow(number("Start"), Rect(30, 60, 700, 500)); }},
-        {"resize only", [&] { world().moveWindow(number("Start"), Rect(30, 60, 640, 480)); }},
-        {"retitle", [&] { world().setWindowTitle(number("News"), "Headlines"); }},
-        {"minimise", [&] { world().setWindowMinimized(number("Notes"), true); }},
-        {"restore", [&] { world().setWindowMinimized(number("Notes"), false); }},
-        {"hide application", [&] { world().setApplicationHidden(pid("Safari"), true); }},
-        {"unhide application", [&] { world().setApplicationHidden(pid("Safari"), false); }},
-        {"show other Space", [&] { world().showSpace(desktop.desktop(2)); }},
-        {"show first Space", [&] { world().showSpace(desktop.desktop(1)); }},
-        {"layer", [&] { world().configureWindow(number("Notes"), [](SimWindow& window) { window.layer = 3; }); }},
-        {"malformed row", [&] { world().configureWindow(number("News"), [](SimWindow& window) { window.malformedListRow = true; }); }},
-        {"row mended", [&] { world().configureWindow(number("News"), [](SimWindow& window) { window.malformedListRow = false; }); }},
-        {"rename application", [&] { world().configureApplication(pid("TextEdit"), [](SimApplication& app) { app.name = "Editor"; }); }},
-        {"unnamed application", [&] { world().configureApplication(pid("TextEdit"), [](SimApplication& app) { app.name.reset(); }); }},
-        {"raise", [&] { ASSERT_EQ(ax().performAction(element("Start"), "AXRaise"), AXError::success); }},
-        {"close", [&] { world().closeWindow(number("Notes")); }},
-        {"detach backing", [&] { world().detachWindowBacking(number("Start")); }},
-        {"open", [&] { world().openWindow({.pid = pid("Safari"), .title = "Later", .frame = Rect(200, 200, 300, 300)}); }},
-    };
-    auto& server = *services.windowServer;
-    for (const auto& [name, change] : changes) {
-        SCOPED_TRACE(name);
-        // Each list fills the kept rows the change must then refresh.
-        ASSERT_TRUE(server.copyWindowList(kOnScreenList));
-        ASSERT_TRUE(server.copyWindowList(window_list_option::kAll));
-        change();
-        const auto facts = world().snapshot();
-        EXPECT_EQ(server.copyWindowList(kOnScreenList), sim::windowList(facts, true));
-        EXPECT_EQ(server.copyWindowList(window_list_option::kAll), sim::windowList(facts, false));
-    }
 }
 
 }  // namespace
