@@ -3,7 +3,9 @@
 // on the simulated desktop, the last of which is the target's "AXRaise". Two displays, each Desktop split in two halves,
 // twenty windows; the left half of Desktop 1 holds Mail's ten, the right half
 // Editor's, so every step activates the other application and raises its
-// window. Waits are virtual time; the work in between is real.
+// window. Waits are virtual time; the work in between is real. The clock
+// stops at the raise, as the simulated desktop records it; the command's
+// verification and commit run after it, untimed.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include "Corvane/StartupHarness.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
+#include "RaiseStopwatch.hpp"
 
 namespace corvane {
 namespace {
@@ -51,33 +54,33 @@ bool focusLandedOn(const SimDesktop& world, ProcessID pid, bool leftHalf) {
     return window && (world.windowFrame(*window).minX() < 720) == leftHalf;
 }
 
-// Whether a window of the application in its half was raised since the
-// effects were last cleared: the target's raise ends the focus writes.
-bool targetRaised(const SimDesktop& world, ProcessID pid, bool leftHalf) {
-    const auto effects = world.effects();
-    return std::any_of(effects.begin(), effects.end(), [&](const SimEffect& effect) {
-        return effect.kind == SimEffectKind::action && effect.name == ax_action::kRaise && effect.pid == pid && effect.window &&
-               (world.windowFrame(*effect.window).minX() < 720) == leftHalf;
-    });
-}
-
 void focusWorkAreaLeftHotKey(benchmark::State& state) {
     testing::StartupHarness app;
     const DirectionalFocusApplications applications = stageDirectionalFocusDesktop(app);
     const auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    RaiseStopwatch stopwatch(state, *app.world());
     app.at(1, [&] {
         bool towardsLeft = true;
-        app.world()->clearEffects();
         for (auto _ : state) {
-            if (!hotKeys->press(towardsLeft ? kKeyH : kKeyL, kOption)) state.SkipWithError("the hot key is not registered");
             const ProcessID expected = towardsLeft ? applications.mail : applications.editor;
-            if (!app.runtime().runMainLoopUntil([&] { return targetRaised(*app.world(), expected, towardsLeft); }, 5))
+            stopwatch.arm([&app, expected, towardsLeft](const SimEffect& raise) {
+                return raise.pid == expected && raise.window && (app.world()->windowFrame(*raise.window).minX() < 720) == towardsLeft;
+            });
+            if (!hotKeys->press(towardsLeft ? kKeyH : kKeyL, kOption)) {
+                state.SkipWithError("the hot key is not registered");
+                break;
+            }
+            if (!app.runtime().runMainLoopUntil([&] { return !stopwatch.armed(); }, 5)) {
                 state.SkipWithError("the target window was not raised");
-            // Let the command finish its verification before the next press.
-            state.PauseTiming();
+                break;
+            }
+            // The raise stopped the clock: let the command finish its
+            // verification before the next press.
             app.runtime().runMainLoopFor(0.5);
-            if (!focusLandedOn(*app.world(), expected, towardsLeft)) state.SkipWithError("the WorkArea was not focused");
-            app.world()->clearEffects();
+            if (!focusLandedOn(*app.world(), expected, towardsLeft)) {
+                state.SkipWithError("the WorkArea was not focused");
+                break;
+            }
             state.ResumeTiming();
             towardsLeft = !towardsLeft;
         }

@@ -1,22 +1,25 @@
 // Cost of focusing the neighbouring WorkArea on the simulated desktop, from
-// the command's focus transition to the raised, verified and committed
-// window: tracked windows spread over 16 Desktops (each split in two
-// WorkAreas); those of the shown Desktop are open on the simulated desktop,
-// its left half in one application and its right half in another. Each
-// iteration focuses the other half, so every one activates an application
-// and raises a window; a stand-in for WorkArea navigation picks the other
-// half. The executor's waits are virtual time.
-
+// the command's focus transition to the target's "AXRaise": tracked windows
+// spread over 16 Desktops (each split in two WorkAreas); those of the shown
+// Desktop are open on the simulated desktop, its left half in one
+// application and its right half in another. Each iteration focuses the
+// other half, so every one activates an application and raises a window; a
+// stand-in for WorkArea navigation picks the other half. The executor's
+// waits are virtual time. The clock stops at the raise, as the simulated
+// desktop records it; the verification and commit that follow run untimed,
+// and the "ThroughCommit" variant times them too.
 #include <benchmark/benchmark.h>
 
 #include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
+#include "RaiseStopwatch.hpp"
 
 namespace corvane {
 namespace {
 
-void focusWorkAreaLeft(benchmark::State& state) {
+void focusNeighbouringWorkArea(benchmark::State& state, bool throughCommit) {
     const auto windowCount = static_cast<std::uint32_t>(state.range(0));
     testing::WorkAreaFocusWorld world;
+    RaiseStopwatch stopwatch(state, world.world());
     world.endCurrentFocusTransition();
     const auto desktops = world.desktopsInHalves(16, "BENCH-");
     std::map<std::size_t, std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>> stacks;
@@ -41,15 +44,31 @@ void focusWorkAreaLeft(benchmark::State& state) {
         world.transition =
             world.model->beginFocusTransition(FocusTransitionCause::directionalWorkAreaNavigation, std::nullopt, std::nullopt, std::nullopt).id;
         world.owner = FocusTransitionOwnerMode::automatic({*world.operations.automaticOperationLease(), world.closure.knownIntentRevision()});
+        if (!throughCommit) {
+            const ProcessID application = world.desktop.pid(neighbour == 1 ? "Mail" : "Editor");
+            stopwatch.arm([application](const SimEffect& raise) { return raise.pid == application; });
+        }
         const auto result = world.focusActive(neighbour);
         world.model->finishFocusTransition(world.transition);
-        if (!result.verifiedFocusedWindow) state.SkipWithError("the WorkArea was not focused");
+        if (!throughCommit && !stopwatch.stopped()) {
+            state.SkipWithError("the target window was not raised");
+            break;
+        }
+        if (!result.verifiedFocusedWindow) {
+            state.SkipWithError("the WorkArea was not focused");
+            break;
+        }
         focusedWorkArea = neighbour;
         benchmark::DoNotOptimize(result);
+        if (!throughCommit) state.ResumeTiming();
     }
 }
 
+void focusWorkAreaLeft(benchmark::State& state) { focusNeighbouringWorkArea(state, false); }
+void focusWorkAreaLeftThroughCommit(benchmark::State& state) { focusNeighbouringWorkArea(state, true); }
+
 BENCHMARK(focusWorkAreaLeft)->Arg(500)->Arg(1000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(focusWorkAreaLeftThroughCommit)->Arg(500)->Arg(1000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane

@@ -73,7 +73,14 @@ void SimDesktop::setNotificationCenters(std::shared_ptr<NotificationCenter> work
     centers_.withLock([&](Centers& centers) { centers = {std::move(workspaceCenter), std::move(defaultCenter)}; });
 }
 
+void SimDesktop::keepEffectsForObserver(const SimDesktopState& state, std::size_t recordedBefore, SimPendingEffects& effects) const {
+    // A section that cleared the effects recorded none.
+    if (!effectObserver_ || state.effects.size() <= recordedBefore) return;
+    effects.observedEffects.assign(state.effects.begin() + static_cast<std::ptrdiff_t>(recordedBefore), state.effects.end());
+}
+
 void SimDesktop::perform(SimPendingEffects& effects) const {
+    for (const auto& effect : effects.observedEffects) effectObserver_(effect);
     const auto [workspaceCenter, defaultCenter] = centers_.snapshot();
     for (auto& notification : effects.workspaceNotifications) {
         if (workspaceCenter != nullptr) workspaceCenter->post(std::move(notification));
@@ -560,6 +567,10 @@ SimDesktopState SimDesktop::snapshot() const {
 
 std::vector<SimEffect> SimDesktop::effects() const {
     return mutate([](SimDesktopState& state, SimPendingEffects&, double) { return state.effects; });
+}
+
+void SimDesktop::observeEffects(std::function<void(const SimEffect&)> observer) {
+    effectObserver_ = std::move(observer);
 }
 
 void SimDesktop::clearEffects() {

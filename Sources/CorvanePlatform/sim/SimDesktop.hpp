@@ -189,6 +189,10 @@ public:
     SimDesktopState snapshot() const;
     std::vector<SimEffect> effects() const;
     void clearEffects();
+    // Called with every effect as it is recorded, outside the world's lock,
+    // on the thread that caused it: a measurement can stop at the very
+    // effect it times. Set or clear it while no other thread uses the world.
+    void observeEffects(std::function<void(const SimEffect&)> observer);
     // Window numbers of the on-screen list, front to back.
     std::vector<WindowNumber> onScreenOrder() const;
     Rect windowFrame(WindowNumber window) const;
@@ -206,7 +210,9 @@ public:
         if constexpr (std::is_void_v<Result>) {
             state_.withLock([&](SimDesktopState& state) {
                 sim::advanceTo(state, now);
+                const std::size_t recordedBefore = state.effects.size();
                 change(state, effects, now);
+                keepEffectsForObserver(state, recordedBefore, effects);
                 recordWindowListHistory(state, now);
                 writeWorldThrough(state);
             });
@@ -214,7 +220,9 @@ public:
         } else {
             auto result = state_.withLock([&](SimDesktopState& state) {
                 sim::advanceTo(state, now);
+                const std::size_t recordedBefore = state.effects.size();
                 auto value = change(state, effects, now);
+                keepEffectsForObserver(state, recordedBefore, effects);
                 recordWindowListHistory(state, now);
                 writeWorldThrough(state);
                 return value;
@@ -234,6 +242,7 @@ private:
     SimDesktop(Runtime& runtime, SimDesktopOptions options);
 
     static void recordWindowListHistory(SimDesktopState& state, double now);
+    void keepEffectsForObserver(const SimDesktopState& state, std::size_t recordedBefore, SimPendingEffects& effects) const;
     void writeWorldThrough(const SimDesktopState& state) const;
     // Carries out what a locked section collected (most reads collect
     // nothing, and skip it).
@@ -250,6 +259,7 @@ private:
     std::shared_ptr<DispatchQueue> systemQueue_;
     // Set and used only under the state lock.
     std::shared_ptr<SimWorldFile> worldFile_;
+    std::function<void(const SimEffect&)> effectObserver_;
 };
 
 }  // namespace corvane

@@ -40,8 +40,13 @@ struct SimPendingEffects {
     std::vector<Notification> defaultNotifications;
     std::vector<SimAXDelivery> axDeliveries;
     std::vector<SimScheduledTask> scheduledTasks;
+    // Effects recorded in the section, kept only while an effect observer is set.
+    std::vector<SimEffect> observedEffects;
 
-    bool empty() const { return workspaceNotifications.empty() && defaultNotifications.empty() && axDeliveries.empty() && scheduledTasks.empty(); }
+    bool empty() const {
+        return workspaceNotifications.empty() && defaultNotifications.empty() && axDeliveries.empty() && scheduledTasks.empty() &&
+               observedEffects.empty();
+    }
 };
 
 namespace sim {

@@ -51,6 +51,21 @@ TEST_F(SimDesktopTest, AccessibilityFrameCanBeOffsetFromTheWindowServersBounds) 
     EXPECT_EQ(world().windowFrame(number("Start")), Rect(100, 80, 400, 320));
 }
 
+TEST_F(SimDesktopTest, EffectObserverSeesEachEffectWhenItHappensAndMayReadTheWorld) {
+    std::vector<std::pair<std::string, Rect>> observed;
+    world().observeEffects([&](const SimEffect& effect) {
+        // Called outside the world's lock: reading the world here must not block.
+        observed.emplace_back(effect.name, effect.window ? world().windowFrame(*effect.window) : Rect());
+    });
+    ASSERT_EQ(ax().setAttributeValue(element("News"), "AXPosition", Point{5, 40}), AXError::success);
+    ASSERT_EQ(observed.size(), 1u) << "seen when the call returns, not later";
+    ASSERT_EQ(ax().copyAttributeValue(element("Start"), "AXTitle"), PlistValue("Start"));
+    ASSERT_EQ(ax().performAction(element("Start"), "AXRaise"), AXError::success);
+
+    const std::vector<std::pair<std::string, Rect>> expected{{"AXPosition", Rect(5, 40, 700, 500)}, {"AXRaise", Rect(0, 24, 800, 600)}};
+    EXPECT_EQ(observed, expected) << "reads are not effects";
+}
+
 TEST_F(SimDesktopTest, RecorderShowsEveryWriteAndActionInOrderWithItsResult) {
     world().clearEffects();
     world().injectWindowFault(number("News"), {.call = AXCall::write, .name = std::string("AXSize"), .error = AXError::cannotComplete});
