@@ -103,45 +103,65 @@ std::optional<ScoredCandidate> score(const CandidateFacts& facts, const DebugWin
     return ScoredCandidate{&facts, total, confidence};
 }
 
-WindowIdentityMatch pickBest(const std::vector<ScoredCandidate>& retained) {
-    if (retained.empty()) return {WindowIdentityMatch::NoPairing::noCandidate};
-    const auto best = std::max_element(retained.begin(), retained.end(),
-                                       [](const ScoredCandidate& a, const ScoredCandidate& b) { return a.score < b.score; });
-    const auto atBest = std::count_if(retained.begin(), retained.end(), [&](const ScoredCandidate& c) { return c.score == best->score; });
-    if (atBest > 1) return {WindowIdentityMatch::NoPairing::ambiguous};
-    const auto needed = threshold(best->confidence);
-    if (!needed || best->score < *needed) return {WindowIdentityMatch::NoPairing::belowThreshold};
-    int runnerUp = 0;
-    for (const auto& scored : retained) {
-        if (&scored != &*best) runnerUp = std::max(runnerUp, scored.score);
+// The best of the scored candidates, kept as they come: the first at the
+// highest score, how many share it, and the highest score below it.
+class BestScore {
+public:
+    void offer(const ScoredCandidate& scored) {
+        if (!best_ || scored.score > best_->score) {
+            if (best_) runnerUp_ = std::max(runnerUp_, best_->score);
+            best_ = scored;
+            atBest_ = 1;
+        } else if (scored.score == best_->score) {
+            ++atBest_;
+        } else {
+            runnerUp_ = std::max(runnerUp_, scored.score);
+        }
     }
-    if (runnerUp > 0 && best->score - runnerUp < kMinimumLead) return {WindowIdentityMatch::NoPairing::ambiguous};
-    return {WindowIdentityMatch::Paired{best->facts->candidate->index, best->confidence}};
-}
 
+    WindowIdentityMatch pick() const {
+        if (!best_) return {WindowIdentityMatch::NoPairing::noCandidate};
+        if (atBest_ > 1) return {WindowIdentityMatch::NoPairing::ambiguous};
+        const auto needed = threshold(best_->confidence);
+        if (!needed || best_->score < *needed) return {WindowIdentityMatch::NoPairing::belowThreshold};
+        if (runnerUp_ > 0 && best_->score - runnerUp_ < kMinimumLead) return {WindowIdentityMatch::NoPairing::ambiguous};
+        return {WindowIdentityMatch::Paired{best_->facts->candidate->index, best_->confidence}};
+    }
+
+private:
+    std::optional<ScoredCandidate> best_;
+    int atBest_ = 0;
+    int runnerUp_ = 0;
+};
+
+// Called for every open row in every pass of a matching: it walks the
+// candidates without collecting them.
 WindowIdentityMatch matchRow(const DebugWindowSnapshot& snapshot, const std::vector<const CandidateFacts*>& candidates,
                              int samePIDVisibleSnapshotCount) {
-    std::vector<const CandidateFacts*> sameProcess;
+    const auto isSameProcess = [&](const CandidateFacts& facts) { return facts.pid == snapshot.ownerPID && !facts.contradictory; };
+    int sameProcessCount = 0;
+    int exactCount = 0;
+    const CandidateFacts* exact = nullptr;
     for (const auto* facts : candidates) {
-        if (facts->pid == snapshot.ownerPID && !facts->contradictory) sameProcess.push_back(facts);
+        if (!isSameProcess(*facts)) continue;
+        ++sameProcessCount;
+        if (facts->construction && facts->construction->windowID == snapshot.windowID) {
+            if (++exactCount == 1) exact = facts;
+        }
     }
+    if (exactCount == 1) {
+        const auto confidence = isStrong(exact->construction->evidence) ? Confidence::exact : Confidence::strong;
+        return {WindowIdentityMatch::Paired{exact->candidate->index, confidence}};
+    }
+    if (exactCount > 1) return {WindowIdentityMatch::NoPairing::ambiguous};
 
-    std::vector<const CandidateFacts*> exact;
-    for (const auto* facts : sameProcess) {
-        if (facts->construction && facts->construction->windowID == snapshot.windowID) exact.push_back(facts);
+    const bool isSoleWindow = samePIDVisibleSnapshotCount == 1 && sameProcessCount == 1;
+    BestScore best;
+    for (const auto* facts : candidates) {
+        if (!isSameProcess(*facts)) continue;
+        if (auto scored = score(*facts, snapshot, isSoleWindow)) best.offer(*scored);
     }
-    if (exact.size() == 1) {
-        const auto confidence = isStrong(exact.front()->construction->evidence) ? Confidence::exact : Confidence::strong;
-        return {WindowIdentityMatch::Paired{exact.front()->candidate->index, confidence}};
-    }
-    if (exact.size() > 1) return {WindowIdentityMatch::NoPairing::ambiguous};
-
-    const bool isSoleWindow = samePIDVisibleSnapshotCount == 1 && sameProcess.size() == 1;
-    std::vector<ScoredCandidate> retained;
-    for (const auto* facts : sameProcess) {
-        if (auto scored = score(*facts, snapshot, isSoleWindow)) retained.push_back(*scored);
-    }
-    return pickBest(retained);
+    return best.pick();
 }
 
 }  // namespace

@@ -109,10 +109,28 @@ InitialCGBindingDecision AccessibilityWindowController::initialCGWindowBinding(s
     return {std::nullopt, CGWindowIdentityMismatch{*publicWindowID, *privateWindowID}};
 }
 
+AccessibilityWindowController::WindowOwnerFacts AccessibilityWindowController::windowOwnerFacts(ProcessID pid,
+                                                                                                std::shared_ptr<RunningApplication> runningApplication) {
+    if (!runningApplication) runningApplication = runningApplicationOf(pid, applications());
+    WindowOwnerFacts owner;
+    owner.pid = pid;
+    std::optional<std::string> localizedName;
+    if (runningApplication) {
+        localizedName = runningApplication->localizedName();
+        owner.bundleIdentifier = runningApplication->bundleIdentifier().value_or(std::string());
+    }
+    owner.appName = localizedName ? *localizedName : "pid:" + std::to_string(pid);
+    if (const auto process = ProcessInstanceIdentity::current(pid, *processServices_)) owner.processLaunchDate = process->launchDate;
+    return owner;
+}
+
 std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid,
                                                                             std::shared_ptr<RunningApplication> runningApplication) {
-    if (!runningApplication) runningApplication = runningApplicationOf(pid, applications());
+    return managedWindow(element, appElement, windowOwnerFacts(pid, std::move(runningApplication)));
+}
 
+std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(const AXElement& element, const AXElement& appElement,
+                                                                            const WindowOwnerFacts& owner) {
     static const std::vector<std::string> kRecordAttributes{std::string(ax_attribute::kWindowNumber), std::string(ax_attribute::kTitle),
                                                             std::string(ax_attribute::kRole), std::string(ax_attribute::kSubrole),
                                                             std::string(ax_attribute::kModal)};
@@ -123,30 +141,22 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(cons
     const InitialCGBindingDecision decision = initialCGWindowBinding(publicWindowID, element);
     if (decision.mismatch) {
         log_->trace("identity.ax-window-id-mismatch", {},
-                    {{"pid", std::to_string(pid)},
+                    {{"pid", std::to_string(owner.pid)},
                      {"publicWindowID", std::to_string(decision.mismatch->publicWindowID)},
                      {"privateWindowID", std::to_string(decision.mismatch->privateWindowID)}});
     }
 
-    std::optional<std::string> localizedName;
-    std::optional<std::string> bundleIdentifier;
-    if (runningApplication) {
-        localizedName = runningApplication->localizedName();
-        bundleIdentifier = runningApplication->bundleIdentifier();
-    }
-    const auto process = ProcessInstanceIdentity::current(pid, *processServices_);
-
     ManagedWindow::Init init{
         .element = element,
         .appElement = appElement,
-        .pid = pid,
-        .appName = localizedName ? *localizedName : "pid:" + std::to_string(pid),
-        .bundleIdentifier = bundleIdentifier.value_or(std::string()),
+        .pid = owner.pid,
+        .appName = owner.appName,
+        .bundleIdentifier = owner.bundleIdentifier,
         .title = stringOrEmpty(values[1]),
         .role = stringOrEmpty(values[2]),
         .subrole = stringOrEmpty(values[3]),
         .isModal = isModal,
-        .processLaunchDate = process ? std::optional(process->launchDate) : std::nullopt,
+        .processLaunchDate = owner.processLaunchDate,
         .trackingID = uuids_->makeUuid(),
         .identityMismatch = decision.mismatch,
     };
@@ -167,10 +177,10 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::manag
         if (!element) return {};
         elements.push_back(*element);
     }
-    const auto runningApplication = applications().application(pid);
+    const auto owner = windowOwnerFacts(pid, applications().application(pid));
     std::vector<std::shared_ptr<ManagedWindow>> windows;
     windows.reserve(elements.size());
-    for (const AXElement& element : elements) windows.push_back(managedWindow(element, appElement, pid, runningApplication));
+    for (const AXElement& element : elements) windows.push_back(managedWindow(element, appElement, owner));
     return windows;
 }
 

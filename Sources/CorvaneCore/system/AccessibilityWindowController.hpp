@@ -310,8 +310,18 @@ private:
     std::optional<std::string> ruleDesktopID(const ManagedWindow& window) const;
     std::string ruleFallbackIdentity(const ManagedWindow& window) const;
 
+    // What a new window wrapper records of the process that owns it: read
+    // once for all the windows of one enumeration of the process.
+    struct WindowOwnerFacts {
+        ProcessID pid = 0;
+        std::string appName;
+        std::string bundleIdentifier;
+        std::optional<Date> processLaunchDate;
+    };
+    WindowOwnerFacts windowOwnerFacts(ProcessID pid, std::shared_ptr<RunningApplication> runningApplication);
     std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid,
                                                  std::shared_ptr<RunningApplication> runningApplication);
+    std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, const WindowOwnerFacts& owner);
     std::vector<std::shared_ptr<ManagedWindow>> managedWindows(ProcessID pid, const AXElement& appElement);
     std::unordered_set<WindowServerAddress> searchWindowServerAddresses();
     ProcessID focusedProcessID(const AXElement& applicationElement) const;

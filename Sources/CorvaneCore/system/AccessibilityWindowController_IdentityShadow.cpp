@@ -3,7 +3,7 @@
 // Tracing only; nothing here changes a window.
 
 #include <algorithm>
-#include <set>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -26,13 +26,20 @@ struct AssociationTuple {
 
 bool inRange(int index, std::size_t size) { return index >= 0 && index < static_cast<int>(size); }
 
+// The tuples as a set: sorted, each once.
+void makeSet(std::vector<AssociationTuple>& tuples) {
+    std::sort(tuples.begin(), tuples.end());
+    tuples.erase(std::unique(tuples.begin(), tuples.end()), tuples.end());
+}
+
 }  // namespace
 
 void AccessibilityWindowController::logCanonicalIdentityShadow(ProcessID pid, const std::vector<WindowIdentityAssociation>& legacyAssociations,
                                                                const std::vector<DebugWindowSnapshot>& snapshots,
                                                                const std::vector<WindowIdentityCandidate>& candidates,
                                                                const WindowIdentityResolution& canonicalResolution) const {
-    std::set<AssociationTuple> legacy;
+    std::vector<AssociationTuple> legacy;
+    legacy.reserve(legacyAssociations.size());
     for (const auto& association : legacyAssociations) {
         if (!inRange(association.snapshotIndex, snapshots.size()) || !inRange(association.candidateIndex, candidates.size())) continue;
         // The candidates carry no numbers, so their claim is the binding the
@@ -44,17 +51,20 @@ void AccessibilityWindowController::logCanonicalIdentityShadow(ProcessID pid, co
             evidence = caseName(CGWindowBindingEvidence::uniqueFrame);
         }
         const auto action = evidence ? WindowIdentityAction::createCanonicalWindow : WindowIdentityAction::remainProvisional;
-        legacy.insert({association.candidateIndex, snapshots[static_cast<std::size_t>(association.snapshotIndex)].windowID, evidence,
-                       caseName(action)});
+        legacy.push_back({association.candidateIndex, snapshots[static_cast<std::size_t>(association.snapshotIndex)].windowID, evidence,
+                          caseName(action)});
     }
-    std::set<AssociationTuple> canonical;
+    makeSet(legacy);
+    std::vector<AssociationTuple> canonical;
+    canonical.reserve(canonicalResolution.associations.size());
     for (const auto& association : canonicalResolution.associations) {
         if (!inRange(association.snapshotIndex, snapshots.size())) continue;
         std::optional<std::string_view> evidence;
         if (association.evidence) evidence = caseName(*association.evidence);
-        canonical.insert({association.candidateIndex, snapshots[static_cast<std::size_t>(association.snapshotIndex)].windowID, evidence,
-                          caseName(association.action)});
+        canonical.push_back({association.candidateIndex, snapshots[static_cast<std::size_t>(association.snapshotIndex)].windowID, evidence,
+                             caseName(association.action)});
     }
+    makeSet(canonical);
     if (legacy == canonical) return;
 
     TraceDetails details{
