@@ -81,6 +81,10 @@ void focusWorkAreaLeftHotKey(benchmark::State& state) {
                 state.SkipWithError("the WorkArea was not focused");
                 break;
             }
+            if (app.world()->focusedWindow(expected) != stopwatch.stoppedAt()) {
+                state.SkipWithError("the clock stopped at the raise of another window than the focused one");
+                break;
+            }
             state.ResumeTiming();
             towardsLeft = !towardsLeft;
         }

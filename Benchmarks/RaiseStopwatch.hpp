@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "CorvanePlatform/Accessibility.hpp"
@@ -24,6 +25,7 @@ public:
                 !target_(effect))
                 return;
             target_ = nullptr;
+            stoppedAt_ = effect.window;
             state_.PauseTiming();
         });
     }
@@ -32,16 +34,24 @@ public:
     RaiseStopwatch& operator=(const RaiseStopwatch&) = delete;
 
     // The clock runs until the first successful raise `target` accepts.
-    void arm(Target target) { target_ = std::move(target); }
+    void arm(Target target) {
+        target_ = std::move(target);
+        stoppedAt_.reset();
+    }
     bool armed() const { return static_cast<bool>(target_); }
     // Whether the raise came and stopped the clock; disarms.
     bool stopped() { return !std::exchange(target_, nullptr); }
+    // The window whose raise stopped the clock: the caller checks it is the
+    // one the focus ended on, so an earlier raise of another window cannot
+    // cut the timing short unnoticed.
+    std::optional<WindowNumber> stoppedAt() const { return stoppedAt_; }
 
 private:
     benchmark::State& state_;
     SimDesktop& desktop_;
     // Only one thread of the deterministic runtime runs at a time.
     Target target_;
+    std::optional<WindowNumber> stoppedAt_;
 };
 
 }  // namespace corvane

@@ -58,6 +58,10 @@ void focusNeighbouringWorkArea(benchmark::State& state, bool throughCommit) {
             state.SkipWithError("the WorkArea was not focused");
             break;
         }
+        if (!throughCommit && world.systemFocus() != stopwatch.stoppedAt()) {
+            state.SkipWithError("the clock stopped at the raise of another window than the focused one");
+            break;
+        }
         focusedWorkArea = neighbour;
         benchmark::DoNotOptimize(result);
         if (!throughCommit) state.ResumeTiming();
