@@ -62,6 +62,14 @@ std::vector<CandidateFacts> factsOf(const std::vector<WindowIdentityCandidate>& 
     return facts;
 }
 
+// The facts as the open candidates of a matching, which drops them as it pairs them.
+std::vector<const CandidateFacts*> openCandidatesOf(const std::vector<CandidateFacts>& facts) {
+    std::vector<const CandidateFacts*> open;
+    open.reserve(facts.size());
+    for (const auto& entry : facts) open.push_back(&entry);
+    return open;
+}
+
 // A candidate that names another window than the row, by its own witnesses
 // or by a strongly evidenced stored binding; a binding that rests on a
 // frame match alone does not count against it.
@@ -169,9 +177,7 @@ WindowIdentityMatch matchRow(const DebugWindowSnapshot& snapshot, const std::vec
 WindowIdentityMatch matchSnapshot(const DebugWindowSnapshot& snapshot, const std::vector<WindowIdentityCandidate>& candidates,
                                   int samePIDVisibleSnapshotCount) {
     const auto facts = factsOf(candidates);
-    std::vector<const CandidateFacts*> open;
-    for (const auto& entry : facts) open.push_back(&entry);
-    return matchRow(snapshot, open, samePIDVisibleSnapshotCount);
+    return matchRow(snapshot, openCandidatesOf(facts), samePIDVisibleSnapshotCount);
 }
 
 WindowIdentityBatchMatch matchSnapshots(const std::vector<DebugWindowSnapshot>& snapshots,
@@ -179,8 +185,7 @@ WindowIdentityBatchMatch matchSnapshots(const std::vector<DebugWindowSnapshot>& 
     std::vector<int> openRows;
     for (int position = 0; position < static_cast<int>(snapshots.size()); ++position) openRows.push_back(position);
     const auto facts = factsOf(candidates);
-    std::vector<const CandidateFacts*> openCandidates;
-    for (const auto& entry : facts) openCandidates.push_back(&entry);
+    auto openCandidates = openCandidatesOf(facts);
     std::vector<WindowIdentityAssociation> accepted;
 
     while (!openCandidates.empty() && !openRows.empty()) {

@@ -109,9 +109,8 @@ InitialCGBindingDecision AccessibilityWindowController::initialCGWindowBinding(s
     return {std::nullopt, CGWindowIdentityMismatch{*publicWindowID, *privateWindowID}};
 }
 
-AccessibilityWindowController::WindowOwnerFacts AccessibilityWindowController::windowOwnerFacts(ProcessID pid,
-                                                                                                std::shared_ptr<RunningApplication> runningApplication) {
-    if (!runningApplication) runningApplication = runningApplicationOf(pid, applications());
+AccessibilityWindowController::WindowOwnerFacts AccessibilityWindowController::windowOwnerFacts(ProcessID pid) {
+    const auto runningApplication = runningApplicationOf(pid, applications());
     WindowOwnerFacts owner;
     owner.pid = pid;
     std::optional<std::string> localizedName;
@@ -124,9 +123,8 @@ AccessibilityWindowController::WindowOwnerFacts AccessibilityWindowController::w
     return owner;
 }
 
-std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid,
-                                                                            std::shared_ptr<RunningApplication> runningApplication) {
-    return managedWindow(element, appElement, windowOwnerFacts(pid, std::move(runningApplication)));
+std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid) {
+    return managedWindow(element, appElement, windowOwnerFacts(pid));
 }
 
 std::shared_ptr<ManagedWindow> AccessibilityWindowController::managedWindow(const AXElement& element, const AXElement& appElement,
@@ -177,7 +175,7 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::manag
         if (!element) return {};
         elements.push_back(*element);
     }
-    const auto owner = windowOwnerFacts(pid, applications().application(pid));
+    const auto owner = windowOwnerFacts(pid);
     std::vector<std::shared_ptr<ManagedWindow>> windows;
     windows.reserve(elements.size());
     for (const AXElement& element : elements) windows.push_back(managedWindow(element, appElement, owner));

@@ -318,9 +318,8 @@ private:
         std::string bundleIdentifier;
         std::optional<Date> processLaunchDate;
     };
-    WindowOwnerFacts windowOwnerFacts(ProcessID pid, std::shared_ptr<RunningApplication> runningApplication);
-    std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid,
-                                                 std::shared_ptr<RunningApplication> runningApplication);
+    WindowOwnerFacts windowOwnerFacts(ProcessID pid);
+    std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, ProcessID pid);
     std::shared_ptr<ManagedWindow> managedWindow(const AXElement& element, const AXElement& appElement, const WindowOwnerFacts& owner);
     std::vector<std::shared_ptr<ManagedWindow>> managedWindows(ProcessID pid, const AXElement& appElement);
     std::unordered_set<WindowServerAddress> searchWindowServerAddresses();

@@ -19,7 +19,7 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::focusedWindow() {
     const ProcessID pid = focusedProcessID(appElement);
     if (pid == ownPID) throw WindowError::noFocusedWindow();
 
-    if (const auto element = focusedWindowElement(appElement)) return managedWindow(*element, appElement, pid, nullptr);
+    if (const auto element = focusedWindowElement(appElement)) return managedWindow(*element, appElement, pid);
 
     // Some applications report no focused window while showing exactly one
     // window that could have it.
@@ -36,7 +36,7 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::focusedWindow() {
 
 std::shared_ptr<ManagedWindow> AccessibilityWindowController::focusedWindow(ProcessID pid) {
     const AXElement element = focusedWindowElementOfProcess(pid);
-    return managedWindow(element, accessibility().applicationElement(pid), pid, nullptr);
+    return managedWindow(element, accessibility().applicationElement(pid), pid);
 }
 
 std::shared_ptr<ManagedWindow> AccessibilityWindowController::focusedWindow(ProcessID pid, const std::vector<std::shared_ptr<ManagedWindow>>& among) {
@@ -47,7 +47,7 @@ std::shared_ptr<ManagedWindow> AccessibilityWindowController::focusedWindow(Proc
             if (window && window->pid() == pid && window->processInstanceIdentity() == current && window->element() == element) return window;
         }
     }
-    return managedWindow(element, accessibility().applicationElement(pid), pid, nullptr);
+    return managedWindow(element, accessibility().applicationElement(pid), pid);
 }
 
 AXElement AccessibilityWindowController::focusedWindowElementOfProcess(ProcessID pid) const {

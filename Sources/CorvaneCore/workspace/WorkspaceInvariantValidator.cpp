@@ -62,6 +62,17 @@ std::string placesText(std::vector<WindowPlace>::const_iterator begin, std::vect
     return joined(texts, ",");
 }
 
+// Calls `visit(begin, end)` for each run of neighbouring entries with one
+// key, in a range sorted by that key.
+template <class Iterator, class Key, class Visit>
+void forEachRunOfKey(Iterator begin, Iterator end, const Key& key, const Visit& visit) {
+    for (auto run = begin; run != end;) {
+        const auto runEnd = std::find_if(run, end, [&](const auto& entry) { return key(entry) != key(*run); });
+        visit(run, runEnd);
+        run = runEnd;
+    }
+}
+
 bool hasDuplicates(std::vector<Uuid> ids) {
     std::ranges::sort(ids);
     return std::ranges::adjacent_find(ids) != ids.end();
@@ -101,23 +112,19 @@ Violations WorkspaceInvariantValidator::layerViolations(const DesktopLayer& laye
         if (!isValidFocusIndex(workArea->focusedIndex(), stack.size())) violations.push_back("invalid-focus-index:" + area);
     }
     std::ranges::sort(historyAreas);
-    for (auto group = historyAreas.begin(); group != historyAreas.end();) {
-        const auto groupEnd = std::find_if(group, historyAreas.end(), [&](const auto& entry) { return entry.first != group->first; });
-        const bool severalAreas = std::any_of(group, groupEnd, [&](const auto& entry) { return entry.second != group->second; });
-        if (severalAreas) violations.push_back("activation-history-multiple-work-areas:" + group->first.uuidString());
-        group = groupEnd;
-    }
+    forEachRunOfKey(historyAreas.begin(), historyAreas.end(), [](const auto& entry) { return entry.first; }, [&](auto run, auto runEnd) {
+        const bool severalAreas = std::any_of(run, runEnd, [&](const auto& entry) { return entry.second != run->second; });
+        if (severalAreas) violations.push_back("activation-history-multiple-work-areas:" + run->first.uuidString());
+    });
     for (const auto& window : registry.unassignedWindows()) places.push_back({window->trackingID(), std::nullopt});
 
     // Stable: a window's places keep the order they were found in.
     std::ranges::stable_sort(places, {}, &WindowPlace::trackingID);
     std::vector<Uuid> listed;
-    for (auto group = places.begin(); group != places.end();) {
-        const auto groupEnd = std::find_if(group, places.end(), [&](const auto& place) { return place.trackingID != group->trackingID; });
-        if (groupEnd - group != 1) violations.push_back(placesText(group, groupEnd));
-        listed.push_back(group->trackingID);
-        group = groupEnd;
-    }
+    forEachRunOfKey(places.begin(), places.end(), [](const WindowPlace& place) { return place.trackingID; }, [&](auto run, auto runEnd) {
+        if (runEnd - run != 1) violations.push_back(placesText(run, runEnd));
+        listed.push_back(run->trackingID);
+    });
 
     // Both in tracking-id order.
     std::vector<Uuid> placed;
