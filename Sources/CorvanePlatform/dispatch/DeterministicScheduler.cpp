@@ -80,8 +80,8 @@ ThreadRecord& Scheduler::spawn(std::string name, std::function<void(ThreadRecord
 }
 
 void Scheduler::threadMain(ThreadRecord& self) {
+    self.turn.acquire();
     Lock lock(mutex_);
-    self.turn.wait(lock, [&] { return running_ == &self; });
     if (!self.aborted) {
         std::function<void(ThreadRecord&)> body = std::move(self.body);
         lock.unlock();
@@ -99,7 +99,9 @@ void Scheduler::threadMain(ThreadRecord& self) {
     self.userDepth = 0;
     self.body = nullptr;
     self.phase = ThreadRecord::Phase::finished;
-    grant(pickNext());
+    ThreadRecord& next = pickNext();
+    grant(next);
+    handOver(lock, next);
 }
 
 // ---------------------------------------------------------------------------
@@ -153,8 +155,17 @@ bool Scheduler::interrupt(ThreadRecord& self) {
 }
 
 void Scheduler::switchAway(Lock& lock, ThreadRecord& self) {
-    grant(pickNext());
-    self.turn.wait(lock, [&] { return running_ == &self; });
+    ThreadRecord& next = pickNext();
+    grant(next);
+    if (&next == &self) return;
+    handOver(lock, next);
+    self.turn.acquire();
+    lock.lock();
+}
+
+void Scheduler::handOver(Lock& lock, ThreadRecord& next) {
+    lock.unlock();
+    next.turn.release();
 }
 
 void Scheduler::grant(ThreadRecord& next) {
@@ -162,7 +173,6 @@ void Scheduler::grant(ThreadRecord& next) {
     running_ = &next;
     next.phase = ThreadRecord::Phase::running;
     ++switches_;
-    next.turn.notify_one();
 }
 
 bool Scheduler::isRunnable(const ThreadRecord& thread) const {

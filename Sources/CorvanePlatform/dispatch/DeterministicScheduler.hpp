@@ -19,6 +19,7 @@
 #include <optional>
 #include <queue>
 #include <random>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -95,7 +96,10 @@ struct ThreadRecord {
     std::string name;
     bool isMain = false;
     std::thread osThread;
-    std::condition_variable turn;
+    // Released once each time the thread is given the turn. The granting
+    // thread lets go of the scheduler mutex first, so the woken thread
+    // takes the mutex without waiting for it: one switch per hand-off.
+    std::binary_semaphore turn{0};
     Phase phase = Phase::ready;
     Wait wait;
     WakeReason release = WakeReason::satisfied;
@@ -217,6 +221,8 @@ private:
     void switchAway(Lock& lock, ThreadRecord& self);
     ThreadRecord& pickNext();
     void grant(ThreadRecord& next);
+    // Lets go of the mutex and wakes the thread just granted the turn.
+    void handOver(Lock& lock, ThreadRecord& next);
     bool isRunnable(const ThreadRecord& thread) const;
     // Throws what the thread must raise now that it has the turn.
     bool interrupt(ThreadRecord& self);
