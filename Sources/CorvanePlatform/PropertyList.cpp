@@ -41,6 +41,13 @@ const PlistValue* PlistValue::find(std::string_view key) const {
     return found == entries->end() ? nullptr : &found->second;
 }
 
+bool operator==(const PlistValue& first, const PlistValue& second) {
+    if (first.storage_.index() != second.storage_.index()) return false;
+    if (const auto* list = first.get<PlistList>()) return list == second.get<PlistList>() || *list == *second.get<PlistList>();
+    if (const auto* map = first.get<PlistMap>()) return map == second.get<PlistMap>() || *map == *second.get<PlistMap>();
+    return first.storage_ == second.storage_;
+}
+
 namespace {
 
 struct Describer {
@@ -52,7 +59,8 @@ struct Describer {
     void operator()(std::uint64_t value) const { out << value << "u"; }
     void operator()(double value) const { out << value << "d"; }
     void operator()(const std::string& value) const { out << '"' << value << '"'; }
-    void operator()(const PlistList& items) const {
+    void operator()(const PlistValue::SharedList& shared) const {
+        const PlistList& items = *shared;
         out << '[';
         for (std::size_t index = 0; index < items.size(); ++index) {
             if (index > 0) out << ", ";
@@ -60,7 +68,8 @@ struct Describer {
         }
         out << ']';
     }
-    void operator()(const PlistMap& entries) const {
+    void operator()(const PlistValue::SharedMap& shared) const {
+        const PlistMap& entries = *shared;
         out << '{';
         bool first = true;
         for (const auto& [key, value] : entries) {

@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,7 +39,12 @@ struct PlistNull {
 
 class PlistValue {
 public:
-    using Storage = std::variant<PlistNull, bool, std::int64_t, std::uint64_t, double, std::string, PlistList, PlistMap, AXElement, Point,
+    // Lists and maps are shared and never change once made, so a copy of an
+    // answer (a window list kept for a lagging server, a row handed to
+    // several readers) costs a reference count, not a tree of allocations.
+    using SharedList = std::shared_ptr<const PlistList>;
+    using SharedMap = std::shared_ptr<const PlistMap>;
+    using Storage = std::variant<PlistNull, bool, std::int64_t, std::uint64_t, double, std::string, SharedList, SharedMap, AXElement, Point,
                                  Size, AXError>;
 
     PlistValue() = default;
@@ -51,8 +58,8 @@ public:
     PlistValue(const char* value) : storage_(std::string(value)) {}
     PlistValue(std::string value) : storage_(std::move(value)) {}
     PlistValue(std::string_view value) : storage_(std::string(value)) {}
-    PlistValue(PlistList value) : storage_(std::move(value)) {}
-    PlistValue(PlistMap value) : storage_(std::move(value)) {}
+    PlistValue(PlistList value) : storage_(std::make_shared<const PlistList>(std::move(value))) {}
+    PlistValue(PlistMap value) : storage_(std::make_shared<const PlistMap>(std::move(value))) {}
     PlistValue(AXElement value) : storage_(value) {}
     PlistValue(Point value) : storage_(value) {}
     PlistValue(Size value) : storage_(value) {}
@@ -66,12 +73,20 @@ public:
     bool isNull() const { return std::holds_alternative<PlistNull>(storage_); }
     template <class T>
     bool is() const {
-        return std::holds_alternative<T>(storage_);
+        return get<T>() != nullptr;
     }
     // The value when it is of exactly this kind; nullptr otherwise.
     template <class T>
     const T* get() const {
-        return std::get_if<T>(&storage_);
+        if constexpr (std::is_same_v<T, PlistList>) {
+            const auto* shared = std::get_if<SharedList>(&storage_);
+            return shared == nullptr ? nullptr : shared->get();
+        } else if constexpr (std::is_same_v<T, PlistMap>) {
+            const auto* shared = std::get_if<SharedMap>(&storage_);
+            return shared == nullptr ? nullptr : shared->get();
+        } else {
+            return std::get_if<T>(&storage_);
+        }
     }
 
     std::optional<bool> boolValue() const;
@@ -88,7 +103,8 @@ public:
 
     bool isNumber() const { return is<std::int64_t>() || is<std::uint64_t>() || is<double>(); }
 
-    friend bool operator==(const PlistValue&, const PlistValue&) = default;
+    // Lists and maps compare by their contents.
+    friend bool operator==(const PlistValue& first, const PlistValue& second);
 
 private:
     Storage storage_;

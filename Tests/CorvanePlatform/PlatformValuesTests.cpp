@@ -58,5 +58,20 @@ TEST(PropertyListValue, KindsStayApartAndMapsFindTheirEntries) {
     EXPECT_EQ(describe(PlistValue::list({1, "a", PlistNull{}})), "[1, \"a\", null]");
 }
 
+TEST(PropertyListValue, CopiesShareTheirListsWhileEqualityComparesContents) {
+    const auto list = PlistValue::list({PlistValue::map({{"X", 1.0}}), "a"});
+    const PlistValue copy = list;
+    EXPECT_EQ(copy.listValue(), list.listValue());
+    // Built apart, equal by what they hold, not by where.
+    const auto rebuilt = PlistValue::list({PlistValue::map({{"X", 1.0}}), "a"});
+    EXPECT_NE(rebuilt.listValue(), list.listValue());
+    EXPECT_EQ(rebuilt, list);
+    EXPECT_NE(PlistValue::list({PlistValue::map({{"X", 2.0}}), "a"}), list);
+    EXPECT_NE(PlistValue::map({{"a", 1}}), PlistValue::list({1}));
+    EXPECT_TRUE(list.is<PlistList>());
+    EXPECT_FALSE(list.is<PlistMap>());
+    EXPECT_EQ(describe(list), "[{\"X\": 1d}, \"a\"]");
+}
+
 }  // namespace
 }  // namespace corvane

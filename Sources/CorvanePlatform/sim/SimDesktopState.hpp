@@ -240,6 +240,26 @@ struct SimWindowListAnswer {
     PlistValue all;
 };
 
+// What one row of a window list was built from.
+struct SimWindowListRowSource {
+    WindowNumber number = 0;
+    ProcessID pid = 0;
+    std::int64_t layer = 0;
+    Rect frame;
+    bool onScreen = false;
+    bool malformed = false;
+    std::string title;
+    std::optional<std::string> ownerName;
+};
+
+// A window list as last built, with its rows' sources: asked for again while
+// none of them changed, the list is handed out again instead of being built
+// anew (lists share their rows, so that is a reference count).
+struct SimCachedWindowList {
+    std::optional<PlistValue> list;
+    std::vector<SimWindowListRowSource> rows;
+};
+
 struct SimSpaceMove {
     double dueUptime = 0;
     std::vector<WindowNumber> windows;
@@ -304,6 +324,10 @@ struct SimDesktopState {
     bool windowListUnanswered = false;
     // Answered in place of every window list (e.g. a map, not a list).
     std::optional<PlistValue> windowListReplacement;
+    // The on-screen list and the list of every window; read under the
+    // world's lock like everything here.
+    mutable SimCachedWindowList cachedOnScreenList;
+    mutable SimCachedWindowList cachedFullList;
 
     // Displays and Spaces; the first display is the main one.
     std::vector<SimDisplay> displays;

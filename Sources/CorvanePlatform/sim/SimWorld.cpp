@@ -138,17 +138,61 @@ PlistValue spaceValue(const SimSpace& space) {
 
 }  // namespace
 
-PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
+namespace {
+
+bool sameSource(const SimWindowListRowSource& source, const SimWindow& window, const std::string* owner, bool onScreen) {
+    return source.number == window.number && source.pid == window.pid && source.layer == window.layer && source.frame == window.frame &&
+           source.onScreen == onScreen && source.malformed == window.malformedListRow && source.title == window.title &&
+           (owner == nullptr ? !source.ownerName : source.ownerName == *owner);
+}
+
+// Calls `visit(window, ownerName, onScreen)` for each window the list holds,
+// front to back, until it returns false; false when it did.
+template <class Visit>
+bool forEachListedWindow(const SimDesktopState& state, bool onScreenOnly, Visit&& visit) {
     const auto shownSpaceIDs = shownSpaces(state);
-    PlistList rows;
-    rows.reserve(state.zOrder.size());
     for (auto number : state.zOrder) {
         const auto& window = state.windows.at(number);
         if (window.presence == SimWindowPresence::closed) continue;
         const bool shown = isOnScreen(state, window, shownSpaceIDs);
-        if (shown || !onScreenOnly) rows.push_back(windowRow(window, ownerName(state, window), shown));
+        if ((shown || !onScreenOnly) && !visit(window, ownerName(state, window), shown)) return false;
     }
-    return PlistValue(std::move(rows));
+    return true;
+}
+
+bool isStillCurrent(const SimDesktopState& state, bool onScreenOnly, const SimCachedWindowList& cached) {
+    if (!cached.list) return false;
+    std::size_t index = 0;
+    const bool allSame = forEachListedWindow(state, onScreenOnly, [&](const SimWindow& window, const std::string* owner, bool shown) {
+        return index < cached.rows.size() && sameSource(cached.rows[index++], window, owner, shown);
+    });
+    return allSame && index == cached.rows.size();
+}
+
+}  // namespace
+
+PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
+    SimCachedWindowList& cached = onScreenOnly ? state.cachedOnScreenList : state.cachedFullList;
+    if (isStillCurrent(state, onScreenOnly, cached)) return *cached.list;
+    PlistList rows;
+    std::vector<SimWindowListRowSource> sources;
+    rows.reserve(state.zOrder.size());
+    sources.reserve(state.zOrder.size());
+    forEachListedWindow(state, onScreenOnly, [&](const SimWindow& window, const std::string* owner, bool shown) {
+        rows.push_back(windowRow(window, owner, shown));
+        sources.push_back({.number = window.number,
+                           .pid = window.pid,
+                           .layer = window.layer,
+                           .frame = window.frame,
+                           .onScreen = shown,
+                           .malformed = window.malformedListRow,
+                           .title = window.title,
+                           .ownerName = owner == nullptr ? std::nullopt : std::optional<std::string>(*owner)});
+        return true;
+    });
+    cached.list = PlistValue(std::move(rows));
+    cached.rows = std::move(sources);
+    return *cached.list;
 }
 
 SimWindowListAnswer windowLists(const SimDesktopState& state) { return SimWindowListAnswer{windowList(state, true), windowList(state, false)}; }

@@ -1,5 +1,7 @@
 #include "SimDesktopFixture.hpp"
 
+#include <functional>
+
 namespace corvane::testing {
 namespace {
 
@@ -56,6 +58,40 @@ TEST_F(SimDesktopTest, RaiseBringsAWindowToTheFrontOfTheList) {
     EXPECT_EQ(numbersOf(server.copyWindowList(kOnScreenList)), (std::vector{number("News"), number("Start"), number("Notes"), letter}));
     world().activateApplication(pid("TextEdit"));
     EXPECT_EQ(numbersOf(server.copyWindowList(kOnScreenList)).front(), number("Notes"));
+}
+
+TEST_F(SimDesktopTest, AListAskedForAgainIsBuiltAnewOnlyWhenARowItShowsChanged) {
+    auto& server = *services.windowServer;
+    const auto same = [&] { return server.copyWindowList(kOnScreenList); };
+    const auto before = same();
+    EXPECT_EQ(same()->listValue(), before->listValue());
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void(const std::optional<PlistValue>&)> expect;
+    };
+    const std::vector<Change> changes = {
+        {"title", [&] { world().setWindowTitle(number("Start"), "Renamed"); },
+         [&](const auto& list) { EXPECT_EQ(*rowOf(list, number("Start"))->find(window_list_key::kName), PlistValue("Renamed")); }},
+        {"frame", [&] { world().moveWindow(number("Start"), Rect(10, 30, 500, 400)); },
+         [&](const auto& list) {
+             EXPECT_EQ(*rowOf(list, number("Start"))->find(window_list_key::kBounds),
+                       PlistValue::map({{"X", 10.0}, {"Y", 30.0}, {"Width", 500.0}, {"Height", 400.0}}));
+         }},
+        {"Space", [&] { world().moveWindowToSpaces(number("Start"), {desktop.desktop(2)}); },
+         [&](const auto& list) { EXPECT_EQ(rowOf(list, number("Start")), nullptr); }},
+        {"closed", [&] { world().closeWindow(number("News")); },
+         [&](const auto& list) { EXPECT_EQ(numbersOf(list), (std::vector{number("Notes")})); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const auto previous = same();
+        change.apply();
+        const auto after = same();
+        EXPECT_NE(after->listValue(), previous->listValue());
+        change.expect(after);
+    }
 }
 
 TEST_F(SimDesktopTest, RowsCarryTheWindowServerKeys) {
