@@ -35,14 +35,23 @@ NativeSpaceCapability SkyLightProbe::capability() const {
 }
 
 NativeSpaceSnapshot SkyLightProbe::spaceSnapshot() const {
-    const auto sample = managedDisplaySpaceSample();
+    auto sample = managedDisplaySpaceSample();
     if (!sample || sample->displays.listValue() == nullptr) return {};
-    const PlistList& displays = *sample->displays.listValue();
-    return NativeSpaceSnapshot{
+    return decoded(std::move(*sample))->snapshot;
+}
+
+std::shared_ptr<const SkyLightProbe::DecodedSample> SkyLightProbe::decoded(Sample sample) const {
+    auto last = lastDecoded_.snapshot();
+    if (last && last->sample == sample) return last;
+    const PlistList& displays = *sample.displays.listValue();
+    NativeSpaceSnapshot snapshot{
         .allSpaces = ManagedDisplaySpaceDecoder::allDesktopSpaceInfos(displays),
-        .currentSpaces = ManagedDisplaySpaceDecoder::currentSpaceInfos(displays, sample->activeDisplayIdentifier, sample->activeSpaceID),
-        .selectedSpace = ManagedDisplaySpaceDecoder::activeSpaceInfo(displays, sample->activeDisplayIdentifier, sample->activeSpaceID),
+        .currentSpaces = ManagedDisplaySpaceDecoder::currentSpaceInfos(displays, sample.activeDisplayIdentifier, sample.activeSpaceID),
+        .selectedSpace = ManagedDisplaySpaceDecoder::activeSpaceInfo(displays, sample.activeDisplayIdentifier, sample.activeSpaceID),
     };
+    auto fresh = std::make_shared<const DecodedSample>(DecodedSample{.sample = std::move(sample), .snapshot = std::move(snapshot)});
+    lastDecoded_.withLock([&](std::shared_ptr<const DecodedSample>& value) { value = fresh; });
+    return fresh;
 }
 
 std::optional<NativeSpaceInfo> SkyLightProbe::activeSpaceInfo() const {

@@ -8,11 +8,13 @@
 // function shows as an unavailable capability, an empty snapshot or an
 // absent answer, never as an error.
 //
-// A probe keeps nothing mutable after construction and may be used from any
-// thread.
+// A probe may be used from any thread. The only thing it keeps is the last
+// reading it decoded: the Space list is read far more often than it changes,
+// and the same reading always decodes to the same snapshot.
 
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -47,11 +49,20 @@ private:
         PlistValue displays;
         std::optional<std::string> activeDisplayIdentifier;
         std::optional<std::uint64_t> activeSpaceID;
+
+        friend bool operator==(const Sample&, const Sample&) = default;
+    };
+    struct DecodedSample {
+        Sample sample;
+        NativeSpaceSnapshot snapshot;
     };
 
     std::optional<Sample> managedDisplaySpaceSample() const;
+    // The snapshot of a reading whose display list is a list.
+    std::shared_ptr<const DecodedSample> decoded(Sample sample) const;
 
     std::shared_ptr<SpaceFrameworkImage> handle_;
+    mutable StateLocked<std::shared_ptr<const DecodedSample>> lastDecoded_{nullptr, "corvane.skylight.last-decoded"};
 };
 
 }  // namespace corvane

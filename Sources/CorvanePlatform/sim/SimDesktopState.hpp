@@ -170,6 +170,8 @@ struct SimSpace {
     std::string uuid;
     std::uint64_t type = kSpaceTypeDesktop;
     DisplayID display = 0;
+
+    friend bool operator==(const SimSpace&, const SimSpace&) = default;
 };
 
 struct SimDisplay {
@@ -252,6 +254,20 @@ struct SimWindowListRowSource {
     std::optional<std::string> ownerName;
 };
 
+// What one display's entry of the Space framework's display list was built
+// from, and that list as last built: handed out again while no entry changed.
+struct SimSpaceListDisplaySource {
+    bool malformed = false;
+    std::optional<std::string> uuid;
+    std::optional<SimSpace> current;
+    std::vector<SimSpace> spaces;
+};
+
+struct SimCachedSpaceList {
+    std::optional<PlistValue> list;
+    std::vector<SimSpaceListDisplaySource> displays;
+};
+
 // A window list as last built, with its rows' sources: asked for again while
 // none of them changed, the list is handed out again instead of being built
 // anew (lists share their rows, so that is a reference count).
@@ -328,6 +344,7 @@ struct SimDesktopState {
     // world's lock like everything here.
     mutable SimCachedWindowList cachedOnScreenList;
     mutable SimCachedWindowList cachedFullList;
+    mutable SimCachedSpaceList cachedSpaceList;
 
     // Displays and Spaces; the first display is the main one.
     std::vector<SimDisplay> displays;

@@ -197,7 +197,38 @@ PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
 
 SimWindowListAnswer windowLists(const SimDesktopState& state) { return SimWindowListAnswer{windowList(state, true), windowList(state, false)}; }
 
-PlistValue managedDisplaySpaces(const SimDesktopState& state) {
+namespace {
+
+bool sameDisplaySource(const SimDesktopState& state, const SimDisplay& display, const SimSpaceListDisplaySource& source) {
+    if (display.malformedSpacesEntry || source.malformed) return display.malformedSpacesEntry == source.malformed;
+    if (display.uuid != source.uuid || display.spaces.size() != source.spaces.size()) return false;
+    const auto current = state.spaces.find(display.currentSpace);
+    if (current == state.spaces.end() ? source.current.has_value() : source.current != current->second) return false;
+    for (std::size_t index = 0; index < display.spaces.size(); ++index) {
+        if (state.spaces.at(display.spaces[index]) != source.spaces[index]) return false;
+    }
+    return true;
+}
+
+bool isStillCurrent(const SimDesktopState& state, const SimCachedSpaceList& cached) {
+    if (!cached.list || cached.displays.size() != state.displays.size()) return false;
+    for (std::size_t index = 0; index < state.displays.size(); ++index) {
+        if (!sameDisplaySource(state, state.displays[index], cached.displays[index])) return false;
+    }
+    return true;
+}
+
+SimSpaceListDisplaySource displaySource(const SimDesktopState& state, const SimDisplay& display) {
+    SimSpaceListDisplaySource source;
+    source.malformed = display.malformedSpacesEntry;
+    if (source.malformed) return source;
+    source.uuid = display.uuid;
+    if (auto current = state.spaces.find(display.currentSpace); current != state.spaces.end()) source.current = current->second;
+    for (auto id : display.spaces) source.spaces.push_back(state.spaces.at(id));
+    return source;
+}
+
+PlistValue buildManagedDisplaySpaces(const SimDesktopState& state) {
     PlistList displays;
     for (const auto& display : state.displays) {
         if (display.malformedSpacesEntry) {
@@ -215,6 +246,17 @@ PlistValue managedDisplaySpaces(const SimDesktopState& state) {
         displays.push_back(PlistValue(std::move(entry)));
     }
     return PlistValue(std::move(displays));
+}
+
+}  // namespace
+
+PlistValue managedDisplaySpaces(const SimDesktopState& state) {
+    SimCachedSpaceList& cached = state.cachedSpaceList;
+    if (isStillCurrent(state, cached)) return *cached.list;
+    cached.list = buildManagedDisplaySpaces(state);
+    cached.displays.clear();
+    for (const auto& display : state.displays) cached.displays.push_back(displaySource(state, display));
+    return *cached.list;
 }
 
 PlistValue spacesOfWindows(const SimDesktopState& state, const std::vector<WindowNumber>& windows) {

@@ -159,6 +159,27 @@ TEST(SkyLightProbe, ASingleDisplayNeedsNoActiveDisplayAndAnUnknownActiveSpaceLea
     EXPECT_EQ(SkyLightProbe(framework).activeSpaceInfo()->id64, 2u);
 }
 
+TEST(SkyLightProbe, OneProbeFollowsEveryChangeOfTheDisplayListAndTheActiveSpace) {
+    FakeSpaceFramework framework;
+    framework.framework->answerDisplays(twoDisplays());
+    framework.framework->answerActiveDisplay("MAIN", 2);
+    const SkyLightProbe probe(framework);
+    const auto first = probe.spaceSnapshot();
+    EXPECT_EQ(probe.spaceSnapshot(), first);
+    EXPECT_EQ(first.selectedSpace->id64, 2u);
+
+    framework.framework->answerActiveDisplay("SIDE", 5);
+    EXPECT_EQ(probe.spaceSnapshot().selectedSpace->id64, 5u);
+    framework.framework->answerActiveDisplay("MAIN", 3);
+    EXPECT_EQ(probe.spaceSnapshot().selectedSpace->id64, 3u);
+
+    framework.framework->answerDisplays(
+        PlistValue(PlistList{display("MAIN", space({.id64 = 3, .uuid = "U3"}), {space({.id64 = 3, .uuid = "U3-RENAMED"})})}));
+    const auto renamed = probe.spaceSnapshot();
+    EXPECT_EQ(spaceIDs(renamed.allSpaces), std::vector<std::uint64_t>{3});
+    EXPECT_EQ(renamed.selectedSpace->uuid, "U3-RENAMED");
+}
+
 TEST(SkyLightProbe, WithoutADisplayListTheSnapshotIsEmpty) {
     for (const std::optional<PlistValue>& answer : {std::optional<PlistValue>(), std::optional<PlistValue>(PlistValue("displays"))}) {
         FakeSpaceFramework framework;

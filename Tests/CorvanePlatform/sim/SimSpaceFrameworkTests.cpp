@@ -1,5 +1,7 @@
 #include "SimDesktopFixture.hpp"
 
+#include <functional>
+
 namespace corvane::testing {
 namespace {
 
@@ -68,6 +70,31 @@ TEST_F(SimSpaceFrameworkTest, ManagedDisplaySpacesDescribeEveryDisplayInServerOr
     EXPECT_EQ((*opened->managedDisplayGetCurrentSpace())(connection, "6A3A0C1E-0000-4000-8000-0000000000B2"), fullScreen);
     EXPECT_EQ((*opened->managedDisplayGetCurrentSpace())(connection, firstUUID), desktop.desktop(1));
     EXPECT_EQ((*opened->managedDisplayGetCurrentSpace())(connection, "no such display"), 0u);
+}
+
+TEST_F(SimSpaceFrameworkTest, TheDisplayListIsBuiltAnewOnlyWhenADisplayOrOneOfItsSpacesChanged) {
+    auto opened = image();
+    const auto connection = (*opened->mainConnectionID())();
+    const auto displays = [&] { return *(*opened->copyManagedDisplaySpaces())(connection); };
+    const auto before = displays();
+    EXPECT_EQ(displays().listValue(), before.listValue());
+
+    const SpaceID second = desktop.desktop(2);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"shown Space", [&] { world().showSpace(second); }},
+        {"Space added", [&] { world().addSpace(desktop.displayID(0)); }},
+        {"Space renamed", [&] { world().configure([&](SimDesktopState& state) { state.spaces.at(second).uuid = "6A3A0C1E-0000-4000-8000-00000000C0DE"; }); }},
+        {"display added", [&] { world().addDisplay({.bounds = Rect(1440, 0, 1920, 1080)}); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const auto previous = displays();
+        change();
+        const auto after = displays();
+        EXPECT_NE(after.listValue(), previous.listValue());
+        EXPECT_NE(after, previous);
+    }
+    EXPECT_NE(describe(displays()).find("00000000C0DE"), std::string::npos);
 }
 
 TEST_F(SimSpaceFrameworkTest, AnswersCanBeReplacedByMalformedOnesOrByNoAnswer) {
