@@ -80,8 +80,8 @@ ThreadRecord& Scheduler::spawn(std::string name, std::function<void(ThreadRecord
 }
 
 void Scheduler::threadMain(ThreadRecord& self) {
-    self.turn.acquire();
     Lock lock(mutex_);
+    self.turn.wait(lock, [&] { return running_ == &self; });
     if (!self.aborted) {
         std::function<void(ThreadRecord&)> body = std::move(self.body);
         lock.unlock();
@@ -159,13 +159,15 @@ void Scheduler::switchAway(Lock& lock, ThreadRecord& self) {
     grant(next);
     if (&next == &self) return;
     handOver(lock, next);
-    self.turn.acquire();
     lock.lock();
+    self.turn.wait(lock, [&] { return running_ == &self; });
 }
 
 void Scheduler::handOver(Lock& lock, ThreadRecord& next) {
+    // `running_` changed under the mutex and every waiter checks it under
+    // the mutex, so a notification after unlocking cannot be missed.
     lock.unlock();
-    next.turn.release();
+    next.turn.notify_one();
 }
 
 void Scheduler::grant(ThreadRecord& next) {

@@ -19,7 +19,6 @@
 #include <optional>
 #include <queue>
 #include <random>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -96,10 +95,10 @@ struct ThreadRecord {
     std::string name;
     bool isMain = false;
     std::thread osThread;
-    // Released once each time the thread is given the turn. The granting
-    // thread lets go of the scheduler mutex first, so the woken thread
-    // takes the mutex without waiting for it: one switch per hand-off.
-    std::binary_semaphore turn{0};
+    // Notified when the thread is given the turn, after the granting thread
+    // let go of the scheduler mutex, so the woken thread never has to wait
+    // for the mutex as well.
+    std::condition_variable turn;
     Phase phase = Phase::ready;
     Wait wait;
     WakeReason release = WakeReason::satisfied;
