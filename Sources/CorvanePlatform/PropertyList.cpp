@@ -60,7 +60,8 @@ struct Describer {
     void operator()(double value) const { out << value << "d"; }
     void operator()(const std::string& value) const { out << '"' << value << '"'; }
     void operator()(const PlistValue::SharedList& shared) const {
-        const PlistList& items = *shared;
+        static const PlistList none;
+        const PlistList& items = shared ? *shared : none;
         out << '[';
         for (std::size_t index = 0; index < items.size(); ++index) {
             if (index > 0) out << ", ";
@@ -69,7 +70,8 @@ struct Describer {
         out << ']';
     }
     void operator()(const PlistValue::SharedMap& shared) const {
-        const PlistMap& entries = *shared;
+        static const PlistMap none;
+        const PlistMap& entries = shared ? *shared : none;
         out << '{';
         bool first = true;
         for (const auto& [key, value] : entries) {

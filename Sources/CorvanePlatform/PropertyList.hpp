@@ -78,12 +78,14 @@ public:
     // The value when it is of exactly this kind; nullptr otherwise.
     template <class T>
     const T* get() const {
-        if constexpr (std::is_same_v<T, PlistList>) {
-            const auto* shared = std::get_if<SharedList>(&storage_);
-            return shared == nullptr ? nullptr : shared->get();
-        } else if constexpr (std::is_same_v<T, PlistMap>) {
-            const auto* shared = std::get_if<SharedMap>(&storage_);
-            return shared == nullptr ? nullptr : shared->get();
+        if constexpr (std::is_same_v<T, PlistList> || std::is_same_v<T, PlistMap>) {
+            using Shared = std::shared_ptr<const T>;
+            const auto* shared = std::get_if<Shared>(&storage_);
+            if (shared == nullptr) return nullptr;
+            // A value moved from still holds an empty one, as it did when
+            // lists and maps were held in place.
+            static const T empty;
+            return *shared ? shared->get() : &empty;
         } else {
             return std::get_if<T>(&storage_);
         }

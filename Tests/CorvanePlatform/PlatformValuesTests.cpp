@@ -71,6 +71,13 @@ TEST(PropertyListValue, CopiesShareTheirListsWhileEqualityComparesContents) {
     EXPECT_TRUE(list.is<PlistList>());
     EXPECT_FALSE(list.is<PlistMap>());
     EXPECT_EQ(describe(list), "[{\"X\": 1d}, \"a\"]");
+
+    // A value moved from holds an empty list, as a list held in place would.
+    PlistValue moved = list;
+    const PlistValue taken = std::move(moved);
+    EXPECT_EQ(taken, list);
+    EXPECT_EQ(moved.listValue()->size(), 0u);  // NOLINT(bugprone-use-after-move)
+    EXPECT_NE(moved, list);                     // NOLINT(bugprone-use-after-move)
 }
 
 }  // namespace
