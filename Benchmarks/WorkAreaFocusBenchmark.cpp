@@ -64,7 +64,14 @@ void focusNeighbouringWorkArea(benchmark::State& state, bool throughCommit) {
         }
         focusedWorkArea = neighbour;
         benchmark::DoNotOptimize(result);
-        if (!throughCommit) state.ResumeTiming();
+        // What the test world records for tests to read back (log lines, the
+        // simulated desktop's writes) is emptied untimed: left to grow over
+        // thousands of iterations, its fresh pages would be timed as if the
+        // focus had touched them.
+        if (throughCommit) state.PauseTiming();
+        world.systemLog.clear();
+        world.world().clearEffects();
+        state.ResumeTiming();
     }
 }
 
