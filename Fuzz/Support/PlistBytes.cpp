@@ -54,15 +54,6 @@ struct PlistBytesWriter {
         appendPlistBytesKind(out, PlistByteKind::text);
         appendPlistBytesText(out, text);
     }
-    // Lists and maps are held shared; one moved from reads as empty.
-    void operator()(const PlistValue::SharedList& shared) const {
-        static const PlistList none;
-        (*this)(shared ? *shared : none);
-    }
-    void operator()(const PlistValue::SharedMap& shared) const {
-        static const PlistMap none;
-        (*this)(shared ? *shared : none);
-    }
     void operator()(const PlistList& list) const {
         appendPlistBytesKind(out, PlistByteKind::list);
         appendPlistListBytes(out, list);
@@ -97,7 +88,7 @@ struct PlistBytesWriter {
     }
 };
 
-void appendPlistBytes(std::vector<std::uint8_t>& out, const PlistValue& value) { std::visit(PlistBytesWriter{out}, value.storage()); }
+void appendPlistBytes(std::vector<std::uint8_t>& out, const PlistValue& value) { value.visit(PlistBytesWriter{out}); }
 
 }  // namespace
 

@@ -59,26 +59,22 @@ struct Describer {
     void operator()(std::uint64_t value) const { out << value << "u"; }
     void operator()(double value) const { out << value << "d"; }
     void operator()(const std::string& value) const { out << '"' << value << '"'; }
-    void operator()(const PlistValue::SharedList& shared) const {
-        static const PlistList none;
-        const PlistList& items = shared ? *shared : none;
+    void operator()(const PlistList& items) const {
         out << '[';
         for (std::size_t index = 0; index < items.size(); ++index) {
             if (index > 0) out << ", ";
-            std::visit(*this, items[index].storage());
+            items[index].visit(*this);
         }
         out << ']';
     }
-    void operator()(const PlistValue::SharedMap& shared) const {
-        static const PlistMap none;
-        const PlistMap& entries = shared ? *shared : none;
+    void operator()(const PlistMap& entries) const {
         out << '{';
         bool first = true;
         for (const auto& [key, value] : entries) {
             if (!first) out << ", ";
             first = false;
             out << '"' << key << "\": ";
-            std::visit(*this, value.storage());
+            value.visit(*this);
         }
         out << '}';
     }
@@ -92,7 +88,7 @@ struct Describer {
 
 std::string describe(const PlistValue& value) {
     std::ostringstream out;
-    std::visit(Describer{out}, value.storage());
+    value.visit(Describer{out});
     return out.str();
 }
 

@@ -68,7 +68,6 @@ public:
     static PlistValue list(std::initializer_list<PlistValue> items) { return PlistValue(PlistList(items)); }
     static PlistValue map(std::initializer_list<std::pair<const std::string, PlistValue>> entries) { return PlistValue(PlistMap(entries)); }
 
-    const Storage& storage() const { return storage_; }
 
     bool isNull() const { return std::holds_alternative<PlistNull>(storage_); }
     template <class T>
@@ -89,6 +88,24 @@ public:
         } else {
             return std::get_if<T>(&storage_);
         }
+    }
+
+    // Calls `visitor` with what the value holds: lists and maps as
+    // `const PlistList&` and `const PlistMap&`, never as their shared handles.
+    template <class Visitor>
+    void visit(Visitor&& visitor) const {
+        std::visit(
+            [&](const auto& stored) {
+                using Stored = std::decay_t<decltype(stored)>;
+                if constexpr (std::is_same_v<Stored, SharedList>) {
+                    visitor(*get<PlistList>());
+                } else if constexpr (std::is_same_v<Stored, SharedMap>) {
+                    visitor(*get<PlistMap>());
+                } else {
+                    visitor(stored);
+                }
+            },
+            storage_);
     }
 
     std::optional<bool> boolValue() const;
