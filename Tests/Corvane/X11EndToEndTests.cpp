@@ -281,28 +281,22 @@ TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsN
     std::optional<Rect> frame;
     ASSERT_TRUE(display.waitUntil([&] { return (frame = reader.frame(terminal)) && fillsColumn(*frame, 1); }, 10)) << corvane.errorText();
 
-    // Option+R opens resize mode over WorkArea 1; its windows show once its
-    // keys are taken from the terminal.
-    const auto before = display.clientList();
+    // Option+R opens resize mode over WorkArea 1. Its guide takes the
+    // keyboard focus only once the mode holds every key: from then on a key
+    // nobody else holds (Q) is refused to another client.
     display.typeKey(key(kVirtualKeyR), {key(kVirtualKeyOption)});
     ASSERT_TRUE(display.waitUntil(
         [&] {
-            const auto now = display.clientList();
-            return std::ranges::any_of(now, [&](xcb_window_t window) { return std::ranges::find(before, window) == before.end(); });
+            const auto active = display.activeWindow();
+            return active != 0 && active != terminal.id;
         },
         10))
         << corvane.errorText();
     EXPECT_EQ(corvane.errorText().find("Could not install suppressing resize input monitor"), std::string::npos) << corvane.errorText();
-    // Its windows show before its keys are taken: a key nobody else holds
-    // (Q) is refused to another client once resize mode holds every key.
-    ASSERT_TRUE(display.waitUntil(
-        [&] {
-            if (!display.grabKeyAsAnotherClient(key(kVirtualKeyQ), 0)) return true;
-            display.ungrabKeyAsAnotherClient(key(kVirtualKeyQ), 0);
-            return false;
-        },
-        10))
-        << corvane.errorText();
+    if (display.grabKeyAsAnotherClient(key(kVirtualKeyQ), 0)) {
+        ADD_FAILURE() << "resize mode does not hold the keyboard";
+        display.ungrabKeyAsAnotherClient(key(kVirtualKeyQ), 0);
+    }
     display.typeKey(key(kVirtualKeyL));
     display.typeKey(key(kVirtualKeyReturn));
     ASSERT_TRUE(corvane.waitForError("[palette] Committed WorkArea resize.")) << corvane.errorText();

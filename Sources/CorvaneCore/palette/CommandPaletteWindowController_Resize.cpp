@@ -260,12 +260,14 @@ void CommandPaletteWindowController::commitResize() {
         if (!resize_.gate || !resize_.explicitModel) throw ExplicitLayoutAdmissionError::authorityUnavailable();
         message = resize_.gate->finishWorkAreaResize(id, true, *resize_.explicitModel);
     } catch (...) {
-        logResize(true, "[palette] Could not commit resize mode: " + describe(std::current_exception()));
         finishResizePresentation();
+        logResize(true, "[palette] Could not commit resize mode: " + describe(std::current_exception()));
         return;
     }
-    logResize(false, "[palette] " + message);
+    // Told once the mode has ended: a key typed after the message is the
+    // focused application's.
     finishResizePresentation();
+    logResize(false, "[palette] " + message);
     if (resize_.feedback) resize_.feedback->showLayout({});
 }
 
@@ -293,14 +295,16 @@ void CommandPaletteWindowController::releaseResizeSession(const WorkAreaResizeSe
 }
 
 void CommandPaletteWindowController::finishResizePresentation() {
+    // The keys go back first: taking the windows down can take a while,
+    // and what the user types meanwhile is no longer the mode's.
+    removeResizeInputMonitoring();
+    removeLocalMonitor();
     if (onResizeStateChanged) onResizeStateChanged(false);
     for (const auto& [direction, divider] : resizeDividerPanels_) divider->orderOut();
     setVisibility(false);
     if (resizePanel_) resizePanel_->orderOut();
     if (resizeGuidePanel_) resizeGuidePanel_->orderOut();
     for (const auto& [direction, handle] : resizeHandlePanels_) handle->orderOut();
-    removeResizeInputMonitoring();
-    removeLocalMonitor();
     resizeWorkAreaFrame_.reset();
     editPreview_.reset();
     editDisplayNumbering_.reset();

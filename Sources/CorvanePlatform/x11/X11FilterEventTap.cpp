@@ -84,8 +84,9 @@ bool X11FilterEventTap::reconcileFilter() {
 void X11FilterEventTap::offer(std::uint64_t ticket, const InputEvent& event) {
     const auto runLoop = (eventMask_ & eventMaskBit(event.type)) == 0 ? nullptr : state_.withLock([&](State& state) -> std::shared_ptr<RunLoop> {
         // A tap disabled or ended while its filter is being removed no
-        // longer decides.
-        if (!state.isFiltering || !state.runLoop || !state.isEnabled || state.isInvalidated) return nullptr;
+        // longer decides. One whose filter is still being installed does:
+        // the keys its grabs already catch are the user's first keys.
+        if (!state.runLoop || !state.isEnabled || state.isInvalidated) return nullptr;
         state.pendingTicket = ticket;
         return state.runLoop;
     });

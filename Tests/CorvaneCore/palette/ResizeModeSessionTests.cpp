@@ -418,6 +418,23 @@ TEST(ResizeModeSession, AClickOnDoneCommitsOnceAndIsSwallowedWhileOtherClicksPas
     EXPECT_EQ(world.model->finishes, std::vector<bool>{true});
 }
 
+TEST(ResizeModeSession, ACommitGivesTheKeysBackBeforeTheModeEndsOnScreenAndIsToldLast) {
+    // Taking the windows down can take a while on a live desktop, and a
+    // user types on as soon as the commit is told.
+    ResizeModeWorld world;
+    world.enter();
+    std::optional<std::pair<bool, bool>> atEnd;  // keys still taken, commit already told
+    world.controller->onResizeStateChanged = [&](bool resizing) {
+        if (!resizing) atEnd = {world.controller->resizeInputMonitoringInstalled(), world.linesContain("[palette] Committed WorkArea resize.")};
+    };
+    world.controller->commitResize();
+    world.runtime.runUntilIdle();
+    ASSERT_TRUE(atEnd.has_value());
+    EXPECT_FALSE(atEnd->first) << "the keys are the application's before the windows go";
+    EXPECT_FALSE(atEnd->second) << "the commit is told once the mode has ended";
+    EXPECT_TRUE(world.linesContain("[palette] Committed WorkArea resize."));
+}
+
 TEST(ResizeModeSession, MenuTrackingAndManagementLostCancelTheMode) {
     ResizeModeWorld world;
     world.enter();
