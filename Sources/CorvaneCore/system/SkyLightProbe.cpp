@@ -30,7 +30,7 @@ NativeSpaceCapability SkyLightProbe::capability() const {
     if (!handle_->copyManagedDisplaySpaces()) {
         return NativeSpaceCapability::unavailable("SkyLight symbol SLSCopyManagedDisplaySpaces is unavailable");
     }
-    if (!spaceSnapshot().selectedSpace) return NativeSpaceCapability::unavailable("The active native Space could not be identified");
+    if (!activeSpaceInfo()) return NativeSpaceCapability::unavailable("The active native Space could not be identified");
     return NativeSpaceCapability::available();
 }
 
@@ -54,11 +54,7 @@ std::shared_ptr<const SkyLightProbe::DecodedSample> SkyLightProbe::decoded(Sampl
     return fresh;
 }
 
-std::optional<NativeSpaceInfo> SkyLightProbe::activeSpaceInfo() const {
-    const auto sample = managedDisplaySpaceSample();
-    if (!sample || sample->displays.listValue() == nullptr) return std::nullopt;
-    return ManagedDisplaySpaceDecoder::activeSpaceInfo(*sample->displays.listValue(), sample->activeDisplayIdentifier, sample->activeSpaceID);
-}
+std::optional<NativeSpaceInfo> SkyLightProbe::activeSpaceInfo() const { return spaceSnapshot().selectedSpace; }
 
 std::optional<SkyLightProbe::Sample> SkyLightProbe::managedDisplaySpaceSample() const {
     if (!handle_) return std::nullopt;
