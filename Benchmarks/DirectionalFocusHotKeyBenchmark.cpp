@@ -5,7 +5,9 @@
 // Editor's, so every step activates the other application and raises its
 // window. Waits are virtual time; the work in between is real. The clock
 // stops at the raise, as the simulated desktop records it; the command's
-// verification and commit run after it, untimed.
+// verification and commit run after it, untimed. The runtime keeps its
+// threads on one processor: it runs one at a time anyway, and the clock
+// measures process time, which wake-ups across processors would swell.
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +57,7 @@ bool focusLandedOn(const SimDesktop& world, ProcessID pid, bool leftHalf) {
 }
 
 void focusWorkAreaLeftHotKey(benchmark::State& state) {
-    testing::StartupHarness app;
+    testing::StartupHarness app({.runsOnOneProcessor = true});
     const DirectionalFocusApplications applications = stageDirectionalFocusDesktop(app);
     const auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     RaiseStopwatch stopwatch(state, *app.world());

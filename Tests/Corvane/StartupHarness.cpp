@@ -26,6 +26,12 @@ SimDesktopOptions harnessDesktopOptions(const StartupHarness::Options& options, 
     return desktop;
 }
 
+DeterministicRuntime::Options harnessRuntimeOptions(const StartupHarness::Options& options) {
+    DeterministicRuntime::Options runtime = deterministicTestOptions(options.seed);
+    runtime.runsOnOneProcessor = options.runsOnOneProcessor;
+    return runtime;
+}
+
 }  // namespace
 
 std::shared_ptr<DispatchQueue> QueueRecordingRuntime::makeSerialQueue(std::string label, QualityOfService qos) {
@@ -62,7 +68,7 @@ void RemovalReportingCenter::removeObserver(NotificationObserverToken token) {
 StartupHarness::StartupHarness() : StartupHarness(Options{}) {}
 
 StartupHarness::StartupHarness(Options options)
-    : runtime_(deterministicTestOptions(options.seed)),
+    : runtime_(harnessRuntimeOptions(options)),
       centers_(SimNotificationCenters::make(runtime_)),
       desktop_(runtime_, harnessDesktopOptions(options, centers_)),
       services_{recording_, desktop_.services()} {

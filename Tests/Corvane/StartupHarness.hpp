@@ -106,6 +106,8 @@ public:
         // The process environment the configuration is read from.
         std::map<std::string, std::string> environment{};
         std::vector<std::string> arguments{};
+        // For benchmarks: see DeterministicRuntime::Options.
+        bool runsOnOneProcessor = false;
     };
 
     StartupHarness();

@@ -60,6 +60,11 @@ public:
         // Wall-clock seconds are this epoch plus the uptime.
         double wallClockEpoch = 1'700'000'000;
         bool recordsTrace = true;
+        // Every thread of the runtime on the processor its creator runs on,
+        // which the creator keeps until the runtime stops: a benchmark then
+        // measures the work and not the wake-ups across processors that
+        // handing the turn from thread to thread would otherwise cost.
+        bool runsOnOneProcessor = false;
         // Where entries go; an in-memory log read by logEntries() when empty.
         std::shared_ptr<SystemLog> systemLog;
         // Called at destruction for each fault of another thread that never

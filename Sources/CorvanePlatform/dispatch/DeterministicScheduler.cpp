@@ -19,7 +19,8 @@ constexpr uint64_t kUntilIdleRunawayAdvances = 100'000;
 }  // namespace
 
 Scheduler::Scheduler(const DeterministicRuntime::Options& options)
-    : seed_(options.seed),
+    : processor_(options.runsOnOneProcessor ? SharedProcessor::claimForCallingThread() : std::nullopt),
+      seed_(options.seed),
       wallClockEpoch_(options.wallClockEpoch),
       recordsTrace_(options.recordsTrace),
       undeliveredFaultHandler_(options.undeliveredFaultHandler),
@@ -80,6 +81,7 @@ ThreadRecord& Scheduler::spawn(std::string name, std::function<void(ThreadRecord
 }
 
 void Scheduler::threadMain(ThreadRecord& self) {
+    if (processor_) processor_->pinCallingThread();
     Lock lock(mutex_);
     self.turn.wait(lock, [&] { return running_ == &self; });
     if (!self.aborted) {
@@ -455,6 +457,7 @@ void Scheduler::shutdown() {
     }
     droppedWork.clear();
     droppedTimers.clear();
+    if (processor_) processor_->release();
     for (const std::string& fault : undelivered) {
         if (undeliveredFaultHandler_) {
             undeliveredFaultHandler_(fault);

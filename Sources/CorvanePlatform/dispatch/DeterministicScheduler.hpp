@@ -8,6 +8,7 @@
 
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeChecks.hpp"
+#include "CorvanePlatform/dispatch/SharedProcessor.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -248,6 +249,8 @@ private:
     std::string describeWait(const Wait& wait) const;
 
     std::mutex mutex_;
+    // Set at construction only: new threads read it without the mutex.
+    std::optional<SharedProcessor> processor_;
     const uint64_t seed_;
     const double wallClockEpoch_;
     const bool recordsTrace_;
