@@ -6,8 +6,9 @@
 // window. Waits are virtual time; the work in between is real. The clock
 // stops at the raise, as the simulated desktop records it; the command's
 // verification and commit run after it, untimed. The runtime keeps its
-// threads on one processor: it runs one at a time anyway, and the clock
-// measures process time, which wake-ups across processors would swell.
+// threads on one processor (it runs one at a time anyway, and wake-ups
+// across processors would swell the process time measured) and keeps no
+// trace of its interleaving, which only a failing test needs.
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,7 @@ bool focusLandedOn(const SimDesktop& world, ProcessID pid, bool leftHalf) {
 }
 
 void focusWorkAreaLeftHotKey(benchmark::State& state) {
-    testing::StartupHarness app({.runsOnOneProcessor = true});
+    testing::StartupHarness app({.runsOnOneProcessor = true, .recordsTrace = false});
     const DirectionalFocusApplications applications = stageDirectionalFocusDesktop(app);
     const auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     RaiseStopwatch stopwatch(state, *app.world());

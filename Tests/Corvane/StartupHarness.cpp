@@ -29,6 +29,7 @@ SimDesktopOptions harnessDesktopOptions(const StartupHarness::Options& options, 
 DeterministicRuntime::Options harnessRuntimeOptions(const StartupHarness::Options& options) {
     DeterministicRuntime::Options runtime = deterministicTestOptions(options.seed);
     runtime.runsOnOneProcessor = options.runsOnOneProcessor;
+    runtime.recordsTrace = options.recordsTrace;
     return runtime;
 }
 

@@ -108,6 +108,7 @@ public:
         std::vector<std::string> arguments{};
         // For benchmarks: see DeterministicRuntime::Options.
         bool runsOnOneProcessor = false;
+        bool recordsTrace = true;
     };
 
     StartupHarness();

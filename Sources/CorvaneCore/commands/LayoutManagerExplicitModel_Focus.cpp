@@ -49,7 +49,10 @@ std::string LayoutManagerExplicitModel::inFocusTransition(const FocusTransitionC
         FocusTransitionID id;
         ~FinishingTransition() { layout.finishFocusTransition(id); }
     } finishing{layout, transition};
-    return layout.collaborators_.runtime->queue()->syncResult([&] { return work(transition); });
+    return layout.collaborators_.runtime->queue()->syncResult([&] {
+        const AccessibilityWindowController::ManageabilityReading reading;
+        return work(transition);
+    });
 }
 
 std::string LayoutManagerExplicitModel::cycleFocus(std::int64_t workAreaID, StackCycleDirection direction, const std::optional<std::string>& nativeSpaceID,

@@ -166,6 +166,20 @@ public:
 
     // Classification. A manageability test may refresh the window's subrole.
     WindowManageability manageability(ManagedWindow& window);
+    // While one is open on a thread, that thread's manageability tests read
+    // each window once: one operation passes over the same stacks several
+    // times, and the window's facts do not change between its passes. An
+    // inner reading joins the outer one.
+    class ManageabilityReading {
+    public:
+        ManageabilityReading();
+        ~ManageabilityReading();
+        ManageabilityReading(const ManageabilityReading&) = delete;
+        ManageabilityReading& operator=(const ManageabilityReading&) = delete;
+
+    private:
+        bool outermost_;
+    };
     // True only on firm evidence that the window is not manageable; a window
     // whose role or subrole is still unknown may become manageable.
     bool isKnownUnmanaged(const ManagedWindow& window);
@@ -248,6 +262,9 @@ public:
     void observeApplicationActivation(ProcessID pid, std::optional<Date> launchDate);
 
 private:
+    // The manageability test itself, reading the window's facts now.
+    WindowManageability readManageability(ManagedWindow& window);
+
     // Focus machinery; the ...OnQueue members run on the focus queue only.
     static FocusParameters withFocusDefaults(FocusParameters parameters, ApplicationWorkspace& applications);
     static std::shared_ptr<FocusCompletion> completionOf(const FocusState& state, FocusTransitionID transactionID);

@@ -18,9 +18,41 @@ std::vector<WindowRule> enabledRules(const WindowRuleStore& store) {
     return rules;
 }
 
+// The answers of the reading open on this thread. A window is known by its
+// record and element together: a record freed during the reading and its
+// memory reused for another window must not inherit the first one's answer.
+struct RememberedManageability {
+    const AccessibilityWindowController* controller;
+    const ManagedWindow* window;
+    AXElement element;
+    WindowManageability answer;
+};
+thread_local bool manageabilityReadingIsOpen = false;
+thread_local std::vector<RememberedManageability> rememberedManageability;
+
 }  // namespace
 
+AccessibilityWindowController::ManageabilityReading::ManageabilityReading() : outermost_(!manageabilityReadingIsOpen) {
+    manageabilityReadingIsOpen = true;
+}
+
+AccessibilityWindowController::ManageabilityReading::~ManageabilityReading() {
+    if (!outermost_) return;
+    manageabilityReadingIsOpen = false;
+    rememberedManageability.clear();
+}
+
 WindowManageability AccessibilityWindowController::manageability(ManagedWindow& window) {
+    if (!manageabilityReadingIsOpen) return readManageability(window);
+    for (const RememberedManageability& remembered : rememberedManageability) {
+        if (remembered.controller == this && remembered.window == &window && remembered.element == window.element()) return remembered.answer;
+    }
+    WindowManageability answer = readManageability(window);
+    rememberedManageability.push_back({this, &window, window.element(), answer});
+    return answer;
+}
+
+WindowManageability AccessibilityWindowController::readManageability(ManagedWindow& window) {
     switch (ruleDecision(window)) {
         case WindowRulePolicy::Decision::manage: break;
         case WindowRulePolicy::Decision::exclude: return WindowManageability::unmanageable("excluded by window rule");

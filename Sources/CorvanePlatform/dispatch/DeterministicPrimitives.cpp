@@ -21,9 +21,12 @@ void DeterministicMutex::take(ThreadRecord& self) {
 void DeterministicMutex::lock() {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());
-    const std::string operation = "lock " + runtime_checks::quotedLabel(name_);
-    ThreadRecord& self = scheduler.requireManaged(lock, operation);
-    scheduler.beforeBlocking(lock, self, operation);
+    // Built only when needed: taking a free lock is the common case.
+    const auto operation = [this] { return "lock " + runtime_checks::quotedLabel(name_); };
+    ThreadRecord* current = scheduler.currentThread();
+    const bool managed = current != nullptr && !(scheduler.isShuttingDown() && current->isMain);
+    ThreadRecord& self = managed ? *current : scheduler.requireManaged(lock, operation());
+    scheduler.beforeBlockingDescribed(lock, self, operation);
     if (owner_ == &self) {
         if (!recursive_) scheduler.raise(self, "deadlock: lock " + runtime_checks::quotedLabel(name_) + " taken again by the thread that holds it");
         ++depth_;
@@ -32,7 +35,13 @@ void DeterministicMutex::lock() {
     if (auto violation = runtime_checks::lockOrderViolation(*this, self.heldLocks)) scheduler.raise(self, *violation);
     // Every lock is a point where another thread may run first.
     scheduler.yield(lock, self);
-    Wait free{WaitKind::lock, operation, [self = shared_from_this()] { return self->owner_ == nullptr; }};
+    // The yield already raised whatever the thread had to raise, so a lock
+    // found free is taken as the wait below would take it.
+    if (owner_ == nullptr) {
+        take(self);
+        return;
+    }
+    Wait free{WaitKind::lock, operation(), [self = shared_from_this()] { return self->owner_ == nullptr; }};
     free.mutex = this;
     if (scheduler.waitUntil(lock, self, std::move(free)) == WakeReason::abandoned && owner_ != nullptr) throw SchedulerAbort{};
     take(self);

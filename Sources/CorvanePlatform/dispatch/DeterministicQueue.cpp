@@ -133,9 +133,12 @@ void DeterministicQueue::removeTicket(uint64_t ticket) {
 void DeterministicQueue::sync(std::function<void()> block) {
     Scheduler& scheduler = *scheduler_;
     Scheduler::Lock lock(scheduler.mutex());
-    const std::string operation = "sync onto " + runtime_checks::quotedLabel(label_);
-    ThreadRecord& self = scheduler.requireManaged(lock, operation);
-    scheduler.beforeBlocking(lock, self, operation);
+    // Built only for a fault or a wait: most syncs find the queue free.
+    const auto operation = [this] { return "sync onto " + runtime_checks::quotedLabel(label_); };
+    ThreadRecord* current = scheduler.currentThread();
+    const bool managed = current != nullptr && !(scheduler.isShuttingDown() && current->isMain);
+    ThreadRecord& self = managed ? *current : scheduler.requireManaged(lock, operation());
+    scheduler.beforeBlockingDescribed(lock, self, operation);
     const auto stack = scheduler.queueStackOf(self);
     const bool onStack = isMain_ ? self.isMain : std::find(self.queueStack.begin(), self.queueStack.end(), this) != self.queueStack.end();
     if (onStack) scheduler.raise(self, runtime_checks::syncOntoCurrentQueue(label_, stack));
@@ -146,20 +149,25 @@ void DeterministicQueue::sync(std::function<void()> block) {
     Item item;
     item.syncTicket = ticket;
     enqueueLocked(std::move(item));
-    Wait turn{WaitKind::sync, operation, [self = shared_from_this(), ticket] {
-                  return !self->pending_.empty() && self->pending_.front().syncTicket == ticket && self->active_ < self->width_;
-              }};
-    turn.queue = this;
-    WakeReason reason;
-    try {
-        reason = scheduler.waitUntil(lock, self, std::move(turn));
-    } catch (...) {
-        removeTicket(ticket);
-        throw;
-    }
-    if (reason != WakeReason::satisfied) {
-        removeTicket(ticket);
-        return;
+    // A queue with nothing ahead of the ticket is entered at once, exactly
+    // as the wait below would find it.
+    const bool enteredAtOnce = !pending_.empty() && pending_.front().syncTicket == ticket && active_ < width_;
+    if (!enteredAtOnce) {
+        Wait turn{WaitKind::sync, operation(), [self = shared_from_this(), ticket] {
+                      return !self->pending_.empty() && self->pending_.front().syncTicket == ticket && self->active_ < self->width_;
+                  }};
+        turn.queue = this;
+        WakeReason reason;
+        try {
+            reason = scheduler.waitUntil(lock, self, std::move(turn));
+        } catch (...) {
+            removeTicket(ticket);
+            throw;
+        }
+        if (reason != WakeReason::satisfied) {
+            removeTicket(ticket);
+            return;
+        }
     }
     pending_.pop_front();
     beginExecution(self);

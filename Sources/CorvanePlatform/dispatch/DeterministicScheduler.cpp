@@ -59,9 +59,8 @@ ThreadRecord& Scheduler::requireMain(Lock& lock, const std::string& operation) {
     return self;
 }
 
-void Scheduler::beforeBlocking(Lock&, ThreadRecord& self, const std::string& operation) {
-    interrupt(self);
-    if (auto violation = runtime_checks::stateLockViolation(operation)) raise(self, *violation);
+void Scheduler::beforeBlocking(Lock& lock, ThreadRecord& self, const std::string& operation) {
+    beforeBlockingDescribed(lock, self, [&] { return operation; });
 }
 
 ThreadRecord& Scheduler::spawn(std::string name, std::function<void(ThreadRecord&)> body, bool bodyIsUserCode) {
@@ -173,7 +172,7 @@ void Scheduler::handOver(Lock& lock, ThreadRecord& next) {
 }
 
 void Scheduler::grant(ThreadRecord& next) {
-    if (recordsTrace_ && running_ != &next) record({now(), next.name, "run"});
+    if (running_ != &next && keepsTrace()) record({now(), next.name, "run"});
     running_ = &next;
     next.phase = ThreadRecord::Phase::running;
     ++switches_;
@@ -194,7 +193,7 @@ bool Scheduler::isRunnable(const ThreadRecord& thread) const {
 }
 
 ThreadRecord& Scheduler::pickNext() {
-    std::vector<ThreadRecord*> runnable;
+    std::vector<ThreadRecord*>& runnable = runnable_;
     for (;;) {
         fireDueTimers();
         runnable.clear();
@@ -347,9 +346,6 @@ void Scheduler::recordEscaped(ThreadRecord& self, const std::string& where, std:
 }
 
 void Scheduler::record(InterleavingEvent event) {
-    // Long randomised tests switch millions of times; the start of the
-    // interleaving is what tells runs apart.
-    constexpr size_t kTraceLimit = 100'000;
     if (!recordsTrace_ || trace_.size() > kTraceLimit) return;
     if (trace_.size() == kTraceLimit) event = {now(), "", "trace truncated"};
     trace_.push_back(std::move(event));

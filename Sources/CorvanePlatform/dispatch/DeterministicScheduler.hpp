@@ -9,6 +9,7 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeChecks.hpp"
 #include "CorvanePlatform/dispatch/SharedProcessor.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -134,6 +135,10 @@ struct TimerState final : WorkHandle {
 
 class Scheduler : public std::enable_shared_from_this<Scheduler> {
 public:
+    // Long randomised tests switch millions of times; the start of the
+    // interleaving is what tells runs apart.
+    static constexpr size_t kTraceLimit = 100'000;
+
     using Lock = std::unique_lock<std::mutex>;
 
     // The calling thread becomes the main thread.
@@ -161,6 +166,14 @@ public:
     // Before every blocking call: a fault waiting for the main thread is
     // thrown, a state lock held across the call is a fault.
     void beforeBlocking(Lock& lock, ThreadRecord& self, const std::string& operation);
+    // The same, with the operation's text built only for a fault: the
+    // busiest calls (locks, syncs) would otherwise build it every time.
+    template <class Describe>
+    void beforeBlockingDescribed(Lock&, ThreadRecord& self, Describe&& describe) {
+        interrupt(self);
+        if (StateLock::heldByCurrentThread() == 0) return;
+        if (auto violation = runtime_checks::stateLockViolation(std::forward<Describe>(describe)())) raise(self, *violation);
+    }
     // `bodyIsUserCode`: a thread body of the runtime's user rather than a
     // queue worker's loop.
     ThreadRecord& spawn(std::string name, std::function<void(ThreadRecord&)> body, bool bodyIsUserCode);
@@ -189,9 +202,12 @@ public:
     // queue runs is an event, and most runtimes keep no trace.
     template <class Describe>
     void traceEvent(const ThreadRecord& thread, Describe&& describe) {
-        if (recordsTrace_) record({now(), thread.name, std::forward<Describe>(describe)()});
+        if (keepsTrace()) record({now(), thread.name, std::forward<Describe>(describe)()});
     }
     void record(InterleavingEvent event);
+    // Whether an event would still be kept; a full trace keeps no more, so
+    // nothing need be built for it.
+    bool keepsTrace() const { return recordsTrace_ && trace_.size() <= kTraceLimit; }
     std::vector<InterleavingEvent> trace();
     std::vector<std::string> faults();
     std::string threadReport();
@@ -269,6 +285,8 @@ private:
     uint64_t nextTimerSequence_ = 0;
     uint64_t untilIdleAdvances_ = 0;
     std::vector<std::shared_ptr<void>> graveyard_;
+    // pickNext's working list, kept to spare an allocation per turn.
+    std::vector<ThreadRecord*> runnable_;
     std::vector<std::weak_ptr<DeterministicQueue>> queues_;
 
     std::vector<std::string> faults_;

@@ -229,6 +229,31 @@ TEST(Manageability, ADialogSubroleIsReadAgainAtMostEveryQuarterSecondPerWindow) 
     EXPECT_EQ(record->subrole(), "AXStandardWindow");
 }
 
+TEST(Manageability, AReadingAnswersEachWindowRecordOnceUntilItCloses) {
+    ControllerWorld world;
+    const auto editor = openEditor(world);
+    const auto record = world.record(editor.window);
+    auto& controller = *world.controller;
+    const auto makeFullScreen = [&](bool fullScreen) {
+        world.world().configureWindow(editor.window, [&](SimWindow& window) { window.fullScreen = fullScreen; });
+    };
+    {
+        const AccessibilityWindowController::ManageabilityReading reading;
+        EXPECT_TRUE(controller.manageability(*record).isManageable);
+        makeFullScreen(true);
+        {
+            const AccessibilityWindowController::ManageabilityReading inner;
+            EXPECT_TRUE(controller.manageability(*record).isManageable) << "an inner reading joins the outer one";
+        }
+        EXPECT_TRUE(controller.manageability(*record).isManageable) << "the inner reading's end keeps the outer one's answers";
+        const auto freshRecord = world.record(editor.window);
+        EXPECT_EQ(controller.manageability(*freshRecord).reason, "window is in native full screen") << "another record of the window is read";
+    }
+    EXPECT_EQ(controller.manageability(*record).reason, "window is in native full screen");
+    makeFullScreen(false);
+    EXPECT_TRUE(controller.manageability(*record).isManageable) << "outside a reading every test reads";
+}
+
 TEST(Manageability, AnApplicationThatDoesNotAnswerASubroleReadIsLeftAloneForTwoSeconds) {
     ControllerWorld world;
     const auto editor = openEditor(world, {.subrole = "AXDialog"});
