@@ -37,7 +37,11 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
     for (const auto& [id, reference] : candidates_) sortedCandidateIDs_.push_back(id);
     for (const auto& [id, reference] : snapshots_) sortedSnapshotIDs_.push_back(id);
     std::sort(sortedSnapshotIDs_.begin(), sortedSnapshotIDs_.end(), [&](int a, int b) { return sortKey(a) < sortKey(b); });
-    for (const int id : sortedSnapshotIDs_) snapshotIDsByWindowID_[snapshot(id).windowID].push_back(id);
+    snapshotIDsByWindowID_ = sortedSnapshotIDs_;
+    std::stable_sort(snapshotIDsByWindowID_.begin(), snapshotIDsByWindowID_.end(),
+                     [&](int a, int b) { return snapshot(a).windowID < snapshot(b).windowID; });
+    windowIDsOfSnapshotIDs_.reserve(snapshotIDsByWindowID_.size());
+    for (const int id : snapshotIDsByWindowID_) windowIDsOfSnapshotIDs_.push_back(snapshot(id).windowID);
 
     // Uuid order is the order of the upper-case text form: the hexadecimal
     // digits sort like the bytes they spell, and the hyphens sit at fixed
@@ -53,7 +57,8 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
     for (const int id : sortedCandidateIDs_) {
         if (!duplicates.contains(id)) availableCandidateIDs_.insert(id);
     }
-    availableSnapshotIDs_.insert(sortedSnapshotIDs_.begin(), sortedSnapshotIDs_.end());
+    availableSnapshotIDs_ = sortedSnapshotIDs_;
+    std::sort(availableSnapshotIDs_.begin(), availableSnapshotIDs_.end());
     terminalUnresolvedCandidateIDs_ = duplicates;
     for (const int id : duplicates) candidateReasons_[id] = Reason::cohortAmbiguous;
 }
@@ -74,10 +79,14 @@ bool WindowIdentityResolutionState::approximatelyEqual(const std::optional<Rect>
     return identity_frames::agree(frame, row, geometryPolicy_.identityFrameTolerance);
 }
 
-const std::vector<int>& WindowIdentityResolutionState::snapshotsWithWindowID(std::int64_t windowID) const {
-    static const std::vector<int> none;
-    const auto found = snapshotIDsByWindowID_.find(windowID);
-    return found == snapshotIDsByWindowID_.end() ? none : found->second;
+std::span<const int> WindowIdentityResolutionState::snapshotsWithWindowID(std::int64_t windowID) const {
+    const auto [first, last] = std::equal_range(windowIDsOfSnapshotIDs_.begin(), windowIDsOfSnapshotIDs_.end(), windowID);
+    return std::span<const int>(snapshotIDsByWindowID_).subspan(static_cast<std::size_t>(first - windowIDsOfSnapshotIDs_.begin()),
+                                                                 static_cast<std::size_t>(last - first));
+}
+
+bool WindowIdentityResolutionState::isSnapshotAvailable(int snapshotID) const {
+    return std::binary_search(availableSnapshotIDs_.begin(), availableSnapshotIDs_.end(), snapshotID);
 }
 
 std::optional<NativeWindowIdentity> WindowIdentityResolutionState::nativeIdentity(int candidateID, std::int64_t windowID) const {
@@ -115,7 +124,7 @@ std::optional<ExistingWindowIdentityRecord> WindowIdentityResolutionState::choos
 void WindowIdentityResolutionState::associate(int candidateID, int snapshotID, const std::optional<NativeWindowIdentity>& nativeIdentity,
                                               const std::optional<CGWindowBindingEvidence>& evidence,
                                               const std::optional<ExistingWindowIdentityRecord>& preferredRecord, bool unknownEpochReason) {
-    if (!availableCandidateIDs_.contains(candidateID) || !availableSnapshotIDs_.contains(snapshotID) || !candidates_.contains(candidateID)) {
+    if (!availableCandidateIDs_.contains(candidateID) || !isSnapshotAvailable(snapshotID) || !candidates_.contains(candidateID)) {
         return;
     }
     bool rejected = false;
@@ -163,7 +172,10 @@ void WindowIdentityResolutionState::associate(int candidateID, int snapshotID, c
         .withholdingReason = withholding,
     });
     availableCandidateIDs_.erase(candidateID);
-    availableSnapshotIDs_.erase(snapshotID);
+    if (const auto found = std::lower_bound(availableSnapshotIDs_.begin(), availableSnapshotIDs_.end(), snapshotID);
+        found != availableSnapshotIDs_.end() && *found == snapshotID) {
+        availableSnapshotIDs_.erase(found);
+    }
     if (withholding) {
         // Associated, yet without a durable identity: the caller sees it
         // both among the associations and among the unresolved.

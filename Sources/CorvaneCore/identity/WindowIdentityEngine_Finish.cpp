@@ -1,5 +1,5 @@
 // The last step of a cohort resolution: reasons for the candidates nothing
-// decided, and the resolution in its fixed order with diagnostic counts.
+// decided, and the resolution in its fixed order.
 
 #include <algorithm>
 #include <map>
@@ -8,16 +8,6 @@
 #include "CorvaneCore/identity/WindowIdentityResolutionState.hpp"
 
 namespace corvane {
-namespace {
-
-// Cases are counted first and named once each: a key's text is built once
-// per resolution, not once per association or reason.
-template <typename Case>
-void addCaseCounts(std::map<std::string, std::int64_t>& counts, const std::string& prefix, const std::map<Case, std::int64_t>& byCase) {
-    for (const auto& [value, count] : byCase) counts[prefix + std::string(caseName(value))] += count;
-}
-
-}  // namespace
 
 void WindowIdentityResolutionState::recordFinalReasons() {
     for (const int id : availableCandidateIDs_) {
@@ -61,33 +51,9 @@ WindowIdentityResolution WindowIdentityResolutionState::finish() {
                      });
     resolution.withholdingReasons = candidateReasons_;
     resolution.snapshotWithholdingReasons = snapshotReasons_;
-    resolution.diagnosticCounts = diagnosticCounts(resolution);
+    resolution.candidateTotal = static_cast<std::int64_t>(input_.axCandidates.size());
+    resolution.snapshotTotal = static_cast<std::int64_t>(snapshots_.size());
     return resolution;
-}
-
-std::map<std::string, std::int64_t> WindowIdentityResolutionState::diagnosticCounts(const WindowIdentityResolution& resolution) const {
-    std::map<std::string, std::int64_t> counts{
-        {"candidates.total", static_cast<std::int64_t>(input_.axCandidates.size())},
-        {"snapshots.total", static_cast<std::int64_t>(snapshots_.size())},
-        {"associations.total", static_cast<std::int64_t>(resolution.associations.size())},
-        {"candidates.unresolved", static_cast<std::int64_t>(resolution.unresolvedCandidateIndices.size())},
-        {"snapshots.unresolved", static_cast<std::int64_t>(resolution.unresolvedSnapshotIndices.size())},
-    };
-    std::map<WindowIdentityAction, std::int64_t> actions;
-    std::map<CGWindowBindingEvidence, std::int64_t> evidence;
-    for (const auto& association : resolution.associations) {
-        ++actions[association.action];
-        if (association.evidence) ++evidence[*association.evidence];
-    }
-    std::map<Reason, std::int64_t> candidateReasons;
-    for (const auto& [id, reason] : candidateReasons_) ++candidateReasons[reason];
-    std::map<Reason, std::int64_t> snapshotReasons;
-    for (const auto& [id, reason] : snapshotReasons_) ++snapshotReasons[reason];
-    addCaseCounts(counts, "action.", actions);
-    addCaseCounts(counts, "evidence.", evidence);
-    addCaseCounts(counts, "withheld.", candidateReasons);
-    addCaseCounts(counts, "snapshot.withheld.", snapshotReasons);
-    return counts;
 }
 
 }  // namespace corvane

@@ -55,7 +55,7 @@ void WindowIdentityResolutionState::resolveUniqueFrameAssociations() {
     }
     std::vector<int> eligibleSnapshots;
     for (const int id : sortedSnapshotIDs_) {
-        if (availableSnapshotIDs_.contains(id)) eligibleSnapshots.push_back(id);
+        if (isSnapshotAvailable(id)) eligibleSnapshots.push_back(id);
     }
     if (eligibleCandidates.empty() || eligibleSnapshots.empty()) return;
 

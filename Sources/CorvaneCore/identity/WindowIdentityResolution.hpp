@@ -33,7 +33,14 @@ struct WindowIdentityResolution {
     std::map<int, WindowIdentityWithholdingReason> withholdingReasons;
     // Row position to reason.
     std::map<int, WindowIdentityWithholdingReason> snapshotWithholdingReasons;
-    std::map<std::string, std::int64_t> diagnosticCounts;
+    // What the engine was given: candidates, and rows of the process.
+    std::int64_t candidateTotal = 0;
+    std::int64_t snapshotTotal = 0;
+
+    // Counts for diagnostics, by key ("candidates.total",
+    // "action.createCanonicalWindow", "withheld.snapshotMissing" and so
+    // on). Built when asked: most resolutions are never reported.
+    std::map<std::string, std::int64_t> diagnosticCounts() const;
 
     // The first association of that candidate.
     std::optional<WindowIdentityAssociation> association(int candidateIndex) const;

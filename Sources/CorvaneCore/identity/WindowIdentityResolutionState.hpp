@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -62,7 +63,7 @@ private:
     const DebugWindowSnapshot& snapshot(int snapshotID) const { return *snapshots_.at(snapshotID).snapshot; }
     bool isAvailable(int candidateID) const { return availableCandidateIDs_.contains(candidateID); }
     // The snapshots carrying a window number, in sort order, available or not.
-    const std::vector<int>& snapshotsWithWindowID(std::int64_t windowID) const;
+    std::span<const int> snapshotsWithWindowID(std::int64_t windowID) const;
     // The candidate window's process launch with that window number; none
     // without a launch date.
     std::optional<NativeWindowIdentity> nativeIdentity(int candidateID, std::int64_t windowID) const;
@@ -71,7 +72,6 @@ private:
                                                              const std::optional<ExistingWindowIdentityRecord>& preferredRecord,
                                                              bool& rejected) const;
     std::size_t recordCount(const NativeWindowIdentity& identity) const;
-    std::map<std::string, std::int64_t> diagnosticCounts(const WindowIdentityResolution& resolution) const;
     void recordFinalReasons();
 
     // Stage 4 helpers.
@@ -85,13 +85,17 @@ private:
     std::map<int, SnapshotReference> snapshots_;
     std::vector<int> sortedCandidateIDs_;
     std::vector<int> sortedSnapshotIDs_;
-    // The sorted snapshot ids by window number, indexed once: every stage
-    // asks for the rows of a number, once per candidate.
-    std::unordered_map<std::int64_t, std::vector<int>> snapshotIDsByWindowID_;
+    // The sorted snapshot ids grouped by window number, and each id's
+    // number, indexed once: every stage asks for the rows of a number, once
+    // per candidate. Flat, as a cohort holds only a handful of rows.
+    std::vector<int> snapshotIDsByWindowID_;
+    std::vector<std::int64_t> windowIDsOfSnapshotIDs_;
     std::vector<ExistingWindowIdentityRecord> records_;
     std::unordered_map<NativeWindowIdentity, std::vector<ExistingWindowIdentityRecord>> recordsByNative_;
     std::set<int> availableCandidateIDs_;
-    std::set<int> availableSnapshotIDs_;
+    // Ascending, as a flat set: see `snapshotIDsByWindowID_`.
+    std::vector<int> availableSnapshotIDs_;
+    bool isSnapshotAvailable(int snapshotID) const;
     std::set<int> terminalUnresolvedCandidateIDs_;
     std::map<int, Reason> provisionalCandidateReasons_;
     std::vector<WindowIdentityAssociation> associations_;

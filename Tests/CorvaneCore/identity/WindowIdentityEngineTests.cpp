@@ -368,7 +368,7 @@ TEST(WindowIdentityEngineFinish, DiagnosticCountsAndOrder) {
     for (const auto& association : resolution.associations) associatedRows.push_back(association.snapshotIndex);
     EXPECT_EQ(associatedRows, (std::vector<int>{2, 0}));
     EXPECT_EQ(resolution.unresolvedSnapshotIndices, (std::vector<int>{4, 1}));
-    EXPECT_EQ(resolution.diagnosticCounts, (std::map<std::string, std::int64_t>{
+    EXPECT_EQ(resolution.diagnosticCounts(), (std::map<std::string, std::int64_t>{
                                                {"candidates.total", 3},
                                                {"snapshots.total", 4},
                                                {"associations.total", 2},
