@@ -1,6 +1,8 @@
 #include "CorvaneCore/identity/WindowIdentityEngine.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "CorvaneCore/identity/WindowIdentityFrames.hpp"
 #include "CorvaneCore/identity/WindowIdentityResolutionState.hpp"
@@ -30,18 +32,23 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
     for (int position = 0; position < static_cast<int>(input_.windowServerSnapshots.size()); ++position) {
         const auto& row = input_.windowServerSnapshots[static_cast<std::size_t>(position)];
         if (row.ownerPID == input_.pid && row.layer == 0 && row.windowID > 0) {
-            snapshots_.emplace(position, SnapshotReference{position, &row, SnapshotSortKey(row, position)});
+            snapshots_.push_back(SnapshotReference{position, &row, SnapshotSortKey(row, position)});
         }
     }
 
     for (const auto& [id, reference] : candidates_) sortedCandidateIDs_.push_back(id);
-    for (const auto& [id, reference] : snapshots_) sortedSnapshotIDs_.push_back(id);
-    std::sort(sortedSnapshotIDs_.begin(), sortedSnapshotIDs_.end(), [&](int a, int b) { return sortKey(a) < sortKey(b); });
-    snapshotIDsByWindowID_ = sortedSnapshotIDs_;
-    std::stable_sort(snapshotIDsByWindowID_.begin(), snapshotIDsByWindowID_.end(),
-                     [&](int a, int b) { return snapshot(a).windowID < snapshot(b).windowID; });
-    windowIDsOfSnapshotIDs_.reserve(snapshotIDsByWindowID_.size());
-    for (const int id : snapshotIDsByWindowID_) windowIDsOfSnapshotIDs_.push_back(snapshot(id).windowID);
+    // Sorted through the references themselves: sorting ids would look each
+    // one up again at every comparison.
+    std::vector<const SnapshotReference*> byKey;
+    byKey.reserve(snapshots_.size());
+    for (const auto& reference : snapshots_) byKey.push_back(&reference);
+    std::sort(byKey.begin(), byKey.end(), [](const SnapshotReference* a, const SnapshotReference* b) { return a->key < b->key; });
+    sortedSnapshotIDs_.reserve(byKey.size());
+    windowIDsOfSnapshotIDs_.reserve(byKey.size());
+    for (const SnapshotReference* reference : byKey) {
+        sortedSnapshotIDs_.push_back(reference->originalIndex);
+        windowIDsOfSnapshotIDs_.push_back(reference->snapshot->windowID);
+    }
 
     // Uuid order is the order of the upper-case text form: the hexadecimal
     // digits sort like the bytes they spell, and the hyphens sit at fixed
@@ -79,9 +86,16 @@ bool WindowIdentityResolutionState::approximatelyEqual(const std::optional<Rect>
     return identity_frames::agree(frame, row, geometryPolicy_.identityFrameTolerance);
 }
 
+const WindowIdentityResolutionState::SnapshotReference& WindowIdentityResolutionState::snapshotReference(int snapshotID) const {
+    const auto found = std::lower_bound(snapshots_.begin(), snapshots_.end(), snapshotID,
+                                        [](const SnapshotReference& reference, int id) { return reference.originalIndex < id; });
+    if (found == snapshots_.end() || found->originalIndex != snapshotID) throw std::out_of_range("no row " + std::to_string(snapshotID) + " in the cohort");
+    return *found;
+}
+
 std::span<const int> WindowIdentityResolutionState::snapshotsWithWindowID(std::int64_t windowID) const {
     const auto [first, last] = std::equal_range(windowIDsOfSnapshotIDs_.begin(), windowIDsOfSnapshotIDs_.end(), windowID);
-    return std::span<const int>(snapshotIDsByWindowID_).subspan(static_cast<std::size_t>(first - windowIDsOfSnapshotIDs_.begin()),
+    return std::span<const int>(sortedSnapshotIDs_).subspan(static_cast<std::size_t>(first - windowIDsOfSnapshotIDs_.begin()),
                                                                  static_cast<std::size_t>(last - first));
 }
 

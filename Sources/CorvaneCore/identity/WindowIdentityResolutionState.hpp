@@ -60,14 +60,16 @@ private:
     bool approximatelyEqual(const std::optional<Rect>& frame, const DebugWindowSnapshot& snapshot) const;
 
     const WindowIdentityCandidate& candidate(int candidateID) const { return candidates_.at(candidateID).candidate; }
-    const DebugWindowSnapshot& snapshot(int snapshotID) const { return *snapshots_.at(snapshotID).snapshot; }
+    const DebugWindowSnapshot& snapshot(int snapshotID) const { return *snapshotReference(snapshotID).snapshot; }
     bool isAvailable(int candidateID) const { return availableCandidateIDs_.contains(candidateID); }
     // The snapshots carrying a window number, in sort order, available or not.
     std::span<const int> snapshotsWithWindowID(std::int64_t windowID) const;
     // The candidate window's process launch with that window number; none
     // without a launch date.
     std::optional<NativeWindowIdentity> nativeIdentity(int candidateID, std::int64_t windowID) const;
-    const SnapshotSortKey& sortKey(int snapshotID) const { return snapshots_.at(snapshotID).key; }
+    const SnapshotSortKey& sortKey(int snapshotID) const { return snapshotReference(snapshotID).key; }
+    // Throws std::out_of_range for an id that is no row of the process.
+    const SnapshotReference& snapshotReference(int snapshotID) const;
     std::optional<ExistingWindowIdentityRecord> chooseRecord(const std::optional<NativeWindowIdentity>& nativeIdentity,
                                                              const std::optional<ExistingWindowIdentityRecord>& preferredRecord,
                                                              bool& rejected) const;
@@ -82,13 +84,13 @@ private:
     const WindowIdentityCohortInput& input_;
     WindowIdentityGeometryPolicy geometryPolicy_;
     std::map<int, CandidateReference> candidates_;
-    std::map<int, SnapshotReference> snapshots_;
+    // The process's rows by ascending id (their position in the input).
+    std::vector<SnapshotReference> snapshots_;
     std::vector<int> sortedCandidateIDs_;
     std::vector<int> sortedSnapshotIDs_;
-    // The sorted snapshot ids grouped by window number, and each id's
-    // number, indexed once: every stage asks for the rows of a number, once
-    // per candidate. Flat, as a cohort holds only a handful of rows.
-    std::vector<int> snapshotIDsByWindowID_;
+    // The window number of each of `sortedSnapshotIDs_`, which the sort key
+    // leaves grouped by number: every stage asks for the rows of a number,
+    // once per candidate, and finds them by bisection here.
     std::vector<std::int64_t> windowIDsOfSnapshotIDs_;
     std::vector<ExistingWindowIdentityRecord> records_;
     std::unordered_map<NativeWindowIdentity, std::vector<ExistingWindowIdentityRecord>> recordsByNative_;
