@@ -12,13 +12,13 @@ std::optional<NativeWindowIdentity> capturedNativeIdentity(const ManagedWindow& 
 }
 
 bool AutomaticModelQueries::automaticDesktopManagementLeaseIsCurrent(const DesktopManagementLease& lease, bool permitsPendingReconciliation) const {
-    const auto selected = spaces_->spaceSnapshot().selectedSpace;
+    const auto selected = spaces_->activeSpaceInfo();
     const auto activeKey = selected ? selected->desktopManagementKey() : std::nullopt;
     return managementStore_->isCurrent(lease, activeKey, permitsPendingReconciliation);
 }
 
 std::vector<std::shared_ptr<ManagedWindow>> AutomaticModelQueries::automaticTrackedWindows() const {
-    const auto selected = spaces_->spaceSnapshot().selectedSpace;
+    const auto selected = spaces_->activeSpaceInfo();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     return profileStore_->profile(*selected)->allWindows();
 }

@@ -53,7 +53,7 @@ std::optional<std::string> PlannedAutomaticUpdate::committedMessage(const Automa
 bool PlannedAutomaticUpdate::effectLeasesAreCurrent() const {
     auto& collaborators = manager_.collaborators_;
     auto& components = collaborators.runtime->components();
-    const auto selected = components.profileStore->spaceProvider().spaceSnapshot().selectedSpace;
+    const auto selected = components.profileStore->spaceProvider().activeSpaceInfo();
     const std::optional<std::string> key = selected ? std::optional(selected->key()) : std::nullopt;
     if (!collaborators.spaceOwnership->isCurrent(*spaceLease_, key)) return false;
     if (!collaborators.geometryGate.isCurrent(*geometryLease_)) return false;

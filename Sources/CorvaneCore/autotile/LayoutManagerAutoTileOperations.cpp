@@ -49,7 +49,7 @@ void LayoutManagerAutoTileOperations::reconcileLayerHiding() {
 }
 
 std::optional<std::uint64_t> LayoutManagerAutoTileOperations::selectedSpaceID() {
-    const auto selected = c_.spaces->spaceSnapshot().selectedSpace;
+    const auto selected = c_.spaces->activeSpaceInfo();
     if (!selected) return std::nullopt;
     return selected->id64;
 }
@@ -153,7 +153,7 @@ namespace corvane {
 // Fast enrollment after an activation. The activation is noted against the
 // selected Space of a fresh snapshot, at the ownership clock's now.
 std::optional<AutomaticActivationToken> LayoutManagerAutoTileOperations::noteAutomaticApplicationActivation() {
-    return c_.spaceOwnership->noteApplicationActivation(c_.spaces->spaceSnapshot().selectedSpace, c_.uptime());
+    return c_.spaceOwnership->noteApplicationActivation(c_.spaces->activeSpaceInfo(), c_.uptime());
 }
 
 void LayoutManagerAutoTileOperations::captureAutomaticEnrollmentIntent(const ManagedWindowEvent& event) {

@@ -47,7 +47,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
     ModelCommitArbitration& arbitration = layout.collaborators_.commitArbitration;
     const WorkspaceStateStore& stateStore = *components.workspaceStateStore;
 
-    const auto selected = layout.spaceSnapshot().selectedSpace;
+    const auto selected = layout.selectedSpace();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     const std::shared_ptr<DesktopProfile> profile = components.profileStore->profile(*selected);
     std::optional<ExplicitUndoOperation> undo;

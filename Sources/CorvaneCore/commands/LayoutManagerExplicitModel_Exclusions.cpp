@@ -62,7 +62,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
     // The selected Desktop, else the first listed one still known (the keys
     // are ordered, so this is the smallest key).
     std::shared_ptr<DesktopProfile> primary;
-    if (const auto selected = layout.spaceSnapshot().selectedSpace; selected && stored.contains(selected->key())) primary = stored.at(selected->key());
+    if (const auto selected = layout.selectedSpace(); selected && stored.contains(selected->key())) primary = stored.at(selected->key());
     for (auto entry = detached.begin(); !primary && entry != detached.end(); ++entry) {
         if (stored.contains(entry->first)) primary = stored.at(entry->first);
     }

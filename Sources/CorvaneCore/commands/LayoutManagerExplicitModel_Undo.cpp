@@ -48,7 +48,7 @@ std::string LayoutManagerExplicitModel::undoOnModelQueue(const Capability& capab
     };
     const std::optional<ExplicitUndoOperation> operation = gate().currentUndoOperation();
     if (!operation) throw UndoOperationError::nothingToUndo();
-    const auto selected = manager().spaceSnapshot().selectedSpace;
+    const auto selected = manager().selectedSpace();
     if (!selected || !operation->profiles.contains(selected->key())) discard(UndoOperationError::desktopChanged());
     const auto transaction = explicitUndoTransaction(*operation);
     if (!transaction) discard(UndoOperationError::desktopChanged());

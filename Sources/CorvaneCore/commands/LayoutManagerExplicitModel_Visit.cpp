@@ -20,7 +20,7 @@ DesktopVisitResult LayoutManagerExplicitModel::explicitVisitActiveDesktopProfile
     LayoutManager& layout = manager();
     return layout.collaborators_.runtime->queue()->syncResult([&] {
         layout.requireCurrentFocusTransition(transactionID);
-        const auto selected = layout.spaceSnapshot().selectedSpace;
+        const auto selected = layout.selectedSpace();
         if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
         const auto profile = layout.collaborators_.runtime->components().profileStore->profile(*selected);
         layout.focusTransitions().coordinator().advance(transactionID, FocusTransitionPhase::awaitingDestinationSpace);

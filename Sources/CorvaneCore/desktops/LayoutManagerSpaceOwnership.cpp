@@ -18,7 +18,7 @@
 namespace corvane {
 
 bool LayoutManagerSpaceOwnership::activeSpaceMatches(const DesktopProfile& profile) {
-    const auto space = c_.spaces->spaceSnapshot().selectedSpace;
+    const auto space = c_.spaces->activeSpaceInfo();
     return space && space->key() == profile.nativeSpaceID() && space->uuid == profile.nativeSpaceUUID() &&
            space->displayIdentifier == profile.displayIdentifier();
 }

@@ -187,7 +187,7 @@ void LayoutManagerSpaceOwnership::noteAutomaticSystemDidWake() {
     };
     const auto readShownCohort = [this] {
         const auto& profiles = c_.modelRuntime->components().profileStore;
-        const auto selected = c_.spaces->spaceSnapshot().selectedSpace;
+        const auto selected = c_.spaces->activeSpaceInfo();
         if (!selected || !profiles) return ShownCohort{};
         const auto profile = profiles->profile(*selected);
         ShownCohort shown{profile->nativeSpaceID(), {}};
@@ -220,7 +220,7 @@ void LayoutManagerSpaceOwnership::noteAutomaticDisplayTopologyDidChange() {
 }
 
 std::optional<AutomaticActivationToken> LayoutManagerSpaceOwnership::noteAutomaticApplicationActivation() {
-    const auto selected = c_.spaces->spaceSnapshot().selectedSpace;
+    const auto selected = c_.spaces->activeSpaceInfo();
     return c_.spaceOwnership->noteApplicationActivation(selected, c_.uptime());
 }
 

@@ -72,7 +72,7 @@ std::optional<SpaceTransferFocusPlan> spaceTransferFocusPlan(const LayoutManager
     const auto window = registry ? registry->runtimeWindow(candidate.trackingID) : nullptr;
     if (!window || window->nativeWindowIdentity() != candidate.nativeIdentity) return std::nullopt;
 
-    const auto selected = store.spaceProvider().spaceSnapshot().selectedSpace;
+    const auto selected = store.spaceProvider().activeSpaceInfo();
     if (!selected || !services.membership) return std::nullopt;
     const auto spaceIDs = services.membership->spaceIDs(candidate.nativeIdentity->windowID);
     if (!spaceIDs || spaceIDs->size() != 1 || !spaceTransferFocusHoldsSpace(*selected, *spaceIDs->begin())) return std::nullopt;

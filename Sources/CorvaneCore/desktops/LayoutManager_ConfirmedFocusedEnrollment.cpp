@@ -59,7 +59,7 @@ std::optional<std::string> LayoutManager::executeConfirmedFocusedEnrollment(cons
     }
     if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return withheld("explicitOperationActive");
 
-    const std::optional<NativeSpaceInfo> selected = spaceSnapshot().selectedSpace;
+    const std::optional<NativeSpaceInfo> selected = selectedSpace();
     if (!selected) return withheld("profileUninitialized");
     const std::shared_ptr<DesktopProfile> profile = collaborators_.runtime->components().profileStore->profile(*selected);
     if (!profile || !profile->isInitialized()) return withheld("profileUninitialized");

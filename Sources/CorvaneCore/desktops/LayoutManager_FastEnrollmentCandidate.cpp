@@ -82,7 +82,7 @@ std::string fastEnrollmentIdentityText(const std::optional<NativeWindowIdentity>
 
 FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidate(const AutomaticActivationToken& activation, std::int32_t targetPID) {
     return collaborators_.runtime->queue()->syncResult([&]() -> FastEnrollmentCandidateResult {
-        const auto selected = spaceSnapshot().selectedSpace;
+        const auto selected = selectedSpace();
         if (selected && selected->key() != activation.sourceSpaceDescriptor) {
             // Re-basing ends the token: a later look answers stale too.
             collaborators_.spaceOwnership->noteObservedSpaceDescriptor(selected->key());
@@ -97,8 +97,8 @@ FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidateUnlocke
     if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return FastRejection::explicitOperationActive;
     if (collaborators_.focusTransitions.currentTransitionID()) return FastRejection::focusTransitionActive;
     if (!effectiveManagementAvailability().isAvailable()) return FastRejection::managementUnavailable;
-    if (!fastEnrollmentSelectedMatchesToken(spaceSnapshot().selectedSpace, activation)) return FastRejection::staleActivation;
-    const auto selected = spaceSnapshot().selectedSpace;
+    if (!fastEnrollmentSelectedMatchesToken(selectedSpace(), activation)) return FastRejection::staleActivation;
+    const auto selected = selectedSpace();
     if (!selected) return FastRejection::profileUninitialized;
     const auto profile = collaborators_.runtime->components().profileStore->profile(*selected);
     if (!profile->isInitialized()) return FastRejection::profileUninitialized;
@@ -227,7 +227,7 @@ std::string LayoutManager::confirmedEnrollmentSignature(const ConfirmedEnrollmen
 bool LayoutManager::confirmedEnrollmentIdentityBoundaryIsCurrentUnlocked(const AutomaticActivationToken& activation,
                                                                          const ConfirmedEnrollmentCandidate& candidate, std::int32_t targetPID) {
     if (collaborators_.focusTransitions.currentTransitionID()) return false;
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!fastEnrollmentSelectedMatchesToken(selected, activation)) return false;
     const auto focused = fastEnrollmentFocusedWindowOf(collaborators_.accessibility, targetPID);
     if (!focused || !candidate.key.windowID) return false;

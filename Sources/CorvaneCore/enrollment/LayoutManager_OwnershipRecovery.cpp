@@ -46,7 +46,7 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwne
                                                                                                  const Windows& visibleWindows,
                                                                                                  const Snapshots& snapshots,
                                                                                                  const AutomaticWorkspaceCapture& capture) const {
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     const auto& membership = enrollmentServices_.windowSpaceMembershipProvider;
     if (!selected || selected->key() != profile.nativeSpaceID() || !membership) return {};
 

@@ -90,7 +90,7 @@ void LayoutManager::buildVisibleDesktopModel(const std::shared_ptr<DesktopProfil
     }
     profile->setInitialized(true);
 
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (selected && selected->key() == profile->nativeSpaceID() && enrollmentServices_.focusLocation) {
         if (const auto focused = enrollmentServices_.focusLocation->focusedWindowLocation(*profile)) {
             const auto stack = focused->workArea->windows();
@@ -115,7 +115,7 @@ std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::sh
 
     const auto& provider = enrollmentServices_.windowSpaceMembershipProvider;
     if (!provider) {
-        const auto selected = spaceSnapshot().selectedSpace;
+        const auto selected = selectedSpace();
         if (!selected || selected->key() != space.key()) throw DesktopProfileError::activeSpaceChangedDuringObservation();
         const auto beforeCommit = [this, profile, transactionID] {
             if (transactionID) collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transactionID);
@@ -176,7 +176,7 @@ std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::sh
             profilesByID[capture.profile->nativeSpaceID()] = capture.profile;
             sourceRevisions[capture.profile->nativeSpaceID()] = capture.revision;
         }
-        const auto selected = spaceSnapshot().selectedSpace;
+        const auto selected = selectedSpace();
         const auto baselineEntry = selected ? profilesByID.find(selected->key()) : profilesByID.end();
         const auto baselineProfile = baselineEntry != profilesByID.end() ? baselineEntry->second : profile;
         std::set<std::string> affected;

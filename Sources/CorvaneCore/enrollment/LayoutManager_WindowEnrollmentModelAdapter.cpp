@@ -97,11 +97,11 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::captureAutomaticEnrollme
         profile = found->second;
         space = launchDestinationSpace(spaceSnapshot(), *destination);
     } else {
-        const auto selected = spaceSnapshot().selectedSpace;
+        const auto selected = selectedSpace();
         if (!selected) return std::nullopt;
         profile = profileStore.profile(*selected);
         if (!profile->isInitialized()) return std::nullopt;
-        space = spaceSnapshot().selectedSpace;
+        space = selectedSpace();
         if (space && space->key() != profile->nativeSpaceID()) space.reset();
     }
     if (!space) return std::nullopt;
@@ -193,7 +193,7 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::rebaseFocusedWindowCreat
 
     const auto old = enrollmentController().provisionalIntent(*hint.enrollmentIntentID, focused->pid(), focused->processLaunchDate(), std::nullopt);
     if (!old) return std::nullopt;
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!selected || selected->key() != old->profileID || selected->id64 != old->activeSpaceID) return std::nullopt;
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();
     const auto profile = profiles.find(old->profileID);
@@ -233,10 +233,10 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::retainedEnrollmentIntent
 
 std::optional<AutomaticEnrollmentIntent> LayoutManager::retainedEnrollmentIntent(const AutomaticWindowKey& key, const ManagedWindow& window,
                                                                                  bool /*wasFocused*/, const std::optional<Uuid>& /*hintedIntentID*/) {
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!selected) return std::nullopt;
     const auto profile = collaborators_.runtime->components().profileStore->profile(*selected);
-    const auto again = spaceSnapshot().selectedSpace;
+    const auto again = selectedSpace();
     if (!again || again->key() != profile->nativeSpaceID()) return std::nullopt;
     return retainedEnrollmentIntent(key, window, *profile, *again);
 }

@@ -53,7 +53,7 @@ std::shared_ptr<DesktopProfile> fullScreenReturnProfile(const WorkspaceModelRunt
 FullScreenFocusReturnReadiness LayoutManagerFullScreenFocusReturn::readiness(const FullScreenFocusReturnReservation& reservation,
                                                                              FocusTransitionID transitionID) {
     if (!manager_.isCurrentFocusTransition(transitionID)) return Readiness::invalid(kModelAuthorityChanged);
-    const std::optional<NativeSpaceInfo> selected = manager_.spaceSnapshot().selectedSpace;
+    const std::optional<NativeSpaceInfo> selected = manager_.selectedSpace();
     if (!selected || !selected->kind.isDesktop() || selected->key() != reservation.sourceSpace.key() ||
         !sameDisplayIdentifier(selected->displayIdentifier, reservation.sourceSpace.displayIdentifier)) {
         return Readiness::invalid(kModelAuthorityChanged);

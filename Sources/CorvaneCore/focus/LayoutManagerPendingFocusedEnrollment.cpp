@@ -135,7 +135,7 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
     const auto observedFrame = accessibility.frameAccessor().frame(c.window->element());
     if (!observedFrame) return std::nullopt;
     c.observedFrame = *observedFrame;
-    const auto selected = layout.spaceSnapshot().selectedSpace;
+    const auto selected = layout.selectedSpace();
     if (!selected || selected->key() != profile->nativeSpaceID()) return std::nullopt;
     c.selectedSpace = *selected;
     if (!pendingEnrollmentOnlyRow(snapshots, c.process.pid, c.windowID)) return std::nullopt;
@@ -163,7 +163,7 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
     c.key = AutomaticWindowKey{c.process.pid, c.windowID};
     std::optional<AutomaticEnrollmentIntent> intent;
     const auto intentProfile = layout.collaborators_.runtime->components().profileStore->profile(c.selectedSpace);
-    const auto fresh = layout.spaceSnapshot().selectedSpace;
+    const auto fresh = layout.selectedSpace();
     if (intentProfile && fresh && fresh->key() == intentProfile->nativeSpaceID()) {
         intent = layout.retainedEnrollmentIntent(c.key, *c.window, *intentProfile, *fresh);
     }
@@ -254,7 +254,7 @@ void LayoutManagerPendingFocusedEnrollment::writeVerifyAndCommit(Adoption& adopt
 bool LayoutManagerPendingFocusedEnrollment::stillInPlace(const Adoption& adoption) const {
     LayoutManager& layout = manager();
     const Candidate& c = adoption.candidate;
-    const auto selected = layout.spaceSnapshot().selectedSpace;
+    const auto selected = layout.selectedSpace();
     if (!selected || selected->key() != c.selectedSpace.key()) return false;
     try {
         if (!pendingEnrollmentOnlyRow(layout.currentSnapshots(), c.process.pid, c.windowID)) return false;
@@ -285,7 +285,7 @@ void LayoutManagerPendingFocusedEnrollment::withhold(const Adoption& adoption, c
         try {
             if (permitted) {
                 layout.collaborators_.focusTransitions.validate(transactionID);
-                const auto selected = layout.spaceSnapshot().selectedSpace;
+                const auto selected = layout.selectedSpace();
                 layout.collaborators_.desktopTracking.validateActiveSpaceLease(*adoption.profile, transactionID);
                 const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider;
                 permitted = selected && selected->key() == c.selectedSpace.key() && membership &&

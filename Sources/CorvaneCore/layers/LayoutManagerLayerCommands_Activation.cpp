@@ -104,7 +104,7 @@ std::optional<Uuid> LayoutManagerLayerCommands::adjacentLayerID(int offset, cons
         if (found == profiles.profilesBySpaceID().end()) throw CommandPaletteSessionError::desktopChanged();
         profile = found->second;
     } else {
-        const auto selected = layout.spaceSnapshot().selectedSpace;
+        const auto selected = layout.selectedSpace();
         if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
         profile = profiles.profile(*selected);
     }
@@ -172,7 +172,7 @@ std::string LayoutManagerLayerCommands::explicitActivateLayer(const Uuid& layerI
     // A request made earlier must still describe this Desktop.
     if (validate) validate(*profile);
 
-    const auto selected = layout.spaceSnapshot().selectedSpace;
+    const auto selected = layout.selectedSpace();
     const bool activeSpace = selected && selected->key() == profile->nativeSpaceID();
     if (activeSpace || movesFocus) {
         auto lease = target.lease ? target.lease : layout.captureExplicitUndoTransactionLease({{profile->nativeSpaceID(), profile}});
@@ -238,7 +238,7 @@ std::optional<std::string> LayoutManagerLayerCommands::bestEffortLayerFocus(std:
                                                                             const ExplicitWorkspaceOperationCapability& capability) {
     LayoutManager& layout = manager();
     if (!services_.focusExecutor) return std::nullopt;
-    const auto selected = layout.spaceSnapshot().selectedSpace;
+    const auto selected = layout.selectedSpace();
     if (!selected || selected->key() != profile->nativeSpaceID()) {
         const auto lease = services_.visibleProfileFocusTransactions ? services_.visibleProfileFocusTransactions->lease(transactionID) : std::nullopt;
         if (!lease || !lease->profiles.contains(profile->nativeSpaceID())) return std::nullopt;

@@ -62,7 +62,7 @@ std::string LayoutManagerLayerCommands::deleteLayer(const Uuid& layerID, const s
                 if (const auto found = profiles.profilesBySpaceID().find(*nativeSpaceID); found != profiles.profilesBySpaceID().end()) profile = found->second;
             }
             if (!profile) {
-                const auto selected = layout.spaceSnapshot().selectedSpace;
+                const auto selected = layout.selectedSpace();
                 if (!selected) return std::nullopt;
                 profile = profiles.profile(*selected);
             }

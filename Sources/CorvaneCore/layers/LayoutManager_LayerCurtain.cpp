@@ -66,7 +66,7 @@ std::optional<LayerCurtain> LayoutManager::buildLayerCurtain(const std::optional
         if (found != profiles.profilesBySpaceID().end()) profile = found->second;
     }
     if (!profile) {
-        const auto selected = spaceSnapshot().selectedSpace;
+        const auto selected = selectedSpace();
         if (!selected) return std::nullopt;
         profile = profiles.profile(*selected);
     }
@@ -147,7 +147,7 @@ bool LayoutManager::presentLayerWindowCovers(const std::vector<LayerWindowCoverT
         return std::pair{state.layerCurtainHandlers, state.layerCurtainCovering};
     });
     if (!handlers || !handlers->presentWindow || covering) return false;
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!selected || selected->key() != profile.nativeSpaceID()) return false;
     const AppearanceSettings appearance = currentAppearanceSettings();
     const LayoutApplier& applier = layoutApplier();

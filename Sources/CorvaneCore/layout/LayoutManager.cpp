@@ -34,7 +34,7 @@ LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::
     // Space changes: the visit queue, and the Space selected now as the one
     // the first handled change leaves.
     spaceVisitQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.space-visit", QualityOfService::userInteractive);
-    replaceLastObservedSpace(spaceSnapshot().selectedSpace);
+    replaceLastObservedSpace(selectedSpace());
 }
 
 LayoutManager::~LayoutManager() = default;

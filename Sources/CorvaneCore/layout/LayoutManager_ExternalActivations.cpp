@@ -124,7 +124,7 @@ void LayoutManager::finishDeferredExternalActivationPossibleSpaceChangeIfCurrent
 }
 
 FocusTransitionID LayoutManager::beginDeferredExternalActivationSpaceChange() {
-    const std::optional<NativeSpaceInfo> destination = spaceSnapshot().selectedSpace;
+    const std::optional<NativeSpaceInfo> destination = selectedSpace();
     const std::optional<std::string> destinationDescriptor = destination ? std::optional<std::string>(destination->key()) : std::nullopt;
     const auto source = lastObservedSpaceDescriptor();
     const FocusTransitionID transition = beginFocusTransition(FocusTransitionCause::externalActivation, source, destinationDescriptor, std::nullopt).id;

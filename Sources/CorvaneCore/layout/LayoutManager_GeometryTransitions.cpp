@@ -111,7 +111,7 @@ LayoutApplicationReport LayoutManager::setGeometryTransitionTransactionally(cons
     std::optional<WindowClosureAutomaticEffectLease> committedLease;
     bool settlePass = false;
     if (visibleProfileLease) {
-        const auto selected = spaceSnapshot().selectedSpace;
+        const auto selected = selectedSpace();
         settlePass = !selected || selected->key() != profile->nativeSpaceID();
     }
     const auto currencyTest = [this, capability] { return explicitOperationIsCurrent(capability); };

@@ -37,7 +37,7 @@ ManagementAvailabilityPolicy LayoutManager::availabilityPolicy() const {
 }
 
 std::optional<NativeSpaceInfo> LayoutManager::selectedSpace() const {
-    return collaborators_.runtime->components().profileStore->spaceProvider().spaceSnapshot().selectedSpace;
+    return collaborators_.runtime->components().profileStore->spaceProvider().activeSpaceInfo();
 }
 
 EffectiveManagementAvailability LayoutManager::effectiveManagementAvailability(const std::optional<std::string>& ignoringSafetyPauseSource,

@@ -79,7 +79,7 @@ void LayoutManager::handleActiveSpaceDidChange(const std::optional<ExternalActiv
     }
     const LastObservedSpace previous = lastObservedSpace_.snapshot();
     refreshNativeSpaceCapability();
-    const std::optional<NativeSpaceInfo> destination = spaceSnapshot().selectedSpace;
+    const std::optional<NativeSpaceInfo> destination = selectedSpace();
     const std::optional<std::string> destinationDescriptor = destination ? std::optional<std::string>(destination->key()) : std::nullopt;
     if (externalIntent) cancelFullScreenReturn("external-activation", std::nullopt, false);
     invalidateUndoOperation();

@@ -18,7 +18,7 @@ std::optional<std::int32_t> LayoutManager::frontmostProcessID() const {
 bool LayoutManager::windowSpaceMembershipAllowsFocus(const DesktopProfile& profile, std::int64_t windowID) const {
     const auto membership = enrollmentServices_.windowSpaceMembershipProvider;
     if (!membership) return true;
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!selected || selected->key() != profile.nativeSpaceID()) return false;
     return reportsWindowOnlyOnSpace(*membership, windowID, *selected);
 }

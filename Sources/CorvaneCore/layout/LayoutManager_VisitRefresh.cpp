@@ -106,7 +106,7 @@ void LayoutManager::compensateVisitRefresh(const WindowClosureExplicitCompensati
 }
 
 void LayoutManager::scheduleLayoutStabilization(const DesktopProfile& profile) {
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!selected || selected->key() != profile.nativeSpaceID()) return;
     requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::accessibility);
 }

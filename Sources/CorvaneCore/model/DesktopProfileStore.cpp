@@ -183,7 +183,7 @@ std::vector<std::shared_ptr<DesktopProfile>> DesktopProfileStore::loadedProfiles
     return profiles;
 }
 
-std::optional<NativeSpaceInfo> DesktopProfileStore::activeSpaceInfo() const { return spaceProvider_->spaceSnapshot().selectedSpace; }
+std::optional<NativeSpaceInfo> DesktopProfileStore::activeSpaceInfo() const { return spaceProvider_->activeSpaceInfo(); }
 
 std::optional<std::string> DesktopProfileStore::matchingPresetID(const DesktopProfile& profile) const {
     const auto layer = profile.activeLayer();

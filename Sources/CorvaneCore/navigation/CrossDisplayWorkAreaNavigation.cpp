@@ -91,7 +91,7 @@ std::string CrossDisplayWorkAreaNavigation::directionalFocusWorkArea(WorkAreaFoc
     const std::optional<Point> start = services_.cursorLocation ? services_.cursorLocation() : std::nullopt;
     const bool sameDisplay = sameDisplayIdentifier(destination->space.displayIdentifier, source.space.displayIdentifier);
     const auto previousFocus = services_.logicalFocus->focus();
-    const auto selected = layout.spaceSnapshot().selectedSpace;
+    const auto selected = layout.selectedSpace();
     const bool stepStaysOnSelectedDesktop = sameDisplay && selected && selected->key() == destination->space.key() && !previousFocus;
     if (!stepStaysOnSelectedDesktop) {
         if (auto refusal = recordDesktopRoute(snapshot, *destination, navigation->source, start, direction, transactionID)) return *refusal;

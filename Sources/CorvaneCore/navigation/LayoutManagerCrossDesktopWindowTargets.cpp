@@ -64,7 +64,7 @@ CrossDesktopWindowTarget LayoutManagerCrossDesktopWindowTargets::resolveOnModelQ
     }
     if (!target) throw WindowError::ambiguousFocusedWindow("selected window is no longer available");
 
-    const auto activeKey = store.spaceProvider().spaceSnapshot().selectedSpace;
+    const auto activeKey = store.spaceProvider().activeSpaceInfo();
     const bool isActive = activeKey && activeKey->key() == target->nativeSpaceID;
     target->isVisibleOnAnotherDisplay =
         !isActive && std::ranges::any_of(spaces.currentSpaces, [&](const NativeSpaceInfo& shown) { return shown.key() == target->nativeSpaceID; });

@@ -35,7 +35,7 @@ std::shared_ptr<LayoutManagerWindowSearchSelection> LayoutManagerWindowSearchSel
 
 std::shared_ptr<DesktopProfile> LayoutManagerWindowSearchSelection::currentProfile(const std::string& expectedNativeSpaceID) const {
     auto& store = *services_.runtime->components().profileStore;
-    const auto selected = store.spaceProvider().spaceSnapshot().selectedSpace;
+    const auto selected = store.spaceProvider().activeSpaceInfo();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     auto profile = store.profile(*selected);
     if (profile->nativeSpaceID() != expectedNativeSpaceID) throw CommandPaletteSessionError::desktopChanged();

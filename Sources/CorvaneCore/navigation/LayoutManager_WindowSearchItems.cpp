@@ -80,7 +80,7 @@ void LayoutManager::searchableDesktopWindowsAsync(const std::string& expectedNat
 
 void LayoutManager::validateWindowSearch(std::uint64_t ownershipGeneration, const std::string& expectedNativeSpaceID,
                                          const std::optional<Uuid>& expectedActiveLayerID) {
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     const auto profile = collaborators_.runtime->components().profileStore->profile(*selected);
     const std::uint64_t current = collaborators_.spaceOwnership ? collaborators_.spaceOwnership->currentGeneration() : 0;
@@ -90,7 +90,7 @@ void LayoutManager::validateWindowSearch(std::uint64_t ownershipGeneration, cons
 }
 
 std::vector<DesktopWindowSearchItem> LayoutManager::searchableDesktopWindowsOnQueue() {
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     DesktopProfileStore& profiles = *collaborators_.runtime->components().profileStore;
     const auto current = profiles.profile(*selected);
@@ -193,7 +193,7 @@ std::vector<DesktopWindowSearchItem> LayoutManager::managedSearchItems(const Des
 }
 
 LayoutManager::Windows LayoutManager::unmanagedSearchWindows(const DesktopProfile& profile) {
-    const auto selected = spaceSnapshot().selectedSpace;
+    const auto selected = selectedSpace();
     if (!selected || !sameDisplayIdentifier(selected->displayIdentifier, profile.displayIdentifier()) ||
         !collaborators_.desktopTracking.activeSpaceMatches(profile)) {
         return {};

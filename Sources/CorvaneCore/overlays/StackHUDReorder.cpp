@@ -44,7 +44,7 @@ LayoutManager& StackHUDReorder::manager() const {
 }
 
 std::shared_ptr<DesktopProfile> StackHUDReorder::selectedProfile(LayoutManager& layout) const {
-    const auto selected = layout.spaceSnapshot().selectedSpace;
+    const auto selected = layout.selectedSpace();
     if (!selected) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
     return layout.collaborators_.runtime->components().profileStore->profile(*selected);
 }

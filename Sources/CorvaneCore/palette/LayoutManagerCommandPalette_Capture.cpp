@@ -98,7 +98,7 @@ std::optional<std::string> LayoutManagerCommandPalette::commandPaletteTargetDisp
 std::shared_ptr<DesktopProfile> LayoutManagerCommandPalette::paletteProfile(const std::optional<LogicalFocusTarget>& target) const {
     if (target) return target->profile;
     LayoutManager& layout = manager();
-    const auto selected = layout.spaceSnapshot().selectedSpace;
+    const auto selected = layout.selectedSpace();
     if (!selected) return nullptr;
     return layout.collaborators_.runtime->components().profileStore->profile(*selected);
 }

@@ -106,7 +106,7 @@ void LayoutManager::noteAutomaticWindowDestroyed(const NativeWindowIdentity& nat
         const DesktopProfileStore& profiles = *runtime.components().profileStore;
         std::optional<std::string> key = owningDesktopKey(profiles, nativeIdentity);
         if (!key) {
-            if (const auto selected = profiles.spaceProvider().spaceSnapshot().selectedSpace) key = selected->key();
+            if (const auto selected = profiles.spaceProvider().activeSpaceInfo()) key = selected->key();
         }
         runtime.noteWindowDestroyed(observedAtUptime, key);
     });
@@ -125,7 +125,7 @@ void LayoutManager::noteAutomaticSystemWillSleep() {
     };
     const Cohort cohort = collaborators_.runtime->queue()->syncResult([this] {
         DesktopProfileStore& profiles = *collaborators_.runtime->components().profileStore;
-        const auto selected = profiles.spaceProvider().spaceSnapshot().selectedSpace;
+        const auto selected = profiles.spaceProvider().activeSpaceInfo();
         if (!selected) return Cohort{};
         const auto profile = profiles.profile(*selected);
         Cohort shown{profile->nativeSpaceID(), {}};

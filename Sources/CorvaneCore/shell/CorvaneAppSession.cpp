@@ -351,7 +351,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
             if (const auto accessibility = focusExecutor.lock()) accessibility->endFocusTransition(id);
         });
     // One Space snapshot seeds the Space automatic work starts out owning.
-    const auto selectedSpace = c.skyLight->spaceSnapshot().selectedSpace;
+    const auto selectedSpace = c.skyLight->activeSpaceInfo();
     c.spaceOwnership = std::make_shared<AutomaticSpaceOwnershipCoordinator>(
         runtime_, std::make_shared<RandomUuidGenerator>(), selectedSpace ? std::optional<std::string>(selectedSpace->key()) : std::nullopt,
         startup_tuning::kSpaceOwnershipActivationSettlingInterval, startup_tuning::kSpaceOwnershipMinimumStableObservationInterval);
@@ -810,8 +810,8 @@ void CorvaneAppSession::buildDesktopInput() {
 
     std::shared_ptr<SkyLightProbe> probe = components_.skyLight;
     ActiveDesktopSelectionMonitor::Parameters parameters;
-    parameters.initialSelection = selectionOf(probe->spaceSnapshot().selectedSpace);
-    parameters.selectionProvider = [probe] { return selectionOf(probe->spaceSnapshot().selectedSpace); };
+    parameters.initialSelection = selectionOf(probe->activeSpaceInfo());
+    parameters.selectionProvider = [probe] { return selectionOf(probe->activeSpaceInfo()); };
     parameters.recentKeyboardSignalLifetime = startup_tuning::kRecentKeyboardSignalLifetime;
     parameters.traceAllInputEvents = platform.processServices->environment()["CORVANE_TRACE_DESKTOP_INPUT"] == "1";
     parameters.makeKeyboardEventTap = [this]() -> std::shared_ptr<DesktopShortcutEventTapControlling> {

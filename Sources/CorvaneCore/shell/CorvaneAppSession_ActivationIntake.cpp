@@ -32,7 +32,7 @@ void CorvaneAppSession::buildActivationIntake() {
     };
     std::shared_ptr<SkyLightProbe> probe = components_.skyLight;
     services.currentSelection = [probe]() -> std::optional<ActiveDesktopSelection> {
-        const std::optional<NativeSpaceInfo> space = probe->spaceSnapshot().selectedSpace;
+        const std::optional<NativeSpaceInfo> space = probe->activeSpaceInfo();
         if (!space) return std::nullopt;
         return ActiveDesktopSelection{space->key(), space->displayIdentifier};
     };

@@ -108,7 +108,7 @@ void CorvaneAppSession::runActiveSpaceChange() {
     // The change takes an event id of its own, as every workspace event does.
     components_.workspaceEventLoop->sequencer().nextEventID();
     std::optional<ActiveDesktopSelection> selection;
-    if (const std::optional<NativeSpaceInfo> space = components_.skyLight->spaceSnapshot().selectedSpace) {
+    if (const std::optional<NativeSpaceInfo> space = components_.skyLight->activeSpaceInfo()) {
         selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
     }
     // Native Desktops: the Desktop shortcut router is asked first; a change
@@ -134,7 +134,7 @@ void CorvaneAppSession::runActiveSpaceChange() {
     }
     // Full-screen focus return: entering a window's full-screen Space reserves the way back.
     components_.layoutManager->reserveFullScreenReturnIfEligible(components_.layoutManager->lastObservedSpaceInfo(),
-                                                                 components_.skyLight->spaceSnapshot().selectedSpace);
+                                                                 components_.skyLight->activeSpaceInfo());
     // Space changes: the change's focus route reaches the layout manager
     // (every change is routed there until the focus route handler decides),
     // unless the Desktop shortcut route already focuses the destination.

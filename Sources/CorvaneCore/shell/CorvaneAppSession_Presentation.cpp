@@ -96,7 +96,7 @@ std::shared_ptr<LayoutManagerPresentationPublishers> CorvaneAppSession::makePres
         .controller = c.presentation,
         .activeDesktopPresentationAuthorization = activeDesktopAuthorization,
         .selectedSpaceProfile = [profiles = c.profileStore]() -> std::shared_ptr<DesktopProfile> {
-            const auto selected = profiles->spaceProvider().spaceSnapshot().selectedSpace;
+            const auto selected = profiles->spaceProvider().activeSpaceInfo();
             return selected ? profiles->profile(*selected) : nullptr;
         },
         .rows = rows});

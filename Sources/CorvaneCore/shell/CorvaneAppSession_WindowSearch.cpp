@@ -41,7 +41,7 @@ CrossDesktopWindowNavigator::Environment navigatorEnvironment(Runtime& runtime, 
         .physicalModifiersHeld = [input] { return (input->modifierFlags() & kDesktopShortcutModifierMask) != 0; },
         .activeDesktopKey =
             [spaces]() -> std::optional<std::string> {
-                const auto selected = spaces->spaceSnapshot().selectedSpace;
+                const auto selected = spaces->activeSpaceInfo();
                 return selected ? std::optional(selected->key()) : std::nullopt;
             },
         .showingDesktopKeys =

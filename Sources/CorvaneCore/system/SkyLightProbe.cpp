@@ -54,7 +54,13 @@ std::shared_ptr<const SkyLightProbe::DecodedSample> SkyLightProbe::decoded(Sampl
     return fresh;
 }
 
-std::optional<NativeSpaceInfo> SkyLightProbe::activeSpaceInfo() const { return spaceSnapshot().selectedSpace; }
+std::optional<NativeSpaceInfo> SkyLightProbe::activeSpaceInfo() const {
+    // Taken from the decoded reading without copying the snapshot's lists:
+    // the busiest callers want only the selected Space.
+    auto sample = managedDisplaySpaceSample();
+    if (!sample || sample->displays.listValue() == nullptr) return std::nullopt;
+    return decoded(std::move(*sample))->snapshot.selectedSpace;
+}
 
 std::optional<SkyLightProbe::Sample> SkyLightProbe::managedDisplaySpaceSample() const {
     if (!handle_) return std::nullopt;

@@ -37,7 +37,8 @@ public:
         }
         return snapshot_;
     }
-    std::optional<NativeSpaceInfo> activeSpaceInfo() const override { return snapshot_.selectedSpace; }
+    // A reading like a snapshot's: counted, and able to switch.
+    std::optional<NativeSpaceInfo> activeSpaceInfo() const override { return spaceSnapshot().selectedSpace; }
 
     // Runs before every snapshot is answered: a test's probe of what
     // happens while a reader samples the Spaces.
