@@ -62,6 +62,7 @@ private:
     const WindowIdentityCandidate& candidate(int candidateID) const { return candidates_.at(candidateID).candidate; }
     const DebugWindowSnapshot& snapshot(int snapshotID) const { return *snapshotReference(snapshotID).snapshot; }
     bool isAvailable(int candidateID) const { return availableCandidateIDs_.contains(candidateID); }
+    bool isSnapshotAvailable(int snapshotID) const;
     // The snapshots carrying a window number, in sort order, available or not.
     std::span<const int> snapshotsWithWindowID(std::int64_t windowID) const;
     // The candidate window's process launch with that window number; none
@@ -95,9 +96,8 @@ private:
     std::vector<ExistingWindowIdentityRecord> records_;
     std::unordered_map<NativeWindowIdentity, std::vector<ExistingWindowIdentityRecord>> recordsByNative_;
     std::set<int> availableCandidateIDs_;
-    // Ascending, as a flat set: see `snapshotIDsByWindowID_`.
+    // Ascending, a flat set: a cohort holds only a handful of rows.
     std::vector<int> availableSnapshotIDs_;
-    bool isSnapshotAvailable(int snapshotID) const;
     std::set<int> terminalUnresolvedCandidateIDs_;
     std::map<int, Reason> provisionalCandidateReasons_;
     std::vector<WindowIdentityAssociation> associations_;

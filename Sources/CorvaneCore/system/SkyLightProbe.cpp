@@ -35,9 +35,14 @@ NativeSpaceCapability SkyLightProbe::capability() const {
 }
 
 NativeSpaceSnapshot SkyLightProbe::spaceSnapshot() const {
+    const auto reading = currentReading();
+    return reading ? reading->snapshot : NativeSpaceSnapshot{};
+}
+
+std::shared_ptr<const SkyLightProbe::DecodedSample> SkyLightProbe::currentReading() const {
     auto sample = managedDisplaySpaceSample();
-    if (!sample || sample->displays.listValue() == nullptr) return {};
-    return decoded(std::move(*sample))->snapshot;
+    if (!sample || sample->displays.listValue() == nullptr) return nullptr;
+    return decoded(std::move(*sample));
 }
 
 std::shared_ptr<const SkyLightProbe::DecodedSample> SkyLightProbe::decoded(Sample sample) const {
@@ -55,11 +60,11 @@ std::shared_ptr<const SkyLightProbe::DecodedSample> SkyLightProbe::decoded(Sampl
 }
 
 std::optional<NativeSpaceInfo> SkyLightProbe::activeSpaceInfo() const {
-    // Taken from the decoded reading without copying the snapshot's lists:
-    // the busiest callers want only the selected Space.
-    auto sample = managedDisplaySpaceSample();
-    if (!sample || sample->displays.listValue() == nullptr) return std::nullopt;
-    return decoded(std::move(*sample))->snapshot.selectedSpace;
+    // Without copying the snapshot's lists: the busiest callers want only
+    // the selected Space.
+    const auto reading = currentReading();
+    if (!reading) return std::nullopt;
+    return reading->snapshot.selectedSpace;
 }
 
 std::optional<SkyLightProbe::Sample> SkyLightProbe::managedDisplaySpaceSample() const {

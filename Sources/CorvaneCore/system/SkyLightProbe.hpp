@@ -60,6 +60,8 @@ private:
     std::optional<Sample> managedDisplaySpaceSample() const;
     // The snapshot of a reading whose display list is a list.
     std::shared_ptr<const DecodedSample> decoded(Sample sample) const;
+    // The server read now and decoded; null when nothing usable was read.
+    std::shared_ptr<const DecodedSample> currentReading() const;
 
     std::shared_ptr<SpaceFrameworkImage> handle_;
     mutable StateLocked<std::shared_ptr<const DecodedSample>> lastDecoded_{nullptr, "corvane.skylight.last-decoded"};

@@ -23,9 +23,7 @@ void DeterministicMutex::lock() {
     Scheduler::Lock lock(scheduler.mutex());
     // Built only when needed: taking a free lock is the common case.
     const auto operation = [this] { return "lock " + runtime_checks::quotedLabel(name_); };
-    ThreadRecord* current = scheduler.currentThread();
-    const bool managed = current != nullptr && !(scheduler.isShuttingDown() && current->isMain);
-    ThreadRecord& self = managed ? *current : scheduler.requireManaged(lock, operation());
+    ThreadRecord& self = scheduler.requireManagedDescribed(lock, operation);
     scheduler.beforeBlockingDescribed(lock, self, operation);
     if (owner_ == &self) {
         if (!recursive_) scheduler.raise(self, "deadlock: lock " + runtime_checks::quotedLabel(name_) + " taken again by the thread that holds it");

@@ -39,7 +39,12 @@ void DeterministicQueue::enqueueLocked(Item item) {
     if (!isMain_) startWorkers();
 }
 
-bool DeterministicQueue::canStartAsync() const { return !pending_.empty() && pending_.front().syncTicket == 0 && active_ < width_; }
+bool DeterministicQueue::isTurnOf(uint64_t ticket) const {
+    return !pending_.empty() && pending_.front().syncTicket == ticket && active_ < width_;
+}
+
+// Asynchronous items carry ticket 0.
+bool DeterministicQueue::canStartAsync() const { return isTurnOf(0); }
 
 void DeterministicQueue::startWorkers() {
     auto self = shared_from_this();
@@ -135,9 +140,7 @@ void DeterministicQueue::sync(std::function<void()> block) {
     Scheduler::Lock lock(scheduler.mutex());
     // Built only for a fault or a wait: most syncs find the queue free.
     const auto operation = [this] { return "sync onto " + runtime_checks::quotedLabel(label_); };
-    ThreadRecord* current = scheduler.currentThread();
-    const bool managed = current != nullptr && !(scheduler.isShuttingDown() && current->isMain);
-    ThreadRecord& self = managed ? *current : scheduler.requireManaged(lock, operation());
+    ThreadRecord& self = scheduler.requireManagedDescribed(lock, operation);
     scheduler.beforeBlockingDescribed(lock, self, operation);
     const auto stack = scheduler.queueStackOf(self);
     const bool onStack = isMain_ ? self.isMain : std::find(self.queueStack.begin(), self.queueStack.end(), this) != self.queueStack.end();
@@ -151,11 +154,8 @@ void DeterministicQueue::sync(std::function<void()> block) {
     enqueueLocked(std::move(item));
     // A queue with nothing ahead of the ticket is entered at once, exactly
     // as the wait below would find it.
-    const bool enteredAtOnce = !pending_.empty() && pending_.front().syncTicket == ticket && active_ < width_;
-    if (!enteredAtOnce) {
-        Wait turn{WaitKind::sync, operation(), [self = shared_from_this(), ticket] {
-                      return !self->pending_.empty() && self->pending_.front().syncTicket == ticket && self->active_ < self->width_;
-                  }};
+    if (!isTurnOf(ticket)) {
+        Wait turn{WaitKind::sync, operation(), [self = shared_from_this(), ticket] { return self->isTurnOf(ticket); }};
         turn.queue = this;
         WakeReason reason;
         try {

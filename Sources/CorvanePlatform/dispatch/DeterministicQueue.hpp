@@ -57,6 +57,8 @@ public:
 
 private:
     bool canStartAsync() const;
+    // Whether the sync holding `ticket` may enter the queue now.
+    bool isTurnOf(uint64_t ticket) const;
     void startWorkers();
     void workerLoop(ThreadRecord& self);
     void runAsyncItem(Scheduler::Lock& lock, ThreadRecord& self, Item item);

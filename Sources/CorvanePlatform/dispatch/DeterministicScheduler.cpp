@@ -46,11 +46,8 @@ ThreadRecord* Scheduler::currentThread() {
     return found == byOsThread_.end() ? nullptr : found->second;
 }
 
-ThreadRecord& Scheduler::requireManaged(Lock&, const std::string& operation) {
-    ThreadRecord* self = currentThread();
-    if (!self) throw RuntimeFault(operation + " from a thread that the deterministic runtime does not run");
-    if (shuttingDown_ && self->isMain) throw RuntimeFault(operation + " after the runtime stopped");
-    return *self;
+ThreadRecord& Scheduler::requireManaged(Lock& lock, const std::string& operation) {
+    return requireManagedDescribed(lock, [&] { return operation; });
 }
 
 ThreadRecord& Scheduler::requireMain(Lock& lock, const std::string& operation) {

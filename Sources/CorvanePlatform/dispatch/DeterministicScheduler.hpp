@@ -162,6 +162,14 @@ public:
     // The calling thread's record; a RuntimeFault for threads this runtime
     // does not run, which must not block under it.
     ThreadRecord& requireManaged(Lock& lock, const std::string& operation);
+    // The same, with the operation's text built only for the fault.
+    template <class Describe>
+    ThreadRecord& requireManagedDescribed(Lock&, Describe&& describe) {
+        ThreadRecord* self = currentThread();
+        if (!self) throw RuntimeFault(std::forward<Describe>(describe)() + " from a thread that the deterministic runtime does not run");
+        if (shuttingDown_ && self->isMain) throw RuntimeFault(std::forward<Describe>(describe)() + " after the runtime stopped");
+        return *self;
+    }
     ThreadRecord& requireMain(Lock& lock, const std::string& operation);
     // Before every blocking call: a fault waiting for the main thread is
     // thrown, a state lock held across the call is a fault.
