@@ -101,7 +101,7 @@ public:
         std::optional<PreparedClearRenderTarget> renderTarget;
     };
     struct PreparedFocusVisualIntentApplication {
-        FocusVisualIntent intent;
+        const FocusVisualIntent& intent;
         OverlayScreenResolution resolution;
         OverlayWindowCollectionBehavior collectionBehavior = 0;
         AppearanceSettings appearance;

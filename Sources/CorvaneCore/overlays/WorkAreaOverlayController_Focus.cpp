@@ -45,7 +45,10 @@ void WorkAreaOverlayController::applyFocusPresentationClear(const DesktopPresent
 void WorkAreaOverlayController::applyFocusVisualIntent(const FocusVisualIntent& intent, const DesktopPresentationAuthorization& authorization,
                                                        Validation validate, const FocusVisualIntentApplication& application) {
     const std::uint64_t epoch = presentationGate_.epoch();
-    onMain([=](WorkAreaOverlayController& self) { self.deliverFocusVisualIntent(intent, epoch, authorization, validate, application); });
+    // The intent carries the whole workspace content: one shared copy rides to the main queue.
+    onMain([=, intent = std::make_shared<const FocusVisualIntent>(intent)](WorkAreaOverlayController& self) {
+        self.deliverFocusVisualIntent(*intent, epoch, authorization, validate, application);
+    });
 }
 
 void WorkAreaOverlayController::revokeFocusVisualIntent(const FocusTransitionPresentationAuthority& authority) {

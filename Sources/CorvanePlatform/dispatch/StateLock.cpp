@@ -49,19 +49,27 @@ thread_local HeldStateLocks heldStateLocks{};
 }  // namespace
 
 void StateLock::lock() {
-    mutex_.lock();
+    int expected = 0;
+    if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) lockContended();
     heldStateLocks.push(&name_);
 }
 
+// Marks the word as having a sleeper before sleeping, so that the unlock
+// that frees it knows to wake one.
+void StateLock::lockContended() {
+    while (word_.exchange(2, std::memory_order_acquire) != 0) word_.wait(2, std::memory_order_relaxed);
+}
+
 bool StateLock::try_lock() {
-    if (!mutex_.try_lock()) return false;
+    int expected = 0;
+    if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
     heldStateLocks.push(&name_);
     return true;
 }
 
 void StateLock::unlock() {
     heldStateLocks.remove(&name_);
-    mutex_.unlock();
+    if (word_.exchange(0, std::memory_order_release) == 2) word_.notify_one();
 }
 
 int StateLock::heldByCurrentThread() { return heldStateLocks.count(); }

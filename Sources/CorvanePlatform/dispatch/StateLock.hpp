@@ -6,6 +6,7 @@
 // the runtime reports a blocking call made while a state lock is held, which
 // is what keeps the deterministic scheduler from ever seeing one contended.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -29,7 +30,13 @@ public:
     static const std::string* innermostHeldName();
 
 private:
-    std::mutex mutex_;
+    // Records are read far more often than anything else is locked, and a
+    // state lock is almost never contended: a single word that a thread
+    // sleeps on only when it finds the lock taken costs a fraction of a
+    // mutex. 0: free; 1: held; 2: held with a sleeper to wake.
+    void lockContended();
+
+    std::atomic<int> word_{0};
     std::string name_;
 };
 

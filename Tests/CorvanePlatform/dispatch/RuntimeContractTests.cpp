@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -353,6 +354,35 @@ TEST(StateLockNesting, CountsEveryHeldLockHoweverDeepAndInWhateverOrderReleased)
     }
     EXPECT_EQ(StateLock::heldByCurrentThread(), 0);
     EXPECT_EQ(StateLock::innermostHeldName(), nullptr);
+}
+
+// Real threads fighting over one state lock: every increment of the plain
+// counter is made alone, and a waiter put to sleep is always woken (a lost
+// wake-up would hang the join), try_lock included.
+TEST(StateLockContention, ThreadsTakeTurnsAndSleepersAreWoken) {
+    StateLock lock("contended");
+    long counter = 0;
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 20000;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < kRounds; ++round) {
+                if (thread == 0 && round % 2 == 0) {
+                    if (!lock.try_lock()) lock.lock();
+                } else {
+                    lock.lock();
+                }
+                EXPECT_EQ(StateLock::heldByCurrentThread(), 1);
+                ++counter;
+                lock.unlock();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(counter, static_cast<long>(kThreads) * kRounds);
+    EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
 }
 
 TEST_P(RuntimeContract, RecursiveMutexMayBeTakenAgainByItsHolder) {
