@@ -7,8 +7,10 @@
 // stops at the raise, as the simulated desktop records it; the command's
 // verification and commit run after it, untimed. The runtime keeps its
 // threads on one processor (it runs one at a time anyway, and wake-ups
-// across processors would swell the process time measured) and keeps no
-// trace of its interleaving, which only a failing test needs.
+// across processors would swell the process time measured), hands the turn
+// on only where a thread waits (the hand-offs at yields exist only to
+// explore interleavings in tests) and keeps no trace of its interleaving,
+// which only a failing test needs.
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +60,7 @@ bool focusLandedOn(const SimDesktop& world, ProcessID pid, bool leftHalf) {
 }
 
 void focusWorkAreaLeftHotKey(benchmark::State& state) {
-    testing::StartupHarness app({.runsOnOneProcessor = true, .recordsTrace = false});
+    testing::StartupHarness app({.runsOnOneProcessor = true, .recordsTrace = false, .keepsTurnAtYields = true});
     const DirectionalFocusApplications applications = stageDirectionalFocusDesktop(app);
     const auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     RaiseStopwatch stopwatch(state, *app.world());

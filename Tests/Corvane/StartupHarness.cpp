@@ -30,6 +30,7 @@ DeterministicRuntime::Options harnessRuntimeOptions(const StartupHarness::Option
     DeterministicRuntime::Options runtime = deterministicTestOptions(options.seed);
     runtime.runsOnOneProcessor = options.runsOnOneProcessor;
     runtime.recordsTrace = options.recordsTrace;
+    runtime.keepsTurnAtYields = options.keepsTurnAtYields;
     return runtime;
 }
 

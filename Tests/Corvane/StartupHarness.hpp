@@ -109,6 +109,7 @@ public:
         // For benchmarks: see DeterministicRuntime::Options.
         bool runsOnOneProcessor = false;
         bool recordsTrace = true;
+        bool keepsTurnAtYields = false;
     };
 
     StartupHarness();

@@ -48,33 +48,46 @@ RowEntries rowEntries(const PlistMap& row) {
     return entries;
 }
 
+// The bounds' four entries, likewise gathered in one pass.
 DebugWindowBounds decodeBounds(const PlistValue* bounds) {
-    if (bounds == nullptr || bounds->mapValue() == nullptr) return {};
-    return {
-        plist_numbers::truncatedInteger(bounds->find(window_list_key::kBoundsX)),
-        plist_numbers::truncatedInteger(bounds->find(window_list_key::kBoundsY)),
-        plist_numbers::truncatedInteger(bounds->find(window_list_key::kBoundsWidth)),
-        plist_numbers::truncatedInteger(bounds->find(window_list_key::kBoundsHeight)),
-    };
+    const PlistMap* map = bounds != nullptr ? bounds->mapValue() : nullptr;
+    if (map == nullptr) return {};
+    const PlistValue* x = nullptr;
+    const PlistValue* y = nullptr;
+    const PlistValue* width = nullptr;
+    const PlistValue* height = nullptr;
+    for (const auto& [key, value] : *map) {
+        if (key == window_list_key::kBoundsX) {
+            x = &value;
+        } else if (key == window_list_key::kBoundsY) {
+            y = &value;
+        } else if (key == window_list_key::kBoundsWidth) {
+            width = &value;
+        } else if (key == window_list_key::kBoundsHeight) {
+            height = &value;
+        }
+    }
+    return {plist_numbers::truncatedInteger(x), plist_numbers::truncatedInteger(y), plist_numbers::truncatedInteger(width),
+            plist_numbers::truncatedInteger(height)};
 }
 
-std::optional<DebugWindowSnapshot> decodeRow(const PlistValue& row, std::int64_t order) {
+// Appends the row's snapshot, built in place; a row without its numbers is skipped.
+void appendRow(const PlistValue& row, std::int64_t order, std::vector<DebugWindowSnapshot>& snapshots) {
     const auto* map = row.mapValue();
-    if (map == nullptr) return std::nullopt;
+    if (map == nullptr) return;
     const RowEntries entries = rowEntries(*map);
     const auto windowID = plist_numbers::exactInteger(entries.number);
     const auto ownerPID = plist_numbers::exactInteger(entries.ownerPID);
     const auto layer = plist_numbers::exactInteger(entries.layer);
-    if (!windowID || !ownerPID || !layer) return std::nullopt;
-    return DebugWindowSnapshot{
-        .order = order,
-        .windowID = *windowID,
-        .ownerPID = *ownerPID,
-        .ownerName = textOrEmpty(entries.ownerName),
-        .name = textOrEmpty(entries.name),
-        .layer = *layer,
-        .bounds = decodeBounds(entries.bounds),
-    };
+    if (!windowID || !ownerPID || !layer) return;
+    DebugWindowSnapshot& snapshot = snapshots.emplace_back();
+    snapshot.order = order;
+    snapshot.windowID = *windowID;
+    snapshot.ownerPID = *ownerPID;
+    snapshot.ownerName = textOrEmpty(entries.ownerName);
+    snapshot.name = textOrEmpty(entries.name);
+    snapshot.layer = *layer;
+    snapshot.bounds = decodeBounds(entries.bounds);
 }
 
 // Two optional launch dates belong to one process instance when both are
@@ -144,9 +157,7 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
     if (!answer || answer->listValue() == nullptr) return result;
     const PlistList& rows = *answer->listValue();
     result.reserve(rows.size());
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (auto snapshot = decodeRow(rows[index], static_cast<std::int64_t>(index))) result.push_back(std::move(*snapshot));
-    }
+    for (std::size_t index = 0; index < rows.size(); ++index) appendRow(rows[index], static_cast<std::int64_t>(index), result);
     return result;
 }
 

@@ -65,6 +65,13 @@ public:
         // measures the work and not the wake-ups across processors that
         // handing the turn from thread to thread would otherwise cost.
         bool runsOnOneProcessor = false;
+        // A yield (the end of a sync or of a block) is where a test run may
+        // hand the turn to another thread, so that seeds explore other
+        // interleavings; real threads never stop there. Kept, the turn
+        // passes only where a thread waits, as the real program's threads
+        // would: a benchmark then measures the work and not hand-offs that
+        // only the exploration makes.
+        bool keepsTurnAtYields = false;
         // Where entries go; an in-memory log read by logEntries() when empty.
         std::shared_ptr<SystemLog> systemLog;
         // Called at destruction for each fault of another thread that never

@@ -23,6 +23,7 @@ Scheduler::Scheduler(const DeterministicRuntime::Options& options)
       seed_(options.seed),
       wallClockEpoch_(options.wallClockEpoch),
       recordsTrace_(options.recordsTrace),
+      keepsTurnAtYields_(options.keepsTurnAtYields),
       undeliveredFaultHandler_(options.undeliveredFaultHandler),
       random_(options.seed),
       now_(options.initialUptime) {
@@ -123,7 +124,7 @@ WakeReason Scheduler::waitUntil(Lock& lock, ThreadRecord& self, Wait wait) {
 }
 
 void Scheduler::yield(Lock& lock, ThreadRecord& self) {
-    if (interrupt(self)) return;
+    if (interrupt(self) || keepsTurnAtYields_) return;
     self.wait = Wait{};
     self.phase = ThreadRecord::Phase::ready;
     switchAway(lock, self);

@@ -278,6 +278,7 @@ private:
     const uint64_t seed_;
     const double wallClockEpoch_;
     const bool recordsTrace_;
+    const bool keepsTurnAtYields_;
     std::function<void(const std::string&)> undeliveredFaultHandler_;
     std::mt19937_64 random_;
     std::atomic<double> now_;

@@ -127,8 +127,8 @@ void SimDesktop::holdMinimise(int minimisesBefore, std::function<void()> hold) {
 
 void SimDesktop::recordWindowListHistory(SimDesktopState& state, double now) {
     if (state.windowListLag <= 0) {
-        // Every locked section passes here; an empty history needs no clearing.
-        if (!state.windowListHistory.empty()) state.windowListHistory.clear();
+        // The lag has ended: its history goes.
+        state.windowListHistory.clear();
         return;
     }
     auto lists = sim::windowLists(state);

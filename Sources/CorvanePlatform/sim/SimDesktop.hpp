@@ -209,22 +209,16 @@ public:
         using Result = decltype(change(std::declval<SimDesktopState&>(), effects, now));
         if constexpr (std::is_void_v<Result>) {
             state_.withLock([&](SimDesktopState& state) {
-                sim::advanceTo(state, now);
-                const std::size_t recordedBefore = state.effects.size();
+                const std::size_t recordedBefore = enterSection(state, now);
                 change(state, effects, now);
-                keepEffectsForObserver(state, recordedBefore, effects);
-                recordWindowListHistory(state, now);
-                writeWorldThrough(state);
+                leaveSection(state, recordedBefore, effects, now);
             });
             if (!effects.empty()) perform(effects);
         } else {
             auto result = state_.withLock([&](SimDesktopState& state) {
-                sim::advanceTo(state, now);
-                const std::size_t recordedBefore = state.effects.size();
+                const std::size_t recordedBefore = enterSection(state, now);
                 auto value = change(state, effects, now);
-                keepEffectsForObserver(state, recordedBefore, effects);
-                recordWindowListHistory(state, now);
-                writeWorldThrough(state);
+                leaveSection(state, recordedBefore, effects, now);
                 return value;
             });
             if (!effects.empty()) perform(effects);
@@ -241,6 +235,19 @@ public:
 private:
     SimDesktop(Runtime& runtime, SimDesktopOptions options);
 
+    // Every call of every service passes through a section, most of them to
+    // read one fact: the bookkeeping around it is tested here, inline, and
+    // called only when there is something to do. Returns how many effects
+    // were recorded before the section.
+    std::size_t enterSection(SimDesktopState& state, double now) const {
+        if (!state.pendingSpaceMoves.empty()) sim::advanceTo(state, now);
+        return state.effects.size();
+    }
+    void leaveSection(SimDesktopState& state, std::size_t recordedBefore, SimPendingEffects& effects, double now) const {
+        if (effectObserver_ && state.effects.size() > recordedBefore) keepEffectsForObserver(state, recordedBefore, effects);
+        if (state.windowListLag > 0 || !state.windowListHistory.empty()) recordWindowListHistory(state, now);
+        if (worldFile_ != nullptr) writeWorldThrough(state);
+    }
     static void recordWindowListHistory(SimDesktopState& state, double now);
     void keepEffectsForObserver(const SimDesktopState& state, std::size_t recordedBefore, SimPendingEffects& effects) const;
     void writeWorldThrough(const SimDesktopState& state) const;

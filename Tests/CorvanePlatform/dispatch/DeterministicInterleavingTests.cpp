@@ -20,8 +20,10 @@ struct Interleaving {
 };
 
 // Two queues racing for one lock, three times each.
-Interleaving runRacyPair(uint64_t seed) {
-    DeterministicRuntime runtime(deterministicTestOptions(seed));
+Interleaving runRacyPair(uint64_t seed, bool keepsTurnAtYields = false) {
+    DeterministicRuntime::Options options = deterministicTestOptions(seed);
+    options.keepsTurnAtYields = keepsTurnAtYields;
+    DeterministicRuntime runtime(options);
     Locked<std::vector<std::string>> steps(runtime.makeMutex("steps"));
     for (const std::string name : {"left", "right"}) {
         runtime.makeSerialQueue("corvane.test." + name)->async([&steps, name] {
@@ -51,6 +53,21 @@ TEST(DeterministicInterleaving, DifferentSeedsExploreDifferentInterleavings) {
     std::set<std::vector<std::string>> seen;
     for (uint64_t seed = 1; seed <= 20; ++seed) seen.insert(runRacyPair(seed).steps);
     EXPECT_GE(seen.size(), 2u);
+}
+
+// Taking and leaving a free lock is a yield: kept turns let each block run
+// to its end, whichever starts first.
+TEST(DeterministicInterleaving, KeptTurnsPassOnlyWhereAThreadWaits) {
+    const std::vector<std::string> leftFirst{"left1", "left2", "left3", "right1", "right2", "right3"};
+    const std::vector<std::string> rightFirst{"right1", "right2", "right3", "left1", "left2", "left3"};
+    std::set<std::vector<std::string>> seen;
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        const auto steps = runRacyPair(seed, true).steps;
+        EXPECT_TRUE(steps == leftFirst || steps == rightFirst) << "seed " << seed;
+        seen.insert(steps);
+    }
+    // Where a thread waits, the seed still chooses.
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST(DeterministicInterleaving, ForEachSeedNamesTheSeedOfAFailingRun) {
