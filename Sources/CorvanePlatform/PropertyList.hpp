@@ -33,6 +33,14 @@ class PlistValue;
 using PlistList = std::vector<PlistValue>;
 using PlistMap = std::map<std::string, PlistValue, std::less<>>;
 
+// Whether a key (or an attribute name) is the given constant. Decoders test
+// every key of large answers against their constants: the sizes are compared
+// first, and the bytes with a compare the compiler expands in place for a
+// constant's length, where the library's equality calls out for both.
+inline bool isKey(std::string_view key, std::string_view constant) {
+    return key.size() == constant.size() && __builtin_memcmp(key.data(), constant.data(), constant.size()) == 0;
+}
+
 struct PlistNull {
     friend bool operator==(const PlistNull&, const PlistNull&) = default;
 };

@@ -31,17 +31,17 @@ struct RowEntries {
 RowEntries rowEntries(const PlistMap& row) {
     RowEntries entries;
     for (const auto& [key, value] : row) {
-        if (key == window_list_key::kNumber) {
+        if (isKey(key, window_list_key::kNumber)) {
             entries.number = &value;
-        } else if (key == window_list_key::kOwnerPID) {
+        } else if (isKey(key, window_list_key::kOwnerPID)) {
             entries.ownerPID = &value;
-        } else if (key == window_list_key::kLayer) {
+        } else if (isKey(key, window_list_key::kLayer)) {
             entries.layer = &value;
-        } else if (key == window_list_key::kOwnerName) {
+        } else if (isKey(key, window_list_key::kOwnerName)) {
             entries.ownerName = &value;
-        } else if (key == window_list_key::kName) {
+        } else if (isKey(key, window_list_key::kName)) {
             entries.name = &value;
-        } else if (key == window_list_key::kBounds) {
+        } else if (isKey(key, window_list_key::kBounds)) {
             entries.bounds = &value;
         }
     }
@@ -57,13 +57,13 @@ DebugWindowBounds decodeBounds(const PlistValue* bounds) {
     const PlistValue* width = nullptr;
     const PlistValue* height = nullptr;
     for (const auto& [key, value] : *map) {
-        if (key == window_list_key::kBoundsX) {
+        if (isKey(key, window_list_key::kBoundsX)) {
             x = &value;
-        } else if (key == window_list_key::kBoundsY) {
+        } else if (isKey(key, window_list_key::kBoundsY)) {
             y = &value;
-        } else if (key == window_list_key::kBoundsWidth) {
+        } else if (isKey(key, window_list_key::kBoundsWidth)) {
             width = &value;
-        } else if (key == window_list_key::kBoundsHeight) {
+        } else if (isKey(key, window_list_key::kBoundsHeight)) {
             height = &value;
         }
     }

@@ -1,57 +1,47 @@
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
-#include <algorithm>
-#include <array>
-
 namespace corvane {
 
 namespace {
 
-// The state locks the thread holds, innermost last. Every read of a record's
-// fields takes one, so the list is a plain array a thread-local needs no
-// constructor for: a vector would make every access go through the
-// thread-local's initialisation check. State locks nest only a few deep;
-// beyond the array the count stays exact and only the names are not kept
-// (the innermost name, which only a fault report shows, is then the
-// innermost one kept).
+// The state locks the thread holds: the innermost one, which leads through
+// the chain of the others, and their count. Every read of a record's fields
+// takes a state lock, so this is two plain fields a thread-local needs no
+// constructor for.
 struct HeldStateLocks {
-    static constexpr int kNamed = 32;
-    std::array<const std::string*, kNamed> names;
-    int named;
-    int unnamed;
-
-    int count() const { return named + unnamed; }
-
-    void push(const std::string* name) {
-        if (named < kNamed) {
-            names[static_cast<std::size_t>(named++)] = name;
-        } else {
-            ++unnamed;
-        }
-    }
-
-    void remove(const std::string* name) {
-        // Usually the innermost lock, but one released out of order must go too.
-        for (int index = named - 1; index >= 0; --index) {
-            if (names[static_cast<std::size_t>(index)] != name) continue;
-            std::copy(names.begin() + index + 1, names.begin() + named, names.begin() + index);
-            --named;
-            return;
-        }
-        if (unnamed > 0) --unnamed;
-    }
-
-    const std::string* innermost() const { return named == 0 ? nullptr : names[static_cast<std::size_t>(named - 1)]; }
+    StateLock* innermost = nullptr;
+    int count = 0;
 };
 
 thread_local HeldStateLocks heldStateLocks{};
 
 }  // namespace
 
+void StateLock::noteTaken() {
+    outer_ = heldStateLocks.innermost;
+    heldStateLocks.innermost = this;
+    ++heldStateLocks.count;
+}
+
+void StateLock::noteReleased() {
+    if (heldStateLocks.innermost == this) {
+        heldStateLocks.innermost = outer_;
+        --heldStateLocks.count;
+        return;
+    }
+    // Released out of order: the lock taken just after it skips it.
+    for (StateLock* later = heldStateLocks.innermost; later != nullptr; later = later->outer_) {
+        if (later->outer_ != this) continue;
+        later->outer_ = outer_;
+        --heldStateLocks.count;
+        return;
+    }
+}
+
 void StateLock::lock() {
     int expected = 0;
     if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) lockContended();
-    heldStateLocks.push(&name_);
+    noteTaken();
 }
 
 // Marks the word as having a sleeper before sleeping, so that the unlock
@@ -63,17 +53,17 @@ void StateLock::lockContended() {
 bool StateLock::try_lock() {
     int expected = 0;
     if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return false;
-    heldStateLocks.push(&name_);
+    noteTaken();
     return true;
 }
 
 void StateLock::unlock() {
-    heldStateLocks.remove(&name_);
+    noteReleased();
     if (word_.exchange(0, std::memory_order_release) == 2) word_.notify_one();
 }
 
-int StateLock::heldByCurrentThread() { return heldStateLocks.count(); }
+int StateLock::heldByCurrentThread() { return heldStateLocks.count; }
 
-const std::string* StateLock::innermostHeldName() { return heldStateLocks.innermost(); }
+const std::string* StateLock::innermostHeldName() { return heldStateLocks.innermost != nullptr ? &heldStateLocks.innermost->name_ : nullptr; }
 
 }  // namespace corvane

@@ -35,8 +35,15 @@ private:
     // sleeps on only when it finds the lock taken costs a fraction of a
     // mutex. 0: free; 1: held; 2: held with a sleeper to wake.
     void lockContended();
+    // The calling thread's record of the state locks it holds.
+    void noteTaken();
+    void noteReleased();
 
     std::atomic<int> word_{0};
+    // The lock its holder held innermost when it took this one: the held
+    // locks of a thread form a chain through their holders' own records.
+    // Only the holder reads or writes it.
+    StateLock* outer_ = nullptr;
     std::string name_;
 };
 

@@ -52,17 +52,17 @@ std::expected<PlistValue, AXError> windowAttribute(SimDesktopState& state, SimPe
     if (auto found = window.attributeOverrides.find(attribute); found != window.attributeOverrides.end()) return found->second;
     if (countsAsFrameRead && isFrameAttribute(attribute)) noteFrameRead(state, effects, window);
     const auto frame = axFrame(window);
-    if (attribute == ax_attribute::kRole) return PlistValue(window.role);
-    if (attribute == ax_attribute::kSubrole) return PlistValue(window.subrole);
-    if (attribute == ax_attribute::kTitle) return PlistValue(window.title);
-    if (attribute == ax_attribute::kModal) return PlistValue(window.modal);
-    if (attribute == ax_attribute::kWindowNumber) return PlistValue(static_cast<std::int64_t>(window.number));
-    if (attribute == ax_attribute::kMinimized) return PlistValue(window.minimized);
-    if (attribute == ax_attribute::kFullScreen) return PlistValue(window.fullScreen);
-    if (attribute == ax_attribute::kZoomed) return PlistValue(window.zoomed);
-    if (attribute == ax_attribute::kMain) return PlistValue(app.mainWindow == window.number);
-    if (attribute == ax_attribute::kPosition) return PlistValue(frame.origin);
-    if (attribute == ax_attribute::kSize) return PlistValue(frame.size);
+    if (isKey(attribute, ax_attribute::kRole)) return PlistValue(window.role);
+    if (isKey(attribute, ax_attribute::kSubrole)) return PlistValue(window.subrole);
+    if (isKey(attribute, ax_attribute::kTitle)) return PlistValue(window.title);
+    if (isKey(attribute, ax_attribute::kModal)) return PlistValue(window.modal);
+    if (isKey(attribute, ax_attribute::kWindowNumber)) return PlistValue(static_cast<std::int64_t>(window.number));
+    if (isKey(attribute, ax_attribute::kMinimized)) return PlistValue(window.minimized);
+    if (isKey(attribute, ax_attribute::kFullScreen)) return PlistValue(window.fullScreen);
+    if (isKey(attribute, ax_attribute::kZoomed)) return PlistValue(window.zoomed);
+    if (isKey(attribute, ax_attribute::kMain)) return PlistValue(app.mainWindow == window.number);
+    if (isKey(attribute, ax_attribute::kPosition)) return PlistValue(frame.origin);
+    if (isKey(attribute, ax_attribute::kSize)) return PlistValue(frame.size);
     return std::unexpected(AXError::attributeUnsupported);
 }
 

@@ -337,8 +337,8 @@ TEST_P(RuntimeContract, StateLocksReleasedOutOfOrderStopCountingAsHeld) {
     EXPECT_NO_THROW(semaphore->wait());
 }
 
-// Nesting deeper than the thread keeps names for still counts every lock,
-// and releasing the outer ones first leaves the right innermost name.
+// Deep nesting counts every lock, and releasing the outer ones first leaves
+// the right innermost name.
 TEST(StateLockNesting, CountsEveryHeldLockHoweverDeepAndInWhateverOrderReleased) {
     std::vector<std::unique_ptr<StateLock>> locks;
     for (int index = 0; index < 40; ++index) locks.push_back(std::make_unique<StateLock>("lock-" + std::to_string(index)));
