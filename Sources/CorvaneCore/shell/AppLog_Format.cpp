@@ -60,11 +60,28 @@ std::string keyLetters(std::string_view key) {
 
 bool lettersNameATitle(std::string_view letters) { return letters == "title" || letters.find("windowtitle") != std::string_view::npos; }
 
+constexpr std::array<std::string_view, 4> kDiagnosticTextSuffixes{"reason", "error", "message", "description"};
+
 bool lettersNameDiagnosticText(std::string_view letters) {
-    for (std::string_view suffix : {"reason", "error", "message", "description"}) {
-        if (letters.ends_with(suffix)) return true;
+    return std::ranges::any_of(kDiagnosticTextSuffixes, [&](std::string_view suffix) { return letters.ends_with(suffix); });
+}
+
+// Whether the key's letters, lower-cased, end with `suffix`, read from the
+// key's end: every trace asks this of each of its keys, and most keys are
+// settled by their last letter.
+bool keyLettersEndWith(std::string_view key, std::string_view suffix) {
+    auto wanted = suffix.rbegin();
+    for (auto c = key.rbegin(); c != key.rend() && wanted != suffix.rend(); ++c) {
+        char letter = *c;
+        if (letter >= 'A' && letter <= 'Z') {
+            letter = static_cast<char>(letter - 'A' + 'a');
+        } else if (letter < 'a' || letter > 'z') {
+            continue;
+        }
+        if (letter != *wanted) return false;
+        ++wanted;
     }
-    return false;
+    return wanted == suffix.rend();
 }
 
 // "%.6f" without the C locale: the separator is always a point.
@@ -126,7 +143,9 @@ std::string AppLog::formatToken(std::string_view token) {
 
 bool AppLog::isTitleKey(std::string_view key) { return lettersNameATitle(keyLetters(key)); }
 
-bool AppLog::isDiagnosticTextKey(std::string_view key) { return lettersNameDiagnosticText(keyLetters(key)); }
+bool AppLog::isDiagnosticTextKey(std::string_view key) {
+    return std::ranges::any_of(kDiagnosticTextSuffixes, [&](std::string_view suffix) { return keyLettersEndWith(key, suffix); });
+}
 
 std::string AppLog::formatTrace(std::string_view event, const std::optional<std::string>& transactionID, const TraceDetails& details,
                                 double uptime, bool redactingDiagnosticText) {

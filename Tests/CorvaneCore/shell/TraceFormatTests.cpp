@@ -101,6 +101,8 @@ TEST(TraceFormat, TitlesAreRedactedEverywhereAndDiagnosticTextOnlyInTheBuffer) {
         EXPECT_EQ(logged.ends_with(redacted), c.redactedInLog) << c.key << ": " << logged;
         EXPECT_EQ(buffered.ends_with(redacted), c.redactedInBuffer) << c.key << ": " << buffered;
         EXPECT_EQ(logged.ends_with("=visible"), !c.redactedInLog) << c.key;
+        // The question a trace asks before it writes the log's own line.
+        EXPECT_EQ(AppLog::isDiagnosticTextKey(c.key), c.redactedInBuffer && !c.redactedInLog) << c.key;
     }
 }
 
