@@ -30,15 +30,15 @@ public:
     static const std::string* innermostHeldName();
 
 private:
-    // Records are read far more often than anything else is locked, and a
-    // state lock is almost never contended: a single word that a thread
-    // sleeps on only when it finds the lock taken costs a fraction of a
-    // mutex. 0: free; 1: held; 2: held with a sleeper to wake.
     void lockContended();
     // The calling thread's record of the state locks it holds.
     void noteTaken();
     void noteReleased();
 
+    // Records are read far more often than anything else is locked, and a
+    // state lock is almost never contended: a single word that a thread
+    // sleeps on only when it finds the lock taken costs a fraction of a
+    // mutex. 0: free; 1: held; 2: held with a sleeper to wake.
     std::atomic<int> word_{0};
     // The lock its holder held innermost when it took this one: the held
     // locks of a thread form a chain through their holders' own records.
