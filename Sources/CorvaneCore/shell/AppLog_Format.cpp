@@ -62,10 +62,6 @@ bool lettersNameATitle(std::string_view letters) { return letters == "title" || 
 
 constexpr std::array<std::string_view, 4> kDiagnosticTextSuffixes{"reason", "error", "message", "description"};
 
-bool lettersNameDiagnosticText(std::string_view letters) {
-    return std::ranges::any_of(kDiagnosticTextSuffixes, [&](std::string_view suffix) { return letters.ends_with(suffix); });
-}
-
 // Whether the key's letters, lower-cased, end with `suffix`, read from the
 // key's end: every trace asks this of each of its keys, and most keys are
 // settled by their last letter.
@@ -159,12 +155,12 @@ std::string AppLog::formatTrace(std::string_view event, const std::optional<std:
         line += " transaction=";
         appendTraceToken(line, *transactionID);
     }
-    // One buffer of key letters serves every key and both redaction rules.
+    // One buffer of key letters serves every key.
     std::string letters;
     // The map's byte order is the order of Unicode scalars for UTF-8 keys.
     for (const auto& [key, value] : details) {
         readKeyLetters(key, letters);
-        const bool redacted = lettersNameATitle(letters) || (redactingDiagnosticText && lettersNameDiagnosticText(letters));
+        const bool redacted = lettersNameATitle(letters) || (redactingDiagnosticText && isDiagnosticTextKey(key));
         line += ' ';
         appendTraceToken(line, key);
         line += '=';

@@ -4,36 +4,27 @@ namespace corvane {
 
 namespace {
 
-// The state locks the thread holds: the innermost one, which leads through
-// the chain of the others, and their count. Every read of a record's fields
-// takes a state lock, so this is two plain fields a thread-local needs no
-// constructor for.
-struct HeldStateLocks {
-    StateLock* innermost = nullptr;
-    int count = 0;
-};
-
-thread_local HeldStateLocks heldStateLocks{};
+// The innermost state lock the thread holds, which leads through the chain
+// of the others. Every read of a record's fields takes a state lock, so this
+// is a plain pointer a thread-local needs no constructor for.
+thread_local StateLock* innermostHeldStateLock = nullptr;
 
 }  // namespace
 
 void StateLock::noteTaken() {
-    outer_ = heldStateLocks.innermost;
-    heldStateLocks.innermost = this;
-    ++heldStateLocks.count;
+    outer_ = innermostHeldStateLock;
+    innermostHeldStateLock = this;
 }
 
 void StateLock::noteReleased() {
-    if (heldStateLocks.innermost == this) {
-        heldStateLocks.innermost = outer_;
-        --heldStateLocks.count;
+    if (innermostHeldStateLock == this) {
+        innermostHeldStateLock = outer_;
         return;
     }
     // Released out of order: the lock taken just after it skips it.
-    for (StateLock* later = heldStateLocks.innermost; later != nullptr; later = later->outer_) {
+    for (StateLock* later = innermostHeldStateLock; later != nullptr; later = later->outer_) {
         if (later->outer_ != this) continue;
         later->outer_ = outer_;
-        --heldStateLocks.count;
         return;
     }
 }
@@ -62,8 +53,12 @@ void StateLock::unlock() {
     if (word_.exchange(0, std::memory_order_release) == 2) word_.notify_one();
 }
 
-int StateLock::heldByCurrentThread() { return heldStateLocks.count; }
+int StateLock::heldByCurrentThread() {
+    int count = 0;
+    for (const StateLock* held = innermostHeldStateLock; held != nullptr; held = held->outer_) ++count;
+    return count;
+}
 
-const std::string* StateLock::innermostHeldName() { return heldStateLocks.innermost != nullptr ? &heldStateLocks.innermost->name_ : nullptr; }
+const std::string* StateLock::innermostHeldName() { return innermostHeldStateLock != nullptr ? &innermostHeldStateLock->name_ : nullptr; }
 
 }  // namespace corvane

@@ -74,8 +74,6 @@ void SimDesktop::setNotificationCenters(std::shared_ptr<NotificationCenter> work
 }
 
 void SimDesktop::keepEffectsForObserver(const SimDesktopState& state, std::size_t recordedBefore, SimPendingEffects& effects) const {
-    // A section that cleared the effects recorded none.
-    if (!effectObserver_ || state.effects.size() <= recordedBefore) return;
     effects.observedEffects.assign(state.effects.begin() + static_cast<std::ptrdiff_t>(recordedBefore), state.effects.end());
 }
 
@@ -104,7 +102,7 @@ void SimDesktop::perform(SimPendingEffects& effects) const {
 }
 
 void SimDesktop::writeWorldThrough(const SimDesktopState& state) const {
-    if (worldFile_ != nullptr) worldFile_->writeThrough(state);
+    worldFile_->writeThrough(state);
 }
 
 void SimDesktop::keepWorldInFile(const std::filesystem::path& file) {

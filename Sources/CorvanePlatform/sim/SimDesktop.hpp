@@ -244,6 +244,7 @@ private:
         return state.effects.size();
     }
     void leaveSection(SimDesktopState& state, std::size_t recordedBefore, SimPendingEffects& effects, double now) const {
+        // A section that cleared the effects recorded none.
         if (effectObserver_ && state.effects.size() > recordedBefore) keepEffectsForObserver(state, recordedBefore, effects);
         if (state.windowListLag > 0 || !state.windowListHistory.empty()) recordWindowListHistory(state, now);
         if (worldFile_ != nullptr) writeWorldThrough(state);
