@@ -11,19 +11,14 @@
 #include "Support/autotile/ScriptedRestrictedCandidateCoordinator.hpp"
 #include "Support/presentation/RecordingFeedbackPresenter.hpp"
 
+#include "QuietSystemLog.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 namespace corvane {
 namespace {
-
-// Keeps what production keeps: no debug lines, nothing printed.
-class QuietSystemLog final : public SystemLog {
-public:
-    void write(const LogEntry&) override {}
-    bool writes(LogLevel level) const override { return level != LogLevel::debug; }
-};
 
 // Tells the benchmark when a commit was presented: the outcome is reported
 // right after, in the same block of the controller's queue.

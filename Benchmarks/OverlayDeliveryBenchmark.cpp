@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietSystemLog.hpp"
 #include "Corvane/QtMainLoop.hpp"
 #include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/overlays/OverlayControllerPlatformReaders.hpp"
@@ -39,7 +40,7 @@
 namespace corvane {
 namespace {
 
-constexpr int kDisplays = 4;
+constexpr int kOverlayDisplays = 4;
 constexpr int kGridSide = 4;
 constexpr int kWorkAreasPerDisplay = kGridSide * kGridSide;
 constexpr int kWindows = 500;
@@ -49,13 +50,6 @@ constexpr double kDisplayHeight = 1080;
 // Long enough for any Debug build on a busy machine; a wait that ends here
 // fails the benchmark instead of hanging it.
 constexpr int kWaitLimitMilliseconds = 10'000;
-
-// Keeps what production keeps: no debug lines, nothing printed.
-class QuietSystemLog final : public SystemLog {
-public:
-    void write(const LogEntry&) override {}
-    bool writes(LogLevel level) const override { return level != LogLevel::debug; }
-};
 
 Rect workAreaFrame(int display, int workArea) {
     const double width = kDisplayWidth / kGridSide;
@@ -126,9 +120,9 @@ bool anyWindowIsVisible() {
 // simulated desktop of four displays and 500 windows.
 struct OverlayDeliveryWorld {
     OverlayDeliveryWorld() {
-        for (int display = 0; display < kDisplays; ++display) desktop.display(Rect(display * kDisplayWidth, 0, kDisplayWidth, kDisplayHeight));
-        contents.resize(kDisplays);
-        for (int display = 0; display < kDisplays; ++display) {
+        for (int display = 0; display < kOverlayDisplays; ++display) desktop.display(Rect(display * kDisplayWidth, 0, kDisplayWidth, kDisplayHeight));
+        contents.resize(kOverlayDisplays);
+        for (int display = 0; display < kOverlayDisplays; ++display) {
             for (int workArea = 0; workArea < kWorkAreasPerDisplay; ++workArea) {
                 contents[display].workAreas.push_back({workArea + 1, workAreaFrame(display, workArea), false, true, {}, std::nullopt});
             }
@@ -171,8 +165,8 @@ struct OverlayDeliveryWorld {
     // inset in the WorkArea's cell; applications own 20 windows each.
     void openWindows() {
         for (int window = 0; window < kWindows; ++window) {
-            const int display = window % kDisplays;
-            const int workArea = window / kDisplays % (kWorkAreasPerDisplay - 1);
+            const int display = window % kOverlayDisplays;
+            const int workArea = window / kOverlayDisplays % (kWorkAreasPerDisplay - 1);
             if (window % (kWindows / kApplications) == 0) desktop.app("App " + std::to_string(window / (kWindows / kApplications)));
             const std::string title = "Window " + std::to_string(window);
             const Rect cell = workAreaFrame(display, workArea);
@@ -233,7 +227,7 @@ struct OverlayDeliveryWorld {
         return nullptr;
     }
     static bool everyDisplayShowsItsOverlay() {
-        for (int display = 0; display < kDisplays; ++display) {
+        for (int display = 0; display < kOverlayDisplays; ++display) {
             if (!overlayWindow(display)) return false;
         }
         return true;
@@ -265,13 +259,13 @@ void structuralPublicationToRepaint(benchmark::State& state) {
     OverlayEventWaiter waiter;
     if (!world.showEveryDisplay(waiter)) return state.SkipWithError("the overlays were not shown");
     std::vector<const QWidget*> windows;
-    for (int display = 0; display < kDisplays; ++display) windows.push_back(OverlayDeliveryWorld::overlayWindow(display));
+    for (int display = 0; display < kOverlayDisplays; ++display) windows.push_back(OverlayDeliveryWorld::overlayWindow(display));
 
     std::int64_t publication = 0;
     for (auto _ : state) {
         ++publication;
-        const int display = static_cast<int>(publication % kDisplays);
-        world.publishStructure(display, publication / kDisplays % kWorkAreasPerDisplay + 1);
+        const int display = static_cast<int>(publication % kOverlayDisplays);
+        world.publishStructure(display, publication / kOverlayDisplays % kWorkAreasPerDisplay + 1);
         const QWidget* repainted = windows[display];
         if (!waiter.waitFor([repainted](const QObject* window, QEvent::Type type) { return type == QEvent::Paint && window == repainted; })) {
             return state.SkipWithError("the overlay was not repainted");

@@ -14,7 +14,7 @@
 namespace corvane {
 namespace {
 
-constexpr int kDesktops = 16;
+constexpr int kPlacementDesktops = 16;
 constexpr int kLayers = 3;
 
 Uuid placementBenchmarkID(std::uint32_t number) {
@@ -27,7 +27,7 @@ std::map<std::string, std::shared_ptr<DesktopProfile>> placementBenchmarkProfile
     const DesktopWorkAreaConfiguration halves{.primaryWorkAreaID = 1, .workAreas = {{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}}, .sourcePresetID = {}};
     std::map<std::string, std::shared_ptr<DesktopProfile>> profiles;
     std::vector<std::shared_ptr<DesktopLayer>> allLayers;
-    for (int desktop = 0; desktop < kDesktops; ++desktop) {
+    for (int desktop = 0; desktop < kPlacementDesktops; ++desktop) {
         const std::string key = "display:any|space-uuid:DESKTOP-" + std::to_string(desktop);
         auto profile = DesktopProfile::make(desktop + 1, key, "DESKTOP-" + std::to_string(desktop), "display-1",
                                             {.uuidGenerator = std::make_shared<SeededUuidGenerator>(static_cast<std::uint64_t>(desktop) + 1), .log = {}});

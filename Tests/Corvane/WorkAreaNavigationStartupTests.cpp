@@ -18,9 +18,9 @@ namespace corvane::testing {
 namespace {
 
 // Option+H and Option+L, the default "Focus WorkArea left" and "right".
-constexpr std::uint32_t kKeyH = 4;
-constexpr std::uint32_t kKeyL = 37;
-constexpr std::uint32_t kOption = 0x800;
+constexpr std::uint32_t kNavigateLeftKey = 4;
+constexpr std::uint32_t kNavigateRightKey = 37;
+constexpr std::uint32_t kNavigateModifier = 0x800;
 
 // Two displays side by side showing Desktops 1 and 2, each split in two
 // halves; "Editor - Draft" fills the left half of Desktop 1 and has focus.
@@ -59,11 +59,11 @@ TEST(WorkAreaNavigationStartup, theMoveHotKeyCarriesTheWindowOntoTheOtherDisplay
     app.at(1, [&] {
         // The stack bar's drop targets, asked on main as the overlay host does.
         app.session()->components().stackHUDDropTargetLoader([&](std::vector<OverlayRenderWorkArea> targets) { dropTargets = std::move(targets); });
-        EXPECT_TRUE(hotKeys->press(kKeyL, kOption | kShift));
+        EXPECT_TRUE(hotKeys->press(kNavigateRightKey, kNavigateModifier | kShift));
     });
     app.at(2, [&] {
         movedFrame = app.world()->accessibilityFrame(draft);
-        EXPECT_TRUE(hotKeys->press(kKeyH, kOption));
+        EXPECT_TRUE(hotKeys->press(kNavigateLeftKey, kNavigateModifier));
     });
     std::optional<LogicalWorkAreaFocus> emptied;
     std::optional<Point> pointer;
@@ -97,10 +97,10 @@ TEST(WorkAreaNavigationStartup, theMoveHotKeysCarryTheWindowBetweenTheHalvesOfOn
     const WindowNumber draft = stageTwoDisplays(app);
     auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     std::optional<Rect> inRightHalf, inLeftHalf;
-    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kKeyL, kOption | kShift)); });
+    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kNavigateRightKey, kNavigateModifier | kShift)); });
     app.at(2, [&] {
         inRightHalf = app.world()->accessibilityFrame(draft);
-        EXPECT_TRUE(hotKeys->press(kKeyH, kOption | kShift));
+        EXPECT_TRUE(hotKeys->press(kNavigateLeftKey, kNavigateModifier | kShift));
     });
     app.at(3, [&] { inLeftHalf = app.world()->accessibilityFrame(draft); });
     app.quitAt(4);
@@ -125,15 +125,15 @@ TEST(WorkAreaNavigationStartup, theFocusHotKeysWalkAcrossDisplaysThroughEmptyWor
     auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     std::optional<LogicalWorkAreaFocus> onOtherDisplay;
     std::optional<Point> pointerOnOtherDisplay;
-    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kKeyL, kOption)); });
-    app.at(2, [&] { EXPECT_TRUE(hotKeys->press(kKeyL, kOption)); });
+    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kNavigateRightKey, kNavigateModifier)); });
+    app.at(2, [&] { EXPECT_TRUE(hotKeys->press(kNavigateRightKey, kNavigateModifier)); });
     app.at(3, [&] {
         onOtherDisplay = app.session()->components().logicalWorkAreaFocus->focus();
         pointerOnOtherDisplay = app.platform().windowServer->cursorLocation();
-        EXPECT_TRUE(hotKeys->press(kKeyH, kOption));
+        EXPECT_TRUE(hotKeys->press(kNavigateLeftKey, kNavigateModifier));
     });
-    app.at(4, [&] { EXPECT_TRUE(hotKeys->press(kKeyH, kOption)); });
-    app.at(5, [&] { EXPECT_TRUE(hotKeys->press(kKeyH, kOption)); });
+    app.at(4, [&] { EXPECT_TRUE(hotKeys->press(kNavigateLeftKey, kNavigateModifier)); });
+    app.at(5, [&] { EXPECT_TRUE(hotKeys->press(kNavigateLeftKey, kNavigateModifier)); });
     app.quitAt(6);
     app.run();
 

@@ -67,7 +67,8 @@ TEST(AutoTileSpaceTransferDiscovery, twoCandidatesBecomeTwoEventsInOrderThenOneC
     ASSERT_GE(pids.size(), 2u);
     EXPECT_EQ(pids[0], 412);
     EXPECT_EQ(pids[1], 413);
-    const auto& hint = world.coordinator->recorded().front().hint.event.routingHint;
+    // recorded() returns a copy: keep the hint, not a reference into it.
+    const auto hint = world.coordinator->recorded().front().hint.event.routingHint;
     ASSERT_TRUE(hint && hint->address);
     EXPECT_EQ(hint->address->windowID, 88);
 }
