@@ -41,7 +41,7 @@ int WindowCandidateScheduler::triggerStrength(ManagedWindowEventKind kind) {
     return 1;
 }
 
-void WindowCandidateScheduler::removeClaims(State& state, const Uuid& id) {
+void WindowCandidateScheduler::removeClaims(State& state, Uuid id) {
     if (const auto found = state.claimedClaimKeyByAttemptID.find(id); found != state.claimedClaimKeyByAttemptID.end()) {
         const auto bucket = state.claimsByAddress.find(addressOf(found->second));
         if (bucket != state.claimsByAddress.end()) {
@@ -53,7 +53,7 @@ void WindowCandidateScheduler::removeClaims(State& state, const Uuid& id) {
     state.claimedWindowKeyByAttemptID.erase(id);
 }
 
-void WindowCandidateScheduler::removeAttempt(State& state, const Uuid& id, Effects& effects) {
+void WindowCandidateScheduler::removeAttempt(State& state, Uuid id, Effects& effects) {
     const auto found = state.attemptsByID.find(id);
     if (found == state.attemptsByID.end()) return;
     Pending pending = std::move(found->second);

@@ -147,8 +147,10 @@ private:
     static WindowServerAddress addressOf(const RestrictedCandidateClaimKey& key) { return {key.pid(), key.windowID()}; }
     static std::optional<Uuid> claimHolder(const State& state, const RestrictedCandidateClaimKey& key);
     // Removes the attempt with its claims; its handle goes to `effects`.
-    static void removeAttempt(State& state, const Uuid& id, Effects& effects);
-    static void removeClaims(State& state, const Uuid& id);
+    // Both take the id by value: callers pass ids that live in the very maps
+    // these erase from.
+    static void removeAttempt(State& state, Uuid id, Effects& effects);
+    static void removeClaims(State& state, Uuid id);
 
     const std::shared_ptr<const AutomaticMonotonicClock> clock_;
     const CandidateRetryScheduler retryScheduler_;

@@ -39,6 +39,40 @@ TEST(WindowCandidateScheduler, aHintOfEqualStrengthIsAbsorbedAndAStrongerOneStar
     EXPECT_EQ(world.deliveries[0].attempt.attemptNumber, 1);
 }
 
+TEST(WindowCandidateScheduler, aStrongerTriggerForTheSameWindowReleasesTheReplacedChainsClaimOnce) {
+    // Each stronger trigger over a claimed chain of a weaker one for window 8.
+    struct Case {
+        Kind weaker;
+        Kind stronger;
+    };
+    const std::vector<Case> cases{
+        {Kind::windowDestroyed, Kind::windowMoved},
+        {Kind::windowMoved, Kind::manualFrameSettled},
+        {Kind::windowResized, Kind::spaceTransferDiscovered},
+        {Kind::applicationActivated, Kind::windowVisibilityChanged},
+        {Kind::manualFrameSettled, Kind::focusedWindowChanged},
+        {Kind::focusedWindowChanged, Kind::windowCreated},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(testCase.weaker) << " then " << static_cast<int>(testCase.stronger));
+        CandidateSchedulerWorld world;
+        const auto replaced = world.onQueue([&] { return world.scheduler->submit(schedulerHint(schedulerEvent(testCase.weaker, 40, 8))); });
+        ASSERT_TRUE(replaced);
+        ASSERT_TRUE(world.onQueue([&] { return world.scheduler->claim(*replaced, {40, 8}, std::nullopt, {}); }));
+
+        const auto stronger = world.onQueue([&] { return world.scheduler->submit(schedulerHint(schedulerEvent(testCase.stronger, 40, 8))); });
+        ASSERT_TRUE(stronger);
+        EXPECT_EQ(world.scheduler->inspect().claims, 0u) << "the replaced chain's claim is gone with it";
+        EXPECT_FALSE(world.scheduler->claimedWindowKey(*replaced));
+        EXPECT_TRUE(world.onQueue([&] { return world.scheduler->claim(*stronger, {40, 8}, std::nullopt, {}); }))
+            << "nothing left behind refuses the new chain's claim";
+        EXPECT_EQ(world.scheduler->inspect().claims, 1u);
+        ASSERT_EQ(world.reported.size(), 1u);
+        EXPECT_EQ(world.reported[0].attempt.id, *replaced);
+        EXPECT_EQ(world.reported[0].reason, "stronger candidate trigger");
+    }
+}
+
 TEST(WindowCandidateScheduler, hintsOfAnotherLaunchSessionOrGenerationStartTheirOwnChains) {
     struct Case {
         const char* name;
