@@ -18,6 +18,9 @@
 #include "CorvanePlatform/SystemPreferences.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane {
 namespace {

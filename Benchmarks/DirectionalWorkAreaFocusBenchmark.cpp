@@ -14,6 +14,14 @@
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
 
 namespace corvane {
 namespace {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane {
 namespace {

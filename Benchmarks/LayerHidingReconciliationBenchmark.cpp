@@ -8,11 +8,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "CorvaneCore/layers/LayerCurtain.hpp"
+#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayersTestWorld.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/sim/SimUserDefaults.hpp"
+#include "Support/system/FakeNativeSpaceProvider.hpp"
 
 namespace corvane {
 namespace {
@@ -21,7 +35,7 @@ constexpr int kDisplays = 4;
 constexpr int kDesktopsPerDisplay = 4;
 constexpr int kDesktops = kDisplays * kDesktopsPerDisplay;
 
-using Stacks = std::map<std::int64_t, LayoutManager::Windows>;
+using Stacks = std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>;
 
 // Opens the Desktop's windows, minimising and marking as hidden all but the
 // front of each stack of the active layer.

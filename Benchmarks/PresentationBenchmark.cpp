@@ -12,6 +12,8 @@
 #include "CorvaneCore/presentation/VisibleTargetWorld.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
 namespace {

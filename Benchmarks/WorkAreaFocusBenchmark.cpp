@@ -12,6 +12,8 @@
 
 #include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
 #include "RaiseStopwatch.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
 namespace {

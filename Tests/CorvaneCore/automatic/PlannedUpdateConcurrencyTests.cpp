@@ -8,6 +8,7 @@
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "PlannedUpdateWorld.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -9,6 +9,9 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "PlannedUpdateWorld.hpp"
 #include "Support/retirement/RecordingWindowRetirementCoordinator.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutWorldCollaborators.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -13,6 +13,14 @@
 
 #include "CorvaneCore/automatic/AutomaticUpdateStabilityGate.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
+#include "Support/focus/FakeFocusedWindowLocating.hpp"
+#include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
+#include "Support/restore/FakeRestartRestore.hpp"
+#include "Support/retirement/FakeWindowPlacementMemory.hpp"
 
 namespace corvane::testing {
 

@@ -5,6 +5,7 @@
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "ExplicitModelWorld.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ExplicitModelWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

@@ -3,6 +3,13 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "ExplicitModelWorld.hpp"
 #include "Support/focus/RecordingFocusAdoption.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 
 namespace corvane {
 namespace {

@@ -2,6 +2,10 @@
 
 #include "CorvaneCore/layout/LayoutStoreError.hpp"
 #include "ExplicitModelWorld.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

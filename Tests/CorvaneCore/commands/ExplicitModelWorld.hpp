@@ -20,6 +20,11 @@
 #include "Support/focus/RecordingWorkspaceFocusExecutor.hpp"
 #include "Support/navigation/RecordingDirectionalWorkAreaCommands.hpp"
 #include "Support/overlays/RecordingStackReorder.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/menubar/FakeAppearanceSettingsStore.hpp"
 
 namespace corvane::testing {
 

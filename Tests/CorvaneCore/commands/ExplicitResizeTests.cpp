@@ -5,6 +5,13 @@
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "ExplicitModelWorld.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/menubar/AppearanceSettings.hpp"
+#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/menubar/FakeAppearanceSettingsStore.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ExplicitModelWorld.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

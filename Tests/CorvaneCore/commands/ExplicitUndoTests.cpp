@@ -3,6 +3,12 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel_UndoRollback.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "ExplicitModelWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane {
 namespace {

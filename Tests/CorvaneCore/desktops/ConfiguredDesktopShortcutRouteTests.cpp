@@ -19,6 +19,14 @@
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
 #include "Support/launch/RecordingWorkAreaLaunchDestinationPublishing.hpp"
 #include "Support/navigation/RecordingDirectionalNavigation.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
 
 namespace corvane::testing {
 namespace {

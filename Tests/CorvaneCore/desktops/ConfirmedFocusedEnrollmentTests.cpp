@@ -9,6 +9,8 @@
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentProposal.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -12,6 +12,7 @@
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
+#include "Support/restore/FakeRestartRestore.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -19,6 +19,13 @@
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/presentation/VisibleTargetWorld.hpp"
 #include "Support/launch/FakeLogicalLaunchFocusTransactions.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 
 namespace corvane::testing {
 namespace {

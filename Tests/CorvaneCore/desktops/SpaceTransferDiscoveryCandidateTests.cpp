@@ -8,6 +8,7 @@
 #include "CorvaneCore/desktops/SpaceTransferDiscoveryCandidate.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -11,6 +11,13 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
 #include "Support/presentation/RecordingFocusPresentationPublisher.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
+#include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 namespace corvane::testing {
 namespace {

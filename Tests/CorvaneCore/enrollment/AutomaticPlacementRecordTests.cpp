@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/workspace/WindowPlacement.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
 
 namespace corvane::testing {
 namespace {

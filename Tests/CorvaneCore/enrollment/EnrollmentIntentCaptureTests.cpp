@@ -2,6 +2,17 @@
 
 #include "CorvaneCore/autotile/WindowCandidateHint.hpp"
 #include "EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -2,6 +2,15 @@
 
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/workspace/WindowPlacement.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
+#include "Support/restore/FakeRestartRestore.hpp"
+#include "Support/retirement/FakeWindowPlacementMemory.hpp"
+#include "Support/system/ScriptedWindowSpaceMembership.hpp"
 
 namespace corvane::testing {
 namespace {

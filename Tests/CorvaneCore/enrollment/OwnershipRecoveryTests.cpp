@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -8,6 +8,7 @@
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "RestrictedCandidateWorld.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane::testing {
 namespace {

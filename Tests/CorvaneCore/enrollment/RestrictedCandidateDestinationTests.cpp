@@ -7,6 +7,9 @@
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "WindowRuleExamples.hpp"
 #include "RestrictedCandidateWorld.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "Support/restore/FakeRestartRestore.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -8,6 +8,13 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "RestrictedCandidateWorld.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/focus/FakeFocusedWindowLocating.hpp"
+#include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
+#include "Support/restore/FakeRestartRestore.hpp"
+#include "Support/retirement/FakeWindowPlacementMemory.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -17,6 +17,16 @@
 #include "EnrollmentLayoutWorld.hpp"
 #include "Support/desktops/RecordingSpaceTransferFocus.hpp"
 #include "Support/focus/RecordingFocusedEnrollmentPublisher.hpp"
+#include <gtest/gtest.h>
+#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
+#include "CorvaneCore/autotile/RestrictedCandidateRejection.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "Support/system/ScriptedWindowSpaceMembership.hpp"
 
 namespace corvane::testing {
 

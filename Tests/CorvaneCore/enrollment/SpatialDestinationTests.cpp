@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/LayoutDefinition.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "Support/retirement/FakeWindowPlacementMemory.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -2,6 +2,19 @@
 
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "EnrollmentLayoutWorld.hpp"
+#include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
+#include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
+#include "Support/restore/FakeRestartRestore.hpp"
 
 namespace corvane::testing {
 namespace {

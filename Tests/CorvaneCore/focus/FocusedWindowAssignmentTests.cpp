@@ -12,6 +12,11 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -18,6 +18,8 @@
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
 #include "Support/presentation/RecordingFocusPresentationPublisher.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane::testing {
 namespace {

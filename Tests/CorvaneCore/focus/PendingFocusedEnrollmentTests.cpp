@@ -18,6 +18,11 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -13,6 +13,8 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/presentation/RecordingFocusVisualIntentPublishing.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
 namespace {

@@ -14,6 +14,9 @@
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane::testing {
 

@@ -8,6 +8,7 @@
 #include "CorvaneCore/focus/WorkAreaFocusTestWorld.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane {
 namespace {

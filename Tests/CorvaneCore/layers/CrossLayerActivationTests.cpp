@@ -4,6 +4,8 @@
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
 #include "LayerCommandsTestWorld.hpp"
 #include "Support/layers/ScriptedCrossLayerRequestChecks.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/presentation/RecordingWorkspacePresentationController.hpp"
 
 namespace corvane {
 namespace {

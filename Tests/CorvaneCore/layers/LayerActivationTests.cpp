@@ -9,6 +9,8 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "LayerCommandsTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

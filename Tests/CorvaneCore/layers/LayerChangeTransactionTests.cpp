@@ -5,6 +5,10 @@
 #include "CorvaneCore/layers/LayerChangeMemento.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

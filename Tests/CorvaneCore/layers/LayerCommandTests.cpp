@@ -8,6 +8,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "LayersTestWorld.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

@@ -3,6 +3,11 @@
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
 
 namespace corvane {
 namespace {

@@ -2,6 +2,8 @@
 
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LayersTestWorld.hpp"
+#include "CorvanePlatform/sim/SimUserDefaults.hpp"
 
 namespace corvane {
 namespace {

@@ -3,6 +3,10 @@
 #include "LayersTestWorld.hpp"
 #include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "Support/enrollment/RecordingWindowRulePolicy.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane {
 namespace {

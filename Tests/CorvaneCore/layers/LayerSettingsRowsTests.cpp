@@ -5,6 +5,12 @@
 #include "CorvaneCore/layers/LayersTestWorld.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "Support/presentation/RecordingWorkspacePresentationController.hpp"
 
 namespace corvane::testing {
 namespace {

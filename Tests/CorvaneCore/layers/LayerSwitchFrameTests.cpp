@@ -3,6 +3,9 @@
 #include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "LayersTestWorld.hpp"
 #include "Support/enrollment/RecordingWindowRulePolicy.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

@@ -2,6 +2,9 @@
 
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "LayerCommandsTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/system/ScriptedWindowSpaceMembership.hpp"
 
 namespace corvane {
 namespace {

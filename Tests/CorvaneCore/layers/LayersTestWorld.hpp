@@ -4,6 +4,7 @@
 // layers (Main active, "Back" behind it), both split into halves, and the
 // hidden-window store over in-memory user defaults.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,66 +13,40 @@
 
 #include "CorvaneCore/enrollment/EnrollmentLayoutWorld.hpp"
 #include "CorvaneCore/layers/LayerCurtain.hpp"
-#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
-#include "CorvaneCore/model/DesktopLayer.hpp"
-#include "CorvanePlatform/sim/SimUserDefaults.hpp"
+#include "CorvaneCore/layers/LayerCurtainSettle.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+
+namespace corvane {
+class DesktopLayer;
+class ManagedWindow;
+class SimUserDefaults;
+}  // namespace corvane
 
 namespace corvane::testing {
 
 struct LayersWorld : EnrollmentLayoutWorld {
-    explicit LayersWorld(bool withMembership = true, std::uint64_t seed = 0) : EnrollmentLayoutWorld({}, withMembership, seed) {
-        layout(halves());
-        profile->setInitialized(true);
-        back = profile->makeLayer("Back", *profile->activeLayer());
-        profile->installLayers({profile->layers().front(), back}, profile->activeLayerID());
-    }
+    explicit LayersWorld(bool withMembership = true, std::uint64_t seed = 0);
+    ~LayersWorld();
 
     // Installs the store over the defaults and begins the adoption with what it loads.
-    void installStore() {
-        const auto store = LayerHiddenWindowStore::userDefaults(defaults, LayerHiddenWindowStore::kDefaultsKey, platform.processServices);
-        modelRuntime->setLayerHiddenWindowStore(store);
-        modelRuntime->beginSavedHiddenWindowAdoption(store.load());
-    }
-    std::optional<std::vector<std::string>> saved() const { return defaults->stringArrayValue(LayerHiddenWindowStore::kDefaultsKey); }
-    void save(const std::vector<std::string>& entries) {
-        DefaultsArray array(entries.begin(), entries.end());
-        defaults->setValue(LayerHiddenWindowStore::kDefaultsKey, DefaultsValue(std::move(array)));
-    }
+    void installStore();
+    std::optional<std::vector<std::string>> saved() const;
+    void save(const std::vector<std::string>& entries);
 
-    std::set<Uuid> setHidden(bool hidden, const LayoutManager::Windows& windows, const std::string& cause = "test") {
-        return modelRuntime->queue()->syncResult([&] { return manager->setLayerHidden(hidden, windows, cause); });
-    }
+    std::set<Uuid> setHidden(bool hidden, const std::vector<std::shared_ptr<ManagedWindow>>& windows, const std::string& cause = "test");
     // One pass, waited for on the model queue.
-    void reconcile() {
-        manager->reconcileLayerHiding();
-        modelRuntime->queue()->sync([] {});
-    }
-    std::set<Uuid> hiddenSet() {
-        return modelRuntime->lifecycle().withLock([](const WorkspaceModelRuntime::LifecycleState& state) { return state.layerHiddenTrackingIDs; });
-    }
-    void markHidden(const std::shared_ptr<ManagedWindow>& window) {
-        modelRuntime->lifecycle().withLock([&](WorkspaceModelRuntime::LifecycleState& state) { state.layerHiddenTrackingIDs.insert(window->trackingID()); });
-    }
+    void reconcile();
+    std::set<Uuid> hiddenSet();
+    void markHidden(const std::shared_ptr<ManagedWindow>& window);
 
-    void stackIn(DesktopLayer& layer, std::int64_t workAreaID, const std::vector<std::shared_ptr<ManagedWindow>>& windows, int focusedIndex = 0) {
-        layer.runtimeWindowRegistry()->replaceStack(windows, focusedIndex, {}, workAreaID, layer.profileID());
-    }
-    void minimize(const std::string& title, bool minimized = true) {
-        world().configureWindow(windowNumbers.at(title), [minimized](SimWindow& window) { window.minimized = minimized; });
-    }
-    bool isMinimized(const std::string& title) const { return world().snapshot().windows.at(windowNumbers.at(title)).minimized; }
+    void stackIn(DesktopLayer& layer, std::int64_t workAreaID, const std::vector<std::shared_ptr<ManagedWindow>>& windows, int focusedIndex = 0);
+    void minimize(const std::string& title, bool minimized = true);
+    bool isMinimized(const std::string& title) const;
     // Curtain handlers that record the window covers put up and their settles.
-    void recordWindowCovers() {
-        modelRuntime->setLayerCurtainHandlers(LayerCurtainHandlers{
-            .present = [](const LayerCurtain&) {},
-            .dismiss = [](const LayerCurtainSettle&) {},
-            .presentWindow = [this](const LayerWindowCover& cover) { covers.push_back(cover); },
-            .dismissWindow = [this](const LayerCurtainSettle& settle) { dismissed.push_back(settle); },
-        });
-    }
-    static std::string entryOf(const ManagedWindow& window) { return LayerHiddenWindowStore::entry(window.pid(), *window.windowID()); }
+    void recordWindowCovers();
+    static std::string entryOf(const ManagedWindow& window);
 
-    std::shared_ptr<SimUserDefaults> defaults = std::make_shared<SimUserDefaults>();
+    std::shared_ptr<SimUserDefaults> defaults;
     std::shared_ptr<DesktopLayer> back;
     std::vector<LayerWindowCover> covers;
     std::vector<LayerCurtainSettle> dismissed;

@@ -3,6 +3,9 @@
 #include "CorvaneCore/layers/LayerCurtain.hpp"
 #include "CorvaneCore/layers/ParkedClosureSuccessor.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
 
 namespace corvane {
 namespace {

@@ -4,6 +4,12 @@
 #include "CorvaneCore/retirement/SavedWindowPlacements.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 #include "LayersTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvanePlatform/sim/SimUserDefaults.hpp"
+#include "CorvaneCore/layout/LayoutWorldCollaborators.hpp"
 
 namespace corvane {
 namespace {

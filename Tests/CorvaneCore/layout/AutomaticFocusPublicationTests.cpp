@@ -3,6 +3,9 @@
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
 namespace {

@@ -9,6 +9,14 @@
 #include "Support/layers/RecordingLayerVisibility.hpp"
 #include "Support/navigation/RecordingDirectionalNavigation.hpp"
 #include "Support/presentation/RecordingObservedFocusPresentation.hpp"
+#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
 
 namespace corvane {
 namespace {

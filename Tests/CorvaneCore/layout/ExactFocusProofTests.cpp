@@ -4,6 +4,11 @@
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "Support/navigation/RecordingDirectionalVisibleTopology.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 namespace corvane {
 namespace {

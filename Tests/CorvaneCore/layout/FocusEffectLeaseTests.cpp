@@ -2,9 +2,19 @@
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane {
 namespace {
+
+using testing::LayoutWorld;
 
 enum class EffectOwner { explicitOperation, closure, automatic, observation };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 
 namespace corvane {
 namespace {

@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/focus/FrontWindowRestorer.hpp"
+#include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/system/WindowFocusRestoration.hpp"
 
 namespace corvane {
 namespace {
+
+using testing::LayoutWorld;
 
 AppConfiguration focusLocationConfiguration(bool canonical) {
     AppConfiguration configuration;

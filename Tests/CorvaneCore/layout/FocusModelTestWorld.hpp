@@ -16,6 +16,9 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
 #include "Support/presentation/RecordingFocusPresentationPublisher.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/layout/LayoutWorldCollaborators.hpp"
 
 namespace corvane::testing {
 

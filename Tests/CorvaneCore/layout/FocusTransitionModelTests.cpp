@@ -3,9 +3,17 @@
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "Support/focus/RecordingFocusTransitionLeaseStore.hpp"
 #include "Support/navigation/RecordingLogicalWorkAreaFocusClearing.hpp"
+#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
 
 namespace corvane {
 namespace {
+
+using testing::LayoutWorld;
 
 using Clearing = RecordingLogicalWorkAreaFocusClearing::Clearing;
 

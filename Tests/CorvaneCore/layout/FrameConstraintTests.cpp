@@ -2,6 +2,13 @@
 
 #include "FrameRejectionTestSupport.hpp"
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "Support/focus/RecordingFocusModelLayoutOperations.hpp"
 
 namespace corvane {
 namespace {

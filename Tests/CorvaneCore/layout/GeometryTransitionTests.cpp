@@ -7,6 +7,14 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "LayoutTestWorld.hpp"
 #include "Support/focus/RecordingFocusAdoption.hpp"
+#include "CorvaneCore/layout/LayoutApplicationReport.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 
 namespace corvane {
 namespace {

@@ -3,6 +3,13 @@
 #include <stdexcept>
 
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/LayoutDefinition.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
+#include "Support/menubar/FakeAppearanceSettingsStore.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
 
 namespace corvane {
 namespace {

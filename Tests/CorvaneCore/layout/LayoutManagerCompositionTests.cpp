@@ -2,6 +2,19 @@
 
 #include "CorvaneCore/layout/LayoutStoreError.hpp"
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/FocusTransitionCause.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "Support/presentation/RecordingFocusPresentationArbiter.hpp"
+#include "CorvaneCore/layout/LayoutStore.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "Support/presentation/RecordingWorkspacePresentationController.hpp"
 
 namespace corvane {
 namespace {

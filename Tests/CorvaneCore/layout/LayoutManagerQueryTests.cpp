@@ -1,6 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayoutDefinition.hpp"
+#include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "CorvaneCore/model/WindowManageability.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "Support/menubar/FakeAppearanceSettingsStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
+#include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
 
 namespace corvane {
 namespace {

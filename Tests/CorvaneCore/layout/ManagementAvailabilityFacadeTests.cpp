@@ -7,6 +7,9 @@
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
 
 namespace corvane {
 namespace {

@@ -3,6 +3,7 @@
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane {
 namespace {

@@ -2,6 +2,12 @@
 
 #include "CorvaneCore/layout/ObservedFocusTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
+#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
 
 namespace corvane {
 namespace {

@@ -2,6 +2,10 @@
 
 #include "CorvaneCore/layout/ObservedFocusTestWorld.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
+#include "CorvaneCore/closure/WindowClosureObservationHandoff.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
 
 namespace corvane {
 namespace {

@@ -16,6 +16,8 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "Support/closure/ScriptedWindowClosureFocusCallbacks.hpp"
+#include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane::testing {
 

@@ -8,6 +8,15 @@
 #include "Support/focus/RecordingFocusAdoption.hpp"
 #include "Support/layers/FakeDesktopLayerEnrollmentOperations.hpp"
 #include "Support/navigation/RecordingDirectionalNavigation.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ModelTestSupport.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
 namespace {

@@ -3,6 +3,12 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
+#include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

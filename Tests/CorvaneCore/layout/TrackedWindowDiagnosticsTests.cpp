@@ -4,6 +4,10 @@
 
 #include "CorvaneCore/layout/CachedTrackedDiagnostics.hpp"
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 
 namespace corvane {
 namespace {

@@ -2,6 +2,14 @@
 
 #include "FrameRejectionTestSupport.hpp"
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutApplicationReport.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 
 namespace corvane {
 namespace {

@@ -5,6 +5,13 @@
 #include "Support/DeterministicTest.hpp"
 
 #include <atomic>
+#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

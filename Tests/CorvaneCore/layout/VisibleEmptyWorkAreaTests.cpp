@@ -5,6 +5,8 @@
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/overlays/VisibleEmptyWorkAreaPresentation.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 
 namespace corvane {
 namespace {

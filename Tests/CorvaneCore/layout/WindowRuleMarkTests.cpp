@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
 
 namespace corvane {
 namespace {

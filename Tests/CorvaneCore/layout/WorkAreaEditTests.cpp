@@ -3,6 +3,12 @@
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "LayoutTestWorld.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
+#include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane {
 namespace {

@@ -8,6 +8,9 @@
 #include "CorvaneCore/layers/LayersTestWorld.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/navigation/LayoutManagerBackLayerArrival.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
 
 namespace corvane::testing {
 namespace {

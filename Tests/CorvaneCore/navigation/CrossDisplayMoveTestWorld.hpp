@@ -21,6 +21,18 @@
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
 #include "Support/focus/RecordingFocusedWindowAssignment.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
 
 namespace corvane::testing {
 

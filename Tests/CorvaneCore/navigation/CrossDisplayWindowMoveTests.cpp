@@ -4,6 +4,9 @@
 
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -9,6 +9,15 @@
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "Support/focus/FakeWorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
 
 namespace corvane::testing {
 namespace {

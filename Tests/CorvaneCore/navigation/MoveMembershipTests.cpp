@@ -7,6 +7,8 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane::testing {
 namespace {

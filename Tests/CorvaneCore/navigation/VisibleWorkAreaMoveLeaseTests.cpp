@@ -5,6 +5,9 @@
 
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/navigation/CrossDisplayMoveTestWorld.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane::testing {
 namespace {

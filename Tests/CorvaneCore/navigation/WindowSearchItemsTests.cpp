@@ -10,6 +10,15 @@
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopLayerSet.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
+#include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -9,6 +9,13 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -4,6 +4,12 @@
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
 #include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
 #include "CorvaneCore/overlays/StackReorderError.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "Support/menubar/FakeAppearanceSettingsStore.hpp"
 
 namespace corvane {
 namespace {

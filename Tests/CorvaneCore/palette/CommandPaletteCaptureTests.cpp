@@ -9,6 +9,12 @@
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -15,6 +15,10 @@
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "Support/palette/ScriptedCommandPaletteAlerts.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -17,6 +17,16 @@
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 #include "Support/palette/FakeCommandPalettePanel.hpp"
 #include "Support/palette/ScriptedCommandPaletteAlerts.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/menubar/FakeAppearanceSettingsStore.hpp"
 
 namespace corvane::testing {
 namespace {

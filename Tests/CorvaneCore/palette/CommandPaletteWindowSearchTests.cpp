@@ -17,6 +17,11 @@
 #include "Support/palette/CommandPaletteTestModels.hpp"
 #include "Support/palette/FakeCommandPalettePanel.hpp"
 #include "Support/palette/ScriptedCommandPaletteAlerts.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/menubar/FakeAppearanceSettingsStore.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -24,6 +24,11 @@
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/presentation/RecordingFeedbackPresenter.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvanePlatform/sim/SimInput.hpp"
+#include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "Support/menubar/FakeAppearanceSettingsStore.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -11,6 +11,9 @@
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "VisibleTargetWorld.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane {
 namespace {

@@ -12,6 +12,12 @@
 #include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
 #include "Support/launch/FakeLogicalLaunchFocusTransactions.hpp"
 #include "VisibleTargetWorld.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane {
 namespace {

@@ -11,6 +11,10 @@
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "VisibleTargetWorld.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane {
 namespace {

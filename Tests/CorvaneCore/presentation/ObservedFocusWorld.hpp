@@ -17,6 +17,12 @@
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "VisibleTargetWorld.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane::testing {
 

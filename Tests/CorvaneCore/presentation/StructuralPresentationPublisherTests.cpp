@@ -9,6 +9,11 @@
 #include "CorvaneCore/presentation/StructuralPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
 namespace {

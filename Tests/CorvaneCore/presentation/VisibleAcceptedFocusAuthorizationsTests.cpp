@@ -9,6 +9,10 @@
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "VisibleTargetWorld.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
 namespace {

@@ -7,6 +7,9 @@
 
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "VisibleTargetWorld.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 
 namespace corvane {
 namespace {

@@ -9,6 +9,12 @@
 #include "CorvaneCore/presentation/VisibleTargetPresentationCurrency.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "VisibleTargetWorld.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane {
 namespace {

@@ -5,6 +5,7 @@
 #include "CorvaneCore/retirement/RetirementLayoutWorld.hpp"
 
 #include <gtest/gtest.h>
+#include "CorvaneCore/layout/LayoutManager.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -7,7 +7,10 @@
 
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
-#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/WindowServer.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/SimDesktopBuilder.hpp"
@@ -21,10 +24,18 @@
 #include <string_view>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+namespace corvane {
+class AccessibilityWindowController;
+class ManagedWindow;
+}  // namespace corvane
+
 namespace corvane::testing {
+
+struct ControllerAdjustment;
 
 // Forwards every call and counts them, attribute reads by name.
 class CountingAccessibility final : public Accessibility {
@@ -138,47 +149,22 @@ struct ControllerWorld {
     }
 
     // `seed` chooses the scheduler's interleaving of the world's threads.
-    explicit ControllerWorld(int desktops = 2, std::uint64_t seed = 0) : runtime(runtimeOptions(seed)) {
-        desktop.display({0, 0, 1440, 900}, desktops);
-    }
+    explicit ControllerWorld(int desktops = 2, std::uint64_t seed = 0);
+    ~ControllerWorld();
 
     SimDesktop& world() const { return *desktop.world(); }
 
-    // Builds the controller once; `adjust` may change the parameters first.
-    AccessibilityWindowController& makeController(const std::function<void(AccessibilityWindowController::Parameters&)>& adjust = {}) {
-        AccessibilityWindowController::Parameters parameters{
-            .userAppExclusions = exclusions,
-            .launchers = launchers,
-            .windowRules = rules,
-            .windowRulePolicy = policy,
-        };
-        if (adjust) adjust(parameters);
-        controller = std::make_unique<AccessibilityWindowController>(
-            AccessibilityWindowController::Services{
-                .runtime = runtime,
-                .log = log,
-                .uuids = uuids,
-                .accessibility = *accessibility,
-                .applications = *platform.applications,
-                .windowServer = *windowServer,
-                .screens = *platform.screens,
-                .processServices = *platform.processServices,
-                .spaceFramework = *platform.spaceFramework,
-            },
-            std::move(parameters));
-        return *controller;
-    }
+    // Builds the controller once; `adjust` (ControllerAdjustment.hpp) may
+    // change the parameters first.
+    AccessibilityWindowController& makeController();
+    AccessibilityWindowController& makeController(const ControllerAdjustment& adjust);
 
-    AccessibilityWindowController& controllerOrMake() { return controller ? *controller : makeController(); }
+    AccessibilityWindowController& controllerOrMake();
 
     // A fresh record of the window as the controller builds it: the window
     // is made its application's focused window (a knob, no notification)
     // and asked for.
-    std::shared_ptr<ManagedWindow> record(WindowNumber window) {
-        const ProcessID pid = world().snapshot().windows.at(window).pid;
-        world().configureApplication(pid, [&](SimApplication& app) { app.focusedWindow = window; });
-        return controllerOrMake().focusedWindow(pid);
-    }
+    std::shared_ptr<ManagedWindow> record(WindowNumber window);
 
     DeterministicRuntime runtime;
     RecordingSystemLog systemLog;

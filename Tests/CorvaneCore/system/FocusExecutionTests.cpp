@@ -1,6 +1,7 @@
 #include "CorvaneCore/system/FocusTestWorld.hpp"
 
 #include <gtest/gtest.h>
+#include "CorvaneCore/system/ControllerAdjustment.hpp"
 
 namespace corvane {
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 namespace corvane {
 namespace {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/ControllerAdjustment.hpp"
 
 namespace corvane {
 namespace {

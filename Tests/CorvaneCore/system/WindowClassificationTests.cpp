@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/ControllerAdjustment.hpp"
 
 namespace corvane {
 namespace {

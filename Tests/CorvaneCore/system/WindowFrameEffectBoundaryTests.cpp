@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 namespace corvane {
 namespace {

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/WindowFrameMover.hpp"
+#include "CorvaneCore/system/ControllerAdjustment.hpp"
 
 namespace corvane {
 namespace {
