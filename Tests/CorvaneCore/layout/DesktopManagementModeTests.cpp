@@ -17,6 +17,7 @@
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
 
 namespace corvane {
 namespace {

@@ -4,6 +4,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
 
 namespace corvane {
 namespace {

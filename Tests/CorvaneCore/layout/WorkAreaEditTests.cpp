@@ -9,6 +9,7 @@
 #include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "CorvaneCore/model/LayerTestSupport.hpp"
 
 namespace corvane {
 namespace {
