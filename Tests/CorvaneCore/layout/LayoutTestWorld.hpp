@@ -53,6 +53,7 @@
 #include "Support/launch/RecordingLaunchArbiter.hpp"
 #include "Support/presentation/RecordingFocusPresentationArbiter.hpp"
 #include "Support/presentation/RecordingWorkspacePresentationController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane::testing {
 

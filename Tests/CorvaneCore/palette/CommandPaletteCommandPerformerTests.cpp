@@ -15,6 +15,7 @@
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 #include "Support/layers/RecordingParkedFrontRestoration.hpp"
 #include "Support/palette/ScriptedCommandPaletteAlerts.hpp"
+#include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 
 namespace corvane::testing {
 namespace {

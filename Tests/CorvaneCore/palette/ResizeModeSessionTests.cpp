@@ -24,6 +24,7 @@
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/presentation/RecordingFeedbackPresenter.hpp"
+#include "CorvaneCore/palette/ResizeModeGuideContent.hpp"
 
 namespace corvane::testing {
 namespace {
