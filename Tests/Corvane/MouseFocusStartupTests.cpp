@@ -6,6 +6,7 @@
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 
 #include <gtest/gtest.h>
 

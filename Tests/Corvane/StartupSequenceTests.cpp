@@ -17,6 +17,7 @@
 #include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 #include <gtest/gtest.h>
 

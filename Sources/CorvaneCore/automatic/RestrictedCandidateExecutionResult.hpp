@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
+#include "CorvaneCore/automatic/ClaimExactWindow.hpp"
 #include "CorvaneCore/autotile/RestrictedCandidateRejection.hpp"
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -42,9 +43,5 @@ struct RestrictedCandidateExecutionResult {
     }
     friend bool operator==(const RestrictedCandidateExecutionResult&, const RestrictedCandidateExecutionResult&) = default;
 };
-
-// Asked by the enrollment before it takes ownership of a window: may this
-// attempt own exactly this window? False is a refusal to own it.
-using ClaimExactWindow = std::function<bool(const AutomaticWindowKey&, const std::optional<NativeWindowIdentity>&)>;
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane {
 

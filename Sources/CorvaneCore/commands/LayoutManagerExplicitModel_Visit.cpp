@@ -8,6 +8,7 @@
 #include "CorvaneCore/desktops/PendingVisibleSpaceTransfers.hpp"
 #include "CorvaneCore/focus/FocusAdoptionLayoutOperations.hpp"
 #include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"

@@ -22,6 +22,10 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/layout/LayoutApplicationReport.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 
 namespace corvane {
 

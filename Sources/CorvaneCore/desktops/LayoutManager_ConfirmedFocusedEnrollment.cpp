@@ -17,6 +17,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/RestrictedFocusedEnrollmentProposalValidator.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 
 namespace corvane {
 

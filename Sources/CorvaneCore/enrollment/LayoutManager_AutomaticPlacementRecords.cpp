@@ -5,8 +5,11 @@
 // the Accessibility reads that decide whether a window is gone happen
 // before, with no lock held.
 
+#include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
@@ -24,10 +27,6 @@ bool placementRecordHoldsSameRuntimeWindow(const std::shared_ptr<ManagedWindow>&
 
 void LayoutManager::setEnrollmentServices(EnrollmentServices services) { enrollmentServices_ = std::move(services); }
 
-AutomaticWorkspaceCoordinator::TransactionContext LayoutManager::automaticTransactionContext() const {
-    return collaborators_.operationControllers.automatic->context();
-}
-
 bool LayoutManager::automaticWindowIsGone(const ManagedWindow& window) const {
     return collaborators_.accessibility.liveness(window) == WindowLiveness::invalid;
 }
@@ -37,7 +36,7 @@ void LayoutManager::rememberUnownedAutomaticCandidates(const std::shared_ptr<Man
     for (const auto& [trackingID, record] : enrollmentController().placements()) {
         if (record.window && automaticWindowIsGone(*record.window)) goneWindows.insert(record.window.get());
     }
-    const auto context = automaticTransactionContext();
+    const auto context = collaborators_.operationControllers.automatic->context();
     const std::uint64_t eventID = std::max<std::uint64_t>(context.eventID.value_or(1), 1);
 
     Windows candidates;
@@ -102,7 +101,7 @@ void LayoutManager::invalidateAutomaticEnrollmentStateAfterLayoutChange(const st
 }
 
 AutomaticWindowObservation LayoutManager::automaticWindowObservation(const Snapshots& snapshots, bool requiresFocusedWindow) {
-    if (auto observation = automaticTransactionContext().windowObservation) {
+    if (auto observation = collaborators_.operationControllers.automatic->context().windowObservation) {
         if (requiresFocusedWindow && !observation->focusedWindow) throw WindowError::noFocusedWindow();
         return std::move(*observation);
     }

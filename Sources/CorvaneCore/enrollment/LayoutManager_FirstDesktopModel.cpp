@@ -5,12 +5,14 @@
 // published through the closure arbiter. A rollback snapshot taken first
 // makes the whole build all-or-nothing for the Desktop.
 
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/ActiveWorkAreasByID.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layers/DesktopLayerEnrollmentOperations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -225,7 +227,7 @@ int LayoutManager::importVisibleWindows(const std::shared_ptr<DesktopProfile>& p
     if (!profile->workAreas().contains(primaryID)) throw WindowError::unknownWorkArea(primaryID);
     const auto firstSample = selectedSpaceKey(spaceSnapshot());
 
-    auto contextRows = automaticTransactionContext().snapshots;
+    auto contextRows = collaborators_.operationControllers.automatic->context().snapshots;
     const Snapshots rows = contextRows && !contextRows->empty() ? std::move(*contextRows) : currentSnapshots();
     const auto windows = collaborators_.accessibility.visibleWindows(rows, false);
     if (transactionID) requireCurrentFocusTransition(*transactionID);

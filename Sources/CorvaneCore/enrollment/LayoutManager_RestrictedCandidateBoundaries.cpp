@@ -9,7 +9,11 @@
 // says why it failed, and none takes the Space ownership coordinator's
 // lock, so they may run inside its section.
 
+#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateDecisionState.hpp"
+#include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
+#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"

@@ -21,6 +21,10 @@
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateEngine.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {
 

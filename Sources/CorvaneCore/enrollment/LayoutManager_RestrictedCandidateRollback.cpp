@@ -10,10 +10,14 @@
 // newer owner's state as it is: the committed enrollment is recorded with
 // its mutations, traced as withheld and a broad pass requested.
 
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
 #include "CorvaneCore/enrollment/RestrictedCandidateTransactionState.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"

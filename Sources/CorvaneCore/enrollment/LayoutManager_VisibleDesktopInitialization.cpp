@@ -21,6 +21,8 @@
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 
 namespace corvane {
 

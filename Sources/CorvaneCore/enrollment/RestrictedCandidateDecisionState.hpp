@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 

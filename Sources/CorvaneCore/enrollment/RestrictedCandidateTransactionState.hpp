@@ -13,8 +13,13 @@
 
 #include "CorvaneCore/automatic/AutomaticGeometryLease.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipLease.hpp"
+#include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
+#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectRecord.hpp"
+#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+#include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {

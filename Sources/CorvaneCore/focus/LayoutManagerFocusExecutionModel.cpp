@@ -15,6 +15,8 @@
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvanePlatform/AXElement.hpp"
 
 namespace corvane {
 

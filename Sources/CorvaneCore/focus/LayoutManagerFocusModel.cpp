@@ -2,6 +2,8 @@
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/WorkAreaRestorationState.hpp"
 
 namespace corvane {
 

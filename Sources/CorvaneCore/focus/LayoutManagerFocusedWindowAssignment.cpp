@@ -19,6 +19,8 @@
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 
 namespace corvane {
 

@@ -5,6 +5,7 @@
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -67,7 +68,7 @@ std::set<Uuid> LayoutManager::setLayerHidden(bool hidden, const Windows& windows
     auto refused = std::make_shared<StateLocked<std::set<Uuid>>>(std::set<Uuid>{}, "layer-hiding.refused");
     auto finished = collaborators_.dispatch.makeSemaphore(0);
     for (const auto& window : windows) {
-        layerHidingWriteQueue_->async([this, window, hidden, refused, finished] {
+        state_->layerHidingWriteQueue->async([this, window, hidden, refused, finished] {
             bool refusedWrite = false;
             if (hidden && collaborators_.accessibility.ruleDecision(*window) != WindowRulePolicy::Decision::manage) {
                 refusedWrite = true;
@@ -135,7 +136,7 @@ void LayoutManager::scheduleLayerHidingReconciliation(double afterSeconds) {
         return true;
     });
     if (!armed) return;
-    layerHidingWriteQueue_->asyncAfter(afterSeconds, [weak = weak_from_this()] {
+    state_->layerHidingWriteQueue->asyncAfter(afterSeconds, [weak = weak_from_this()] {
         if (auto manager = weak.lock()) manager->reconcileLayerHiding();
     });
 }

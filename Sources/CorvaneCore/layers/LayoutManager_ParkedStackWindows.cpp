@@ -10,6 +10,7 @@
 #include "CorvaneCore/layers/ParkedClosureSuccessor.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -128,7 +129,7 @@ void LayoutManager::waitUntilRestored(const std::vector<std::pair<std::shared_pt
 }
 
 void LayoutManager::restoreParkedSuccessorOnceCloseIsConfirmed(const ParkedClosureSuccessor& successor, double confirmationTimeout) {
-    layerHidingWriteQueue_->async([weak = weak_from_this(), successor, confirmationTimeout] {
+    state_->layerHidingWriteQueue->async([weak = weak_from_this(), successor, confirmationTimeout] {
         const auto manager = weak.lock();
         if (!manager) return;
         const auto& closed = successor.destroyedIdentity;

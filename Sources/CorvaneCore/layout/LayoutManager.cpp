@@ -1,6 +1,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 
 #include <charconv>
 
@@ -26,7 +27,12 @@ std::string appKitRectangleText(const Rect& rect) {
            layoutManagerNumberText(rect.width()) + ", " + layoutManagerNumberText(rect.height()) + "}}";
 }
 
-LayoutManager::LayoutManager(Collaborators collaborators) : collaborators_(std::move(collaborators)) {
+LayoutManager::State::State(Runtime& dispatch)
+    : focusEffectTransactions(dispatch),
+      layerHidingWriteQueue(dispatch.makeConcurrentQueue("corvane.layer-hiding", 16, QualityOfService::userInitiated)) {}
+
+LayoutManager::LayoutManager(Collaborators collaborators)
+    : collaborators_(std::move(collaborators)), state_(std::make_unique<State>(collaborators_.dispatch)) {
     layerActivationQueue_ = collaborators_.dispatch.makeSerialQueue("corvane.layer-activation", QualityOfService::userInitiated);
     installConstructionCallbacks();
     automaticModel_ = std::make_unique<LayoutManagerAutomaticModel>(*this);
@@ -42,6 +48,12 @@ LayoutManager::~LayoutManager() = default;
 const LayoutApplier& LayoutManager::layoutApplier() const {
     return collaborators_.runtime->components().workspaceLayoutController->applier();
 }
+
+MouseFocusIntentEvidenceStore& LayoutManager::mouseFocusIntentEvidence() { return state_->mouseFocusIntentEvidence; }
+
+WorkspaceFocusEffectTransactionRegistry& LayoutManager::focusEffectTransactions() { return state_->focusEffectTransactions; }
+
+const FrontWindowRestorer& LayoutManager::frontWindowRestorer() const { return state_->frontWindowRestorer; }
 
 WindowEnrollmentController& LayoutManager::enrollmentController() const {
     return *collaborators_.runtime->components().windowEnrollmentController;

@@ -29,95 +29,109 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
-#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowKey.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCapture.hpp"
-#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
-#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
-#include "CorvaneCore/autotile/AutomaticEnrollmentIntent.hpp"
-#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
-#include "CorvaneCore/model/CGWindowBinding.hpp"
-#include "CorvaneCore/automatic/AutomaticWindowObservation.hpp"
-#include "CorvaneCore/enrollment/AutomaticWindowOwnershipRecovery.hpp"
-#include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
-#include "CorvaneCore/model/DisplayGeometry.hpp"
+#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
-#include "CorvaneCore/enrollment/AutomaticFrameRejection.hpp"
+#include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
+#include "CorvaneCore/automatic/ClaimExactWindow.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
-#include "CorvaneCore/layout/LayoutApplicationReport.hpp"
-#include "CorvaneCore/layout/ExplicitUndoOperation.hpp"
-#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
-#include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
-#include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/model/NativeWindowIdentity.hpp"
-#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
-#include "CorvaneCore/model/WindowManageability.hpp"
-#include "CorvaneCore/model/WindowMoveDiagnostics.hpp"
-#include "CorvaneCore/model/WorkArea.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
+#include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
-#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvaneCore/shell/LockedCallback.hpp"
+#include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/system/NativeSpaceInfo.hpp"
 #include "CorvaneCore/system/WindowFrameEffectContext.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventSequencer.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvanePlatform/Geometry.hpp"
-// Composition, handlers, shutdown and the start-up bootstrap.
-#include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
-#include "CorvaneCore/launch/ExternalActivationIntent.hpp"
-// Focus transitions of the model and focus effects under their owners.
-#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusEffectTransactionRegistry.hpp"
-#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
-#include "CorvaneCore/focus/FrontWindowRestorer.hpp"
-#include "CorvaneCore/system/WindowFocusRestoration.hpp"
-#include "CorvaneCore/model/LayoutDefinition.hpp"
-#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
-#include "CorvaneCore/system/NativeSpaceProviding.hpp"
-#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
-#include "CorvaneCore/workspace/WorkspaceEventSequencer.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
-// Desktop management mode, Space changes and outside activations.
-#include "CorvaneCore/model/ManagementSnapshot.hpp"
-#include "CorvaneCore/shell/LockedCallback.hpp"
-// Geometry transitions.
-#include "CorvaneCore/layout/WindowClosureAutomaticEffectLease.hpp"
-#include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
-#include "CorvaneCore/layout/WorkspaceAutomaticCommitOperation.hpp"
-// Explicit WorkArea edits.
-#include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
-// Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
-#include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
-#include "CorvaneCore/closure/OwnedFocusMutationToken.hpp"
-#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
-#include "CorvaneCore/events/ActiveDesktopInput.hpp"
-#include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
-#include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
-#include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
-#include "CorvaneCore/identity/WindowCandidateRoutingHint.hpp"
-#include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
-#include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
-// Event-driven enrollment of one window.
-#include "CorvaneCore/automatic/RestrictedCandidateExecutionResult.hpp"
-#include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
-#include "CorvaneCore/identity/AutomaticCandidateCaptureRequest.hpp"
-// The empty-WorkArea focus panel.
-#include "CorvaneCore/focus/EmptyWorkAreaFocusTarget.hpp"
 
 namespace corvane {
 
+// Named by the declarations below; each user includes the full type.
+class AppLog;
+class AutomaticGeometryAuthorityGate;
+class AutomaticObservationCapturing;
+class DesktopLayer;
+class DesktopProfile;
+class LayoutApplier;
+class ManagedWindow;
+class MouseFocusIntentEvidenceStore;
+class NativeSpaceCapability;
+class WorkspaceFocusController;
+class WorkspaceFocusEffectTransactionRegistry;
+class WorkspacePresentationController;
+class FrontWindowRestorer;
+enum class FocusPresentationOutcome;
+enum class VerifiedFocusCommitOutcome;
+enum class WindowFocusRestoration;
+enum class WorkspaceEventKind;
+struct ActiveDesktopPointingInput;
+struct AutomaticCandidateCaptureRequest;
+struct AutomaticEnrollmentIntent;
+struct AutomaticFrameRejection;
+struct AutomaticWindowKey;
+struct AutomaticWindowObservation;
+struct AutomaticWindowOwnershipRecovery;
+struct AutomaticWorkspaceCapture;
+struct CGWindowBinding;
+struct DesktopPresentationAuthorization;
+struct DesktopProfileLayoutState;
+struct DesktopWorkAreaConfiguration;
+struct DisplayGeometry;
+struct EffectiveManagementAvailability;
+struct EmptyWorkAreaFocusTarget;
+struct ExplicitUndoOperation;
+struct ExplicitUndoProfileTransactionLease;
+struct ExplicitUndoTransactionLease;
+struct ExternalActivationIntent;
+struct FocusedWindowLocation;
+struct FullScreenFocusReturnReservation;
+struct LayoutApplicationReport;
+struct LayoutDefinition;
+struct LogicalWorkAreaFocus;
+struct MouseFocusIntentEvidence;
+struct OwnedFocusMutationToken;
+struct PlannedAutomaticUpdateRequest;
+struct RestrictedCandidateExecutionResult;
+struct RestrictedWindowCandidate;
+struct RestrictedWindowCandidateResult;
+struct VisibleDesktopInitializationObservation;
+struct VisibleDesktopTargetEvidence;
+struct VisibleSnapshotResolution;
+struct VisibleTargetPresentationAuthority;
+struct VisibleWorkAreaIntentPresentationAuthority;
+struct WindowCandidateRoutingHint;
+struct WindowClosureAutomaticEffectLease;
+struct WindowClosureFallbackRestorationState;
+struct WindowClosureFocusBaselineSnapshot;
+struct WindowClosureTerminalReconciliationToken;
+struct WindowManageability;
+struct WindowMoveDiagnostics;
+struct WorkAreaEditAction;
+struct WorkAreaLaunchDestination;
+struct WorkAreaResizePreview;
+struct WorkspaceEvent;
+struct WorkspaceFocusExecutionSnapshot;
+template <class T>
+struct WorkspaceAutomaticCommitResult;
 class AccessibilityWindowController;
 class InputServices;
 struct AutomaticWindowPlacementRecord;
@@ -237,6 +251,12 @@ public:
     // Whether windows that refused their automatic frame are skipped
     // (automatic) or tried again (explicit).
     enum class LayoutApplicationIntent { explicitIntent, automatic };
+    // Runs a frame write under its caller's gate or lease (the applier's
+    // effect runner).
+    using EffectRunner = std::function<void(const std::function<void()>& write)>;
+    // Runs inside the begin of a focus transition (the focus controller's
+    // synchronizing step).
+    using FocusTransitionSynchronizingStep = std::function<void(const FocusTransitionSnapshot&)>;
 
     struct Collaborators {
         std::shared_ptr<WorkspaceModelRuntime> runtime;
@@ -386,13 +406,13 @@ public:
     // and reported. A lease failure or an error of the applier leaves at
     // once; frames written so far stay.
     LayoutApplicationReport applyAllWorkAreas(const std::shared_ptr<DesktopProfile>& profile, const std::optional<FocusTransitionID>& transactionID,
-                                              LayoutApplicationIntent intent, const LayoutApplier::EffectRunner& executeEffect,
+                                              LayoutApplicationIntent intent, const EffectRunner& executeEffect,
                                               const LeaseValidator& profileLeaseValidator = {});
     // The explicit application: the stacks are put back when it fails or the
     // Desktop stops being the active Space; frames are the caller's to restore.
     LayoutApplicationReport applyAllWorkAreasTransactionally(const std::shared_ptr<DesktopProfile>& profile,
                                                              const std::optional<CapturedWindowFrames>& originalFrames,
-                                                             LayoutApplicationIntent intent, const LayoutApplier::EffectRunner& executeEffect);
+                                                             LayoutApplicationIntent intent, const EffectRunner& executeEffect);
     // Writes captured frames back, logging each failure; never throws.
     void restoreFrames(const CapturedWindowFrames& frames, const std::string& context, const std::set<Uuid>& excluding) const;
     void logLayoutFailures(const LayoutApplicationReport& report) const;
@@ -482,13 +502,13 @@ public:
     // presentation controller's lock; never call them from the model queue.
     // Installing the focus handler wakes the launch presentations waiting
     // for it.
-    void setFocusPresentationHandler(WorkspacePresentationController::FocusHandler handler);
-    void setFocusPresentationClearHandler(WorkspacePresentationController::ClearHandler handler);
-    void setProvisionalFocusPresentationRevocationHandler(WorkspacePresentationController::ProvisionalRevocationHandler handler);
-    void setFocusVisualIntentHandler(WorkspacePresentationController::FocusVisualIntentHandler handler);
-    void setFocusVisualIntentRevocationHandler(WorkspacePresentationController::FocusVisualIntentRevocationHandler handler);
-    void setStructuralPresentationHandler(WorkspacePresentationController::StructuralHandler handler);
-    void setWorkspaceNoticeHandler(WorkspacePresentationController::NoticeHandler handler);
+    void setFocusPresentationHandler(FocusPresentationHandler handler);
+    void setFocusPresentationClearHandler(FocusPresentationClearHandler handler);
+    void setProvisionalFocusPresentationRevocationHandler(ProvisionalFocusPresentationRevocationHandler handler);
+    void setFocusVisualIntentHandler(FocusVisualIntentHandler handler);
+    void setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler);
+    void setStructuralPresentationHandler(StructuralPresentationHandler handler);
+    void setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler);
     // Ignored once shutting down.
     void setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler);
     // Main thread, for display changes, wake and similar system events: the
@@ -808,13 +828,13 @@ public:
     // Called, outside its lock, whenever a current transition finishes.
     void setFocusTransitionsBecameIdleHandler(std::function<void()> handler);
     WorkspaceFocusController& focusTransitions() const { return collaborators_.focusTransitions; }
-    WorkspaceFocusEffectTransactionRegistry& focusEffectTransactions() { return focusEffectTransactions_; }
+    WorkspaceFocusEffectTransactionRegistry& focusEffectTransactions();
     // The launch handoff's form: the step runs inside the begin, before any
     // other caller sees the new transition. A Desktop navigation must be
     // begun off the model queue.
     FocusTransitionSnapshot beginFocusTransition(const FocusTransitionCause& cause, const std::optional<std::string>& sourceDescriptor,
                                                  const std::optional<std::string>& destinationDescriptor, const std::optional<std::int32_t>& targetPID,
-                                                 const WorkspaceFocusController::SynchronizingStep& synchronizingExecutor);
+                                                 const FocusTransitionSynchronizingStep& synchronizingExecutor);
     // None during an explicit operation or while a transition is current;
     // nothing is traced and the executor is not told.
     std::optional<FocusTransitionSnapshot> beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause);
@@ -857,7 +877,7 @@ public:
     // yet tracked by no stack: its front is not raised over that window.
     std::optional<std::int64_t> untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const;
     bool backLayerWindowCovers(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile, const Snapshots& snapshots) const;
-    const FrontWindowRestorer& frontWindowRestorer() const { return frontWindowRestorer_; }
+    const FrontWindowRestorer& frontWindowRestorer() const;
     // How far resolving a focused wrapper may go: a unique native identity
     // only, or else the window identity cohort rules.
     enum class TrackedWindowResolutionPolicy { exactIdentityOnly, cohortFallback };
@@ -937,7 +957,7 @@ public:
     // With a visible-profile lease (the caller's undo capture lease) the
     // transition holds only while it is current; on a Desktop that is not
     // the selected Space the frames are written a second time after 0.1 s.
-    LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfile::LayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
+    LayoutApplicationReport setGeometryTransitionTransactionally(const DesktopProfileLayoutState& state, const std::shared_ptr<DesktopProfile>& profile,
                                                                  const ExplicitWorkspaceOperationCapability& capability, bool requiresCompleteApplication,
                                                                  const std::optional<ExplicitUndoTransactionLease>& visibleProfileLease);
     // Throws activeSpaceChangedDuringObservation unless the lease names the
@@ -1220,7 +1240,7 @@ public:
                                                             std::uint64_t operationGeneration, const std::function<bool()>& authorityIsCurrent);
 
     // Clicks. The evidence store is the manager's own.
-    MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence() { return mouseFocusIntentEvidence_; }
+    MouseFocusIntentEvidenceStore& mouseFocusIntentEvidence();
     // Main thread, inside the press callback: records the press with the
     // window of another application under it (none clears the records).
     std::optional<MouseFocusIntentEvidence> noteMouseFocusIntentEvidence(const ActiveDesktopPointingInput& input);
@@ -1523,6 +1543,9 @@ private:
     bool bindsAnotherWindow(const ManagedWindow& window, const DesktopProfile& profile, std::int64_t windowID) const;
 
     Collaborators collaborators_;
+    // The members whose types only the concern files need.
+    struct State;
+    std::unique_ptr<State> state_;
     // Uptime each mark was set at.
     using WindowRuleMarks = std::unordered_map<NativeWindowIdentity, double>;
     StateLocked<WindowRuleMarks> windowRuleNewWindowCandidates_{{}, "layout-manager.rule-new-windows"};
@@ -1534,7 +1557,7 @@ private:
     // Presentation currency, one scope each.
     bool activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const;
     bool visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAuthorization& authorization,
-                                         const DesktopPresentationScope::VisibleLogicalWorkArea& scope) const;
+                                         const LogicalWorkAreaFocus& focus, const DisplayGeometry& displayGeometry) const;
     bool visibleWorkAreaIntentIsCurrent(const DesktopPresentationAuthorization& authorization,
                                         const VisibleWorkAreaIntentPresentationAuthority& authority) const;
     bool visibleAcceptedFocusIsCurrent(const DesktopPresentationAuthorization& authorization,
@@ -1544,8 +1567,6 @@ private:
     // Composition, handlers, shutdown and the start-up bootstrap.
     void installConstructionCallbacks();
     WorkspacePresentationController& presentation() const;
-    template <class Slot>
-    void storePresentationHandler(Slot WorkspacePresentationController::State::*slot, Slot handler);
     // Asks the installed handler, outside the model queue, for an update.
     void requestAutomaticUpdate(WorkspaceEventKind eventKind);
     std::optional<std::string> currentSpaceKey() const;
@@ -1565,7 +1586,6 @@ private:
     std::unique_ptr<LayoutManagerAutomaticModel> automaticModel_;
     // Window enrollment.
     static constexpr std::size_t kMaximumAutomaticPlacementRecords = 128;
-    AutomaticWorkspaceCoordinator::TransactionContext automaticTransactionContext() const;
     // Gone: the element's process or role read says the element is invalid.
     bool automaticWindowIsGone(const ManagedWindow& window) const;
     // Who may build a first model, resolved once at its start.
@@ -1662,21 +1682,14 @@ private:
     // critical section. Throws focusTransitionSuperseded on refusal.
     void runFocusEffectUnderOwner(FocusTransitionID transactionID, const FocusTransitionOwnerMode& owner,
                                   const std::set<std::string>& affectedProfileIDs, const std::function<void()>& operation);
-    WorkspaceFocusEffectTransactionRegistry focusEffectTransactions_{collaborators_.dispatch};
     // Window location and front-window preservation.
     bool isSameLocatedWindow(const ManagedWindow& entry, const ManagedWindow& window) const;
     std::optional<VisibleSnapshotResolution> snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const;
     std::vector<int> visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const;
-    std::vector<int> visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots,
-                                    const DebugWindows::ListedWindowRows& listed) const;
-    FrontWindowRestorer frontWindowRestorer_;
     StateLocked<FocusTransitionServices> focusTransitionServices_{{}, "layout-manager.focus-transition-services"};
     StateLocked<std::function<void()>> focusTransitionsBecameIdleHandler_{{}, "layout-manager.focus-transitions-idle-handler"};
     // Desktop management mode, Space changes and outside activations.
-    struct ResumeMemento {
-        std::shared_ptr<DesktopProfile> profile;
-        DesktopProfile::LayoutState layoutState;
-    };
+    struct ResumeMemento;
     struct ModeSwitchOutcome;
     SpaceChangeServices spaceChangeServices() const;
     void runDesktopManagementModeSwitch(ModeSwitchOutcome& outcome, DesktopManagementMode mode, const std::optional<std::string>& expectedNativeSpaceID,
@@ -1722,8 +1735,8 @@ private:
     void requestAutomaticUpdateFromModelQueue(WorkspaceEventKind eventKind);
     std::optional<WindowClosureFocusBaselineSnapshot> committedFocusBaseline(const DesktopProfile& profile) const;
     WorkspaceAutomaticCommitResult<std::monostate> commitGeometryLayoutState(const std::shared_ptr<DesktopProfile>& profile,
-                                                                            const DesktopProfile::LayoutState& state);
-    void rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfile::LayoutState& previousState,
+                                                                            const DesktopProfileLayoutState& state);
+    void rollBackGeometryTransition(const std::shared_ptr<DesktopProfile>& profile, const DesktopProfileLayoutState& previousState,
                                     const CapturedWindowFrames& frames, const ExplicitWorkspaceOperationCapability& capability,
                                     const std::optional<WindowClosureExplicitCompensationLease>& compensation,
                                     const std::optional<WindowClosureAutomaticEffectLease>& committedLease,
@@ -1772,20 +1785,11 @@ private:
     // Focus baselines, verified commits, clicks, reconciliation and Desktop visits.
     StateLocked<FocusModelServices> focusModelServices_{FocusModelServices{}, "layout-manager.focus-model-services"};
     StateLocked<ObservedFocusServices> observedFocusServices_{ObservedFocusServices{}, "layout-manager.observed-focus-services"};
-    MouseFocusIntentEvidenceStore mouseFocusIntentEvidence_;
     std::optional<VisibleDesktopTargetEvidence> focusCommitVisibleTarget(const DesktopProfile& profile) const;
     // Runs the commit through the closure focus arbiter with the token; true when accepted.
     bool commitClosureSensitive(const OwnedFocusMutationToken& token, const std::optional<ExplicitWorkspaceOperationCapability>& explicitCapability,
                                 const WorkspaceClosureSensitiveCommitOperation& commit);
     void restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const;
-    // Puts the profile back to the memento and its revision (a rollback of a focus commit).
-    void restoreFocusRollback(const WorkspaceStateStore::Memento& rollback, const WorkspaceProfileRevision& revision, DesktopProfile& profile) const;
-    // Installs a staged focus change inside the arbiter's commit: not
-    // committed (the error dropped) when the store refuses it, else the
-    // baseline of the window (none without one) at the new revision.
-    WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const WorkspaceStateStore::Snapshot& prepared, const std::shared_ptr<DesktopProfile>& profile,
-                                                              const std::shared_ptr<ManagedWindow>& window,
-                                                              const std::optional<VisibleDesktopTargetEvidence>& evidence);
     // The first failing check's reason, or none when all pass.
     std::optional<std::string> automaticFocusWithheldReason(const Uuid& trackingID, std::int64_t workAreaID, const DesktopProfile& profile,
                                                             const std::function<bool()>& authorityIsCurrent,
@@ -1830,9 +1834,6 @@ private:
     Rect parkedWindowTargetFrame(const ManagedWindow& window, const WorkArea& workArea, const DesktopProfile& profile) const;
     void restoreParkedSuccessor(const ParkedClosureSuccessor& successor);
     void dismissWindowCovers(const LayerCurtainSettle& settle) const;
-    // The minimise and restore writes of a batch run here, one job each.
-    std::shared_ptr<DispatchQueue> layerHidingWriteQueue_ =
-        collaborators_.dispatch.makeConcurrentQueue("corvane.layer-hiding", 16, QualityOfService::userInitiated);
     // Focus-visual intents: the intent's WorkArea is in the active layer its
     // Desktop published at the intent's revision.
     bool intentWorkAreaIsPublished(const VisibleWorkAreaIntentPresentationAuthority& authority) const;

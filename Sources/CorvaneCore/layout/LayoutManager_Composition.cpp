@@ -2,15 +2,30 @@
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
+
+namespace {
+
+// Stores the handler on the model queue, under the presentation controller's lock.
+template <class Slot>
+void storePresentationHandler(const WorkspaceModelRuntime& runtime, WorkspacePresentationController& presentation,
+                              Slot WorkspacePresentationController::State::*slot, Slot handler) {
+    runtime.queue()->sync([&] {
+        presentation.state().withLock([&](WorkspacePresentationController::State& state) { state.*slot = std::move(handler); });
+    });
+}
+
+}  // namespace
 
 // The callbacks the manager's components need of each other. None holds
 // the manager: each holds the component it calls.
@@ -36,40 +51,34 @@ WorkspacePresentationController& LayoutManager::presentation() const {
     return *collaborators_.runtime->components().workspacePresentationController;
 }
 
-template <class Slot>
-void LayoutManager::storePresentationHandler(Slot WorkspacePresentationController::State::*slot, Slot handler) {
-    collaborators_.runtime->queue()->sync([&] {
-        presentation().state().withLock([&](WorkspacePresentationController::State& state) { state.*slot = std::move(handler); });
-    });
-}
 
-void LayoutManager::setFocusPresentationHandler(WorkspacePresentationController::FocusHandler handler) {
-    storePresentationHandler(&WorkspacePresentationController::State::focusHandler, std::move(handler));
+void LayoutManager::setFocusPresentationHandler(FocusPresentationHandler handler) {
+    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusHandler, std::move(handler));
     collaborators_.launchPresentations->wakeLogicalLaunchPresentationContinuations();
 }
 
-void LayoutManager::setFocusPresentationClearHandler(WorkspacePresentationController::ClearHandler handler) {
-    storePresentationHandler(&WorkspacePresentationController::State::clearHandler, std::move(handler));
+void LayoutManager::setFocusPresentationClearHandler(FocusPresentationClearHandler handler) {
+    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::clearHandler, std::move(handler));
 }
 
-void LayoutManager::setProvisionalFocusPresentationRevocationHandler(WorkspacePresentationController::ProvisionalRevocationHandler handler) {
-    storePresentationHandler(&WorkspacePresentationController::State::provisionalRevocationHandler, std::move(handler));
+void LayoutManager::setProvisionalFocusPresentationRevocationHandler(ProvisionalFocusPresentationRevocationHandler handler) {
+    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::provisionalRevocationHandler, std::move(handler));
 }
 
-void LayoutManager::setFocusVisualIntentHandler(WorkspacePresentationController::FocusVisualIntentHandler handler) {
-    storePresentationHandler(&WorkspacePresentationController::State::focusVisualIntentHandler, std::move(handler));
+void LayoutManager::setFocusVisualIntentHandler(FocusVisualIntentHandler handler) {
+    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusVisualIntentHandler, std::move(handler));
 }
 
-void LayoutManager::setFocusVisualIntentRevocationHandler(WorkspacePresentationController::FocusVisualIntentRevocationHandler handler) {
-    storePresentationHandler(&WorkspacePresentationController::State::focusVisualIntentRevocationHandler, std::move(handler));
+void LayoutManager::setFocusVisualIntentRevocationHandler(FocusVisualIntentRevocationHandler handler) {
+    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::focusVisualIntentRevocationHandler, std::move(handler));
 }
 
-void LayoutManager::setStructuralPresentationHandler(WorkspacePresentationController::StructuralHandler handler) {
-    storePresentationHandler(&WorkspacePresentationController::State::structuralHandler, std::move(handler));
+void LayoutManager::setStructuralPresentationHandler(StructuralPresentationHandler handler) {
+    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::structuralHandler, std::move(handler));
 }
 
-void LayoutManager::setWorkspaceNoticeHandler(WorkspacePresentationController::NoticeHandler handler) {
-    storePresentationHandler(&WorkspacePresentationController::State::noticeHandler, std::move(handler));
+void LayoutManager::setWorkspaceNoticeHandler(WorkspaceNoticeHandler handler) {
+    storePresentationHandler(*collaborators_.runtime, presentation(), &WorkspacePresentationController::State::noticeHandler, std::move(handler));
 }
 
 void LayoutManager::setAutomaticUpdateRequestHandler(std::function<void(WorkspaceEventKind)> handler) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"

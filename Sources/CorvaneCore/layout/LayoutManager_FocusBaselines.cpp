@@ -1,5 +1,8 @@
 #include <algorithm>
 
+#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"

@@ -1,5 +1,8 @@
+#include "CorvaneCore/closure/OwnedFocusMutationToken.hpp"
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
+#include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -61,7 +64,7 @@ bool LayoutManager::recordClosureOwnedSelectedEmptyState(const std::shared_ptr<M
     const auto evidence = focusCommitVisibleTarget(*profile);
     const WorkspaceStateStore& store = *collaborators_.runtime->components().workspaceStateStore;
     const auto rollback = store.capture(*profile, {});
-    const auto putBack = [&] { restoreFocusRollback(rollback, revision, *profile); };
+    const auto putBack = [&] { restoreFocusRollback(*collaborators_.runtime->components().workspaceStateStore, rollback, revision, *profile); };
 
     const bool staged = observedWindow ? store.commitFocus(*observedWindow, observedLocation->workAreaID, profile, false, true, false)
                                        : store.commitAcceptedFocusClear(profile, false);
@@ -77,7 +80,7 @@ bool LayoutManager::recordClosureOwnedSelectedEmptyState(const std::shared_ptr<M
     if (!token) return false;
     const WorkspaceClosureSensitiveCommitOperation commit{
         .validation = [&] { return profile->revision() == revision; },
-        .operation = [&] { return commitPreparedFocus(prepared, profile, observedWindow, evidence); },
+        .operation = [&] { return commitPreparedFocus(*this, *collaborators_.runtime->components().workspaceStateStore, prepared, profile, observedWindow, evidence); },
         .rollbackOperation = putBack,
     };
     return commitClosureSensitive(*token, std::nullopt, commit);
@@ -116,7 +119,7 @@ std::optional<std::uint64_t> LayoutManager::commitAcceptedFocusClearIfAuthorized
     const WorkspaceClosureSensitiveCommitOperation commit{
         .validation = [&] { return profile->revision() == revision && focusMutationGenerationIsCurrent(ownerKind, generation); },
         .operation = [&]() -> WorkspaceClosureSensitiveCommitResult { return {store.commitAcceptedFocusClear(profile, true), std::nullopt, profile->revision()}; },
-        .rollbackOperation = [&] { restoreFocusRollback(rollback, revision, *profile); },
+        .rollbackOperation = [&] { restoreFocusRollback(*collaborators_.runtime->components().workspaceStateStore, rollback, revision, *profile); },
     };
     if (!commitClosureSensitive(*token, explicitCapability, commit)) return std::nullopt;
     return generation;

@@ -1,6 +1,8 @@
 #include <variant>
 
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
@@ -28,7 +30,7 @@ void LayoutManager::withFocusTransitionCompensation(FocusTransitionID transactio
     if (const auto* capability = std::get_if<ExplicitWorkspaceOperationCapability>(&owner.value)) {
         // An explicit effect stays undoable after a newer transition
         // superseded it, until its owner finishes the transition.
-        if (!focusEffectTransactions_.performExplicitCompensation(transactionID, *capability, affectedProfileIDs, collaborators_.commitArbitration,
+        if (!state_->focusEffectTransactions.performExplicitCompensation(transactionID, *capability, affectedProfileIDs, collaborators_.commitArbitration,
                                                                   operation)) {
             throw DesktopProfileError::focusTransitionSuperseded();
         }
@@ -49,7 +51,7 @@ void LayoutManager::runFocusEffectUnderOwner(FocusTransitionID transactionID, co
                     return false;
                 }
                 if (!arbitration.explicitIntentIsCurrent(capability.workspaceOperation, capability.closureIntent)) return false;
-                return focusEffectTransactions_.performExplicitForwardEffect(transactionID, capability, affectedProfileIDs, arbitration, operation);
+                return state_->focusEffectTransactions.performExplicitForwardEffect(transactionID, capability, affectedProfileIDs, arbitration, operation);
             },
             [&](const WindowClosureFocusEffectAuthority& authority) {
                 return arbitration.effectApplicationGate().withCriticalSection([&] {

@@ -2,12 +2,16 @@
 #include <set>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 #include "CorvaneCore/identity/WindowCohortResolver.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 // Where a window sits in the active layer's stacks, and which front windows
@@ -105,12 +109,7 @@ std::optional<VisibleSnapshotResolution> LayoutManager::snapshotRow(const std::s
 }
 
 std::vector<int> LayoutManager::visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const {
-    return visibleIndices(workArea, visibilityCandidates, snapshots, DebugWindows::ListedWindowRows(snapshots));
-}
-
-std::vector<int> LayoutManager::visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots,
-                                               const DebugWindows::ListedWindowRows& listed) const {
-    return layoutApplier().currentDesktopWindowIndices(workArea, visibilityCandidates, snapshots, listed);
+    return layoutApplier().currentDesktopWindowIndices(workArea, visibilityCandidates, snapshots, DebugWindows::ListedWindowRows(snapshots));
 }
 
 bool LayoutManager::targetFrontWindowNeedsRestoration(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
@@ -165,7 +164,7 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
             return index >= 0 && index < static_cast<int>(stack.size()) && stack[static_cast<std::size_t>(index)]->pid() == focusing->pid();
         });
         if (!sharesProcess && restoration == WindowFocusRestoration::onApplicationActivation) continue;
-        const auto front = frontWindowRestorer_.frontToPreserve(stack, workArea->focusedIndex(), visible, resolve);
+        const auto front = state_->frontWindowRestorer.frontToPreserve(stack, workArea->focusedIndex(), visible, resolve);
         if (!front) continue;
         // Read once per call, and only once some WorkArea has a front to keep.
         if (!withheldWorkAreaID) withheldWorkAreaID = untrackedFocusedWindowWorkAreaID(profile, snapshots);

@@ -1,8 +1,10 @@
 #include <algorithm>
 
 #include "CorvaneCore/focus/FocusTransitionLeaseStore.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
@@ -96,7 +98,7 @@ bool LayoutManager::finishFocusTransition(FocusTransitionID id) {
 }
 
 bool LayoutManager::completeFocusTransition(FocusTransitionID id, bool notifyExecutor) {
-    focusEffectTransactions_.abandon(id, collaborators_.commitArbitration);
+    state_->focusEffectTransactions.abandon(id, collaborators_.commitArbitration);
     const bool wasCurrent = collaborators_.focusTransitions.complete(id, notifyExecutor);
     removePerTransitionLeases(id);
     return wasCurrent;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthoritySample.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/identity/WindowIdentityReconciler.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"

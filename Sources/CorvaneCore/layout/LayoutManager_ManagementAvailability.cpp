@@ -13,6 +13,7 @@
 #include "CorvaneCore/model/ManagementPausedError.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane {
 

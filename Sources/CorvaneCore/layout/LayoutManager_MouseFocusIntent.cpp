@@ -4,7 +4,9 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
@@ -59,14 +61,14 @@ std::optional<MouseFocusIntentEvidence> LayoutManager::noteMouseFocusIntentEvide
             if (process) clicked = NativeWindowIdentity{*process, row->windowID};
         }
     }
-    return mouseFocusIntentEvidence_.note(input, clicked);
+    return state_->mouseFocusIntentEvidence.note(input, clicked);
 }
 
 std::optional<MouseFocusIntentEvidence> LayoutManager::recentVisibleWindowClick(const ProcessInstanceIdentity& processIdentity, double now) {
     if (!collaborators_.processServices || ProcessInstanceIdentity::current(processIdentity.pid, *collaborators_.processServices) != processIdentity) {
         return std::nullopt;
     }
-    auto click = mouseFocusIntentEvidence_.recentVisibleWindowClick(now, processIdentity);
+    auto click = state_->mouseFocusIntentEvidence.recentVisibleWindowClick(now, processIdentity);
     if (!click) return std::nullopt;
     const Snapshots snapshots = currentSnapshots();
     const bool onScreen = std::ranges::any_of(snapshots, [&](const DebugWindowSnapshot& row) {
@@ -77,7 +79,7 @@ std::optional<MouseFocusIntentEvidence> LayoutManager::recentVisibleWindowClick(
 
 bool LayoutManager::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& evidence, double now) {
     const NativeWindowIdentity& clicked = evidence.clickedNativeIdentity;
-    if (mouseFocusIntentEvidence_.recentVisibleWindowClick(now, clicked.process) != evidence) return false;
+    if (state_->mouseFocusIntentEvidence.recentVisibleWindowClick(now, clicked.process) != evidence) return false;
     if (!collaborators_.processServices || ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) {
         return false;
     }
@@ -98,7 +100,7 @@ bool LayoutManager::reconcileExactMouseFocusIntentIfVerified(const MouseFocusInt
         log.trace("workspace.mouse-focus-intent.verification-withheld", {}, mouseIntentDetails(evidence, now), log.desktop());
         return false;
     }
-    if (mouseFocusIntentEvidence_.matching(now, evidence.clickedNativeIdentity) == evidence) {
+    if (state_->mouseFocusIntentEvidence.matching(now, evidence.clickedNativeIdentity) == evidence) {
         const bool reconciled = reconcileVerifiedMouseFocusIntent(evidence);
         log.trace(reconciled ? "workspace.mouse-focus-intent.reconciled" : "workspace.mouse-focus-intent.reconciliation-withheld", {},
                   mouseIntentDetails(evidence, collaborators_.dispatch.uptime()), log.desktop());
@@ -146,7 +148,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 const auto profile = collaborators_.runtime->components().profileStore->profile(*space);
                 collaborators_.desktopTracking.validateActiveSpaceLease(*profile, transition);
                 const Snapshots snapshots = currentSnapshots();
-                if (mouseFocusIntentEvidence_.matching(collaborators_.dispatch.uptime(), clicked) != evidence) return false;
+                if (state_->mouseFocusIntentEvidence.matching(collaborators_.dispatch.uptime(), clicked) != evidence) return false;
                 if (ProcessInstanceIdentity::current(clicked.process.pid, *collaborators_.processServices) != clicked.process) return false;
                 if (frontmostProcessID() != clicked.process.pid) return false;
                 std::shared_ptr<ManagedWindow> focused;
@@ -171,7 +173,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                                                   FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation), capability);
                 });
                 if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) return false;
-                mouseFocusIntentEvidence_.consume(evidence);
+                state_->mouseFocusIntentEvidence.consume(evidence);
                 const auto services = focusModelServices_.snapshot();
                 if (services.clearAllDirectionalIntent) services.clearAllDirectionalIntent("verified-pointer-focus");
                 if (services.publishActiveWorkAreaLaunchDestination) services.publishActiveWorkAreaLaunchDestination(*profile, location->workAreaID, tracked);

@@ -7,6 +7,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/WindowLiveness.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
@@ -124,7 +125,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
     auto& closure = *collaborators_.closureFocus;
     std::optional<MouseFocusIntentEvidence> mouseEvidence;
     if (request.observedNativeIdentity && request.observedNativeIdentity == trackedIdentity) {
-        mouseEvidence = mouseFocusIntentEvidence_.matching(request.observedAtUptime, *request.observedNativeIdentity);
+        mouseEvidence = state_->mouseFocusIntentEvidence.matching(request.observedAtUptime, *request.observedNativeIdentity);
     }
     std::optional<ExactPointerFocusAuthority> pointerAuthority;
     if (mouseEvidence && trackedIdentity) pointerAuthority = closure.exactPointerFocusAuthority(profile->nativeSpaceID(), profile->revision(), *trackedIdentity);
@@ -203,7 +204,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
 
     clearBackLayerRulePlacements();
     if (takeLayerHidingKeptFocusedWindow()) scheduleLayerHidingReconciliation(kLayerHidingAfterObservedFocus);
-    if (mouseEvidence) mouseFocusIntentEvidence_.consume(*mouseEvidence);
+    if (mouseEvidence) state_->mouseFocusIntentEvidence.consume(*mouseEvidence);
 
     if (!request.launchCorrelated) settleLaunchAfterObservedFocus(*profile, *location, tracked, preserveRecency, pendingLaunchFallback, transition);
 

@@ -1,16 +1,22 @@
 #include <algorithm>
 
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/DisplayGeometry.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/UserText.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
+#include "CorvaneCore/presentation/DesktopPresentationScope.hpp"
 #include "CorvaneCore/presentation/ShownSpaceMatching.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/presentation/VisibleWorkAreaIntentPresentationAuthority.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -20,7 +26,7 @@ bool LayoutManager::isCurrent(const DesktopPresentationAuthorization& authorizat
     if (isManagementPaused()) return false;
     using Scope = DesktopPresentationScope;
     if (const auto* logical = authorization.scope.as<Scope::VisibleLogicalWorkArea>()) {
-        return visibleLogicalWorkAreaIsCurrent(authorization, *logical);
+        return visibleLogicalWorkAreaIsCurrent(authorization, logical->focus, logical->displayGeometry);
     }
     if (const auto* accepted = authorization.scope.as<Scope::VisibleAcceptedFocus>()) {
         return visibleAcceptedFocusIsCurrent(authorization, accepted->authority);
@@ -39,14 +45,13 @@ bool LayoutManager::activeDesktopIsCurrent(const DesktopPresentationAuthorizatio
                                                      /*permitsPending=*/false);
 }
 
-bool LayoutManager::visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAuthorization& authorization,
-                                                    const DesktopPresentationScope::VisibleLogicalWorkArea& scope) const {
-    const LogicalWorkAreaFocus& focus = scope.focus;
+bool LayoutManager::visibleLogicalWorkAreaIsCurrent(const DesktopPresentationAuthorization& authorization, const LogicalWorkAreaFocus& focus,
+                                                    const DisplayGeometry& displayGeometry) const {
     if (collaborators_.logicalWorkAreaFocus->focus() != focus) return false;
     if (focus.nativeSpaceID != authorization.nativeSpaceID) return false;
     if (focus.spaceGeneration != collaborators_.desktopShortcutAuthority->generation()) return false;
     if (focus.geometryGeneration != collaborators_.geometryGate.systemLayoutGeneration()) return false;
-    if (collaborators_.runtime->components().displayGeometryProvider->geometry(focus.displayIdentifier) != scope.displayGeometry) return false;
+    if (collaborators_.runtime->components().displayGeometryProvider->geometry(focus.displayIdentifier) != displayGeometry) return false;
     if (!collaborators_.managementStore->isCurrent(authorization.desktopManagementLease, focus.nativeSpaceID, /*permitsPending=*/false)) {
         return false;
     }

@@ -2,7 +2,11 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
+#include "CorvaneCore/focus/VerifiedFocusCommitOutcome.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutionSnapshot.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/shell/Overloaded.hpp"
@@ -99,26 +103,26 @@ bool LayoutManager::commitClosureSensitive(const OwnedFocusMutationToken& token,
     return collaborators_.closureFocus->commitClosureSensitiveMutationIfAuthorized(token, explicitAuthority, commit);
 }
 
-void LayoutManager::restoreFocusRollback(const WorkspaceStateStore::Memento& rollback, const WorkspaceProfileRevision& revision,
-                                         DesktopProfile& profile) const {
-    collaborators_.runtime->components().workspaceStateStore->restore(rollback, profile);
+void restoreFocusRollback(const WorkspaceStateStore& store, const WorkspaceStateStore::Memento& rollback, const WorkspaceProfileRevision& revision,
+                          DesktopProfile& profile) {
+    store.restore(rollback, profile);
     profile.restoreUnpublishedRevision(revision);
 }
 
-void LayoutManager::restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const {
-    restoreFocusRollback(source.model.memento, source.sourceRevision, profile);
-}
-
-WorkspaceClosureSensitiveCommitResult LayoutManager::commitPreparedFocus(const WorkspaceStateStore::Snapshot& prepared,
-                                                                         const std::shared_ptr<DesktopProfile>& profile,
-                                                                         const std::shared_ptr<ManagedWindow>& window,
-                                                                         const std::optional<VisibleDesktopTargetEvidence>& evidence) {
+WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const LayoutManager& manager, const WorkspaceStateStore& store,
+                                                          const WorkspaceStateStore::Snapshot& prepared, const std::shared_ptr<DesktopProfile>& profile,
+                                                          const std::shared_ptr<ManagedWindow>& window,
+                                                          const std::optional<VisibleDesktopTargetEvidence>& evidence) {
     try {
-        collaborators_.runtime->components().workspaceStateStore->commitPreparedProfileMutation(prepared, profile);
+        store.commitPreparedProfileMutation(prepared, profile);
     } catch (...) {
         return {false, std::nullopt, profile->revision()};
     }
-    return {true, window ? focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt, profile->revision()};
+    return {true, window ? manager.focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt, profile->revision()};
+}
+
+void LayoutManager::restoreFocusSource(const WorkspaceFocusExecutionSnapshot& source, DesktopProfile& profile) const {
+    restoreFocusRollback(*collaborators_.runtime->components().workspaceStateStore, source.model.memento, source.sourceRevision, profile);
 }
 
 VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
@@ -147,7 +151,7 @@ VerifiedFocusCommitOutcome LayoutManager::recordVerifiedFocus(const std::shared_
             auto baseline = committed ? focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt;
             return {committed, std::move(baseline), profile->revision()};
         },
-        .rollbackOperation = [&] { restoreFocusRollback(rollback, revision, *profile); },
+        .rollbackOperation = [&] { restoreFocusRollback(*collaborators_.runtime->components().workspaceStateStore, rollback, revision, *profile); },
     };
     // The flag is read only once the arbiter has returned.
     const bool committed = commitClosureSensitive(*token, explicitCapability, commit);
@@ -205,7 +209,7 @@ VerifiedFocusCommitOutcome LayoutManager::commitStagedVerifiedFocus(const std::s
             },
         .operation =
             [&] {
-                auto result = commitPreparedFocus(prepared, profile, window, evidence);
+                auto result = commitPreparedFocus(*this, *collaborators_.runtime->components().workspaceStateStore, prepared, profile, window, evidence);
                 modelChanged = profile->revision() != source.sourceRevision;
                 return result;
             },

@@ -4,11 +4,13 @@
 // Desktop is never touched before the session commits.
 
 #include "CorvaneCore/commands/ExplicitWorkAreaResizeMemento.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "CorvaneCore/layout/WorkAreaEditPlanner.hpp"
 #include "CorvaneCore/layout/WorkAreaResizeError.hpp"
 #include "CorvaneCore/layout/WorkAreaResizePlanner.hpp"
+#include "CorvaneCore/layout/WorkAreaResizePreview.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"

@@ -21,6 +21,9 @@
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 
 namespace corvane {
 

@@ -12,6 +12,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/overlays/StackReorderError.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 
 namespace corvane {
 

@@ -17,6 +17,8 @@
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
 
 namespace corvane {
 namespace {

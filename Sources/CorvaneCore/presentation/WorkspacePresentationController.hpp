@@ -25,6 +25,7 @@
 #include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
 #include "CorvaneCore/presentation/FocusPresentationOutcome.hpp"
 #include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationHandlers.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -33,17 +34,14 @@ class FocusTransitionPresentationCapability;
 
 class WorkspacePresentationController : public std::enable_shared_from_this<WorkspacePresentationController> {
 public:
-    using PresentationReply = std::function<void(const FocusPresentationOutcome&)>;
-    using FocusHandler = std::function<void(const FocusOverlayContent&, std::uint64_t generation, const DesktopPresentationAuthorization&,
-                                            const FocusPresentationApplication&, PresentationReply)>;
-    using ClearHandler = std::function<void(const DesktopPresentationAuthorization&, const FocusPresentationApplication&, PresentationReply)>;
-    using ProvisionalRevocationHandler = std::function<void(const FocusProvisionalPresentationRevocationApplication&)>;
-    using FocusVisualIntentHandler =
-        std::function<void(const FocusVisualIntent&, const DesktopPresentationAuthorization&, const FocusVisualIntentApplication&)>;
-    using FocusVisualIntentRevocationHandler = std::function<void(const FocusTransitionPresentationAuthority&)>;
-    using StructuralHandler = std::function<void(const WorkspaceOverlayContent&, std::uint64_t generation, const DesktopPresentationAuthorization&,
-                                                 const FocusStructuralPresentationAuthorization&)>;
-    using NoticeHandler = std::function<void(const WorkspaceNoticeState&, const DesktopPresentationAuthorization&)>;
+    using PresentationReply = corvane::PresentationReply;
+    using FocusHandler = FocusPresentationHandler;
+    using ClearHandler = FocusPresentationClearHandler;
+    using ProvisionalRevocationHandler = ProvisionalFocusPresentationRevocationHandler;
+    using FocusVisualIntentHandler = corvane::FocusVisualIntentHandler;
+    using FocusVisualIntentRevocationHandler = corvane::FocusVisualIntentRevocationHandler;
+    using StructuralHandler = StructuralPresentationHandler;
+    using NoticeHandler = WorkspaceNoticeHandler;
     using LifecycleRefreshHandler = std::function<void()>;
 
     struct State {

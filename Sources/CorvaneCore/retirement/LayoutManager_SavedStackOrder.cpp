@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
 
 namespace corvane {

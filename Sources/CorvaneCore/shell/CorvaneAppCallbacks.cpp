@@ -7,6 +7,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 
 namespace corvane {
 

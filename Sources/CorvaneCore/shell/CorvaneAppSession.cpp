@@ -100,6 +100,7 @@
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 // Command palette.
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 
 #include <stdexcept>
 

@@ -22,6 +22,7 @@
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
+#include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 
 namespace corvane {
 

@@ -5,6 +5,7 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layers/LayoutManagerParkedFrontRestoration.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"

@@ -39,6 +39,7 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
 
 #include <utility>
 

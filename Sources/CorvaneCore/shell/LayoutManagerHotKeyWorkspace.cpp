@@ -6,6 +6,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
+#include "CorvaneCore/model/ManagementSnapshot.hpp"
 
 namespace corvane {
 

@@ -1,6 +1,7 @@
 #include "CorvaneCore/shell/PointingFocusIntake.hpp"
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
 
 namespace corvane {
 namespace {

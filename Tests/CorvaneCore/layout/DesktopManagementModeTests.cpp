@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "CorvaneCore/model/DesktopManagementError.hpp"
+#include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "LayoutTestWorld.hpp"
 #include "Support/focus/RecordingFocusAdoption.hpp"
 #include "Support/layers/RecordingLayerVisibility.hpp"

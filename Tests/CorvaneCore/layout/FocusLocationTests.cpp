@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/FrontWindowRestorer.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/focus/FrontWindowRestorer.hpp"

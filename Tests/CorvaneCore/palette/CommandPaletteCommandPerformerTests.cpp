@@ -19,6 +19,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -14,6 +14,7 @@
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/palette/CommandPalettePanelPlacement.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/palette/ResizeModeGuideContent.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 #include "Support/palette/FakeCommandPalettePanel.hpp"
 #include "Support/palette/ScriptedCommandPaletteAlerts.hpp"

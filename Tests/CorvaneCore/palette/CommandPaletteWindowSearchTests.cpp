@@ -13,6 +13,7 @@
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/palette/ResizeModeGuideContent.hpp"
 #include "Support/commands/RecordingExplicitWorkspaceModel.hpp"
 #include "Support/palette/CommandPaletteTestModels.hpp"
 #include "Support/palette/FakeCommandPalettePanel.hpp"

@@ -29,6 +29,7 @@
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/menubar/FakeAppearanceSettingsStore.hpp"
+#include "CorvaneCore/palette/ResizeModeGuideContent.hpp"
 
 namespace corvane::testing {
 namespace {
