@@ -10,6 +10,7 @@
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/automatic/FastEnrollmentWithheldTrace.hpp"
 #include "CorvaneCore/desktops/ConfirmedFocusedEnrollmentTransaction.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/focus/AutomaticFocusedEnrollmentPublishing.hpp"

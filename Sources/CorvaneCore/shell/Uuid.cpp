@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <random>
 
 namespace corvane {
 namespace {
@@ -92,10 +93,25 @@ Uuid RandomUuidGenerator::makeUuid() {
     return makeVersion4Uuid(bytes);
 }
 
+struct SeededUuidGenerator::Engine {
+    std::mt19937_64 engine;
+};
+
+SeededUuidGenerator::SeededUuidGenerator(std::uint64_t seed) : engine_(std::make_unique<Engine>(Engine{std::mt19937_64(seed)})) {}
+
+SeededUuidGenerator::SeededUuidGenerator(const SeededUuidGenerator& other) : engine_(std::make_unique<Engine>(*other.engine_)) {}
+
+SeededUuidGenerator& SeededUuidGenerator::operator=(const SeededUuidGenerator& other) {
+    if (this != &other) *engine_ = *other.engine_;
+    return *this;
+}
+
+SeededUuidGenerator::~SeededUuidGenerator() = default;
+
 Uuid SeededUuidGenerator::makeUuid() {
     Uuid::Bytes bytes{};
     for (std::size_t offset = 0; offset < bytes.size(); offset += 8) {
-        const std::uint64_t word = engine_();
+        const std::uint64_t word = engine_->engine();
         std::memcpy(bytes.data() + offset, &word, 8);
     }
     return makeVersion4Uuid(bytes);

@@ -8,8 +8,8 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -65,11 +65,17 @@ public:
 // gives the same identifiers. For tests; not safe for concurrent use.
 class SeededUuidGenerator final : public UuidGenerator {
 public:
-    explicit SeededUuidGenerator(std::uint64_t seed) : engine_(seed) {}
+    explicit SeededUuidGenerator(std::uint64_t seed);
+    SeededUuidGenerator(const SeededUuidGenerator& other);
+    SeededUuidGenerator& operator=(const SeededUuidGenerator& other);
+    ~SeededUuidGenerator() override;
     Uuid makeUuid() override;
 
 private:
-    std::mt19937_64 engine_;
+    // The engine lives in the .cpp so that users of Uuid do not compile
+    // <random>; a copy continues the same sequence independently.
+    struct Engine;
+    std::unique_ptr<Engine> engine_;
 };
 
 // Marks raw random bytes as a version 4, standard-variant identifier.

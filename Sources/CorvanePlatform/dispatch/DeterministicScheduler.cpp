@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <random>
 
 namespace corvane::deterministic {
 
@@ -18,6 +19,11 @@ constexpr uint64_t kUntilIdleRunawayAdvances = 100'000;
 
 }  // namespace
 
+struct Scheduler::RandomEngine {
+    explicit RandomEngine(std::uint64_t seed) : engine(seed) {}
+    std::mt19937_64 engine;
+};
+
 Scheduler::Scheduler(const DeterministicRuntime::Options& options)
     : processor_(options.runsOnOneProcessor ? SharedProcessor::claimForCallingThread() : std::nullopt),
       seed_(options.seed),
@@ -25,7 +31,7 @@ Scheduler::Scheduler(const DeterministicRuntime::Options& options)
       recordsTrace_(options.recordsTrace),
       keepsTurnAtYields_(options.keepsTurnAtYields),
       undeliveredFaultHandler_(options.undeliveredFaultHandler),
-      random_(options.seed),
+      random_(std::make_unique<RandomEngine>(options.seed)),
       now_(options.initialUptime) {
     auto main = std::make_unique<ThreadRecord>();
     main->name = std::string(kMainQueueLabel);
@@ -199,7 +205,7 @@ ThreadRecord& Scheduler::pickNext() {
             if (isRunnable(*thread)) runnable.push_back(thread.get());
         }
         if (runnable.size() == 1) return *runnable.front();
-        if (!runnable.empty()) return *runnable[random_() % runnable.size()];
+        if (!runnable.empty()) return *runnable[random_->engine() % runnable.size()];
 
         // Nothing can run. A main thread waiting on a predicate looks once
         // more before time moves on.

@@ -20,7 +20,6 @@
 #include <mutex>
 #include <optional>
 #include <queue>
-#include <random>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -280,7 +279,10 @@ private:
     const bool recordsTrace_;
     const bool keepsTurnAtYields_;
     std::function<void(const std::string&)> undeliveredFaultHandler_;
-    std::mt19937_64 random_;
+    // The seeded choice among runnable threads; its engine lives in the .cpp
+    // so that users of the scheduler do not compile <random>.
+    struct RandomEngine;
+    std::unique_ptr<RandomEngine> random_;
     std::atomic<double> now_;
 
     std::vector<std::unique_ptr<ThreadRecord>> threads_;
