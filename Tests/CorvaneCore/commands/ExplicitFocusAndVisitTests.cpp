@@ -10,6 +10,7 @@
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane {
 namespace {

@@ -12,6 +12,7 @@
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/menubar/FakeAppearanceSettingsStore.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/presentation/WorkspaceNoticeState.hpp"
 
 namespace corvane {
 namespace {

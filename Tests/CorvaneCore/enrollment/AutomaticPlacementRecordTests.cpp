@@ -9,6 +9,7 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -11,6 +11,8 @@
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
 
 namespace corvane::testing {
 namespace {

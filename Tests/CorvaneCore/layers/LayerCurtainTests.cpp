@@ -8,6 +8,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 
 namespace corvane {
 namespace {

@@ -8,6 +8,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/workspace/WindowPlacement.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane {
 namespace {

@@ -19,6 +19,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane {
 namespace {

@@ -16,6 +16,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/layout/LayoutWorldCollaborators.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane::testing {
 
