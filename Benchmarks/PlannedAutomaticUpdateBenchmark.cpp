@@ -8,6 +8,7 @@
 
 #include "CorvaneCore/automatic/PlannedUpdateWorld.hpp"
 #include "CorvaneCore/enrollment/SpreadTrackedDesktops.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
 namespace corvane {
 namespace {

@@ -13,7 +13,6 @@ struct SpatialAssignmentCost {
     double negativeOverlap = 0;
     double centerDistance = 0;
 
-    friend bool operator==(const SpatialAssignmentCost&, const SpatialAssignmentCost&) = default;
     friend bool operator<(const SpatialAssignmentCost& a, const SpatialAssignmentCost& b) {
         if (a.negativeOverlap != b.negativeOverlap) return a.negativeOverlap < b.negativeOverlap;
         return a.centerDistance < b.centerDistance;

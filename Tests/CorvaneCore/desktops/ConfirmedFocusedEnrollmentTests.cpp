@@ -11,6 +11,7 @@
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane::testing {
 namespace {

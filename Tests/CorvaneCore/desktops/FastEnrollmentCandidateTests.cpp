@@ -13,6 +13,7 @@
 #include "CorvaneCore/enrollment/RestrictedCandidateWorld.hpp"
 #include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
 #include "Support/restore/FakeRestartRestore.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -18,6 +18,7 @@
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
+#include "CorvanePlatform/KeyboardLayout.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -18,6 +18,7 @@
 #include "Support/presentation/FakeVisibleTargetPresentationChecks.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane::testing {
 namespace {

@@ -23,7 +23,6 @@ using testing::WindowSpec;
 using Evidence = CGWindowBindingEvidence;
 
 constexpr std::int32_t kSequencePID = 100;
-const Date kSequenceLaunch{1000};
 constexpr int kRealWindows = 5;
 
 class EngineSequence {

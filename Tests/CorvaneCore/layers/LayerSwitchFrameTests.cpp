@@ -6,6 +6,9 @@
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane {
 namespace {

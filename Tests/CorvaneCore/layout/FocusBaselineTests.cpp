@@ -2,6 +2,8 @@
 
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 
 namespace corvane {
 namespace {

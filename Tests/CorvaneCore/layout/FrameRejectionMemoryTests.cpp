@@ -11,6 +11,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ModelTestSupport.hpp"
 #include "Support/automatic/RecordingAutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 
 namespace corvane {
 namespace {

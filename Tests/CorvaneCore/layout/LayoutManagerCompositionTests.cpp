@@ -15,6 +15,8 @@
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
 #include "Support/presentation/RecordingWorkspacePresentationController.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane {
 namespace {

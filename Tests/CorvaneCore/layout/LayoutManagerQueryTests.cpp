@@ -12,6 +12,7 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
 
 namespace corvane {
 namespace {

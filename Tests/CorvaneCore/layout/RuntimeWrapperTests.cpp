@@ -12,6 +12,7 @@
 #include "CorvaneCore/model/LayerTestSupport.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
 
 namespace corvane {
 namespace {

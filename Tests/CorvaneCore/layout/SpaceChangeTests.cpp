@@ -17,6 +17,7 @@
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "Support/automatic/FakeAutomaticWorkspaceCoordinator.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane {
 namespace {

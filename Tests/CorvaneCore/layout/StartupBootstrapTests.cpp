@@ -9,6 +9,7 @@
 #include "Support/enrollment/FakeEnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane {
 namespace {

@@ -12,6 +12,7 @@
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 
 namespace corvane {
 namespace {

@@ -19,6 +19,7 @@
 #include "CorvaneCore/navigation/DesktopWindowSearchResult.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane::testing {
 namespace {

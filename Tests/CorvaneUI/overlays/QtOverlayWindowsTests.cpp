@@ -31,7 +31,6 @@ namespace {
 
 // Display 1 is 1920x1080 at the origin; display 2, 1280x720, stands to its
 // right with the bottoms aligned, so its top is 360 below display 1's in Qt.
-const OverlayScreenResolution kQtDisplay1{1, Rect(0, 0, 1920, 1080)};
 const OverlayScreenResolution kQtDisplay2{2, Rect(1920, 0, 1280, 720)};
 
 struct QtHostsWorld {
