@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,7 +25,38 @@ std::optional<uint64_t> seedFromEnvironment(const char* name) {
     return value;
 }
 
+// The seed of the run in progress, for a run that ends the process: an
+// exception escaping a worker thread or a pure virtual call terminates
+// before any test failure could name the seed. Read from whichever thread
+// terminates.
+std::atomic<uint64_t> seedInProgress{0};
+std::terminate_handler terminateBeforeSeeds = nullptr;
+
+[[noreturn]] void nameSeedAndTerminate() {
+    const auto seed = static_cast<unsigned long long>(seedInProgress.load());
+    std::fprintf(stderr, "[ forEachSeed ] terminated under scheduler seed %llu (CORVANE_TEST_SEED=%llu replays it)\n", seed, seed);
+    std::fflush(stderr);
+    if (terminateBeforeSeeds != nullptr) terminateBeforeSeeds();
+    std::abort();
+}
+
+// Names the seed if the process terminates while it lasts.
+class SeedOnTermination {
+public:
+    explicit SeedOnTermination(uint64_t seed) : previous_(std::set_terminate(nameSeedAndTerminate)) {
+        if (previous_ != nameSeedAndTerminate) terminateBeforeSeeds = previous_;
+        seedInProgress.store(seed);
+    }
+    ~SeedOnTermination() { std::set_terminate(previous_); }
+    SeedOnTermination(const SeedOnTermination&) = delete;
+    SeedOnTermination& operator=(const SeedOnTermination&) = delete;
+
+private:
+    std::terminate_handler previous_;
+};
+
 void runUnderSeed(uint64_t seed, const std::function<void(uint64_t)>& body) {
+    const SeedOnTermination namesSeed(seed);
     SCOPED_TRACE("scheduler seed " + std::to_string(seed) + " (CORVANE_TEST_SEED=" + std::to_string(seed) + " runs it alone)");
     try {
         body(seed);

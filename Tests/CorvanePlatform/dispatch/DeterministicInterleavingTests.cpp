@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -72,6 +73,17 @@ TEST(DeterministicInterleaving, KeptTurnsPassOnlyWhereAThreadWaits) {
 
 TEST(DeterministicInterleaving, ForEachSeedNamesTheSeedOfAFailingRun) {
     EXPECT_NONFATAL_FAILURE(forEachSeed(5, [](DeterministicRuntime&, uint64_t seed) { EXPECT_NE(seed, 3u); }), "scheduler seed 3");
+}
+
+TEST(DeterministicInterleaving, ForEachSeedNamesTheSeedOfARunThatEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // An exception escaping a worker thread ends the process before any
+    // failure is recorded; the seed must still be named.
+    EXPECT_DEATH(forEachSeed(3,
+                             [](uint64_t seed) {
+                                 if (seed == 2) std::thread([] { throw std::runtime_error("escaped a worker"); }).join();
+                             }),
+                 "terminated under scheduler seed 2 \\(CORVANE_TEST_SEED=2 replays it\\)");
 }
 
 TEST(DeterministicInterleaving, ForEachSeedFailsOnAFaultTheTestNeverReceived) {
