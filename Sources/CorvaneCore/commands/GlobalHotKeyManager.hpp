@@ -88,6 +88,8 @@ public:
     std::string pause();
     std::string resume();
     void shutdown();
+    // Where the pressed commands run; a command holds this manager weakly.
+    const std::shared_ptr<DispatchQueue>& commandQueue() const { return commandQueue_; }
     // Either hot-key file needs a reset before it can be written.
     bool recoveryRequired() const;
 

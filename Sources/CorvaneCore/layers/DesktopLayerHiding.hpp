@@ -26,6 +26,9 @@ public:
     // is recorded with the work ("management-paused", "quit").
     virtual void restoreHiddenLayerWindows(const std::optional<std::set<std::uint64_t>>& nativeSpaceIDs, std::optional<double> waitingUpTo,
                                            const std::string& cause) = 0;
+    // At quit, before every hidden window is shown: no pass runs from then
+    // on, and one under way hides nothing more.
+    virtual void stopLayerHiding() = 0;
 };
 
 }  // namespace corvane

@@ -21,6 +21,7 @@ public:
     // lists under them.
     void restoreHiddenLayerWindows(const std::optional<std::set<std::uint64_t>>& nativeSpaceIDs, std::optional<double> waitingUpTo,
                                    const std::string& cause) override;
+    void stopLayerHiding() override;
     void restoreHiddenLayerWindows(const std::set<std::string>& nativeSpaceIDs, const std::optional<double>& waitingUpTo,
                                    const std::string& cause) override;
 

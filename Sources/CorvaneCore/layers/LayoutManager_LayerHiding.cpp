@@ -124,12 +124,14 @@ bool LayoutManager::isLayerHidingDesktopShowing(const DesktopProfile& profile) c
 }
 
 void LayoutManager::reconcileLayerHiding() {
+    if (state_->isLayerHidingStopped()) return;
     collaborators_.runtime->queue()->async([weak = weak_from_this()] {
         if (auto manager = weak.lock()) manager->runLayerHidingReconciliationPass();
     });
 }
 
 void LayoutManager::scheduleLayerHidingReconciliation(double afterSeconds) {
+    if (state_->isLayerHidingStopped()) return;
     const bool armed = collaborators_.runtime->lifecycle().withLock([](WorkspaceModelRuntime::LifecycleState& state) {
         if (state.layerHidingReconciliationPending) return false;
         state.layerHidingReconciliationPending = true;

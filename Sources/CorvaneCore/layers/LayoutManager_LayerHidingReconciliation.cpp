@@ -11,6 +11,7 @@
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerWindowNumbers.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -62,7 +63,9 @@ bool LayoutManager::takeLayerHidingKeptFocusedWindow() {
 }
 
 std::optional<bool> LayoutManager::layerHidingPassMinimized(LayerHidingPass& pass, const ManagedWindow& window) const {
-    if (pass.unresponsive.contains(window.pid())) return std::nullopt;
+    // Stopped for the quit: a pass under way ends without waiting on more
+    // applications, and an unread window is left as it is.
+    if (pass.unresponsive.contains(window.pid()) || state_->isLayerHidingStopped()) return std::nullopt;
     const MinimizedReading reading = collaborators_.accessibility.readMinimized(window);
     if (reading.appUnresponsive) pass.unresponsive.insert(window.pid());
     return reading.minimized;
@@ -70,6 +73,12 @@ std::optional<bool> LayoutManager::layerHidingPassMinimized(LayerHidingPass& pas
 
 void LayoutManager::runLayerHidingReconciliationPass() {
     collaborators_.runtime->lifecycle().withLock([](WorkspaceModelRuntime::LifecycleState& state) { state.layerHidingReconciliationPending = false; });
+    // Queued before the quit stopped layer hiding: the quit shows every
+    // hidden window, which this pass would hide again.
+    if (state_->isLayerHidingStopped()) {
+        collaborators_.log.trace("layer.hiding.cancelled");
+        return;
+    }
     const auto& management = *collaborators_.managementState;
     if (management.isUserPaused() || management.currentSafetyPauseReason()) {
         restoreHiddenLayerWindowsOnShowingDesktops(std::nullopt, "paused-desktop-shown");
@@ -185,6 +194,12 @@ void LayoutManager::applyLayerHidingPass(LayerHidingPass& pass) {
         if (allShown) state.lastParkedFrontRestorationUptime.reset();
     });
     persistLayerHiddenWindows();
+    // Nothing is hidden, nor a layer brought forward, once the quit began
+    // showing every hidden window.
+    if (state_->isLayerHidingStopped()) {
+        pass.toHide.clear();
+        pass.follows.clear();
+    }
     const std::set<Uuid> refusedHide = setLayerHidden(true, pass.toHide, "reconcile-hide");
 
     if (pass.coversPresented) {

@@ -134,7 +134,10 @@ void LayoutManager::restoreParkedSuccessorOnceCloseIsConfirmed(const ParkedClosu
         if (!manager) return;
         const auto& closed = successor.destroyedIdentity;
         const double start = manager->collaborators_.dispatch.uptime();
-        while (true) {
+        // Until the quit stops layer hiding: it shows the successor with
+        // every other hidden window, and what the restoration reads is
+        // released soon after.
+        while (!manager->state_->isLayerHidingStopped()) {
             const auto rows = manager->currentSnapshots();
             const bool listed = std::any_of(rows.begin(), rows.end(), [&](const DebugWindowSnapshot& row) {
                 return row.windowID == closed.windowID && row.ownerPID == closed.process.pid;
@@ -155,6 +158,7 @@ void LayoutManager::restoreParkedSuccessorOnceCloseIsConfirmed(const ParkedClosu
 }
 
 void LayoutManager::restoreParkedSuccessor(const ParkedClosureSuccessor& successor) {
+    if (state_->isLayerHidingStopped()) return;
     const auto& management = *collaborators_.managementState;
     if (management.isUserPaused() || management.currentSafetyPauseReason()) return;
     const auto& profiles = collaborators_.runtime->components().profileStore->profilesBySpaceID();

@@ -14,6 +14,7 @@
 #include "CorvaneCore/closure/WorkspaceClosureSensitiveCommitOperation.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
@@ -25,6 +26,12 @@ struct LayoutManager::State {
     FrontWindowRestorer frontWindowRestorer;
     // The minimise and restore writes of a layer-hiding batch run here, one job each.
     std::shared_ptr<DispatchQueue> layerHidingWriteQueue;
+    // Set once as the quit begins to show every hidden window, never
+    // cleared: no layer-hiding pass is queued or armed from then on, a
+    // queued one ends at its first step, and one under way reads no more
+    // windows and hides none.
+    StateLocked<bool> layerHidingStopped{false, "layout-manager.layer-hiding-stopped"};
+    bool isLayerHidingStopped() const { return layerHidingStopped.snapshot(); }
 };
 
 // What a Desktop's resume puts back when it fails.

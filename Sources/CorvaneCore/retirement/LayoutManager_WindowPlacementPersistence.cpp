@@ -42,7 +42,9 @@ void LayoutManager::scheduleWindowPlacementSnapshot() {
     std::weak_ptr<LayoutManager> weakSelf = weak_from_this();
     collaborators_.runtime->queue()->asyncAfter(kPlacementSnapshotDelay, [weakSelf] {
         auto self = weakSelf.lock();
-        if (!self) return;
+        // The quit's own save was the last: nothing is saved from a model
+        // that is shutting down and about to be released.
+        if (!self || self->collaborators_.runtime->isShuttingDown()) return;
         // From here on a new change schedules a new save.
         self->windowPlacementSnapshotPending_.withLock([](bool& pending) { pending = false; });
         self->windowPlacementStore_->save(self->windowPlacementSnapshotOnModelQueue());

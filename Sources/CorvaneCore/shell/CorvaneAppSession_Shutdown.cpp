@@ -41,7 +41,9 @@
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -50,6 +52,44 @@ namespace {
 constexpr double kQuitLayerRestorationWait = 3.0;
 // Placement memory: how long the quit waits for the last save.
 constexpr double kQuitPlacementSaveWait = 0.5;
+// How long the release waits for queued work still under way after the
+// waits above. Stopped layer hiding reads no more windows, so this covers
+// the Accessibility calls already made, each bounded by the messaging
+// time-out.
+constexpr double kReleaseQueuedWorkWait = 1.0;
+
+// Waits until the blocks queued so far on each queue, in order, have run,
+// at most `seconds` in all (time of the runtime's clock); whether they have.
+bool waitForQueuedWork(Runtime& runtime, const std::vector<std::shared_ptr<DispatchQueue>>& queues, double seconds) {
+    const double deadline = runtime.uptime() + seconds;
+    for (const auto& queue : queues) {
+        auto reached = runtime.makeSemaphore(0);
+        queue->async([reached] { reached->signal(); });
+        if (!reached->wait(std::max(0.0, deadline - runtime.uptime()))) return false;
+    }
+    return true;
+}
+
+// The queues whose work holds its component weakly but reads other
+// components, which must outlive it; higher ranks first, since their work
+// may still enter the later ones: a pressed hot key's command, a layer
+// activation, and the model queue's work (a layer-hiding pass, or the
+// quit's own restoration past its wait).
+std::vector<std::shared_ptr<DispatchQueue>> queuesOfWorkOverComponents(const CorvaneAppSession::Components& c) {
+    std::vector<std::shared_ptr<DispatchQueue>> queues;
+    if (c.hotKeyManager) queues.push_back(c.hotKeyManager->commandQueue());
+    if (c.layoutManager) queues.push_back(c.layoutManager->layerActivationQueue());
+    if (c.modelRuntime) queues.push_back(c.modelRuntime->queue());
+    return queues;
+}
+
+// Work still running after the wait may read any component: releasing them
+// under it would free what it reads, so they stay until the process ends.
+void keepForLateWork(CorvaneAppSession::Components components, const AppLog& log) {
+    log.app().error("Work queued before the quit is still running; its components are kept until the process ends.");
+    static auto* const kept = new std::vector<CorvaneAppSession::Components>();
+    kept->push_back(std::move(components));
+}
 
 }  // namespace
 
@@ -70,6 +110,9 @@ void CorvaneAppSession::shutDown() {
     c.desktopSelection->stop();
     // Native Desktops: the shortcut resolver stops following keyboard layout changes.
     c.desktopShortcutIntents->shutdown();
+    // No pass may hide again what the quit shows: one under way ends before
+    // the restoration, which queues behind it.
+    c.layerHiding->stopLayerHiding();
     c.layerHiding->restoreHiddenLayerWindows(std::nullopt, kQuitLayerRestorationWait, "quit");
     // Placement memory: where every window sat, saved before the layout manager stops.
     c.layoutManager->persistWindowPlacementsForTermination(kQuitPlacementSaveWait);
@@ -94,12 +137,18 @@ void CorvaneAppSession::shutDown() {
 void CorvaneAppSession::tearDown() {
     // A main loop stopped without the will-terminate notice still quits in order.
     shutDown();
+    // Queued work reads components released below: it ends first.
+    const bool queuedWorkFinished = waitForQueuedWork(runtime_, queuesOfWorkOverComponents(components_), kReleaseQueuedWorkWait);
     // What the shutdown does not name: the turn monitor and its sampler
     // thread, the trace-dump listener and its signal, the Mission Control poll.
     components_.turnMonitor.reset();
     components_.traceDumpSignal.reset();
     components_.traceDump.reset();
     components_.missionControlDeferral.reset();
+    if (!queuedWorkFinished) {
+        keepForLateWork(std::exchange(components_, {}), log_);
+        return;
+    }
     releaseComponents();
 }
 

@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layers/LayerCurtain.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerHiding.hpp"
 #include "LayersTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
@@ -166,6 +167,31 @@ TEST(LayerHidingReconciliation, ACurtainOrAnExplicitOperationDefersThePassEveryT
     world.operations.endExplicitOperation(*token);
     world.runFor(0.1);
     EXPECT_EQ(world.reconciled(), PassWorld::counts(1, 1, 0, 0, 0, 0, 0));
+}
+
+// The quit stops layer hiding before it shows every hidden window: a pass
+// waiting on an application reads no more windows once it goes on and
+// hides none, and no pass is queued or armed after the stop.
+TEST(LayerHidingReconciliation, StoppedForTheQuitAPassUnderWayHidesNothingAndNoOtherStarts) {
+    PassWorld world;
+    world.world().injectWindowFault(world.windowNumbers.at("Unhidden"), SimAXFault{.call = AXCall::read, .name = "AXMinimized", .timesOut = true});
+    world.manager->reconcileLayerHiding();
+    // The pass is waiting on Calendar, between the shown layer's two WorkAreas.
+    world.runtime.advance(0.01);
+    LayoutManagerLayerHiding(world.manager).stopLayerHiding();
+    world.runFor(1);
+
+    EXPECT_FALSE(world.isMinimized("Behind")) << "not read after the stop, so left as it is";
+    EXPECT_FALSE(world.isMinimized("Front")) << "a front read before the stop still comes back";
+    EXPECT_EQ(world.reconciled(), PassWorld::counts(0, 1, 0, 2, 0, 0, 1));
+
+    world.systemLog.clear();
+    world.manager->reconcileLayerHiding();
+    world.manager->scheduleLayerHidingReconciliation(0.05);
+    world.runFor(1);
+    EXPECT_TRUE(world.traces("layer.hiding.reconciled").empty());
+    EXPECT_TRUE(world.isMinimized("Parked"));
+    EXPECT_FALSE(world.isMinimized("Behind"));
 }
 
 }  // namespace
