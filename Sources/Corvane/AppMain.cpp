@@ -9,6 +9,7 @@
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 #include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
+#include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/dispatch/TerminationSignals.hpp"
@@ -37,6 +38,11 @@ std::map<std::string, std::string> processEnvironment() {
     return environment;
 }
 
+std::string displayName(const std::map<std::string, std::string>& environment) {
+    const auto found = environment.find("DISPLAY");
+    return found == environment.end() ? std::string() : found->second;
+}
+
 }  // namespace
 
 int runCorvane(const CommandLine& commandLine) {
@@ -56,6 +62,7 @@ int runCorvane(const CommandLine& commandLine) {
         options.environment = processEnvironment();
         // Qt's loop serves the main queue; overlays draw in its windows.
         QtMainLoop qtMainLoop(runtime, options.environment, commandLine.simulate);
+        const std::string display = displayName(options.environment);
         CorvaneAppServices services{runtime, choosePlatform(runtime, std::move(options), commandLine.simulate)};
         services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
         services.stackSampler = &stackSampler;
@@ -86,12 +93,15 @@ int runCorvane(const CommandLine& commandLine) {
         signals.start([mainQueue = runtime.mainQueue(), center = services.platform.defaultNotifications](int) {
             mainQueue->async([center] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
         });
-        CorvaneApp::run(services);
+        // Qt's own connection to the display is one more that can break.
+        qtMainLoop.setDisplayConnectionLossHandler([center = services.platform.defaultNotifications, display] {
+            center->post(std::string(default_notification::kDisplayConnectionWasLost), {{std::string(default_notification::kDisplayNameKey), display}});
+        });
+        return CorvaneApp::run(services);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "corvane: %s\n", error.what());
         return 1;
     }
-    return 0;
 }
 
 }  // namespace corvane

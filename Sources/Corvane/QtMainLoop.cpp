@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QEvent>
 
+#include "Corvane/QtDisplayConnectionGuard.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+
+#include <utility>
 
 namespace corvane {
 
@@ -61,11 +64,13 @@ QtMainLoop::QtMainLoop(ProductionRuntime& runtime, const std::map<std::string, s
     auto* dispatcher = QAbstractEventDispatcher::instance();
     QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { runtime_.noteMainLoopWokeUp(); });
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { runtime_.noteMainLoopWillSleep(); });
+    displayGuard_ = std::make_unique<QtDisplayConnectionGuard>([this] { displayConnectionBroke(); });
     runtime.adoptForeignMainLoop(this);
 }
 
 QtMainLoop::~QtMainLoop() {
     runtime_.adoptForeignMainLoop(nullptr);
+    displayGuard_.reset();
     turnReceiver_.reset();
     application_.reset();
     qInstallMessageHandler(nullptr);
@@ -74,8 +79,26 @@ QtMainLoop::~QtMainLoop() {
 
 void QtMainLoop::requestTurn() { QCoreApplication::postEvent(turnReceiver_.get(), new QEvent(kMainQueueTurnEvent)); }
 
-void QtMainLoop::run() { QApplication::exec(); }
+void QtMainLoop::run() {
+    QApplication::exec();
+    if (!isDisplayLost_ || isQuitRequested_) return;
+    // Qt can do nothing more without its display; the main queue still
+    // has the quit to run.
+    runtime_.adoptForeignMainLoop(nullptr);
+    runtime_.runMainLoop();
+}
 
-void QtMainLoop::quit() { QApplication::exit(0); }
+void QtMainLoop::quit() {
+    isQuitRequested_ = true;
+    QApplication::exit(0);
+}
+
+// Every turn the guard takes ends Qt's loop again: one that runs on would
+// hand Qt the turn in which it ends the process.
+void QtMainLoop::displayConnectionBroke() {
+    QApplication::exit(0);
+    if (std::exchange(isDisplayLost_, true)) return;
+    if (lossHandler_) lossHandler_();
+}
 
 }  // namespace corvane

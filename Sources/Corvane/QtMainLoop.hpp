@@ -6,7 +6,12 @@
 // no display to draw on, Qt draws offscreen. Qt's own messages go to the
 // system log. Construct it on the main thread after the runtime, before
 // anything draws; it gives the main thread back when it goes.
+//
+// When Qt's connection to the display breaks, Qt's loop ends at once (see
+// QtDisplayConnectionGuard), the loss handler is told, and the runtime's own
+// loop serves the main queue until the application stops it.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +25,7 @@ namespace corvane {
 
 class Logger;
 class ProductionRuntime;
+class QtDisplayConnectionGuard;
 
 // The Qt platform to ask for when the environment names none: the X11
 // display when one is set (falling back to offscreen when it does not
@@ -37,11 +43,21 @@ public:
     void run() override;
     void quit() override;
 
+    // Main thread; called once, from inside run(), when Qt's connection to
+    // the display broke.
+    void setDisplayConnectionLossHandler(std::function<void()> handler) { lossHandler_ = std::move(handler); }
+
 private:
+    void displayConnectionBroke();
+
     ProductionRuntime& runtime_;
     std::unique_ptr<Logger> logger_;
     std::unique_ptr<QApplication> application_;
     std::unique_ptr<QObject> turnReceiver_;
+    std::unique_ptr<QtDisplayConnectionGuard> displayGuard_;
+    std::function<void()> lossHandler_;
+    bool isDisplayLost_ = false;
+    bool isQuitRequested_ = false;
 };
 
 }  // namespace corvane

@@ -115,11 +115,12 @@ void StartupHarness::quitAt(double seconds) {
     at(seconds, [center = services_.platform.defaultNotifications] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
 }
 
-void StartupHarness::run() {
+int StartupHarness::run() {
     for (auto& [seconds, action] : actions_) runtime_.mainQueue()->asyncAfter(seconds, std::move(action));
     actions_.clear();
-    CorvaneApp::run(services_);
+    const int status = CorvaneApp::run(services_);
     session_ = nullptr;
+    return status;
 }
 
 std::vector<std::string> StartupHarness::messages(const std::string& category) const {

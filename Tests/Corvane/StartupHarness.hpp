@@ -137,8 +137,8 @@ public:
     // Called with the notification's name whenever the routine removes an
     // observer from the workspace or the default centre.
     void whenObserverRemoved(RemovalReportingCenter::Listener listener) { *observerRemoved_ = std::move(listener); }
-    // CorvaneApp::run until the main loop stops.
-    void run();
+    // CorvaneApp::run until the main loop stops; its exit status.
+    int run();
 
     // The running session, from the moment its components are built until
     // run() returns; null otherwise.

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,14 +84,47 @@ int CorvaneProcess::finish() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool CorvaneProcess::readMore(int descriptor, std::string& into) {
-    pollfd ready{descriptor, POLLIN, 0};
-    if (poll(&ready, 1, 10'000) <= 0) return false;
+std::optional<int> CorvaneProcess::finishWithin(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto millisecondsLeft = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return static_cast<int>(std::max<std::int64_t>(left, 0));
+    };
+    // Readable once the process has exited.
+    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (exited < 0) throw std::runtime_error("pidfd_open failed");
+    bool hasExited = false;
+    bool outOpen = true;
+    bool errorOpen = true;
+    // Both outputs are read as they come, so a full pipe never holds the
+    // process up; they end when it does.
+    while ((!hasExited || outOpen || errorOpen) && millisecondsLeft() > 0) {
+        pollfd ready[3] = {{exited, POLLIN, 0}, {outOpen ? out_ : -1, POLLIN, 0}, {errorOpen ? error_ : -1, POLLIN, 0}};
+        if (poll(ready, 3, millisecondsLeft()) <= 0) continue;
+        hasExited = hasExited || ready[0].revents != 0;
+        if (ready[1].revents != 0) outOpen = readOnce(out_, outText_);
+        if (ready[2].revents != 0) errorOpen = readOnce(error_, errorText_);
+    }
+    close(exited);
+    if (!hasExited) return std::nullopt;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = status;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool CorvaneProcess::readOnce(int descriptor, std::string& into) {
     char buffer[4096];
     const ssize_t count = read(descriptor, buffer, sizeof buffer);
     if (count <= 0) return false;
     into.append(buffer, static_cast<size_t>(count));
     return true;
+}
+
+bool CorvaneProcess::readMore(int descriptor, std::string& into) {
+    pollfd ready{descriptor, POLLIN, 0};
+    if (poll(&ready, 1, 10'000) <= 0) return false;
+    return readOnce(descriptor, into);
 }
 
 void stageTraceDumps(const std::filesystem::path& home) {

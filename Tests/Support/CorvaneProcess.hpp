@@ -44,12 +44,17 @@ public:
 
     // Reads both outputs to their end and returns the exit status.
     int finish();
+    // The same, when the process exits within `seconds`; absent when it
+    // still runs then.
+    std::optional<int> finishWithin(double seconds);
 
     const std::string& outText() const { return outText_; }
     const std::string& errorText() const { return errorText_; }
 
 private:
     static bool readMore(int descriptor, std::string& into);
+    // One read of what is there; false at the end of the output.
+    static bool readOnce(int descriptor, std::string& into);
 
     pid_t pid_ = -1;
     int out_ = -1;

@@ -73,7 +73,7 @@ std::string readText(xcb_connection_t* connection, xcb_window_t window, xcb_atom
 X11TestDisplay::X11TestDisplay() {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
-    spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, ready[1]);
+    serverPID_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, ready[1]);
     ::close(ready[1]);
     std::string number;
     const auto deadline = TestClock::now() + std::chrono::duration<double>(kStartDeadlineSeconds);
@@ -155,6 +155,11 @@ void stopX11TestChild(pid_t child) {
 }
 
 }  // namespace
+
+void X11TestDisplay::stopServer() {
+    stopX11TestChild(serverPID_);
+    std::erase(children_, serverPID_);
+}
 
 X11TestDisplay::~X11TestDisplay() {
     if (connection_ != nullptr) xcb_disconnect(connection_);

@@ -93,6 +93,9 @@ public:
     // The server closes every other connection this process has open, as it
     // does when it resets or a client is killed.
     void dropOtherConnectionsOfThisProcess();
+    // The X server goes away under every client, as when it is shut down or
+    // crashes; returns once it has exited. Nothing works on the display after.
+    void stopServer();
 
     xcb_atom_t atom(const std::string& name) const;
     // The client area of a window in root coordinates (without decoration);
@@ -115,6 +118,7 @@ private:
 
     std::string displayName_;
     std::string configFolder_;
+    pid_t serverPID_ = 0;
     std::vector<pid_t> children_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;

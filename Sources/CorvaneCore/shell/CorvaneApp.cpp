@@ -22,7 +22,7 @@ const char* text(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-void CorvaneApp::run(CorvaneAppServices& services) {
+int CorvaneApp::run(CorvaneAppServices& services) {
     Runtime& runtime = services.runtime;
     ProcessServices& process = *services.platform.processServices;
     SessionHealthMonitor sessionHealth;
@@ -43,7 +43,7 @@ void CorvaneApp::run(CorvaneAppServices& services) {
         appLog.app().info("An existing Corvane instance owns the application lock; exiting duplicate launch.");
         const std::string bundleIdentifier = process.mainBundle().identifier.value_or(std::string(kDefaultBundleIdentifier));
         activateExistingInstance(*services.platform.applications, held->ownerPID, process.currentProcessID(), bundleIdentifier);
-        return;
+        return kExitedNormally;
     }
     std::unique_ptr<ApplicationInstanceLock> instanceLock = std::move(std::get<ApplicationInstanceLock::Acquired>(acquisition).lock);
 
@@ -79,6 +79,7 @@ void CorvaneApp::run(CorvaneAppServices& services) {
     // Also when the loop was stopped without the process ending.
     powerOffCoordinator->applicationWillTerminate();
     instanceLock.reset();
+    return session.hasLostDisplay() ? kExitedWithoutDisplay : kExitedNormally;
 }
 
 }  // namespace corvane

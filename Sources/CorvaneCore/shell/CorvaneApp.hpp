@@ -65,11 +65,16 @@ struct CorvaneAppServices {
 class CorvaneApp {
 public:
     static constexpr std::string_view kDefaultBundleIdentifier = "com.halvorne.corvane";
+    // What run() returns: the process's exit status.
+    static constexpr int kExitedNormally = 0;
+    static constexpr int kExitedWithoutDisplay = 1;
 
     // Main thread only. Returns after a duplicate launch has handed over to
-    // the running instance, or when the main loop stops; throws when the
-    // instance lock cannot be taken for any reason but another owner.
-    static void run(CorvaneAppServices& services);
+    // the running instance (kExitedNormally), or when the main loop stops:
+    // kExitedWithoutDisplay when the platform lost its display, otherwise
+    // kExitedNormally. Throws when the instance lock cannot be taken for any
+    // reason but another owner.
+    static int run(CorvaneAppServices& services);
 
     // Brings the running instance forward: the process named in the lock
     // file when it is an instance of this program, otherwise the first other

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHosting.hpp"
@@ -284,6 +285,11 @@ public:
     // The application is about to terminate: the orderly shutdown, then the
     // main loop is asked to stop. Runs once; later calls do nothing.
     void applicationWillTerminate();
+    // The platform lost its display for good: one error line naming it, then
+    // the same orderly quit, ending in failure. Nothing once a quit began.
+    void displayConnectionWasLost(const std::string& displayName);
+    // Whether the session ended because the display was lost.
+    bool hasLostDisplay() const { return hasLostDisplay_; }
     // After the main loop: the shutdown if it did not run, then every timer,
     // listener and thread the session started is stopped and the components
     // are released in reverse order.
@@ -360,6 +366,7 @@ private:
     void shutDown();
     void observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)());
     void observeApplication(std::string_view name, void (CorvaneAppSession::*handler)());
+    void observeDisplayConnectionLoss();
     // Calls the handler while the session lives.
     NotificationBlock observerBlock(void (CorvaneAppSession::*handler)()) const;
     void releaseComponents();
@@ -379,6 +386,7 @@ private:
     // weakly and find it gone after the session ends.
     std::shared_ptr<CorvaneAppSession*> lifetime_ = std::make_shared<CorvaneAppSession*>(this);
     bool terminated_ = false;
+    bool hasLostDisplay_ = false;
     Components components_;
     // Presentation publishing: built with the layout manager (step 10); the
     // lifecycle refresh reaches auto-tile once it exists (step 13.5).

@@ -23,6 +23,7 @@
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
+#include "CorvanePlatform/DisplayConnectionNotice.hpp"
 
 namespace corvane {
 
@@ -49,6 +50,7 @@ void CorvaneAppSession::registerObservers() {
     observeWorkspace(workspace_notification::kWillPowerOff, &CorvaneAppSession::workspaceWillPowerOff);
     observeApplication(default_notification::kApplicationDidChangeScreenParameters, &CorvaneAppSession::screenParametersDidChange);
     observeApplication(default_notification::kApplicationWillTerminate, &CorvaneAppSession::applicationWillTerminate);
+    observeDisplayConnectionLoss();
 }
 
 void CorvaneAppSession::observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)()) {
@@ -57,6 +59,18 @@ void CorvaneAppSession::observeWorkspace(std::string_view name, void (CorvaneApp
 
 void CorvaneAppSession::observeApplication(std::string_view name, void (CorvaneAppSession::*handler)()) {
     components_.observerLifecycle->addApplicationToken(services_.platform.defaultNotifications->addObserver(std::string(name), observerBlock(handler)));
+}
+
+void CorvaneAppSession::observeDisplayConnectionLoss() {
+    auto block = [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const Notification& notification) {
+        auto alive = session.lock();
+        if (!alive) return;
+        const auto found = notification.userInfo.find(default_notification::kDisplayNameKey);
+        const auto* name = found == notification.userInfo.end() ? nullptr : std::get_if<std::string>(&found->second);
+        (*alive)->displayConnectionWasLost(name ? *name : std::string("(unnamed)"));
+    };
+    components_.observerLifecycle->addApplicationToken(
+        services_.platform.defaultNotifications->addObserver(std::string(default_notification::kDisplayConnectionWasLost), std::move(block)));
 }
 
 NotificationBlock CorvaneAppSession::observerBlock(void (CorvaneAppSession::*handler)()) const {

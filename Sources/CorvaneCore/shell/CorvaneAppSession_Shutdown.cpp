@@ -42,6 +42,7 @@
 #include "CorvaneCore/desktops/DesktopShortcutIntentResolver.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,16 @@ void CorvaneAppSession::applicationWillTerminate() {
     shutDown();
     // The application ends its run loop once the notification is handled.
     runtime_.stopMainLoop();
+}
+
+// Layer-hidden windows are shown again where the platform still answers;
+// where it does not, they stay named in the saved hidden set, which is
+// written before any window is hidden, and the next launch adopts them.
+void CorvaneAppSession::displayConnectionWasLost(const std::string& displayName) {
+    if (terminated_) return;
+    hasLostDisplay_ = true;
+    log_.app().error("The connection to the display " + displayName + " was lost; Corvane quits.");
+    applicationWillTerminate();
 }
 
 void CorvaneAppSession::shutDown() {

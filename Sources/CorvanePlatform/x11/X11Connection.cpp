@@ -87,11 +87,22 @@ bool X11Connection::isStopMessage(const xcb_generic_event_t& event) const {
     return std::equal(stopSecret_.begin(), stopSecret_.end(), message.data.data32);
 }
 
+bool X11Connection::hasFailed() const {
+    if (xcb_connection_has_error(connection_) == 0) return false;
+    if (!isLossReported_.exchange(true) && lossHandler_) lossHandler_();
+    return true;
+}
+
 bool x11ServeEvents(X11Connection& connection, const std::function<bool(const xcb_generic_event_t&)>& handle,
                     const std::function<void(const std::exception&)>& onFault) {
     while (true) {
         X11Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection.raw()));
-        if (!event) return false;
+        if (!event) {
+            // xcb hands out no event only once the connection broke; asking
+            // whether it did tells the loss handler.
+            connection.hasFailed();
+            return false;
+        }
         try {
             if (!handle(*event)) return true;
         } catch (const std::exception& error) {

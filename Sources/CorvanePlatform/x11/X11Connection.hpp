@@ -9,6 +9,7 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,8 +45,13 @@ public:
     // A window of our own, never mapped: the target of the event thread's
     // stop message.
     xcb_window_t ownWindow() const { return ownWindow_; }
-    // Whether the connection broke (the server went away or closed it).
-    bool hasFailed() const { return xcb_connection_has_error(connection_) != 0; }
+    // Whether the connection broke (the server went away or closed it). A
+    // broken connection never works again; the first caller to find it
+    // broken, a request or the event thread, tells the loss handler.
+    bool hasFailed() const;
+    // Called once, on the thread that found the connection broken. Set it
+    // before the connection is used on more than one thread.
+    void setLossHandler(std::function<void()> handler) { lossHandler_ = std::move(handler); }
 
     // Sends a 32-bit client message about `window` to the root window, as
     // EWMH asks clients to address the window manager. False when the server
@@ -73,6 +79,8 @@ private:
     X11ExtraAtoms atoms_;
     xcb_window_t ownWindow_ = XCB_WINDOW_NONE;
     std::array<std::uint32_t, 4> stopSecret_{};
+    std::function<void()> lossHandler_;
+    mutable std::atomic<bool> isLossReported_{false};
 };
 
 // Replies of xcb are malloc'd; this owns one.
@@ -83,9 +91,10 @@ template <class T>
 using X11Reply = std::unique_ptr<T, X11FreeDeleter>;
 
 // Hands every event of the connection to `handle` until it answers false
-// (true is returned) or the connection breaks (false). An event whose
-// handling throws is reported to `onFault` and the loop goes on: one event
-// that could not be read must not end the thread that reads all the others.
+// (true is returned) or the connection breaks (false, with the loss handler
+// told). An event whose handling throws is reported to `onFault` and the
+// loop goes on: one event that could not be read must not end the thread
+// that reads all the others.
 bool x11ServeEvents(X11Connection& connection, const std::function<bool(const xcb_generic_event_t&)>& handle,
                     const std::function<void(const std::exception&)>& onFault);
 

@@ -34,8 +34,7 @@ std::shared_ptr<X11Desktop> X11Desktop::make(Runtime& runtime, std::unique_ptr<X
 }
 
 X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options)
-    : runtime_(runtime), current_(connection.get()), options_(std::move(options)), state_(X11DesktopState{}, "x11-desktop") {
-    connections_.push_back(std::move(connection));
+    : runtime_(runtime), connection_(std::move(connection)), options_(std::move(options)), state_(X11DesktopState{}, "x11-desktop") {
     auto own = makeApplicationRecord(options_.ownPID, std::nullopt);
     if (auto identifier = options_.processServices->mainBundle().identifier) own.windowClass = X11WindowClass{"", *identifier};
     state_.withLock([&](X11DesktopState& state) {
@@ -82,7 +81,6 @@ void X11Desktop::selectRootEvents() {
 }
 
 void X11Desktop::stop() {
-    if (reconnectTimer_) reconnectTimer_->cancel();
     if (!eventThread_) return;
     connection().postStopMessage();
     if (!eventThread_->isCurrent()) eventThread_->join();

@@ -15,9 +15,7 @@
 #include "CorvanePlatform/x11/X11Connection.hpp"
 #include "CorvanePlatform/x11/X11DesktopState.hpp"
 
-#include <atomic>
 #include <memory>
-#include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -28,8 +26,6 @@ class RunningApplication;
 struct X11WindowSnapshot;
 
 struct X11DesktopOptions {
-    // Where to connect again after the connection broke.
-    std::string displayName;
     ProcessID ownPID = 0;
     std::shared_ptr<ProcessServices> processServices;
     std::shared_ptr<NotificationCenter> workspaceCenter;
@@ -43,14 +39,12 @@ public:
 
     // Reads the managed windows and starts the event thread.
     void start();
-    // Ends the event thread and any reconnection; nothing is delivered afterwards.
+    // Ends the event thread; nothing is delivered afterwards.
     void stop();
 
     Runtime& runtime() const { return runtime_; }
-    // The current connection. One that broke stays alive (answering
-    // nothing) until the desktop ends, so a caller holding it is never left
-    // with a dangling reference.
-    X11Connection& connection() const { return *current_.load(); }
+    // One that broke stays alive, answering nothing, until the desktop ends.
+    X11Connection& connection() const { return *connection_; }
     ProcessID ownPID() const { return options_.ownPID; }
     bool isConnected() const;
 
@@ -94,8 +88,6 @@ private:
     void trackWindows(const std::vector<xcb_window_t>& windows, bool announce);
     void checkExitedApplications();
     void handleConnectionLoss();
-    // On the main queue, every kX11ReconnectInterval seconds while disconnected.
-    void tryReconnect();
     void selectRootEvents();
 
     // Collected under the lock, run after it.
@@ -107,10 +99,7 @@ private:
     X11ApplicationRecord makeApplicationRecord(ProcessID pid, const std::optional<X11WindowClass>& windowClass);
 
     Runtime& runtime_;
-    std::atomic<X11Connection*> current_;
-    // Every connection opened, the current one last; guarded by `state_`'s lock.
-    std::vector<std::unique_ptr<X11Connection>> connections_;
-    std::shared_ptr<WorkHandle> reconnectTimer_;
+    std::unique_ptr<X11Connection> connection_;
     X11DesktopOptions options_;
     std::uint8_t randrEventBase_ = 0;
     bool hasRandr_ = false;

@@ -13,16 +13,12 @@ namespace {
 
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
-// Seconds between attempts to reach the display again after the connection broke.
-constexpr double kX11ReconnectInterval = 2.0;
 
 }  // namespace
 
 void X11Desktop::runEventLoop() {
-    // The connection this thread serves, even after a reconnection replaced it.
-    auto& connection = this->connection();
     const bool stopped = x11ServeEvents(
-        connection, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
+        connection(), [this](const xcb_generic_event_t& event) { return handleEvent(event); },
         [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what()); });
     if (!stopped) handleConnectionLoss();
 }
@@ -262,8 +258,9 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     deliver(std::move(deliveries));
 }
 
-// Without the display nothing can be read or driven: trust is withdrawn
-// (the core pauses management on that) until a new connection is up.
+// Without the display nothing can be read or driven, and nothing brings
+// it back: trust is withdrawn (the core pauses management on that) and what
+// was tracked is forgotten. The connection told its loss handler already.
 void X11Desktop::handleConnectionLoss() {
     state_.withLock([&](X11DesktopState& state) {
         state.isConnected = false;
@@ -272,30 +269,6 @@ void X11Desktop::handleConnectionLoss() {
         state.awaitingExit.clear();
         std::erase_if(state.applications, [&](const auto& entry) { return entry.first != options_.ownPID; });
     });
-    runtime_.mainQueue()->async([weakSelf = weak_from_this()] {
-        auto self = weakSelf.lock();
-        if (!self || self->reconnectTimer_) return;
-        self->reconnectTimer_ = self->runtime_.scheduleRepeatingTimer(self->runtime_.mainQueue(), kX11ReconnectInterval, kX11ReconnectInterval,
-                                                                      [weakSelf] {
-                                                                          if (auto desktop = weakSelf.lock()) desktop->tryReconnect();
-                                                                      });
-    });
-}
-
-void X11Desktop::tryReconnect() {
-    auto fresh = X11Connection::open(options_.displayName);
-    if (!fresh) return;
-    reconnectTimer_->cancel();
-    reconnectTimer_.reset();
-    // The old event thread ended when its connection broke.
-    if (eventThread_) eventThread_->join();
-    eventThread_.reset();
-    state_.withLock([&](X11DesktopState& state) {
-        current_.store(fresh.get());
-        connections_.push_back(std::move(fresh));
-        state.isConnected = true;
-    });
-    start();
 }
 
 }  // namespace corvane

@@ -41,9 +41,10 @@ bool x11IsWheelButton(std::uint32_t button) { return button >= 4 && button <= 7;
 }  // namespace
 
 std::shared_ptr<X11InputSystem> X11InputSystem::start(Runtime& runtime, const std::string& displayName,
-                                                      std::shared_ptr<NamedNotificationCenter> layoutCenter) {
+                                                      std::shared_ptr<NamedNotificationCenter> layoutCenter, std::function<void()> onConnectionLoss) {
     auto connection = X11Connection::open(displayName);
     if (!connection) return nullptr;
+    connection->setLossHandler(std::move(onConnectionLoss));
     std::shared_ptr<X11InputSystem> system(new X11InputSystem(runtime, std::move(connection), std::move(layoutCenter)));
     if (!system->setUp()) return nullptr;
     system->eventThread_ = runtime.startThread("corvane.x11-input", QualityOfService::userInteractive, [raw = system.get()] { raw->runEventLoop(); });
@@ -169,11 +170,12 @@ bool X11InputSystem::isConnected() const { return !connection_->hasFailed(); }
 
 // Events ---------------------------------------------------------------------------
 
+// Ends at the stop message, or when the connection breaks (told to the loss
+// handler): hot keys and input events stop with it.
 void X11InputSystem::runEventLoop() {
-    const bool stopped = x11ServeEvents(
+    x11ServeEvents(
         *connection_, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
         [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 input event could not be handled: ") + error.what()); });
-    if (!stopped) Logger(runtime_, "x11").error("The X11 input connection was lost; hot keys and input events stop.");
 }
 
 bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {

@@ -42,9 +42,10 @@ class X11InputSystem : public std::enable_shared_from_this<X11InputSystem> {
 public:
     // Connects to `displayName` and starts the event thread; nullptr when no
     // server answers there or it lacks the keyboard extension. A layout
-    // change is posted on `layoutCenter`.
+    // change is posted on `layoutCenter`; `onConnectionLoss` is called once
+    // when the connection breaks (see X11Connection::setLossHandler).
     static std::shared_ptr<X11InputSystem> start(Runtime& runtime, const std::string& displayName,
-                                                 std::shared_ptr<NamedNotificationCenter> layoutCenter);
+                                                 std::shared_ptr<NamedNotificationCenter> layoutCenter, std::function<void()> onConnectionLoss);
     ~X11InputSystem();
     // Ends the event thread; nothing is delivered afterwards.
     void stop();

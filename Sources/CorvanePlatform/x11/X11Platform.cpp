@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11Platform.hpp"
 
+#include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
@@ -40,8 +41,14 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
 
     auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment));
     auto centers = SimNotificationCenters::make(runtime);
+    // Each connection tells its own loss, from whichever thread meets it
+    // first; the centre delivers the notice on the main queue.
+    const auto reportConnectionLoss = [center = centers.defaultCenter, name = *displayName] {
+        center->post(std::string(default_notification::kDisplayConnectionWasLost), {{std::string(default_notification::kDisplayNameKey), name}});
+    };
+    connection->setLossHandler(reportConnectionLoss);
     auto desktop = X11Desktop::make(runtime, std::move(connection),
-                                    X11DesktopOptions{*displayName, processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter});
+                                    X11DesktopOptions{processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter});
     desktop->start();
 
     PlatformServices services;
@@ -56,7 +63,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.defaultNotifications = centers.defaultCenter;
     services.distributedNotifications = centers.distributed;
     services.darwinNotifications = centers.darwin;
-    if (auto input = X11InputSystem::start(runtime, *displayName, centers.distributed)) {
+    if (auto input = X11InputSystem::start(runtime, *displayName, centers.distributed, reportConnectionLoss)) {
         services.input = std::make_shared<X11Input>(runtime, input);
         services.hotKeys = std::make_shared<X11HotKeys>(input);
         services.keyboardLayout = std::make_shared<X11KeyboardLayout>(input);

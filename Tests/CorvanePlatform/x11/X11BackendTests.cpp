@@ -1,7 +1,9 @@
 // What only the live backend has to show: properties other clients wrote in
 // the wrong shape, and the applications behind real processes.
 
+#include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -9,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 namespace corvane {
 
@@ -111,7 +116,10 @@ namespace corvane {
 
 namespace {
 
-TEST(X11BackendConnection, aLostConnectionWithdrawsTrustUntilTheDisplayIsReachedAgain) {
+// Nothing brings a broken connection back: trust is withdrawn for good,
+// and each connection (windows, input) tells its loss once, naming the
+// display, however many requests meet it broken afterwards.
+TEST(X11BackendConnection, aLostConnectionWithdrawsTrustAndIsToldOncePerConnection) {
     testing::X11TestDisplay display;
     ProductionRuntime runtime;
     SimulatedPlatformOptions options;
@@ -120,15 +128,25 @@ TEST(X11BackendConnection, aLostConnectionWithdrawsTrustUntilTheDisplayIsReached
     ASSERT_TRUE(services.has_value());
     auto& ax = *services->accessibility;
     ASSERT_TRUE(ax.isProcessTrusted());
+    const auto& center = dynamic_cast<SimNotificationCenter&>(*services->defaultNotifications);
+    const auto losses = [&] {
+        std::vector<std::string> displays;
+        for (const auto& notification : center.postedNotifications()) {
+            if (notification.name != default_notification::kDisplayConnectionWasLost) continue;
+            const auto found = notification.userInfo.find(default_notification::kDisplayNameKey);
+            const auto* name = found == notification.userInfo.end() ? nullptr : std::get_if<std::string>(&found->second);
+            displays.push_back(name ? *name : "(none)");
+        }
+        return displays;
+    };
 
     display.dropOtherConnectionsOfThisProcess();
-    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return !ax.isProcessTrusted(); }, 10));
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return !ax.isProcessTrusted() && losses().size() == 2; }, 10)) << ::testing::PrintToString(losses());
     EXPECT_EQ(services->windowServer->copyWindowList(window_list_option::kAll), std::nullopt);
+    EXPECT_EQ(services->hotKeys->registerHotKey(0x25, hot_key_modifier::kOption, HotKeyID{1, 1}), std::unexpected(hot_key_status::kUnavailable));
 
-    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return ax.isProcessTrusted(); }, 15));
-    auto window = display.openWindow({"after the return", "Returned"});
-    EXPECT_TRUE(runtime.runMainLoopUntil(
-        [&] { return ax.copyAttributeValue(AXElement::uiObject(window.pid, window.id), ax_attribute::kTitle) == PlistValue("after the return"); }, 10));
+    EXPECT_EQ(losses(), (std::vector<std::string>{display.displayName(), display.displayName()}));
+    EXPECT_FALSE(ax.isProcessTrusted());
 }
 
 }  // namespace

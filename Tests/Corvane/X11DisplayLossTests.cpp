@@ -1,0 +1,47 @@
+// corvane on a display whose X server goes away: nothing can bring the
+// display back, so the program ends on its own, soon, after its orderly
+// quit, with a failure status and one line that names the display it lost.
+
+#include "Support/CorvaneProcess.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace corvane::testing {
+namespace {
+
+// The quit waits at most 3.5 s for windows and placements; the rest is
+// room for a loaded machine.
+constexpr double kExitDeadlineSeconds = 10;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+TEST(CorvaneOnX11, QuitsInOrderWithAFailureWhenTheXServerGoesAway) {
+    // A display of its own: the test ends its server.
+    X11TestDisplay display;
+    // A managed window for the quit to deal with; it ends with the server.
+    display.openTerminal({.title = "left behind", .className = "CorvaneLeftBehind"});
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+
+    display.stopServer();
+    const auto status = corvane.finishWithin(kExitDeadlineSeconds);
+
+    ASSERT_TRUE(status.has_value()) << "still running after " << kExitDeadlineSeconds << " s:\n" << corvane.errorText();
+    EXPECT_EQ(*status, 1);
+    const std::string& log = corvane.errorText();
+    const std::string lost = "The connection to the display " + display.displayName() + " was lost; Corvane quits.";
+    EXPECT_EQ(occurrences(log, lost), 1u) << log;
+    const auto stoppedAt = log.find("Corvane stopped.\n");
+    ASSERT_NE(stoppedAt, std::string::npos) << "the orderly quit ran to its end:\n" << log;
+    EXPECT_LT(log.find(lost), stoppedAt) << log;
+}
+
+}  // namespace
+}  // namespace corvane::testing
