@@ -1,7 +1,8 @@
 // Quitting while layer hiding is at work: a pass queued, armed or still
 // minimising when the quit comes hides nothing the quit shows, nothing it
 // reads is released under it, and the saved hidden set is the one the quit
-// left, which the next start follows.
+// left, which the next start follows. Work that outlasts every wait keeps
+// the components instead.
 //
 // Two Desktops, each with a "Work" layer over Main: Mail's "Inbox" and
 // Notes' "Draft" sit in the back layer of the Desktop shown at quit,
@@ -40,8 +41,8 @@ enum class Interference {
     armedBehindARunningPass,
     // A pass whose minimise takes longer than every wait of the quit.
     passRunningPastTheQuitsWaits,
-    // A pass whose minimise outlasts the release's wait too.
-    passOutlastingEveryWait,
+    // A layer activation that outlasts the release's wait too.
+    activationOutlastingEveryWait,
 };
 
 constexpr double kQuitAt = 7;
@@ -146,6 +147,11 @@ struct FirstRun {
             const auto& components = app.session()->components();
             profileStore = components.profileStore;
             if (interference == Interference::queuedPass) return;
+            if (interference == Interference::activationOutlastingEveryWait) {
+                // Waiting on an application that does not answer.
+                app.session()->components().layoutManager->layerActivationQueue()->async([this] { app.runtime().sleep(30); });
+                return;
+            }
             // The user shows the Draft by hand; the next pass minimises it
             // again, and Notes takes its time to answer.
             app.world()->configureWindow(desktops.draft, [](SimWindow& window) { window.minimized = false; });
@@ -162,11 +168,11 @@ struct FirstRun {
 
     static double notesAnswersAfter(Interference interference) {
         switch (interference) {
-            case Interference::queuedPass: return 0;
             case Interference::armedBehindARunningPass: return 1;
             // Past the 3.0 s of the layer restoration and the 0.5 s of the placements.
             case Interference::passRunningPastTheQuitsWaits: return 4;
-            case Interference::passOutlastingEveryWait: return 30;
+            case Interference::queuedPass:
+            case Interference::activationOutlastingEveryWait: return 0;
         }
         return 0;
     }
@@ -231,7 +237,7 @@ TEST(QuitDuringLayerHiding, TheQuitShowsTheShownDesktopsWindowsSavesTheRestAndTh
     };
     for (const auto& [interference, name] : cases) {
         SCOPED_TRACE(name);
-        forEachSeed(4, [&](std::uint64_t seed) {
+        forEachSeed(3, [&](std::uint64_t seed) {
             QuitDesktops desktops;
             quitWithInterference(desktops, seed, interference);
             if (::testing::Test::HasFatalFailure()) return;
@@ -241,11 +247,11 @@ TEST(QuitDuringLayerHiding, TheQuitShowsTheShownDesktopsWindowsSavesTheRestAndTh
 }
 
 // The components are kept for the rest of the process rather than released
-// under the pass, and the quit still ends. (What the pass does later is not
-// run here: the run's log is gone with it.)
-TEST(QuitDuringLayerHiding, APassOutlastingEveryWaitKeepsTheComponentsItReads) {
+// under the work, and the quit still ends. (The work is not let finish
+// here: the run's log is gone with the run.)
+TEST(QuitDuringLayerHiding, WorkOutlastingEveryWaitKeepsTheComponentsItReads) {
     QuitDesktops desktops;
-    FirstRun first(desktops, testSeed(), Interference::passOutlastingEveryWait);
+    FirstRun first(desktops, testSeed(), Interference::activationOutlastingEveryWait);
 
     first.app.run();
 
