@@ -3,6 +3,7 @@
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/system/FocusWaitCancellation.hpp"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ WindowFocusAttempt AccessibilityWindowController::performFocus(const std::shared
         state.latestFocusPlan = FocusPlan{transactionID, window, preservation, restoration};
         return previous;
     });
-    if (replaced) replaced->resolve(false);
+    if (replaced) cancelFocusWaits(*focusQueue_, {replaced});
 
     const auto frontmost = frontmostApplicationProvider_();
     const bool appAlreadyFrontmost = frontmost && *frontmost == window->pid();
@@ -92,7 +93,7 @@ void AccessibilityWindowController::refuseFocusRequest(FocusTransitionID transac
         if (found == state.completions.end()) return nullptr;
         return std::exchange(found->second, refused);
     });
-    if (previous) previous->resolve(false);
+    if (previous) cancelFocusWaits(*focusQueue_, {previous});
 }
 
 std::uint64_t AccessibilityWindowController::storeNewPendingFocus(FocusTransitionID transactionID, const std::shared_ptr<ManagedWindow>& window,

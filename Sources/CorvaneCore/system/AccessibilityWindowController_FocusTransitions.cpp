@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/system/FocusWaitCancellation.hpp"
 
 #include <exception>
 #include <utility>
@@ -10,14 +11,6 @@
 // wait on, and the frame writes that belong to a transition.
 
 namespace corvane {
-
-namespace {
-
-void resolveAll(const std::vector<std::shared_ptr<FocusCompletion>>& completions, bool value) {
-    for (const auto& completion : completions) completion->resolve(value);
-}
-
-}  // namespace
 
 AccessibilityWindowController::FocusParameters AccessibilityWindowController::withFocusDefaults(FocusParameters parameters,
                                                                                                 ApplicationWorkspace& applications) {
@@ -81,7 +74,7 @@ void AccessibilityWindowController::beginFocusTransition(FocusTransitionID trans
             result.began = true;
             return result;
         });
-        resolveAll(outcome.superseded, false);
+        cancelFocusWaits(*focusQueue_, outcome.superseded);
         if (outcome.staleAgainst) {
             traceFocus("focus.begin.rejected-stale", transactionID, {{"activeTransaction", outcome.staleAgainst->traceText()}});
         } else if (outcome.began) {
@@ -106,7 +99,7 @@ void AccessibilityWindowController::endFocusTransition(FocusTransitionID transac
             return true;
         });
         if (!wasActive) return;
-        if (ended) (*ended)->resolve(false);
+        if (ended) cancelFocusWaits(*focusQueue_, {*ended});
         traceFocus("focus.end", transactionID);
     });
 }
@@ -123,7 +116,7 @@ void AccessibilityWindowController::invalidateFocusRecovery() {
             state.completions.clear();
             return completions;
         });
-        resolveAll(taken, false);
+        cancelFocusWaits(*focusQueue_, taken);
     });
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace corvane {
 namespace {
 
@@ -62,6 +64,56 @@ TEST(FocusTransitions, ANewerBeginEndsEveryOlderWaitAtOnce) {
     EXPECT_FALSE(controller.waitForFocusTransition(kTransitionFive, 0.5));
     EXPECT_FALSE(controller.waitForFocusTransition(kTransitionSeven, 0.5));
     EXPECT_DOUBLE_EQ(world.runtime.uptime(), before);
+}
+
+// The focus executor waits for a verdict on the model queue, inside a hot
+// key's sync, while the main thread ends that wait: the wait ends false at
+// once, and never on a signal from the main thread, which ranks above both
+// queues and may itself be waiting for them.
+TEST(FocusTransitions, AWaitOnTheModelQueueEndedFromTheMainThreadEndsFalseAtOnce) {
+    const struct {
+        const char* name;
+        std::function<void(FocusWorld&, AccessibilityWindowController&)> endTheWait;
+    } cases[] = {
+        {"a newer transition begins", [](FocusWorld&, AccessibilityWindowController& c) { c.beginFocusTransition(kNine); }},
+        {"the transition ends", [](FocusWorld&, AccessibilityWindowController& c) { c.endFocusTransition(kTransitionSeven); }},
+        {"focus recovery is invalidated", [](FocusWorld&, AccessibilityWindowController& c) { c.invalidateFocusRecovery(); }},
+        {"a second request replaces the first",
+         [](FocusWorld& w, AccessibilityWindowController& c) {
+             c.focus(w.recordOf("Mail"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
+         }},
+        {"a refused request follows",
+         [](FocusWorld& w, AccessibilityWindowController& c) {
+             w.ruleDecides(WindowRulePolicy::Decision::exclude);
+             c.focus(w.recordOf("Draft"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
+         }},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FocusWorld world;
+        silenceBrowserForTransition(world);
+        auto& controller = world.makeFocusController();
+        controller.beginFocusTransition(kTransitionSeven);
+        controller.focus(world.recordOf("Docs"), {}, WindowFocusRestoration::onApplicationActivation, kTransitionSeven);
+        StateLocked<std::optional<testing::FocusVerdict>> waited{std::nullopt, "waited"};
+        const auto modelQueue = world.runtime.makeSerialQueue("corvane.layout");
+        world.runtime.makeSerialQueue("corvane.hotkeys.commands")->async([&] {
+            modelQueue->sync([&] {
+                const bool value = controller.waitForFocusTransition(kTransitionSeven, 0.5);
+                waited.withLock([&](auto& result) { result = testing::FocusVerdict{value, world.runtime.uptime() - world.start}; });
+            });
+        });
+        world.runtime.advance(0);
+        ASSERT_FALSE(waited.snapshot().has_value()) << "the wait has begun";
+
+        world.runtime.mainQueue()->async([&] { testCase.endTheWait(world, controller); });
+        world.pass(0.01);
+
+        ASSERT_TRUE(waited.snapshot().has_value());
+        EXPECT_FALSE(waited.snapshot()->value);
+        EXPECT_DOUBLE_EQ(waited.snapshot()->after, 0);
+        EXPECT_TRUE(world.runtime.faults().empty()) << ::testing::PrintToString(world.runtime.faults());
+    }
 }
 
 TEST(FocusTransitions, EndingOrInvalidatingResolvesTheOpenRequestFalse) {
