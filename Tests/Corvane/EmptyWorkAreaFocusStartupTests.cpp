@@ -2,13 +2,17 @@
 // rests the logical WorkArea focus on the empty right half, the panel is
 // presented over it as a key window of this process, which becomes the
 // frontmost application; Option+H back to the left half's window dismisses
-// it, and so does a will-sleep.
+// it, and so does a will-sleep. Where the window server applies the panel's
+// activation late, a window launched into the right half meanwhile keeps
+// the keyboard.
 
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
+#include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,7 +32,13 @@ struct EmptyPanelRun {
     ProcessID mail{};
     WindowNumber inbox{};
 
-    EmptyPanelRun() {
+    // `activationDelay`: how long the window server takes to apply the
+    // panel's activation.
+    explicit EmptyPanelRun(double activationDelay = 0) {
+        app.services().makeEmptyWorkAreaPanelHost = [world = app.world(), screens = app.platform().screens, activationDelay](const AppLog&,
+                                                                                                                             ProcessID ownProcess) {
+            return std::make_shared<SimEmptyWorkAreaPanelHost>(world, ownProcess, firstScreenMaxYReader(screens), activationDelay);
+        };
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000D0B2")});
         mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
@@ -106,6 +116,48 @@ TEST(EmptyWorkAreaFocusStartup, AWillSleepDismissesThePanel) {
 
     EXPECT_TRUE(presentedBeforeSleep);
     EXPECT_FALSE(presentedAfterSleep);
+}
+
+// The panel's activation lands a second after Option+L; a terminal
+// launched into the empty right half before that keeps the keyboard, and
+// without one the panel still takes it.
+TEST(EmptyWorkAreaFocusStartup, ALateActivationOfThePanelLeavesTheKeyboardWithAWindowLaunchedIntoTheWorkArea) {
+    for (const bool launches : {true, false}) {
+        SCOPED_TRACE(launches ? "a terminal launched meanwhile" : "nothing launched");
+        EmptyPanelRun run(/*activationDelay=*/1.0);
+        const auto ownProcess = static_cast<ProcessID>(::getpid());
+        std::optional<ProcessID> terminal;
+        std::optional<WindowNumber> shell;
+        bool pendingAtLaunch = false;
+        std::optional<ProcessID> frontmost;
+        std::optional<WindowNumber> focusedTerminalWindow;
+        run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+        run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+        if (launches) {
+            run.app.at(2.4, [&] {
+                pendingAtLaunch = run.panel().presentedFocus().has_value() && run.app.world()->frontmostPID() == run.mail;
+                terminal = run.app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal", .activates = true});
+                shell = run.app.world()->openWindow({.pid = *terminal, .title = "shell", .frame = Rect(800, 100, 500, 400)});
+            });
+        }
+        run.app.at(4, [&] {
+            frontmost = run.app.world()->frontmostPID();
+            if (terminal) focusedTerminalWindow = run.app.world()->focusedWindow(*terminal);
+        });
+        run.app.quitAt(4.5);
+        run.app.run();
+
+        const auto dropped = run.app.traces("workspace.empty-focus.activation-dropped");
+        if (launches) {
+            EXPECT_TRUE(pendingAtLaunch) << "the panel was presented and its activation still pending";
+            EXPECT_EQ(frontmost, terminal) << ::testing::PrintToString(run.app.allMessages());
+            EXPECT_EQ(focusedTerminalWindow, shell);
+            EXPECT_FALSE(dropped.empty()) << "the late activation came and was dropped";
+        } else {
+            EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
+            EXPECT_TRUE(dropped.empty()) << ::testing::PrintToString(dropped);
+        }
+    }
 }
 
 }  // namespace

@@ -454,6 +454,18 @@ xcb_window_t X11TestDisplay::activeWindow() const {
     return active.size() == 1 ? active.front() : XCB_NONE;
 }
 
+bool X11TestDisplay::inputFocusIsIn(xcb_window_t window) const {
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!focus) return false;
+    for (xcb_window_t current = focus->focus; current != XCB_NONE && current != XCB_INPUT_FOCUS_POINTER_ROOT && current != root_;) {
+        if (current == window) return true;
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
+        if (!tree) return false;
+        current = tree->parent;
+    }
+    return false;
+}
+
 X11TestDisplay& sharedX11TestDisplay() {
     static std::unique_ptr<X11TestDisplay> display;
     static std::once_flag started;

@@ -104,6 +104,9 @@ public:
     std::vector<xcb_window_t> clientList() const;
     // The window the window manager names active (_NET_ACTIVE_WINDOW); 0 for none.
     xcb_window_t activeWindow() const;
+    // Whether the server's input focus, where typed keys go, is on the
+    // window or a window inside it.
+    bool inputFocusIsIn(xcb_window_t window) const;
     // Reads back until `condition` holds or `seconds` passed; true when it held.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;
 

@@ -68,19 +68,19 @@ void EmptyWorkAreaFocusController::applyRefreshResult(std::uint64_t generation, 
     }
 }
 
-void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& target) { present(target.focus, target.frame); }
-
-void EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, const Rect& frame) {
+void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& target) {
+    const LogicalWorkAreaFocus& focus = target.focus;
     if (presentedFocus_ == focus) return;
-    if (!emptyPanelFrameIsValid(frame)) return;
+    if (!emptyPanelFrameIsValid(target.frame)) return;
     // The settings window or the palette keeps the keyboard.
     if (collaborators_.host->hasKeyWindowOtherThan(panel_.get())) return;
     dismiss();
-    showPanel(frame);
+    showPanel(target.frame);
     panel_->setTitle(emptyPanelTitle(focus.workAreaID));
     presentedFocus_ = focus;
-    panel_->orderFrontAndMakeKey();
-    if (!collaborators_.host->isFrontmostApplication()) requestOwnActivation();
+    const EmptyWorkAreaActivationIsCurrent isCurrent = activationCheck(target);
+    panel_->orderFrontAndMakeKey(isCurrent);
+    if (!collaborators_.host->isFrontmostApplication()) requestOwnActivation(isCurrent);
     collaborators_.log.trace("workspace.empty-focus.presented", {},
                              {{"workAreaID", std::to_string(focus.workAreaID)},
                               {"display", focus.displayIdentifier},
@@ -103,12 +103,39 @@ void EmptyWorkAreaFocusController::showPanel(const Rect& frame) {
 }
 
 // Activation routing must know the activation that follows as our own.
-void EmptyWorkAreaFocusController::requestOwnActivation() {
+void EmptyWorkAreaFocusController::requestOwnActivation(const EmptyWorkAreaActivationIsCurrent& isCurrent) {
     if (collaborators_.onApplicationActivationRequest) {
         collaborators_.onApplicationActivationRequest(ApplicationActivationRequestEvent::willRequest(
             collaborators_.activationRequestIDs->makeUuid(), collaborators_.host->processIdentifier()));
     }
-    collaborators_.host->activateIgnoringOtherApplications();
+    collaborators_.host->activateIgnoringOtherApplications(isCurrent);
+}
+
+EmptyWorkAreaActivationIsCurrent EmptyWorkAreaFocusController::activationCheck(const EmptyWorkAreaFocusTarget& target) {
+    std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
+    return [weak, target] {
+        const auto self = weak.lock();
+        return self && self->activationIsCurrent(target);
+    };
+}
+
+// Asked when a late activation would take the keyboard. A dismissal or the
+// presentation of another focus since then replaced it; a window launched
+// into the WorkArea, a move to another WorkArea or a focus change that ended
+// the logical focus leaves the model without this target, even while the
+// refresh that would dismiss the panel is still on its way.
+bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusTarget& target) {
+    const char* dropped = nullptr;
+    if (presentedFocus_ != target.focus) {
+        dropped = "superseded";
+    } else {
+        const auto settled = collaborators_.model->emptyWorkAreaFocusTarget();
+        if (!settled || settled->focus != target.focus) dropped = "target-gone";
+    }
+    if (!dropped) return true;
+    collaborators_.log.trace("workspace.empty-focus.activation-dropped", {},
+                             {{"workAreaID", std::to_string(target.focus.workAreaID)}, {"reason", dropped}}, collaborators_.log.desktop());
+    return false;
 }
 
 void EmptyWorkAreaFocusController::dismiss() {

@@ -9,7 +9,10 @@
 // concurrent queue that enters the model queue.
 //
 // A request generation makes a later refresh or dismissal win over an
-// earlier refresh still in flight.
+// earlier refresh still in flight. An activation that the window server
+// applies only later is checked again then: it still stands only while the
+// panel shows the same focus and the model still names that WorkArea,
+// empty, as the focused one.
 
 #include <cstdint>
 #include <functional>
@@ -72,10 +75,11 @@ public:
 private:
     explicit EmptyWorkAreaFocusController(Collaborators collaborators);
 
-    void present(const LogicalWorkAreaFocus& focus, const Rect& frame);
     void applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target);
     void showPanel(const Rect& frame);
-    void requestOwnActivation();
+    void requestOwnActivation(const EmptyWorkAreaActivationIsCurrent& isCurrent);
+    EmptyWorkAreaActivationIsCurrent activationCheck(const EmptyWorkAreaFocusTarget& target);
+    bool activationIsCurrent(const EmptyWorkAreaFocusTarget& target);
 
     Collaborators collaborators_;
     std::shared_ptr<DispatchQueue> targetQueue_;

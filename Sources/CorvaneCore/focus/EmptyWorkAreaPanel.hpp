@@ -17,6 +17,13 @@ namespace corvane {
 
 class AppLog;
 
+// Whether the presentation that asked for an activation still stands. A
+// window server may apply an activation only later (once it has shown the
+// panel); by then a window launched into the WorkArea, or a move elsewhere,
+// may hold the keyboard, and the late activation would take it from them.
+// Asked on the main thread, where the activation takes effect.
+using EmptyWorkAreaActivationIsCurrent = std::function<bool()>;
+
 class EmptyWorkAreaPanel {
 public:
     virtual ~EmptyWorkAreaPanel() = default;
@@ -31,8 +38,9 @@ public:
     virtual bool isVisible() const = 0;
     virtual bool isKeyWindow() const = 0;
     // Shows the panel in front, whether or not the application is active,
-    // and makes it the key window.
-    virtual void orderFrontAndMakeKey() = 0;
+    // and makes it the key window; a panel made key only later is made key
+    // then only while `isCurrent` holds.
+    virtual void orderFrontAndMakeKey(const EmptyWorkAreaActivationIsCurrent& isCurrent) = 0;
     // Hides the panel; it is kept for the next presentation.
     virtual void orderOut() = 0;
 };
@@ -51,8 +59,10 @@ public:
     virtual bool isFrontmostApplication() const = 0;
     // Whether this application is active.
     virtual bool isActive() const = 0;
-    // Activates this application, ignoring the other applications.
-    virtual void activateIgnoringOtherApplications() = 0;
+    // Activates this application, ignoring the other applications; an
+    // activation that takes effect only later does so only while
+    // `isCurrent` holds.
+    virtual void activateIgnoringOtherApplications(const EmptyWorkAreaActivationIsCurrent& isCurrent) = 0;
     virtual std::int32_t processIdentifier() const = 0;
 };
 

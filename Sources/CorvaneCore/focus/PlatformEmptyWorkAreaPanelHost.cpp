@@ -6,7 +6,8 @@ namespace corvane {
 
 namespace {
 
-// The panel's state, kept for the controller; it is key while shown.
+// The panel's state, kept for the controller; it is key while shown, at
+// once, so there is no late activation to check.
 class InProcessEmptyWorkAreaPanel final : public EmptyWorkAreaPanel {
 public:
     explicit InProcessEmptyWorkAreaPanel(const Rect& frame) : frame_(frame) {}
@@ -17,7 +18,7 @@ public:
     void setTitle(const std::string& title) override { title_ = title; }
     bool isVisible() const override { return shown_; }
     bool isKeyWindow() const override { return shown_; }
-    void orderFrontAndMakeKey() override { shown_ = true; }
+    void orderFrontAndMakeKey(const EmptyWorkAreaActivationIsCurrent&) override { shown_ = true; }
     void orderOut() override { shown_ = false; }
 
 private:
@@ -37,7 +38,7 @@ bool PlatformEmptyWorkAreaPanelHost::isFrontmostApplication() const {
     return frontmost && frontmost->processIdentifier() == processIdentifier_;
 }
 
-void PlatformEmptyWorkAreaPanelHost::activateIgnoringOtherApplications() {
+void PlatformEmptyWorkAreaPanelHost::activateIgnoringOtherApplications(const EmptyWorkAreaActivationIsCurrent&) {
     if (auto own = applications_->application(processIdentifier_)) own->activate();
 }
 

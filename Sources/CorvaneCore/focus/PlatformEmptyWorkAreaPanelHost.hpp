@@ -22,7 +22,8 @@ public:
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel*) const override { return false; }
     bool isFrontmostApplication() const override;
     bool isActive() const override { return isFrontmostApplication(); }
-    void activateIgnoringOtherApplications() override;
+    // The application workspace activates at once.
+    void activateIgnoringOtherApplications(const EmptyWorkAreaActivationIsCurrent& isCurrent) override;
     std::int32_t processIdentifier() const override { return processIdentifier_; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct PanelWorld {
 
     void settle() { runtime.runUntilIdle(0); }
     std::vector<std::string> presentedTraces() const { return traceEvents(systemLog, "workspace.empty-focus.presented"); }
+    std::vector<std::string> droppedTraces() const { return traceEvents(systemLog, "workspace.empty-focus.activation-dropped"); }
 };
 
 TEST(EmptyWorkAreaFocusController, AnEmptyFocusedWorkAreaShowsTheKeyPanelOnceAndRequestsActivationBeforeActivating) {
@@ -159,6 +161,55 @@ TEST(EmptyWorkAreaFocusController, AfterTheUserClicksAnotherApplicationThePanelS
     world.settle();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(world.presentedTraces().size(), 2U);
+}
+
+TEST(EmptyWorkAreaFocusController, AnActivationTheWindowServerAppliesLateStillTakesTheKeyboardWhenNothingChanged) {
+    PanelWorld world;
+    world.host->showsLate = true;
+    world.model->focusEmptyWorkArea(emptyTarget(3));
+    world.settle();
+    ASSERT_TRUE(world.host->panel);
+    EXPECT_FALSE(world.host->panel->isKeyWindow());
+    EXPECT_FALSE(world.host->active);
+
+    world.host->windowServerShowsPanel();
+    EXPECT_TRUE(world.host->panel->isKeyWindow());
+    EXPECT_TRUE(world.host->active);
+    EXPECT_TRUE(world.droppedTraces().empty());
+}
+
+TEST(EmptyWorkAreaFocusController, AnActivationNoLongerCurrentWhenTheWindowServerAppliesItIsDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(PanelWorld&)> meanwhile;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"a window was launched into the WorkArea",
+         [](PanelWorld& world) { world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) { s.target.reset(); }); }, "target-gone"},
+        // The refresh the move asks for is still on its way to the main thread.
+        {"the focus moved to another WorkArea", [](PanelWorld& world) { world.model->focusEmptyWorkArea(emptyTarget(4, {900, 50, 800, 600})); },
+         "target-gone"},
+        {"the panel was dismissed", [](PanelWorld& world) { world.controller->dismiss(); }, "superseded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelWorld world;
+        world.host->showsLate = true;
+        world.model->focusEmptyWorkArea(emptyTarget(3));
+        world.settle();
+        ASSERT_TRUE(world.host->panel);
+
+        c.meanwhile(world);
+        world.host->windowServerShowsPanel();
+        EXPECT_FALSE(world.host->panel->isKeyWindow());
+        EXPECT_FALSE(world.host->active);
+        const auto dropped = world.droppedTraces();
+        ASSERT_FALSE(dropped.empty());
+        for (const auto& line : dropped) {
+            EXPECT_EQ(line, std::string("event=workspace.empty-focus.activation-dropped reason=") + c.reason + " workAreaID=3");
+        }
+    }
 }
 
 TEST(EmptyWorkAreaFocusController, AKeyPressIsTracedByItsTimeOnly) {

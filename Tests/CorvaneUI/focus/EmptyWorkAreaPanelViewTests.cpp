@@ -50,7 +50,7 @@ TEST_F(EmptyWorkAreaPanelViewTest, ThePanelIsAnInvisibleClickThroughWindowThatTa
     made->setTitle("WorkArea 3 \u00B7 empty <b>");
     EXPECT_EQ(view->windowTitle().toStdString(), "WorkArea 3 \u00B7 empty <b>");
 
-    made->orderFrontAndMakeKey();
+    made->orderFrontAndMakeKey([] { return true; });
     ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     EXPECT_TRUE(made->isVisible());
     EXPECT_TRUE(made->isKeyWindow());
@@ -81,6 +81,38 @@ TEST_F(EmptyWorkAreaPanelViewTest, ThePanelIsAnInvisibleClickThroughWindowThatTa
     EXPECT_FALSE(made->isVisible());
     made->setFrame({0, 0, 50, 60});
     EXPECT_EQ(made->frame(), (Rect{0, 0, 50, 60}));
+}
+
+// The window server shows a window after it is asked to: the panel asks
+// whether its activation still stands once its window is shown, not before,
+// and an activation asked for while it is shown needs no second look.
+TEST_F(EmptyWorkAreaPanelViewTest, ThePanelChecksItsActivationWhenItsWindowIsShown) {
+    QtEmptyWorkAreaPanelHost host(log, 4242);
+    const auto made = host.makePanel({100, 50, 400, 300}, [] {});
+    auto* view = dynamic_cast<EmptyWorkAreaPanelView*>(made.get());
+    ASSERT_NE(view, nullptr);
+    int asked = 0;
+    const auto isCurrent = [&] {
+        ++asked;
+        return true;
+    };
+
+    made->orderFrontAndMakeKey(isCurrent);
+    host.activateIgnoringOtherApplications(isCurrent);
+    EXPECT_EQ(asked, 0) << "asked before the window is shown";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    EXPECT_EQ(asked, 1);
+
+    host.activateIgnoringOtherApplications(isCurrent);
+    EXPECT_EQ(asked, 1);
+
+    // Hidden before it is shown again: the activation goes with it.
+    made->orderOut();
+    made->orderFrontAndMakeKey(isCurrent);
+    made->orderOut();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
 }
 
 }  // namespace

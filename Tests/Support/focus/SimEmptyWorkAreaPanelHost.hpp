@@ -4,6 +4,9 @@
 // of this process (which the desktop then lists as an application of its
 // own), hidden while ordered out, and activating this application makes it
 // the frontmost one, as the system does for a key panel. Main thread only.
+//
+// A window server that shows the panel late is a delay: the activation then
+// takes effect that much later on the main queue, if its check still holds.
 
 #include <functional>
 #include <memory>
@@ -30,7 +33,8 @@ public:
     void setTitle(const std::string& title) override { world_->setWindowTitle(number_, title); }
     bool isVisible() const override { return visible_; }
     bool isKeyWindow() const override { return visible_ && world_->frontmostPID() == ownProcess_ && world_->focusedWindow(ownProcess_) == number_; }
-    void orderFrontAndMakeKey() override {
+    // Within this application, at once: the keyboard comes with the activation.
+    void orderFrontAndMakeKey(const EmptyWorkAreaActivationIsCurrent&) override {
         visible_ = true;
         world_->mutate([this](SimDesktopState& state, SimPendingEffects& effects, double) {
             auto& window = sim::requireWindow(state, number_);
@@ -61,8 +65,9 @@ private:
 
 class SimEmptyWorkAreaPanelHost final : public EmptyWorkAreaPanelHost {
 public:
-    SimEmptyWorkAreaPanelHost(std::shared_ptr<SimDesktop> world, ProcessID ownProcess, std::function<double()> firstScreenMaxY)
-        : world_(std::move(world)), ownProcess_(ownProcess), firstScreenMaxY_(std::move(firstScreenMaxY)) {}
+    SimEmptyWorkAreaPanelHost(std::shared_ptr<SimDesktop> world, ProcessID ownProcess, std::function<double()> firstScreenMaxY,
+                              double activationDelay = 0)
+        : world_(std::move(world)), ownProcess_(ownProcess), firstScreenMaxY_(std::move(firstScreenMaxY)), activationDelay_(activationDelay) {}
 
     std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()>) override {
         if (!world_->runningApplication(ownProcess_)) {
@@ -79,13 +84,22 @@ public:
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel*) const override { return false; }
     bool isFrontmostApplication() const override { return world_->frontmostPID() == ownProcess_; }
     bool isActive() const override { return isFrontmostApplication(); }
-    void activateIgnoringOtherApplications() override { world_->activateApplication(ownProcess_); }
+    void activateIgnoringOtherApplications(const EmptyWorkAreaActivationIsCurrent& isCurrent) override {
+        if (activationDelay_ <= 0) {
+            world_->activateApplication(ownProcess_);
+            return;
+        }
+        world_->runtime().mainQueue()->asyncAfter(activationDelay_, [world = world_, ownProcess = ownProcess_, isCurrent] {
+            if (isCurrent()) world->activateApplication(ownProcess);
+        });
+    }
     std::int32_t processIdentifier() const override { return ownProcess_; }
 
 private:
     std::shared_ptr<SimDesktop> world_;
     ProcessID ownProcess_;
     std::function<double()> firstScreenMaxY_;
+    double activationDelay_;
 };
 
 }  // namespace corvane

@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -31,7 +33,12 @@ EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& fr
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
+    // Only a current activation gives the panel the keyboard, never the
+    // window manager's focus on mapping it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setGeometry(emptyPanelQtGeometry(frame));
+    winId();
+    windowHandle()->installEventFilter(this);
 }
 
 std::optional<WindowNumber> EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(const_cast<EmptyWorkAreaPanelView*>(this)->winId()); }
@@ -44,11 +51,40 @@ void EmptyWorkAreaPanelView::setFrame(const Rect& frame) {
 // Plain text: the window title is never read as markup.
 void EmptyWorkAreaPanelView::setTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
 
-void EmptyWorkAreaPanelView::orderFrontAndMakeKey() {
+void EmptyWorkAreaPanelView::orderFrontAndMakeKey(const EmptyWorkAreaActivationIsCurrent& isCurrent) {
     show();
     raise();
+    activateWhenShown(isCurrent);
+}
+
+void EmptyWorkAreaPanelView::orderOut() {
+    pendingActivation_ = {};
+    hide();
+}
+
+// Qt itself would keep an activation asked for before the window is shown
+// and apply it on showing, whatever happened meanwhile: it is asked for
+// only once the window is shown.
+void EmptyWorkAreaPanelView::activateWhenShown(const EmptyWorkAreaActivationIsCurrent& isCurrent) {
+    if (windowHandle()->isExposed()) {
+        pendingActivation_ = {};
+        activateNow();
+        return;
+    }
+    pendingActivation_ = isCurrent;
+}
+
+void EmptyWorkAreaPanelView::activateNow() {
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool EmptyWorkAreaPanelView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && pendingActivation_) {
+        const EmptyWorkAreaActivationIsCurrent isCurrent = std::exchange(pendingActivation_, {});
+        if (isCurrent()) activateNow();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EmptyWorkAreaPanelView::keyPressEvent(QKeyEvent* event) {
@@ -79,8 +115,8 @@ bool QtEmptyWorkAreaPanelHost::isFrontmostApplication() const { return QGuiAppli
 bool QtEmptyWorkAreaPanelHost::isActive() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
 
 // Qt activates the application through one of its windows: the panel.
-void QtEmptyWorkAreaPanelHost::activateIgnoringOtherApplications() {
-    if (auto panel = panel_.lock()) panel->activateWindow();
+void QtEmptyWorkAreaPanelHost::activateIgnoringOtherApplications(const EmptyWorkAreaActivationIsCurrent& isCurrent) {
+    if (auto panel = panel_.lock()) panel->activateWhenShown(isCurrent);
 }
 
 std::shared_ptr<EmptyWorkAreaPanelHost> makeQtEmptyWorkAreaPanelHost(const AppLog& log, ProcessID ownProcess) {

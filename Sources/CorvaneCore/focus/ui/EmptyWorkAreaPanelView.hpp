@@ -5,6 +5,11 @@
 // (traced by its time only). Its frame is given with the origin at the
 // bottom left of the primary screen, as the model places WorkAreas. Main
 // thread only.
+//
+// The window server shows a window some time after it is asked to, and a
+// window that is not shown yet cannot take the keyboard: the panel asks for
+// no activation on showing and activates itself once shown, if the
+// activation still stands then.
 
 #include <QWidget>
 #include <functional>
@@ -25,18 +30,26 @@ public:
     void setTitle(const std::string& title) override;
     bool isVisible() const override { return QWidget::isVisible(); }
     bool isKeyWindow() const override { return isActiveWindow(); }
-    void orderFrontAndMakeKey() override;
-    void orderOut() override { hide(); }
+    void orderFrontAndMakeKey(const EmptyWorkAreaActivationIsCurrent& isCurrent) override;
+    void orderOut() override;
+    // Takes the keyboard now if the window is shown, or else once it is
+    // shown while `isCurrent` holds then.
+    void activateWhenShown(const EmptyWorkAreaActivationIsCurrent& isCurrent);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Watches its own window for being shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void activateNow();
+
     const AppLog& log_;
     Rect frame_;
     std::function<void()> onResignKey_;
+    EmptyWorkAreaActivationIsCurrent pendingActivation_;
 };
 
 // The application around the panels: Qt's active window and state.
@@ -48,7 +61,7 @@ public:
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const override;
     bool isFrontmostApplication() const override;
     bool isActive() const override;
-    void activateIgnoringOtherApplications() override;
+    void activateIgnoringOtherApplications(const EmptyWorkAreaActivationIsCurrent& isCurrent) override;
     std::int32_t processIdentifier() const override { return processIdentifier_; }
 
 private:
