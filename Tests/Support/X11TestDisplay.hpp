@@ -101,7 +101,8 @@ public:
     std::vector<xcb_window_t> clientList() const;
     // The window the window manager names active (_NET_ACTIVE_WINDOW); 0 for none.
     xcb_window_t activeWindow() const;
-    // Reads back until `condition` holds or `seconds` passed; true when it held.
+    // Reads back until `condition` holds or `seconds` passed (stretched in a
+    // sanitizer build); true when it held.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;
 
 private:

@@ -49,7 +49,6 @@ struct Change {
     ActiveDesktopSelection current;
     InputSource source;
     double uptime;
-    friend bool operator==(const Change&, const Change&) = default;
 };
 
 struct MonitorWorld {
