@@ -1,4 +1,6 @@
+#include "Support/CorvaneProcess.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/TestDeadlines.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,17 +24,14 @@ namespace {
 using testing::ScratchFolder;
 using testing::readFile;
 
-constexpr int kWaitMilliseconds = 10'000;
-
-std::filesystem::path corvaneExecutable() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "corvane"; }
+const int kWaitMilliseconds = testing::testDeadlineMilliseconds(10'000);
 
 // One started `corvane` process, killed if the test leaves it running.
 class LaunchedCorvane {
 public:
     LaunchedCorvane(const ScratchFolder& home, const std::filesystem::path& standardError) {
-        const std::string executable = corvaneExecutable().string();
-        std::vector<std::string> environment = {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + (home / "data").string(),
-                                                "XDG_CONFIG_HOME=" + (home / "config").string(), "PATH=/usr/bin:/bin"};
+        const std::string executable = testing::corvaneProgram().string();
+        std::vector<std::string> environment = testing::corvaneEnvironment(home.path());
         std::vector<char*> environmentPointers;
         for (auto& entry : environment) environmentPointers.push_back(entry.data());
         environmentPointers.push_back(nullptr);
@@ -101,7 +100,7 @@ TEST(CorvaneLaunchTest, ASecondLaunchHandsOverAndTheFirstCleansUpOnTermination) 
 
     LaunchedCorvane second(home, home / "second.log");
     const auto secondStatus = second.waitForExit();
-    ASSERT_TRUE(secondStatus.has_value());
+    ASSERT_TRUE(secondStatus.has_value()) << readFile(home / "second.log");
     EXPECT_TRUE(WIFEXITED(*secondStatus) && WEXITSTATUS(*secondStatus) == 0) << readFile(home / "second.log");
     EXPECT_NE(readFile(home / "second.log").find("An existing Corvane instance owns the application lock; exiting duplicate launch."),
               std::string::npos)
@@ -111,7 +110,7 @@ TEST(CorvaneLaunchTest, ASecondLaunchHandsOverAndTheFirstCleansUpOnTermination) 
 
     first.terminate();
     const auto firstStatus = first.waitForExit();
-    ASSERT_TRUE(firstStatus.has_value());
+    ASSERT_TRUE(firstStatus.has_value()) << readFile(home / "first.log");
     EXPECT_TRUE(WIFEXITED(*firstStatus) && WEXITSTATUS(*firstStatus) == 0) << readFile(home / "first.log");
     EXPECT_FALSE(std::filesystem::exists(settings / "run-in-progress.json"));
 }

@@ -47,7 +47,7 @@ TEST(CorvaneCommand, AnswersItsOptions) {
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.arguments.back());
         CorvaneProcess process(testCase.arguments);
-        EXPECT_EQ(process.finish(), testCase.exitStatus);
+        EXPECT_EQ(process.finish(), testCase.exitStatus) << process.errorText();
         EXPECT_TRUE(std::regex_match(process.outText(), std::regex(testCase.outPattern))) << process.outText();
         EXPECT_TRUE(std::regex_match(process.errorText(), std::regex(testCase.errorPattern))) << process.errorText();
     }
@@ -61,7 +61,7 @@ TEST(CorvaneCommand, RunsUntilSigintOrSigtermAndExitsCleanly) {
         CorvaneProcess process(arguments);
         ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
         process.signal(signalNumber);
-        EXPECT_EQ(process.finish(), 0);
+        EXPECT_EQ(process.finish(), 0) << process.errorText();
         const std::string logLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane ";
         EXPECT_TRUE(std::regex_match(process.errorText(), std::regex("(" + logLine + "[a-z]+ (info|notice): [^\n]*\n)*" + logLine + "app notice: Corvane started\\.\n" +
                                                                      logLine + "app notice: Corvane stopped\\.\n")))
@@ -86,7 +86,7 @@ TEST(CorvaneCommand, StartsOnAnEmptyDesktopAndStopsInOrderOnSigterm) {
     ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
     process.signal(SIGTERM);
 
-    EXPECT_EQ(process.finish(), 0);
+    EXPECT_EQ(process.finish(), 0) << process.errorText();
     EXPECT_TRUE(containsInOrder(process.errorText(), {"Startup bootstrap skipped because management is unavailable on the active Desktop.\n",
                                                        "Native Space could not be resolved; diagnostics will show capability status.\n",
                                                        "Desktop switching is handled by macOS; Corvane observes native changes to update WorkArea focus.\n",
@@ -105,7 +105,7 @@ TEST(CorvaneCommand, KeepsACopyOfADamagedLayoutsFile) {
     ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
     process.signal(SIGTERM);
 
-    EXPECT_EQ(process.finish(), 0);
+    EXPECT_EQ(process.finish(), 0) << process.errorText();
     bool kept = false;
     for (const auto& entry : std::filesystem::directory_iterator(process.settingsFolder())) {
         kept = kept || entry.path().filename().string().starts_with("layouts.corrupt-");
@@ -133,7 +133,7 @@ TEST(CorvaneCommand, WritesATraceDumpOnSigusr1WhenDumpsAreOn) {
     CorvaneProcess process({}, stageTraceDumps);
     const std::optional<std::string> written = dumpTracesThenStop(process);
 
-    EXPECT_EQ(process.finish(), 0);
+    EXPECT_EQ(process.finish(), 0) << process.errorText();
     ASSERT_TRUE(written) << process.errorText();
     EXPECT_TRUE(written->starts_with("traces-") && written->ends_with("-manual.log")) << *written;
 }
@@ -150,7 +150,7 @@ TEST(CorvaneCommand, PausesForUnreadableRulesAndUpgradesAnOldExclusionList) {
     });
     const std::optional<std::string> written = dumpTracesThenStop(process);
 
-    EXPECT_EQ(process.finish(), 0);
+    EXPECT_EQ(process.finish(), 0) << process.errorText();
     ASSERT_TRUE(written) << process.errorText();
     const std::string dump = readText(process.settingsFolder() / "trace-dumps" / *written);
     EXPECT_TRUE(std::regex_search(dump, std::regex("management\\.safety-pause\\.set[^\n]* source=window-rules(\\s|$)"))) << dump;
@@ -182,7 +182,7 @@ TEST(CorvaneCommand, ChoosesTheDesktopItRunsOnAndSaysWhich) {
         CorvaneProcess process(testCase.arguments, {}, testCase.environment);
         ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
         process.signal(SIGTERM);
-        EXPECT_EQ(process.finish(), 0);
+        EXPECT_EQ(process.finish(), 0) << process.errorText();
         EXPECT_NE(process.errorText().find("platform notice: " + testCase.said + "\n"), std::string::npos) << process.errorText();
     }
 }

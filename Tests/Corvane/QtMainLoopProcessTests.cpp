@@ -27,7 +27,7 @@ TEST(QtMainLoopProcess, OffscreenCorvaneExitsCleanlyOnSigterm) {
         CorvaneProcess process({}, {}, environment);
         ASSERT_TRUE(process.waitForError("Corvane started.\n")) << process.errorText();
         process.signal(SIGTERM);
-        EXPECT_EQ(process.finish(), 0);
+        EXPECT_EQ(process.finish(), 0) << process.errorText();
         const std::string logLine = "[0-9]+\\.[0-9]{6} com\\.halvorne\\.corvane [a-z-]+ [a-z]+: [^\n]*\n";
         EXPECT_TRUE(std::regex_match(process.errorText(), std::regex("(" + logLine + ")*"))) << process.errorText();
         EXPECT_NE(process.errorText().find("app notice: Corvane stopped.\n"), std::string::npos) << process.errorText();

@@ -10,6 +10,7 @@
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -86,9 +87,10 @@ bool hasLineWithAll(const std::string& text, const std::vector<std::string>& par
 }
 
 // Asks for trace dumps until one has a line with every one of `parts`; the
-// dump's text, or the last one read when none had it within `seconds`.
+// dump's text, or the last one read when none had it within `seconds`
+// (stretched in a sanitizer build).
 std::string dumpTracesUntil(CorvaneProcess& corvane, const std::vector<std::string>& parts, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
     std::string dump;
@@ -150,7 +152,7 @@ TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOn
     std::map<xcb_window_t, std::optional<Rect>> before;
     for (const auto& terminal : terminals) before[terminal.id] = reader.frame(terminal);
     corvane.signal(SIGTERM);
-    EXPECT_EQ(corvane.finish(), 0);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << corvane.errorText();
     for (const auto& terminal : terminals) {
         ASSERT_TRUE(before[terminal.id].has_value());

@@ -1,10 +1,12 @@
 #include "Support/CorvaneProcess.hpp"
 
-#include <algorithm>
+#include "Support/TestDeadlines.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
@@ -19,11 +21,19 @@ namespace corvane::testing {
 
 std::filesystem::path corvaneProgram() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "corvane"; }
 
+std::vector<std::string> corvaneEnvironment(const std::filesystem::path& home) {
+    std::vector<std::string> environment = {"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
+                                            "XDG_CONFIG_HOME=" + (home / "config").string(), "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    }
+    return environment;
+}
+
 CorvaneProcess::CorvaneProcess(const std::vector<std::string>& arguments, const std::function<void(const std::filesystem::path& home)>& stage,
                                const std::vector<std::string>& extraEnvironment) {
     if (stage) stage(home_.path());
-    std::vector<std::string> environment = {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
-                                            "XDG_CONFIG_HOME=" + (home_ / "config").string(), "PATH=/usr/bin:/bin"};
+    std::vector<std::string> environment = corvaneEnvironment(home_.path());
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> environmentPointers;
     for (std::string& entry : environment) environmentPointers.push_back(entry.data());
@@ -123,7 +133,7 @@ bool CorvaneProcess::readOnce(int descriptor, std::string& into) {
 
 bool CorvaneProcess::readMore(int descriptor, std::string& into) {
     pollfd ready{descriptor, POLLIN, 0};
-    if (poll(&ready, 1, 10'000) <= 0) return false;
+    if (poll(&ready, 1, testDeadlineMilliseconds(10'000)) <= 0) return false;
     return readOnce(descriptor, into);
 }
 
@@ -136,7 +146,7 @@ void stageTraceDumps(const std::filesystem::path& home) {
 std::optional<std::string> waitForFileMovedIn(int watch) {
     for (;;) {
         pollfd ready{watch, POLLIN, 0};
-        if (poll(&ready, 1, 10'000) <= 0) return std::nullopt;
+        if (poll(&ready, 1, testDeadlineMilliseconds(10'000)) <= 0) return std::nullopt;
         alignas(inotify_event) char buffer[4096];
         const ssize_t count = read(watch, buffer, sizeof buffer);
         if (count <= 0) return std::nullopt;

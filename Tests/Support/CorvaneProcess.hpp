@@ -17,6 +17,11 @@ namespace corvane::testing {
 // The `corvane` built beside the running program.
 std::filesystem::path corvaneProgram();
 
+// The environment a started corvane runs in: a home of its own in `home`,
+// and this process's sanitizer options, so that a sanitizer build's corvane
+// halts on a finding and reads the same suppressions as its test.
+std::vector<std::string> corvaneEnvironment(const std::filesystem::path& home);
+
 // A running corvane with its standard output and error read through pipes.
 // It keeps its settings, lock and run marker in a home of its own, so runs
 // neither touch the user's files nor meet each other's instance lock.
@@ -31,7 +36,8 @@ public:
     CorvaneProcess& operator=(const CorvaneProcess&) = delete;
 
     // Reads standard error until it contains `text`; false if the process
-    // closed it first or nothing came for ten seconds.
+    // closed it first or nothing came for ten seconds (stretched in a
+    // sanitizer build).
     bool waitForError(const std::string& text);
     // Waits until one of `texts` appears in the error output past `offset`.
     bool waitForAnyErrorAfter(std::size_t offset, const std::vector<std::string>& texts);
@@ -70,7 +76,7 @@ void stageTraceDumps(const std::filesystem::path& home);
 
 // The name of the first file moved into place in the watched folder (files
 // are written under a hidden temporary name and renamed); none if none
-// comes within ten seconds.
+// comes within ten seconds (stretched in a sanitizer build).
 std::optional<std::string> waitForFileMovedIn(int watch);
 
 std::string readText(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include <xcb/xtest.h>
 
 #include "CorvanePlatform/x11/X11XkbProtocol.hpp"
+#include "Support/TestDeadlines.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -76,7 +77,7 @@ X11TestDisplay::X11TestDisplay() {
     serverPID_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, ready[1]);
     ::close(ready[1]);
     std::string number;
-    const auto deadline = TestClock::now() + std::chrono::duration<double>(kStartDeadlineSeconds);
+    const auto deadline = TestClock::now() + std::chrono::duration<double>(testDeadlineSeconds(kStartDeadlineSeconds));
     while (number.find('\n') == std::string::npos) {
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TestClock::now()).count();
         pollfd descriptor{ready[0], POLLIN, 0};
@@ -215,7 +216,7 @@ std::vector<xcb_window_t> X11TestDisplay::clientList() const {
 }
 
 bool X11TestDisplay::waitUntil(const std::function<bool()>& condition, double seconds) const {
-    const auto deadline = TestClock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = TestClock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     while (true) {
         while (auto* event = xcb_poll_for_event(connection_)) std::free(event);
         if (condition()) return true;

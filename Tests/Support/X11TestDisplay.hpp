@@ -107,7 +107,8 @@ public:
     // Whether the server's input focus, where typed keys go, is on the
     // window or a window inside it.
     bool inputFocusIsIn(xcb_window_t window) const;
-    // Reads back until `condition` holds or `seconds` passed; true when it held.
+    // Reads back until `condition` holds or `seconds` passed (stretched in a
+    // sanitizer build); true when it held.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;
 
 private:

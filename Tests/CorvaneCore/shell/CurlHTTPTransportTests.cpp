@@ -1,6 +1,7 @@
 #include "CorvaneCore/shell/BoundedHTTPResponse.hpp"
 #include "CorvaneCore/shell/CurlHTTPTransport.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "Support/TestDeadlines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 namespace corvane {
 namespace {
 
-constexpr int kWaitMilliseconds = 10'000;
+const int kWaitMilliseconds = testing::testDeadlineMilliseconds(10'000);
 
 // A one-shot HTTP server on the loopback interface: it answers each
 // connection it is asked to serve with a fixed response.

@@ -4,6 +4,7 @@
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
+#include "Support/TestDeadlines.hpp"
 
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
@@ -29,7 +30,7 @@ public:
         const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", printAddress.c_str(), nullptr};
         if (posix_spawnp(&pid_, "dbus-daemon", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) throw std::runtime_error("no dbus-daemon");
         ::close(ready[1]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testing::testDeadlineSeconds(10));
         while (address_.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             pollfd descriptor{ready[0], POLLIN, 0};
             if (::poll(&descriptor, 1, 100) <= 0) continue;
