@@ -120,6 +120,10 @@ int StartupHarness::run() {
     actions_.clear();
     const int status = CorvaneApp::run(services_);
     session_ = nullptr;
+    // Threads the session stopped on its way out (the resize-mode key tap's
+    // run loop) end as soon as they get the turn; given it now, none is
+    // left running when the runtime stops, where it would be frozen for good.
+    runtime_.runUntilIdle(0);
     return status;
 }
 

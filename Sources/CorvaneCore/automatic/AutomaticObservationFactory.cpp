@@ -6,6 +6,7 @@
 
 #include "CorvaneCore/identity/WindowIdentityEngine.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 namespace {
@@ -145,6 +146,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
                 focused = controller.focusedWindow(*pid, visible);
             } catch (...) {
                 focused = nullptr;
+                rethrowIfRuntimeInterruption(std::current_exception());
             }
         }
         if (focused && focused->pid() != *pid) focused = nullptr;
@@ -153,6 +155,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
             focused = controller.focusedWindow();
         } catch (...) {
             focused = nullptr;
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
         visible = controller.visibleWindows(snapshots, false);
     }

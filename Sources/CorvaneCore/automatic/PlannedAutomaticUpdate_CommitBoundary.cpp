@@ -19,6 +19,7 @@
 #include "CorvaneCore/retirement/WindowRetirementSnapshotSignature.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -110,6 +111,7 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
             focused = manager_.focusedWindowOrNone();
         } catch (...) {
             focused = nullptr;
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
         const auto identity = focused ? focused->nativeWindowIdentity() : std::nullopt;
         if (closure.suppressesAcceptedFocus(identity, profileID, profile_->revision())) {
@@ -240,11 +242,14 @@ std::optional<std::string> PlannedAutomaticUpdate::commitBoundary(const Automati
         if (!collaborators.commitArbitration.rollbackCoordinatedMutationIfAuthorized(*effectLease_, operationLease.generation, rollback)) {
             trace("automatic.rollback.withheld", {{"reason", "closure-owner-admitted-after-commit"}});
             recordDetails(committed);
+            rethrowIfRuntimeInterruption(failure);
             return std::nullopt;
         }
         for (const auto& [id, evidence] : memento) evidence.window->restoreIdentityEvidence(evidence.binding, evidence.mismatch);
         if (!sourceProfileIDs_.empty()) traceRehome("ownership.rehome.rolled-back", {{"reason", describeError(failure)}});
-        return recoverFromEffectFailure(committed, failure);
+        auto recovered = recoverFromEffectFailure(committed, failure);
+        rethrowIfRuntimeInterruption(failure);
+        return recovered;
     }
     return finishAfterEffects(committed);
 }

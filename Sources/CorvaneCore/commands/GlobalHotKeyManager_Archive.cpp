@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -100,6 +101,7 @@ void GlobalHotKeyManager::importSettingsArchiveInBackground(const HotKeySettings
         prepared = prepareSettingsImport(archive);
     } catch (...) {
         completion(std::current_exception());
+        rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
     LayoutHotKeySettings layouts{{}, archive.disabledLayoutBindingIDs};
@@ -142,13 +144,16 @@ std::exception_ptr GlobalHotKeyManager::writeImportedFiles(const PreparedHotKeyI
         try {
             hotKeyStore_->file().restore(previousCommands);
         } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             restorationFailures.push_back("command hotkeys: " + exceptionDescription(std::current_exception()));
         }
         try {
             layoutHotKeyStore_->file().restore(previousLayouts);
         } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             restorationFailures.push_back("layout hotkeys: " + exceptionDescription(std::current_exception()));
         }
+        rethrowIfRuntimeInterruption(firstError);
         return settingsRollback_ ? settingsRollback_(firstError, restorationFailures) : defaultHotKeyRollbackResult(firstError, restorationFailures);
     }
 }

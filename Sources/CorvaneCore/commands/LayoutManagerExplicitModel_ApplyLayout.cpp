@@ -17,6 +17,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -122,6 +123,7 @@ std::string LayoutManagerExplicitModel::applyLayoutOnModelQueue(const Capability
                     }));
                 });
             } catch (const std::exception&) {
+                rethrowIfRuntimeInterruption(std::current_exception());
             }
             // Also when the compensation did not run: the frames then stay
             // moved while the model went back, and an update reconciles them.

@@ -21,6 +21,7 @@
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -145,6 +146,7 @@ void LayoutManagerSpaceTransferFocus::focusCommittedSpaceTransferIfCurrent(const
         services_.log.trace("space.transfer.focus-withheld", TraceTransactionID(transactionID.rawValue),
                             {{"windowID", windowID}, {"reason", describeError(std::current_exception())}}, services_.log.desktop());
         manager->finishFocusTransition(transactionID);
+        rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
 

@@ -26,6 +26,7 @@
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -122,7 +123,10 @@ std::optional<std::string> LayoutManager::commitConfirmedFocusedEnrollment(Confi
         });
         if (!ran) throw AutomaticEffectExecutor::Failure(AutomaticEffectExecutor::ExecutionError::leaseChanged);
     } catch (...) {
-        return rollBackConfirmedFocusedEnrollment(t, std::current_exception());
+        const std::exception_ptr failure = std::current_exception();
+        auto rolledBack = rollBackConfirmedFocusedEnrollment(t, failure);
+        rethrowIfRuntimeInterruption(failure);
+        return rolledBack;
     }
 
     // Success: the accepted focus, after the Space-ownership lock is released.

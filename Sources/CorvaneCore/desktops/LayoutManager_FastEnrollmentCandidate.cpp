@@ -26,6 +26,7 @@
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -68,6 +69,7 @@ std::shared_ptr<ManagedWindow> fastEnrollmentFocusedWindowOf(AccessibilityWindow
     try {
         focused = accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return nullptr;
     }
     if (!focused || focused->cgIdentityMismatch() || focused->pid() != targetPID) return nullptr;
@@ -110,6 +112,7 @@ FastEnrollmentCandidateResult LayoutManager::confirmedEnrollmentCandidateUnlocke
     try {
         focused = collaborators_.accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return FastRejection::focusedWindowUnavailable;
     }
     if (!focused || focused->cgIdentityMismatch()) return FastRejection::focusedWindowUnavailable;

@@ -12,6 +12,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -110,6 +111,7 @@ AutomaticWindowObservation LayoutManager::automaticWindowObservation(const Snaps
         observation.focusedWindow = collaborators_.accessibility.focusedWindow();
     } catch (...) {
         if (requiresFocusedWindow) throw;
+        rethrowIfRuntimeInterruption(std::current_exception());
     }
     for (auto& window : collaborators_.accessibility.visibleWindows(snapshots, false)) {
         if (!automaticWindowIsGone(*window)) observation.visibleWindows.push_back(std::move(window));

@@ -28,6 +28,7 @@
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -197,6 +198,7 @@ std::optional<int> LayoutManager::initializeProfileIfNeeded(const std::shared_pt
                                        beforeCommitValidation();
                                        return true;
                                    } catch (...) {
+                                       rethrowIfRuntimeInterruption(std::current_exception());
                                        return false;
                                    }
                                },
@@ -215,6 +217,7 @@ std::optional<int> LayoutManager::initializeProfileIfNeeded(const std::shared_pt
                 store.synchronizeCanonicalRecords(profiles, *store.canonicalRegistry(), 0);
             } catch (...) {
                 // The rollback's own failure to resync must not hide the cause.
+                rethrowIfRuntimeInterruption(std::current_exception());
             }
         }
         throw;

@@ -19,6 +19,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -85,6 +86,7 @@ std::optional<AutomaticWorkspaceCapture> LayoutManager::restrictedScopedCapture(
         if (!(capture.scope == AutomaticCaptureScope::candidate(request))) return std::nullopt;
         return capture;
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;
     }
 }
@@ -144,6 +146,7 @@ bool LayoutManager::restrictedWindowIdentityBoundaryIsCurrentUnlocked(const Rest
         try {
             focused = collaborators_.accessibility.focusedWindow();
         } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             return false;
         }
     }
@@ -209,6 +212,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::restrictedWindowAtPreWriteBoundary
     try {
         view.visible = collaborators_.accessibility.visibleWindows(view.rows, false);
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return nullptr;
     }
     auto& frames = collaborators_.accessibility.frameAccessor();
@@ -218,6 +222,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::restrictedWindowAtPreWriteBoundary
             const auto focused = collaborators_.accessibility.focusedWindow();
             return focused && boundarySameLiveWindow(*focused, live);
         } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             return false;
         }
     };

@@ -22,6 +22,7 @@
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -77,6 +78,7 @@ RestrictedCandidateExecutionResult LayoutManager::compensateRestrictedCandidate(
                 collaborators_.frameEffects.execute(validation->window, memento.preWriteFrame, WindowFrameEffectContext::rollback("restricted-enrollment"));
             } catch (...) {
                 requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+                rethrowIfRuntimeInterruption(std::current_exception());
             }
         } else {
             rollbackTraceWithheld(collaborators_.log, candidate, "lease-or-space-changed");

@@ -37,6 +37,7 @@
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateEngine.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -130,6 +131,7 @@ RestrictedCandidateExecutionResult LayoutManager::executeRestrictedWindowCandida
     try {
         initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue(operationLease, expectedKnownIntentRevision);
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return transactionSuperseded();
     }
     const AutomaticCandidateCaptureRequest request(hint);
@@ -330,7 +332,10 @@ RestrictedCandidateExecutionResult LayoutManager::commitAndWriteRestrictedCandid
     try {
         writeRestrictedFrames(t, memento, committed->value);
     } catch (...) {
-        return compensateRestrictedCandidate(memento, std::current_exception());
+        const std::exception_ptr failure = std::current_exception();
+        auto compensated = compensateRestrictedCandidate(memento, failure);
+        rethrowIfRuntimeInterruption(failure);
+        return compensated;
     }
 
     const bool publishesFocus = candidate.isFocused && !candidate.ownershipOnly && (!candidate.isFrameRepair() || candidate.repairsTransferredFocus());

@@ -23,6 +23,7 @@
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvaneCore/enrollment/VisibleDesktopInitializationObservation.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -196,6 +197,7 @@ std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::sh
                                        validateLease();
                                        return true;
                                    } catch (...) {
+                                       rethrowIfRuntimeInterruption(std::current_exception());
                                        return false;
                                    }
                                },
@@ -225,6 +227,7 @@ std::optional<int> LayoutManager::initializeVisibleProfileIfNeeded(const std::sh
             store.synchronizeCanonicalIdentity(profiles, 0);
         } catch (...) {
             // The rollback's own failure to resync must not hide the cause.
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
         throw;
     }
@@ -272,6 +275,7 @@ int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue
                 observation = captureVisibleDesktopInitializationObservation(*enrollmentServices_.windowSpaceMembershipProvider);
             } catch (...) {
                 withheld(space, std::current_exception());
+                rethrowIfRuntimeInterruption(std::current_exception());
                 continue;
             }
         }
@@ -279,6 +283,7 @@ int LayoutManager::initializeCurrentlyVisibleManagedProfilesIfNeededOnModelQueue
             if (initializeVisibleProfileIfNeeded(profile, space, std::nullopt, std::nullopt, lease, revision, observation)) ++initialized;
         } catch (...) {
             withheld(space, std::current_exception());
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
     }
     return initialized;

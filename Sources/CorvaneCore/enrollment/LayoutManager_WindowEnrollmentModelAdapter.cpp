@@ -17,6 +17,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -158,6 +159,7 @@ std::optional<std::int64_t> LayoutManager::verifiedTrackedFocus(const DesktopPro
     try {
         focused = collaborators_.accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;  // no verified focus, nothing to report
     }
     if (!focused || !(*tracked)->hasCompatibleProcessEpoch(*focused) || (*tracked)->element() != focused->element()) return std::nullopt;
@@ -185,6 +187,7 @@ std::optional<AutomaticEnrollmentIntent> LayoutManager::rebaseFocusedWindowCreat
     try {
         focused = collaborators_.accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;  // an unreadable focus only ends the rebase
     }
     if (!focused || focused->nativeWindowIdentity() != identity) return std::nullopt;

@@ -19,6 +19,7 @@
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -141,6 +142,7 @@ FullScreenReturnAttemptResult LayoutManagerFullScreenFocusReturn::apply(const Fu
     } catch (...) {
         manager_.restoreFocusSource(source, *target->profile);
         coordinator().invalidateIfCurrent(reservation, transitionID, "focus-application-failed");
+        rethrowIfRuntimeInterruption(std::current_exception());
         return FullScreenReturnAttemptResult::invalid("focus-application-failed");
     }
     if (!visit) {

@@ -12,6 +12,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -44,6 +45,7 @@ std::optional<std::shared_ptr<ManagedWindow>> LayoutManagerFullScreenFocusReturn
     try {
         return manager_.collaborators_.accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;
     }
 }

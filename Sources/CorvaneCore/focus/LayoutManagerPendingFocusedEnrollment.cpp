@@ -22,6 +22,7 @@
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -102,6 +103,7 @@ bool LayoutManagerPendingFocusedEnrollment::adoptPendingFocusedEnrollmentBeforeE
         writeVerifyAndCommit(adoption, transactionID, capability);
     } catch (...) {
         withhold(adoption, std::current_exception(), transactionID, capability);
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
     layout.enrollmentController().clearIntent(c.key);
@@ -125,6 +127,7 @@ std::optional<LayoutManagerPendingFocusedEnrollment::Candidate> LayoutManagerPen
         snapshots = layout.currentSnapshots();
         c.window = accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;
     }
     if (!c.window || c.window->cgIdentityMismatch()) return std::nullopt;
@@ -229,6 +232,7 @@ void LayoutManagerPendingFocusedEnrollment::writeVerifyAndCommit(Adoption& adopt
             const auto focused = layout.collaborators_.accessibility.focusedWindow();
             if (!focused || focused->nativeWindowIdentity() != identity) return false;
         } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             return false;
         }
         const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider;
@@ -263,6 +267,7 @@ bool LayoutManagerPendingFocusedEnrollment::stillInPlace(const Adoption& adoptio
         const auto focused = layout.collaborators_.accessibility.focusedWindow();
         if (!focused || focused->processInstanceIdentity() != c.process) return false;
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
     const auto membership = layout.enrollmentServices_.windowSpaceMembershipProvider;
@@ -295,6 +300,7 @@ void LayoutManagerPendingFocusedEnrollment::withhold(const Adoption& adoption, c
             }
         } catch (...) {
             permitted = false;
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
         if (permitted && adoption.compensation) {
             std::optional<bool> restored;
@@ -308,6 +314,7 @@ void LayoutManagerPendingFocusedEnrollment::withhold(const Adoption& adoption, c
                 });
             } catch (...) {
                 restored.reset();
+                rethrowIfRuntimeInterruption(std::current_exception());
             }
             if (!restored) {
                 withheld("rollback-frame-write-failed");

@@ -18,6 +18,7 @@
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -202,6 +203,7 @@ void WorkspaceFocusExecutor::rollBackWorkAreaFocus(std::exception_ptr error, con
         });
     } catch (...) {
         // A refused rollback leaves the frame where the failed focus put it.
+        rethrowIfRuntimeInterruption(std::current_exception());
     }
     model.reconcileModelWithObservedFocusAfterFailure(profile, transactionID, contexts.reconciliation, owner);
     std::rethrow_exception(error);

@@ -18,6 +18,7 @@
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -70,6 +71,7 @@ void WorkspaceFocusExecutor::executeWorkAreaReturnFocus(const std::shared_ptr<Ma
                                                   [&] { model.restoreFrames(frames, kReturnFocusRollbackContext); });
         } catch (...) {
             // A refused rollback leaves the frame where the failed focus put it.
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
         throw;
     }

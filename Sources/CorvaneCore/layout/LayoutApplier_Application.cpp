@@ -5,6 +5,7 @@
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -178,6 +179,7 @@ LayoutApplicationReport LayoutApplier::applyBestEffort(const WorkArea& workArea,
         try {
             write(window, frame, application);
         } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             failure = std::current_exception();
         }
         if (failure) {

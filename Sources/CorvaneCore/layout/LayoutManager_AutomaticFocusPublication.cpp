@@ -7,6 +7,7 @@
 #include "CorvaneCore/shell/DisplayIdentifier.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // Atomic publication of automatic focus: an automatic commit hands the
 // closure focus arbiter a baseline that matches the model (a focus that can
@@ -87,6 +88,7 @@ std::optional<std::string> LayoutManager::automaticFocusWithheldReason(const Uui
         const auto focused = accessibility.focusedWindow();
         if (!focused || focused->nativeWindowIdentity() != exact || focused->pid() != window->pid()) return kPublicationFreshFocusChanged;
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return kPublicationFreshFocusChanged;
     }
     const auto& frontmost = accessibility.frontmostApplicationProvider();

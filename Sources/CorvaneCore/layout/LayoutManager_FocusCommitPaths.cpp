@@ -7,6 +7,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // The focus commits of particular writers: an observed outside focus
 // change (traced, presented and told to the user), the window-closure
@@ -33,6 +34,7 @@ std::optional<std::string> LayoutManager::recordObservedExternalFocus(const std:
         withFocusTransitionLease(transactionID, FocusTransitionOwnerMode::ordinaryObservation(), {profile->nativeSpaceID()},
                                  [&] { outcome = recordVerifiedFocus(window, location, profile, updateSelection, recordsActivation, ownerKind, std::nullopt); });
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;
     }
     if (outcome == VerifiedFocusCommitOutcome::exactObservationRejected) return std::nullopt;
@@ -96,6 +98,7 @@ bool LayoutManager::recordTerminalReconciledFocus(const std::shared_ptr<ManagedW
             const auto focused = collaborators_.accessibility.focusedWindow();
             if (!focused || focused->nativeWindowIdentity() != identity) return false;
         } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             return false;
         }
         const auto& frontmost = collaborators_.accessibility.frontmostApplicationProvider();

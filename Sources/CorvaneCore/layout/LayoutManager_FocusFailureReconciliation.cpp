@@ -6,6 +6,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // After a failed focus execution the system may show the target, another
 // window of the Desktop or nothing at all; the model follows what it shows
@@ -22,6 +23,7 @@ void LayoutManager::reconcileModelWithObservedFocusAfterFailure(const std::share
         observed = collaborators_.accessibility.focusedWindow();
     } catch (...) {
         observed = nullptr;
+        rethrowIfRuntimeInterruption(std::current_exception());
     }
     const Snapshots snapshots = currentSnapshots();
     std::optional<FocusedWindowLocation> location;
@@ -54,6 +56,7 @@ void LayoutManager::reconcileModelWithObservedFocusAfterFailure(const std::share
             }
         });
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
     // Presented only now that the lease has returned.

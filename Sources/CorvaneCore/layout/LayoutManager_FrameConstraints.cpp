@@ -12,6 +12,7 @@
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -61,6 +62,7 @@ bool LayoutManager::preserveConfirmedConstrainedFrame(const std::shared_ptr<Mana
     } catch (...) {
         collaborators_.log.layout().error("[layout] Could not preserve confirmed constrained frame for " + window->trackingID().uuidString() + ": " +
                                           describeError(std::current_exception()));
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
     collaborators_.log.trace("confirmed-frame-constraint.preserved", transactionID ? TraceTransactionID(transactionID->rawValue) : TraceTransactionID(),
@@ -115,6 +117,7 @@ bool LayoutManager::finalizeAutomaticEnrollmentFrameConstraint(const std::shared
         return collaborators_.commitArbitration.commitMutationIfAuthorized(request, operation).has_value();
     } catch (...) {
         collaborators_.log.layout().error("[layout] Could not retain frame-constrained window as unassigned: " + describeError(std::current_exception()));
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
 }

@@ -6,6 +6,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -80,6 +81,7 @@ LayoutApplicationReport LayoutManager::applyAllWorkAreasTransactionally(const st
                 store.synchronizeCanonicalRecords(components.profileStore->loadedProfiles(), *components.canonicalWindowRegistry, 0);
             } catch (...) {
                 // The stacks are back; the next commit synchronises again.
+                rethrowIfRuntimeInterruption(std::current_exception());
             }
         }
         throw;

@@ -15,6 +15,7 @@
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // Mouse focus intent: a click on another application's window becomes the
 // model's focus as a user command (one explicit operation, one focus
@@ -88,6 +89,7 @@ bool LayoutManager::mouseFocusIntentIsVerified(const MouseFocusIntentEvidence& e
         const auto focused = collaborators_.accessibility.focusedWindow();
         return focused && focused->nativeWindowIdentity() == clicked;
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
 }
@@ -125,6 +127,7 @@ std::optional<bool> LayoutManager::clickAlreadyReconciled(const MouseFocusIntent
             return window && window->nativeWindowIdentity() == evidence.clickedNativeIdentity;
         });
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;
     }
 }
@@ -155,6 +158,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
                 try {
                     focused = collaborators_.accessibility.focusedWindow();
                 } catch (...) {
+                    rethrowIfRuntimeInterruption(std::current_exception());
                     return false;
                 }
                 if (!focused || focused->nativeWindowIdentity() != clicked) return false;
@@ -185,6 +189,7 @@ bool LayoutManager::reconcileVerifiedMouseFocusIntent(const MouseFocusIntentEvid
             });
         });
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
     return reconciled;

@@ -8,6 +8,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // The entry of a focus change the system made (a click on another
 // application's window, an application raising one of its own, the
@@ -87,6 +88,7 @@ bool LayoutManager::reconcileCurrentFocusedWindow(ObservedFocusPresentationCompl
     try {
         focused = collaborators_.accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
     if (!focused) return false;
@@ -104,6 +106,7 @@ std::optional<CrossLayerActivationRequest> LayoutManager::backLayerWindowFocusAc
             return request(window, *profile);
         });
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return std::nullopt;
     }
 }
@@ -118,6 +121,7 @@ bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const
         focused = collaborators_.accessibility.focusedWindow();
     } catch (...) {
         // Unreadable: the report rests on its routing hint alone.
+        rethrowIfRuntimeInterruption(std::current_exception());
     }
     const auto currentProcess =
         collaborators_.processServices ? ProcessInstanceIdentity::current(pid, *collaborators_.processServices) : std::optional<ProcessInstanceIdentity>{};
@@ -151,6 +155,7 @@ bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const
 
     std::optional<CrossLayerActivationRequest> pendingCrossLayerRequest;
     ObservedFocusCommitResult result;
+    std::exception_ptr failure;
     try {
         const ObservedFocusLaunchCorrelation launch = correlateObservedFocusWithLaunch(pid, report.observedNative, report.hintNative, report.effectiveProcess,
                                                                                        report.processConflict, report.now);
@@ -179,14 +184,14 @@ bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const
                                                      .launchCorrelated = launch.correlated};
             result = collaborators_.runtime->queue()->syncResult([&] { return commitObservedFocusChange(request, pendingCrossLayerRequest); });
         }
-    } catch (const std::exception& error) {
-        result = {};
-        log.trace("workspace.focused-window-change.rejected", TraceTransactionID(transition->id.rawValue), {{"reason", error.what()}}, log.desktop());
     } catch (...) {
         result = {};
-        log.trace("workspace.focused-window-change.rejected", TraceTransactionID(transition->id.rawValue), {{"reason", "unknown error"}}, log.desktop());
+        failure = std::current_exception();
+        log.trace("workspace.focused-window-change.rejected", TraceTransactionID(transition->id.rawValue), {{"reason", describeError(failure)}},
+                  log.desktop());
     }
     endObservedFocusTransition(transition->id, pendingCrossLayerRequest, result.armTrackingID);
+    rethrowIfRuntimeInterruption(failure);
     return result.reconciled;
 }
 

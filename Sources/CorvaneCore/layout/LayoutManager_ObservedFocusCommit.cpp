@@ -14,6 +14,7 @@
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // Committing a focus change the system made: only when the application's
 // focused window, the system-wide focused window and the frontmost
@@ -75,6 +76,7 @@ LayoutManager::ObservedFocusCommitResult LayoutManager::commitObservedFocusChang
         try {
             return pid ? collaborators_.accessibility.focusedWindow(*pid) : collaborators_.accessibility.focusedWindow();
         } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             return nullptr;
         }
     };

@@ -10,6 +10,7 @@
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -225,6 +226,7 @@ int LayoutManager::promoteVisibleUnassignedWindowsSpatially(const std::shared_pt
         } catch (...) {
             // A window that cannot be placed stays unassigned; the count
             // tells the user only about those that moved.
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
     }
     components.windowIdentityReconciler->deduplicateTrackedWindows(profile, true, [this, profile](const std::shared_ptr<ManagedWindow>& window) {

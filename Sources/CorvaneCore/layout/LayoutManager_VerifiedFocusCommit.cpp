@@ -12,6 +12,7 @@
 #include "CorvaneCore/shell/Overloaded.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 // Verified focus commits: every write of a Desktop's accepted focus takes a
 // one-shot token of the closure focus arbiter for its owner and runs inside
@@ -116,6 +117,7 @@ WorkspaceClosureSensitiveCommitResult commitPreparedFocus(const LayoutManager& m
     try {
         store.commitPreparedProfileMutation(prepared, profile);
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return {false, std::nullopt, profile->revision()};
     }
     return {true, window ? manager.focusBaselineSnapshot(*window, *profile, evidence) : std::nullopt, profile->revision()};
@@ -280,7 +282,9 @@ bool LayoutManager::commitStagedFocusSelection(const std::shared_ptr<DesktopProf
     try {
         committed = collaborators_.commitArbitration.commitMutationIfAuthorized(request, operation).has_value();
     } catch (...) {
-        committed = false;
+        restoreFocusSource(source, *profile);
+        rethrowIfRuntimeInterruption(std::current_exception());
+        return false;
     }
     if (!committed) restoreFocusSource(source, *profile);
     return committed;

@@ -24,6 +24,7 @@
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -67,6 +68,7 @@ LayoutApplicationReport LayoutManager::refreshVisibleLayoutOnVisitTransactionall
             try {
                 components.workspaceStateStore->synchronizeCanonicalRecords(profiles.loadedProfiles(), *components.canonicalWindowRegistry, 0);
             } catch (const std::exception&) {
+                rethrowIfRuntimeInterruption(std::current_exception());
             }
         }
         if (!desktopProfileErrorHandsWindowsOver(error) && compensation) compensateVisitRefresh(*compensation, frames, transactionID);

@@ -1,4 +1,5 @@
 #include "CorvaneCore/layout/ModelCommitArbitration.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 #include <algorithm>
 
@@ -183,6 +184,7 @@ bool ModelCommitArbitration::rollbackCoordinatedMutationIfAuthorized(const Windo
             result.emplace(rollback.operation());
         } catch (...) {
             rollback.rollbackOperation();
+            rethrowIfRuntimeInterruption(std::current_exception());
             return false;
         }
         const ModelCommitRequest request{.profileID = *lease.profileIDs.begin(),

@@ -32,6 +32,7 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -235,6 +236,7 @@ void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveSt
     const auto reportLostMove = [&] {
         if (!updateRequested) layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
         layout.recordAutomaticFrameRejection(state.window, cause, false);
+        rethrowIfRuntimeInterruption(cause);
         throw DesktopProfileError::activeSpaceChangedDuringObservation();
     };
 
@@ -254,6 +256,7 @@ void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveSt
         } catch (const DesktopProfileError&) {
             throw;
         } catch (const std::exception&) {
+            rethrowIfRuntimeInterruption(std::current_exception());
             reportLostMove();
         }
     }
@@ -268,6 +271,7 @@ void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveSt
             }));
         });
     } catch (const std::exception&) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         restored.reset();
     }
     if (!restored || !authorityHolds()) reportLostMove();
@@ -277,6 +281,7 @@ void CrossDisplayWorkAreaNavigation::rollBackCrossDisplayMove(CrossDisplayMoveSt
             if (!authorityHolds()) throw DesktopProfileError::activeSpaceChangedDuringObservation();
         });
     } catch (const std::exception&) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         confirmed = false;
     }
     if (!confirmed) reportLostMove();

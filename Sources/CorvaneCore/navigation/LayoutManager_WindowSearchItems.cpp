@@ -21,6 +21,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 namespace {
@@ -74,6 +75,7 @@ void LayoutManager::searchableDesktopWindowsAsync(const std::string& expectedNat
             completion(std::move(items));
         } catch (...) {
             completion(std::unexpected(std::current_exception()));
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
     });
 }

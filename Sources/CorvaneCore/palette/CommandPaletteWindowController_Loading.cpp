@@ -12,6 +12,7 @@
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -116,6 +117,7 @@ void CommandPaletteWindowController::refreshIfVisible() {
             if (resize_.ensureManagementActive) resize_.ensureManagementActive();
         } catch (...) {
             cancelActiveResizeSession();
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
         return;
     }

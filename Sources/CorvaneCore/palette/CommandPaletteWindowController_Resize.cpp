@@ -20,6 +20,7 @@
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -125,6 +126,7 @@ bool CommandPaletteWindowController::beginResize() {
         start = resize_.gate->beginWorkAreaResize(true, context.nativeSpaceID, context.activeWorkAreaID, *resize_.explicitModel);
     } catch (...) {
         logResize(true, "[palette] Could not begin resize mode: " + describe(std::current_exception()));
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
 
@@ -174,6 +176,9 @@ void CommandPaletteWindowController::runResizeStep(const WorkAreaResizeSessionID
         main->async([weak, id, direction, preview = std::move(preview), error] {
             if (const auto controller = weak.lock()) controller->finishResizeUpdate(id, direction, preview, error);
         });
+        // The session ends as for any failed step; the runtime's own fault
+        // still goes to the runtime.
+        rethrowIfRuntimeInterruption(error);
     };
     if (resize_.stepExecutor) return resize_.stepExecutor(std::move(work));
     if (!resizeStepQueue_) {
@@ -236,6 +241,7 @@ void CommandPaletteWindowController::editLayout(const WorkAreaEditAction& action
         if (resize_.beep) resize_.beep();
         showResizeRefusal(description);
         logResize(true, "[edit-layout] " + description);
+        rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
     if (preview.selectedWorkAreaID) editWorkAreaID_ = *preview.selectedWorkAreaID;
@@ -262,6 +268,7 @@ void CommandPaletteWindowController::commitResize() {
     } catch (...) {
         finishResizePresentation();
         logResize(true, "[palette] Could not commit resize mode: " + describe(std::current_exception()));
+        rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
     // Told once the mode has ended: a key typed after the message is the
@@ -291,6 +298,7 @@ void CommandPaletteWindowController::releaseResizeSession(const WorkAreaResizeSe
         logResize(false, "[palette] " + resize_.gate->finishWorkAreaResize(id, false, *resize_.explicitModel));
     } catch (...) {
         logResize(true, "[palette] Could not cancel resize mode: " + describe(std::current_exception()));
+        rethrowIfRuntimeInterruption(std::current_exception());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -192,6 +193,7 @@ bool ObservedFocusPresentationPublisher::publishObservedFocusPresentationIfConfi
     try {
         focused = collaborators_.accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
     if (!focused || !collaborators_.isObservedFocusedWindow(focused, window, profile, rows)) return false;

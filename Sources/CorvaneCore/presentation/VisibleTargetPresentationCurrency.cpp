@@ -8,6 +8,7 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -106,6 +107,7 @@ bool VisibleTargetPresentationCurrency::focusedWindowIs(const NativeWindowIdenti
     try {
         focused = collaborators_.accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
     if (!focused || focused->nativeWindowIdentity() != nativeIdentity) return false;
@@ -122,6 +124,7 @@ bool VisibleTargetPresentationCurrency::physicalVisibleAcceptedFocusIsCurrent(co
     try {
         focused = collaborators_.accessibility.focusedWindow();
     } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
     if (!focused || collaborators_.accessibility.liveness(*focused) != WindowLiveness::valid) return false;

@@ -21,6 +21,7 @@
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -301,6 +302,7 @@ int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPas
                 }
             } catch (...) {
                 if (identity) reportRejected(authorization);
+                rethrowIfRuntimeInterruption(std::current_exception());
                 continue;
             }
             completeWindowRetirement(*window, profileID);
@@ -332,6 +334,7 @@ int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPas
             }
         } catch (...) {
             reportRejected(authorization);
+            rethrowIfRuntimeInterruption(std::current_exception());
             continue;
         }
         completeWindowRetirement(*runtimeWindow, std::nullopt);

@@ -12,6 +12,7 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -53,6 +54,7 @@ void CorvaneAppSession::runAutomaticUpdateRequest(const WorkspaceEvent& event) {
     } catch (...) {
         const auto failure = std::current_exception();
         if (!automaticRequestIsUnknownDesktop(failure)) layout.error("[layout] Automatic reconciliation failed: " + describeError(failure));
+        rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
     if (message) layout.info("[layout] " + *message);

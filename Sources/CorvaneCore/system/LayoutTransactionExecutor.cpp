@@ -1,6 +1,7 @@
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 
 #include "CorvaneCore/system/WindowFrameEffectBoundary.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 #include <utility>
 
@@ -58,6 +59,7 @@ std::vector<FrameRestoreFailure> LayoutTransactionExecutor::restoreFrames(const 
             mover_(entry.window, entry.frame, context);
         } catch (...) {
             failures.push_back({entry.window, std::current_exception()});
+            rethrowIfRuntimeInterruption(std::current_exception());
         }
     }
     return failures;
