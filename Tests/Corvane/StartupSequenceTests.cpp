@@ -18,6 +18,7 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvanePlatform/DisplayConnectionNotice.hpp"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,8 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
                                         std::string(workspace_notification::kSessionDidBecomeActive),
                                         std::string(workspace_notification::kWillPowerOff),
                                         std::string(default_notification::kApplicationDidChangeScreenParameters),
-                                        std::string(default_notification::kApplicationWillTerminate)};
+                                        std::string(default_notification::kApplicationWillTerminate),
+                                        std::string(default_notification::kDisplayConnectionWasLost)};
     ASSERT_GT(removals.size(), ours.size());
     std::vector<std::string> lastNames;
     for (std::size_t index = removals.size() - ours.size(); index < removals.size(); ++index) lastNames.push_back(removals[index].name);
