@@ -9,11 +9,33 @@
 
 #include <utility>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#include <sanitizer/tsan_interface.h>
+#define CORVANE_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace corvane {
 
 namespace {
 
 const QEvent::Type kMainQueueTurnEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// A turn event is made on the posting thread and read and deleted on the main
+// thread; the lock of Qt's posted-event queue orders the two, but Qt is not
+// instrumented, so ThreadSanitizer is told of that order here.
+void handOverTurnEvent([[maybe_unused]] QEvent* event) {
+#ifdef CORVANE_THREAD_SANITIZER
+    __tsan_release(event);
+#endif
+}
+
+void takeOverTurnEvent([[maybe_unused]] QEvent* event) {
+#ifdef CORVANE_THREAD_SANITIZER
+    __tsan_acquire(event);
+#endif
+}
 
 // Receives the turn events on the main thread.
 class MainQueueTurnReceiver final : public QObject {
@@ -21,6 +43,7 @@ public:
     explicit MainQueueTurnReceiver(ProductionRuntime& runtime) : runtime_(runtime) {}
 
     bool event(QEvent* event) override {
+        takeOverTurnEvent(event);
         if (event->type() != kMainQueueTurnEvent) return QObject::event(event);
         runtime_.performMainLoopTurn();
         return true;
@@ -77,7 +100,11 @@ QtMainLoop::~QtMainLoop() {
     qtMessageLogger = nullptr;
 }
 
-void QtMainLoop::requestTurn() { QCoreApplication::postEvent(turnReceiver_.get(), new QEvent(kMainQueueTurnEvent)); }
+void QtMainLoop::requestTurn() {
+    auto* turn = new QEvent(kMainQueueTurnEvent);
+    handOverTurnEvent(turn);
+    QCoreApplication::postEvent(turnReceiver_.get(), turn);
+}
 
 void QtMainLoop::run() {
     QApplication::exec();

@@ -10,6 +10,7 @@
 
 #include "StartupHarness.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Tools/LayerSwitchCrashScenario.hpp"
 
 #include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
@@ -35,9 +36,9 @@ extern char** environ;
 namespace corvane::testing {
 namespace {
 
-// Long enough for a loaded machine; a child that neither reaches its point
-// nor ends fails the test after it.
-constexpr int kChildDeadlineMilliseconds = 60'000;
+// Long enough for a loaded machine (stretched in a sanitizer build); a child
+// that neither reaches its point nor ends fails the test after it.
+const int kChildDeadlineMilliseconds = testDeadlineMilliseconds(60'000);
 
 std::filesystem::path crashChildProgram() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "layer_switch_crash_child"; }
 

@@ -257,7 +257,9 @@ bool LayoutManager::confirmedEnrollmentPreWriteBoundaryIsCurrentUnlocked(const A
     const auto axFrame = collaborators_.accessibility.frameAccessor().frame(focused->element());
     if (!axFrame || !(axFrame->width() > 0) || !(axFrame->height() > 0)) return false;
     if (!fastEnrollmentIsCandidateWindow(*focused, candidate)) return false;
-    const auto rows = fastEnrollmentRowsOf(currentSnapshots(), targetPID, *candidate.key.windowID);
+    // The rows point into the snapshots: keep those alive while the rows are read.
+    const Snapshots snapshots = currentSnapshots();
+    const auto rows = fastEnrollmentRowsOf(snapshots, targetPID, *candidate.key.windowID);
     if (rows.size() != 1) return false;
     const Rect bounds = rows.front()->bounds.rect();
     return approximatelySameFrame(*axFrame, bounds, kFastEnrollmentFrameTolerance) &&
