@@ -103,14 +103,16 @@ void CorvaneAppSession::applicationWillTerminate() {
     runtime_.stopMainLoop();
 }
 
-// Layer-hidden windows are shown again where the platform still answers;
-// where it does not, they stay named in the saved hidden set, which is
-// written before any window is hidden, and the next launch adopts them.
+// The loop ends first and the orderly shutdown runs after it (tearDown):
+// the loop may belong to a UI toolkit that ends the process at its next
+// turn without its display. Layer-hidden windows are shown again where the
+// platform still answers; where it does not, they stay named in the saved
+// hidden set, written before any window is hidden, for the next launch.
 void CorvaneAppSession::displayConnectionWasLost(const std::string& displayName) {
-    if (terminated_) return;
+    if (terminated_ || hasLostDisplay_) return;
     hasLostDisplay_ = true;
     log_.app().error("The connection to the display " + displayName + " was lost; Corvane quits.");
-    applicationWillTerminate();
+    runtime_.stopMainLoop();
 }
 
 void CorvaneAppSession::shutDown() {
