@@ -8,6 +8,7 @@
 #include "CorvanePlatform/AccessibilityDisplayPreferences.hpp"
 #include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/DisplayCompositing.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
@@ -60,6 +61,9 @@ struct PlatformServices {
     std::shared_ptr<SystemPreferences> systemPreferences;
     // Reduce motion and reduce transparency, read when needed.
     std::shared_ptr<AccessibilityDisplayPreferences> displayPreferences;
+    // Whether translucent windows are blended with what lies beneath them;
+    // null reads as compositing.
+    std::shared_ptr<DisplayCompositing> displayCompositing;
 };
 
 struct SimulatedPlatformOptions {

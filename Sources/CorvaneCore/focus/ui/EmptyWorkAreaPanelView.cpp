@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
+
 namespace corvane {
 
 namespace {
@@ -57,6 +59,11 @@ void EmptyWorkAreaPanelView::keyPressEvent(QKeyEvent* event) {
 }
 
 void EmptyWorkAreaPanelView::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+
+void EmptyWorkAreaPanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setQtWindowBoundingShape(*this, QRegion());
+}
 
 void EmptyWorkAreaPanelView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -2,7 +2,9 @@
 
 // The empty-WorkArea panel as a Qt window: frameless, translucent, clicks
 // pass through it, but it takes keyboard focus and swallows every key press
-// (traced by its time only). Its frame is given with the origin at the
+// (traced by its time only). It draws nothing, so it is shaped to nothing
+// as well: on a display without compositing a clear window would show black
+// over the WorkArea. Its frame is given with the origin at the
 // bottom left of the primary screen, as the model places WorkAreas. Main
 // thread only.
 
@@ -32,6 +34,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     const AppLog& log_;
