@@ -7,7 +7,14 @@
 // default_notification::kDisplayCompositingDidChange; readers ask again
 // then. Any thread.
 
+#include <string_view>
+
 namespace corvane {
+
+namespace default_notification {
+// Posted when a compositing manager starts or stops on the display.
+inline constexpr std::string_view kDisplayCompositingDidChange = "corvane.display-compositing-did-change";
+}  // namespace default_notification
 
 class DisplayCompositing {
 public:

@@ -114,8 +114,6 @@ inline constexpr std::string_view kWindowDidDeminiaturize = "window.didDeminiatu
 inline constexpr std::string_view kWindowWillClose = "window.willClose";
 // Posted by this application's menus when one opens.
 inline constexpr std::string_view kMenuDidBeginTracking = "menu.didBeginTracking";
-// Posted when a compositing manager starts or stops on the display.
-inline constexpr std::string_view kDisplayCompositingDidChange = "corvane.display-compositing-did-change";
 }  // namespace default_notification
 
 namespace distributed_notification {

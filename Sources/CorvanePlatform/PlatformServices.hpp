@@ -8,7 +8,6 @@
 #include "CorvanePlatform/AccessibilityDisplayPreferences.hpp"
 #include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
-#include "CorvanePlatform/DisplayCompositing.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
@@ -29,6 +28,7 @@
 
 namespace corvane {
 
+class DisplayCompositing;
 class Runtime;
 
 struct PlatformServices {

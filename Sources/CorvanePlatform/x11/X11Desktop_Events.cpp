@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
+#include "CorvanePlatform/DisplayCompositing.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/randr.h>
