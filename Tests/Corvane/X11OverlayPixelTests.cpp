@@ -36,6 +36,8 @@ constexpr double kWindowGap = 8;
 // A terminal takes sizes in whole character cells (xterm's default font).
 constexpr double kTerminalCellWidth = 6;
 constexpr double kTerminalCellHeight = 13;
+// At most, openbox's title bar and borders: the frames read are client areas.
+constexpr double kTitleBarHeight = 30;
 
 // The two halves of the screen, one WorkArea each.
 void stageHalves(const std::filesystem::path& home) {
@@ -47,12 +49,13 @@ void stageHalves(const std::filesystem::path& home) {
 
 Rect half(int workArea) { return Rect(workArea == 1 ? 0 : kScreenWidth / 2, 0, kScreenWidth / 2, kScreenHeight); }
 
-// Filled into the half's WorkArea, short of the window gaps and whole character cells.
+// Filled into the half's WorkArea, short of the window gaps, the title bar
+// and whole character cells.
 bool fillsHalf(const Rect& frame, int workArea) {
     const Rect region = half(workArea);
     const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
     return inside && frame.width() > region.width() - 2 * kWindowGap - kTerminalCellWidth &&
-           frame.height() > region.height() - 2 * kWindowGap - kTerminalCellHeight;
+           frame.height() > region.height() - 2 * kWindowGap - kTerminalCellHeight - kTitleBarHeight;
 }
 
 // Points a person looks at inside a terminal, clear of its text at the top.
@@ -176,14 +179,15 @@ TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShow
     EXPECT_TRUE(shown) << "left " << describe(pixelAt(*image, centre(leftFrame))) << ", right " << describe(pixelAt(*image, centre(rightFrame)));
 
     // The right WorkArea's light bar: along its bottom edge, over the middle
-    // half, in the gap below the terminal.
+    // half, in the gap below the terminal; its middle may carry the stack's
+    // marks.
     const Rect rightWorkArea(kScreenWidth / 2 + kWindowGap / 2, kWindowGap, kScreenWidth / 2 - 1.5 * kWindowGap, kScreenHeight - 2 * kWindowGap);
     const double barY = rightWorkArea.maxY();
-    const std::vector<Point> barPoints{Point{rightWorkArea.minX() + rightWorkArea.width() * 0.4, barY}, Point{centre(rightWorkArea).x, barY},
-                                       Point{rightWorkArea.minX() + rightWorkArea.width() * 0.6, barY}};
+    std::vector<Point> barPoints;
+    for (const double share : {0.32, 0.38, 0.62, 0.68}) barPoints.push_back(Point{rightWorkArea.minX() + rightWorkArea.width() * share, barY});
     display.activate(terminals[0].window);
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[0].window.id; }, 10));
-    const X11Pixel unfocused = pixelAt(readX11Screen(display.connection(), display.root()), barPoints[1]);
+    const X11Pixel unfocused = pixelAt(readX11Screen(display.connection(), display.root()), barPoints[0]);
 
     // A click in the middle of the right WorkArea reaches its terminal
     // through every overlay, which takes the focus there.
@@ -193,8 +197,9 @@ TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShow
     const bool barShown = display.waitUntil(
         [&] {
             const auto now = readX11Screen(display.connection(), display.root());
-            bar = pixelAt(now, barPoints[1]);
-            return bar != unfocused && bar != X11Pixel{} && pixelAt(now, barPoints[0]) == bar && pixelAt(now, barPoints[2]) == bar;
+            bar = pixelAt(now, barPoints[0]);
+            return bar != unfocused && bar != X11Pixel{} &&
+                   std::ranges::all_of(barPoints, [&](Point point) { return pixelAt(now, point) == bar; });
         },
         10);
     writeX11Screenshot(display.connection(), display.root(), artefacts / (std::string("corvane-overlays-") + GetParam().name + "-focused.png"));

@@ -52,6 +52,9 @@ void stageFourQuarters(const std::filesystem::path& home) {
            R"( {"id": 4, "xRatio": 0.5, "yRatio": 0, "widthRatio": 0.5, "heightRatio": 0.5}]}]})";
 }
 
+// At most, openbox's title bar and borders.
+constexpr double kTitleBarHeight = 30;
+
 // The quarter of a 1280 × 800 screen, inset by the 8-point window gap.
 Rect quarter(int index) {
     constexpr double kGap = 8;
@@ -60,13 +63,13 @@ Rect quarter(int index) {
     return Rect(x + kGap, y + kGap, 640 - 2 * kGap, 400 - 2 * kGap);
 }
 
-// Tiled: inside its quarter and filling it but for the window gaps and
-// part of a character cell.
+// Tiled: inside its quarter and filling it but for the window gaps, its
+// title bar and part of a character cell (the frame is the client area).
 bool fillsQuarter(const Rect& frame, int index) {
     const Rect area = quarter(index);
     const Rect whole(area.minX() - 8, area.minY() - 8, area.width() + 16, area.height() + 16);
     return frame.minX() >= whole.minX() && frame.minY() >= whole.minY() && frame.maxX() <= whole.maxX() && frame.maxY() <= whole.maxY() &&
-           area.width() - frame.width() < 8 && area.height() - frame.height() < 15;
+           area.width() - frame.width() < 8 && area.height() - frame.height() < 15 + kTitleBarHeight;
 }
 
 // Points a person looks at inside a terminal, clear of its text at the top.
@@ -119,7 +122,9 @@ int runDemo() {
     }
     for (int index = 0; index < static_cast<int>(terminals.size()); ++index) {
         if (!display.waitUntil([&] { return fillsQuarter(display.clientArea(terminals[static_cast<std::size_t>(index)].id), index); })) {
-            std::cerr << "corvane did not tile terminal " << index + 1 << ":\n" << corvane.errorText();
+            const Rect frame = display.clientArea(terminals[static_cast<std::size_t>(index)].id);
+            std::cerr << "corvane did not tile terminal " << index + 1 << " (" << frame.minX() << "," << frame.minY() << " " << frame.width() << "x"
+                      << frame.height() << "):\n" << corvane.errorText();
             return 1;
         }
     }

@@ -119,7 +119,7 @@ TEST(QtOverlayWindows, EachKindOfWindowIsFramelessUnfocusedAndClickThroughButThe
 std::optional<QRegion> shapeAfterPaint(QWidget& widget, QImage* picture = nullptr) {
     const QImage painted = widget.grab().toImage();
     if (picture) *picture = painted;
-    const auto* shaper = widget.findChild<QtWindowShaper*>();
+    const auto* shaper = QtWindowShaper::of(widget);
     return shaper ? shaper->appliedShape() : std::nullopt;
 }
 
@@ -156,8 +156,8 @@ TEST(QtOverlayWindows, WithoutCompositingEachWindowDrawsOnlyInsideItsShapeUntilA
         const auto shape = shapeAfterPaint(c.widget, &picture);
         ASSERT_TRUE(shape.has_value()) << "shaped";
         const QRegion outside = qtOpaquePixelRegion(picture) - *shape;
-        EXPECT_TRUE(outside.isEmpty()) << "drawn outside the shape at " << outside.boundingRect().x() << "," << outside.boundingRect().y() << " "
-                                       << outside.boundingRect().width() << "x" << outside.boundingRect().height();
+        EXPECT_TRUE(outside.isEmpty()) << outside.rectCount() << " pixel runs drawn outside the shape, the first at " << outside.begin()->x() << ","
+                                       << outside.begin()->y() << " " << outside.begin()->width() << "x" << outside.begin()->height();
         double area = 0;
         for (const QRect& rect : *shape) area += static_cast<double>(rect.width()) * rect.height();
         const double share = area / (static_cast<double>(c.widget.width()) * c.widget.height());

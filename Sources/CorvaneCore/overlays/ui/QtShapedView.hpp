@@ -27,11 +27,11 @@ private:
     bool drawsOpaque_ = false;
 };
 
-// The pixels a rounded rectangle covers.
+// Every pixel a rounded rectangle touches, its antialiased edge included.
 inline QRegion roundedRectRegion(const QRectF& rect, double radius) {
     if (rect.isEmpty()) return {};
     QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
+    path.addRoundedRect(rect.adjusted(-1.5, -1.5, 1.5, 1.5), radius + 1.5, radius + 1.5);
     return QRegion(path.toFillPolygon().toPolygon());
 }
 

@@ -40,8 +40,21 @@ QtWindowShaper* QtWindowShaper::install(QWidget& window, QtShapedView* view, std
     return new QtWindowShaper(window, view, std::move(state), passesInputThrough);
 }
 
+namespace {
+
+// Found by name: without Qt's meta-object compiler a QObject subclass has no
+// type of its own to look for.
+const QString kShaperName = QStringLiteral("corvaneWindowShaper");
+
+}  // namespace
+
+QtWindowShaper* QtWindowShaper::of(const QWidget& window) {
+    return static_cast<QtWindowShaper*>(window.findChild<QObject*>(kShaperName, Qt::FindDirectChildrenOnly));
+}
+
 QtWindowShaper::QtWindowShaper(QWidget& window, QtShapedView* view, std::shared_ptr<QtCompositingState> state, bool passesInputThrough)
     : QObject(&window), window_(window), view_(view), state_(std::move(state)), passesInputThrough_(passesInputThrough) {
+    setObjectName(kShaperName);
     if (view_) view_->setDrawsOpaque(!isCompositing(state_));
     if (state_) subscription_ = state_->observe([this] { followCompositing(); });
     window_.installEventFilter(this);

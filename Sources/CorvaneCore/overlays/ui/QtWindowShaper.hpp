@@ -27,6 +27,8 @@ public:
     // `view` draws the window's content (null: the painted pixels decide);
     // a null `state` means the display composites.
     static QtWindowShaper* install(QWidget& window, QtShapedView* view, std::shared_ptr<QtCompositingState> state, bool passesInputThrough);
+    // The shaper installed on `window`, if any.
+    static QtWindowShaper* of(const QWidget& window);
 
     // The bounding shape last given to the window; nullopt while it is whole.
     const std::optional<QRegion>& appliedShape() const { return applied_; }

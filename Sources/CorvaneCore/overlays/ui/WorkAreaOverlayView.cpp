@@ -64,8 +64,10 @@ QRegion WorkAreaOverlayView::cutouts() const {
 QRegion WorkAreaOverlayView::drawnRegion() const {
     QRegion region;
     for (const Tile& tile : tiles()) {
-        const QRectF inner = tile.frame.adjusted(kOpaqueOutlineWidth, kOpaqueOutlineWidth, -kOpaqueOutlineWidth, -kOpaqueOutlineWidth);
-        region += roundedRectRegion(tile.frame, kTileRadius) - roundedRectRegion(inner, kTileRadius - kOpaqueOutlineWidth);
+        // The hole stops short of the outline's antialiased inner edge.
+        const double inset = kOpaqueOutlineWidth + 3;
+        const QRectF hole = tile.frame.adjusted(inset, inset, -inset, -inset);
+        region += roundedRectRegion(tile.frame, kTileRadius) - roundedRectRegion(hole, kTileRadius - inset);
         region += tile.labelRect.toAlignedRect();
     }
     if (const auto bar = lightBar()) region += roundedRectRegion(*bar, std::min(bar->width(), bar->height()) / 2);
