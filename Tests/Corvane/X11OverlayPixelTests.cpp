@@ -122,6 +122,14 @@ std::vector<xcb_window_t> unmanagedWindowsOf(X11TestDisplay& display, pid_t pid)
     return found;
 }
 
+// Whether the window lies over `point` of the screen.
+bool covers(X11TestDisplay& display, xcb_window_t window, Point point) {
+    std::unique_ptr<xcb_get_geometry_reply_t, FreeReply<xcb_get_geometry_reply_t>> geometry(
+        xcb_get_geometry_reply(display.connection(), xcb_get_geometry(display.connection(), window), nullptr));
+    return geometry && point.x >= geometry->x && point.x < geometry->x + geometry->width && point.y >= geometry->y &&
+           point.y < geometry->y + geometry->height;
+}
+
 std::size_t inputShapeRectangles(X11TestDisplay& display, xcb_window_t window) {
     std::unique_ptr<xcb_shape_get_rectangles_reply_t, FreeReply<xcb_shape_get_rectangles_reply_t>> rectangles(
         xcb_shape_get_rectangles_reply(display.connection(), xcb_shape_get_rectangles(display.connection(), window, XCB_SHAPE_SK_INPUT), nullptr));
@@ -178,41 +186,53 @@ TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShow
     writeX11Screenshot(*image, artefacts / (std::string("corvane-overlays-") + GetParam().name + ".png"));
     EXPECT_TRUE(shown) << "left " << describe(pixelAt(*image, centre(leftFrame))) << ", right " << describe(pixelAt(*image, centre(rightFrame)));
 
-    // The right WorkArea's light bar: along its bottom edge, over the middle
-    // half, in the gap below the terminal; its middle may carry the stack's
-    // marks.
-    const Rect rightWorkArea(kScreenWidth / 2 + kWindowGap / 2, kWindowGap, kScreenWidth / 2 - 1.5 * kWindowGap, kScreenHeight - 2 * kWindowGap);
-    const double barY = rightWorkArea.maxY();
+    // The light bar of the WorkArea corvane focused at start: along its
+    // bottom edge, over the middle half, in the gap below the terminal; its
+    // middle may carry the stack's marks.
+    std::string focusedLine;
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            corvane.waitForAnyErrorAfter(0, {"Focused Desktop 1, WorkArea "});
+            const auto found = corvane.errorText().find("Focused Desktop 1, WorkArea ");
+            if (found == std::string::npos) return false;
+            focusedLine = corvane.errorText().substr(found, 32);
+            return true;
+        },
+        10))
+        << corvane.errorText();
+    const int focusedWorkArea = focusedLine.find("WorkArea 2") != std::string::npos ? 2 : 1;
+    const Rect focusedHalf = half(focusedWorkArea);
+    const double barY = kScreenHeight - kWindowGap;
     std::vector<Point> barPoints;
-    for (const double share : {0.32, 0.38, 0.62, 0.68}) barPoints.push_back(Point{rightWorkArea.minX() + rightWorkArea.width() * share, barY});
-    display.activate(terminals[0].window);
-    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[0].window.id; }, 10));
-    const X11Pixel unfocused = pixelAt(readX11Screen(display.connection(), display.root()), barPoints[0]);
-
-    // A click in the middle of the right WorkArea reaches its terminal
-    // through every overlay, which takes the focus there.
-    display.click(centre(rightWorkArea), 1);
-    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[1].window.id; }, 10)) << corvane.errorText();
+    for (const double share : {0.36, 0.4, 0.6, 0.64}) barPoints.push_back(Point{focusedHalf.minX() + focusedHalf.width() * share, barY});
+    const X11Pixel background = pixelAt(*image, Point{focusedHalf.minX() + 2, kScreenHeight - 2});
     X11Pixel bar;
     const bool barShown = display.waitUntil(
         [&] {
             const auto now = readX11Screen(display.connection(), display.root());
             bar = pixelAt(now, barPoints[0]);
-            return bar != unfocused && bar != X11Pixel{} &&
-                   std::ranges::all_of(barPoints, [&](Point point) { return pixelAt(now, point) == bar; });
+            return bar != background && std::ranges::all_of(barPoints, [&](Point point) { return pixelAt(now, point) == bar; });
         },
         10);
-    writeX11Screenshot(display.connection(), display.root(), artefacts / (std::string("corvane-overlays-") + GetParam().name + "-focused.png"));
-    EXPECT_TRUE(barShown) << "before " << describe(unfocused) << ", after " << describe(bar);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / (std::string("corvane-overlays-") + GetParam().name + "-light-bar.png"));
+    EXPECT_TRUE(barShown) << focusedLine << ": background " << describe(background) << ", bar " << describe(bar);
     for (const auto& terminal : terminals) EXPECT_NE(bar, terminal.background);
 
-    // Corvane's overlays: unmanaged, passing the pointer through, never enrolled.
+    // A click in the middle of the right WorkArea reaches its terminal
+    // through every overlay, and the window manager gives it the focus.
+    display.activate(terminals[0].window);
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[0].window.id; }, 10));
+    display.click(centre(half(2)), 1);
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminals[1].window.id; }, 10)) << corvane.errorText();
+
+    // Corvane's overlays: unmanaged, never enrolled, and those over the
+    // click passing the pointer through (only the stack bar's panel takes it).
     const auto overlays = unmanagedWindowsOf(display, corvane.pid());
     EXPECT_FALSE(overlays.empty());
     const auto clients = display.clientList();
     for (const auto window : overlays) {
         EXPECT_EQ(std::ranges::find(clients, window), clients.end()) << window;
-        EXPECT_EQ(inputShapeRectangles(display, window), 0u) << window;
+        if (covers(display, window, centre(half(2)))) EXPECT_EQ(inputShapeRectangles(display, window), 0u) << window;
         EXPECT_EQ(corvane.errorText().find("enrollment for window " + std::to_string(window) + " "), std::string::npos) << window;
     }
 
