@@ -5,6 +5,7 @@
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
+#include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 #include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
@@ -66,8 +67,10 @@ int runCorvane(const CommandLine& commandLine) {
         CorvaneAppServices services{runtime, choosePlatform(runtime, std::move(options), commandLine.simulate)};
         services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
         services.stackSampler = &stackSampler;
-        services.makeOverlayHostFactories = [screens = services.platform.screens](OverlayHostEnvironment environment) {
-            return makeQtOverlayHostFactories(std::move(environment), firstScreenMaxYReader(screens));
+        // Translucent windows keep to what they draw while the display does not composite.
+        const auto compositing = std::make_shared<QtCompositingState>(services.platform.displayCompositing, services.platform.defaultNotifications);
+        services.makeOverlayHostFactories = [screens = services.platform.screens, compositing](OverlayHostEnvironment environment) {
+            return makeQtOverlayHostFactories(std::move(environment), firstScreenMaxYReader(screens), compositing);
         };
         // The empty-WorkArea panel is a Qt window that takes the keyboard.
         services.makeEmptyWorkAreaPanelHost = makeQtEmptyWorkAreaPanelHost;
@@ -76,13 +79,15 @@ int runCorvane(const CommandLine& commandLine) {
         services.makeCommandPalettePanel = makeQtCommandPalettePanelFactory(
             runtime.mainQueue(), services.platform.screens, commandLine.simulate ? std::function<CommandPaletteAppearance()>{} : qtCommandPaletteAppearance);
         // The layer curtain and window covers are Qt windows above everything.
-        services.makeLayerCurtainPanel = makeQtLayerCurtainPanelFactory(runtime.mainQueue(), firstScreenMaxYReader(services.platform.screens));
+        services.makeLayerCurtainPanel =
+            makeQtLayerCurtainPanelFactory(runtime.mainQueue(), firstScreenMaxYReader(services.platform.screens), compositing);
         // Resize mode draws its outline, guide, handles and tiles in Qt windows;
         // the handles keep still and the tiles turn opaque as the user asks.
         services.makeResizeModeWindows = makeQtResizeModeWindowFactory(
             {.firstScreenMaxY = firstScreenMaxYReader(services.platform.screens),
              .reducesMotion = [preferences = services.platform.displayPreferences] { return preferences && preferences->reducesMotion(); },
-             .displayPreferences = services.platform.displayPreferences});
+             .displayPreferences = services.platform.displayPreferences,
+             .compositing = compositing});
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -28,6 +28,7 @@
 
 namespace corvane {
 
+class DisplayCompositing;
 class Runtime;
 
 struct PlatformServices {
@@ -60,6 +61,9 @@ struct PlatformServices {
     std::shared_ptr<SystemPreferences> systemPreferences;
     // Reduce motion and reduce transparency, read when needed.
     std::shared_ptr<AccessibilityDisplayPreferences> displayPreferences;
+    // Whether translucent windows are blended with what lies beneath them;
+    // null reads as compositing.
+    std::shared_ptr<DisplayCompositing> displayCompositing;
 };
 
 struct SimulatedPlatformOptions {

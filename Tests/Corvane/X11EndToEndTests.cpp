@@ -33,9 +33,6 @@ namespace {
 // The test display is 1280 × 800 with no panel; the default layout has one
 // WorkArea: the screen inset by the 8-point window gap.
 const Rect kFullScreenWorkArea(8, 8, 1264, 784);
-// A terminal takes sizes in whole character cells (xterm's default font).
-constexpr double kTerminalCellWidth = 6;
-constexpr double kTerminalCellHeight = 13;
 
 std::string describeFrame(const Rect& frame) {
     return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +

@@ -43,6 +43,7 @@ public:
     bool waitForAnyErrorAfter(std::size_t offset, const std::vector<std::string>& texts);
 
     void signal(int number);
+    pid_t pid() const { return pid_; }
 
     const std::filesystem::path& home() const { return home_.path(); }
     // Where the program keeps its settings, lock and run marker.

@@ -48,7 +48,13 @@ ScreenshotBytes screenshotScanlines(const std::uint8_t* pixels, std::uint32_t wi
 
 }  // namespace
 
-void writeX11Screenshot(xcb_connection_t* connection, xcb_window_t root, const std::filesystem::path& file) {
+X11Pixel X11ScreenImage::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= width_ || static_cast<std::uint32_t>(y) >= height_) return {};
+    const std::uint8_t* bytes = pixels_.data() + (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)) * 4;
+    return {bytes[2], bytes[1], bytes[0]};
+}
+
+X11ScreenImage readX11Screen(xcb_connection_t* connection, xcb_window_t root) {
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr), &std::free);
     if (!geometry) throw std::runtime_error("the screen has no geometry");
@@ -58,11 +64,22 @@ void writeX11Screenshot(xcb_connection_t* connection, xcb_window_t root, const s
         &std::free);
     const std::uint32_t width = geometry->width;
     const std::uint32_t height = geometry->height;
-    if (!image || image->depth != 24 || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < std::size_t{width} * height * 4) {
+    const std::size_t size = std::size_t{width} * height * 4;
+    if (!image || image->depth != 24 || static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < size) {
         throw std::runtime_error("the screen gave no 24-bit picture");
     }
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    return X11ScreenImage(width, height, std::vector<std::uint8_t>(data, data + size));
+}
 
-    const ScreenshotBytes lines = screenshotScanlines(xcb_get_image_data(image.get()), width, height);
+void writeX11Screenshot(xcb_connection_t* connection, xcb_window_t root, const std::filesystem::path& file) {
+    writeX11Screenshot(readX11Screen(connection, root), file);
+}
+
+void writeX11Screenshot(const X11ScreenImage& image, const std::filesystem::path& file) {
+    const std::uint32_t width = image.width();
+    const std::uint32_t height = image.height();
+    const ScreenshotBytes lines = screenshotScanlines(image.bytes().data(), width, height);
     uLongf compressedSize = compressBound(static_cast<uLong>(lines.size()));
     ScreenshotBytes compressed(compressedSize);
     if (compress(compressed.data(), &compressedSize, lines.data(), static_cast<uLong>(lines.size())) != Z_OK) {

@@ -4,12 +4,44 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace corvane::testing {
+
+struct X11Pixel {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const X11Pixel&, const X11Pixel&) = default;
+};
+
+// What the root window shows, as a person would see it.
+class X11ScreenImage {
+public:
+    X11ScreenImage(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels)
+        : width_(width), height_(height), pixels_(std::move(pixels)) {}
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    // Outside the screen: black.
+    X11Pixel pixel(int x, int y) const;
+    // Rows of 32-bit pixels, blue first, as the server hands a 24-bit screen.
+    const std::vector<std::uint8_t>& bytes() const { return pixels_; }
+
+private:
+    std::uint32_t width_;
+    std::uint32_t height_;
+    std::vector<std::uint8_t> pixels_;
+};
+
+// Throws std::runtime_error when the server gives no picture.
+X11ScreenImage readX11Screen(xcb_connection_t* connection, xcb_window_t root);
 
 // Writes what the root window shows; throws std::runtime_error when the
 // server gives no picture or the file cannot be written.
 void writeX11Screenshot(xcb_connection_t* connection, xcb_window_t root, const std::filesystem::path& file);
+void writeX11Screenshot(const X11ScreenImage& image, const std::filesystem::path& file);
 
 }  // namespace corvane::testing

@@ -272,7 +272,9 @@ X11TestWindow X11TestDisplay::openTerminal(const X11TestWindowSpec& spec, const 
     const auto geometry = std::to_string(std::max(10, static_cast<int>(spec.frame.width() / 6))) + "x" +
                           std::to_string(std::max(4, static_cast<int>(spec.frame.height() / 13))) + "+" +
                           std::to_string(static_cast<int>(spec.frame.minX())) + "+" + std::to_string(static_cast<int>(spec.frame.minY()));
-    std::vector<std::string> arguments{"xterm", "-T", spec.title, "-class", spec.className, "-geometry", geometry, "-e"};
+    std::vector<std::string> arguments{"xterm", "-T", spec.title, "-class", spec.className, "-geometry", geometry};
+    if (!spec.background.empty()) arguments.insert(arguments.end(), {"-bg", spec.background});
+    arguments.push_back("-e");
     arguments.insert(arguments.end(), command.begin(), command.end());
     const pid_t pid = spawn(arguments);
     xcb_window_t found = 0;
@@ -465,6 +467,26 @@ bool X11TestDisplay::inputFocusIsIn(xcb_window_t window) const {
         current = tree->parent;
     }
     return false;
+}
+
+void X11TestDisplay::startCompositingManager() {
+    if (compositingManager_ == 0) compositingManager_ = spawn({"xcompmgr"});
+    if (!waitUntil([&] { return hasCompositingManager(); })) throw std::runtime_error("xcompmgr did not start on " + displayName_);
+}
+
+void X11TestDisplay::stopCompositingManager() {
+    if (compositingManager_ == 0) return;
+    stopX11TestChild(compositingManager_);
+    std::erase(children_, compositingManager_);
+    compositingManager_ = 0;
+    waitUntil([&] { return !hasCompositingManager(); });
+}
+
+bool X11TestDisplay::hasCompositingManager() const {
+    const int screen = 0;
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, atom("_NET_WM_CM_S" + std::to_string(screen))), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 X11TestDisplay& sharedX11TestDisplay() {

@@ -26,11 +26,17 @@ struct X11TestWindow {
     ProcessID pid = 0;
 };
 
+// A terminal takes sizes in whole character cells (xterm's default font).
+constexpr double kTerminalCellWidth = 6;
+constexpr double kTerminalCellHeight = 13;
+
 struct X11TestWindowSpec {
     std::string title;
     std::string className;
     Rect frame{100, 100, 400, 300};
     std::optional<Size> minimumSize{};
+    // A terminal's background colour ("#RRGGBB"); empty: xterm's own.
+    std::string background{};
 };
 
 class X11TestDisplay {
@@ -90,6 +96,12 @@ public:
     // No window has the input focus, as after a click on the desktop.
     void clearFocus();
 
+    // A compositing manager (xcompmgr) starts or stops on the display; each
+    // returns once the display's compositing selection says so.
+    void startCompositingManager();
+    void stopCompositingManager();
+    bool hasCompositingManager() const;
+
     // The server closes every other connection this process has open, as it
     // does when it resets or a client is killed.
     void dropOtherConnectionsOfThisProcess();
@@ -127,6 +139,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     std::vector<xcb_window_t> ownWindows_;
+    pid_t compositingManager_ = 0;
 };
 
 // The one display the live tests of a program share; started on first use.

@@ -7,6 +7,7 @@
 #include "CorvanePlatform/sim/SimScreens.hpp"
 #include "CorvanePlatform/sim/SimSpaceFramework.hpp"
 #include "CorvanePlatform/sim/SimAccessibilityDisplayPreferences.hpp"
+#include "CorvanePlatform/sim/SimDisplayCompositing.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 #include "CorvanePlatform/sim/SimWindowServer.hpp"
 #include "CorvanePlatform/sim/SimWorldFile.hpp"
@@ -62,6 +63,7 @@ PlatformServices SimDesktop::services() {
     services.applicationBundles = std::make_shared<SimApplicationBundles>(self);
     services.systemPreferences = std::make_shared<SimSystemPreferences>();
     services.displayPreferences = std::make_shared<SimAccessibilityDisplayPreferences>();
+    services.displayCompositing = std::make_shared<SimDisplayCompositing>(centers_.snapshot().second);
     return services;
 }
 

@@ -58,6 +58,7 @@ void X11Desktop::start() {
     selectRootEvents();
     trackWindows(x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST), false);
     const auto active = x11ActiveWindow(connection());
+    refreshCompositing();
     state_.withLock([&](X11DesktopState& state) {
         state.activeWindow = active;
         if (auto found = state.windows.find(active); found != state.windows.end()) state.frontmostPID = found->second.pid;
@@ -77,6 +78,7 @@ void X11Desktop::selectRootEvents() {
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
     }
+    compositingWatch_.watch(connection);
     connection.flush();
 }
 
@@ -140,6 +142,10 @@ xcb_window_t X11Desktop::activeWindow() { return x11ActiveWindow(connection()); 
 
 ProcessID X11Desktop::frontmostPID() {
     return state_.withLock([](X11DesktopState& state) { return state.frontmostPID; });
+}
+
+bool X11Desktop::isCompositing() const {
+    return state_.withLock([](const X11DesktopState& state) { return state.isCompositing; });
 }
 
 // Applications ----------------------------------------------------------------------

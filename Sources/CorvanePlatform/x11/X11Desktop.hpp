@@ -12,6 +12,7 @@
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
+#include "CorvanePlatform/x11/X11CompositingManagerWatch.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 #include "CorvanePlatform/x11/X11DesktopState.hpp"
 
@@ -57,6 +58,9 @@ public:
     std::vector<xcb_window_t> windowsOf(ProcessID pid);
     xcb_window_t activeWindow();
     ProcessID frontmostPID();
+    // Whether a compositing manager runs; each change is posted on the
+    // default centre.
+    bool isCompositing() const;
 
     // Applications: every process owning a client window, and this one.
     std::vector<std::shared_ptr<RunningApplication>> runningApplications();
@@ -83,6 +87,7 @@ private:
     void refreshActiveWindow();
     void refreshWindowFrame(xcb_window_t window);
     void refreshWindowState(xcb_window_t window);
+    void refreshCompositing();
     void forgetWindows(const std::vector<xcb_window_t>& windows);
     void watchClients(const std::vector<xcb_window_t>& windows);
     void trackWindows(const std::vector<xcb_window_t>& windows, bool announce);
@@ -103,6 +108,7 @@ private:
     X11DesktopOptions options_;
     std::uint8_t randrEventBase_ = 0;
     bool hasRandr_ = false;
+    X11CompositingManagerWatch compositingWatch_;
     mutable StateLocked<X11DesktopState> state_;
     std::shared_ptr<Thread> eventThread_;
 };

@@ -70,6 +70,7 @@ struct X11DesktopState {
     std::map<std::uint64_t, X11ObserverRecord> observers;
     std::uint64_t nextObserverID = 1;
     bool isConnected = true;
+    bool isCompositing = false;
 };
 
 // A callback to run on the main queue.

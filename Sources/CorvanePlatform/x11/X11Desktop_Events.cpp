@@ -1,11 +1,13 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
+#include "CorvanePlatform/DisplayCompositing.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/randr.h>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace corvane {
 
@@ -51,6 +53,10 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             return true;
         }
         default: break;
+    }
+    if (compositingWatch_.isOwnerChange(event)) {
+        refreshCompositing();
+        return true;
     }
     if (hasRandr_ && (type == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEventBase_ + XCB_RANDR_NOTIFY)) {
         postDefault(default_notification::kApplicationDidChangeScreenParameters);
@@ -256,6 +262,14 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
                           hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized, deliveries);
     });
     deliver(std::move(deliveries));
+}
+
+// Read anew rather than taken from the event: a manager that replaces
+// another sends a loss and a gain, and only the last answer counts.
+void X11Desktop::refreshCompositing() {
+    const bool running = X11CompositingManagerWatch::isRunning(connection());
+    const bool changed = state_.withLock([&](X11DesktopState& state) { return std::exchange(state.isCompositing, running) != running; });
+    if (changed) postDefault(default_notification::kDisplayCompositingDidChange);
 }
 
 // Without the display nothing can be read or driven, and nothing brings

@@ -11,6 +11,7 @@
 #include "CorvanePlatform/x11/X11Accessibility.hpp"
 #include "CorvanePlatform/x11/X11Applications.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11DisplayCompositing.hpp"
 #include "CorvanePlatform/x11/X11HotKeys.hpp"
 #include "CorvanePlatform/x11/X11Input.hpp"
 #include "CorvanePlatform/x11/X11KeyboardLayout.hpp"
@@ -84,6 +85,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // X11 has no common accessibility setting for either: motion and
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
+    services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

@@ -1,7 +1,9 @@
 // What only the live backend has to show: properties other clients wrote in
-// the wrong shape, and the applications behind real processes.
+// the wrong shape, the applications behind real processes, and a
+// compositing manager starting and stopping.
 
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
+#include "CorvanePlatform/DisplayCompositing.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
@@ -115,6 +117,24 @@ TEST_F(X11Backend, urlsThatAreNotURLsAreNotHandedOn) {
 namespace corvane {
 
 namespace {
+
+TEST_F(X11Backend, aCompositingManagerStartingOrStoppingIsToldAndRead) {
+    display.stopCompositingManager();
+    int changes = 0;
+    const auto token = services.defaultNotifications->addObserver(std::string(default_notification::kDisplayCompositingDidChange),
+                                                                  [&](const Notification&) { ++changes; });
+    const auto& compositing = *services.displayCompositing;
+    EXPECT_FALSE(compositing.isCompositing());
+
+    display.startCompositingManager();
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return changes == 1; }, 10));
+    EXPECT_TRUE(compositing.isCompositing());
+
+    display.stopCompositingManager();
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return changes == 2; }, 10));
+    EXPECT_FALSE(compositing.isCompositing());
+    services.defaultNotifications->removeObserver(token);
+}
 
 // Nothing brings a broken connection back: trust is withdrawn for good,
 // and each connection (windows, input) tells its loss once, naming the

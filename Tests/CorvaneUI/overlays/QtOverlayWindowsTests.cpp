@@ -13,6 +13,7 @@
 #include "CorvaneCore/overlays/StackBarTestSupport.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
+#include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDTooltipView.hpp"
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
@@ -22,6 +23,8 @@
 #include "CorvaneCore/overlays/ui/WorkspaceNoticeOverlayView.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvanePlatform/sim/SimDisplayCompositing.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
@@ -34,8 +37,11 @@ namespace {
 const OverlayScreenResolution kQtDisplay2{2, Rect(1920, 0, 1280, 720)};
 
 struct QtHostsWorld {
-    QtHostsWorld() {
+    // Without `composites`, the display starts with no compositing manager.
+    explicit QtHostsWorld(bool composites = true) {
         testing::ensureOffscreenApplication();
+        display->setCompositing(composites);
+        auto compositing = std::make_shared<QtCompositingState>(display, centers.defaultCenter);
         factories = makeQtOverlayHostFactories({.mainQueue = runtime.mainQueue(),
                                                 .windows = nullptr,
                                                 .input = nullptr,
@@ -43,12 +49,14 @@ struct QtHostsWorld {
                                                 .log = &log,
                                                 .makeDragToken = nullptr,
                                                 .visibleFrameAt = {}},
-                                               [] { return 1080.0; });
+                                               [] { return 1080.0; }, std::move(compositing));
     }
 
     static QWidget& widgetOf(const std::shared_ptr<OverlayWindow>& window) { return dynamic_cast<QtOverlayWindow&>(*window).widget(); }
 
     DeterministicRuntime runtime{deterministicTestOptions(0)};
+    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
+    std::shared_ptr<SimDisplayCompositing> display = std::make_shared<SimDisplayCompositing>(centers.defaultCenter);
     RecordingSystemLog systemLog;
     SessionHealthMonitor sessionHealth;
     AppLog log{runtime.clock(), systemLog, sessionHealth};
@@ -93,6 +101,7 @@ TEST(QtOverlayWindows, EachKindOfWindowIsFramelessUnfocusedAndClickThroughButThe
         EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
         EXPECT_TRUE(flags.testFlag(Qt::NoDropShadowWindowHint));
         EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint)) << "no window manager takes it in";
         EXPECT_TRUE(flags.testFlag(c.levelHint));
         EXPECT_EQ(flags.testFlag(Qt::WindowTransparentForInput), c.clickThrough);
         EXPECT_TRUE(c.widget.testAttribute(Qt::WA_TranslucentBackground));
@@ -103,6 +112,70 @@ TEST(QtOverlayWindows, EachKindOfWindowIsFramelessUnfocusedAndClickThroughButThe
     EXPECT_TRUE(QtHostsWorld::widgetOf(shown.window).property("corvaneOnAllDesktops").toBool()) << "577 joins every Desktop";
     persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kActiveDesktop, AppearanceSettings::defaults(), true, 0);
     EXPECT_FALSE(QtHostsWorld::widgetOf(shown.window).property("corvaneOnAllDesktops").toBool()) << "578 stays on the active one";
+    persistent->hidePersistent();
+}
+
+// The shape the window was last given, after a paint of what it shows now.
+std::optional<QRegion> shapeAfterPaint(QWidget& widget, QImage* picture = nullptr) {
+    const QImage painted = widget.grab().toImage();
+    if (picture) *picture = painted;
+    const auto* shaper = QtWindowShaper::of(widget);
+    return shaper ? shaper->appliedShape() : std::nullopt;
+}
+
+TEST(QtOverlayWindows, WithoutCompositingEachWindowDrawsOnlyInsideItsShapeUntilACompositorStarts) {
+    QtHostsWorld world(false);
+    auto persistent = std::dynamic_pointer_cast<OverlayPersistentHost>(world.factories.makePersistentHost());
+    persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kAllDesktops, AppearanceSettings::defaults(), true, 0);
+    auto preview = std::dynamic_pointer_cast<OverlayLayoutPreviewHost>(world.factories.makeLayoutPreviewHost());
+    preview->show({{1, Rect(1920, 0, 640, 720)}, {2, Rect(2560, 0, 640, 720)}}, 1, kQtDisplay2, AppearanceSettings::defaults(), 0);
+    auto notice = std::dynamic_pointer_cast<OverlayNoticeHost>(world.factories.makeNoticeHost());
+    notice->show({Rect(1920, 0, 640, 720), "Saved"}, kQtDisplay2, 5);
+    const auto& shown = *persistent->records().at(2);
+    QWidget& previewWidget = QtHostsWorld::widgetOf(preview->windows().records().at(2).window);
+
+    struct Case {
+        const char* name;
+        QWidget& widget;
+        // The least it draws, as a share of the window.
+        double leastShare;
+        double mostShare;
+    };
+    const std::vector<Case> cases = {
+        // The light bar and the stack bar.
+        {"overlay", QtHostsWorld::widgetOf(shown.window), 0.001, 0.05},
+        // Outlines and labels only: a dimmed screen would be a black one.
+        {"layout preview", previewWidget, 0.005, 0.1},
+        {"notice", QtHostsWorld::widgetOf(notice->windows().records().at(2).window), 0.001, 0.05},
+        // It cannot be clear and take the pointer: it shows nowhere.
+        {"interaction panel", QtHostsWorld::widgetOf(shown.interactionPanel), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture;
+        const auto shape = shapeAfterPaint(c.widget, &picture);
+        ASSERT_TRUE(shape.has_value()) << "shaped";
+        const QRegion outside = qtOpaquePixelRegion(picture) - *shape;
+        EXPECT_TRUE(outside.isEmpty()) << outside.rectCount() << " pixel runs drawn outside the shape, the first at " << outside.begin()->x() << ","
+                                       << outside.begin()->y() << " " << outside.begin()->width() << "x" << outside.begin()->height();
+        double area = 0;
+        for (const QRect& rect : *shape) area += static_cast<double>(rect.width()) * rect.height();
+        const double share = area / (static_cast<double>(c.widget.width()) * c.widget.height());
+        EXPECT_GE(share, c.leastShare);
+        EXPECT_LE(share, c.mostShare);
+    }
+
+    // A compositing manager starts: every window is whole again and draws
+    // as designed, the preview dimming the screen around its tiles.
+    world.display->setCompositing(true);
+    world.runtime.runMainLoopFor(0.1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shapeAfterPaint(c.widget), std::nullopt);
+    }
+    QImage picture;
+    shapeAfterPaint(previewWidget, &picture);
+    EXPECT_GT(picture.pixelColor(320, 100).alpha(), 0) << "dimmed";
     persistent->hidePersistent();
 }
 

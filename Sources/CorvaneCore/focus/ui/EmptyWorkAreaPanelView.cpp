@@ -9,6 +9,8 @@
 #include <cmath>
 #include <utility>
 
+#include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
+
 namespace corvane {
 
 namespace {
@@ -93,6 +95,11 @@ void EmptyWorkAreaPanelView::keyPressEvent(QKeyEvent* event) {
 }
 
 void EmptyWorkAreaPanelView::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+
+void EmptyWorkAreaPanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setQtWindowBoundingShape(*this, QRegion());
+}
 
 void EmptyWorkAreaPanelView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);

@@ -2,7 +2,9 @@
 
 // The empty-WorkArea panel as a Qt window: frameless, translucent, clicks
 // pass through it, but it takes keyboard focus and swallows every key press
-// (traced by its time only). Its frame is given with the origin at the
+// (traced by its time only). It draws nothing, so it is shaped to nothing
+// as well: on a display without compositing a clear window would show black
+// over the WorkArea. Its frame is given with the origin at the
 // bottom left of the primary screen, as the model places WorkAreas. Main
 // thread only.
 //
@@ -42,6 +44,7 @@ protected:
     void changeEvent(QEvent* event) override;
     // Watches its own window for being shown.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void activateNow();

@@ -6,18 +6,22 @@
 
 #include "CorvaneCore/layers/ui/LayerCurtainView.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
+#include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
 
-QtLayerCurtainPanel::QtLayerCurtainPanel(const LayerCurtainPanelContent& content, std::shared_ptr<DispatchQueue> mainQueue, double firstScreenMaxY)
+QtLayerCurtainPanel::QtLayerCurtainPanel(const LayerCurtainPanelContent& content, std::shared_ptr<DispatchQueue> mainQueue, double firstScreenMaxY,
+                                         std::shared_ptr<QtCompositingState> compositing)
     : view_(std::make_unique<LayerCurtainView>(content.scene)), mainQueue_(std::move(mainQueue)) {
     view_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
-                          Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput);
+                          Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint);
     view_->setAttribute(Qt::WA_ShowWithoutActivating);
     view_->setAttribute(Qt::WA_TransparentForMouseEvents);
     view_->setAttribute(Qt::WA_TranslucentBackground, !content.isCurtain);
     view_->setFocusPolicy(Qt::NoFocus);
+    // A cover keeps to the cards it paints; a curtain hides everything.
+    QtWindowShaper::install(*view_, nullptr, content.isCurtain ? nullptr : std::move(compositing), true);
     const Rect& frame = content.frame;
     view_->setGeometry(static_cast<int>(std::lround(frame.minX())), static_cast<int>(std::lround(firstScreenMaxY - frame.maxY())),
                        static_cast<int>(std::lround(frame.width())), static_cast<int>(std::lround(frame.height())));
@@ -69,10 +73,12 @@ std::optional<std::string> QtLayerCurtainPanel::screenName() const {
 
 std::int64_t QtLayerCurtainPanel::windowNumber() const { return static_cast<std::int64_t>(view_->winId()); }
 
-LayerCurtainPanelFactory makeQtLayerCurtainPanelFactory(std::shared_ptr<DispatchQueue> mainQueue, std::function<double()> firstScreenMaxY) {
-    return [mainQueue = std::move(mainQueue), firstScreenMaxY = std::move(firstScreenMaxY)](const LayerCurtainPanelContent& content) {
+LayerCurtainPanelFactory makeQtLayerCurtainPanelFactory(std::shared_ptr<DispatchQueue> mainQueue, std::function<double()> firstScreenMaxY,
+                                                        std::shared_ptr<QtCompositingState> compositing) {
+    return [mainQueue = std::move(mainQueue), firstScreenMaxY = std::move(firstScreenMaxY), compositing = std::move(compositing)](
+               const LayerCurtainPanelContent& content) {
         const double maxY = firstScreenMaxY ? firstScreenMaxY() : content.frame.maxY();
-        return std::make_shared<QtLayerCurtainPanel>(content, mainQueue, maxY);
+        return std::make_shared<QtLayerCurtainPanel>(content, mainQueue, maxY, compositing);
     };
 }
 

@@ -2,7 +2,9 @@
 
 // A layer curtain or window cover as a top-level Qt window: frameless, above
 // every other window, on every Desktop, passing the pointer through and
-// never taking focus; opaque for a curtain, translucent for a cover. Frames
+// never taking focus nor managed by a window manager; opaque for a curtain,
+// translucent for a cover (kept to what it draws while the display does
+// not composite). Frames
 // arrive in screen coordinates (origin bottom-left) and are turned into
 // Qt's top-left ones against the first screen's maxY. Fades animate the
 // window's opacity; their completions are posted to the main queue.
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
+#include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
 
 class QPropertyAnimation;
 
@@ -21,7 +24,8 @@ class LayerCurtainView;
 
 class QtLayerCurtainPanel final : public LayerCurtainPanel {
 public:
-    QtLayerCurtainPanel(const LayerCurtainPanelContent& content, std::shared_ptr<DispatchQueue> mainQueue, double firstScreenMaxY);
+    QtLayerCurtainPanel(const LayerCurtainPanelContent& content, std::shared_ptr<DispatchQueue> mainQueue, double firstScreenMaxY,
+                        std::shared_ptr<QtCompositingState> compositing = nullptr);
     ~QtLayerCurtainPanel() override;
     QtLayerCurtainPanel(const QtLayerCurtainPanel&) = delete;
     QtLayerCurtainPanel& operator=(const QtLayerCurtainPanel&) = delete;
@@ -42,6 +46,7 @@ private:
     QPropertyAnimation* fade_ = nullptr;
 };
 
-LayerCurtainPanelFactory makeQtLayerCurtainPanelFactory(std::shared_ptr<DispatchQueue> mainQueue, std::function<double()> firstScreenMaxY);
+LayerCurtainPanelFactory makeQtLayerCurtainPanelFactory(std::shared_ptr<DispatchQueue> mainQueue, std::function<double()> firstScreenMaxY,
+                                                        std::shared_ptr<QtCompositingState> compositing = nullptr);
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -190,10 +191,33 @@ void PlaceholderOverlayView::paintStackBar(QPainter& painter) {
     }
 }
 
-void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+QRegion PlaceholderOverlayView::stackBarRegion() const {
+    const auto& layout = model_->stackBar()->layout();
+    if (stackBarOpacity_ <= 0 || !layout.state || layout.state->items.empty()) return {};
+    const double s = layout.scale;
+    QRegion region = layout.isCompact ? roundedRectRegion(toView(layout.compactRect), 7.5) : roundedRectRegion(toView(layout.barRect), 16 * s);
+    if (const auto& marker = model_->stackBar()->insertionMarker()) region += roundedRectRegion(toView(*marker).adjusted(-1, -1, 1, 1), 2);
+    const auto sliding = slidingTray();
+    if (!sliding || !traySlide_) return region;
+    const double progress = easedProgress(trayAnimation_);
+    const QPointF offset(traySlide_->offset.x, -traySlide_->offset.y);
+    if (sliding == StackHUDTraySlide::Kind::opening) return region.translated((offset * (1 - progress)).toPoint());
+    return region + QRegion(toView(traySlide_->layout.interactionRect).translated(offset * progress).toAlignedRect());
+}
 
+QRegion PlaceholderOverlayView::drawnRegion() const {
+    QRegion region;
+    for (const auto& empty : model_->emptyWorkAreas()) region += roundedRectRegion(toView(empty.frame), 12);
+    if (const PresentedLightBar shown = presentedLightBar(); shown.opacity > 0) {
+        const QRectF bar = toView(shown.frame);
+        region += roundedRectRegion(bar, std::min(bar.width(), bar.height()) / 2);
+    }
+    region += stackBarRegion();
+    for (const Rect& cutout : model_->cutouts()) region -= QRegion(toView(cutout).toAlignedRect());
+    return region;
+}
+
+void PlaceholderOverlayView::paintEmptyWorkAreas(QPainter& painter) {
     QFont labelFont;
     labelFont.setPixelSize(12);
     labelFont.setWeight(QFont::DemiBold);
@@ -203,10 +227,11 @@ void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
     for (const auto& empty : model_->emptyWorkAreas()) {
         const QRectF frame = toView(empty.frame);
         QLinearGradient fill(frame.bottomLeft(), frame.topLeft());
-        fill.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.03f));
-        fill.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.09f));
+        // Without compositing nothing shows through: a solid dark fill.
+        fill.setColorAt(0, drawsOpaque() ? QColor(0x1d, 0x1f, 0x23) : QColor::fromRgbF(1, 1, 1, 0.03f));
+        fill.setColorAt(1, drawsOpaque() ? QColor(0x2b, 0x2e, 0x33) : QColor::fromRgbF(1, 1, 1, 0.09f));
         painter.setBrush(fill);
-        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.11f), 1));
+        painter.setPen(QPen(drawsOpaque() ? QColor(0x45, 0x48, 0x4e) : QColor::fromRgbF(1, 1, 1, 0.11f), 1));
         painter.drawRoundedRect(frame, 12, 12);
         QRectF pill;
         paintPill(painter, frame, QString::fromStdString(empty.text), labelFont, empty.fill, empty.textColor, &pill);
@@ -219,12 +244,28 @@ void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
             painter.drawText(QRectF(frame.center().x() - w / 2, pill.bottom() + 4, w, h), Qt::AlignCenter, caption);
         }
     }
+}
+
+void PlaceholderOverlayView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintEmptyWorkAreas(painter);
 
     const auto& lightBar = model_->lightBar();
     if (const PresentedLightBar shown = presentedLightBar(); shown.opacity > 0) {
         painter.save();
         painter.setOpacity(shown.opacity);
-        paintOverlayLightBar(painter, toView(shown.frame), lightBar.vertical, lightBar.color);
+        const QRectF bar = toView(shown.frame);
+        if (drawsOpaque()) {
+            // Its clear ends would show black: one solid colour instead.
+            OverlayColor solid = lightBar.color;
+            solid.alpha = 1;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(overlayQColor(solid));
+            painter.drawRoundedRect(bar, std::min(bar.width(), bar.height()) / 2, std::min(bar.width(), bar.height()) / 2);
+        } else {
+            paintOverlayLightBar(painter, bar, lightBar.vertical, lightBar.color);
+        }
         painter.restore();
     }
 

@@ -6,7 +6,9 @@
 // view flips them once, here. It runs the animations the models ask for:
 // the light bar's moves and fades, the stack bar's fades and its tray
 // sliding out of its edge and back. A change that interrupts an animation
-// starts from what is drawn and ends in the new state. Main thread only.
+// starts from what is drawn and ends in the new state. Drawn opaque (no
+// compositing), the empty WorkAreas get a solid fill and the light bar a
+// solid colour. Main thread only.
 
 #include <QImage>
 #include <QVariantAnimation>
@@ -16,10 +18,11 @@
 #include <optional>
 
 #include "CorvaneCore/overlays/PlaceholderOverlayModel.hpp"
+#include "CorvaneCore/overlays/ui/QtShapedView.hpp"
 
 namespace corvane {
 
-class PlaceholderOverlayView : public QWidget {
+class PlaceholderOverlayView : public QWidget, public QtShapedView {
 public:
     explicit PlaceholderOverlayView(std::shared_ptr<PlaceholderOverlayModel> model, QWidget* parent = nullptr);
     ~PlaceholderOverlayView() override;
@@ -42,6 +45,9 @@ public:
     // The tray sliding now, if one is.
     std::optional<StackHUDTraySlide::Kind> slidingTray() const;
 
+    // The empty WorkAreas, the light bar and the stack bar, without the cut-outs.
+    QRegion drawnRegion() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -51,6 +57,8 @@ private:
     void fadeStackBar(double alpha, double duration, std::function<void()> completion);
     void slideTray(const StackHUDTraySlide& slide);
     void paintStackBar(QPainter& painter);
+    void paintEmptyWorkAreas(QPainter& painter);
+    QRegion stackBarRegion() const;
     QImage pictureOfTray(const StackHUDLayout& layout, const QRectF& rect) const;
 
     std::shared_ptr<PlaceholderOverlayModel> model_;

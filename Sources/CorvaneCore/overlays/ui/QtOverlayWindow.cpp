@@ -5,12 +5,16 @@
 #include <cmath>
 
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
+#include "CorvaneCore/overlays/ui/QtShapedView.hpp"
+#include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 
 namespace corvane {
 
 Qt::WindowFlags overlayQtWindowFlags(const OverlayWindowConfiguration& configuration) {
-    // A tool window stays out of task lists and window cycling.
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    // A tool window stays out of task lists and window cycling; on X11 no
+    // window manager takes it in (override-redirect), so it is never
+    // framed, listed among the clients, moved, focused or hidden with a desktop.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
     // Only the tooltip casts a shadow.
     if (configuration.kind != OverlayWindowKind::tooltip) flags |= Qt::NoDropShadowWindowHint;
     flags |= configuration.level < 0 ? Qt::WindowStaysOnBottomHint : Qt::WindowStaysOnTopHint;
@@ -19,7 +23,8 @@ Qt::WindowFlags overlayQtWindowFlags(const OverlayWindowConfiguration& configura
 }
 
 QtOverlayWindow::QtOverlayWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
-                                 std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged)
+                                 std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged,
+                                 std::shared_ptr<QtCompositingState> compositing)
     : configuration_(configuration),
       frame_(frame),
       collectionBehavior_(configuration.collectionBehavior),
@@ -31,6 +36,7 @@ QtOverlayWindow::QtOverlayWindow(const OverlayWindowConfiguration& configuration
     widget_->setAttribute(Qt::WA_ShowWithoutActivating);
     widget_->setAttribute(Qt::WA_TransparentForMouseEvents, configuration.ignoresMouseEvents);
     widget_->setFocusPolicy(Qt::NoFocus);
+    QtWindowShaper::install(*widget_, dynamic_cast<QtShapedView*>(widget_.get()), std::move(compositing), configuration.ignoresMouseEvents);
     placeWidget();
     widget_->setProperty("corvaneOnAllDesktops", collectionBehavior_ == overlay_collection_behavior::kAllDesktops);
 }
@@ -70,6 +76,8 @@ void QtOverlayWindow::orderFront() {
         // A newly shown window is already in front; an offscreen one has no order.
         widget_->raise();
     }
+    // No window manager keeps an unmanaged window below the others.
+    if (configuration_.level < 0 && QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->lower();
     // Attached children come with their parent, above it.
     for (auto* child : children_) child->orderFront();
 }

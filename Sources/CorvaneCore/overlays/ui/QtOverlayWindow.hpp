@@ -1,11 +1,12 @@
 #pragma once
 
 // An overlay window over a top-level Qt widget: frameless, translucent,
-// shadowless and never focused; click-through unless it is the stack bar's
-// interaction panel; above normal windows at the floating level, below
-// them at level -1. Frames arrive in screen coordinates (origin
-// bottom-left) and are turned into Qt's top-left ones here, once, against
-// the first screen's maxY. Main thread only.
+// shadowless, never managed by a window manager and never focused;
+// click-through unless it is the stack bar's interaction panel; kept to
+// what its view draws while the display does not composite; above normal
+// windows at the floating level, below them at level -1. Frames arrive in
+// screen coordinates (origin bottom-left) and are turned into Qt's top-left
+// ones here, once, against the first screen's maxY. Main thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "CorvaneCore/overlays/OverlayWindow.hpp"
+#include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
 
 namespace corvane {
 
@@ -24,7 +26,8 @@ class QtOverlayWindow final : public OverlayWindow {
 public:
     // Takes the widget; `onFrameChanged` lets the content follow the frame.
     QtOverlayWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
-                    std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged = {});
+                    std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged = {},
+                    std::shared_ptr<QtCompositingState> compositing = nullptr);
     ~QtOverlayWindow() override;
 
     const OverlayWindowConfiguration& configuration() const override { return configuration_; }

@@ -11,13 +11,17 @@
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvaneCore/overlays/OverlayWindow.hpp"
+#include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
+
+class QWidget;
 
 namespace corvane {
 
 class QtOverlayWindowFactory final : public OverlayWindowFactory {
 public:
-    // Qt's y = the first screen's maxY − a frame's maxY.
-    explicit QtOverlayWindowFactory(std::function<double()> firstScreenMaxY);
+    // Qt's y = the first screen's maxY − a frame's maxY. The windows keep to
+    // what they draw while `compositing` says the display does not composite.
+    explicit QtOverlayWindowFactory(std::function<double()> firstScreenMaxY, std::shared_ptr<QtCompositingState> compositing = nullptr);
 
     std::shared_ptr<OverlayWindow> makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                          std::shared_ptr<PlaceholderOverlayModel> view) override;
@@ -35,11 +39,16 @@ public:
     double tooltipTextWidth(const std::string& text) const override;
 
 private:
+    std::shared_ptr<OverlayWindow> makeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
+                                              std::function<void(const Rect&)> onFrameChanged = {}) const;
+
     std::function<double()> firstScreenMaxY_;
+    std::shared_ptr<QtCompositingState> compositing_;
 };
 
 // Hosts over Qt windows; `environment.windows` is filled in here. Qt's y is
 // `firstScreenMaxY()` minus a frame's maxY (see OverlayScreenReaders).
-OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY);
+OverlayHostFactories makeQtOverlayHostFactories(OverlayHostEnvironment environment, std::function<double()> firstScreenMaxY,
+                                                std::shared_ptr<QtCompositingState> compositing = nullptr);
 
 }  // namespace corvane

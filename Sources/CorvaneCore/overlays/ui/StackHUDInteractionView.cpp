@@ -39,6 +39,7 @@ void StackHUDInteractionView::setFrame(Rect frame) { frame_ = frame; }
 
 // Nearly clear, yet never fully: the panel must still be hit by the pointer.
 void StackHUDInteractionView::paintEvent(QPaintEvent*) {
+    if (drawsOpaque()) return;
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.01f));
 }

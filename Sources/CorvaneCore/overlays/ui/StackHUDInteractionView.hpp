@@ -14,6 +14,7 @@
 #include <string>
 
 #include "CorvaneCore/overlays/StackHUDInteraction.hpp"
+#include "CorvaneCore/overlays/ui/QtShapedView.hpp"
 
 class QMimeData;
 class QPixmap;
@@ -26,7 +27,10 @@ QPixmap stackHUDDragImage(const StackHUDItem& item);
 // The token a drag carries, if it carries one of ours.
 std::optional<std::string> stackHUDDragToken(const QMimeData* data);
 
-class StackHUDInteractionView : public QWidget {
+// Over the stack bar, which the overlay below it draws. Without
+// compositing a window cannot be clear and still take the pointer, so the
+// panel then shows nowhere and the stack bar takes no clicks.
+class StackHUDInteractionView : public QWidget, public QtShapedView {
 public:
     // `frame` is the view's frame in global coordinates.
     StackHUDInteractionView(std::shared_ptr<StackHUDInteraction> interaction, Rect frame, QWidget* parent = nullptr);
@@ -39,6 +43,7 @@ public:
     Point toGlobal(QPointF local) const;
     // The panel moved or was resized: the view follows its frame.
     void setFrame(Rect frame);
+    QRegion drawnRegion() const override { return {}; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

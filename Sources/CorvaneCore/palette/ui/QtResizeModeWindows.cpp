@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
+#include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvaneCore/overlays/ui/WorkAreaEditOverlayView.hpp"
 #include "CorvaneCore/overlays/ui/WorkAreaResizeDividerView.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeGuideView.hpp"
@@ -76,6 +77,7 @@ public:
         window_->setWindowFlags(flags);
         window_->setAttribute(Qt::WA_TranslucentBackground);
         window_->setAttribute(Qt::WA_ShowWithoutActivating, !takesFocus);
+        QtWindowShaper::install(*window_, nullptr, shared_->environment.compositing, !takesMouse);
         shared_->stack.add(window_.get(), level_);
     }
     ~QtResizeModeWindow() override { shared_->stack.remove(window_.get()); }
