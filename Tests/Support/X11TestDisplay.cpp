@@ -322,6 +322,11 @@ void X11TestDisplay::showDesktop(std::uint32_t index) {
     waitUntil([&] { return currentDesktop() == index; });
 }
 
+void X11TestDisplay::sendToDesktop(const X11TestWindow& window, std::uint32_t index) {
+    sendRootMessage(window.id, "_NET_WM_DESKTOP", {index, 2});
+    waitUntil([&] { return readCardinals(connection_, window.id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL) == std::vector<std::uint32_t>{index}; });
+}
+
 std::optional<std::uint32_t> X11TestDisplay::currentDesktop() const {
     const auto current = readCardinals(connection_, root_, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
     if (current.size() != 1) return std::nullopt;

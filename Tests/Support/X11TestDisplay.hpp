@@ -58,6 +58,8 @@ public:
     void moveWindow(const X11TestWindow& window, Rect clientFrame);
     void setTitle(const X11TestWindow& window, const std::string& title);
     void showDesktop(std::uint32_t index);
+    // As a pager would: the window to desktop `index`, the one shown staying.
+    void sendToDesktop(const X11TestWindow& window, std::uint32_t index);
     // The desktop the window manager shows (0 is the first).
     std::optional<std::uint32_t> currentDesktop() const;
     // Two monitors side by side: the left (primary) keeps the screen's

@@ -81,6 +81,10 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
         refreshWindowState(window);
         return;
     }
+    if (atom == ewmh._NET_WM_DESKTOP) {
+        refreshWindowDesktop(window);
+        return;
+    }
     if (atom != ewmh._NET_WM_NAME && atom != XCB_ATOM_WM_NAME) return;
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
@@ -140,7 +144,8 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             if (!snapshots[index] || state.windows.contains(windows[index])) continue;
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];
-            state.windows[windows[index]] = X11TrackedWindow{pid, snapshot.outerFrame(), snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN)};
+            state.windows[windows[index]] =
+                X11TrackedWindow{pid, snapshot.outerFrame(), snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN), snapshot.desktop};
             if (pid <= 0) continue;
             state.awaitingExit.erase(pid);
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
@@ -260,6 +265,26 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
                           hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized, deliveries);
     });
     deliver(std::move(deliveries));
+}
+
+// A window the window manager moved to another desktop changed what the
+// Spaces show. That is announced as a Space change, as the system announces
+// the Space changes that carry windows along: it sets off the search for
+// windows that now show on another Desktop than their model's. The window
+// manager's first placement of a new window is no move.
+void X11Desktop::refreshWindowDesktop(xcb_window_t window) {
+    const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
+    if (!tracked) return;
+    const auto snapshot = x11ReadWindow(connection(), window);
+    if (!snapshot) return;
+    const bool moved = state_.withLock([&](X11DesktopState& state) {
+        auto found = state.windows.find(window);
+        if (found == state.windows.end() || found->second.desktop == snapshot->desktop) return false;
+        const bool wasPlaced = found->second.desktop.has_value();
+        found->second.desktop = snapshot->desktop;
+        return wasPlaced;
+    });
+    if (moved) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
 }
 
 // Without the display nothing can be read or driven: trust is withdrawn
