@@ -8,6 +8,7 @@
 #include "CorvanePlatform/AccessibilityDisplayPreferences.hpp"
 #include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
@@ -60,6 +61,8 @@ struct PlatformServices {
     std::shared_ptr<SystemPreferences> systemPreferences;
     // Reduce motion and reduce transparency, read when needed.
     std::shared_ptr<AccessibilityDisplayPreferences> displayPreferences;
+    // How texts name the system that provides the Desktops.
+    DesktopSystemNames desktopSystemNames{};
 };
 
 struct SimulatedPlatformOptions {

@@ -77,6 +77,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // X11 has no common accessibility setting for either: motion and
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
+    // The window manager owns the desktops and switches between them.
+    services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's"};
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;
