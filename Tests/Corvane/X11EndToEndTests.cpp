@@ -7,9 +7,11 @@
 // live backend, as the program itself reads them.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/X11ScreenPixels.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -50,6 +52,13 @@ public:
         auto services = makeX11Platform(runtime_, std::move(options), displayName);
         if (!services) throw std::runtime_error("no X server on " + displayName);
         services_ = std::move(*services);
+    }
+
+    // The Space key of desktop `number` (counted from 1) of the main display.
+    std::string desktopKey(std::uint32_t number) {
+        if (number == 1) return "display:any|space-uuid:00000000-0000-0000-0000-000000000001";
+        const auto display = services_.windowServer->displayUUID(services_.windowServer->mainDisplay());
+        return "display:any|space-uuid:" + x11DesktopUUID(display.value_or(""), number);
     }
 
     std::optional<Rect> frame(const X11TestWindow& window) {
@@ -127,6 +136,10 @@ TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOn
     CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     EXPECT_NE(corvane.errorText().find("Using the X11 display " + display.displayName()), std::string::npos) << corvane.errorText();
+    // What stands in for macOS is named where a text names the system.
+    EXPECT_NE(corvane.errorText().find("Desktop switching is handled by the window manager; Corvane observes native changes to update WorkArea focus."),
+              std::string::npos)
+        << corvane.errorText();
     for (const auto& terminal : terminals) expectTiled(terminal);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
@@ -253,7 +266,7 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     display.typeKey(x11KeyCode(kVirtualKeyRightArrow).value(), {x11KeyCode(kVirtualKeyControl).value()});
     EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
     const std::vector<std::string> shortcutSeen{"event=workspace.desktop-selection.input", "inputSource=keyboardShortcut"};
-    const std::vector<std::string> desktopSeen{"event=workspace.desktop-selection.sample", "|space-id:2\""};
+    const std::vector<std::string> desktopSeen{"event=workspace.desktop-selection.sample", reader.desktopKey(2)};
     const std::string dump = dumpTracesUntil(corvane, shortcutSeen, 15);
     EXPECT_TRUE(hasLineWithAll(dump, shortcutSeen)) << dump;
     EXPECT_TRUE(hasLineWithAll(dump, desktopSeen)) << dump;
@@ -262,6 +275,101 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
+// A terminal whose program paints its background in `colour` (xterm's
+// dynamic colour sequence), so that the screen's pixels tell it apart.
+std::vector<std::string> paintedTerminalCommand(const std::string& colour) {
+    return {"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"};
+}
+
+// The colour the user sees in the middle of a column of the screen, below
+// any title bar.
+X11ScreenColor columnColour(X11TestDisplay& display, int column) {
+    const X11ScreenPixels screen(display.connection(), display.root());
+    return screen.at(static_cast<int>(1280.0 / 3 * (column - 0.5)), 400);
+}
+
+constexpr X11ScreenColor kFirstDesktopColour{0xC0, 0x60, 0x10};
+constexpr X11ScreenColor kLeftColour{0x20, 0x60, 0xC0};
+constexpr X11ScreenColor kMiddleColour{0x20, 0xA0, 0x40};
+
+std::string describeColour(const X11ScreenColor& colour) {
+    return std::to_string(colour.red) + "," + std::to_string(colour.green) + "," + std::to_string(colour.blue);
+}
+
+TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    LiveReader reader(display.displayName());
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    std::optional<Rect> lastFrame;
+    const auto inColumn = [&](const X11TestWindow& terminal, int column) {
+        return display.waitUntil([&] { return (lastFrame = reader.frame(terminal)) && fillsColumn(*lastFrame, column); }, 10);
+    };
+    const auto showsColour = [&](int column, const X11ScreenColor& colour) {
+        X11ScreenColor seen;
+        const bool shown = display.waitUntil([&] { return (seen = columnColour(display, column)) == colour; }, 10);
+        if (!shown) ADD_FAILURE() << "column " << column << " shows " << describeColour(seen) << ", not " << describeColour(colour);
+        return shown;
+    };
+
+    const X11TestWindow first = display.openTerminal({.title = "first desktop", .className = "CorvaneFirstDesktop", .frame = Rect(90, 60, 360, 260)},
+                                                     paintedTerminalCommand("#C06010"));
+    CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(inColumn(first, 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - first desktop.")) << corvane.errorText();
+    const Rect firstFrame = *reader.frame(first);
+
+    // On desktop 2 a new terminal is tiled into the selected WorkArea, and
+    // the focus keys select and focus its WorkAreas as on desktop 1.
+    display.showDesktop(1);
+    ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+    std::vector<X11TestWindow> second;
+    second.push_back(display.openTerminal({.title = "second left", .className = "CorvaneSecondLeft", .frame = Rect(300, 200, 360, 260)},
+                                          paintedTerminalCommand("#2060C0")));
+    ASSERT_TRUE(inColumn(second[0], 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 2, empty WorkArea 2.")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() != second[0].id; }, 10)) << corvane.errorText();
+    display.clearFocus();
+    second.push_back(display.openTerminal({.title = "second middle", .className = "CorvaneSecondMiddle", .frame = Rect(300, 200, 360, 260)},
+                                          paintedTerminalCommand("#20A040")));
+    ASSERT_TRUE(inColumn(second[1], 2)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[0].id; }, 10)) << corvane.errorText();
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[1].id; }, 10)) << corvane.errorText();
+    // Where the user looks: the terminals' own colours fill their columns.
+    EXPECT_TRUE(showsColour(1, kLeftColour));
+    EXPECT_TRUE(showsColour(2, kMiddleColour));
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-second-desktop.png");
+
+    // Back on desktop 1 its terminal is where it was.
+    display.showDesktop(0);
+    EXPECT_TRUE(showsColour(1, kFirstDesktopColour));
+    EXPECT_EQ(reader.frame(first), firstFrame);
+
+    // Desktop 2 is the same Desktop after a restart: known by the same key.
+    const std::vector<std::string> secondDesktopSeen{"event=workspace.desktop-selection.sample", reader.desktopKey(2)};
+    display.showDesktop(1);
+    EXPECT_TRUE(hasLineWithAll(dumpTracesUntil(corvane, secondDesktopSeen, 15), secondDesktopSeen));
+    display.showDesktop(0);
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    CorvaneProcess restarted({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(restarted.waitForError("Corvane started.\n")) << restarted.errorText();
+    display.showDesktop(1);
+    EXPECT_TRUE(hasLineWithAll(dumpTracesUntil(restarted, secondDesktopSeen, 15), secondDesktopSeen));
+    display.showDesktop(0);
+
+    restarted.signal(SIGTERM);
+    EXPECT_EQ(restarted.finish(), 0) << restarted.errorText();
+    display.closeWindow(first);
+    for (const auto& terminal : second) display.closeWindow(terminal);
 }
 
 TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsNoneOfTheKeys) {

@@ -1,0 +1,168 @@
+// The command palette and Find Window as the user reads them on X11: opened
+// over terminals, in the light and in the dark appearance, the title of a
+// row stands out from the row under it by at least 4.5:1, measured on the
+// screen's pixels. A screenshot of each goes to the test artefacts.
+
+#include "CorvaneCore/palette/CommandPaletteRenderPlan.hpp"
+#include "CorvaneCore/palette/CommandPaletteRowContent.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/X11ScreenPixels.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+namespace corvane::testing {
+namespace {
+
+// Virtual key codes of the keys the test presses.
+constexpr std::uint32_t kVirtualKeyF = 0x03;
+constexpr std::uint32_t kVirtualKeySlash = 0x2C;
+constexpr std::uint32_t kVirtualKeyEscape = 0x35;
+constexpr std::uint32_t kVirtualKeyCommand = 0x37;
+constexpr std::uint32_t kVirtualKeyOption = 0x3A;
+
+// The palette's list: inside its 8-point margin, each row's title starts
+// after the row's inset, its icon and the gap beside it.
+constexpr double kPaletteListMargin = 8;
+constexpr double kPaletteTitleOffset = 8 + 22 + 12;
+constexpr double kPaletteTitleWidth = 160;
+
+// A KDE session's colour scheme is what Qt takes its palette from on X11:
+// a dark window colour gives the dark appearance, a light one the light.
+void stageColourScheme(const std::filesystem::path& home, bool dark) {
+    std::filesystem::create_directories(home / "config");
+    const std::string window = dark ? "35,38,41" : "239,240,241";
+    const std::string text = dark ? "239,240,241" : "35,38,41";
+    std::ofstream(home / "config" / "kdeglobals") << "[Colors:Window]\nBackgroundNormal=" << window << "\nForegroundNormal=" << text
+                                                  << "\n[Colors:View]\nBackgroundNormal=" << window << "\nForegroundNormal=" << text
+                                                  << "\n[Colors:Button]\nBackgroundNormal=" << window << "\nForegroundNormal=" << text << "\n";
+}
+
+std::vector<std::string> kdeSession(const std::string& displayName) {
+    return {"DISPLAY=" + displayName, "XDG_CURRENT_DESKTOP=KDE", "KDE_SESSION_VERSION=5"};
+}
+
+// A terminal whose program paints its background in `colour`.
+std::vector<std::string> paintedTerminal(const std::string& colour) { return {"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"}; }
+
+std::string describe(const X11ScreenColor& colour) {
+    return "rgb(" + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," + std::to_string(colour.blue) + ")";
+}
+
+struct RowReading {
+    X11ScreenColor background;
+    X11ScreenColor text;
+    double contrast = 0;
+};
+
+// The colour most of the row shows is its background; the title's text is
+// the pixel of the title's box that differs most from it (the middle of a
+// stroke, where anti-aliasing leaves the full colour).
+RowReading readRowTitle(const X11ScreenPixels& screen, const Rect& row, bool twoLines) {
+    std::map<std::uint32_t, int> counts;
+    const auto packed = [](const X11ScreenColor& colour) { return std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 | colour.blue; };
+    for (int y = static_cast<int>(row.minY()); y < static_cast<int>(row.maxY()); ++y) {
+        for (int x = static_cast<int>(row.minX()); x < static_cast<int>(row.maxX()); ++x) ++counts[packed(screen.at(x, y))];
+    }
+    const auto mostSeen = std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; })->first;
+    RowReading reading{.background = {static_cast<std::uint8_t>(mostSeen >> 16), static_cast<std::uint8_t>(mostSeen >> 8), static_cast<std::uint8_t>(mostSeen)}};
+    const double textBottom = twoLines ? row.minY() + row.height() / 2 + 2 : row.maxY();
+    for (int y = static_cast<int>(row.minY()); y < static_cast<int>(textBottom); ++y) {
+        for (int x = static_cast<int>(row.minX() + kPaletteTitleOffset); x < static_cast<int>(row.minX() + kPaletteTitleOffset + kPaletteTitleWidth); ++x) {
+            const double contrast = contrastRatio(screen.at(x, y), reading.background);
+            if (contrast > reading.contrast) reading = {reading.background, screen.at(x, y), contrast};
+        }
+    }
+    return reading;
+}
+
+struct AppearanceCase {
+    const char* name;
+    bool dark;
+};
+
+class PaletteOnX11 : public ::testing::TestWithParam<AppearanceCase> {};
+
+TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
+    const AppearanceCase appearance = GetParam();
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+
+    CorvaneProcess corvane({}, [&](const std::filesystem::path& home) { stageColourScheme(home, appearance.dark); }, kdeSession(display.displayName()));
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+
+    std::vector<X11TestWindow> terminals;
+    for (const char* colour : {"#FFFFFF", "#000000"}) {
+        // Each terminal opens in front of the last one, filling the screen's WorkArea.
+        terminals.push_back(display.openTerminal({.title = std::string("backdrop ") + colour, .className = "CorvaneBackdrop", .frame = Rect(100, 100, 360, 260)},
+                                                 paintedTerminal(colour)));
+        const std::string backdrop = colour[1] == 'F' ? "white" : "black";
+        ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(terminals.back().id).width() > 1200; }, 10)) << corvane.errorText();
+
+        struct Level {
+            const char* name;
+            std::vector<xcb_keycode_t> keys;
+            // Where the first row starts below the header: Find Window has no section headers.
+            double firstRowOffset;
+            bool twoLines;
+        };
+        const Level levels[] = {
+            {"palette", {key(kVirtualKeySlash), key(kVirtualKeyCommand)}, kCommandPaletteSectionHeaderHeight, true},
+            {"find-window", {key(kVirtualKeyF), key(kVirtualKeyOption)}, 0, true},
+        };
+        for (const auto& level : levels) {
+            SCOPED_TRACE(std::string(level.name) + " over a " + backdrop + " terminal");
+            const auto shownBefore = display.activeWindow();
+            display.typeKey(level.keys[0], {level.keys[1]});
+            // The palette takes the keyboard when it shows.
+            xcb_window_t palette = 0;
+            ASSERT_TRUE(display.waitUntil([&] {
+                palette = display.activeWindow();
+                return palette != 0 && palette != shownBefore && display.clientArea(palette).width() >= kCommandPaletteWidth;
+            }, 10)) << corvane.errorText();
+            const Rect frame = display.clientArea(palette);
+            const double rowHeight = level.twoLines ? kCommandPaletteTwoLineRowHeight : kCommandPaletteSingleLineRowHeight;
+            const Rect firstRow(frame.minX() + kPaletteListMargin, frame.minY() + kCommandPaletteHeaderHeight + kPaletteListMargin + level.firstRowOffset,
+                                kCommandPaletteWidth - kCommandPaletteContextWidth - 2 * kPaletteListMargin, rowHeight);
+            // The fade-in ends with the panel opaque: read until the title stands out, or the deadline passes.
+            RowReading selected;
+            display.waitUntil([&] {
+                selected = readRowTitle(X11ScreenPixels(display.connection(), display.root()), firstRow, level.twoLines);
+                return selected.contrast >= 4.5;
+            }, 5);
+            const RowReading next = readRowTitle(X11ScreenPixels(display.connection(), display.root()),
+                                                 Rect(firstRow.minX(), firstRow.maxY(), firstRow.width(), firstRow.height()), level.twoLines);
+            writeX11Screenshot(display.connection(), display.root(),
+                               artefacts / ("palette-" + std::string(appearance.name) + "-" + level.name + "-over-" + backdrop + ".png"));
+            EXPECT_GE(selected.contrast, 4.5) << "selected row: " << describe(selected.text) << " on " << describe(selected.background);
+            EXPECT_GE(next.contrast, 4.5) << "next row: " << describe(next.text) << " on " << describe(next.background);
+            std::cout << appearance.name << " " << level.name << " over " << backdrop << ": selected " << selected.contrast << " ("
+                      << describe(selected.text) << " on " << describe(selected.background) << "), next " << next.contrast << " ("
+                      << describe(next.text) << " on " << describe(next.background) << ")\n";
+            display.typeKey(key(kVirtualKeyEscape));
+            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() != palette; }, 10)) << corvane.errorText();
+        }
+    }
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, PaletteOnX11, ::testing::Values(AppearanceCase{"light", false}, AppearanceCase{"dark", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane::testing
