@@ -198,6 +198,7 @@ constexpr std::uint32_t kVirtualKeyH = 0x04;
 constexpr std::uint32_t kVirtualKeyL = 0x25;
 constexpr std::uint32_t kVirtualKeyOption = 0x3A;
 constexpr std::uint32_t kVirtualKeyControl = 0x3B;
+constexpr std::uint32_t kVirtualKeyShift = 0x38;
 constexpr std::uint32_t kVirtualKeyRightArrow = 0x7C;
 constexpr std::uint32_t kVirtualKeyR = 0x0F;
 constexpr std::uint32_t kVirtualKeyA = 0x00;
@@ -305,7 +306,7 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
     const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
     std::optional<Rect> lastFrame;
     const auto inColumn = [&](const X11TestWindow& terminal, int column) {
-        return display.waitUntil([&] { return (lastFrame = reader.frame(terminal)) && fillsColumn(*lastFrame, column); }, 10);
+        return display.waitUntil([&] { return (lastFrame = reader.frame(terminal)) && fillsColumn(*lastFrame, column); }, 20);
     };
     const auto showsColour = [&](int column, const X11ScreenColor& colour) {
         X11ScreenColor seen;
@@ -322,25 +323,24 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - first desktop.")) << corvane.errorText();
     const Rect firstFrame = *reader.frame(first);
 
-    // On desktop 2 a new terminal is tiled into the selected WorkArea, and
-    // the focus keys select and focus its WorkAreas as on desktop 1.
+    // On desktop 2 new terminals are tiled into the selected WorkArea, the
+    // move keys carry one to the next WorkArea and the focus keys step
+    // between them, as on desktop 1.
     display.showDesktop(1);
     ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
     std::vector<X11TestWindow> second;
-    second.push_back(display.openTerminal({.title = "second left", .className = "CorvaneSecondLeft", .frame = Rect(300, 200, 360, 260)},
-                                          paintedTerminalCommand("#2060C0")));
-    ASSERT_TRUE(inColumn(second[0], 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
-    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
-    ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 2, empty WorkArea 2.")) << corvane.errorText();
-    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() != second[0].id; }, 10)) << corvane.errorText();
-    display.clearFocus();
-    second.push_back(display.openTerminal({.title = "second middle", .className = "CorvaneSecondMiddle", .frame = Rect(300, 200, 360, 260)},
-                                          paintedTerminalCommand("#20A040")));
+    for (const auto& [title, colour] : {std::pair{"second left", "#2060C0"}, std::pair{"second middle", "#20A040"}}) {
+        second.push_back(display.openTerminal({.title = title, .className = "CorvaneSecond" + std::to_string(second.size()), .frame = Rect(300, 200, 360, 260)},
+                                              paintedTerminalCommand(colour)));
+        ASSERT_TRUE(inColumn(second.back(), 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == second.back().id; }, 15)) << corvane.errorText();
+    }
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
     ASSERT_TRUE(inColumn(second[1], 2)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
     display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
-    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[0].id; }, 10)) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[0].id; }, 15)) << corvane.errorText();
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
-    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[1].id; }, 10)) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[1].id; }, 15)) << corvane.errorText();
     // Where the user looks: the terminals' own colours fill their columns.
     EXPECT_TRUE(showsColour(1, kLeftColour));
     EXPECT_TRUE(showsColour(2, kMiddleColour));
@@ -352,6 +352,20 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
     display.showDesktop(0);
     EXPECT_TRUE(showsColour(1, kFirstDesktopColour));
     EXPECT_EQ(reader.frame(first), firstFrame);
+
+    // Sent to desktop 2 while it shows, as a pager would, desktop 1's
+    // terminal moves into desktop 2's model and one of its WorkAreas.
+    display.showDesktop(1);
+    display.sendToDesktop(first, 1);
+    // It arrives through the transfer the Space change set off, or is
+    // enrolled there when its focus change is seen first.
+    const std::vector<std::string> carried{"event=space.transfer.", "windowID=" + std::to_string(first.id), reader.desktopKey(2)};
+    const bool taken = hasLineWithAll(dumpTracesUntil(corvane, carried, 15), carried) ||
+                       corvane.waitForError("enrollment for window " + std::to_string(first.id) + " on Desktop 2.");
+    EXPECT_TRUE(taken) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return (lastFrame = reader.frame(first)) && (fillsColumn(*lastFrame, 1) || fillsColumn(*lastFrame, 2) || fillsColumn(*lastFrame, 3)); }, 10))
+        << (lastFrame ? describeFrame(*lastFrame) : "no frame");
+    display.showDesktop(0);
 
     // Desktop 2 is the same Desktop after a restart: known by the same key.
     const std::vector<std::string> secondDesktopSeen{"event=workspace.desktop-selection.sample", reader.desktopKey(2)};

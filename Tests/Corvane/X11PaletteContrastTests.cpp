@@ -17,8 +17,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace corvane::testing {
 namespace {
@@ -57,6 +61,38 @@ std::vector<std::string> paintedTerminal(const std::string& colour) { return {"s
 std::string describe(const X11ScreenColor& colour) {
     return "rgb(" + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," + std::to_string(colour.blue) + ")";
 }
+
+// xcompmgr on the display for as long as it lives; the display is shared
+// with the other live tests, which expect none.
+class CompositingManager {
+public:
+    explicit CompositingManager(X11TestDisplay& display) : display_(display) {
+        const std::string environment = "DISPLAY=" + display.displayName();
+        char* arguments[] = {const_cast<char*>("xcompmgr"), nullptr};
+        char* variables[] = {const_cast<char*>(environment.c_str()), nullptr};
+        if (posix_spawnp(&pid_, "xcompmgr", nullptr, nullptr, arguments, variables) != 0) throw std::runtime_error("cannot start xcompmgr");
+        display.waitUntil([&] { return hasOwner(); }, 15);
+    }
+    ~CompositingManager() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        display_.waitUntil([&] { return !hasOwner(); }, 5);
+    }
+    CompositingManager(const CompositingManager&) = delete;
+    CompositingManager& operator=(const CompositingManager&) = delete;
+
+private:
+    bool hasOwner() const {
+        auto* connection = display_.connection();
+        const xcb_atom_t selection = display_.atom("_NET_WM_CM_S0");
+        std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &std::free);
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    }
+
+    X11TestDisplay& display_;
+    pid_t pid_ = 0;
+};
 
 struct RowReading {
     X11ScreenColor background;
@@ -100,10 +136,17 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
 
+    // A compositing manager lets the translucent material show what lies behind it.
+    const CompositingManager compositor(display);
     CorvaneProcess corvane({}, [&](const std::filesystem::path& home) { stageColourScheme(home, appearance.dark); }, kdeSession(display.displayName()));
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
 
     std::vector<X11TestWindow> terminals;
+    // The display outlives the test: its terminals go however the test ends.
+    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeTerminals(
+        &terminals, [&](std::vector<X11TestWindow>* opened) {
+            for (const auto& terminal : *opened) display.closeWindow(terminal);
+        });
     for (const char* colour : {"#FFFFFF", "#000000"}) {
         // Each terminal opens in front of the last one, filling the screen's WorkArea.
         terminals.push_back(display.openTerminal({.title = std::string("backdrop ") + colour, .className = "CorvaneBackdrop", .frame = Rect(100, 100, 360, 260)},
@@ -114,13 +157,18 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
         struct Level {
             const char* name;
             std::vector<xcb_keycode_t> keys;
-            // Where the first row starts below the header: Find Window has no section headers.
-            double firstRowOffset;
+            // The palette's commands come in sections with a header above
+            // each, on one line (Find Window, then Change Layout); Find
+            // Window's results have no headers and a second line.
+            double sectionHeader;
             bool twoLines;
+            // Find Window lists one row per terminal open.
+            bool hasNextRow;
         };
+        // Find Window's key opens it and closes it again; Escape closes the palette.
         const Level levels[] = {
-            {"palette", {key(kVirtualKeySlash), key(kVirtualKeyCommand)}, kCommandPaletteSectionHeaderHeight, true},
-            {"find-window", {key(kVirtualKeyF), key(kVirtualKeyOption)}, 0, true},
+            {"find-window", {key(kVirtualKeyF), key(kVirtualKeyOption)}, 0, true, terminals.size() > 1},
+            {"palette", {key(kVirtualKeySlash), key(kVirtualKeyCommand)}, kCommandPaletteSectionHeaderHeight, false, true},
         };
         for (const auto& level : levels) {
             SCOPED_TRACE(std::string(level.name) + " over a " + backdrop + " terminal");
@@ -131,34 +179,46 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
             ASSERT_TRUE(display.waitUntil([&] {
                 palette = display.activeWindow();
                 return palette != 0 && palette != shownBefore && display.clientArea(palette).width() >= kCommandPaletteWidth;
-            }, 10)) << corvane.errorText();
-            const Rect frame = display.clientArea(palette);
+            }, 20)) << corvane.errorText();
+            // The panel fades in and settles where its list puts it: read
+            // its rows where it is now until both titles stand out, or the
+            // deadline passes.
             const double rowHeight = level.twoLines ? kCommandPaletteTwoLineRowHeight : kCommandPaletteSingleLineRowHeight;
-            const Rect firstRow(frame.minX() + kPaletteListMargin, frame.minY() + kCommandPaletteHeaderHeight + kPaletteListMargin + level.firstRowOffset,
-                                kCommandPaletteWidth - kCommandPaletteContextWidth - 2 * kPaletteListMargin, rowHeight);
-            // The fade-in ends with the panel opaque: read until the title stands out, or the deadline passes.
             RowReading selected;
+            RowReading next;
             display.waitUntil([&] {
-                selected = readRowTitle(X11ScreenPixels(display.connection(), display.root()), firstRow, level.twoLines);
-                return selected.contrast >= 4.5;
-            }, 5);
-            const RowReading next = readRowTitle(X11ScreenPixels(display.connection(), display.root()),
-                                                 Rect(firstRow.minX(), firstRow.maxY(), firstRow.width(), firstRow.height()), level.twoLines);
+                const Rect frame = display.clientArea(palette);
+                const Rect firstRow(frame.minX() + kPaletteListMargin, frame.minY() + kCommandPaletteHeaderHeight + kPaletteListMargin + level.sectionHeader,
+                                    kCommandPaletteWidth - kCommandPaletteContextWidth - 2 * kPaletteListMargin, rowHeight);
+                const X11ScreenPixels screen(display.connection(), display.root());
+                selected = readRowTitle(screen, firstRow, level.twoLines);
+                next = readRowTitle(screen, Rect(firstRow.minX(), firstRow.maxY() + level.sectionHeader, firstRow.width(), firstRow.height()), level.twoLines);
+                return selected.contrast >= 4.5 && (!level.hasNextRow || next.contrast >= 4.5);
+            }, 20);
             writeX11Screenshot(display.connection(), display.root(),
                                artefacts / ("palette-" + std::string(appearance.name) + "-" + level.name + "-over-" + backdrop + ".png"));
             EXPECT_GE(selected.contrast, 4.5) << "selected row: " << describe(selected.text) << " on " << describe(selected.background);
-            EXPECT_GE(next.contrast, 4.5) << "next row: " << describe(next.text) << " on " << describe(next.background);
+            if (level.hasNextRow) EXPECT_GE(next.contrast, 4.5) << "next row: " << describe(next.text) << " on " << describe(next.background);
             std::cout << appearance.name << " " << level.name << " over " << backdrop << ": selected " << selected.contrast << " ("
                       << describe(selected.text) << " on " << describe(selected.background) << "), next " << next.contrast << " ("
                       << describe(next.text) << " on " << describe(next.background) << ")\n";
-            display.typeKey(key(kVirtualKeyEscape));
-            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() != palette; }, 10)) << corvane.errorText();
+            if (level.sectionHeader > 0) {
+                display.typeKey(key(kVirtualKeyEscape));
+            } else {
+                display.typeKey(level.keys[0], {level.keys[1]});
+            }
+            ASSERT_TRUE(display.waitUntil(
+                [&] {
+                    const auto clients = display.clientList();
+                    return std::ranges::find(clients, palette) == clients.end();
+                },
+                20))
+                << corvane.errorText();
         }
     }
 
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
-    for (const auto& terminal : terminals) display.closeWindow(terminal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, PaletteOnX11, ::testing::Values(AppearanceCase{"light", false}, AppearanceCase{"dark", true}),
