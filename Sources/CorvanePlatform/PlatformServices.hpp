@@ -8,6 +8,7 @@
 #include "CorvanePlatform/AccessibilityDisplayPreferences.hpp"
 #include "CorvanePlatform/ApplicationBundles.hpp"
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
@@ -64,6 +65,8 @@ struct PlatformServices {
     // Whether translucent windows are blended with what lies beneath them;
     // null reads as compositing.
     std::shared_ptr<DisplayCompositing> displayCompositing;
+    // How texts name the system that provides the Desktops.
+    DesktopSystemNames desktopSystemNames{};
 };
 
 struct SimulatedPlatformOptions {

@@ -7,10 +7,12 @@
 // live backend, as the program itself reads them.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -48,6 +50,13 @@ public:
         auto services = makeX11Platform(runtime_, std::move(options), displayName);
         if (!services) throw std::runtime_error("no X server on " + displayName);
         services_ = std::move(*services);
+    }
+
+    // The Space key of desktop `number` (counted from 1) of the main display.
+    std::string desktopKey(std::uint32_t number) {
+        if (number == 1) return "display:any|space-uuid:00000000-0000-0000-0000-000000000001";
+        const auto display = services_.windowServer->displayUUID(services_.windowServer->mainDisplay());
+        return "display:any|space-uuid:" + x11DesktopUUID(display.value_or(""), number);
     }
 
     std::optional<Rect> frame(const X11TestWindow& window) {
@@ -126,6 +135,10 @@ TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOn
     CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     EXPECT_NE(corvane.errorText().find("Using the X11 display " + display.displayName()), std::string::npos) << corvane.errorText();
+    // What stands in for macOS is named where a text names the system.
+    EXPECT_NE(corvane.errorText().find("Desktop switching is handled by the window manager; Corvane observes native changes to update WorkArea focus."),
+              std::string::npos)
+        << corvane.errorText();
     for (const auto& terminal : terminals) expectTiled(terminal);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
@@ -179,16 +192,6 @@ bool fillsColumn(const Rect& frame, int column) {
     return inside && frame.width() > columnWidth - 2 * kWindowGap - kTerminalCellWidth;
 }
 
-// Virtual key codes of the keys the test presses.
-constexpr std::uint32_t kVirtualKeyH = 0x04;
-constexpr std::uint32_t kVirtualKeyL = 0x25;
-constexpr std::uint32_t kVirtualKeyOption = 0x3A;
-constexpr std::uint32_t kVirtualKeyControl = 0x3B;
-constexpr std::uint32_t kVirtualKeyRightArrow = 0x7C;
-constexpr std::uint32_t kVirtualKeyR = 0x0F;
-constexpr std::uint32_t kVirtualKeyA = 0x00;
-constexpr std::uint32_t kVirtualKeyReturn = 0x24;
-constexpr std::uint32_t kVirtualKeyQ = 0x0C;
 
 TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns) {
     X11TestDisplay& display = sharedX11TestDisplay();
@@ -252,7 +255,7 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     display.typeKey(x11KeyCode(kVirtualKeyRightArrow).value(), {x11KeyCode(kVirtualKeyControl).value()});
     EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
     const std::vector<std::string> shortcutSeen{"event=workspace.desktop-selection.input", "inputSource=keyboardShortcut"};
-    const std::vector<std::string> desktopSeen{"event=workspace.desktop-selection.sample", "|space-id:2\""};
+    const std::vector<std::string> desktopSeen{"event=workspace.desktop-selection.sample", reader.desktopKey(2)};
     const std::string dump = dumpTracesUntil(corvane, shortcutSeen, 15);
     EXPECT_TRUE(hasLineWithAll(dump, shortcutSeen)) << dump;
     EXPECT_TRUE(hasLineWithAll(dump, desktopSeen)) << dump;
@@ -261,6 +264,109 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
+// A terminal whose program paints its background in `colour` (xterm's
+// dynamic colour sequence), so that the screen's pixels tell it apart.
+std::vector<std::string> paintedTerminalCommand(const std::string& colour) {
+    return {"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"};
+}
+
+// The colour the user sees in the middle of a column of the screen, below
+// any title bar.
+X11Pixel columnColour(X11TestDisplay& display, int column) {
+    return readX11Screen(display.connection(), display.root()).pixel(static_cast<int>(1280.0 / 3 * (column - 0.5)), 400);
+}
+
+constexpr X11Pixel kFirstDesktopColour{0xC0, 0x60, 0x10};
+constexpr X11Pixel kLeftColour{0x20, 0x60, 0xC0};
+constexpr X11Pixel kMiddleColour{0x20, 0xA0, 0x40};
+
+TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    LiveReader reader(display.displayName());
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    std::optional<Rect> lastFrame;
+    const auto inColumn = [&](const X11TestWindow& terminal, int column) {
+        return display.waitUntil([&] { return (lastFrame = reader.frame(terminal)) && fillsColumn(*lastFrame, column); }, 20);
+    };
+    const auto showsColour = [&](int column, const X11Pixel& colour) {
+        X11Pixel seen;
+        const bool shown = display.waitUntil([&] { return (seen = columnColour(display, column)) == colour; }, 10);
+        if (!shown) ADD_FAILURE() << "column " << column << " shows " << describe(seen) << ", not " << describe(colour);
+        return shown;
+    };
+
+    const X11TestWindow first = display.openTerminal({.title = "first desktop", .className = "CorvaneFirstDesktop", .frame = Rect(90, 60, 360, 260)},
+                                                     paintedTerminalCommand("#C06010"));
+    CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(inColumn(first, 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - first desktop.")) << corvane.errorText();
+    const Rect firstFrame = *reader.frame(first);
+
+    // On desktop 2 new terminals are tiled into the selected WorkArea, the
+    // move keys carry one to the next WorkArea and the focus keys step
+    // between them, as on desktop 1.
+    display.showDesktop(1);
+    ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+    std::vector<X11TestWindow> second;
+    for (const auto& [title, colour] : {std::pair{"second left", "#2060C0"}, std::pair{"second middle", "#20A040"}}) {
+        second.push_back(display.openTerminal({.title = title, .className = "CorvaneSecond" + std::to_string(second.size()), .frame = Rect(300, 200, 360, 260)},
+                                              paintedTerminalCommand(colour)));
+        ASSERT_TRUE(inColumn(second.back(), 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == second.back().id; }, 15)) << corvane.errorText();
+    }
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
+    ASSERT_TRUE(inColumn(second[1], 2)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[0].id; }, 15)) << corvane.errorText();
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[1].id; }, 15)) << corvane.errorText();
+    // Where the user looks: the terminals' own colours fill their columns.
+    EXPECT_TRUE(showsColour(1, kLeftColour));
+    EXPECT_TRUE(showsColour(2, kMiddleColour));
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-second-desktop.png");
+
+    // Back on desktop 1 its terminal is where it was.
+    display.showDesktop(0);
+    EXPECT_TRUE(showsColour(1, kFirstDesktopColour));
+    EXPECT_EQ(reader.frame(first), firstFrame);
+
+    // Sent to desktop 2 while it shows, as a pager would, desktop 1's
+    // terminal moves into desktop 2's model and one of its WorkAreas.
+    display.showDesktop(1);
+    display.sendToDesktop(first, 1);
+    // It arrives through the transfer the Space change set off, or is
+    // enrolled there when its focus change is seen first.
+    const std::vector<std::string> carried{"event=space.transfer.", "windowID=" + std::to_string(first.id), reader.desktopKey(2)};
+    const bool taken = hasLineWithAll(dumpTracesUntil(corvane, carried, 15), carried) ||
+                       corvane.waitForError("enrollment for window " + std::to_string(first.id) + " on Desktop 2.");
+    EXPECT_TRUE(taken) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return (lastFrame = reader.frame(first)) && (fillsColumn(*lastFrame, 1) || fillsColumn(*lastFrame, 2) || fillsColumn(*lastFrame, 3)); }, 10))
+        << (lastFrame ? describeFrame(*lastFrame) : "no frame");
+    display.showDesktop(0);
+
+    // Desktop 2 is the same Desktop after a restart: known by the same key.
+    const std::vector<std::string> secondDesktopSeen{"event=workspace.desktop-selection.sample", reader.desktopKey(2)};
+    display.showDesktop(1);
+    EXPECT_TRUE(hasLineWithAll(dumpTracesUntil(corvane, secondDesktopSeen, 15), secondDesktopSeen));
+    display.showDesktop(0);
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    CorvaneProcess restarted({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(restarted.waitForError("Corvane started.\n")) << restarted.errorText();
+    display.showDesktop(1);
+    EXPECT_TRUE(hasLineWithAll(dumpTracesUntil(restarted, secondDesktopSeen, 15), secondDesktopSeen));
+    display.showDesktop(0);
+
+    restarted.signal(SIGTERM);
+    EXPECT_EQ(restarted.finish(), 0) << restarted.errorText();
+    display.closeWindow(first);
+    for (const auto& terminal : second) display.closeWindow(terminal);
 }
 
 TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsNoneOfTheKeys) {

@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,12 +67,6 @@ std::vector<Point> samplePoints(const Rect& frame) {
 Point centre(const Rect& rect) { return Point{rect.minX() + rect.width() / 2, rect.minY() + rect.height() / 2}; }
 
 X11Pixel pixelAt(const X11ScreenImage& image, Point point) { return image.pixel(static_cast<int>(point.x), static_cast<int>(point.y)); }
-
-std::string describe(X11Pixel pixel) {
-    std::ostringstream text;
-    text << "rgb(" << int(pixel.red) << "," << int(pixel.green) << "," << int(pixel.blue) << ")";
-    return text.str();
-}
 
 struct PixelTerminal {
     X11TestWindow window;
@@ -143,11 +137,8 @@ class CorvaneOverlayPixels : public ::testing::TestWithParam<OverlayPixelCase> {
 TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShowsAndAClickReachesTheTerminal) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    if (GetParam().hasCompositingManager) display.startCompositingManager();
-    struct StopCompositingManager {
-        X11TestDisplay& display;
-        ~StopCompositingManager() { display.stopCompositingManager(); }
-    } stopCompositingManager{display};
+    std::optional<ScopedCompositingManager> compositor;
+    if (GetParam().hasCompositingManager) compositor.emplace(display);
 
     // Two terminals in the left half, one in the right, before corvane starts.
     std::vector<PixelTerminal> terminals;

@@ -13,6 +13,10 @@
 
 namespace corvane::testing {
 
+std::string describe(const X11Pixel& pixel) {
+    return "rgb(" + std::to_string(pixel.red) + "," + std::to_string(pixel.green) + "," + std::to_string(pixel.blue) + ")";
+}
+
 namespace {
 
 using ScreenshotBytes = std::vector<std::uint8_t>;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct X11Pixel {
     std::uint8_t blue = 0;
     friend bool operator==(const X11Pixel&, const X11Pixel&) = default;
 };
+
+// "rgb(r,g,b)", for failure messages.
+std::string describe(const X11Pixel& pixel);
 
 // What the root window shows, as a person would see it.
 class X11ScreenImage {

@@ -215,6 +215,15 @@ std::vector<xcb_window_t> X11TestDisplay::clientList() const {
     return readCardinals(connection_, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
 }
 
+std::vector<xcb_window_t> X11TestDisplay::clientsOfProcess(ProcessID pid) const {
+    auto clients = clientList();
+    std::erase_if(clients, [&](xcb_window_t window) {
+        const auto named = readCardinals(connection_, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        return named.size() != 1 || static_cast<ProcessID>(named.front()) != pid;
+    });
+    return clients;
+}
+
 bool X11TestDisplay::waitUntil(const std::function<bool()>& condition, double seconds) const {
     const auto deadline = TestClock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     while (true) {
@@ -328,6 +337,11 @@ void X11TestDisplay::setTitle(const X11TestWindow& window, const std::string& ti
 void X11TestDisplay::showDesktop(std::uint32_t index) {
     sendRootMessage(root_, "_NET_CURRENT_DESKTOP", {index, 0});
     waitUntil([&] { return currentDesktop() == index; });
+}
+
+void X11TestDisplay::sendToDesktop(const X11TestWindow& window, std::uint32_t index) {
+    sendRootMessage(window.id, "_NET_WM_DESKTOP", {index, 2});
+    waitUntil([&] { return readCardinals(connection_, window.id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL) == std::vector<std::uint32_t>{index}; });
 }
 
 std::optional<std::uint32_t> X11TestDisplay::currentDesktop() const {

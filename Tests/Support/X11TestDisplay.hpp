@@ -64,6 +64,8 @@ public:
     void moveWindow(const X11TestWindow& window, Rect clientFrame);
     void setTitle(const X11TestWindow& window, const std::string& title);
     void showDesktop(std::uint32_t index);
+    // As a pager would: the window to desktop `index`, the one shown staying.
+    void sendToDesktop(const X11TestWindow& window, std::uint32_t index);
     // The desktop the window manager shows (0 is the first).
     std::optional<std::uint32_t> currentDesktop() const;
     // Two monitors side by side: the left (primary) keeps the screen's
@@ -114,6 +116,8 @@ public:
     // an empty rectangle when the window is gone.
     Rect clientArea(xcb_window_t window) const;
     std::vector<xcb_window_t> clientList() const;
+    // The managed windows that name `pid` as their process.
+    std::vector<xcb_window_t> clientsOfProcess(ProcessID pid) const;
     // The window the window manager names active (_NET_ACTIVE_WINDOW); 0 for none.
     xcb_window_t activeWindow() const;
     // Whether the server's input focus, where typed keys go, is on the
@@ -144,5 +148,18 @@ private:
 
 // The one display the live tests of a program share; started on first use.
 X11TestDisplay& sharedX11TestDisplay();
+
+// A compositing manager on the display for as long as this lives: the
+// display is shared with other live tests, which expect none.
+class ScopedCompositingManager {
+public:
+    explicit ScopedCompositingManager(X11TestDisplay& display) : display_(display) { display_.startCompositingManager(); }
+    ~ScopedCompositingManager() { display_.stopCompositingManager(); }
+    ScopedCompositingManager(const ScopedCompositingManager&) = delete;
+    ScopedCompositingManager& operator=(const ScopedCompositingManager&) = delete;
+
+private:
+    X11TestDisplay& display_;
+};
 
 }  // namespace corvane::testing

@@ -78,8 +78,8 @@ std::vector<CommandPaletteDrawItem> commandPaletteDiagramDrawing(const Rect& bou
     if (layout) {
         const Rect inner = paletteDrawingGeo::inset(card, 7, 7);
         for (const auto& area : layout->workAreas) {
-            items.push_back(CommandPaletteRoundedRect{paletteDrawingGeo::inset(commandPaletteAreaRect(area, inner), 3, 3), 6,
-                                                      command_palette_color::kSecondaryLabel.withAlpha(0.08), command_palette_color::kSeparator, 0.5});
+            items.push_back(CommandPaletteRoundedRect{paletteDrawingGeo::inset(commandPaletteAreaRect(area, inner), 3, 3), 6, OverlayColor::white(0.08),
+                                                      OverlayColor::white(0.1), 0.5});
         }
     } else if (action) {
         paletteDrawingAddGuide(items, *action, paletteDrawingGeo::inset(card, 14, 14), accent);
@@ -87,20 +87,24 @@ std::vector<CommandPaletteDrawItem> commandPaletteDiagramDrawing(const Rect& bou
     return items;
 }
 
-std::vector<CommandPaletteDrawItem> commandPaletteSwatchDrawing(const Rect& bounds, const LayoutDefinition& definition) {
+std::vector<CommandPaletteDrawItem> commandPaletteSwatchDrawing(const Rect& bounds, const LayoutDefinition& definition, const CommandPaletteInk& ink) {
     const Rect frame = paletteDrawingGeo::inset(bounds, 1, 1);
-    std::vector<CommandPaletteDrawItem> items{CommandPaletteRoundedRect{frame, 4, OverlayColor::white(0.06), OverlayColor::white(0.18), 0.5}};
+    std::vector<CommandPaletteDrawItem> items{CommandPaletteRoundedRect{frame, 4, ink.withAlpha(0.06), ink.withAlpha(0.18), 0.5}};
     const Rect inner = paletteDrawingGeo::inset(frame, 2, 2);
     for (const auto& area : definition.workAreas) {
-        items.push_back(CommandPaletteRoundedRect{paletteDrawingGeo::inset(commandPaletteAreaRect(area, inner), 1, 1), 1.5, OverlayColor::white(0.18)});
+        items.push_back(CommandPaletteRoundedRect{paletteDrawingGeo::inset(commandPaletteAreaRect(area, inner), 1, 1), 1.5, ink.withAlpha(0.18)});
     }
     return items;
 }
 
 OverlayColor commandPaletteMaterialTint(const CommandPaletteAppearance& appearance) {
-    const double alpha = appearance.reducesTransparency ? 1.0 : (appearance.isDark ? 0.62 : 0.82);
+    const double alpha = appearance.reducesTransparency ? 1.0 : (appearance.isDark ? 0.8 : 0.82);
     const double level = appearance.isDark ? 0.1 : 0.98;
     return {level, level, level, alpha};
+}
+
+CommandPaletteInk commandPaletteInk(const CommandPaletteAppearance& appearance) {
+    return {appearance.isDark ? OverlayColor::white() : OverlayColor::black()};
 }
 
 }  // namespace corvane

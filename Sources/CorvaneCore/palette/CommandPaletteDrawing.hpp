@@ -19,14 +19,6 @@
 
 namespace corvane {
 
-// The palette draws on a dark panel; these are its semantic colours.
-namespace command_palette_color {
-inline constexpr OverlayColor kLabel{1, 1, 1, 0.85};
-inline constexpr OverlayColor kSecondaryLabel{1, 1, 1, 0.55};
-inline constexpr OverlayColor kQuaternaryLabel{1, 1, 1, 0.1};
-inline constexpr OverlayColor kSeparator{1, 1, 1, 0.1};
-}  // namespace command_palette_color
-
 // A rounded rectangle, filled and, when it has a stroke colour, outlined.
 struct CommandPaletteRoundedRect {
     Rect rect;
@@ -69,9 +61,6 @@ Rect commandPaletteAreaRect(const WorkAreaDefinition& area, const Rect& rect);
 std::vector<CommandPaletteDrawItem> commandPaletteDiagramDrawing(const Rect& bounds, const std::optional<CommandPaletteAction>& action,
                                                                  const std::optional<LayoutDefinition>& layout, const OverlayColor& accent);
 
-// A layout row's miniature of its WorkAreas.
-std::vector<CommandPaletteDrawItem> commandPaletteSwatchDrawing(const Rect& bounds, const LayoutDefinition& definition);
-
 // How the system looks: dark or light, and whether it asks for less
 // transparency. The simulated platform answers dark, with the blue accent.
 struct CommandPaletteAppearance {
@@ -81,8 +70,30 @@ struct CommandPaletteAppearance {
     friend bool operator==(const CommandPaletteAppearance&, const CommandPaletteAppearance&) = default;
 };
 
-// The panel material's tint over the translucent fill.
+// The panel material's tint over the translucent fill. It lets little
+// enough through that the ink below reads at 4.5:1 (labels) and 3:1
+// (secondary labels) whatever lies behind the panel.
 OverlayColor commandPaletteMaterialTint(const CommandPaletteAppearance& appearance);
 inline constexpr double kCommandPaletteMaterialCornerRadius = 32;
+
+// The colour of the text, symbols and hairlines drawn on the material: white
+// on the dark material, black on the light one. Each element takes its
+// strength as an alpha, the same in both appearances.
+struct CommandPaletteInk {
+    OverlayColor base = OverlayColor::white();
+
+    OverlayColor withAlpha(double alpha) const { return base.withAlpha(alpha); }
+    OverlayColor label() const { return withAlpha(0.85); }
+    OverlayColor secondaryLabel() const { return withAlpha(0.55); }
+    OverlayColor quaternaryLabel() const { return withAlpha(0.1); }
+    OverlayColor separator() const { return withAlpha(0.1); }
+    friend bool operator==(const CommandPaletteInk&, const CommandPaletteInk&) = default;
+};
+
+// The ink for the material of this appearance.
+CommandPaletteInk commandPaletteInk(const CommandPaletteAppearance& appearance);
+
+// A layout row's miniature of its WorkAreas, in the ink of the material it is drawn on.
+std::vector<CommandPaletteDrawItem> commandPaletteSwatchDrawing(const Rect& bounds, const LayoutDefinition& definition, const CommandPaletteInk& ink);
 
 }  // namespace corvane

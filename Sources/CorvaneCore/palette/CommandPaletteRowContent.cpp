@@ -30,16 +30,17 @@ std::string paletteDeleteLayerText(const act::DeleteLayer& action) {
     return "Deletes the active layer; its " + windows + " into " + into;
 }
 
-std::string paletteActionContextText(const CommandPaletteAction& action) {
+std::string paletteActionContextText(const CommandPaletteAction& action, const DesktopSystemNames& names) {
     return std::visit(
-        [](const auto& a) -> std::string {
+        [&names](const auto& a) -> std::string {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, act::SelectWindow> || std::is_same_v<A, act::FindWindow>)
                 return "Find a managed window on the current desktop.";
             else if constexpr (std::is_same_v<A, act::ApplyLayout>) return "Re-tiles the current Desktop using this layout.";
             else if constexpr (std::is_same_v<A, act::SetGlobalPaused>)
                 return "Pauses or resumes automatic and explicit window management on all displays.";
-            else if constexpr (std::is_same_v<A, act::SetDesktopManagement>) return "Changes management only for the current macOS Desktop.";
+            else if constexpr (std::is_same_v<A, act::SetDesktopManagement>)
+                return "Changes management only for the current " + names.desktopQualifier + " Desktop.";
             else if constexpr (std::is_same_v<A, act::CreateWindowRule>) return "Create a rule from the window focused before the palette opened.";
             else if constexpr (std::is_same_v<A, act::CreatePlacementRule>) return "Open windows like the focused one in the WorkArea it is in now.";
             else if constexpr (std::is_same_v<A, act::ExcludeApplication>)
@@ -116,10 +117,10 @@ std::optional<LayoutDefinition> layoutDefinition(const CommandPaletteDescriptor&
     return std::nullopt;
 }
 
-std::string contextText(const CommandPaletteDescriptor* descriptor, const CommandPaletteSnapshot&) {
+std::string contextText(const CommandPaletteDescriptor* descriptor, const CommandPaletteSnapshot& snapshot) {
     if (!descriptor) return "No matching commands.";
     if (!descriptor->isEnabled) return descriptor->disabledReason.value_or("Unavailable.");
-    return paletteActionContextText(descriptor->action);
+    return paletteActionContextText(descriptor->action, snapshot.desktopSystemNames);
 }
 
 }  // namespace command_palette_view

@@ -17,6 +17,7 @@
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaNavigation.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
@@ -100,6 +101,8 @@ struct CommandPaletteSnapshot {
     std::optional<CommandPaletteMovableWindow> movableWindow{};
     // Only the placeholder shown before the first capture arrives.
     bool isLoading = false;
+    // How the texts name the system the Desktop belongs to.
+    DesktopSystemNames desktopSystemNames{};
 
     // The first active layer, or none.
     std::optional<CommandPaletteLayer> activeLayer() const;

@@ -108,6 +108,7 @@ CommandPaletteSnapshot CommandPaletteWindowController::loadingSnapshot() const {
     if (collaborators_.managementSnapshot) snapshot.management = collaborators_.managementSnapshot();
     snapshot.desktop = DesktopManagementSnapshot{0, "", std::nullopt, std::nullopt};
     snapshot.isLoading = true;
+    snapshot.desktopSystemNames = collaborators_.desktopSystemNames;
     return snapshot;
 }
 

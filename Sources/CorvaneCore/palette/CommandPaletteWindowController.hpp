@@ -34,6 +34,7 @@
 #include "CorvaneCore/palette/CommandPalettePresentationLifecycle.hpp"
 #include "CorvaneCore/palette/CommandPaletteSnapshot.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -94,6 +95,8 @@ public:
         // The system's control accent colour, opaque; absent: its default blue.
         std::function<OverlayColor()> systemAccentColor{};
         std::shared_ptr<UuidGenerator> uuids;
+        // How the palette's texts name the system the Desktops belong to.
+        DesktopSystemNames desktopSystemNames{};
     };
 
     static std::shared_ptr<CommandPaletteWindowController> make(Collaborators collaborators);

@@ -74,6 +74,7 @@ CommandPaletteSnapshot CommandPaletteWindowController::snapshot(const CommandPal
     }
     if (collaborators_.managementSnapshot) result.management = collaborators_.managementSnapshot();
     result.desktop = capture.desktop;
+    result.desktopSystemNames = collaborators_.desktopSystemNames;
 
     const auto hotKeys = collaborators_.hotKeyManager.lock();
     for (const auto& definition : capture.definitions) {

@@ -26,7 +26,7 @@ Rect insetRect(const Rect& rect, double dx, double dy) { return Rect(rect.minX()
 
 }  // namespace
 
-WindowSearchMapModel WindowSearchMapModel::configured(const CommandPaletteModel& model, const OverlayColor& accentColor) {
+WindowSearchMapModel WindowSearchMapModel::configured(const CommandPaletteModel& model, const OverlayColor& accentColor, const CommandPaletteInk& ink) {
     const CommandPaletteSnapshot& snapshot = model.snapshot();
     WindowSearchMapModel map;
     map.areas = snapshot.workAreas;
@@ -47,6 +47,7 @@ WindowSearchMapModel WindowSearchMapModel::configured(const CommandPaletteModel&
     }
     if (snapshot.session) map.activeID = snapshot.session->activeWorkAreaID;
     map.accentColor = accentColor;
+    map.ink = ink;
     return map;
 }
 
@@ -88,7 +89,7 @@ std::vector<WindowSearchMapModel::Tile> WindowSearchMapModel::tiles(const Rect& 
         const Rect tile = insetRect(mapped, kTileInset, kTileInset);
         const double centreY = tile.minY() + tile.height() / 2;
         const bool isSelected = selectedID == area.id;
-        const OverlayColor labelTint = command_palette_color::kLabel;
+        const OverlayColor labelTint = ink.label();
         CommandPaletteRoundedRect shape;
         shape.rect = tile;
         shape.radius = kTileCornerRadius;
@@ -98,7 +99,7 @@ std::vector<WindowSearchMapModel::Tile> WindowSearchMapModel::tiles(const Rect& 
             shape.lineWidth = kSelectedLineWidth;
         } else {
             shape.fill = OverlayColor{labelTint.red, labelTint.green, labelTint.blue, kTileFillAlpha};
-            shape.stroke = command_palette_color::kSeparator;
+            shape.stroke = ink.separator();
             shape.lineWidth = kTileLineWidth;
         }
         result.push_back(Tile{.id = area.id,

@@ -52,8 +52,10 @@ struct WindowSearchMapModel {
     std::optional<std::int64_t> selectedID{};
     std::optional<std::int64_t> activeID{};
     OverlayColor accentColor = OverlayColor::defaultAccent();
+    // The numbers and the tiles' outlines and fills, in the ink of the material under the map.
+    CommandPaletteInk ink{};
 
-    static WindowSearchMapModel configured(const CommandPaletteModel& model, const OverlayColor& accentColor);
+    static WindowSearchMapModel configured(const CommandPaletteModel& model, const OverlayColor& accentColor, const CommandPaletteInk& ink);
 
     // The tile's number: a listed result's WorkArea number, else the spatial one, else the id.
     std::int64_t number(std::int64_t id) const;

@@ -912,7 +912,8 @@ void CorvaneAppSession::finishStartup() {
     } else {
         log_.desktop().info("Native Space could not be resolved; diagnostics will show capability status.");
     }
-    log_.desktop().info("Desktop switching is handled by macOS; Corvane observes native changes to update WorkArea focus.");
+    log_.desktop().info("Desktop switching is handled by " + services_.platform.desktopSystemNames.name +
+                        "; Corvane observes native changes to update WorkArea focus.");
     app.info("Press Control-C to stop.");
 }
 

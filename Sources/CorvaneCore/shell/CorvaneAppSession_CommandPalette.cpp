@@ -112,6 +112,7 @@ void CorvaneAppSession::buildCommandPalette() {
         // accent colour: the fades always run and the accent is the
         // system's default blue.
         .uuids = std::make_shared<RandomUuidGenerator>(),
+        .desktopSystemNames = platform.desktopSystemNames,
     }, makeResizeModeServices());
 
     const std::weak_ptr<CommandPaletteWindowController> palette = c.commandPalette;

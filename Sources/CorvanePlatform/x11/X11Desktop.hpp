@@ -88,6 +88,7 @@ private:
     void refreshWindowFrame(xcb_window_t window);
     void refreshWindowState(xcb_window_t window);
     void refreshCompositing();
+    void refreshWindowDesktop(xcb_window_t window);
     void forgetWindows(const std::vector<xcb_window_t>& windows);
     void watchClients(const std::vector<xcb_window_t>& windows);
     void trackWindows(const std::vector<xcb_window_t>& windows, bool announce);

@@ -32,6 +32,9 @@ struct X11TrackedWindow {
     // With its decoration, as Accessibility reports it.
     Rect frame;
     bool isHidden = false;
+    // The EWMH desktop it is on (kX11AllDesktops: every one); absent while
+    // the window manager has placed it on none.
+    std::optional<std::uint32_t> desktop;
 };
 
 struct X11ApplicationRecord {

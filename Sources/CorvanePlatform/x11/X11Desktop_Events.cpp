@@ -83,6 +83,10 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
         refreshWindowState(window);
         return;
     }
+    if (atom == ewmh._NET_WM_DESKTOP) {
+        refreshWindowDesktop(window);
+        return;
+    }
     if (atom != ewmh._NET_WM_NAME && atom != XCB_ATOM_WM_NAME) return;
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
@@ -142,7 +146,8 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             if (!snapshots[index] || state.windows.contains(windows[index])) continue;
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];
-            state.windows[windows[index]] = X11TrackedWindow{pid, snapshot.outerFrame(), snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN)};
+            state.windows[windows[index]] =
+                X11TrackedWindow{pid, snapshot.outerFrame(), snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN), snapshot.desktop};
             if (pid <= 0) continue;
             state.awaitingExit.erase(pid);
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
@@ -270,6 +275,28 @@ void X11Desktop::refreshCompositing() {
     const bool running = X11CompositingManagerWatch::isRunning(connection());
     const bool changed = state_.withLock([&](X11DesktopState& state) { return std::exchange(state.isCompositing, running) != running; });
     if (changed) postDefault(default_notification::kDisplayCompositingDidChange);
+}
+
+// A window the window manager moved to another desktop changed what the
+// Spaces show. That is announced as a Space change, as the system announces
+// the Space changes that carry windows along: it sets off the search for
+// windows that now show on another Desktop than their model's. Only a move
+// from one desktop to another counts: the window manager's first placement
+// of a new window, and the removal of the property when it lets a window
+// go, are none.
+void X11Desktop::refreshWindowDesktop(xcb_window_t window) {
+    const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
+    if (!tracked) return;
+    const auto snapshot = x11ReadWindow(connection(), window);
+    if (!snapshot) return;
+    const bool moved = state_.withLock([&](X11DesktopState& state) {
+        auto found = state.windows.find(window);
+        if (found == state.windows.end() || found->second.desktop == snapshot->desktop) return false;
+        const bool wasPlaced = found->second.desktop.has_value();
+        found->second.desktop = snapshot->desktop;
+        return wasPlaced && snapshot->desktop.has_value();
+    });
+    if (moved) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
 }
 
 // Without the display nothing can be read or driven, and nothing brings

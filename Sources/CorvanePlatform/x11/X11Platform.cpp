@@ -86,6 +86,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
+    // The window manager owns the desktops and switches between them.
+    services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's"};
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

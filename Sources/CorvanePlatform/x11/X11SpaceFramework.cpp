@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
 
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
@@ -15,11 +16,16 @@ constexpr SpaceConnectionID kX11SpaceConnection = 1;
 
 SpaceID x11SpaceOfDesktop(std::uint32_t desktop) { return SpaceID{desktop} + 1; }
 
-PlistValue x11SpaceValue(std::uint32_t desktop) {
+// The first desktop is reported without a UUID, as the server reports the
+// machine's first Desktop: it keeps the key it has always had, so what was
+// stored for it stays valid. Every other desktop carries its derived UUID.
+PlistValue x11SpaceValue(std::uint32_t desktop, const std::string& displayIdentifier) {
     const auto id = static_cast<std::int64_t>(x11SpaceOfDesktop(desktop));
-    return PlistValue::map({{std::string(managed_display_key::kSpaceID64), id},
-                            {std::string(managed_display_key::kManagedSpaceID), id},
-                            {std::string(managed_display_key::kSpaceType), static_cast<std::int64_t>(kSpaceTypeDesktop)}});
+    PlistMap space{{std::string(managed_display_key::kSpaceID64), id},
+                   {std::string(managed_display_key::kManagedSpaceID), id},
+                   {std::string(managed_display_key::kSpaceType), static_cast<std::int64_t>(kSpaceTypeDesktop)}};
+    if (desktop > 0) space[std::string(managed_display_key::kSpaceUUID)] = x11DesktopUUID(displayIdentifier, desktop + 1);
+    return PlistValue(std::move(space));
 }
 
 std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return x11Monitors(desktop.connection()).front().uuid; }
@@ -39,11 +45,12 @@ std::optional<CopyManagedDisplaySpacesFunction> X11SpaceFrameworkImage::copyMana
         if (!desktop->isConnected()) return std::nullopt;
         auto& connection = desktop->connection();
         const auto count = x11RootCardinal(connection, connection.ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
+        const std::string identifier = x11MainDisplayIdentifier(*desktop);
         PlistList spaces;
-        for (std::uint32_t index = 0; index < count; ++index) spaces.push_back(x11SpaceValue(index));
+        for (std::uint32_t index = 0; index < count; ++index) spaces.push_back(x11SpaceValue(index, identifier));
         PlistMap display;
-        display[std::string(managed_display_key::kDisplayIdentifier)] = x11MainDisplayIdentifier(*desktop);
-        display[std::string(managed_display_key::kCurrentSpace)] = x11SpaceValue(x11CurrentDesktop(*desktop));
+        display[std::string(managed_display_key::kDisplayIdentifier)] = identifier;
+        display[std::string(managed_display_key::kCurrentSpace)] = x11SpaceValue(x11CurrentDesktop(*desktop), identifier);
         display[std::string(managed_display_key::kSpaces)] = PlistValue(std::move(spaces));
         return PlistValue(PlistList{PlistValue(std::move(display))});
     });

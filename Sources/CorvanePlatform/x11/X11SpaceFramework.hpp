@@ -1,9 +1,10 @@
 #pragma once
 
-// Spaces over X11: each EWMH desktop is a Space (id = desktop index + 1),
-// shared by every monitor, so the answer has one display entry (the main
-// display's), as when displays do not have separate Spaces. The screen-update
-// suppression functions do not exist here.
+// Spaces over X11: each EWMH desktop is a Space (id = desktop index + 1)
+// with a stable UUID (X11DesktopUUID.hpp; the first desktop has none, as
+// the server's first Desktop), shared by every monitor, so the answer has
+// one display entry (the main display's), as when displays do not have
+// separate Spaces. The screen-update suppression functions do not exist here.
 
 #include "CorvanePlatform/SpaceFramework.hpp"
 

@@ -2,6 +2,9 @@
 
 #include "CorvaneCore/palette/CommandPaletteDrawing.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane {
 namespace {
 
@@ -110,14 +113,20 @@ TEST(CommandPaletteDrawing, ChoosingALayoutShowsThreeColumnsWithTheMiddleOneHigh
     EXPECT_EQ(std::get<CommandPaletteGlowBar>(items[3]), bars[0]) << "the bar follows its area";
 }
 
-TEST(CommandPaletteDrawing, ASwatchIsAFrameWithOneFilledTilePerWorkArea) {
-    const auto items = commandPaletteSwatchDrawing(Rect(0, 0, 30, 20), halvesLayout());
+TEST(CommandPaletteDrawing, ASwatchIsAFrameWithOneFilledTilePerWorkAreaInTheInkOfItsMaterial) {
+    const auto items = commandPaletteSwatchDrawing(Rect(0, 0, 30, 20), halvesLayout(), commandPaletteInk({.isDark = true}));
     const auto shapes = drawnOf<CommandPaletteRoundedRect>(items);
     ASSERT_EQ(shapes.size(), 3U);
     EXPECT_EQ(shapes[0], (CommandPaletteRoundedRect{Rect(1, 1, 28, 18), 4, OverlayColor::white(0.06), OverlayColor::white(0.18), 0.5}));
     EXPECT_EQ(shapes[1], (CommandPaletteRoundedRect{Rect(4, 4, 10, 12), 1.5, OverlayColor::white(0.18)}));
     EXPECT_EQ(shapes[2].rect, Rect(16, 4, 10, 12));
     EXPECT_FALSE(shapes[2].stroke);
+
+    const auto light = drawnOf<CommandPaletteRoundedRect>(commandPaletteSwatchDrawing(Rect(0, 0, 30, 20), halvesLayout(), commandPaletteInk({.isDark = false})));
+    ASSERT_EQ(light.size(), 3U);
+    EXPECT_EQ(light[0].fill, OverlayColor::black(0.06));
+    EXPECT_EQ(light[0].stroke, OverlayColor::black(0.18));
+    EXPECT_EQ(light[1].fill, OverlayColor::black(0.18));
 }
 
 TEST(CommandPaletteDrawing, TheMaterialTintFollowsTheAppearance) {
@@ -126,12 +135,51 @@ TEST(CommandPaletteDrawing, TheMaterialTintFollowsTheAppearance) {
         OverlayColor tint;
     };
     const Case cases[] = {
-        {{.isDark = true}, {0.1, 0.1, 0.1, 0.62}},
+        {{.isDark = true}, {0.1, 0.1, 0.1, 0.8}},
         {{.isDark = false}, {0.98, 0.98, 0.98, 0.82}},
         {{.isDark = true, .reducesTransparency = true}, {0.1, 0.1, 0.1, 1}},
         {{.isDark = false, .reducesTransparency = true}, {0.98, 0.98, 0.98, 1}},
     };
     for (const auto& c : cases) EXPECT_EQ(commandPaletteMaterialTint(c.appearance), c.tint) << c.appearance.isDark << c.appearance.reducesTransparency;
+}
+
+// WCAG's relative luminance and contrast ratio of opaque sRGB colours.
+double paletteLuminance(const OverlayColor& color) {
+    const auto linear = [](double channel) { return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+double paletteContrast(const OverlayColor& first, const OverlayColor& second) {
+    const double a = paletteLuminance(first), b = paletteLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// `top` laid over an opaque `bottom`.
+OverlayColor paletteOver(const OverlayColor& top, const OverlayColor& bottom) {
+    const auto mix = [&](double t, double b) { return top.alpha * t + (1 - top.alpha) * b; };
+    return {mix(top.red, bottom.red), mix(top.green, bottom.green), mix(top.blue, bottom.blue), 1};
+}
+
+TEST(CommandPaletteDrawing, TheInkReadsOnItsMaterialWhateverLiesBehindThePanel) {
+    // Behind the panel: white and black windows, grey, and saturated colours.
+    const OverlayColor backdrops[] = {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.5, 0.5, 0.5, 1}, {1, 0, 0, 1}, {0, 1, 0, 1},
+                                      {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 1, 1}};
+    for (const bool isDark : {true, false}) {
+        for (const bool reducesTransparency : {false, true}) {
+            const CommandPaletteAppearance appearance{.isDark = isDark, .reducesTransparency = reducesTransparency};
+            const CommandPaletteInk ink = commandPaletteInk(appearance);
+            for (const auto& backdrop : backdrops) {
+                const OverlayColor material = paletteOver(commandPaletteMaterialTint(appearance), backdrop);
+                // A plain row, and a selected one under its accent fill.
+                for (const auto& row : {material, paletteOver(appearance.controlAccentColor.withAlpha(0.26), material)}) {
+                    SCOPED_TRACE(::testing::Message() << (isDark ? "dark" : "light") << (reducesTransparency ? ", opaque" : "") << " over " << backdrop.red
+                                                      << "," << backdrop.green << "," << backdrop.blue);
+                    EXPECT_GE(paletteContrast(paletteOver(ink.label(), row), row), 4.5);
+                    EXPECT_GE(paletteContrast(paletteOver(ink.secondaryLabel(), row), row), 3.0);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -137,5 +137,13 @@ TEST(CommandPaletteRowContent, TheContextTextDescribesTheSelectedCommand) {
     }
 }
 
+TEST(CommandPaletteRowContent, TheDesktopManagementTextNamesTheSystemTheDesktopBelongsTo) {
+    const auto management = rowDescriptor("manage", std::nullopt, action::SetDesktopManagement{DesktopManagementMode::unmanaged, ""});
+    CommandPaletteSnapshot snapshot;
+    EXPECT_EQ(command_palette_view::contextText(&management, snapshot), "Changes management only for the current macOS Desktop.");
+    snapshot.desktopSystemNames = {.name = "the window manager", .desktopQualifier = "window manager's"};
+    EXPECT_EQ(command_palette_view::contextText(&management, snapshot), "Changes management only for the current window manager's Desktop.");
+}
+
 }  // namespace
 }  // namespace corvane

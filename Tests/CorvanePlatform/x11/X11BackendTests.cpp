@@ -1,11 +1,13 @@
 // What only the live backend has to show: properties other clients wrote in
-// the wrong shape, the applications behind real processes, and a
-// compositing manager starting and stopping.
+// the wrong shape, the applications behind real processes, a compositing
+// manager starting and stopping, and desktops that keep their UUIDs from one
+// connection to the next.
 
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/DisplayCompositing.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
+#include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -101,6 +103,89 @@ TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     ASSERT_TRUE(path.has_value()) << "the running terminal's executable";
     EXPECT_EQ(std::filesystem::path(*path).filename(), "xterm");
     EXPECT_EQ(services.applications->applicationPath("NoSuchClass"), std::nullopt);
+}
+
+// The Spaces answer's display entry and its Spaces, as the core reads them.
+struct X11SpacesAnswer {
+    std::string displayIdentifier;
+    PlistList spaces;
+    PlistValue currentSpace;
+};
+
+std::optional<X11SpacesAnswer> x11SpacesAnswer(PlatformServices& services) {
+    const auto image = services.spaceFramework->openFramework(kSpaceFrameworkPath);
+    const auto answer = (*image->copyManagedDisplaySpaces())(1);
+    if (!answer || !answer->listValue() || answer->listValue()->size() != 1) return std::nullopt;
+    const PlistValue& display = answer->listValue()->front();
+    const PlistValue* identifier = display.find(managed_display_key::kDisplayIdentifier);
+    const PlistValue* spaces = display.find(managed_display_key::kSpaces);
+    const PlistValue* current = display.find(managed_display_key::kCurrentSpace);
+    if (!identifier || !spaces || !spaces->listValue() || !current) return std::nullopt;
+    return X11SpacesAnswer{identifier->stringValue().value_or(""), *spaces->listValue(), *current};
+}
+
+std::optional<std::string> x11SpaceUUID(const PlistValue& space) {
+    const PlistValue* uuid = space.find(managed_display_key::kSpaceUUID);
+    return uuid ? uuid->stringValue() : std::nullopt;
+}
+
+TEST_F(X11Backend, everyDesktopIsASpaceWithAUUIDThatOutlivesTheConnection) {
+    const auto answer = x11SpacesAnswer(services);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->displayIdentifier, services.windowServer->displayUUID(services.windowServer->mainDisplay()));
+    ASSERT_EQ(answer->spaces.size(), 4u);
+    // The first desktop is reported as the server reports the machine's
+    // first Desktop, without a UUID, so it keeps the key it always had.
+    const PlistValue* firstID = answer->spaces[0].find(managed_display_key::kSpaceID64);
+    ASSERT_NE(firstID, nullptr);
+    EXPECT_EQ(*firstID, PlistValue(std::int64_t{1}));
+    EXPECT_EQ(x11SpaceUUID(answer->spaces[0]), std::nullopt);
+    for (std::uint32_t number = 2; number <= 4; ++number) {
+        EXPECT_EQ(x11SpaceUUID(answer->spaces[number - 1]), x11DesktopUUID(answer->displayIdentifier, number)) << "desktop " << number;
+    }
+
+    // The desktop shown carries its UUID as the current Space too.
+    display.showDesktop(1);
+    EXPECT_TRUE(display.waitUntil([&] {
+        const auto now = x11SpacesAnswer(services);
+        return now && x11SpaceUUID(now->currentSpace) == x11DesktopUUID(answer->displayIdentifier, 2);
+    }));
+    display.showDesktop(0);
+
+    // A new connection, as after a restart, names every desktop alike.
+    ProductionRuntime otherRuntime;
+    SimulatedPlatformOptions options;
+    options.userStorage = UserStorage{{}, nullptr};
+    auto restarted = makeX11Platform(otherRuntime, std::move(options), display.displayName());
+    ASSERT_TRUE(restarted.has_value());
+    const auto again = x11SpacesAnswer(*restarted);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->displayIdentifier, answer->displayIdentifier);
+    EXPECT_EQ(again->spaces, answer->spaces);
+}
+
+TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlacementOrItsRemovalIsNot) {
+    int spaceChanges = 0;
+    const auto token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kActiveSpaceDidChange),
+                                                                    [&](const Notification&) { ++spaceChanges; });
+    auto window = open({"travelling", "Travelling"});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return services.accessibility->copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
+
+    display.sendToDesktop(window, 1);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 1; }, 10));
+    display.sendToDesktop(window, 0);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 2; }, 10));
+    // The window manager takes the property away when it lets a window go,
+    // and places it anew when it takes it back: neither is a move.
+    xcb_delete_property(display.connection(), window.id, display.atom("_NET_WM_DESKTOP"));
+    display.sendToDesktop(window, 1);
+    display.sendToDesktop(window, 0);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 3; }, 10));
+    // One announcement for each move, and none for the window's first placement,
+    // which the server reported before either move.
+    EXPECT_EQ(spaceChanges, 3);
+    services.workspaceNotifications->removeObserver(token);
 }
 
 TEST_F(X11Backend, urlsThatAreNotURLsAreNotHandedOn) {

@@ -42,7 +42,7 @@ TEST(WindowSearchMapView, drawsTheTilesWithTheSelectedOneInTheAccentAndNamesThem
     view.resize(104, 54);
     EXPECT_EQ(view.accessibleName().toStdString(), "Desktop layout. ") << "nothing configured yet";
 
-    view.configure(selectedInSecondArea(), kMapAccent);
+    view.configure(selectedInSecondArea(), kMapAccent, CommandPaletteInk{});
     EXPECT_EQ(view.accessibleName().toStdString(), "Desktop layout. Workarea 1, 0 matching windows, active, Workarea 2, 1 matching windows");
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
     ASSERT_NE(accessible, nullptr);
@@ -64,13 +64,22 @@ TEST(WindowSearchMapView, drawsTheTilesWithTheSelectedOneInTheAccentAndNamesThem
         for (int y = 19; y < 35; ++y) labelInk += image.pixelColor(x, y).alpha() > 100 ? 1 : 0;
     }
     EXPECT_GT(labelInk, 0) << "the number is drawn in the tile's middle";
+
+    // On the light material the number is drawn in its dark ink.
+    view.setInk(commandPaletteInk({.isDark = false}));
+    const QImage light = paint(view);
+    int darkInk = 0;
+    for (int x = 9; x < 45; ++x) {
+        for (int y = 19; y < 35; ++y) darkInk += light.pixelColor(x, y).alpha() > 100 && light.pixelColor(x, y).lightness() < 60 ? 1 : 0;
+    }
+    EXPECT_GT(darkInk, 0);
 }
 
 TEST(WindowSearchMapView, aDesktopWithoutWorkAreasDrawsNothing) {
     testing::ensureOffscreenApplication();
     WindowSearchMapView view;
     view.resize(104, 54);
-    view.configure(paletteViewTestModel(), kMapAccent);
+    view.configure(paletteViewTestModel(), kMapAccent, CommandPaletteInk{});
     const QImage image = paint(view);
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); ++y) ASSERT_EQ(image.pixelColor(x, y).alpha(), 0) << x << "," << y;

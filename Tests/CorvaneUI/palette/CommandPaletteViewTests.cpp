@@ -212,17 +212,17 @@ TEST(CommandPaletteRowViewQt, TheAccessoryIsABadgeAChevronOrNothing) {
     plain.shortcut.reset();
     plain.iconName = "no.such.symbol";
 
-    CommandPaletteRowView badged(badge, std::nullopt, kViewTestAccent, false, {});
+    CommandPaletteRowView badged(badge, std::nullopt, kViewTestAccent, CommandPaletteInk{}, false, {});
     auto* shortcut = dynamic_cast<CommandPaletteShortcutBadge*>(&badged.accessory());
     ASSERT_NE(shortcut, nullptr);
     EXPECT_EQ(shortcut->text().toStdString(), "\u2325 ]");
     EXPECT_EQ(badged.icon().size(), QSize(22, 22));
 
-    CommandPaletteRowView chevron(subList, std::nullopt, kViewTestAccent, false, {});
+    CommandPaletteRowView chevron(subList, std::nullopt, kViewTestAccent, CommandPaletteInk{}, false, {});
     EXPECT_EQ(dynamic_cast<CommandPaletteShortcutBadge*>(&chevron.accessory()), nullptr);
     EXPECT_EQ(dynamic_cast<QLabel&>(chevron.accessory()).text().toStdString(), "\u203A");
 
-    CommandPaletteRowView bare(plain, std::nullopt, kViewTestAccent, true, {});
+    CommandPaletteRowView bare(plain, std::nullopt, kViewTestAccent, CommandPaletteInk{}, true, {});
     EXPECT_EQ(bare.accessory().size(), QSize(0, 0));
     EXPECT_TRUE(dynamic_cast<QLabel&>(bare.icon()).pixmap().isNull()) << "an unknown symbol shows nothing";
     EXPECT_TRUE(bare.isSelected());
@@ -249,7 +249,7 @@ TEST(CommandPaletteMaterialViewQt, TheTintFollowsTheAppearanceAtOnceAndTheShapeF
     testing::ensureOffscreenApplication();
     CommandPaletteAppearance appearance;
     CommandPaletteMaterialView material([&] { return appearance; });
-    EXPECT_EQ(material.tint(), (OverlayColor{0.1, 0.1, 0.1, 0.62}));
+    EXPECT_EQ(material.tint(), (OverlayColor{0.1, 0.1, 0.1, 0.8}));
     appearance.isDark = false;
     QEvent themeChange(QEvent::ThemeChange);
     QCoreApplication::sendEvent(&material, &themeChange);
@@ -259,7 +259,7 @@ TEST(CommandPaletteMaterialViewQt, TheTintFollowsTheAppearanceAtOnceAndTheShapeF
     QCoreApplication::sendEvent(&material, &paletteChange);
     EXPECT_EQ(material.tint().alpha, 1.0);
 
-    EXPECT_EQ(CommandPaletteMaterialView({}).tint(), (OverlayColor{0.1, 0.1, 0.1, 0.62})) << "without a reader: dark";
+    EXPECT_EQ(CommandPaletteMaterialView({}).tint(), (OverlayColor{0.1, 0.1, 0.1, 0.8})) << "without a reader: dark";
 
     material.resize(300, 200);
     material.show();

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
 
 #include "Support/palette/CommandPaletteTestModels.hpp"
 #include "CorvaneCore/palette/CommandPaletteRowContent.hpp"
+#include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
+#include "CorvaneCore/palette/ui/CommandPaletteRowView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteView.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanel.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
@@ -75,6 +78,43 @@ TEST(QtCommandPalettePanel, RenderingGrowsThePanelFromItsTopAndKeepsItOnItsScree
     model.setLevel(CommandPaletteModel::Level::layers);
     world.panel->contentView().render(model);
     EXPECT_EQ(world.panel->frame(), Rect(1150, 555, 750, 475)) << "20 points inside the visible frame";
+}
+
+TEST(QtCommandPalettePanel, TheContentIsInkedForTheMaterialUnderItAndFollowsAChangeOfAppearance) {
+    testing::ensureOffscreenApplication();
+    DeterministicRuntime runtime{deterministicTestOptions(0)};
+    CommandPaletteAppearance appearance{.isDark = false};
+    auto made = makeQtCommandPalettePanelFactory(runtime.mainQueue(), std::make_shared<testing::FixedPaletteScreens>(),
+                                                 [&] { return appearance; })({{0.2, 0.4, 1.0, 1.0}, [] { return 12; }});
+    auto& view = dynamic_cast<CommandPaletteView&>(made->contentView());
+    const auto textColour = [](const QWidget& widget) { return widget.palette().color(QPalette::Text); };
+    const auto labelColour = [](const QWidget& widget) { return widget.palette().color(QPalette::WindowText); };
+    const auto titleColour = [&](const CommandPaletteRowView& row) {
+        for (const auto* label : row.findChildren<QLabel*>()) {
+            if (label->text() == row.titleText()) return labelColour(*label);
+        }
+        return QColor();
+    };
+    const auto model = paletteViewTestModel();
+
+    // Light material: dark text.
+    view.render(model);
+    ASSERT_FALSE(view.rowViews().empty());
+    EXPECT_EQ(view.ink(), commandPaletteInk({.isDark = false}));
+    EXPECT_EQ(textColour(view.searchField()), overlayQColor(OverlayColor::black(0.85)));
+    EXPECT_EQ(labelColour(view.contextTitle()), overlayQColor(OverlayColor::black(0.85)));
+    EXPECT_EQ(titleColour(*view.rowViews().front()), overlayQColor(OverlayColor::black(0.85)));
+
+    // The system turns dark: the material tells the content at once, and the
+    // rows built by the next render take the light ink.
+    appearance.isDark = true;
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(&dynamic_cast<QtCommandPalettePanel&>(*made).window(), &themeChange);
+    EXPECT_EQ(view.ink(), commandPaletteInk({.isDark = true}));
+    EXPECT_EQ(textColour(view.searchField()), overlayQColor(OverlayColor::white(0.85)));
+    EXPECT_EQ(labelColour(view.contextDescription()), overlayQColor(OverlayColor::white(0.55)));
+    view.render(model);
+    EXPECT_EQ(titleColour(*view.rowViews().front()), overlayQColor(OverlayColor::white(0.85)));
 }
 
 TEST(QtCommandPalettePanel, FadesEndOnTheMainQueueAndANewerFadeStillLetsTheOlderOneFinish) {

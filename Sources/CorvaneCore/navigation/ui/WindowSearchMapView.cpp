@@ -28,9 +28,14 @@ WindowSearchMapView::WindowSearchMapView(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QString::fromStdString(map_.accessibilityLabel()));
 }
 
-void WindowSearchMapView::configure(const CommandPaletteModel& model, const OverlayColor& accentColor) {
-    map_ = WindowSearchMapModel::configured(model, accentColor);
+void WindowSearchMapView::configure(const CommandPaletteModel& model, const OverlayColor& accentColor, const CommandPaletteInk& ink) {
+    map_ = WindowSearchMapModel::configured(model, accentColor, ink);
     setAccessibleName(QString::fromStdString(map_.accessibilityLabel()));
+    update();
+}
+
+void WindowSearchMapView::setInk(const CommandPaletteInk& ink) {
+    map_.ink = ink;
     update();
 }
 
@@ -43,7 +48,7 @@ void WindowSearchMapView::paintEvent(QPaintEvent*) {
     paintCommandPaletteItems(painter, shapes, height());
 
     painter.setFont(commandPaletteFont(WindowSearchMapModel::kLabelFontSize, QFont::DemiBold));
-    painter.setPen(overlayQColor(command_palette_color::kLabel));
+    painter.setPen(overlayQColor(map_.ink.label()));
     const QFontMetricsF metrics(painter.font());
     for (const auto& tile : tiles) {
         // The model's frames grow upwards; the widget's downwards.

@@ -20,7 +20,9 @@ public:
     explicit WindowSearchMapView(QWidget* parent = nullptr);
 
     // Recomputes everything from the model; called on every render.
-    void configure(const CommandPaletteModel& model, const OverlayColor& accentColor);
+    void configure(const CommandPaletteModel& model, const OverlayColor& accentColor, const CommandPaletteInk& ink);
+    // Redraws in another ink, for a change of the material under it.
+    void setInk(const CommandPaletteInk& ink);
     const WindowSearchMapModel& map() const { return map_; }
 
 protected:

@@ -1,24 +1,18 @@
 #include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
 
-#include <QGuiApplication>
+#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+
 #include <QTransform>
 #include <QWidget>
 #include <cmath>
 #include <vector>
 
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace corvane {
 
 namespace {
-
-xcb_connection_t* qtX11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 void setShape(QWidget& window, xcb_shape_kind_t kind, const QRegion& region) {
     xcb_connection_t* connection = qtX11Connection();

@@ -32,12 +32,12 @@ void CommandPaletteDiagramView::paintEvent(QPaintEvent*) {
     paintCommandPaletteItems(painter, drawing(), height());
 }
 
-CommandPaletteLayoutSwatchView::CommandPaletteLayoutSwatchView(LayoutDefinition definition, QWidget* parent)
-    : QWidget(parent), definition_(std::move(definition)) {}
+CommandPaletteLayoutSwatchView::CommandPaletteLayoutSwatchView(LayoutDefinition definition, const CommandPaletteInk& ink, QWidget* parent)
+    : QWidget(parent), definition_(std::move(definition)), ink_(ink) {}
 
 void CommandPaletteLayoutSwatchView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintCommandPaletteItems(painter, commandPaletteSwatchDrawing(Rect(0, 0, width(), height()), definition_), height());
+    paintCommandPaletteItems(painter, commandPaletteSwatchDrawing(Rect(0, 0, width(), height()), definition_, ink_), height());
 }
 
 }  // namespace corvane

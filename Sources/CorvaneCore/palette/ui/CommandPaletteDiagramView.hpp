@@ -1,7 +1,9 @@
 #pragma once
 
 // The context pane's picture of the selected row: its layout, or its
-// command's guide figure, on a dark card. Main thread only.
+// command's guide figure, on a dark card (in either appearance); and the
+// miniature of a layout row, drawn in the ink of the material under it.
+// Main thread only.
 
 #include <QWidget>
 #include <optional>
@@ -37,7 +39,7 @@ private:
 // A layout row's miniature of its WorkAreas.
 class CommandPaletteLayoutSwatchView final : public QWidget {
 public:
-    explicit CommandPaletteLayoutSwatchView(LayoutDefinition definition, QWidget* parent = nullptr);
+    CommandPaletteLayoutSwatchView(LayoutDefinition definition, const CommandPaletteInk& ink, QWidget* parent = nullptr);
 
     const LayoutDefinition& definition() const { return definition_; }
 
@@ -46,6 +48,7 @@ protected:
 
 private:
     LayoutDefinition definition_;
+    CommandPaletteInk ink_;
 };
 
 }  // namespace corvane

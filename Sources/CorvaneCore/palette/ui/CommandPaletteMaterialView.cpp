@@ -28,15 +28,19 @@ CommandPaletteMaterialView::CommandPaletteMaterialView(std::function<CommandPale
 }
 
 void CommandPaletteMaterialView::updateTint() {
-    tint_ = commandPaletteMaterialTint(readAppearance_ ? readAppearance_() : CommandPaletteAppearance{});
+    const CommandPaletteAppearance appearance = readAppearance_ ? readAppearance_() : CommandPaletteAppearance{};
+    const bool changed = appearance != appearance_;
+    appearance_ = appearance;
+    tint_ = commandPaletteMaterialTint(appearance_);
     update();
+    if (changed && appearanceChanged_) appearanceChanged_();
 }
 
 void CommandPaletteMaterialView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    painter.setPen(QPen(overlayQColor(OverlayColor::white(0.18)), 0.5));
+    painter.setPen(QPen(overlayQColor(ink().withAlpha(0.18)), 0.5));
     painter.setBrush(overlayQColor(tint_));
     painter.drawRoundedRect(bounds, kCommandPaletteMaterialCornerRadius, kCommandPaletteMaterialCornerRadius);
 }

@@ -65,8 +65,9 @@ void CommandPaletteElidedLabel::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), static_cast<int>(alignment() | Qt::TextSingleLine), shown);
 }
 
-CommandPaletteShortcutBadge::CommandPaletteShortcutBadge(const std::string& text, QWidget* parent) : QWidget(parent), label_(new QLabel(QString::fromStdString(text))) {
-    styleCommandPaletteLabel(*label_, commandPaletteFont(10.5, QFont::Medium, true), OverlayColor::white(0.78));
+CommandPaletteShortcutBadge::CommandPaletteShortcutBadge(const std::string& text, const CommandPaletteInk& ink, QWidget* parent)
+    : QWidget(parent), ink_(ink), label_(new QLabel(QString::fromStdString(text))) {
+    styleCommandPaletteLabel(*label_, commandPaletteFont(10.5, QFont::Medium, true), ink_.withAlpha(0.78));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 3, 6, 3);
     layout->addWidget(label_);
@@ -77,14 +78,20 @@ QString CommandPaletteShortcutBadge::text() const { return label_->text(); }
 void CommandPaletteShortcutBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(overlayQColor(OverlayColor::white(0.18)), 0.5));
-    painter.setBrush(overlayQColor(OverlayColor::white(0.08)));
+    painter.setPen(QPen(overlayQColor(ink_.withAlpha(0.18)), 0.5));
+    painter.setBrush(overlayQColor(ink_.withAlpha(0.08)));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
 }
 
 CommandPaletteRowView::CommandPaletteRowView(const CommandPaletteDescriptor& descriptor, const std::optional<LayoutDefinition>& layoutDefinition,
-                                             const OverlayColor& accentColor, bool isSelected, std::function<void()> handler, QWidget* parent)
-    : QWidget(parent), content_(commandPaletteRowContent(descriptor, layoutDefinition)), accent_(accentColor), selected_(isSelected), handler_(std::move(handler)) {
+                                             const OverlayColor& accentColor, const CommandPaletteInk& ink, bool isSelected, std::function<void()> handler,
+                                             QWidget* parent)
+    : QWidget(parent),
+      content_(commandPaletteRowContent(descriptor, layoutDefinition)),
+      accent_(accentColor),
+      ink_(ink),
+      selected_(isSelected),
+      handler_(std::move(handler)) {
     setFixedHeight(static_cast<int>(content_.height));
     if (content_.alpha < 1) {
         auto* fade = new QGraphicsOpacityEffect(this);
@@ -93,14 +100,14 @@ CommandPaletteRowView::CommandPaletteRowView(const CommandPaletteDescriptor& des
     }
 
     title_ = new CommandPaletteElidedLabel(QString::fromStdString(content_.title));
-    styleCommandPaletteLabel(*title_, commandPaletteFont(13.5, QFont::Medium), command_palette_color::kLabel);
+    styleCommandPaletteLabel(*title_, commandPaletteFont(13.5, QFont::Medium), ink_.label());
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(title_);
     if (content_.subtitle) {
         subtitle_ = new CommandPaletteElidedLabel(QString::fromStdString(*content_.subtitle));
-        styleCommandPaletteLabel(*subtitle_, commandPaletteFont(11), command_palette_color::kSecondaryLabel);
+        styleCommandPaletteLabel(*subtitle_, commandPaletteFont(11), ink_.secondaryLabel());
         column->addWidget(subtitle_);
     }
 
@@ -121,18 +128,18 @@ QWidget* CommandPaletteRowView::makeIcon() {
     const QSize size(static_cast<int>(content_.iconSize.width), static_cast<int>(content_.iconSize.height));
     const double ratio = devicePixelRatioF();
     if (const auto* swatch = std::get_if<rowIcon::LayoutSwatch>(&content_.icon)) {
-        auto* view = new CommandPaletteLayoutSwatchView(swatch->layout);
+        auto* view = new CommandPaletteLayoutSwatchView(swatch->layout, ink_);
         view->setFixedSize(size);
         return view;
     }
     if (const auto* application = std::get_if<rowIcon::ApplicationIcon>(&content_.icon)) {
         // A window whose process is gone has only the generic window symbol.
         const QImage image = application->window.pid > 0 ? stackHUDIcon(application->window)
-                                                          : commandPaletteSymbolImage("macwindow", size.width(), overlayQColor(command_palette_color::kLabel), ratio);
+                                                          : commandPaletteSymbolImage("macwindow", size.width(), overlayQColor(ink_.label()), ratio);
         return paletteRowImageLabel(image, size);
     }
     const auto& symbol = std::get<rowIcon::Symbol>(content_.icon);
-    return paletteRowImageLabel(commandPaletteSymbolImage(symbol.name, size.width(), overlayQColor(command_palette_color::kSecondaryLabel), ratio), size);
+    return paletteRowImageLabel(commandPaletteSymbolImage(symbol.name, size.width(), overlayQColor(ink_.secondaryLabel()), ratio), size);
 }
 
 QWidget* CommandPaletteRowView::makeAccessory() {
@@ -142,18 +149,18 @@ QWidget* CommandPaletteRowView::makeAccessory() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(10);
         auto* text = new CommandPaletteElidedLabel(QString::fromStdString(trailing->text));
-        styleCommandPaletteLabel(*text, commandPaletteFont(12), command_palette_color::kSecondaryLabel);
+        styleCommandPaletteLabel(*text, commandPaletteFont(12), ink_.secondaryLabel());
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         text->setMaximumWidth(220);
         layout->addWidget(text);
-        layout->addWidget(paletteChevron(commandPaletteFont(13), command_palette_color::kSecondaryLabel));
+        layout->addWidget(paletteChevron(commandPaletteFont(13), ink_.secondaryLabel()));
         return box;
     }
     if (std::holds_alternative<rowAccessory::SubListChevron>(content_.accessory)) {
-        return paletteChevron(commandPaletteFont(15), OverlayColor::white(0.62));
+        return paletteChevron(commandPaletteFont(15), ink_.withAlpha(0.62));
     }
-    if (const auto* badge = std::get_if<rowAccessory::ShortcutBadge>(&content_.accessory)) return new CommandPaletteShortcutBadge(badge->text);
+    if (const auto* badge = std::get_if<rowAccessory::ShortcutBadge>(&content_.accessory)) return new CommandPaletteShortcutBadge(badge->text, ink_);
     auto* empty = new QWidget;
     empty->setFixedSize(0, 0);
     return empty;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "CorvaneCore/overlays/OverlayColor.hpp"
+#include "CorvaneCore/palette/CommandPaletteDrawing.hpp"
 #include "CorvaneCore/palette/CommandPaletteRowContent.hpp"
 
 namespace corvane {
@@ -30,20 +31,21 @@ protected:
 // A short text in a rounded capsule.
 class CommandPaletteShortcutBadge final : public QWidget {
 public:
-    explicit CommandPaletteShortcutBadge(const std::string& text, QWidget* parent = nullptr);
+    CommandPaletteShortcutBadge(const std::string& text, const CommandPaletteInk& ink, QWidget* parent = nullptr);
     QString text() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    CommandPaletteInk ink_;
     QLabel* label_;
 };
 
 class CommandPaletteRowView final : public QWidget {
 public:
     CommandPaletteRowView(const CommandPaletteDescriptor& descriptor, const std::optional<LayoutDefinition>& layoutDefinition, const OverlayColor& accentColor,
-                          bool isSelected, std::function<void()> handler, QWidget* parent = nullptr);
+                          const CommandPaletteInk& ink, bool isSelected, std::function<void()> handler, QWidget* parent = nullptr);
 
     const CommandPaletteRowContent& content() const { return content_; }
     bool isSelected() const { return selected_; }
@@ -64,6 +66,7 @@ private:
 
     CommandPaletteRowContent content_;
     OverlayColor accent_;
+    CommandPaletteInk ink_;
     bool selected_;
     std::function<void()> handler_;
     QWidget* icon_ = nullptr;

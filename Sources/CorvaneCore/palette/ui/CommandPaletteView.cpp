@@ -27,22 +27,28 @@ namespace {
 
 // A plain pane with a hairline border.
 class CommandPaletteBorderedPane final : public QWidget {
+public:
+    OverlayColor border = CommandPaletteInk{}.separator();
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setPen(QPen(overlayQColor(OverlayColor::white(0.1)), 0.5));
+        painter.setPen(QPen(overlayQColor(border), 0.5));
         painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
 };
 
 // The window-count badge's rounded capsule.
 class CommandPaletteCountCapsule final : public QWidget {
+public:
+    OverlayColor fill = CommandPaletteInk{}.quaternaryLabel();
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(overlayQColor(command_palette_color::kQuaternaryLabel));
+        painter.setBrush(overlayQColor(fill));
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
     }
 };
@@ -57,6 +63,39 @@ CommandPaletteView::CommandPaletteView(const OverlayColor& accentColor, std::fun
                                        QWidget* parent)
     : QWidget(parent), accentColor_(accentColor), maximumVisibleWindowResults_(std::move(maximumVisibleWindowResults)), window_(std::move(window)) {
     build();
+    applyInk();
+}
+
+void CommandPaletteView::setInk(const CommandPaletteInk& ink) {
+    paletteViewAssertMainThread();
+    if (ink == ink_) return;
+    ink_ = ink;
+    applyInk();
+}
+
+// The parts built once take the ink here. Rows take it when a render builds
+// them: a change of appearance while the palette is open reaches them with
+// the next render, which every key or selection change brings.
+void CommandPaletteView::applyInk() {
+    static_cast<CommandPaletteBorderedPane*>(header_)->border = ink_.separator();
+    static_cast<CommandPaletteBorderedPane*>(context_)->border = ink_.separator();
+    static_cast<CommandPaletteCountCapsule*>(windowCountBadge_)->fill = ink_.quaternaryLabel();
+    searchIcon_->setPixmap(
+        QPixmap::fromImage(commandPaletteSymbolImage("magnifyingglass", 20, overlayQColor(ink_.secondaryLabel()), devicePixelRatioF())));
+    QPalette fieldPalette = searchField_->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    fieldPalette.setColor(QPalette::Text, overlayQColor(ink_.label()));
+    fieldPalette.setColor(QPalette::PlaceholderText, overlayQColor(ink_.secondaryLabel()));
+    searchField_->setPalette(fieldPalette);
+    styleCommandPaletteLabel(*windowCountLabel_, commandPaletteFont(11, QFont::Medium), ink_.secondaryLabel());
+    styleCommandPaletteLabel(*contextTitle_, commandPaletteFont(13, QFont::DemiBold), ink_.label());
+    styleCommandPaletteLabel(*contextDescription_, commandPaletteFont(11.5), ink_.secondaryLabel());
+    for (auto* header : rowSectionHeaders_) {
+        if (header) styleSectionLabel(*header, ink_);
+    }
+    if (emptyStateLabel_) styleCommandPaletteLabel(*emptyStateLabel_, commandPaletteFont(13), ink_.secondaryLabel());
+    windowMap_->setInk(ink_);
+    update();
 }
 
 void CommandPaletteView::build() {
@@ -91,24 +130,18 @@ void CommandPaletteView::build() {
 }
 
 QWidget* CommandPaletteView::buildHeader() {
-    auto* header = new CommandPaletteBorderedPane;
+    header_ = new CommandPaletteBorderedPane;
+    auto* header = header_;
     header->setFixedHeight(static_cast<int>(kCommandPaletteHeaderHeight));
 
-    auto* searchIcon = new QLabel;
-    searchIcon->setFixedSize(20, 20);
-    searchIcon->setAccessibleName(QStringLiteral("Search"));
-    searchIcon->setPixmap(QPixmap::fromImage(commandPaletteSymbolImage("magnifyingglass", 20, overlayQColor(command_palette_color::kSecondaryLabel),
-                                                                       devicePixelRatioF())));
+    searchIcon_ = new QLabel;
+    searchIcon_->setFixedSize(20, 20);
+    searchIcon_->setAccessibleName(QStringLiteral("Search"));
 
     searchField_ = new QLineEdit;
     searchField_->setFrame(false);
     searchField_->setFont(commandPaletteFont(18));
     searchField_->setMinimumWidth(220);
-    QPalette fieldPalette = searchField_->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    fieldPalette.setColor(QPalette::Text, overlayQColor(command_palette_color::kLabel));
-    fieldPalette.setColor(QPalette::PlaceholderText, overlayQColor(command_palette_color::kSecondaryLabel));
-    searchField_->setPalette(fieldPalette);
     QObject::connect(searchField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const auto onQueryChanged = callbacks_.onQueryChanged;
         if (onQueryChanged) onQueryChanged(text.toStdString());
@@ -116,7 +149,6 @@ QWidget* CommandPaletteView::buildHeader() {
 
     windowCountBadge_ = new CommandPaletteCountCapsule;
     windowCountLabel_ = new QLabel;
-    styleCommandPaletteLabel(*windowCountLabel_, commandPaletteFont(11, QFont::Medium), command_palette_color::kSecondaryLabel);
     windowCountLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* badgeLayout = new QHBoxLayout(windowCountBadge_);
     badgeLayout->setContentsMargins(10, 5, 10, 5);
@@ -126,7 +158,7 @@ QWidget* CommandPaletteView::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 0, 18, 0);
     row->setSpacing(8);
-    row->addWidget(searchIcon, 0, Qt::AlignVCenter);
+    row->addWidget(searchIcon_, 0, Qt::AlignVCenter);
     row->addWidget(searchField_, 1, Qt::AlignVCenter);
     row->addWidget(windowCountBadge_, 0, Qt::AlignVCenter);
     return header;
@@ -148,9 +180,9 @@ QWidget* CommandPaletteView::buildContext() {
     pictureLayout->addWidget(windowMap_, 0, 0);
 
     contextTitle_ = new QLabel;
-    styleCommandPaletteLabel(*contextTitle_, commandPaletteFont(13, QFont::DemiBold), command_palette_color::kLabel);
     contextDescription_ = new QLabel;
-    styleCommandPaletteLabel(*contextDescription_, commandPaletteFont(11.5), command_palette_color::kSecondaryLabel);
+    // Styled first: the height it may take is measured in its own font.
+    styleCommandPaletteLabel(*contextDescription_, commandPaletteFont(11.5), ink_.secondaryLabel());
     contextDescription_->setWordWrap(true);
     contextDescription_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     contextDescription_->setMaximumHeight(5 * contextDescription_->fontMetrics().lineSpacing());
@@ -168,17 +200,24 @@ QWidget* CommandPaletteView::buildContext() {
     return context_;
 }
 
-QWidget* CommandPaletteView::sectionLabel(const std::string& title) {
+QWidget* CommandPaletteView::sectionLabel(const std::string& title, const CommandPaletteInk& ink) {
     auto* container = new QWidget;
     container->setFixedHeight(static_cast<int>(kCommandPaletteSectionHeaderHeight));
     auto* label = new QLabel(QString::fromStdString(title));
-    styleCommandPaletteLabel(*label, commandPaletteFont(10.5, QFont::Medium), command_palette_color::kSecondaryLabel);
+    label->setObjectName(QStringLiteral("sectionTitle"));
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(10, 0, 0, 7);
     layout->setSpacing(0);
     layout->addStretch(1);
     layout->addWidget(label);
+    styleSectionLabel(*container, ink);
     return container;
+}
+
+void CommandPaletteView::styleSectionLabel(QWidget& header, const CommandPaletteInk& ink) {
+    if (auto* label = header.findChild<QLabel*>(QStringLiteral("sectionTitle"))) {
+        styleCommandPaletteLabel(*label, commandPaletteFont(10.5, QFont::Medium), ink.secondaryLabel());
+    }
 }
 
 void CommandPaletteView::setCallbacks(CommandPaletteViewCallbacks callbacks) {
@@ -216,7 +255,7 @@ void CommandPaletteView::render(const CommandPaletteModel& model) {
     const auto plan = commandPaletteRenderPlan(model, renderEnvironment());
     commandRowsHeight_ = plan.commandRowsHeight;
     applyVisibility(plan);
-    windowMap_->configure(model, accentColor_);
+    windowMap_->configure(model, accentColor_, ink_);
     scrollView_->setFixedWidth(static_cast<int>(plan.resultsWidth));
     if (plan.windowFrame && window_.setFrame) window_.setFrame(*plan.windowFrame);
     searchField_->setPlaceholderText(QString::fromStdString(plan.placeholder));
@@ -259,10 +298,10 @@ void CommandPaletteView::clearRows() {
 void CommandPaletteView::addRows(const CommandPaletteRenderPlan& plan) {
     for (std::size_t index = 0; index < plan.rows.size(); ++index) {
         const auto& row = plan.rows[index];
-        QWidget* header = row.sectionHeader ? sectionLabel(*row.sectionHeader) : nullptr;
+        QWidget* header = row.sectionHeader ? sectionLabel(*row.sectionHeader, ink_) : nullptr;
         if (header) stack_->addWidget(header);
         QPointer<CommandPaletteView> self(this);
-        auto* view = new CommandPaletteRowView(row.descriptor, row.layout, accentColor_, row.isSelected, [self, index] {
+        auto* view = new CommandPaletteRowView(row.descriptor, row.layout, accentColor_, ink_, row.isSelected, [self, index] {
             if (self) self->rowClicked(static_cast<int>(index));
         });
         stack_->addWidget(view);
@@ -271,7 +310,7 @@ void CommandPaletteView::addRows(const CommandPaletteRenderPlan& plan) {
     }
     if (plan.emptyStateText) {
         emptyStateLabel_ = new QLabel(QString::fromStdString(*plan.emptyStateText));
-        styleCommandPaletteLabel(*emptyStateLabel_, commandPaletteFont(13), command_palette_color::kSecondaryLabel);
+        styleCommandPaletteLabel(*emptyStateLabel_, commandPaletteFont(13), ink_.secondaryLabel());
         stack_->addWidget(emptyStateLabel_);
     }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CorvaneCore/overlays/OverlayColor.hpp"
+#include "CorvaneCore/palette/CommandPaletteDrawing.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
 #include "CorvaneCore/palette/CommandPaletteRenderPlan.hpp"
 
@@ -48,9 +49,12 @@ public:
     std::string searchText() const override;
     void setSearchText(const std::string& text) override;
     void makeSearchFieldFirstResponder() override;
+    // What it draws takes this colour, for the material under it.
+    void setInk(const CommandPaletteInk& ink);
+    const CommandPaletteInk& ink() const { return ink_; }
 
     // A section's header: its title above the section's first row.
-    static QWidget* sectionLabel(const std::string& title);
+    static QWidget* sectionLabel(const std::string& title, const CommandPaletteInk& ink);
 
     QLineEdit& searchField() const { return *searchField_; }
     QWidget& windowCountBadge() const { return *windowCountBadge_; }
@@ -70,6 +74,8 @@ public:
 
 private:
     void build();
+    void applyInk();
+    static void styleSectionLabel(QWidget& header, const CommandPaletteInk& ink);
     QWidget* buildHeader();
     QWidget* buildContext();
     CommandPaletteRenderEnvironment renderEnvironment() const;
@@ -83,7 +89,10 @@ private:
     std::function<int()> maximumVisibleWindowResults_;
     CommandPaletteViewWindow window_;
     CommandPaletteViewCallbacks callbacks_;
+    CommandPaletteInk ink_;
 
+    QWidget* header_ = nullptr;
+    QLabel* searchIcon_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QWidget* windowCountBadge_ = nullptr;
     QLabel* windowCountLabel_ = nullptr;

@@ -49,6 +49,9 @@ QtCommandPalettePanel::QtCommandPalettePanel(const CommandPalettePanelConfigurat
         .screens = environment_.screens,
     };
     view_ = new CommandPaletteView(configuration.accentColor, configuration.maximumVisibleWindowResults, std::move(host));
+    // The content draws in the ink of the material under it, now and after every change of appearance.
+    view_->setInk(window_->ink());
+    window_->setAppearanceChangeHandler([this] { view_->setInk(window_->ink()); });
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

@@ -1,0 +1,25 @@
+#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+
+#include <QGuiApplication>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QtGui/qguiapplication_platform.h>
+
+namespace corvane {
+
+xcb_connection_t* qtX11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t qtX11Atom(xcb_connection_t* connection, std::string_view name) {
+    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+}  // namespace corvane

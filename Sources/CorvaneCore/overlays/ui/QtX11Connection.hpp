@@ -1,0 +1,17 @@
+#pragma once
+
+// The X connection Qt draws through, for the few window hints Qt has no
+// call for. Off X11 (the offscreen platform of the tests) there is none.
+
+#include <xcb/xcb.h>
+
+#include <string_view>
+
+namespace corvane {
+
+// nullptr off X11.
+xcb_connection_t* qtX11Connection();
+// XCB_ATOM_NONE when the server does not answer.
+xcb_atom_t qtX11Atom(xcb_connection_t* connection, std::string_view name);
+
+}  // namespace corvane
