@@ -420,5 +420,47 @@ TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsN
     display.closeWindow(terminal);
 }
 
+// Option+L selects the empty second column and its panel is on its way to
+// the keyboard when the user launches a terminal: the panel, however late it
+// is shown, leaves the keyboard with the terminal, where typed keys go. The
+// WorkArea still counts as empty until the terminal's enrollment commits,
+// most of a second later: the terminal's activation is what tells.
+TEST(CorvaneOnX11, ATerminalLaunchedWhileTheEmptyWorkAreasPanelIsOnItsWayKeepsTheKeyboard) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    const auto typed = corvaneProgram().parent_path() / "test-artefacts" / "launched-terminal-typed";
+    std::filesystem::create_directories(typed.parent_path());
+    std::filesystem::remove(typed);
+    LiveReader reader(display.displayName());
+    const X11TestWindow first = display.openTerminal({.title = "column 1", .className = "CorvaneFirstColumn", .frame = Rect(80, 50, 360, 260)});
+    CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - column 1.")) << corvane.errorText();
+
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    const X11TestWindow launched = display.openTerminal({.title = "launched", .className = "CorvaneLaunched", .frame = Rect(500, 60, 360, 260)},
+                                                        {"sh", "-c", "cat > \"$0\"", typed.string()});
+    ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 1, empty WorkArea 2.")) << corvane.errorText();
+    // Once the terminal is enrolled, the WorkArea is no longer empty and no
+    // activation of its panel can stand any more.
+    ASSERT_TRUE(corvane.waitForError(enrolledLine(launched))) << corvane.errorText();
+    std::optional<Rect> frame;
+    EXPECT_TRUE(display.waitUntil([&] { return (frame = reader.frame(launched)) && fillsColumn(*frame, 2); }, 10))
+        << (frame ? describeFrame(*frame) : "no frame");
+
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == launched.id && display.inputFocusIsIn(launched.id); }, 10))
+        << "active " << display.activeWindow() << ", launched " << launched.id << "\n" << corvane.errorText()
+        << dumpTracesUntil(corvane, {"event=workspace.empty-focus"}, 3);
+    display.typeKey(key(kVirtualKeyA));
+    display.typeKey(key(kVirtualKeyReturn));
+    EXPECT_TRUE(display.waitUntil([&] { return readText(typed) == "a\n"; }, 10)) << readText(typed);
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindow(launched);
+    display.closeWindow(first);
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -29,6 +29,7 @@ std::shared_ptr<EmptyWorkAreaFocusController> EmptyWorkAreaFocusController::make
     std::weak_ptr<EmptyWorkAreaFocusController> weak = controller;
     auto mainQueue = controller->collaborators_.runtime.mainQueue();
     controller->collaborators_.model->setLogicalWorkAreaFocusChangeHandler([weak, mainQueue] {
+        if (auto self = weak.lock()) self->noteLogicalFocusChanged();
         mainQueue->async([weak] {
             if (auto self = weak.lock()) self->refresh();
         });
@@ -78,6 +79,9 @@ void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& targe
     showPanel(target.frame);
     panel_->setTitle(emptyPanelTitle(focus.workAreaID));
     presentedFocus_ = focus;
+    foreignActivationsAtPresentation_ = activations_.withLock([](ActivationCount& count) {
+        return std::exchange(count.foreignAtFocusChange, std::nullopt).value_or(count.foreign);
+    });
     const EmptyWorkAreaActivationIsCurrent isCurrent = activationCheck(target);
     panel_->orderFrontAndMakeKey(isCurrent);
     if (!collaborators_.host->isFrontmostApplication()) requestOwnActivation(isCurrent);
@@ -128,6 +132,8 @@ bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusT
     const char* dropped = nullptr;
     if (presentedFocus_ != target.focus) {
         dropped = "superseded";
+    } else if (activations_.snapshot().foreign != foreignActivationsAtPresentation_) {
+        dropped = "another-application";
     } else {
         const auto settled = collaborators_.model->emptyWorkAreaFocusTarget();
         if (!settled || settled->focus != target.focus) dropped = "target-gone";
@@ -136,6 +142,23 @@ bool EmptyWorkAreaFocusController::activationIsCurrent(const EmptyWorkAreaFocusT
     collaborators_.log.trace("workspace.empty-focus.activation-dropped", {},
                              {{"workAreaID", std::to_string(target.focus.workAreaID)}, {"reason", dropped}}, collaborators_.log.desktop());
     return false;
+}
+
+void EmptyWorkAreaFocusController::noteApplicationActivated(std::int32_t pid) {
+    const bool isOwn = pid == collaborators_.host->processIdentifier();
+    activations_.withLock([&](ActivationCount& count) {
+        if (!isOwn && pid != count.activeAtFocusChange) ++count.foreign;
+        count.lastActivated = pid;
+    });
+}
+
+// On the model's queue, as the focus changes: an activation the main thread
+// hears only after this came after the focus.
+void EmptyWorkAreaFocusController::noteLogicalFocusChanged() {
+    activations_.withLock([](ActivationCount& count) {
+        count.foreignAtFocusChange = count.foreign;
+        count.activeAtFocusChange = count.lastActivated;
+    });
 }
 
 void EmptyWorkAreaFocusController::dismiss() {

@@ -12,7 +12,9 @@
 // earlier refresh still in flight. An activation that the window server
 // applies only later is checked again then: it still stands only while the
 // panel shows the same focus and the model still names that WorkArea,
-// empty, as the focused one.
+// empty, as the focused one, and no other application was activated since
+// the focus came to it: a window the user launched meanwhile keeps the
+// keyboard even before the model has taken it into the WorkArea.
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,10 @@ public:
     // that focus. Main thread.
     void present(const EmptyWorkAreaFocusTarget& target);
 
+    // An application became the active one (the workspace's notice). Main
+    // thread.
+    void noteApplicationActivated(std::int32_t pid);
+
     // The panel's window number while one exists; any thread.
     std::set<WindowNumber> panelWindowNumbers() const;
     std::optional<LogicalWorkAreaFocus> presentedFocus() const { return presentedFocus_; }
@@ -80,12 +86,27 @@ private:
     void requestOwnActivation(const EmptyWorkAreaActivationIsCurrent& isCurrent);
     EmptyWorkAreaActivationIsCurrent activationCheck(const EmptyWorkAreaFocusTarget& target);
     bool activationIsCurrent(const EmptyWorkAreaFocusTarget& target);
+    void noteLogicalFocusChanged();
 
     Collaborators collaborators_;
     std::shared_ptr<DispatchQueue> targetQueue_;
     std::shared_ptr<EmptyWorkAreaPanel> panel_;
     std::optional<LogicalWorkAreaFocus> presentedFocus_;
     std::uint64_t requestGeneration_ = 0;
+    // Activations of other applications so far, and the count when the
+    // logical focus last changed (taken on the model's queue, as it
+    // changes), until a presentation takes it. The application active when
+    // the focus changed is not counted again: its own activation may still
+    // be on its way from the focus step before.
+    struct ActivationCount {
+        std::uint64_t foreign = 0;
+        std::optional<std::int32_t> lastActivated;
+        std::optional<std::uint64_t> foreignAtFocusChange;
+        std::optional<std::int32_t> activeAtFocusChange;
+    };
+    StateLocked<ActivationCount> activations_{ActivationCount{}, "empty-workarea-activations"};
+    // The count the presented focus was taken under. Main thread.
+    std::uint64_t foreignActivationsAtPresentation_ = 0;
     // Read by the excluded-window observer off the main thread.
     StateLocked<std::optional<WindowNumber>> panelWindowNumber_{std::nullopt, "empty-workarea-panel-number"};
 };

@@ -345,6 +345,7 @@ private:
     // The empty-WorkArea panel, after the excluded-window observer, which
     // reads the panel's window numbers through the source made here.
     void buildEmptyWorkAreaFocus();
+    void observeActivationsForEmptyWorkAreaFocus();
     static std::function<std::set<WindowNumber>()> emptyWorkAreaPanelWindowNumbers(Components& components);
 
     // The start-up bootstrap: on the workspace events queue, then its

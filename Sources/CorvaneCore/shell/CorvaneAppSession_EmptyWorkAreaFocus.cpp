@@ -2,6 +2,7 @@
 // manager's targets, with the panel host the executable supplies (the Qt
 // one), or one without a window.
 
+#include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocusModel.hpp"
 #include "CorvaneCore/focus/PlatformEmptyWorkAreaPanelHost.hpp"
@@ -32,6 +33,17 @@ void CorvaneAppSession::buildEmptyWorkAreaFocus() {
     emptyWorkAreaPanelWindowNumbers(components_);
     components_.emptyWorkAreaPanelSource->withLock(
         [&](std::weak_ptr<EmptyWorkAreaFocusController>& stored) { stored = components_.emptyWorkAreaFocus; });
+}
+
+// A window the user launched while the panel is on its way keeps the
+// keyboard: the controller hears which application became active.
+void CorvaneAppSession::observeActivationsForEmptyWorkAreaFocus() {
+    std::weak_ptr<EmptyWorkAreaFocusController> controller = components_.emptyWorkAreaFocus;
+    components_.observerLifecycle->addWorkspaceToken(services_.platform.workspaceNotifications->addObserver(
+        std::string(workspace_notification::kApplicationDidActivate), [controller](const Notification& notification) {
+            const auto application = ManagedWindowEventSourcePolicy::application(notification);
+            if (auto alive = controller.lock(); alive && application) alive->noteApplicationActivated(application->processIdentifier());
+        }));
 }
 
 }  // namespace corvane

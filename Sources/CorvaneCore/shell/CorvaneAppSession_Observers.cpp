@@ -34,6 +34,7 @@ void CorvaneAppSession::registerObservers() {
     components_.observerLifecycle = std::make_shared<WorkspaceObserverLifecycle>(platform.workspaceNotifications, platform.defaultNotifications);
     // Application activations come first, as the system delivers them.
     observeApplicationActivations();
+    observeActivationsForEmptyWorkAreaFocus();
     // Native Desktops: every activation reads the user's Desktop shortcuts
     // again and is offered to the Desktop shortcut router.
     observeWorkspace(workspace_notification::kApplicationDidActivate, &CorvaneAppSession::applicationDidActivateForDesktopShortcuts);

@@ -178,6 +178,25 @@ TEST(EmptyWorkAreaFocusController, AnActivationTheWindowServerAppliesLateStillTa
     EXPECT_TRUE(world.droppedTraces().empty());
 }
 
+// Only an application that became active after the focus came to the
+// WorkArea takes the keyboard back: not the one active before, even when its
+// activation is told again, and not this application itself.
+TEST(EmptyWorkAreaFocusController, ALateActivationStandsOverActivationsOfTheAppActiveBeforeAndOfItsOwn) {
+    PanelWorld world;
+    world.host->showsLate = true;
+    world.controller->noteApplicationActivated(55);
+    world.controller->noteApplicationActivated(77);
+    world.model->focusEmptyWorkArea(emptyTarget(3));
+    world.settle();
+    ASSERT_TRUE(world.host->panel);
+
+    world.controller->noteApplicationActivated(77);
+    world.controller->noteApplicationActivated(4242);
+    world.host->windowServerShowsPanel();
+    EXPECT_TRUE(world.host->panel->isKeyWindow());
+    EXPECT_TRUE(world.droppedTraces().empty());
+}
+
 TEST(EmptyWorkAreaFocusController, AnActivationNoLongerCurrentWhenTheWindowServerAppliesItIsDropped) {
     struct Case {
         const char* name;
@@ -191,6 +210,8 @@ TEST(EmptyWorkAreaFocusController, AnActivationNoLongerCurrentWhenTheWindowServe
         {"the focus moved to another WorkArea", [](PanelWorld& world) { world.model->focusEmptyWorkArea(emptyTarget(4, {900, 50, 800, 600})); },
          "target-gone"},
         {"the panel was dismissed", [](PanelWorld& world) { world.controller->dismiss(); }, "superseded"},
+        // The model has not taken the launched window in yet.
+        {"another application was activated", [](PanelWorld& world) { world.controller->noteApplicationActivated(77); }, "another-application"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
