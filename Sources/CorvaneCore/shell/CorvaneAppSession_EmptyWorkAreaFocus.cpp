@@ -7,6 +7,7 @@
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocusModel.hpp"
 #include "CorvaneCore/focus/PlatformEmptyWorkAreaPanelHost.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 
 namespace corvane {
 
