@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace corvane::testing {
 namespace {
@@ -49,6 +51,27 @@ TEST(PlannedAutomaticUpdateStartup, ADriftedWindowIsPutBackAndANewWindowIsEnroll
         }
         EXPECT_FALSE(anyLineContains(lines, "Automatic reconciliation failed"));
     }
+}
+
+// One automatic transaction writes at most eight frames; a start with more
+// windows open than that still puts every one of them into its WorkArea.
+TEST(PlannedAutomaticUpdateStartup, EveryWindowOpenAtStartIsPutIntoItsWorkAreaHoweverManyThereAre) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "CROWDED-DESKTOP"});
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+    std::vector<WindowNumber> windows;
+    for (int index = 0; index < 20; ++index) {
+        windows.push_back(app.world()->openWindow(
+            {.pid = notes, .title = "Note " + std::to_string(index), .frame = Rect(40 + 10 * index, 60 + 7 * index, 500, 400)}));
+    }
+    const Rect workArea(8, 32, 1424, 860);
+    app.quitAt(20);
+
+    app.run();
+
+    for (const WindowNumber window : windows) EXPECT_EQ(app.world()->accessibilityFrame(window), workArea) << "window " << window;
+    EXPECT_FALSE(anyLineContains(app.allMessages(), "Automatic reconciliation failed"));
 }
 
 // After a wake the user is shown where focus is: each wake update

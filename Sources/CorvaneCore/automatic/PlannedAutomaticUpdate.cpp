@@ -79,7 +79,7 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
 }
 
 bool PlannedAutomaticUpdate::admitDesktop() {
-    const bool startup = request_.event.kind == WorkspaceEventKind::startup;
+    const bool startup = request_.event.kind == WorkspaceEventKind::startup || manager_.continuesBootstrap_;
     initialized_ = profile_->isInitialized();
     if (initialized_) {
         isBootstrap_ = startup;
@@ -170,15 +170,47 @@ void PlannedAutomaticUpdate::applyRetirementOnlyRule() {
     tombstonesToRestore_.clear();
 }
 
+namespace {
+
+std::int64_t frameWriteCount(const AutomaticUpdateProposal& proposal) {
+    return std::ranges::count_if(proposal.mutations, [](const AutomaticMutation& mutation) {
+        return std::holds_alternative<AutomaticMutation::WriteFrame>(mutation.value) ||
+               std::holds_alternative<AutomaticMutation::WriteTrackedFrame>(mutation.value);
+    });
+}
+
+}  // namespace
+
 std::optional<std::string> PlannedAutomaticUpdate::assembleAndCommit() {
     observation_ = makeObservation();
     context_ = makeContext();
     proposal_ = AutomaticProposalAssembler{}.assemble(observation_, context_);
     if (proposal_.withholdingReason || proposal_.mutations.empty()) {
         recordDetails({});
+        continueCutBootstrap(0);
         return std::nullopt;
     }
-    return commitBoundary(proposal_);
+    auto message = commitBoundary(proposal_);
+    continueCutBootstrap(message ? frameWriteCount(proposal_) : 0);
+    return message;
+}
+
+// A start-up pass writes at most kMaximumWrites frames and leaves the other
+// windows where they are, and the passes after start-up withhold more writes
+// than that as a runaway. So after a start-up pass that spent its budget the
+// next pass, asked for at once, is one as well and takes the next windows:
+// windows already put in place, or refusing their frame, need no write any
+// more. Bounded, so that windows that never settle cannot keep it going.
+void PlannedAutomaticUpdate::continueCutBootstrap(std::int64_t writes) const {
+    if (!isBootstrap_) return;
+    int& continuations = manager_.bootstrapContinuations_;
+    manager_.continuesBootstrap_ = writes >= kMaximumWrites && continuations < kMaximumBootstrapContinuations;
+    if (!manager_.continuesBootstrap_) {
+        continuations = 0;
+        return;
+    }
+    ++continuations;
+    manager_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
 }
 
 WorkspaceObservation PlannedAutomaticUpdate::makeObservation() const {

@@ -65,6 +65,9 @@ class PlannedAutomaticUpdate {
 public:
     // The most frame writes one automatic transaction attempts.
     static constexpr std::int64_t kMaximumWrites = 8;
+    // Start-up passes that may follow one another, each taking the next
+    // windows past the last one's budget (512 windows in all).
+    static constexpr int kMaximumBootstrapContinuations = 64;
     // A window within this many points of its target needs no write.
     static constexpr double kFrameTolerance = 2.0;
     // The layer-follow map is emptied before an insertion beyond this size.
@@ -100,6 +103,8 @@ private:
     void planFocusMutation();
     void applyRetirementOnlyRule();
     std::optional<std::string> assembleAndCommit();
+    // After a start-up pass that made `writes` frame writes, or none.
+    void continueCutBootstrap(std::int64_t writes) const;
     WorkspaceObservation makeObservation() const;
     AutomaticProposalAssemblyContext makeContext() const;
     Rect workAreaTarget(const WorkArea& workArea) const;

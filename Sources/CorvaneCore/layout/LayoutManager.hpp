@@ -1806,6 +1806,10 @@ private:
     friend class LayoutManagerFocusExecutionModel;
     // The planned automatic update.
     friend class PlannedAutomaticUpdate;
+    // Whether the next automatic pass goes on with a start-up pass that spent
+    // its whole write budget, and how many did so in a row; model queue only.
+    bool continuesBootstrap_ = false;
+    int bootstrapContinuations_ = 0;
     // Stack reorders (in overlays/).
     friend class StackHUDReorder;
     // Desktop layers.

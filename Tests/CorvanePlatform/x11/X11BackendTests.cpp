@@ -177,8 +177,16 @@ TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlac
     display.sendToDesktop(window, 0);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 2; }, 10));
     // The window manager takes the property away when it lets a window go,
-    // and places it anew when it takes it back: neither is a move.
+    // and places it anew when it takes it back: neither is a move. A new
+    // title, read after the removal, shows the removal was read first.
     xcb_delete_property(display.connection(), window.id, display.atom("_NET_WM_DESKTOP"));
+    display.setTitle(window, "travelling again");
+    ASSERT_TRUE(runtime.runMainLoopUntil(
+        [&] {
+            const auto title = services.accessibility->copyAttributeValue(element, ax_attribute::kTitle);
+            return title && title->stringValue() == "travelling again";
+        },
+        10));
     display.sendToDesktop(window, 1);
     display.sendToDesktop(window, 0);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 3; }, 10));
