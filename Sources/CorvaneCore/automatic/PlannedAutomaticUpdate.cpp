@@ -187,7 +187,8 @@ std::optional<std::string> PlannedAutomaticUpdate::assembleAndCommit() {
     proposal_ = AutomaticProposalAssembler{}.assemble(observation_, context_);
     if (proposal_.withholdingReason || proposal_.mutations.empty()) {
         recordDetails({});
-        continueCutBootstrap(0);
+        // A withheld pass says nothing of what is left to write.
+        if (!proposal_.withholdingReason) continueCutBootstrap(0);
         return std::nullopt;
     }
     auto message = commitBoundary(proposal_);
