@@ -1,6 +1,7 @@
 #include "Corvane/QtDisplayConnectionGuard.hpp"
 
-#include <QGuiApplication>
+#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
+
 #include <glib.h>
 #include <xcb/xcb.h>
 
@@ -34,9 +35,8 @@ GSourceFuncs guardFunctions = {prepareGuard, checkGuard, dispatchGuard, nullptr,
 }  // namespace
 
 QtDisplayConnectionGuard::QtDisplayConnectionGuard(std::function<void()> onLoss) : onLoss_(std::move(onLoss)) {
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) return;
-    connection_ = x11->connection();
+    connection_ = qtX11Connection();
+    if (connection_ == nullptr) return;
     source_ = g_source_new(&guardFunctions, sizeof(GuardSource));
     reinterpret_cast<GuardSource*>(source_)->guard = this;
     // Qt's own sources, its X11 events among them, run at the default priority.
