@@ -183,9 +183,8 @@ void stageThreeColumns(const std::filesystem::path& home) {
 // Whether the frame fills column 1, 2 or 3 of the screen, short of the window
 // gaps and whole character cells.
 bool fillsColumn(const Rect& frame, int column) {
-    constexpr double kScreenWidth = 1280;
     constexpr double kWindowGap = 8;
-    const double columnWidth = kScreenWidth / 3;
+    const double columnWidth = kTestScreenWidth / 3;
     const Rect region(columnWidth * (column - 1), 0, columnWidth, 800);
     const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() &&
                         frame.maxY() <= region.maxY();

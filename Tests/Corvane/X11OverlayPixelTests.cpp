@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,21 +29,11 @@ namespace corvane::testing {
 namespace {
 
 // The test display is 1280 × 800 with no panel.
-constexpr double kScreenWidth = 1280;
-constexpr double kScreenHeight = 800;
 constexpr double kWindowGap = 8;
 // At most, openbox's title bar and borders: the frames read are client areas.
 constexpr double kTitleBarHeight = 30;
 
-// The two halves of the screen, one WorkArea each.
-void stageHalves(const std::filesystem::path& home) {
-    std::filesystem::create_directories(home / "data" / "Corvane");
-    std::ofstream(home / "data" / "Corvane" / "layouts.json")
-        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves",)"
-           R"( "title": "50/50", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
-}
-
-Rect half(int workArea) { return Rect(workArea == 1 ? 0 : kScreenWidth / 2, 0, kScreenWidth / 2, kScreenHeight); }
+Rect half(int workArea) { return Rect(workArea == 1 ? 0 : kTestScreenWidth / 2, 0, kTestScreenWidth / 2, kTestScreenHeight); }
 
 // Filled into the half's WorkArea, short of the window gaps, the title bar
 // and whole character cells.
@@ -149,7 +138,7 @@ TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShow
     openTerminal("Left", Rect(60, 60, 360, 260), "#2e7d32", {0x2e, 0x7d, 0x32});
     openTerminal("Right", Rect(720, 80, 360, 260), "#1565c0", {0x15, 0x65, 0xc0});
     openTerminal("Stacked", Rect(120, 380, 360, 260), "#ad1457", {0xad, 0x14, 0x57});
-    CorvaneProcess corvane({}, stageHalves, {"DISPLAY=" + display.displayName()});
+    CorvaneProcess corvane({}, stageHalvesLayout, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     const std::vector<int> workAreaOf{1, 2, 1};
     for (std::size_t index = 0; index < terminals.size(); ++index) {
@@ -190,10 +179,10 @@ TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShow
         << corvane.errorText();
     const int focusedWorkArea = focusedLine.find("WorkArea 2") != std::string::npos ? 2 : 1;
     const Rect focusedHalf = half(focusedWorkArea);
-    const double barY = kScreenHeight - kWindowGap;
+    const double barY = kTestScreenHeight - kWindowGap;
     std::vector<Point> barPoints;
     for (const double share : {0.36, 0.4, 0.6, 0.64}) barPoints.push_back(Point{focusedHalf.minX() + focusedHalf.width() * share, barY});
-    const X11Pixel background = pixelAt(*image, Point{focusedHalf.minX() + 2, kScreenHeight - 2});
+    const X11Pixel background = pixelAt(*image, Point{focusedHalf.minX() + 2, kTestScreenHeight - 2});
     X11Pixel bar;
     const bool barShown = display.waitUntil(
         [&] {

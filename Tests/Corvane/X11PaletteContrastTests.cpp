@@ -120,6 +120,10 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
                                                  paintedTerminal(colour)));
         const std::string backdrop = colour[1] == 'F' ? "white" : "black";
         ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(terminals.back().id).width() > 1200; }, 10)) << corvane.errorText();
+        // Find Window lists the windows the model holds, and the frame is
+        // written before the enrollment commits.
+        ASSERT_TRUE(corvane.waitForError("Committed event-driven enrollment for window " + std::to_string(terminals.back().id) + " "))
+            << corvane.errorText();
 
         struct Level {
             const char* name;

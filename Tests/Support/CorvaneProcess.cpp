@@ -143,6 +143,13 @@ void stageTraceDumps(const std::filesystem::path& home) {
     std::filesystem::create_directories(home / "data" / "Corvane" / "trace-dumps");
 }
 
+void stageHalvesLayout(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "data" / "Corvane");
+    std::ofstream(home / "data" / "Corvane" / "layouts.json")
+        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves",)"
+           R"( "title": "50/50", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
+}
+
 std::optional<std::string> waitForFileMovedIn(int watch) {
     for (;;) {
         pollfd ready{watch, POLLIN, 0};

@@ -74,6 +74,8 @@ private:
 
 // Turns trace dumps on in a home about to be started.
 void stageTraceDumps(const std::filesystem::path& home);
+// A default layout of two halves of the screen, one WorkArea each.
+void stageHalvesLayout(const std::filesystem::path& home);
 
 // The name of the first file moved into place in the watched folder (files
 // are written under a hidden temporary name and renamed); none if none

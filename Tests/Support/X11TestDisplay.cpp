@@ -74,7 +74,8 @@ std::string readText(xcb_connection_t* connection, xcb_window_t window, xcb_atom
 X11TestDisplay::X11TestDisplay() {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
-    serverPID_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, ready[1]);
+    serverPID_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                   std::to_string(static_cast<int>(kTestScreenWidth)) + "x" + std::to_string(static_cast<int>(kTestScreenHeight)) + "x24", "-nolisten", "tcp"}, ready[1]);
     ::close(ready[1]);
     std::string number;
     const auto deadline = TestClock::now() + std::chrono::duration<double>(testDeadlineSeconds(kStartDeadlineSeconds));
@@ -276,7 +277,7 @@ X11TestWindow X11TestDisplay::openWindow(const X11TestWindowSpec& spec) {
     return {window, static_cast<ProcessID>(::getpid())};
 }
 
-X11TestWindow X11TestDisplay::openTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command) {
+pid_t X11TestDisplay::spawnTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command) {
     // Columns and rows close to the asked size in xterm's default font.
     const auto geometry = std::to_string(std::max(10, static_cast<int>(spec.frame.width() / 6))) + "x" +
                           std::to_string(std::max(4, static_cast<int>(spec.frame.height() / 13))) + "+" +
@@ -285,36 +286,73 @@ X11TestWindow X11TestDisplay::openTerminal(const X11TestWindowSpec& spec, const 
     if (!spec.background.empty()) arguments.insert(arguments.end(), {"-bg", spec.background});
     arguments.push_back("-e");
     arguments.insert(arguments.end(), command.begin(), command.end());
-    const pid_t pid = spawn(arguments);
-    xcb_window_t found = 0;
-    const bool managed = waitUntil([&] {
-        for (auto window : clientList()) {
-            const auto windowClass = readText(connection_, window, XCB_ATOM_WM_CLASS);
-            if (windowClass.find(std::string(1, '\0') + spec.className) != std::string::npos &&
-                readCardinals(connection_, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4) {
-                found = window;
-                return true;
-            }
-        }
-        return false;
-    });
-    if (!managed) throw std::runtime_error("terminal '" + spec.title + "' was not managed");
-    return {found, static_cast<ProcessID>(pid)};
+    return spawn(arguments);
 }
 
-void X11TestDisplay::closeWindow(const X11TestWindow& window) {
-    if (std::ranges::find(ownWindows_, window.id) != ownWindows_.end()) {
-        xcb_destroy_window(connection_, window.id);
-        xcb_flush(connection_);
-        std::erase(ownWindows_, window.id);
-        return;
+// The terminal's own window once the window manager framed it: other
+// terminals may have the same class.
+std::optional<xcb_window_t> X11TestDisplay::managedTerminalWindow(pid_t pid, const std::string& className) const {
+    for (auto window : clientsOfProcess(static_cast<ProcessID>(pid))) {
+        const auto windowClass = readText(connection_, window, XCB_ATOM_WM_CLASS);
+        if (windowClass.find(std::string(1, '\0') + className) != std::string::npos &&
+            readCardinals(connection_, window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4) {
+            return window;
+        }
     }
-    sendRootMessage(window.id, "_NET_CLOSE_WINDOW", {0, 2});
-    // Reaped here, so that the process is gone, not a zombie, once it exits.
+    return std::nullopt;
+}
+
+X11TestWindow X11TestDisplay::openTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command) {
+    return openTerminals({spec}, command).front();
+}
+
+std::vector<X11TestWindow> X11TestDisplay::openTerminals(const std::vector<X11TestWindowSpec>& specs, const std::vector<std::string>& command) {
+    std::vector<X11TestWindow> opened;
+    for (const auto& spec : specs) opened.push_back({0, static_cast<ProcessID>(spawnTerminal(spec, command))});
+    const bool managed = waitUntil(
+        [&] {
+            bool all = true;
+            for (std::size_t index = 0; index < specs.size(); ++index) {
+                if (opened[index].id != 0) continue;
+                const auto window = managedTerminalWindow(static_cast<pid_t>(opened[index].pid), specs[index].className);
+                if (window) {
+                    opened[index].id = *window;
+                } else {
+                    all = false;
+                }
+            }
+            return all;
+        },
+        15.0 + 0.5 * static_cast<double>(specs.size()));
+    if (!managed) {
+        const auto missing = std::ranges::find(opened, xcb_window_t{0}, &X11TestWindow::id) - opened.begin();
+        throw std::runtime_error("terminal '" + specs[static_cast<std::size_t>(missing)].title + "' was not managed");
+    }
+    return opened;
+}
+
+void X11TestDisplay::closeWindow(const X11TestWindow& window) { closeWindows({window}); }
+
+void X11TestDisplay::closeWindows(const std::vector<X11TestWindow>& windows) {
+    std::vector<pid_t> terminals;
+    for (const auto& window : windows) {
+        if (std::ranges::find(ownWindows_, window.id) != ownWindows_.end()) {
+            xcb_destroy_window(connection_, window.id);
+            std::erase(ownWindows_, window.id);
+            continue;
+        }
+        sendRootMessage(window.id, "_NET_CLOSE_WINDOW", {0, 2});
+        terminals.push_back(static_cast<pid_t>(window.pid));
+    }
+    xcb_flush(connection_);
+    // Reaped here, so that the processes are gone, not zombies, once they exit.
     waitUntil([&] {
-        if (::waitpid(window.pid, nullptr, WNOHANG) != window.pid) return false;
-        std::erase(children_, window.pid);
-        return true;
+        std::erase_if(terminals, [&](pid_t pid) {
+            if (::waitpid(pid, nullptr, WNOHANG) != pid) return false;
+            std::erase(children_, pid);
+            return true;
+        });
+        return terminals.empty();
     });
 }
 

@@ -26,6 +26,10 @@ struct X11TestWindow {
     ProcessID pid = 0;
 };
 
+// The test display's one screen.
+constexpr double kTestScreenWidth = 1280;
+constexpr double kTestScreenHeight = 800;
+
 // A terminal takes sizes in whole character cells (xterm's default font).
 constexpr double kTerminalCellWidth = 6;
 constexpr double kTerminalCellHeight = 13;
@@ -57,8 +61,11 @@ public:
     X11TestWindow openWindow(const X11TestWindowSpec& spec);
     // An xterm with this title and class running `command`, managed when this returns.
     X11TestWindow openTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command = {"cat"});
+    // Many at once: all are started before the first is awaited.
+    std::vector<X11TestWindow> openTerminals(const std::vector<X11TestWindowSpec>& specs, const std::vector<std::string>& command = {"cat"});
     // Ends the window: this process's own are destroyed, terminals asked to close.
     void closeWindow(const X11TestWindow& window);
+    void closeWindows(const std::vector<X11TestWindow>& windows);
 
     // As a pager would: the client area to this frame.
     void moveWindow(const X11TestWindow& window, Rect clientFrame);
@@ -131,6 +138,8 @@ private:
     // Returns once the server has handled every request sent before.
     void sync();
     pid_t spawn(const std::vector<std::string>& arguments, int keepOpenFD = -1);
+    pid_t spawnTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command);
+    std::optional<xcb_window_t> managedTerminalWindow(pid_t pid, const std::string& className) const;
     void runToCompletion(const std::vector<std::string>& arguments);
     void connectAndStartWindowManager();
     int monitorCount() const;

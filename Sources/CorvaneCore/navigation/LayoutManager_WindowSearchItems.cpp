@@ -152,7 +152,8 @@ std::vector<DesktopWindowSearchItem> LayoutManager::managedSearchItems(const Des
     for (const auto& window : profile.allRuntimeWindows()) {
         if (const auto identity = window->nativeWindowIdentity()) identities.emplace(window->trackingID(), *identity);
     }
-    const std::optional<Uuid> focused = isCurrentDesktop ? profile.focusedWindowTrackingID() : std::nullopt;
+    // Only the current Desktop shows its focused window as focused.
+    const std::optional<Uuid> focused = profile.focusedWindowTrackingID();
 
     std::vector<DesktopWindowSearchItem> result;
     for (const auto& layer : profile.layersActiveFirst()) {
@@ -173,7 +174,7 @@ std::vector<DesktopWindowSearchItem> LayoutManager::managedSearchItems(const Des
                     .nativeSpaceID = profile.nativeSpaceID(),
                     .workAreaID = workAreaID,
                     .unmanagedIdentity = std::nullopt,
-                    .window = searchWindowChip(*window, focused == window->trackingID()),
+                    .window = searchWindowChip(*window, isCurrentDesktop && focused == window->trackingID()),
                     .layerID = layer->id(),
                     .layerName = showsLayerNames ? std::optional(layer->name()) : std::nullopt,
                     .isCurrentDesktop = isCurrentDesktop,

@@ -404,14 +404,18 @@ void checkApplicationsAndWindows(const DecodedWorld& world) {
 std::string encodeSimWorld(const SimDesktopState& state) {
     const auto isOwn = [&](ProcessID pid) { return pid == state.ownPID; };
     Json applications = Json::array();
-    std::optional<std::uint64_t> frontmost = state.frontmostInstance;
+    // Our own application is not saved, so it cannot be the frontmost one.
+    bool ownIsFrontmost = false;
     for (const auto& app : state.applications) {
         if (isOwn(app.pid)) {
-            if (frontmost == app.instance) frontmost.reset();
+            ownIsFrontmost = ownIsFrontmost || state.frontmostInstance == app.instance;
             continue;
         }
         applications.push_back(encodeApplication(app));
     }
+    // Encoded from the state itself: a copy of the optional trips g++'s
+    // uninitialised-read analysis in optimised builds.
+    const Json frontmost = ownIsFrontmost ? Json(nullptr) : encodeOptional(state.frontmostInstance);
     Json processes = Json::array();
     for (const auto& [pid, process] : state.processes) {
         if (!isOwn(pid)) processes.push_back({{"pid", pid}, {"startTime", encodeStartTime(process.startTime)}, {"alive", process.alive}});
@@ -444,7 +448,7 @@ std::string encodeSimWorld(const SimDesktopState& state) {
         {"processes", processes},
         {"windows", windows},
         {"zOrder", zOrder},
-        {"frontmostInstance", encodeOptional(frontmost)},
+        {"frontmostInstance", frontmost},
         {"activeDisplay", encodeOptional(state.activeDisplay)},
         {"cursor", Json::array({state.cursor.x, state.cursor.y})},
     };

@@ -228,7 +228,7 @@ AXBatchReadResult X11Accessibility::copyMultipleAttributeValues(const AXElement&
     }
     auto target = x11ResolveWindow(*desktop_, element);
     if (!target) return {target.error(), std::nullopt};
-    auto snapshot = x11ReadWindow(desktop_->connection(), target->window);
+    auto snapshot = desktop_->readWindow(target->window);
     if (!snapshot) return {AXError::invalidUIElement, std::nullopt};
     const auto active = desktop_->activeWindow();
     for (const auto& attribute : attributes) add(x11WindowAttribute(desktop_->connection(), *snapshot, active, attribute));
@@ -272,9 +272,11 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, std::strin
     }
     auto target = x11ResolveWindow(*desktop_, element);
     if (!target) return target.error();
-    auto snapshot = x11ReadWindow(connection, target->window);
+    auto snapshot = desktop_->readWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
-    return x11WriteWindowAttribute(connection, *snapshot, attribute, value);
+    const auto result = x11WriteWindowAttribute(connection, *snapshot, attribute, value);
+    desktop_->invalidateWindow(target->window);
+    return result;
 }
 
 AXError X11Accessibility::performAction(const AXElement& element, std::string_view action) {
@@ -284,7 +286,7 @@ AXError X11Accessibility::performAction(const AXElement& element, std::string_vi
     if (!target) return target.error();
     if (action != ax_action::kRaise) return AXError::actionUnsupported;
     // A message about a window that no longer exists is not refused, so ask first.
-    if (!x11ReadWindow(desktop_->connection(), target->window)) return AXError::invalidUIElement;
+    if (!desktop_->readWindow(target->window)) return AXError::invalidUIElement;
     // Source 2, no sibling, Above: to the top of its layer.
     const std::array<std::uint32_t, 3> data{kX11UserSource, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE};
     auto& connection = desktop_->connection();

@@ -14,6 +14,10 @@ namespace corvane {
 
 namespace {
 
+bool x11AsksOnlyForARead(std::string_view notification) {
+    return notification == ax_notification::kMoved || notification == ax_notification::kResized || notification == ax_notification::kTitleChanged;
+}
+
 std::optional<std::string> x11ProcessName(ProcessID pid) {
     // A process that exits while its file is read makes the read fail, which
     // the stream library reports by throwing.
@@ -56,8 +60,8 @@ X11ApplicationRecord X11Desktop::makeApplicationRecord(ProcessID pid, const std:
 
 void X11Desktop::start() {
     selectRootEvents();
-    trackWindows(x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST), false);
-    const auto active = x11ActiveWindow(connection());
+    trackWindows(rootWindowList(connection().ewmh()._NET_CLIENT_LIST), false);
+    const auto active = activeWindow();
     refreshCompositing();
     state_.withLock([&](X11DesktopState& state) {
         state.activeWindow = active;
@@ -71,12 +75,15 @@ void X11Desktop::selectRootEvents() {
     const auto* randr = xcb_get_extension_data(connection.raw(), &xcb_randr_id);
     hasRandr_ = randr != nullptr && randr->present != 0;
     randrEventBase_ = hasRandr_ ? randr->first_event : 0;
-    const std::array<std::uint32_t, 1> rootEvents{XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    // The root's children are the window managers' frames: their changes
+    // tell what the clients inside them do not hear.
+    const std::array<std::uint32_t, 1> rootEvents{XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                                  XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
     xcb_change_window_attributes(connection.raw(), connection.root(), XCB_CW_EVENT_MASK, rootEvents.data());
     if (hasRandr_) {
         xcb_randr_select_input(connection.raw(), connection.root(),
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
     }
     compositingWatch_.watch(connection);
     connection.flush();
@@ -102,7 +109,7 @@ std::optional<ProcessID> X11Desktop::managedWindowPID(xcb_window_t window) {
     });
     if (known) return known;
     // A window the event thread has not seen yet: ask the server.
-    const auto clients = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST);
+    const auto clients = rootWindowList(connection().ewmh()._NET_CLIENT_LIST);
     if (std::ranges::find(clients, window) == clients.end()) return std::nullopt;
     return x11WindowPIDs(connection(), {window}).front();
 }
@@ -128,7 +135,7 @@ std::vector<ProcessID> X11Desktop::windowPIDs(const std::vector<xcb_window_t>& w
 }
 
 std::vector<xcb_window_t> X11Desktop::windowsOf(ProcessID pid) {
-    auto stacking = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST_STACKING);
+    auto stacking = rootWindowList(connection().ewmh()._NET_CLIENT_LIST_STACKING);
     std::ranges::reverse(stacking);
     const auto pids = windowPIDs(stacking);
     std::vector<xcb_window_t> owned;
@@ -137,8 +144,6 @@ std::vector<xcb_window_t> X11Desktop::windowsOf(ProcessID pid) {
     }
     return owned;
 }
-
-xcb_window_t X11Desktop::activeWindow() { return x11ActiveWindow(connection()); }
 
 ProcessID X11Desktop::frontmostPID() {
     return state_.withLock([](X11DesktopState& state) { return state.frontmostPID; });
@@ -243,11 +248,25 @@ void X11Desktop::collectDeliveries(const X11DesktopState& state, ProcessID pid, 
     }
 }
 
+// Notices wait in one list for the main queue, which takes them all at
+// once. A notice that only says "read me again" (moved, resized, retitled)
+// is not queued twice while the first still waits: the callback reads the
+// current values, so a burst of changes is heard once.
 void X11Desktop::deliver(std::vector<X11AXDelivery> deliveries) {
     if (deliveries.empty()) return;
-    runtime_.mainQueue()->async([weakSelf = weak_from_this(), deliveries = std::move(deliveries)] {
+    const bool drainIsPosted = state_.withLock([&](X11DesktopState& state) {
+        const bool wasWaiting = !state.pendingDeliveries.empty();
+        for (auto& delivery : deliveries) {
+            if (x11AsksOnlyForARead(delivery.notification) && std::ranges::find(state.pendingDeliveries, delivery) != state.pendingDeliveries.end()) continue;
+            state.pendingDeliveries.push_back(std::move(delivery));
+        }
+        return wasWaiting;
+    });
+    if (drainIsPosted) return;
+    runtime_.mainQueue()->async([weakSelf = weak_from_this()] {
         auto self = weakSelf.lock();
         if (!self) return;
+        const auto deliveries = self->state_.withLock([](X11DesktopState& state) { return std::exchange(state.pendingDeliveries, {}); });
         for (const auto& delivery : deliveries) {
             // An observer invalidated or detached since sees nothing more.
             auto target = self->state_.withLock([&](X11DesktopState& state) -> std::pair<std::shared_ptr<X11AXObserver>, AXObserverCallback> {

@@ -15,6 +15,8 @@
 #include "CorvanePlatform/x11/X11CompositingManagerWatch.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 #include "CorvanePlatform/x11/X11DesktopState.hpp"
+#include "CorvanePlatform/x11/X11Monitors.hpp"
+#include "CorvanePlatform/x11/X11ReadCache.hpp"
 
 #include <memory>
 #include <optional>
@@ -24,7 +26,6 @@
 namespace corvane {
 
 class RunningApplication;
-struct X11WindowSnapshot;
 
 struct X11DesktopOptions {
     ProcessID ownPID = 0;
@@ -58,6 +59,21 @@ public:
     std::vector<xcb_window_t> windowsOf(ProcessID pid);
     xcb_window_t activeWindow();
     ProcessID frontmostPID();
+
+    // Reads of the server, answered from memory while no event said they
+    // changed (see X11ReadCache.hpp). A window is absent when it is gone.
+    std::optional<X11WindowSnapshot> readWindow(xcb_window_t window);
+    std::vector<std::optional<X11WindowSnapshot>> readWindows(const std::vector<xcb_window_t>& windows);
+    // Null when the server did not answer.
+    X11SharedPropertyReply rootProperty(xcb_atom_t property);
+    // The client list `property` names, bottom to top; empty when absent.
+    std::vector<xcb_window_t> rootWindowList(xcb_atom_t property);
+    std::optional<std::uint32_t> rootCardinal(xcb_atom_t property);
+    std::vector<X11Monitor> monitors();
+    // The current desktop's work area; absent when the window manager names none.
+    std::optional<Rect> workArea();
+    // A request of ours may change the window: its next read asks the server.
+    void invalidateWindow(xcb_window_t window);
     // Whether a compositing manager runs; each change is posted on the
     // default centre.
     bool isCompositing() const;
@@ -81,6 +97,8 @@ private:
     // Event handling, on the event thread.
     void runEventLoop();
     bool handleEvent(const xcb_generic_event_t& event);
+    // Drops what the event says changed, before the event is handled.
+    void invalidateCachedReads(const xcb_generic_event_t& event);
     void handleRootProperty(xcb_atom_t atom);
     void handleClientProperty(xcb_window_t window, xcb_atom_t atom);
     void refreshClientList();

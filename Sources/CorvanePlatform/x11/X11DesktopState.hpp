@@ -2,12 +2,15 @@
 
 // What the X11 backend keeps between calls: the managed client windows it
 // tracks (to tell what changed when an event arrives), the active window,
-// the applications that own windows, and the Accessibility observers.
+// the applications that own windows, the Accessibility observers, and the
+// reads kept until an event says they changed.
 
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
+#include "CorvanePlatform/x11/X11ReadCache.hpp"
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/xproto.h>
 
@@ -35,6 +38,8 @@ struct X11TrackedWindow {
     // The EWMH desktop it is on (kX11AllDesktops: every one); absent while
     // the window manager has placed it on none.
     std::optional<std::uint32_t> desktop;
+    // What it last read as, until an event about the window arrives.
+    X11Cached<X11WindowSnapshot> snapshot;
 };
 
 struct X11ApplicationRecord {
@@ -61,6 +66,15 @@ struct X11ObserverRecord {
     bool invalidated = false;
 };
 
+// A callback to run on the main queue.
+struct X11AXDelivery {
+    std::uint64_t observerID = 0;
+    AXElement element;
+    std::string notification;
+    std::uint64_t refcon = 0;
+    friend bool operator==(const X11AXDelivery&, const X11AXDelivery&) = default;
+};
+
 struct X11DesktopState {
     std::map<xcb_window_t, X11TrackedWindow> windows;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
@@ -74,14 +88,11 @@ struct X11DesktopState {
     std::uint64_t nextObserverID = 1;
     bool isConnected = true;
     bool isCompositing = false;
+    X11ReadCache cache;
+    // Notices waiting for the main queue, oldest first.
+    std::vector<X11AXDelivery> pendingDeliveries;
 };
 
-// A callback to run on the main queue.
-struct X11AXDelivery {
-    std::uint64_t observerID = 0;
-    AXElement element;
-    std::string notification;
-    std::uint64_t refcon = 0;
-};
+
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
 #include "CorvanePlatform/DisplayCompositing.hpp"
+#include "CorvanePlatform/x11/X11EventCoalescing.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/randr.h>
@@ -21,12 +22,14 @@ constexpr double kX11ExitCheckInterval = 0.25;
 void X11Desktop::runEventLoop() {
     const bool stopped = x11ServeEvents(
         connection(), [this](const xcb_generic_event_t& event) { return handleEvent(event); },
-        [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what()); });
+        [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what()); },
+        x11CoalesceEvents);
     if (!stopped) handleConnectionLoss();
 }
 
 // False when the event asks the loop to end.
 bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
+    invalidateCachedReads(event);
     const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
     switch (type) {
         case XCB_CLIENT_MESSAGE: return !connection().isStopMessage(event);
@@ -98,7 +101,7 @@ void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {
 }
 
 void X11Desktop::refreshClientList() {
-    const auto clients = x11RootWindowList(connection(), connection().ewmh()._NET_CLIENT_LIST);
+    const auto clients = rootWindowList(connection().ewmh()._NET_CLIENT_LIST);
     std::vector<xcb_window_t> added;
     std::vector<xcb_window_t> removed;
     state_.withLock([&](X11DesktopState& state) {
@@ -146,8 +149,14 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             if (!snapshots[index] || state.windows.contains(windows[index])) continue;
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];
-            state.windows[windows[index]] =
-                X11TrackedWindow{pid, snapshot.outerFrame(), snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN), snapshot.desktop};
+            auto& tracked = state.windows[windows[index]];
+            tracked.pid = pid;
+            tracked.frame = snapshot.outerFrame();
+            tracked.isHidden = snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
+            tracked.desktop = snapshot.desktop;
+            // A read begun before the window was watched may miss a change
+            // no event will report: none of those is kept.
+            tracked.snapshot.invalidate(state.cache.epoch);
             if (pid <= 0) continue;
             state.awaitingExit.erase(pid);
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
@@ -214,7 +223,7 @@ void X11Desktop::checkExitedApplications() {
 }
 
 void X11Desktop::refreshActiveWindow() {
-    const auto active = x11ActiveWindow(connection());
+    const auto active = activeWindow();
     std::vector<X11AXDelivery> deliveries;
     std::optional<ProcessID> activated;
     state_.withLock([&](X11DesktopState& state) {
@@ -237,7 +246,7 @@ void X11Desktop::refreshActiveWindow() {
 void X11Desktop::refreshWindowFrame(xcb_window_t window) {
     const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
     if (!tracked) return;
-    const auto snapshot = x11ReadWindow(connection(), window);
+    const auto snapshot = readWindow(window);
     if (!snapshot) return;
     std::vector<X11AXDelivery> deliveries;
     state_.withLock([&](X11DesktopState& state) {
@@ -255,7 +264,7 @@ void X11Desktop::refreshWindowFrame(xcb_window_t window) {
 void X11Desktop::refreshWindowState(xcb_window_t window) {
     const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
     if (!tracked) return;
-    const auto snapshot = x11ReadWindow(connection(), window);
+    const auto snapshot = readWindow(window);
     if (!snapshot) return;
     const bool hidden = snapshot->hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
     std::vector<X11AXDelivery> deliveries;
@@ -287,7 +296,7 @@ void X11Desktop::refreshCompositing() {
 void X11Desktop::refreshWindowDesktop(xcb_window_t window) {
     const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
     if (!tracked) return;
-    const auto snapshot = x11ReadWindow(connection(), window);
+    const auto snapshot = readWindow(window);
     if (!snapshot) return;
     const bool moved = state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);

@@ -1,7 +1,6 @@
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 
 #include "CorvanePlatform/x11/X11Properties.hpp"
-#include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <openssl/evp.h>
 #include <xcb/randr.h>
@@ -95,11 +94,9 @@ std::vector<X11Monitor> x11Monitors(X11Connection& connection) {
     return monitors;
 }
 
-std::optional<Rect> x11WorkArea(X11Connection& connection) {
-    auto reply = x11ReadProperty(connection.raw(), connection.root(), connection.ewmh()._NET_WORKAREA);
-    auto areas = x11Items32(reply.get(), XCB_ATOM_CARDINAL, 4);
+std::optional<Rect> x11WorkArea(const xcb_get_property_reply_t* workAreas, std::uint32_t desktop) {
+    auto areas = x11Items32(workAreas, XCB_ATOM_CARDINAL, 4);
     if (!areas) return std::nullopt;
-    const auto desktop = x11RootCardinal(connection, connection.ewmh()._NET_CURRENT_DESKTOP).value_or(0);
     const std::size_t first = areas->size() >= (desktop + 1) * 4 ? desktop * 4 : 0;
     const auto& items = *areas;
     return Rect(static_cast<std::int32_t>(items[first]), static_cast<std::int32_t>(items[first + 1]), items[first + 2], items[first + 3]);

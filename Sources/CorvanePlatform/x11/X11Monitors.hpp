@@ -7,6 +7,7 @@
 #include "CorvanePlatform/WindowServer.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +25,9 @@ struct X11Monitor {
 };
 
 std::vector<X11Monitor> x11Monitors(X11Connection& connection);
-// The current desktop's work area (the screen less panels' struts); absent
-// when the window manager publishes none.
-std::optional<Rect> x11WorkArea(X11Connection& connection);
+// The work area of `desktop` (the screen less panels' struts) in the root's
+// _NET_WORKAREA; absent when the window manager publishes none.
+std::optional<Rect> x11WorkArea(const xcb_get_property_reply_t* workAreas, std::uint32_t desktop);
 // The bounds within the work area.
 Rect x11VisibleFrame(const Rect& bounds, const std::optional<Rect>& workArea);
 

@@ -21,17 +21,15 @@ std::vector<ScreenDescription> x11Describe(const std::vector<X11Monitor>& monito
 }  // namespace
 
 std::vector<ScreenDescription> X11Screens::screens() {
-    auto& connection = desktop_->connection();
-    return x11Describe(x11Monitors(connection), x11WorkArea(connection));
+    return x11Describe(desktop_->monitors(), desktop_->workArea());
 }
 
 std::optional<ScreenDescription> X11Screens::mainScreen() {
-    auto& connection = desktop_->connection();
-    const auto monitors = x11Monitors(connection);
-    auto screens = x11Describe(monitors, x11WorkArea(connection));
+    const auto monitors = desktop_->monitors();
+    auto screens = x11Describe(monitors, desktop_->workArea());
     if (screens.empty()) return std::nullopt;
     const auto active = desktop_->activeWindow();
-    const auto snapshot = active == XCB_WINDOW_NONE ? std::nullopt : x11ReadWindow(connection, active);
+    const auto snapshot = active == XCB_WINDOW_NONE ? std::nullopt : desktop_->readWindow(active);
     if (snapshot) {
         const Point centre{snapshot->clientFrame.minX() + snapshot->clientFrame.width() / 2,
                            snapshot->clientFrame.minY() + snapshot->clientFrame.height() / 2};

@@ -28,10 +28,10 @@ PlistValue x11SpaceValue(std::uint32_t desktop, const std::string& displayIdenti
     return PlistValue(std::move(space));
 }
 
-std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return x11Monitors(desktop.connection()).front().uuid; }
+std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return desktop.monitors().front().uuid; }
 
 std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
-    return x11RootCardinal(desktop.connection(), desktop.connection().ewmh()._NET_CURRENT_DESKTOP).value_or(0);
+    return desktop.rootCardinal(desktop.connection().ewmh()._NET_CURRENT_DESKTOP).value_or(0);
 }
 
 }  // namespace
@@ -43,8 +43,7 @@ std::optional<MainConnectionIDFunction> X11SpaceFrameworkImage::mainConnectionID
 std::optional<CopyManagedDisplaySpacesFunction> X11SpaceFrameworkImage::copyManagedDisplaySpaces() const {
     return CopyManagedDisplaySpacesFunction([desktop = desktop_](SpaceConnectionID) -> std::optional<PlistValue> {
         if (!desktop->isConnected()) return std::nullopt;
-        auto& connection = desktop->connection();
-        const auto count = x11RootCardinal(connection, connection.ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
+        const auto count = desktop->rootCardinal(desktop->connection().ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
         const std::string identifier = x11MainDisplayIdentifier(*desktop);
         PlistList spaces;
         for (std::uint32_t index = 0; index < count; ++index) spaces.push_back(x11SpaceValue(index, identifier));
@@ -74,10 +73,9 @@ std::optional<CopySpacesForWindowsFunction> X11SpaceFrameworkImage::copySpacesFo
     return CopySpacesForWindowsFunction(
         [desktop = desktop_](SpaceConnectionID, std::int32_t, const std::vector<WindowNumber>& windows) -> std::optional<PlistValue> {
             if (!desktop->isConnected()) return std::nullopt;
-            auto& connection = desktop->connection();
-            const auto count = x11RootCardinal(connection, connection.ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
+            const auto count = desktop->rootCardinal(desktop->connection().ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
             std::set<SpaceID> ids;
-            for (const auto& snapshot : x11ReadWindows(connection, std::vector<xcb_window_t>(windows.begin(), windows.end()))) {
+            for (const auto& snapshot : desktop->readWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()))) {
                 if (!snapshot || !snapshot->desktop) continue;
                 if (*snapshot->desktop == kX11AllDesktops) {
                     for (std::uint32_t index = 0; index < count; ++index) ids.insert(x11SpaceOfDesktop(index));

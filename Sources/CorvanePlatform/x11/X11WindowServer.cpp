@@ -23,11 +23,11 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     auto& connection = desktop_->connection();
     if (!desktop_->isConnected()) return std::nullopt;
     auto& ewmh = connection.ewmh();
-    auto windows = x11RootWindowList(connection, ewmh._NET_CLIENT_LIST_STACKING);
+    auto windows = desktop_->rootWindowList(ewmh._NET_CLIENT_LIST_STACKING);
     std::ranges::reverse(windows);
-    const auto snapshots = x11ReadWindows(connection, windows);
+    const auto snapshots = desktop_->readWindows(windows);
     const auto pids = desktop_->windowPIDs(windows);
-    const auto currentDesktop = x11RootCardinal(connection, ewmh._NET_CURRENT_DESKTOP).value_or(0);
+    const auto currentDesktop = desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0);
     const bool onScreenOnly = (options & window_list_option::kOnScreenOnly) != 0;
     const bool excludesDesktop = (options & window_list_option::kExcludeDesktopElements) != 0;
 
@@ -64,24 +64,24 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
 
 std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::activeDisplays(std::uint32_t maximumCount) {
     std::vector<DisplayID> ids;
-    for (const auto& monitor : x11Monitors(desktop_->connection())) {
+    for (const auto& monitor : desktop_->monitors()) {
         if (ids.size() >= maximumCount) break;
         ids.push_back(monitor.id);
     }
     return ids;
 }
 
-DisplayID X11WindowServer::mainDisplay() { return x11Monitors(desktop_->connection()).front().id; }
+DisplayID X11WindowServer::mainDisplay() { return desktop_->monitors().front().id; }
 
 Rect X11WindowServer::displayBounds(DisplayID display) {
-    for (const auto& monitor : x11Monitors(desktop_->connection())) {
+    for (const auto& monitor : desktop_->monitors()) {
         if (monitor.id == display) return monitor.bounds;
     }
     return Rect();
 }
 
 std::optional<std::string> X11WindowServer::displayUUID(DisplayID display) {
-    for (const auto& monitor : x11Monitors(desktop_->connection())) {
+    for (const auto& monitor : desktop_->monitors()) {
         if (monitor.id == display) return monitor.uuid;
     }
     return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<std::string> X11WindowServer::displayUUID(DisplayID display) {
 
 std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::displaysContaining(Point point, std::uint32_t maximumCount) {
     std::vector<DisplayID> ids;
-    for (const auto& monitor : x11Monitors(desktop_->connection())) {
+    for (const auto& monitor : desktop_->monitors()) {
         if (ids.size() >= maximumCount) break;
         if (monitor.bounds.contains(point)) ids.push_back(monitor.id);
     }

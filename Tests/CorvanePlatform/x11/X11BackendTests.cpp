@@ -176,23 +176,34 @@ TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlac
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 1; }, 10));
     display.sendToDesktop(window, 0);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 2; }, 10));
+    // The window's events are handled in order: once a title set after a
+    // change is heard, the change was read. (Changes of one property made
+    // in a burst are read once, as where they ended.)
+    int titleNotices = 0;
+    auto observer = services.accessibility->createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+        if (name == ax_notification::kTitleChanged) ++titleNotices;
+    });
+    ASSERT_TRUE(observer.has_value());
+    (*observer)->attachToMainRunLoop();
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
+    const auto readSoFar = [&](const std::string& title) {
+        const int heard = titleNotices;
+        display.setTitle(window, title);
+        return runtime.runMainLoopUntil([&] { return titleNotices > heard; }, 10);
+    };
     // The window manager takes the property away when it lets a window go,
-    // and places it anew when it takes it back: neither is a move. A new
-    // title, read after the removal, shows the removal was read first.
+    // and places it anew when it takes it back: neither is a move.
     xcb_delete_property(display.connection(), window.id, display.atom("_NET_WM_DESKTOP"));
-    display.setTitle(window, "travelling again");
-    ASSERT_TRUE(runtime.runMainLoopUntil(
-        [&] {
-            const auto title = services.accessibility->copyAttributeValue(element, ax_attribute::kTitle);
-            return title && title->stringValue() == "travelling again";
-        },
-        10));
+    ASSERT_TRUE(readSoFar("let go"));
     display.sendToDesktop(window, 1);
+    ASSERT_TRUE(readSoFar("placed again"));
+    EXPECT_EQ(spaceChanges, 2);
     display.sendToDesktop(window, 0);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 3; }, 10));
     // One announcement for each move, and none for the window's first placement,
     // which the server reported before either move.
     EXPECT_EQ(spaceChanges, 3);
+    (*observer)->invalidate();
     services.workspaceNotifications->removeObserver(token);
 }
 
@@ -227,6 +238,45 @@ TEST_F(X11Backend, aCompositingManagerStartingOrStoppingIsToldAndRead) {
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return changes == 2; }, 10));
     EXPECT_FALSE(compositing.isCompositing());
     services.defaultNotifications->removeObserver(token);
+}
+
+// An application retitling its window fifty times at once is heard a few
+// times, not fifty, and what is read afterwards is the last title. A window
+// moved afterwards is heard after every title, so all have arrived by then.
+TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
+    auto window = open({"burst 0", "Burst"});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    auto& ax = *services.accessibility;
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
+    int titleNotices = 0;
+    bool moved = false;
+    auto observer = ax.createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+        if (name == ax_notification::kTitleChanged) ++titleNotices;
+        if (name == ax_notification::kMoved) moved = true;
+    });
+    ASSERT_TRUE(observer.has_value());
+    (*observer)->attachToMainRunLoop();
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kMoved, 2), AXError::success);
+
+    // Sent in one go, so that the server makes the changes one after another.
+    constexpr int kChanges = 50;
+    const xcb_atom_t name = display.atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = display.atom("UTF8_STRING");
+    xcb_grab_server(display.connection());
+    for (int change = 1; change <= kChanges; ++change) {
+        const std::string title = "burst " + std::to_string(change);
+        xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, window.id, name, utf8, 8, static_cast<std::uint32_t>(title.size()), title.data());
+    }
+    xcb_ungrab_server(display.connection());
+    xcb_flush(display.connection());
+    display.moveWindow(window, Rect(140, 130, 400, 300));
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return moved; }, 10));
+
+    EXPECT_GE(titleNotices, 1);
+    EXPECT_LE(titleNotices, 5);
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kTitle), PlistValue("burst 50"));
+    (*observer)->invalidate();
 }
 
 // Nothing brings a broken connection back: trust is withdrawn for good,

@@ -1,0 +1,180 @@
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// The windows read along with one that is not in memory: the core reads the
+// windows of a desktop one after another, so reading every tracked window
+// the first time costs one round trip instead of one each.
+constexpr std::size_t kX11PrefetchLimit = 512;
+
+// A structure notice names the window that heard it and the one that changed.
+template <class Notify>
+std::pair<xcb_window_t, xcb_window_t> x11StructureWindows(const xcb_generic_event_t& event) {
+    const auto& notify = reinterpret_cast<const Notify&>(event);
+    return {notify.event, notify.window};
+}
+
+}  // namespace
+
+std::optional<X11WindowSnapshot> X11Desktop::readWindow(xcb_window_t window) { return readWindows({window}).front(); }
+
+std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std::vector<xcb_window_t>& windows) {
+    std::vector<std::optional<X11WindowSnapshot>> answers(windows.size());
+    std::vector<xcb_window_t> asked;
+    std::uint64_t readEpoch = 0;
+    state_.withLock([&](X11DesktopState& state) {
+        readEpoch = state.cache.epoch;
+        for (std::size_t index = 0; index < windows.size(); ++index) {
+            const auto found = state.windows.find(windows[index]);
+            if (found != state.windows.end() && found->second.snapshot.value) {
+                answers[index] = found->second.snapshot.value;
+            } else {
+                asked.push_back(windows[index]);
+            }
+        }
+        if (asked.empty()) return;
+        const std::set<xcb_window_t> already(asked.begin(), asked.end());
+        for (const auto& [window, tracked] : state.windows) {
+            if (asked.size() >= kX11PrefetchLimit) break;
+            if (!tracked.snapshot.value && !already.contains(window)) asked.push_back(window);
+        }
+    });
+    if (asked.empty()) return answers;
+    auto fresh = x11ReadWindows(connection(), asked);
+    state_.withLock([&](X11DesktopState& state) {
+        for (std::size_t index = 0; index < asked.size(); ++index) {
+            if (!fresh[index]) continue;
+            if (auto found = state.windows.find(asked[index]); found != state.windows.end()) found->second.snapshot.store(*fresh[index], readEpoch);
+        }
+    });
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        if (answers[index]) continue;
+        const auto position = std::ranges::find(asked, windows[index]) - asked.begin();
+        answers[index] = fresh[static_cast<std::size_t>(position)];
+    }
+    return answers;
+}
+
+X11SharedPropertyReply X11Desktop::rootProperty(xcb_atom_t property) {
+    std::uint64_t readEpoch = 0;
+    auto cached = state_.withLock([&](X11DesktopState& state) -> X11SharedPropertyReply {
+        readEpoch = state.cache.epoch;
+        const auto found = state.cache.rootProperties.find(property);
+        return found != state.cache.rootProperties.end() && found->second.value ? *found->second.value : nullptr;
+    });
+    if (cached) return cached;
+    auto reply = x11ReadProperty(connection().raw(), connection().root(), property);
+    if (!reply) return nullptr;
+    X11SharedPropertyReply shared(reply.release(), X11FreeDeleter{});
+    state_.withLock([&](X11DesktopState& state) { state.cache.rootProperties[property].store(shared, readEpoch); });
+    return shared;
+}
+
+std::vector<xcb_window_t> X11Desktop::rootWindowList(xcb_atom_t property) {
+    return x11Items32(rootProperty(property).get(), XCB_ATOM_WINDOW, 0).value_or(std::vector<std::uint32_t>{});
+}
+
+std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
+    const auto items = x11Items32(rootProperty(property).get(), XCB_ATOM_CARDINAL, 1);
+    if (!items) return std::nullopt;
+    return items->front();
+}
+
+xcb_window_t X11Desktop::activeWindow() {
+    const auto items = x11Items32(rootProperty(connection().ewmh()._NET_ACTIVE_WINDOW).get(), XCB_ATOM_WINDOW, 1);
+    return items ? items->front() : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+std::vector<X11Monitor> X11Desktop::monitors() {
+    std::uint64_t readEpoch = 0;
+    auto cached = state_.withLock([&](X11DesktopState& state) {
+        readEpoch = state.cache.epoch;
+        return state.cache.monitors.value;
+    });
+    if (cached) return *cached;
+    auto fresh = x11Monitors(connection());
+    // A broken connection answers the whole screen of an empty geometry:
+    // nothing to keep.
+    if (!connection().hasFailed()) state_.withLock([&](X11DesktopState& state) { state.cache.monitors.store(fresh, readEpoch); });
+    return fresh;
+}
+
+std::optional<Rect> X11Desktop::workArea() {
+    const auto areas = rootProperty(connection().ewmh()._NET_WORKAREA);
+    return x11WorkArea(areas.get(), rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP).value_or(0));
+}
+
+void X11Desktop::invalidateWindow(xcb_window_t window) {
+    state_.withLock([&](X11DesktopState& state) {
+        if (auto found = state.windows.find(window); found != state.windows.end()) found->second.snapshot.invalidate(state.cache.epoch);
+    });
+}
+
+void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
+    const auto type = static_cast<std::uint8_t>(event.response_type & 0x7f);
+    const auto root = connection().root();
+    auto& ewmh = connection().ewmh();
+    state_.withLock([&](X11DesktopState& state) {
+        auto& cache = state.cache;
+        const auto invalidateWindow = [&](xcb_window_t window) {
+            if (auto found = state.windows.find(window); found != state.windows.end()) found->second.snapshot.invalidate(cache.epoch);
+        };
+        const auto invalidateEveryWindow = [&] {
+            for (auto& [window, tracked] : state.windows) tracked.snapshot.invalidate(cache.epoch);
+        };
+        // A client's own structure events name it. The window manager's
+        // frame around it, a child of the root, moves, maps and unmaps the
+        // client with it, and the client hears nothing of that (its frame
+        // mapped after it, a frame moved by a manager that sends no notice):
+        // any change of a top-level window counts for every client.
+        const auto structureChanged = [&](xcb_window_t eventWindow, xcb_window_t window) {
+            if (state.windows.contains(window)) {
+                invalidateWindow(window);
+            } else if (eventWindow == root) {
+                invalidateEveryWindow();
+            }
+        };
+        switch (type) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+                if (notify.window != root) {
+                    invalidateWindow(notify.window);
+                    return;
+                }
+                cache.rootProperties[notify.atom].invalidate(cache.epoch);
+                // Which windows are viewable changes with the desktop shown,
+                // and no event about the windows themselves says so.
+                if (notify.atom == ewmh._NET_CURRENT_DESKTOP || notify.atom == ewmh._NET_SHOWING_DESKTOP) invalidateEveryWindow();
+                return;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto [eventWindow, window] = x11StructureWindows<xcb_configure_notify_event_t>(event);
+                if (window == root) {
+                    cache.monitors.invalidate(cache.epoch);
+                } else {
+                    structureChanged(eventWindow, window);
+                }
+                return;
+            }
+            case XCB_MAP_NOTIFY: std::apply(structureChanged, x11StructureWindows<xcb_map_notify_event_t>(event)); return;
+            case XCB_UNMAP_NOTIFY: std::apply(structureChanged, x11StructureWindows<xcb_unmap_notify_event_t>(event)); return;
+            case XCB_REPARENT_NOTIFY: std::apply(structureChanged, x11StructureWindows<xcb_reparent_notify_event_t>(event)); return;
+            case XCB_GRAVITY_NOTIFY: std::apply(structureChanged, x11StructureWindows<xcb_gravity_notify_event_t>(event)); return;
+            default: break;
+        }
+        if (hasRandr_ && (type == randrEventBase_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randrEventBase_ + XCB_RANDR_NOTIFY)) {
+            cache.monitors.invalidate(cache.epoch);
+        }
+    });
+}
+
+}  // namespace corvane

@@ -1,0 +1,100 @@
+// Every terminal open before corvane starts ends in a WorkArea, however many
+// there are: forty of them, in a layout of one WorkArea and in one of two
+// halves, as the user sees them on the screen.
+
+#include "Support/CorvaneProcess.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+constexpr int kTerminals = 40;
+// The terminals' background, which is what shows where a WorkArea is filled.
+constexpr X11Pixel kTerminalColour{46, 107, 58};
+const std::string kTerminalBackground = "#2E6B3A";
+
+struct LayoutCase {
+    const char* name;
+    int columns;
+};
+
+// The column of the screen whose WorkArea the client area fills, short of
+// the window gaps, the decoration and whole character cells; 0 for none.
+int filledColumn(const Rect& client, int columns) {
+    const double width = kTestScreenWidth / columns;
+    for (int column = 1; column <= columns; ++column) {
+        const Rect region(width * (column - 1), 0, width, kTestScreenHeight);
+        const bool inside = client.minX() >= region.minX() && client.maxX() <= region.maxX() && client.minY() >= 0 && client.maxY() <= kTestScreenHeight;
+        if (inside && client.width() > width - 40 && client.height() > kTestScreenHeight - 80) return column;
+    }
+    return 0;
+}
+
+class ManyTerminalsOnX11 : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ManyTerminalsOnX11, EveryTerminalOpenAtStartEndsInAWorkArea) {
+    const LayoutCase layout = GetParam();
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    // Small terminals scattered over the screen, every other one on its
+    // right half.
+    std::vector<X11TestWindowSpec> specs;
+    for (int index = 0; index < kTerminals; ++index) {
+        const double x = (index % 2 == 0 ? 20 : 680) + 11.0 * (index / 2);
+        specs.push_back({.title = "many " + std::to_string(index),
+                         .className = "CorvaneMany",
+                         .frame = Rect(x, 30 + 17.0 * (index / 2), 240, 130),
+                         .background = kTerminalBackground});
+    }
+    const std::vector<X11TestWindow> terminals = display.openTerminals(specs);
+
+    CorvaneProcess corvane({}, [&](const std::filesystem::path& home) {
+        // The default layout has one WorkArea.
+        if (layout.columns == 2) stageHalvesLayout(home);
+    }, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    std::vector<xcb_window_t> outside;
+    const bool allTiled = display.waitUntil(
+        [&] {
+            outside.clear();
+            for (const auto& terminal : terminals) {
+                if (filledColumn(display.clientArea(terminal.id), layout.columns) == 0) outside.push_back(terminal.id);
+            }
+            return outside.empty();
+        },
+        180);
+    EXPECT_TRUE(allTiled) << outside.size() << " of " << kTerminals << " terminals not in a WorkArea, e.g. window " << outside.front() << "\n"
+                          << corvane.errorText();
+
+    // On the screen: each WorkArea shows a terminal.
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    writeX11Screenshot(screen, artefacts / ("corvane-x11-many-terminals-" + std::string(layout.name) + ".png"));
+    for (int column = 1; column <= layout.columns; ++column) {
+        const double width = kTestScreenWidth / layout.columns;
+        for (const double y : {100.0, 400.0, 700.0}) {
+            const int x = static_cast<int>(width * (column - 1) + width / 2);
+            EXPECT_EQ(screen.pixel(x, static_cast<int>(y)), kTerminalColour)
+                << "column " << column << " at " << x << "," << y << ": " << describe(screen.pixel(x, static_cast<int>(y)));
+        }
+    }
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows(terminals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ManyTerminalsOnX11, ::testing::Values(LayoutCase{"OneWorkArea", 1}, LayoutCase{"Halves", 2}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane::testing
