@@ -105,6 +105,7 @@ private:
     void refreshActiveWindow();
     void refreshWindowFrame(xcb_window_t window);
     void refreshWindowState(xcb_window_t window);
+    void refreshTopLevel(xcb_window_t window);
     void refreshCompositing();
     void refreshWindowDesktop(xcb_window_t window);
     void forgetWindows(const std::vector<xcb_window_t>& windows);

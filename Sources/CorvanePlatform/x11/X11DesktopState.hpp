@@ -38,7 +38,12 @@ struct X11TrackedWindow {
     // The EWMH desktop it is on (kX11AllDesktops: every one); absent while
     // the window manager has placed it on none.
     std::optional<std::uint32_t> desktop;
-    // What it last read as, until an event about the window arrives.
+    // The root's child holding it (the window manager's frame): a change
+    // of that frame moves or hides the window too. XCB_WINDOW_NONE while
+    // not known.
+    xcb_window_t topLevel = XCB_WINDOW_NONE;
+    // What it last read as, until an event about the window or its frame
+    // arrives.
     X11Cached<X11WindowSnapshot> snapshot;
 };
 

@@ -51,6 +51,12 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             }
             return true;
         }
+        case XCB_REPARENT_NOTIFY: {
+            // A client gets a new frame when a window manager takes it over.
+            const auto& notify = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+            if (notify.event == notify.window) refreshTopLevel(notify.window);
+            return true;
+        }
         case XCB_DESTROY_NOTIFY: {
             forgetWindows({reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window});
             return true;
@@ -130,6 +136,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
     watchClients(windows);
     const auto pids = x11WindowPIDs(connection(), windows);
     const auto snapshots = x11ReadWindows(connection(), windows);
+    const auto topLevels = x11TopLevelAncestors(connection(), windows);
     std::vector<X11AXDelivery> deliveries;
     std::vector<std::pair<ProcessID, std::uint64_t>> launched;
     // Records of new owners are made outside the lock: they read /proc.
@@ -154,6 +161,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             tracked.frame = snapshot.outerFrame();
             tracked.isHidden = snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
             tracked.desktop = snapshot.desktop;
+            tracked.topLevel = topLevels[index];
             // A read begun before the window was watched may miss a change
             // no event will report: none of those is kept.
             tracked.snapshot.invalidate(state.cache.epoch);
@@ -259,6 +267,13 @@ void X11Desktop::refreshWindowFrame(xcb_window_t window) {
         known.frame = frame;
     });
     deliver(std::move(deliveries));
+}
+
+void X11Desktop::refreshTopLevel(xcb_window_t window) {
+    const auto topLevel = x11TopLevelAncestors(connection(), {window}).front();
+    state_.withLock([&](X11DesktopState& state) {
+        if (auto found = state.windows.find(window); found != state.windows.end()) found->second.topLevel = topLevel;
+    });
 }
 
 void X11Desktop::refreshWindowState(xcb_window_t window) {

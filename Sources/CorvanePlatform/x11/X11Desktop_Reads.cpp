@@ -134,13 +134,17 @@ void X11Desktop::invalidateCachedReads(const xcb_generic_event_t& event) {
         // A client's own structure events name it. The window manager's
         // frame around it, a child of the root, moves, maps and unmaps the
         // client with it, and the client hears nothing of that (its frame
-        // mapped after it, a frame moved by a manager that sends no notice):
-        // any change of a top-level window counts for every client.
+        // mapped after it, a frame moved by a manager that sends no
+        // notice): a change of a frame counts for the clients in it, and
+        // for those whose frame is not known.
         const auto structureChanged = [&](xcb_window_t eventWindow, xcb_window_t window) {
             if (state.windows.contains(window)) {
                 invalidateWindow(window);
-            } else if (eventWindow == root) {
-                invalidateEveryWindow();
+                return;
+            }
+            if (eventWindow != root) return;
+            for (auto& [client, tracked] : state.windows) {
+                if (tracked.topLevel == window || tracked.topLevel == XCB_WINDOW_NONE) tracked.snapshot.invalidate(cache.epoch);
             }
         };
         switch (type) {

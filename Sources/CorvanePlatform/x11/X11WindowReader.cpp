@@ -131,6 +131,35 @@ std::vector<ProcessID> x11WindowPIDs(X11Connection& connection, const std::vecto
     return pids;
 }
 
+std::vector<xcb_window_t> x11TopLevelAncestors(X11Connection& connection, const std::vector<xcb_window_t>& windows) {
+    // Window managers nest a client a level or two deep; beyond that, none.
+    constexpr int kDeepestNesting = 8;
+    auto* raw = connection.raw();
+    std::vector<xcb_window_t> ancestors(windows.size(), XCB_WINDOW_NONE);
+    std::vector<xcb_window_t> current = windows;
+    std::vector<std::size_t> climbing(windows.size());
+    for (std::size_t index = 0; index < windows.size(); ++index) climbing[index] = index;
+    for (int level = 0; level < kDeepestNesting && !climbing.empty(); ++level) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const auto index : climbing) cookies.push_back(xcb_query_tree(raw, current[index]));
+        std::vector<std::size_t> higher;
+        for (std::size_t position = 0; position < climbing.size(); ++position) {
+            const auto index = climbing[position];
+            xcb_generic_error_t* error = nullptr;
+            auto reply = x11Take(xcb_query_tree_reply(raw, cookies[position], &error), error);
+            if (!reply || reply->parent == XCB_WINDOW_NONE) continue;
+            if (reply->parent == connection.root()) {
+                ancestors[index] = current[index];
+            } else {
+                current[index] = reply->parent;
+                higher.push_back(index);
+            }
+        }
+        climbing = std::move(higher);
+    }
+    return ancestors;
+}
+
 std::vector<xcb_window_t> x11RootWindowList(X11Connection& connection, xcb_atom_t property) {
     auto reply = x11ReadProperty(connection.raw(), connection.root(), property);
     return x11Items32(reply.get(), XCB_ATOM_WINDOW, 0).value_or(std::vector<std::uint32_t>{});

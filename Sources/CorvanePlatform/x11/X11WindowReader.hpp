@@ -57,6 +57,11 @@ std::optional<X11WindowSnapshot> x11ReadWindow(X11Connection& connection, xcb_wi
 // else the window's _NET_WM_PID, else 0 (no process known).
 std::vector<ProcessID> x11WindowPIDs(X11Connection& connection, const std::vector<xcb_window_t>& windows);
 
+// The child of the root window that holds each window (the window manager's
+// frame around a client, or the window itself); XCB_WINDOW_NONE for a window
+// that is gone.
+std::vector<xcb_window_t> x11TopLevelAncestors(X11Connection& connection, const std::vector<xcb_window_t>& windows);
+
 // The client list of the root window (_NET_CLIENT_LIST or
 // _NET_CLIENT_LIST_STACKING, bottom to top); empty when absent or malformed.
 std::vector<xcb_window_t> x11RootWindowList(X11Connection& connection, xcb_atom_t property);
