@@ -9,6 +9,7 @@
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
+#include "CorvanePlatform/x11/X11WindowReader.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <filesystem>
@@ -238,6 +239,60 @@ TEST_F(X11Backend, aCompositingManagerStartingOrStoppingIsToldAndRead) {
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return changes == 2; }, 10));
     EXPECT_FALSE(compositing.isCompositing());
     services.defaultNotifications->removeObserver(token);
+}
+
+bool sameSnapshot(const X11WindowSnapshot& first, const X11WindowSnapshot& second) {
+    const auto sameClass = [](const std::optional<X11WindowClass>& a, const std::optional<X11WindowClass>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->instance == b->instance && a->className == b->className));
+    };
+    return first.id == second.id && first.title == second.title && first.types == second.types && first.states == second.states &&
+           first.desktop == second.desktop && first.clientFrame == second.clientFrame && first.extents == second.extents &&
+           first.isViewable == second.isViewable && sameClass(first.windowClass, second.windowClass);
+}
+
+// A desktop's windows are read in one batch: each answers as a read of that
+// window alone does, and so does Accessibility, which answers from what it
+// keeps. A window gone before the server reaches its requests fails alone.
+TEST_F(X11Backend, aBatchOfWindowReadsAnswersAsEachReadAloneAndAGoneWindowFailsAlone) {
+    std::vector<testing::X11TestWindow> opened;
+    for (int index = 0; index < 6; ++index) {
+        opened.push_back(open({"batch " + std::to_string(index), "Batch" + std::to_string(index), Rect(60 + 40 * index, 50 + 30 * index, 300 + 10 * index, 200)}));
+    }
+    const std::uint32_t dialog = display.atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    display.setRawProperty(opened[1].id, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, 32, &dialog, 1);
+    const testing::X11TestWindow gone = opened[3];
+    display.closeWindow(gone);
+    std::erase_if(windows, [&](const testing::X11TestWindow& window) { return window.id == gone.id; });
+    // A read on the test's own connection: the server has destroyed it.
+    ASSERT_EQ(display.clientArea(gone.id).width(), 0);
+
+    auto connection = X11Connection::open(display.displayName());
+    ASSERT_NE(connection, nullptr);
+    std::vector<xcb_window_t> ids;
+    for (const auto& window : opened) ids.push_back(window.id);
+    const auto batch = x11ReadWindows(*connection, ids);
+    ASSERT_EQ(batch.size(), ids.size());
+    auto& ax = *services.accessibility;
+    for (std::size_t index = 0; index < ids.size(); ++index) {
+        SCOPED_TRACE("window " + std::to_string(index));
+        const auto alone = x11ReadWindow(*connection, ids[index]);
+        if (ids[index] == gone.id) {
+            EXPECT_FALSE(batch[index].has_value());
+            EXPECT_FALSE(alone.has_value());
+            continue;
+        }
+        ASSERT_TRUE(batch[index].has_value() && alone.has_value());
+        EXPECT_TRUE(sameSnapshot(*batch[index], *alone));
+        const auto element = AXElement::uiObject(opened[index].pid, ids[index]);
+        EXPECT_TRUE(runtime.runMainLoopUntil(
+            [&] {
+                return ax.copyAttributeValue(element, ax_attribute::kTitle) == PlistValue(*batch[index]->title) &&
+                       ax.copyAttributeValue(element, ax_attribute::kPosition) == PlistValue(batch[index]->outerFrame().origin) &&
+                       ax.copyAttributeValue(element, ax_attribute::kSubrole) ==
+                           PlistValue(index == 1 ? ax_value::kDialogSubrole : ax_value::kStandardWindowSubrole);
+            },
+            10));
+    }
 }
 
 // An application retitling its window fifty times at once is heard a few
