@@ -62,8 +62,8 @@ struct CommitWorld : FocusModelWorld {
             case CommitOwner::terminal: {
                 const WindowClosureTerminalReconciliationToken token{.id = kCommitClosureTransaction, .profileID = profile->nativeSpaceID(),
                                                                      .knownIntentRevision = closure.knownIntentRevision(),
-                                                                     .successorNativeIdentity = FocusModelWorld::identityOf(1),
-                                                                     .successorTrackingID = pool(1)->trackingID()};
+                                                                     .knownSuccessorTrackingID = pool(1)->trackingID(),
+                                                                     .knownSuccessorNativeIdentity = FocusModelWorld::identityOf(1)};
                 closure.setCurrentClosureAuthorityIDs({kCommitClosureTransaction});
                 return {FocusMutationOwnerKind::terminalReconciliation(token), std::nullopt};
             }
@@ -283,8 +283,8 @@ TEST(VerifiedFocusCommit, TheTerminalFocusNeedsTheWindowsApplicationFrontmost) {
     world.world().focusWindow(world.windowNumbers.at("Draft"));
     const WindowClosureTerminalReconciliationToken token{.id = kCommitClosureTransaction, .profileID = world.profile->nativeSpaceID(),
                                                          .knownIntentRevision = world.closure.knownIntentRevision(),
-                                                         .successorNativeIdentity = draft->nativeWindowIdentity(),
-                                                         .successorTrackingID = draft->trackingID()};
+                                                         .knownSuccessorTrackingID = draft->trackingID(),
+                                                         .knownSuccessorNativeIdentity = draft->nativeWindowIdentity()};
     world.closure.setCurrentClosureAuthorityIDs({kCommitClosureTransaction});
     const auto reconcile = [&] { return world.onModelQueue([&] { return world.model->recordTerminalReconciledFocus(draft, world.location(1, 0), world.profile, token); }); };
 
