@@ -46,10 +46,19 @@ struct CommitWorld : FocusModelWorld {
         switch (kind) {
             case CommitOwner::automatic:
                 return {FocusMutationOwnerKind::automaticObservation(operations.currentGeneration(), closure.knownIntentRevision()), std::nullopt};
-            case CommitOwner::pointer:
+            case CommitOwner::pointer: {
+                // A pointer proof is only for the Desktop's suppressed fallback.
+                closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+                    state.passiveFallbackSuppressionsByProfileID[profile->nativeSpaceID()] =
+                        PassiveFallbackSuppression{.fallbackNativeIdentity = FocusModelWorld::identityOf(1),
+                                                   .sourceProfileID = profile->nativeSpaceID(),
+                                                   .sourceProfileRevision = profile->revision(),
+                                                   .admittedIntentRevision = state.knownIntentRevision};
+                });
                 return {FocusMutationOwnerKind::exactPointerIntent(
                             *closure.exactPointerFocusAuthority(profile->nativeSpaceID(), profile->revision(), FocusModelWorld::identityOf(1))),
                         std::nullopt};
+            }
             case CommitOwner::explicitOperation: {
                 const auto capability = beginExplicit();
                 return {FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation), capability};
