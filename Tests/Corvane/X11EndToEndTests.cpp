@@ -171,6 +171,99 @@ TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOn
     for (const auto& terminal : terminals) display.closeWindow(terminal);
 }
 
+// The last line of `text` that holds every one of `parts`, after the first
+// line that holds `after`; empty when there is none.
+std::string lastLineWithAllAfter(const std::string& text, const std::string& after, const std::vector<std::string>& parts) {
+    std::istringstream lines(text);
+    bool started = false;
+    std::string found;
+    for (std::string line; std::getline(lines, line);) {
+        started = started || line.find(after) != std::string::npos;
+        if (started && std::ranges::all_of(parts, [&](const std::string& part) { return line.find(part) != std::string::npos; })) found = line;
+    }
+    return found;
+}
+
+// Closing the focused one of three terminals in one WorkArea: the program
+// reserves its closure with it as the accepted focus, retires it once, the
+// other two still fill the WorkArea, and the model's focus settles on the
+// terminal the window manager focused.
+TEST(CorvaneOnX11, ClosingTheFocusedTerminalReservesItRetiresItOnceAndFocusSettlesWhereXPutIt) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    LiveReader reader(display.displayName());
+    std::vector<X11TestWindow> terminals;
+    for (int index = 1; index <= 3; ++index) {
+        terminals.push_back(display.openTerminal({.title = "closing " + std::to_string(index),
+                                                  .className = "CorvaneClosing" + std::to_string(index),
+                                                  .frame = Rect(50.0 * index, 30.0 * index, 360, 260)}));
+    }
+    CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    for (const auto& terminal : terminals) {
+        ASSERT_TRUE(display.waitUntil([&] {
+            const auto frame = reader.frame(terminal);
+            return frame && fillsWorkArea(*frame, kFullScreenWorkArea);
+        }, 10));
+    }
+
+    // The program watches each terminal before one closes.
+    for (const auto& terminal : terminals) {
+        const std::vector<std::string> watched{"event=autotile.ax.observer-installed", "pid=" + std::to_string(terminal.pid)};
+        const std::string observed = dumpTracesUntil(corvane, watched, 15);
+        ASSERT_TRUE(hasLineWithAll(observed, watched)) << observed;
+    }
+    // The terminal the window manager focused is the model's accepted focus.
+    xcb_window_t initiallyActive = 0;
+    ASSERT_TRUE(display.waitUntil([&] {
+        initiallyActive = display.activeWindow();
+        return std::ranges::any_of(terminals, [&](const X11TestWindow& terminal) { return terminal.id == initiallyActive; });
+    }, 10));
+    const auto focusedAt = std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id == initiallyActive; });
+    const X11TestWindow focused = *focusedAt;
+    std::string dump;
+
+    display.closeWindow(focused);
+    terminals.erase(focusedAt);
+    const std::vector<std::string> reserved{"event=workspace.window-closure.reserved", "baselineFocusedWindowID=" + std::to_string(focused.id),
+                                            " windowID=" + std::to_string(focused.id)};
+    const std::vector<std::string> retired{"event=window.retirement.committed", " windowID=" + std::to_string(focused.id) + " "};
+    dump = dumpTracesUntil(corvane, retired, 15);
+    EXPECT_TRUE(hasLineWithAll(dump, reserved)) << dump;
+    ASSERT_TRUE(hasLineWithAll(dump, retired)) << dump;
+
+    // The window manager focused one of the two left; the model follows it.
+    xcb_window_t active = 0;
+    ASSERT_TRUE(display.waitUntil([&] {
+        active = display.activeWindow();
+        return std::ranges::any_of(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active && display.inputFocusIsIn(active); });
+    }, 10));
+    const X11TestWindow successor = *std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active; });
+    const std::string reservedEvent = "event=workspace.window-closure.reserved";
+    const std::vector<std::string> settled{"event=workspace.focused-window-change.reconciled", "targetPID=" + std::to_string(successor.pid)};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(15));
+    while (lastLineWithAllAfter(dump, reservedEvent, settled).empty() && std::chrono::steady_clock::now() < deadline) {
+        dump = dumpTracesUntil(corvane, settled, 5);
+    }
+    EXPECT_FALSE(lastLineWithAllAfter(dump, reservedEvent, settled).empty()) << dump;
+    const std::string lastFocus = lastLineWithAllAfter(dump, reservedEvent, {"event=workspace.focused-window-change.reconciled"});
+    EXPECT_NE(lastFocus.find("targetPID=" + std::to_string(successor.pid)), std::string::npos) << dump;
+
+    std::istringstream lines(dump);
+    int retirements = 0;
+    for (std::string line; std::getline(lines, line);) retirements += hasLineWithAll(line, retired) ? 1 : 0;
+    EXPECT_EQ(retirements, 1) << "its retirement ran once: " << dump;
+    for (const auto& terminal : terminals) {
+        const auto frame = reader.frame(terminal);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(fillsWorkArea(*frame, kFullScreenWorkArea)) << describeFrame(*frame);
+    }
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
 // A layout of three columns, and trace dumps on.
 void stageThreeColumns(const std::filesystem::path& home) {
     stageTraceDumps(home);
