@@ -16,6 +16,7 @@
 //
 // Queries stay virtual so a test can stand in answers of its own.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -133,7 +133,11 @@ public:
     // differs, its known-intent revision or ownership generation moved on,
     // closure work owns focus in one of its Desktops, or the locked
     // validation fails. Otherwise runs the operation (an error runs its
-    // rollback and answers false) and publishes its baseline as a commit does.
+    // rollback and answers false); a restored focus that is not one of the
+    // lease's Desktops at the reported revision, or is a withheld fallback,
+    // is rolled back too. An accepted undo publishes its baseline as a
+    // commit of its one Desktop does; across several Desktops, one without
+    // a focused window clears every accepted-focus record.
     bool rollbackCoordinatedMutationIfAuthorized(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,
                                                  const WorkspaceAutomaticCommitOperation<std::monostate>& rollback);
     // Retires a window a destruction reservation holds: only while the
