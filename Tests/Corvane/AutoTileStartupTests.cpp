@@ -43,7 +43,8 @@ TEST(AutoTileStartup, AWindowOpenedAfterStartIsEnrolledIntoTheSelectedWorkArea) 
 }
 
 // Closing the focused window: auto-tile reserves its destruction for closure
-// focus and notes it for retirement, and the window leaves the model.
+// focus with the accepted focus as its baseline and notes it for
+// retirement, and the window leaves the model once.
 TEST(AutoTileStartup, ClosingTheFocusedWindowIsReservedAndNotedForRetirement) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
@@ -59,7 +60,15 @@ TEST(AutoTileStartup, ClosingTheFocusedWindowIsReservedAndNotedForRetirement) {
     const auto reserved = app.traces("workspace.window-closure.reserved");
     ASSERT_EQ(reserved.size(), 1u) << ::testing::PrintToString(app.allMessages());
     EXPECT_NE(reserved[0].find("windowID=" + std::to_string(closing)), std::string::npos) << reserved[0];
+    EXPECT_NE(reserved[0].find("baselineFocusedWindowID=" + std::to_string(closing)), std::string::npos)
+        << "the closing window was the accepted focus: " << reserved[0];
     EXPECT_FALSE(app.traces("window.retirement.suspected").empty());
+    // No closure driver claims it yet: the reservation is declined and its
+    // held-back work (the window's retirement) runs once.
+    EXPECT_EQ(app.traces("workspace.window-closure.declined").size(), 1u);
+    const auto retired = app.traces("window.retirement.committed");
+    ASSERT_EQ(retired.size(), 1u) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(retired[0].find("windowID=" + std::to_string(closing)), std::string::npos) << retired[0];
 }
 
 // Switching Spaces arms a Space-transfer discovery session, whose captures

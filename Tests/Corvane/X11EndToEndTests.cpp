@@ -171,6 +171,119 @@ TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOn
     for (const auto& terminal : terminals) display.closeWindow(terminal);
 }
 
+// The last line of `text` that holds every one of `parts`, after the first
+// line that holds `after`; empty when there is none.
+std::string lastLineWithAllAfter(const std::string& text, const std::string& after, const std::vector<std::string>& parts) {
+    std::istringstream lines(text);
+    bool started = false;
+    std::string found;
+    for (std::string line; std::getline(lines, line);) {
+        started = started || line.find(after) != std::string::npos;
+        if (started && std::ranges::all_of(parts, [&](const std::string& part) { return line.find(part) != std::string::npos; })) found = line;
+    }
+    return found;
+}
+
+// Closing the focused one of three terminals in one WorkArea: the program
+// retires it once, the other two still fill the WorkArea, and the model's
+// focus settles on the terminal the window manager focused.
+TEST(CorvaneOnX11, ClosingTheFocusedTerminalRetiresItOnceAndFocusSettlesWhereXPutIt) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    LiveReader reader(display.displayName());
+    // Opened while the program runs, so it watches each from its creation.
+    CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    std::vector<X11TestWindow> terminals;
+    for (int index = 1; index <= 3; ++index) {
+        terminals.push_back(display.openTerminal({.title = "closing " + std::to_string(index),
+                                                  .className = "CorvaneClosing" + std::to_string(index),
+                                                  .frame = Rect(50.0 * index, 30.0 * index, 360, 260)}));
+    }
+    for (const auto& terminal : terminals) {
+        ASSERT_TRUE(display.waitUntil([&] {
+            const auto frame = reader.frame(terminal);
+            return frame && fillsWorkArea(*frame, kFullScreenWorkArea);
+        }, 10));
+    }
+
+    // The program watches each terminal before one closes.
+    for (const auto& terminal : terminals) {
+        const std::vector<std::string> watched{"event=autotile.ax.observer-installed", "pid=" + std::to_string(terminal.pid)};
+        const std::string observed = dumpTracesUntil(corvane, watched, 15);
+        ASSERT_TRUE(hasLineWithAll(observed, watched)) << observed;
+    }
+    // The user focuses a terminal the window manager had not focused; once
+    // its focus and the model's last reconciled focus agree on one terminal,
+    // that one is the accepted focus.
+    std::string dump;
+    const auto lastReconciledIs = [&](const X11TestWindow& terminal) {
+        dump = dumpTracesUntil(corvane, {"event=workspace.focused-window-change.reconciled", "targetPID=" + std::to_string(terminal.pid)}, 2);
+        const std::string last = lastLineWithAllAfter(dump, "", {"event=workspace.focused-window-change.reconciled"});
+        return last.find("targetPID=" + std::to_string(terminal.pid) + " ") != std::string::npos;
+    };
+    const xcb_window_t initiallyActive = display.activeWindow();
+    const X11TestWindow chosen = *std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id != initiallyActive; });
+    display.activate(chosen);
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(chosen.id); }, 10));
+    display.waitUntil([&] { return lastReconciledIs(chosen); }, 10);
+    // A focus transition still running may correct the focus back within
+    // its verification deadlines, so the agreement must hold for a second.
+    auto focusedAt = terminals.end();
+    std::optional<std::chrono::steady_clock::time_point> agreedSince;
+    ASSERT_TRUE(display.waitUntil([&] {
+        const xcb_window_t active = display.activeWindow();
+        const auto candidate = std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active; });
+        const bool agree = candidate != terminals.end() && lastReconciledIs(*candidate) && display.activeWindow() == active;
+        const auto now = std::chrono::steady_clock::now();
+        if (!agree || candidate != focusedAt || !agreedSince) {
+            agreedSince = agree ? std::optional(now) : std::nullopt;
+            focusedAt = candidate;
+            return false;
+        }
+        return now - *agreedSince >= std::chrono::seconds(1);
+    }, 20)) << dump;
+    const X11TestWindow focused = *focusedAt;
+
+    display.closeWindow(focused);
+    terminals.erase(focusedAt);
+    const std::vector<std::string> retired{"event=window.retirement.committed", " windowID=" + std::to_string(focused.id) + " "};
+    dump = dumpTracesUntil(corvane, retired, 15);
+    ASSERT_TRUE(hasLineWithAll(dump, retired)) << dump;
+    // An xterm's process ends with its window: when the window's destruction
+    // callback still finds the process, the closure is reserved, with the
+    // closed terminal as the accepted focus; otherwise it is seen only as the
+    // application's termination. Either way the terminal is retired once.
+    std::istringstream dumped(dump);
+    for (std::string line; std::getline(dumped, line);) {
+        if (!hasLineWithAll(line, {"event=workspace.window-closure.reserved", " windowID=" + std::to_string(focused.id)})) continue;
+        EXPECT_NE(line.find("baselineFocusedWindowID=" + std::to_string(focused.id)), std::string::npos) << line;
+    }
+
+    // The window manager focused one of the two left; the model follows it.
+    xcb_window_t active = 0;
+    ASSERT_TRUE(display.waitUntil([&] {
+        active = display.activeWindow();
+        return std::ranges::any_of(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active && display.inputFocusIsIn(active); });
+    }, 10));
+    const X11TestWindow successor = *std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active; });
+    EXPECT_TRUE(display.waitUntil([&] { return lastReconciledIs(successor) && display.activeWindow() == successor.id; }, 15)) << dump;
+
+    std::istringstream lines(dump);
+    int retirements = 0;
+    for (std::string line; std::getline(lines, line);) retirements += hasLineWithAll(line, retired) ? 1 : 0;
+    EXPECT_EQ(retirements, 1) << "its retirement ran once: " << dump;
+    for (const auto& terminal : terminals) {
+        const auto frame = reader.frame(terminal);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(fillsWorkArea(*frame, kFullScreenWorkArea)) << describeFrame(*frame);
+    }
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
 // A layout of three columns, and trace dumps on.
 void stageThreeColumns(const std::filesystem::path& home) {
     stageTraceDumps(home);

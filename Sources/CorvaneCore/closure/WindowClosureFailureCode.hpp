@@ -1,10 +1,11 @@
 #pragma once
 
-// Why window-closure focus could not return focus to a closed window's
-// successor, so that the closure transaction can settle: the successor is
-// gone or no longer that WorkArea's window, the system did not confirm its
-// focus, another application stayed frontmost, or the front order of the
-// successor and the other WorkAreas' front windows did not settle.
+// Why a window-closure attempt or preflight plan ended without returning
+// focus to the closed window's successor: the authorisation was declined,
+// the Desktop, ownership, generation, management or process changed, the
+// destroyed window came back, the successor is gone, elsewhere or on several
+// Desktops, the system did not confirm its focus or front order, another
+// application stayed frontmost, or the closure expired or was superseded.
 
 #include <array>
 #include <stdexcept>
@@ -15,11 +16,45 @@
 
 namespace corvane {
 
-enum class WindowClosureFailureCode { successorUnavailable, focusNotVerified, frontmostProcessMismatch, zOrderNotVerified };
+enum class WindowClosureFailureCode {
+    authorizationDeclined,
+    activeSpaceChanged,
+    canonicalOwnershipChanged,
+    destroyedWindowBecameLive,
+    focusTransitionBusy,
+    generationChanged,
+    managementUnavailable,
+    processEpochChanged,
+    successorForeignSpace,
+    successorMultiSpace,
+    successorUnavailable,
+    focusNotVerified,
+    frontmostProcessMismatch,
+    zOrderNotVerified,
+    expired,
+    superseded,
+};
 
 template <>
 struct CaseNames<WindowClosureFailureCode> {
-    static constexpr std::array<std::string_view, 4> names{"successorUnavailable", "focusNotVerified", "frontmostProcessMismatch", "zOrderNotVerified"};
+    static constexpr std::array<std::string_view, 16> names{
+        "authorizationDeclined",
+        "activeSpaceChanged",
+        "canonicalOwnershipChanged",
+        "destroyedWindowBecameLive",
+        "focusTransitionBusy",
+        "generationChanged",
+        "managementUnavailable",
+        "processEpochChanged",
+        "successorForeignSpace",
+        "successorMultiSpace",
+        "successorUnavailable",
+        "focusNotVerified",
+        "frontmostProcessMismatch",
+        "zOrderNotVerified",
+        "expired",
+        "superseded",
+    };
 };
 
 // The error that carries a failure code; its text is the code's name.

@@ -1,16 +1,22 @@
 #pragma once
 
-// The closure focus arbiter as the layout engine's commit arbitration and
-// effect gate use it: the one state record behind its lock, the explicit
-// effect application gate, the clock every check reads, and the predicates
-// that tell whether closure work owns focus, still needs a destroyed window
-// or withholds a fallback window.
+// The closure focus arbiter: the one lock-protected object that decides,
+// while a managed window closes, which focus changes may reach the model
+// and the screen. It issues one-shot focus-mutation tokens and the explicit
+// intent authority, arbitrates model commits against closure work in
+// flight, keeps the accepted focus baseline, reserves destroyed windows and
+// correlates the system's fallback focus with them.
 //
-// The predicates are given the state and are called with its lock held;
-// they never take it themselves. The arbiter's closure work itself
-// (reservations, preflight plans, transactions, displacements, handoffs)
-// belongs to its implementation.
+// All mutable state is one record behind one state lock. A locked section
+// decides, changes the record and returns the work to run afterwards:
+// releases, terminal handlers and starts run only once every lock is
+// released, so they may call back in. Lock order: the presentation
+// application gate, then the explicit effect application gate, then the
+// state lock; a thread holding the state lock takes no gate.
+//
+// Queries stay virtual so a test can stand in answers of its own.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,17 +25,23 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "CorvaneCore/closure/FocusDisplacementOwner.hpp"
+#include "CorvaneCore/closure/PassiveFallbackSuppression.hpp"
 #include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureObservationHandoff.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/closure/WindowClosureTerminalReconciliation.hpp"
+#include "CorvaneCore/closure/WindowClosureTransactionRecord.hpp"
 // Focus presentation receipts.
 #include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
@@ -64,10 +76,51 @@ class FocusTransitionPresentationCapability;
 class WindowClosureFocusCoordinator {
 public:
     // The name of the state lock in the runtime's lock table: taken inside
-    // the explicit effect application gate, never the other way round.
+    // both application gates, never the other way round.
     static constexpr const char* kStateLockName = "corvane.window-closure.state";
-    // Where its delayed work runs.
+    // Where its delayed work runs: re-evaluations, reservation expiry and
+    // retries, displacement and guard clean-up on the coordinator queue;
+    // plan expiry, the transaction watchdog and drains on the watchdog queue.
     static constexpr const char* kSchedulerQueueLabel = "corvane.window-closure.coordinator";
+    static constexpr const char* kWatchdogQueueLabel = "corvane.window-closure.watchdog";
+
+    // The lifetimes closure work runs on, in seconds of uptime.
+    struct Configuration {
+        // A recorded displacement and its recency guard correlate later
+        // focus callbacks this long.
+        double correlationLifetime = 0.5;
+        // A fallback callback may overtake the destruction report by this much.
+        double eventOrderingTolerance = 0.05;
+        double reservationLifetime = 1.5;
+        // The system's first fallback claim after a destruction belongs to it
+        // this long.
+        double fallbackFirstClaimLifetime = 0.1;
+        double transactionLifetime = 1.25;
+        double postVerificationDrainLifetime = 0.25;
+    };
+    // Fixed bounds of the closure records themselves, apart from the
+    // configuration above.
+    //
+    // A destroyed window reserved for closure focus keeps this long.
+    static constexpr double kDestructionReservationLifetime = 1.5;
+    // A closure transaction's lease runs this long.
+    static constexpr double kClosureLeaseLifetime = 1.25;
+    // The drain after a verified commit.
+    static constexpr double kPostVerificationDrain = 0.25;
+    // An open callback hand-off keeps the closed window from retirement
+    // this long after the callback.
+    static constexpr double kCallbackHandoffRetirementHold = 1.5;
+    // A terminal reconciliation that has not settled this long after it was
+    // made is abandoned: nothing else ends it, and while it stands its
+    // Desktop refuses every highlight and overlay.
+    static constexpr double kUnsettledTerminalReconciliationLimit = 3.0;
+    // Focus-mutation tokens that were issued and never presented are filed
+    // at most this many; beyond it the oldest is dropped (and refused as
+    // spent when it comes).
+    static constexpr std::size_t kMaximumFiledFocusMutationRequests = 1024;
+    // The profile of accepted focus that belongs to no Desktop; its
+    // reservations never correlate a fallback.
+    static constexpr const char* kLegacyUnboundProfileID = "legacy-unbound-profile";
 
     // A Desktop whose accepted focus was cleared at a revision.
     struct AcceptedFocusClearBaseline {
@@ -94,41 +147,89 @@ public:
         std::optional<Uuid> desktopSupersessionAuthorityID{};
     };
 
+    // The record that the system's fallback focus displaced a closed window.
+    // The focus model hands in the first twelve fields; the coordinator
+    // fills the rest when it stores the record under `previousTrackingID`.
+    struct FocusDisplacement {
+        // The closed window's Desktop; empty when unknown.
+        std::string profileID;
+        WorkspaceProfileRevision sourceProfileRevision{};
+        Uuid previousTrackingID{};
+        std::optional<NativeWindowIdentity> previousNativeIdentity{};
+        std::int64_t previousWorkAreaID = 0;
+        std::optional<NativeWindowIdentity> fallbackNativeIdentity{};
+        bool fallbackWasPreexistingCanonical = false;
+        std::optional<WindowClosureFallbackRestorationState> fallbackRestorationState{};
+        double observedAtUptime = 0;
+        std::optional<std::uint64_t> operationGeneration{};
+        std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
+        bool preservesLogicalEmptyFocus = false;
+        // Filled when stored.
+        Uuid id{};
+        std::optional<std::int64_t> fallbackWorkAreaID{};
+        std::uint64_t knownIntentRevision = 0;
+        std::optional<FocusDisplacementOwner> owner{};
+        std::optional<FocusDisplacementProvenance> provenance{};
+        friend bool operator==(const FocusDisplacement&, const FocusDisplacement&) = default;
+    };
+    using ReservationEntry = WindowClosureReservationEntry;
+    using TerminalReconciliationRecord = WindowClosureTerminalReconciliationRecord;
+    using PendingTerminalReconciliationStart = WindowClosurePendingTerminalReconciliationStart;
+    using PendingPreflightTerminal = WindowClosurePendingPreflightTerminal;
+    using PreflightFocusPlan = WindowClosurePreflightFocusPlan;
+    using TransactionRecord = WindowClosureTransactionRecord;
+    using CallbackHandoffEntry = WindowClosureCallbackHandoffEntry;
+
     struct State {
         std::optional<WindowClosureFocusBaselineSnapshot> focusBaseline{};
         std::map<std::string, AcceptedFocusClearBaseline> acceptedFocusClearBaselinesByProfileID{};
+        std::map<Uuid, FocusDisplacement> displacementsByTrackingID{};
+        std::unordered_map<NativeWindowIdentity, InvoluntaryFallbackRecencyGuard> involuntaryFallbackRecencyGuards{};
+        std::unordered_map<NativeWindowIdentity, ReservationEntry> reservationsByIdentity{};
+        std::map<Uuid, PreflightFocusPlan> preflightPlansByID{};
+        std::map<Uuid, Uuid> preflightPlanIDByReservationID{};
+        std::map<WindowClosureScope, WindowClosureLease> leasesByScope{};
+        std::map<WindowClosureScope, Uuid> latestTransactionIDByScope{};
+        std::map<Uuid, TransactionRecord> transactionsByID{};
+        std::map<Uuid, CallbackHandoffEntry> callbackHandoffsByID{};
+        // Issued, unspent focus-mutation tokens. Their ids follow the serial
+        // below, so the map is ordered oldest first, and an id that is not
+        // filed was spent, dropped or never issued: no list of spent ids is
+        // needed.
+        std::map<Uuid, FocusMutationRequest> ownedFocusMutationRequestsByID{};
+        std::uint64_t focusMutationSerial = 0;
+        std::map<std::string, PassiveFallbackSuppression> passiveFallbackSuppressionsByProfileID{};
+        std::map<Uuid, ExactPointerFocusAuthority> exactPointerAuthoritiesByID{};
+        std::map<Uuid, TerminalReconciliationRecord> terminalReconciliationsByID{};
+        // Focus presentation receipts issued and not yet acknowledged.
+        std::map<Uuid, PendingFocusPresentationReceipt> pendingPresentationReceiptsByID{};
+        std::uint64_t highestAcknowledgedPresentationEpoch = 0;
+        std::uint64_t highestTerminalSupersedingPresentationEpoch = 0;
         std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority{};
         std::set<Uuid> availableExplicitCompensationLeaseIDs{};
+        // Collateral repairs already made: the repaired windows by the
+        // closure (reservation or transaction id) that made them.
+        std::map<Uuid, std::unordered_set<NativeWindowIdentity>> consumedClosureCollateralEffects{};
         std::uint64_t knownIntentRevision = 0;
         std::uint64_t focusEpoch = 0;
         std::uint64_t focusOwnershipGeneration = 0;
         bool isShuttingDown = false;
-        // Quit applications and removals that touch no Desktop.
-        std::unordered_map<NativeWindowIdentity, WindowClosureReservationEntry> reservationsByIdentity{};
-        // Focus presentation receipts issued and not yet acknowledged.
-        std::map<Uuid, PendingFocusPresentationReceipt> pendingPresentationReceiptsByID{};
         // The latest acknowledgements, oldest first, a bounded number.
         std::vector<AcknowledgedFocusPresentationReceipt> acknowledgedPresentationReceipts{};
-        // Focus-mutation tokens: the requests filed under unused token ids,
-        // the one pointer authority not yet used, the serial of new ids.
-        std::unordered_map<Uuid, FocusMutationRequest> ownedFocusMutationRequests{};
-        std::optional<ExactPointerFocusAuthority> exactPointerAuthority{};
-        std::uint64_t focusMutationSerial = 0;
     };
 
-    WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate)
-        : clock_(&runtime.clock()),
-          state_(runtime.makeMutex(kStateLockName)),
-          explicitEffectApplicationGate_(std::move(explicitEffectApplicationGate)),
-          scheduler_(runtime.makeSerialQueue(kSchedulerQueueLabel, QualityOfService::userInitiated)) {}
-    // Focus presentation receipts: with the presentation application gate.
+    // The coordinator as the start-up builds it: the receipts' ids come from
+    // `uuids`, the lifetimes from `configuration`.
+    WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
+                                  std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate,
+                                  std::shared_ptr<UuidGenerator> uuids, Configuration configuration);
+    // Without a presentation gate: no presentation receipt is issued.
+    WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate);
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
                                   std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate,
                                   std::shared_ptr<UuidGenerator> receiptIDs)
-        : WindowClosureFocusCoordinator(runtime, std::move(explicitEffectApplicationGate)) {
-        presentationApplicationGate_ = std::move(presentationApplicationGate);
-        receiptIDs_ = std::move(receiptIDs);
-    }
+        : WindowClosureFocusCoordinator(runtime, std::move(explicitEffectApplicationGate), std::move(presentationApplicationGate),
+                                        std::move(receiptIDs), Configuration{}) {}
     virtual ~WindowClosureFocusCoordinator() = default;
 
     WindowClosureFocusCoordinator(const WindowClosureFocusCoordinator&) = delete;
@@ -138,63 +239,63 @@ public:
     const Locked<State>& state() const { return state_; }
     WindowClosureExplicitEffectApplicationGate& explicitEffectApplicationGate() { return *explicitEffectApplicationGate_; }
     const Clock& clock() const { return *clock_; }
+    const Configuration& configuration() const { return configuration_; }
 
-    // Closure work owns focus in that Desktop at `now`.
-    virtual bool activeFocusOwnerExists(const std::string& profileID, double now, const State& state) const = 0;
-    // Closure work still needs that destroyed window at `now`.
-    virtual bool closureOwnershipBlocksRetirement(const NativeWindowIdentity& nativeIdentity, double now, const State& state) const = 0;
+    // Lifecycle.
+    //
+    // Every closure work of the old user intent lapses; running terminal
+    // reconciliations are abandoned and their work released; the focus
+    // baseline, pending receipts, passive suppressions and pointer proofs
+    // go. Called when the displays, the active Desktop or management change.
+    virtual void invalidateForTopologyOrManagementChange();
+    // Ends all closure work for good: plans end superseded, held work is
+    // released, running transactions are told superseded, and every later
+    // request is refused. A second call does nothing.
+    virtual void shutdown();
+
+    // Closure work owns focus in that Desktop at `now`. Lock held.
+    virtual bool activeFocusOwnerExists(const std::string& profileID, double now, const State& state) const;
+    // The same, taking the lock at the clock's now; answers after shutdown.
+    bool hasActiveFocusOwner(const std::string& profileID) const;
+    // Closure work still needs that destroyed window at `now`. Lock held.
+    virtual bool closureOwnershipBlocksRetirement(const NativeWindowIdentity& nativeIdentity, double now, const State& state) const;
     // Not shutting down, the stored explicit intent authority is the lease's
     // and carries the state's known-intent revision, the ownership
     // generation is unchanged, and closure work owns focus in none of the
-    // lease's Desktops.
-    virtual bool explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double now, const State& state) const = 0;
+    // lease's Desktops. Lock held.
+    virtual bool explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double now, const State& state) const;
     // Closure work withholds focus from that window in that Desktop at that
-    // revision (a passive fallback suppression, a withheld displacement or a
-    // destruction reservation names it).
+    // revision: a passive suppression of the same incarnation, an owned,
+    // withheld displacement, or a live reservation's sibling window. Lock held.
     virtual bool nativeIdentityIsWithheldFallback(const NativeWindowIdentity& nativeIdentity, const std::string& profileID,
-                                                  const WorkspaceProfileRevision& profileRevision, const State& state) const = 0;
+                                                  const WorkspaceProfileRevision& profileRevision, const State& state) const;
 
-    // Invalidates the closure-focus work in flight for every intent, then,
-    // outside the state lock, runs the clean-up the invalidation produced.
-    // Called when the displays change or management pauses.
-    virtual void invalidateForTopologyOrManagementChange() = 0;
-
-    // Both absent, or both present with the same Desktop, revision, focused
-    // tracking id and focused native identity.
+    // Both absent, or both present with the same Desktop, WorkArea, focused
+    // tracking id and focused native identity; the revision plays no part.
     static bool acceptedFocusStateMatches(const std::optional<WindowClosureFocusBaselineSnapshot>& a,
                                           const std::optional<WindowClosureFocusBaselineSnapshot>& b) {
         if (!a || !b) return !a && !b;
-        return a->profileID == b->profileID && a->profileRevision == b->profileRevision && a->focusedTrackingID == b->focusedTrackingID &&
+        return a->profileID == b->profileID && a->workAreaID == b->workAreaID && a->focusedTrackingID == b->focusedTrackingID &&
                a->focusedNativeIdentity == b->focusedNativeIdentity;
     }
 
-    // Accepted focus, as presentation currency asks it; each takes the state
-    // lock and answers false while shutting down.
+    // Accepted focus. Each takes the state lock once.
     //
     // The accepted focus of that Desktop was cleared at that revision (at
-    // any revision when none is given).
-    bool hasAcceptedFocusClear(const std::string& profileID, const std::optional<WorkspaceProfileRevision>& profileRevision) const {
-        return state_.withLock([&](const State& state) {
-            if (state.isShuttingDown) return false;
-            const auto clear = state.acceptedFocusClearBaselinesByProfileID.find(profileID);
-            if (clear == state.acceptedFocusClearBaselinesByProfileID.end()) return false;
-            return !profileRevision || clear->second.profileRevision == *profileRevision;
-        });
-    }
+    // any revision when none is given); false while shutting down.
+    bool hasAcceptedFocusClear(const std::string& profileID, const std::optional<WorkspaceProfileRevision>& profileRevision) const;
+    // The accepted focus is that Desktop's at that revision (any revision
+    // when none is given); false while shutting down.
+    bool hasFocusBaseline(const std::string& profileID, const std::optional<WorkspaceProfileRevision>& profileRevision) const;
     // The accepted focus is exactly that window of that Desktop at that
     // revision; the tracking id and WorkArea are compared when given.
     bool hasExactFocusBaseline(const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
                                const NativeWindowIdentity& nativeIdentity, const std::optional<Uuid>& trackingID,
-                               const std::optional<std::int64_t>& workAreaID) const {
-        return state_.withLock([&](const State& state) {
-            if (state.isShuttingDown || !state.focusBaseline) return false;
-            const auto& baseline = *state.focusBaseline;
-            if (baseline.profileID != profileID || baseline.profileRevision != profileRevision) return false;
-            if (baseline.focusedNativeIdentity != nativeIdentity) return false;
-            if (trackingID && baseline.focusedTrackingID != trackingID) return false;
-            return !workAreaID || baseline.workAreaID == *workAreaID;
-        });
-    }
+                               const std::optional<std::int64_t>& workAreaID) const;
+    // The Desktop's passive suppression, for a revision of its incarnation
+    // (any when none is given).
+    std::optional<PassiveFallbackSuppression> passiveFallbackSuppression(const std::string& profileID,
+                                                                         const std::optional<WorkspaceProfileRevision>& profileRevision) const;
 
     // Known intents, the revocation slot and shutdown.
     //
@@ -206,16 +307,14 @@ public:
     };
     using ProvisionalPresentationRevocationHandler = std::function<void(const FocusProvisionalPresentationRevocationAuthorization&)>;
 
-    // The record stored for that explicit operation, or none; under the lock.
-    std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority(const ExplicitWorkspaceOperationAuthority& workspaceAuthority) {
-        return state_.withLock([&](const State& state) -> std::optional<WindowClosureExplicitIntentAuthority> {
-            if (!state.explicitIntentAuthority || state.explicitIntentAuthority->workspaceAuthority != workspaceAuthority) return std::nullopt;
-            return state.explicitIntentAuthority;
-        });
-    }
+    // The stored record of that explicit operation while it is the current
+    // one; none while shutting down or once the revision moved on.
+    std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority(const ExplicitWorkspaceOperationAuthority& workspaceAuthority);
     // A known user intent arrived: closure work in flight loses its claim,
-    // and a binding operation becomes the stored explicit authority.
-    virtual void invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) = 0;
+    // and a binding operation whose expected revision is still the current
+    // one becomes the stored explicit authority. A stale binding changes
+    // nothing.
+    virtual void invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding);
     // Called with an authorization whose provisional focus highlight must go.
     void setProvisionalPresentationRevocationHandler(ProvisionalPresentationRevocationHandler handler) {
         revocationHandler_.withLock([&](ProvisionalPresentationRevocationHandler& current) { current = std::move(handler); });
@@ -225,38 +324,22 @@ public:
     //
     // The closure transaction's lease or preflight plan token is current for
     // that workspace operation generation at `now`, and the effect touches
-    // exactly its one Desktop. Called with the state lock held.
+    // exactly its one Desktop. Lock held.
     virtual bool closureFocusEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
-                                             const std::set<std::string>& affectedProfileIDs, double now, const State& state) const = 0;
-    // Closure work recorded for that Desktop at that revision withholds
-    // accepting focus on the window; false for an absent identity. Takes
-    // the state lock.
+                                             const std::set<std::string>& affectedProfileIDs, double now, const State& state) const;
+    // The window must not be accepted as that Desktop's focus because a
+    // closure withheld it; false for an absent identity. Takes the lock.
     virtual bool suppressesAcceptedFocus(const std::optional<NativeWindowIdentity>& nativeIdentity, const std::string& profileID,
-                                         const WorkspaceProfileRevision& profileRevision) const = 0;
-
-    // No lease is current afterwards and no explicit authority is stored.
-    virtual void shutdown() {
-        state_.withLock([](State& state) {
-            state.isShuttingDown = true;
-            state.explicitIntentAuthority.reset();
-        });
-    }
+                                         const WorkspaceProfileRevision& profileRevision) const;
 
     // Quit applications and removals that touch no Desktop.
     //
     // The focused window of the focus baseline when it belongs to that
-    // process instance; under the state lock.
-    std::optional<NativeWindowIdentity> focusedIdentityForTerminatedProcess(const ProcessInstanceIdentity& process) const {
-        return state_.withLock([&](const State& state) -> std::optional<NativeWindowIdentity> {
-            if (!state.focusBaseline || !state.focusBaseline->focusedNativeIdentity) return std::nullopt;
-            if (state.focusBaseline->focusedNativeIdentity->process != process) return std::nullopt;
-            return state.focusBaseline->focusedNativeIdentity;
-        });
-    }
-    // Drops the passive fallback suppressions whose fallback window belonged
-    // to that process instance. The arbiter here keeps none; closure work
-    // that suppresses fallbacks overrides it.
-    virtual void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) { static_cast<void>(process); }
+    // process instance; none while shutting down.
+    std::optional<NativeWindowIdentity> focusedIdentityForTerminatedProcess(const ProcessInstanceIdentity& process) const;
+    // Drops the passive suppressions whose fallback window belonged to that
+    // process instance.
+    virtual void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process);
 
     // Observed focus changes: the closure work an observed focus change
     // settles. When a closed window's focus went to a fallback window, the
@@ -264,47 +347,53 @@ public:
     // displacement and marks it reconciled; a callback that closure work had
     // withheld comes back as a hand-off the commit runs under.
     //
-    // A hand-off of exactly this callback to ordinary reconciliation, or none.
+    // A hand-off of exactly this callback to ordinary reconciliation, or
+    // none. Hand-offs are made by the closure driver's callback disposition;
+    // this asks only for one already made.
     virtual std::optional<WindowClosureObservationHandoff> callbackHandoff(const NativeWindowIdentity& eventNativeIdentity, double observedAtUptime,
                                                                            const std::string& profileID,
                                                                            const WorkspaceProfileRevision& profileRevision,
-                                                                           std::uint64_t operationGeneration) = 0;
-    // Finishes the hand-off with whether the reconciliation committed; the
-    // answer is the closure work's own.
-    virtual bool completeCallbackHandoff(const WindowClosureObservationHandoff& handoff, bool committed) = 0;
+                                                                           std::uint64_t operationGeneration);
+    // Finishes the hand-off with whether the reconciliation committed: true
+    // when it was still open.
+    virtual bool completeCallbackHandoff(const WindowClosureObservationHandoff& handoff, bool committed);
     // The fallback window was a canonical window of the closed window's
     // focused baseline.
-    virtual bool wasPresentInFocusedCanonicalBaseline(const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity) = 0;
+    virtual bool wasPresentInFocusedCanonicalBaseline(const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity);
     virtual std::optional<WindowClosureFallbackRestorationState> fallbackRestorationStateInFocusedBaseline(
-        const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity) = 0;
+        const Uuid& previousTrackingID, const NativeWindowIdentity& fallbackNativeIdentity);
     // The fallback focus was involuntary, so the WorkArea's activation order
     // must not record it.
     virtual bool shouldPreserveActivationRecencyForInvoluntaryFallback(const std::string& profileID, const Uuid& previousTrackingID,
                                                                        std::int64_t previousWorkAreaID,
                                                                        const NativeWindowIdentity& fallbackNativeIdentity, double observedAtUptime,
-                                                                       std::uint64_t operationGeneration) = 0;
-    struct FocusDisplacement {
-        std::string profileID;
-        WorkspaceProfileRevision sourceProfileRevision{};
-        Uuid previousTrackingID{};
-        std::optional<NativeWindowIdentity> previousNativeIdentity{};
-        std::int64_t previousWorkAreaID = 0;
-        std::optional<NativeWindowIdentity> fallbackNativeIdentity{};
-        bool fallbackWasPreexistingCanonical = false;
-        std::optional<WindowClosureFallbackRestorationState> fallbackRestorationState{};
-        double observedAtUptime = 0;
-        std::uint64_t operationGeneration = 0;
-        std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
-        bool preservesLogicalEmptyFocus = false;
-        friend bool operator==(const FocusDisplacement&, const FocusDisplacement&) = default;
-    };
-    // The system moved focus from the closed window to the fallback window.
-    virtual void recordFocusDisplacement(const FocusDisplacement& displacement) = 0;
+                                                                       std::uint64_t operationGeneration);
+    // The system moved focus from the closed window to the fallback window:
+    // stored under the closed window, replacing an earlier record, and
+    // dropped after the correlation lifetime unless closure work owns it.
+    virtual void recordFocusDisplacement(const FocusDisplacement& displacement);
     // The closed window's displacement was accepted as ordinary focus.
-    virtual void markDisplacementReconciledNormally(const Uuid& previousTrackingID) = 0;
+    virtual void markDisplacementReconciledNormally(const Uuid& previousTrackingID);
     // The closed window's reservation re-runs its preflight arming soon on
-    // the coordinator's queue; nothing without a reservation.
-    virtual void scheduleArmReevaluation(const Uuid& previousTrackingID) = 0;
+    // the coordinator's queue; nothing without a reservation that can.
+    virtual void scheduleArmReevaluation(const Uuid& previousTrackingID);
+
+    // Fallback correlation.
+    //
+    // The one live reservation a focus callback on that window at that time
+    // belongs to, or none (none or several match).
+    std::optional<WindowClosureReservationCallbackCandidate> reservationCallbackCandidate(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
+                                                                                        double observedAtUptime,
+                                                                                        std::optional<std::uint64_t> operationGeneration,
+                                                                                        std::optional<double> now);
+    // The restoration states of the WorkAreas around the closed window: the
+    // baseline's when it was the closed window's, with the displacement's own.
+    std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> fallbackRestorationStates(const Uuid& previousTrackingID) const;
+    // The Desktop moved from the source to the current revision by the
+    // closure's own doing: the ordinary reconciliation of its displacement
+    // (exactly one step) or its live preflight plan's commit.
+    bool closureAuthorityAcceptsProfileRevision(const Uuid& previousTrackingID, const WorkspaceProfileRevision& sourceRevision,
+                                                const WorkspaceProfileRevision& currentRevision) const;
 
     // Closure transactions and preflight plans as the focus transitions
     // they run under, the Space lease and the presentation find them. Each
@@ -312,30 +401,30 @@ public:
     //
     // The lease of the closure transaction that runs under that focus
     // transition and has not signalled its end; none without one.
-    virtual std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const = 0;
+    virtual std::optional<WindowClosureLease> transactionLease(FocusTransitionID focusTransitionID) const;
     // The lease of a registered closure transaction, ended or not.
-    virtual std::optional<WindowClosureLease> transactionLease(const Uuid& transactionID) const = 0;
+    virtual std::optional<WindowClosureLease> transactionLease(const Uuid& transactionID) const;
     // The focus transition a registered closure transaction runs under.
-    virtual std::optional<FocusTransitionID> transactionFocusTransitionID(const Uuid& transactionID) const = 0;
+    virtual std::optional<FocusTransitionID> transactionFocusTransitionID(const Uuid& transactionID) const;
     // The lease is still the one its WorkArea holds, of that operation
     // generation and the current known-intent revision, with at least the
     // minimum remaining time (never below 0) left before its deadline at
     // `now` (absent: the arbiter's clock); the deadline itself still counts.
     virtual bool isCurrent(const WindowClosureLease& lease, std::uint64_t operationGeneration, std::optional<double> now,
-                           double minimumRemainingTime) const = 0;
+                           double minimumRemainingTime) const;
     // The token of the live preflight plan bound to that focus transition.
-    virtual std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const = 0;
+    virtual std::optional<WindowClosurePreflightFocusPlanToken> preflightPlanToken(FocusTransitionID focusTransitionID) const;
     // The focus transition a live preflight plan is bound to.
-    virtual std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const = 0;
+    virtual std::optional<FocusTransitionID> preflightPlanFocusTransitionID(const Uuid& planID) const;
     // Not shutting down, and the plan still registered and live, of that
     // operation generation and the current known-intent revision, before its
     // deadline.
-    virtual bool isCurrent(const WindowClosurePreflightFocusPlanToken& token, std::uint64_t operationGeneration) const = 0;
+    virtual bool isCurrent(const WindowClosurePreflightFocusPlanToken& token, std::uint64_t operationGeneration) const;
     // Runs the block on the arbiter's queue after the delay; the work must
     // check for itself that it is still wanted.
-    void schedule(double delaySeconds, std::function<void()> block) { scheduler_->asyncAfter(delaySeconds, std::move(block)); }
+    void schedule(double delaySeconds, std::function<void()> block) { scheduler_->asyncAfter(std::max(0.0, delaySeconds), std::move(block)); }
     // Runs the removal under the state lock unless the arbiter is shutting
-    // down or a live closure claim names one of the windows: its value, or
+    // down or closure work still needs one of the windows: its value, or
     // absent when refused. The removal's error propagates once the lock is
     // released. `now` absent: the arbiter's clock.
     template <class T>
@@ -345,9 +434,28 @@ public:
         return state_.withLock([&](const State& state) -> std::optional<T> {
             if (state.isShuttingDown) return std::nullopt;
             for (const auto& identity : nativeIdentities) {
-                if (hasActiveClosureClaim(identity, at, state)) return std::nullopt;
+                if (closureOwnershipBlocksRetirement(identity, at, state)) return std::nullopt;
             }
             return commit.operation();
+        });
+    }
+    // Removes the closed window under its closure lease: only while the
+    // lease is its WorkArea's, its transaction registered and not ended, of
+    // that generation and the current intent, strictly before its deadline,
+    // and, with a reservation, while that is the window's live one. A
+    // reported revision that does not follow the transaction's marks it for
+    // broad reconciliation. The removal's error propagates, nothing changed.
+    template <class T>
+    std::optional<T> commitRemovalIfCurrent(const WindowClosureLease& lease, const std::optional<WindowClosurePreflightReservation>& reservation,
+                                            std::uint64_t operationGeneration, std::optional<double> now,
+                                            const WindowClosureRemovalCommitOperation<T>& commit) {
+        const double at = now.value_or(clock_->uptime());
+        return state_.withLock([&](State& state) -> std::optional<T> {
+            if (!removalIsCurrent(lease, reservation, operationGeneration, at, state)) return std::nullopt;
+            T value = commit.operation();
+            const auto& provider = commit.postCommitProfileRevision();
+            noteRemovalCommitted(lease, reservation, provider ? provider() : std::nullopt, state);
+            return value;
         });
     }
 
@@ -408,7 +516,7 @@ public:
     bool shouldSuppressFocusPresentation(const std::string& profileID) const;
     // The closure work that owns the authority (a closure transaction,
     // preflight plan or terminal reconciliation) still authorizes it at
-    // `now`; with no closure work, none does. Called with the lock held.
+    // `now`; until receipts are bound to closure work, none does. Lock held.
     virtual bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now,
                                                              const State& state) const {
         static_cast<void>(authority);
@@ -420,6 +528,7 @@ public:
     // of a logical launch, whose claim matches the receipt and whose owner
     // is still current by the closure work. Called with the lock held.
     bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now, const State& state) const;
+
     // Focus-mutation tokens and the closure-sensitive commit. Each takes the
     // state lock once and reads the clock for now.
     //
@@ -427,100 +536,36 @@ public:
     // known-intent revision is not the current one, when its Desktop and
     // Space ids differ, when its owner may not commit now, or when closure
     // work withholds focus from the observed window. A pointer request also
-    // uses up its authority, which must be the one issued last.
+    // uses up its stored authority, which must equal the one it names.
     virtual std::optional<OwnedFocusMutationToken> issueFocusMutationToken(
-        const FocusMutationRequest& request, const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority) {
-        const double now = clock_->uptime();
-        return state_.withLock([&](State& state) -> std::optional<OwnedFocusMutationToken> {
-            if (!requestMayBeFiled(request, currentExplicitAuthority, now, state)) return std::nullopt;
-            if (const auto* pointer = request.ownerKind.as<ExactPointerFocusAuthority>()) {
-                if (state.exactPointerAuthority != *pointer) return std::nullopt;
-                state.exactPointerAuthority.reset();
-            }
-            return fileFocusMutationRequest(request, state);
-        });
-    }
+        const FocusMutationRequest& request, const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority);
     // A token for an explicit operation's focus commit: only while the
     // capability's closure record is the stored one and current; its
     // known-intent revision is the record's.
     virtual std::optional<OwnedFocusMutationToken> issueExplicitFocusMutationToken(
         const ExplicitWorkspaceOperationCapability& capability, const std::string& profileID, const WorkspaceProfileRevision& profileRevision,
-        const std::string& nativeSpaceID, std::uint64_t operationGeneration, const std::optional<NativeWindowIdentity>& observedNativeIdentity) {
-        const double now = clock_->uptime();
-        const FocusMutationRequest request{.ownerKind = FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation),
-                                           .profileID = profileID,
-                                           .profileRevision = profileRevision,
-                                           .nativeSpaceID = nativeSpaceID,
-                                           .knownIntentRevision = capability.closureIntent.knownIntentRevision,
-                                           .operationGeneration = operationGeneration,
-                                           .observedNativeIdentity = observedNativeIdentity,
-                                           .observedTrackingID = std::nullopt};
-        return state_.withLock([&](State& state) -> std::optional<OwnedFocusMutationToken> {
-            if (state.explicitIntentAuthority != capability.closureIntent ||
-                capability.closureIntent.workspaceAuthority != capability.workspaceOperation) {
-                return std::nullopt;
-            }
-            if (!requestMayBeFiled(request, capability.workspaceOperation, now, state)) return std::nullopt;
-            return fileFocusMutationRequest(request, state);
-        });
-    }
-    // Consumes the token (once, whatever follows), re-checks its owner and
+        const std::string& nativeSpaceID, std::uint64_t operationGeneration, const std::optional<NativeWindowIdentity>& observedNativeIdentity);
+    // Spends the token (once, whatever follows), re-checks its owner and
     // runs the commit's check and operation under the state lock. A commit
     // is accepted only when its revision is the request's or the next one
     // and its baseline names the observed window (none when no window was
-    // observed); an accepted commit becomes the recorded accepted focus, a
-    // rejected one is rolled back. True when accepted.
+    // observed); an accepted commit becomes the accepted focus, a rejected
+    // one is rolled back. True when accepted.
     virtual bool commitClosureSensitiveMutationIfAuthorized(const OwnedFocusMutationToken& token,
                                                             const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,
-                                                            const WorkspaceClosureSensitiveCommitOperation& commit) {
-        const double now = clock_->uptime();
-        return state_.withLock([&](State& state) {
-            if (state.isShuttingDown) return false;
-            const auto filed = state.ownedFocusMutationRequests.find(token.id);
-            if (filed == state.ownedFocusMutationRequests.end()) return false;
-            const FocusMutationRequest request = filed->second;
-            state.ownedFocusMutationRequests.erase(filed);
-            if (request.knownIntentRevision != state.knownIntentRevision || !mutationOwnerMayCommit(request, currentExplicitAuthority, now, state) ||
-                isWithheldFocusMutation(request, state) || !commit.validation()) {
-                return false;
-            }
-            WorkspaceClosureSensitiveCommitResult result = commit.operation();
-            if (!result.committed) return false;
-            if (!closureSensitiveResultIsAcceptable(request, result)) {
-                commit.rollbackOperation();
-                return false;
-            }
-            recordAcceptedFocus(request.profileID, *result.postCommitProfileRevision, std::move(result.postCommitBaseline), state);
-            noteAcceptedFocusMutation(request, state);
-            return true;
-        });
-    }
-    // Files and returns the permission to commit a click on that window of
-    // that Desktop at that revision, replacing one not yet used; none when
-    // shutting down, closure work owns focus in the Desktop or withholds
-    // focus from the window.
+                                                            const WorkspaceClosureSensitiveCommitOperation& commit);
+    // The proof that a pointer click chose the Desktop's suppressed fallback
+    // window itself, under the intent the suppression was admitted in; the
+    // stored one while it is equal. None while closure work owns the Desktop.
     virtual std::optional<ExactPointerFocusAuthority> exactPointerFocusAuthority(const std::string& profileID,
                                                                                  const WorkspaceProfileRevision& profileRevision,
-                                                                                 const NativeWindowIdentity& nativeIdentity) {
-        const double now = clock_->uptime();
-        return state_.withLock([&](State& state) -> std::optional<ExactPointerFocusAuthority> {
-            if (state.isShuttingDown || activeFocusOwnerExists(profileID, now, state) ||
-                nativeIdentityIsWithheldFallback(nativeIdentity, profileID, profileRevision, state)) {
-                return std::nullopt;
-            }
-            state.exactPointerAuthority =
-                ExactPointerFocusAuthority{nextFocusMutationID(state), profileID, profileRevision, nativeIdentity, state.knownIntentRevision};
-            return state.exactPointerAuthority;
-        });
-    }
+                                                                                 const NativeWindowIdentity& nativeIdentity);
     std::uint64_t knownIntentRevision() const {
         return state_.withLock([](const State& state) { return state.knownIntentRevision; });
     }
 
     // Destruction reservations.
     //
-    // How long a destroyed window stays reserved for closure work.
-    static constexpr double kDestructionReservationLifetime = 1.5;
     // Reserves the destruction of a window inside the explicit effect gate:
     // a new owned reservation, or the live one of that window (not owned).
     // The generic-work release runs once the reservation ends unclaimed (at
@@ -528,112 +573,115 @@ public:
     // its deadline. `now` absent: the arbiter's clock; a destruction time
     // that is absent or not finite counts as now.
     virtual WindowClosureReservationClaim reserveDestruction(const NativeWindowIdentity& nativeIdentity, bool processTermination,
-                                                             std::optional<double> destructionObservedAtUptime, std::uint64_t operationGeneration,
-                                                             std::optional<double> now, WindowClosureGenericWorkRelease releaseGenericWork,
+                                                             std::optional<double> destructionObservedAtUptime,
+                                                             std::optional<std::uint64_t> operationGeneration, std::optional<double> now,
+                                                             WindowClosureGenericWorkRelease releaseGenericWork,
                                                              WindowClosureTerminalReconciliationStart beginTerminalReconciliation);
     // Ends the reservation when it is still the stored one; a claim only
     // before its deadline and under the intent it was made in. True when
     // it was ended now.
     virtual bool resolveReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution);
+    // The reservation is the window's stored one, live and of the current intent.
+    bool hasReservation(const WindowClosurePreflightReservation& reservation) const;
+    // Closure work still needs the window (`now` absent: the clock's).
+    bool hasActiveReservation(const NativeWindowIdentity& nativeIdentity, std::optional<double> now) const;
+    // Runs the action after the delay while the reservation is still live.
+    void scheduleReservationRetry(const WindowClosurePreflightReservation& reservation, double delaySeconds, std::function<void()> action);
+    // The terminal reconciliation is still running and owns its displacement.
+    bool hasTerminalReconciliation(const WindowClosureTerminalReconciliationToken& token) const;
 
 protected:
-    // Focus-mutation tokens and the closure-sensitive commit.
-    //
     // Whether the request's owner may change focus now, by kind. The kinds
     // that need closure records (closure transactions, handed-over callbacks,
     // terminal reconciliations) ask `closureRecordOwnerMayCommit`.
     virtual bool mutationOwnerMayCommit(const FocusMutationRequest& request,
                                         const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority, double now,
-                                        const State& state) const {
-        const bool ownerFree = !activeFocusOwnerExists(request.profileID, now, state);
-        if (const auto* automatic = request.ownerKind.as<FocusMutationOwnerKind::AutomaticObservation>()) {
-            return automatic->operationGeneration == request.operationGeneration && automatic->knownIntentRevision == request.knownIntentRevision &&
-                   automatic->knownIntentRevision == state.knownIntentRevision && ownerFree;
-        }
-        if (const auto* pointer = request.ownerKind.as<ExactPointerFocusAuthority>()) {
-            return pointer->profileID == request.profileID && pointer->profileRevision == request.profileRevision &&
-                   request.observedNativeIdentity == pointer->nativeIdentity && pointer->knownIntentRevision == state.knownIntentRevision && ownerFree;
-        }
-        if (const auto* explicitAuthority = request.ownerKind.as<ExplicitWorkspaceOperationAuthority>()) {
-            return currentExplicitAuthority == *explicitAuthority;
-        }
-        if (request.ownerKind.as<FocusMutationOwnerKind::OrdinaryObservation>()) return ownerFree;
-        return closureRecordOwnerMayCommit(request, now, state);
-    }
-    // Closure work with no records lets none of its kinds commit.
-    virtual bool closureRecordOwnerMayCommit(const FocusMutationRequest&, double, const State&) const { return false; }
+                                        const State& state) const;
+    virtual bool closureRecordOwnerMayCommit(const FocusMutationRequest& request, double now, const State& state) const;
+    // The request would put focus on a window closure work withholds and its
+    // owner does not own that very window.
+    bool mutationIsSuppressedFallback(const FocusMutationRequest& request, const State& state) const;
     // Called under the lock after an accepted commit, for closure work to
     // update its records.
     virtual void noteAcceptedFocusMutation(const FocusMutationRequest&, State&) {}
     // The accepted focus after a commit: its baseline, or the Desktop's
     // accepted focus cleared at that revision. The focus epoch moves on when
-    // the accepted focus changed.
-    // The baseline is taken by value and moved in: it carries identity sets
-    // of every tracked window, too large to copy on every accepted focus.
+    // the accepted focus changed. The baseline is moved in: it carries
+    // identity sets of every tracked window, too large to copy each time.
     static void recordAcceptedFocus(const std::string& profileID, const WorkspaceProfileRevision& revision,
                                     std::optional<WindowClosureFocusBaselineSnapshot> baseline, State& state) {
-        bool changed = false;
-        if (baseline) {
-            state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
-            changed = !acceptedFocusStateMatches(state.focusBaseline, baseline);
-            state.focusBaseline = std::move(baseline);
-        } else {
-            changed = state.focusBaseline && state.focusBaseline->profileID == profileID;
-            if (changed) state.focusBaseline.reset();
-            state.acceptedFocusClearBaselinesByProfileID[profileID] = {profileID, revision};
-        }
+        const bool changed = installAcceptedFocus(profileID, revision, std::move(baseline), state);
         if (changed) ++state.focusEpoch;
     }
-
-protected:
+    // The same without moving the epoch; true when the accepted focus changed.
+    static bool installAcceptedFocus(const std::string& profileID, const WorkspaceProfileRevision& revision,
+                                     std::optional<WindowClosureFocusBaselineSnapshot> baseline, State& state);
     // The bookkeeping every known intent does, under the lock: the revision
     // moves on; a binding whose expected revision is still the state's
-    // becomes the stored authority under the new revision, and anything
-    // else leaves no authority stored, which refuses the operation.
-    static void recordKnownIntent(State& state, const std::optional<KnownIntentBinding>& binding, const Uuid& authorityID) {
-        const bool bindingIsCurrent = binding && !state.isShuttingDown && binding->expectedKnownIntentRevision == state.knownIntentRevision;
-        state.knownIntentRevision += 1;
-        state.explicitIntentAuthority.reset();
-        if (bindingIsCurrent) {
-            state.explicitIntentAuthority = WindowClosureExplicitIntentAuthority{authorityID, binding->workspaceAuthority, state.knownIntentRevision};
-        }
-    }
+    // becomes the stored authority under the new revision. False, changing
+    // nothing, for a stale binding or while shutting down.
+    static bool recordKnownIntent(State& state, const std::optional<KnownIntentBinding>& binding, const Uuid& authorityID);
+
+    // Closure records, under the lock. Each returns the work its callers run
+    // after unlocking.
+    //
+    // Ends a plan (its terminal, unless it had signalled one) and settles
+    // its reservation and displacement.
+    std::optional<PendingPreflightTerminal> removePreflightPlan(const Uuid& planID, WindowClosureFailureCode reason, State& state);
+    // Turns a displacement the reservation still owns into a terminal
+    // reconciliation; none when it owns none or one cannot be made.
+    std::optional<PendingTerminalReconciliationStart> terminalizeReservationDisplacement(const ReservationEntry& entry, State& state);
+    std::optional<PendingTerminalReconciliationStart> createTerminalReconciliation(
+        const FocusDisplacement& displacement, const NativeWindowIdentity& destroyedNativeIdentity,
+        const std::optional<WorkspaceProfileRevision>& sourceProfileRevision, std::optional<std::uint64_t> operationGeneration,
+        const std::optional<Uuid>& knownSuccessorTrackingID, const std::optional<NativeWindowIdentity>& knownSuccessorNativeIdentity,
+        std::function<void()> releaseGenericWork, std::function<void(const WindowClosureTerminalReconciliationToken&)> handler, State& state);
+    // Removes every terminal reconciliation, its displacement and receipts;
+    // the releases it still held, for the caller to run.
+    static std::vector<std::function<void()>> abandonTerminalReconciliations(State& state);
+    static void installPassiveSuppression(const FocusDisplacement& displacement, const NativeWindowIdentity& destroyedNativeIdentity, State& state);
 
 private:
-    // Focus-mutation tokens and the closure-sensitive commit.
+    // The work a locked section leaves to run once every lock is released.
+    struct Released {
+        std::vector<std::function<void()>> releases;
+        std::vector<PendingPreflightTerminal> preflight;
+        std::vector<PendingTerminalReconciliationStart> terminalStarts;
+        std::vector<std::function<void(WindowClosureTerminalReason)>> handlers;
+        std::vector<FocusPresentationReceipt> provisionalOwnersToRevoke;
+
+        // Invalidations: plan terminals, then reconciliation starts, then
+        // releases, then transaction handlers told `superseded`.
+        void deliverInvalidation() const;
+        // A reservation ending: its release, then its plan's terminal, then
+        // the start of its terminal reconciliation.
+        void deliverResolution() const;
+    };
+    // Runs `body(coordinator)` on the queue after the delay, unless the
+    // coordinator is gone by then.
+    void scheduleChecked(DispatchQueue& queue, double delaySeconds, std::function<void(WindowClosureFocusCoordinator&)> body);
+    // Takes both application gates in their rank order around the body.
+    template <class Body>
+    void withApplicationGates(Body&& body);
+    void finishReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution, double now,
+                           Released& released, State& state);
+    void abandonUnsettledTerminalReconciliation(const Uuid& reconciliationID);
+    bool removalIsCurrent(const WindowClosureLease& lease, const std::optional<WindowClosurePreflightReservation>& reservation,
+                          std::uint64_t operationGeneration, double now, const State& state) const;
+    static void noteRemovalCommitted(const WindowClosureLease& lease, const std::optional<WindowClosurePreflightReservation>& reservation,
+                                     const std::optional<WorkspaceProfileRevision>& reportedRevision, State& state);
+    bool displacementHasLiveOwner(const FocusDisplacement& displacement, const State& state) const;
+    static void dropStaleRecencyGuards(double now, State& state);
     bool requestMayBeFiled(const FocusMutationRequest& request, const std::optional<ExplicitWorkspaceOperationAuthority>& currentExplicitAuthority,
-                           double now, const State& state) const {
-        return !state.isShuttingDown && request.knownIntentRevision == state.knownIntentRevision && request.profileID == request.nativeSpaceID &&
-               mutationOwnerMayCommit(request, currentExplicitAuthority, now, state) && !isWithheldFocusMutation(request, state);
-    }
-    bool isWithheldFocusMutation(const FocusMutationRequest& request, const State& state) const {
-        return request.observedNativeIdentity &&
-               nativeIdentityIsWithheldFallback(*request.observedNativeIdentity, request.profileID, request.profileRevision, state);
-    }
-    static bool closureSensitiveResultIsAcceptable(const FocusMutationRequest& request, const WorkspaceClosureSensitiveCommitResult& result) {
-        if (!result.postCommitProfileRevision) return false;
-        const auto& post = *result.postCommitProfileRevision;
-        const auto& source = request.profileRevision;
-        const bool revisionFollows =
-            post.incarnation == source.incarnation && (post.sequence == source.sequence || post.sequence == source.sequence + 1);
-        if (!revisionFollows) return false;
-        if (!request.observedNativeIdentity) return !result.postCommitBaseline;
-        return result.postCommitBaseline && result.postCommitBaseline->profileID == request.profileID &&
-               result.postCommitBaseline->profileRevision == post && result.postCommitBaseline->focusedNativeIdentity == request.observedNativeIdentity;
-    }
-    static Uuid nextFocusMutationID(State& state) {
-        Uuid::Bytes bytes{};
-        std::uint64_t serial = ++state.focusMutationSerial;
-        for (std::size_t index = 0; index < 8; ++index, serial >>= 8) bytes[15 - index] = static_cast<std::uint8_t>(serial & 0xFF);
-        return makeVersion4Uuid(bytes);
-    }
-    static OwnedFocusMutationToken fileFocusMutationRequest(const FocusMutationRequest& request, State& state) {
-        OwnedFocusMutationToken token{nextFocusMutationID(state), request};
-        state.ownedFocusMutationRequests[token.id] = request;
-        return token;
-    }
+                           double now, const State& state) const;
+    static bool closureSensitiveResultIsAcceptable(const FocusMutationRequest& request, const WorkspaceClosureSensitiveCommitResult& result);
+    static Uuid nextFocusMutationID(State& state);
+    static OwnedFocusMutationToken fileFocusMutationRequest(const FocusMutationRequest& request, State& state);
+    static void settleSuppressionAfterCommit(const FocusMutationRequest& request, State& state);
+    Uuid makeUuid();
 
     const Clock* clock_;
+    Configuration configuration_;
     Locked<State> state_;
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate_;
     // Known intents, the revocation slot and shutdown.
@@ -648,21 +696,11 @@ private:
     void requestProvisionalPresentationRevocation(const FocusPresentationReceipt& receipt) const;
     bool claimPresentationApplication(const Uuid& receiptID);
     void finishPresentationApplicationAttempt(const Uuid& receiptID);
-    // Quit applications and removals that touch no Desktop.
     std::shared_ptr<DispatchQueue> scheduler_;
-    // A live reservation of the current known intent, or closure work that
-    // still needs the destroyed window.
-    bool hasActiveClosureClaim(const NativeWindowIdentity& identity, double now, const State& state) const {
-        const auto reservation = state.reservationsByIdentity.find(identity);
-        if (reservation != state.reservationsByIdentity.end() && reservation->second.token.deadlineUptime > now &&
-            reservation->second.token.knownIntentRevision == state.knownIntentRevision) {
-            return true;
-        }
-        return closureOwnershipBlocksRetirement(identity, now, state);
-    }
-    // Destruction reservations: expiry tasks hold this weakly, so one that
-    // runs after the arbiter is gone does nothing.
-    std::shared_ptr<bool> reservationExpiryLifetime_ = std::make_shared<bool>(true);
+    std::shared_ptr<DispatchQueue> watchdogScheduler_;
+    // Scheduled work holds this weakly, so work that fires after the
+    // coordinator is gone does nothing.
+    std::shared_ptr<WindowClosureFocusCoordinator*> lifetime_;
 };
 
 }  // namespace corvane

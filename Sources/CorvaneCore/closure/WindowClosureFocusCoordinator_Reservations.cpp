@@ -7,50 +7,58 @@ namespace corvane {
 
 WindowClosureReservationClaim WindowClosureFocusCoordinator::reserveDestruction(const NativeWindowIdentity& nativeIdentity, bool processTermination,
                                                                                 std::optional<double> destructionObservedAtUptime,
-                                                                                std::uint64_t operationGeneration, std::optional<double> now,
-                                                                                WindowClosureGenericWorkRelease releaseGenericWork,
+                                                                                std::optional<std::uint64_t> operationGeneration,
+                                                                                std::optional<double> now, WindowClosureGenericWorkRelease releaseGenericWork,
                                                                                 WindowClosureTerminalReconciliationStart beginTerminalReconciliation) {
-    // Terminal reconciliations start from displacements closure work owns;
-    // this arbiter records none, so the start is never asked for.
-    static_cast<void>(beginTerminalReconciliation);
     const double at = now.value_or(clock_->uptime());
     const double destroyedAt = destructionObservedAtUptime && std::isfinite(*destructionObservedAtUptime) ? *destructionObservedAtUptime : at;
-    std::function<void()> release;
+    const Uuid reservationID = makeUuid();
+    Released released;
     const WindowClosureReservationClaim claim = explicitEffectApplicationGate_->withCriticalSection([&] {
         return state_.withLock([&](State& state) -> WindowClosureReservationClaim {
-            WindowClosurePreflightReservation reservation{.id = RandomUuidGenerator().makeUuid(),
+            WindowClosurePreflightReservation reservation{.id = reservationID,
                                                           .nativeIdentity = nativeIdentity,
                                                           .destructionObservedAtUptime = destroyedAt,
                                                           .knownIntentRevision = state.knownIntentRevision,
                                                           .operationGeneration = operationGeneration,
                                                           .deadlineUptime = at};
             if (state.isShuttingDown) {
-                release = releaseGenericWork;
+                released.releases.push_back(std::move(releaseGenericWork));
                 return {reservation, false};
             }
             const auto existing = state.reservationsByIdentity.find(nativeIdentity);
             if (existing != state.reservationsByIdentity.end()) {
                 if (at < existing->second.token.deadlineUptime) return {existing->second.token, false};
-                // An expired reservation ends here as if its expiry had run.
-                release = std::move(existing->second.releaseGenericWork);
-                state.reservationsByIdentity.erase(existing);
+                // An expired reservation ends here as its expiry would have.
+                const WindowClosurePreflightReservation expired = existing->second.token;
+                finishReservation(expired, WindowClosureReservationResolution::expired, at, released, state);
             }
-            if (state.focusBaseline && state.focusBaseline->focusedNativeIdentity == nativeIdentity) {
-                reservation.baseline = state.focusBaseline;
-                ++state.focusOwnershipGeneration;
-            }
-            reservation.deadlineUptime = at + kDestructionReservationLifetime;
+            const auto& focused = state.focusBaseline;
+            if (focused && focused->focusedNativeIdentity == nativeIdentity) reservation.baseline = focused;
+            reservation.deadlineUptime = at + configuration_.reservationLifetime;
             reservation.processTermination = processTermination;
-            state.reservationsByIdentity.insert_or_assign(nativeIdentity, WindowClosureReservationEntry{reservation, std::move(releaseGenericWork)});
+            ReservationEntry entry{.token = reservation,
+                                   .releaseGenericWork = std::move(releaseGenericWork),
+                                   .beginTerminalReconciliation = std::move(beginTerminalReconciliation)};
+            if (reservation.baseline) {
+                const auto& baseline = *reservation.baseline;
+                entry.visibleTarget = baseline.visibleTarget;
+                entry.fallbackRestorationStates = baseline.fallbackRestorationStates;
+                entry.preservesLogicalEmptyFocus = baseline.focusedTrackingID && baseline.focusedWorkAreaTrackingIDs &&
+                                                   *baseline.focusedWorkAreaTrackingIDs == std::unordered_set<Uuid>{*baseline.focusedTrackingID};
+                // The closing window's Desktop changes hands: every effect
+                // lease issued before must be asked again.
+                state.focusOwnershipGeneration += 1;
+            }
+            state.reservationsByIdentity.insert_or_assign(nativeIdentity, std::move(entry));
             return {reservation, true};
         });
     });
-    if (release) release();
+    released.deliverResolution();
     if (claim.isOwner) {
-        std::weak_ptr<bool> alive = reservationExpiryLifetime_;
         const WindowClosurePreflightReservation reservation = claim.reservation;
-        schedule(std::max(0.0, reservation.deadlineUptime - at), [this, alive, reservation] {
-            if (alive.lock()) resolveReservation(reservation, WindowClosureReservationResolution::expired);
+        scheduleChecked(*scheduler_, reservation.deadlineUptime - at, [reservation](WindowClosureFocusCoordinator& coordinator) {
+            coordinator.resolveReservation(reservation, WindowClosureReservationResolution::expired);
         });
     }
     return claim;
@@ -59,7 +67,7 @@ WindowClosureReservationClaim WindowClosureFocusCoordinator::reserveDestruction(
 bool WindowClosureFocusCoordinator::resolveReservation(const WindowClosurePreflightReservation& reservation,
                                                        WindowClosureReservationResolution resolution) {
     const double now = clock_->uptime();
-    std::function<void()> release;
+    Released released;
     const bool resolved = state_.withLock([&](State& state) {
         const auto entry = state.reservationsByIdentity.find(reservation.nativeIdentity);
         if (entry == state.reservationsByIdentity.end() || entry->second.token.id != reservation.id) return false;
@@ -68,13 +76,196 @@ bool WindowClosureFocusCoordinator::resolveReservation(const WindowClosurePrefli
              entry->second.token.knownIntentRevision != reservation.knownIntentRevision)) {
             return false;
         }
-        // A claimant's own transaction now owns the window's generic work.
-        if (resolution != WindowClosureReservationResolution::claimed) release = std::move(entry->second.releaseGenericWork);
-        state.reservationsByIdentity.erase(entry);
+        finishReservation(reservation, resolution, now, released, state);
         return true;
     });
-    if (release) release();
+    released.deliverResolution();
     return resolved;
+}
+
+void WindowClosureFocusCoordinator::finishReservation(const WindowClosurePreflightReservation& reservation,
+                                                      WindowClosureReservationResolution resolution, double now, Released& released, State& state) {
+    static_cast<void>(now);
+    if (resolution != WindowClosureReservationResolution::claimed) {
+        const auto plan = state.preflightPlanIDByReservationID.find(reservation.id);
+        if (plan != state.preflightPlanIDByReservationID.end()) {
+            const auto reason =
+                resolution == WindowClosureReservationResolution::expired ? WindowClosureFailureCode::expired : WindowClosureFailureCode::superseded;
+            // Removing the plan also takes the reservation out and settles
+            // its displacement and held work.
+            if (auto terminal = removePreflightPlan(plan->second, reason, state)) released.preflight.push_back(std::move(*terminal));
+            state.reservationsByIdentity.erase(reservation.nativeIdentity);
+            return;
+        }
+        // A lease that never became a transaction hands the displacement it
+        // took back to the reservation.
+        for (auto lease = state.leasesByScope.begin(); lease != state.leasesByScope.end();) {
+            if (lease->second.destroyedNativeIdentity != reservation.nativeIdentity || state.transactionsByID.contains(lease->second.transactionID)) {
+                ++lease;
+                continue;
+            }
+            const auto displacement = state.displacementsByTrackingID.find(lease->second.destroyedTrackingID);
+            if (displacement != state.displacementsByTrackingID.end() &&
+                displacement->second.owner == FocusDisplacementOwner::closureTransaction(lease->second.transactionID)) {
+                displacement->second.owner = FocusDisplacementOwner::reservation(reservation.id);
+            }
+            lease = state.leasesByScope.erase(lease);
+        }
+    }
+    const auto entry = state.reservationsByIdentity.find(reservation.nativeIdentity);
+    std::optional<PendingTerminalReconciliationStart> start;
+    if (resolution != WindowClosureReservationResolution::claimed) start = terminalizeReservationDisplacement(entry->second, state);
+    // A claimant's own transaction now owns the window's generic work; a
+    // terminal reconciliation's record holds it until it settles.
+    if (resolution != WindowClosureReservationResolution::claimed && !start) released.releases.push_back(std::move(entry->second.releaseGenericWork));
+    if (start) released.terminalStarts.push_back(std::move(*start));
+    state.reservationsByIdentity.erase(entry);
+}
+
+bool WindowClosureFocusCoordinator::hasReservation(const WindowClosurePreflightReservation& reservation) const {
+    const double now = clock_->uptime();
+    return state_.withLock([&](const State& state) {
+        const auto entry = state.reservationsByIdentity.find(reservation.nativeIdentity);
+        return now < reservation.deadlineUptime && entry != state.reservationsByIdentity.end() && entry->second.token.id == reservation.id &&
+               reservation.knownIntentRevision == state.knownIntentRevision;
+    });
+}
+
+bool WindowClosureFocusCoordinator::hasActiveReservation(const NativeWindowIdentity& nativeIdentity, std::optional<double> now) const {
+    const double at = now.value_or(clock_->uptime());
+    return state_.withLock([&](const State& state) { return closureOwnershipBlocksRetirement(nativeIdentity, at, state); });
+}
+
+bool WindowClosureFocusCoordinator::closureOwnershipBlocksRetirement(const NativeWindowIdentity& identity, double now, const State& state) const {
+    const auto entry = state.reservationsByIdentity.find(identity);
+    if (entry != state.reservationsByIdentity.end() && now < entry->second.token.deadlineUptime &&
+        entry->second.token.knownIntentRevision == state.knownIntentRevision) {
+        return true;
+    }
+    for (const auto& [id, plan] : state.preflightPlansByID) {
+        if (!plan.terminalSignaled && plan.token.destroyedNativeIdentity == identity && now < plan.token.deadlineUptime &&
+            plan.token.knownIntentRevision == state.knownIntentRevision) {
+            return true;
+        }
+    }
+    for (const auto& [id, record] : state.transactionsByID) {
+        // A transaction still holds the window at its deadline.
+        if (!record.terminalSignaled && record.lease.destroyedNativeIdentity == identity && now <= record.lease.deadlineUptime &&
+            record.lease.knownIntentRevision == state.knownIntentRevision) {
+            return true;
+        }
+    }
+    for (const auto& [id, handoff] : state.callbackHandoffsByID) {
+        if (!handoff.acknowledged && handoff.destroyedNativeIdentity == identity &&
+            now <= handoff.token.callbackObservedAtUptime + kCallbackHandoffRetirementHold &&
+            handoff.token.knownIntentRevision == state.knownIntentRevision) {
+            return true;
+        }
+    }
+    return std::any_of(state.displacementsByTrackingID.begin(), state.displacementsByTrackingID.end(), [&](const auto& each) {
+        return each.second.previousNativeIdentity == identity && each.second.owner &&
+               each.second.owner->kind == FocusDisplacementOwner::Kind::terminalReconciliation;
+    });
+}
+
+void WindowClosureFocusCoordinator::scheduleReservationRetry(const WindowClosurePreflightReservation& reservation, double delaySeconds,
+                                                             std::function<void()> action) {
+    scheduleChecked(*scheduler_, delaySeconds, [reservation, action = std::move(action)](WindowClosureFocusCoordinator& coordinator) {
+        if (coordinator.clock().uptime() >= reservation.deadlineUptime) return;
+        if (coordinator.hasReservation(reservation) && action) action();
+    });
+}
+
+bool WindowClosureFocusCoordinator::hasTerminalReconciliation(const WindowClosureTerminalReconciliationToken& token) const {
+    return state_.withLock([&](const State& state) {
+        const auto record = state.terminalReconciliationsByID.find(token.id);
+        if (record == state.terminalReconciliationsByID.end() || record->second.token.id != token.id) return false;
+        if (token.knownIntentRevision != state.knownIntentRevision) return false;
+        const auto displacement = state.displacementsByTrackingID.find(record->second.displacementTrackingID);
+        return displacement != state.displacementsByTrackingID.end() &&
+               displacement->second.owner == FocusDisplacementOwner::terminalReconciliation(token.id);
+    });
+}
+
+std::vector<std::function<void()>> WindowClosureFocusCoordinator::abandonTerminalReconciliations(State& state) {
+    std::vector<std::function<void()>> releases;
+    for (auto& [id, record] : state.terminalReconciliationsByID) {
+        if (record.releaseGenericWork) releases.push_back(std::move(record.releaseGenericWork));
+    }
+    std::erase_if(state.displacementsByTrackingID, [&](const auto& each) {
+        const auto& owner = each.second.owner;
+        return owner && owner->kind == FocusDisplacementOwner::Kind::terminalReconciliation && state.terminalReconciliationsByID.contains(owner->id);
+    });
+    // Receipts are owned by terminal reconciliations only once they are
+    // bound to one; until then every pending receipt belongs elsewhere.
+    state.terminalReconciliationsByID.clear();
+    return releases;
+}
+
+void WindowClosureFocusCoordinator::abandonUnsettledTerminalReconciliation(const Uuid& reconciliationID) {
+    std::function<void()> release;
+    state_.withLock([&](State& state) {
+        const auto record = state.terminalReconciliationsByID.find(reconciliationID);
+        if (record == state.terminalReconciliationsByID.end()) return;
+        release = std::move(record->second.releaseGenericWork);
+        std::erase_if(state.displacementsByTrackingID,
+                      [&](const auto& each) { return each.second.owner == FocusDisplacementOwner::terminalReconciliation(reconciliationID); });
+        state.terminalReconciliationsByID.erase(record);
+        state.focusOwnershipGeneration += 1;
+    });
+    if (release) release();
+}
+
+std::optional<WindowClosureFocusCoordinator::PendingTerminalReconciliationStart> WindowClosureFocusCoordinator::terminalizeReservationDisplacement(
+    const ReservationEntry& entry, State& state) {
+    const auto owned = std::find_if(state.displacementsByTrackingID.begin(), state.displacementsByTrackingID.end(),
+                                    [&](const auto& each) { return each.second.owner == FocusDisplacementOwner::reservation(entry.token.id); });
+    if (owned == state.displacementsByTrackingID.end()) return std::nullopt;
+    const FocusDisplacement displacement = owned->second;
+    return createTerminalReconciliation(displacement, entry.token.nativeIdentity, std::nullopt, entry.token.operationGeneration, std::nullopt,
+                                        std::nullopt, entry.releaseGenericWork, entry.beginTerminalReconciliation, state);
+}
+
+std::optional<WindowClosureFocusCoordinator::PendingTerminalReconciliationStart> WindowClosureFocusCoordinator::createTerminalReconciliation(
+    const FocusDisplacement& displacement, const NativeWindowIdentity& destroyedNativeIdentity,
+    const std::optional<WorkspaceProfileRevision>& sourceProfileRevision, std::optional<std::uint64_t> operationGeneration,
+    const std::optional<Uuid>& knownSuccessorTrackingID, const std::optional<NativeWindowIdentity>& knownSuccessorNativeIdentity,
+    std::function<void()> releaseGenericWork, std::function<void(const WindowClosureTerminalReconciliationToken&)> handler, State& state) {
+    if (displacement.profileID.empty() || !displacement.fallbackNativeIdentity) return std::nullopt;
+    const std::optional<std::uint64_t> generation = operationGeneration ? operationGeneration : displacement.operationGeneration;
+    if (!generation || displacement.knownIntentRevision != state.knownIntentRevision) return std::nullopt;
+    const WorkspaceProfileRevision revision = sourceProfileRevision.value_or(displacement.sourceProfileRevision);
+    if (revision.incarnation != displacement.sourceProfileRevision.incarnation) return std::nullopt;
+
+    if (knownSuccessorNativeIdentity != displacement.fallbackNativeIdentity) installPassiveSuppression(displacement, destroyedNativeIdentity, state);
+    WindowClosureTerminalReconciliationToken token{.id = makeUuid(),
+                                                   .profileID = displacement.profileID,
+                                                   .sourceProfileRevision = revision,
+                                                   .workAreaID = displacement.previousWorkAreaID,
+                                                   .operationGeneration = *generation,
+                                                   .knownIntentRevision = displacement.knownIntentRevision,
+                                                   .destroyedTrackingID = displacement.previousTrackingID,
+                                                   .destroyedNativeIdentity = destroyedNativeIdentity,
+                                                   .fallbackNativeIdentity = *displacement.fallbackNativeIdentity,
+                                                   .knownSuccessorTrackingID = knownSuccessorTrackingID,
+                                                   .knownSuccessorNativeIdentity = knownSuccessorNativeIdentity,
+                                                   .visibleTarget = displacement.visibleTarget};
+    state.displacementsByTrackingID[displacement.previousTrackingID].owner = FocusDisplacementOwner::terminalReconciliation(token.id);
+    // Only a terminal reconciliation's own receipts survive it.
+    state.pendingPresentationReceiptsByID.clear();
+    const double createdAt = clock_->uptime();
+    state.terminalReconciliationsByID[token.id] = TerminalReconciliationRecord{.token = token,
+                                                                               .displacementTrackingID = displacement.previousTrackingID,
+                                                                               .releaseGenericWork = std::move(releaseGenericWork),
+                                                                               .createdAtUptime = createdAt};
+    state.focusOwnershipGeneration += 1;
+    // Nothing else ends one that never settles, and while it stands it owns
+    // its Desktop's focus.
+    const Uuid reconciliationID = token.id;
+    scheduleChecked(*scheduler_, kUnsettledTerminalReconciliationLimit, [reconciliationID](WindowClosureFocusCoordinator& coordinator) {
+        coordinator.abandonUnsettledTerminalReconciliation(reconciliationID);
+    });
+    return PendingTerminalReconciliationStart{std::move(token), std::move(handler)};
 }
 
 }  // namespace corvane

@@ -7,8 +7,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
+#include <vector>
 
+#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
@@ -18,13 +24,21 @@ namespace corvane {
 struct WindowClosureLease {
     Uuid transactionID{};
     std::string profileID;
+    WorkspaceProfileRevision sourceProfileRevision{};
     std::int64_t workAreaID = 0;
     std::uint64_t operationGeneration = 0;
     std::uint64_t knownIntentRevision = 0;
+    Uuid destroyedTrackingID{};
+    NativeWindowIdentity destroyedNativeIdentity{};
+    std::vector<Uuid> returnCandidateTrackingIDs{};
+    std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> fallbackRestorationStates{};
+    double startedAtUptime = 0;
     double deadlineUptime = 0;
     // Proof of the visible Desktop recorded when the closure began, re-proved
     // before the closure presents or validates on it.
     std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
+    bool preservesLogicalEmptyFocus = false;
+    std::optional<WorkAreaLaunchSourceEvidence> provisionalEmptySourceEvidence{};
 
     friend bool operator==(const WindowClosureLease&, const WindowClosureLease&) = default;
 };
@@ -32,13 +46,22 @@ struct WindowClosureLease {
 // The identity of one armed preflight focus plan.
 struct WindowClosurePreflightFocusPlanToken {
     Uuid id{};
+    Uuid reservationID{};
     std::string profileID;
+    WorkspaceProfileRevision sourceProfileRevision{};
     std::int64_t workAreaID = 0;
     std::uint64_t operationGeneration = 0;
     std::uint64_t knownIntentRevision = 0;
+    // The reservation's deadline.
     double deadlineUptime = 0;
+    Uuid destroyedTrackingID{};
+    NativeWindowIdentity destroyedNativeIdentity{};
+    double destructionObservedAtUptime = 0;
+    std::vector<Uuid> returnCandidateTrackingIDs{};
+    std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> fallbackRestorationStates{};
     // Proof of the visible Desktop, carried for presentation.
     std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
+    bool preservesLogicalEmptyFocus = false;
 
     friend bool operator==(const WindowClosurePreflightFocusPlanToken&, const WindowClosurePreflightFocusPlanToken&) = default;
 };

@@ -1,13 +1,18 @@
 #pragma once
 
 // A focus callback that closure work withheld and hands over to ordinary
-// reconciliation: the callback, the Desktop at the revision it belongs to,
-// and the known intent and generation it was handed over under.
+// reconciliation: the callback, who owned the displacement before (the
+// reservation or the preflight plan), the Desktop at the revision it
+// belongs to, and the known intent and generation it was handed over
+// under. And the coordinator's record of an open hand-off.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "CorvaneCore/closure/FocusDisplacementOwner.hpp"
+#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
@@ -19,8 +24,7 @@ struct WindowClosureObservationHandoff {
     Uuid id{};
     NativeWindowIdentity callbackNativeIdentity{};
     double callbackObservedAtUptime = 0;
-    // The closed window that owned focus before the callback.
-    std::optional<Uuid> predecessorOwner{};
+    FocusDisplacementOwner predecessorOwner{};
     std::string profileID;
     WorkspaceProfileRevision profileRevision{};
     std::string nativeSpaceID;
@@ -29,6 +33,17 @@ struct WindowClosureObservationHandoff {
     std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
 
     friend bool operator==(const WindowClosureObservationHandoff&, const WindowClosureObservationHandoff&) = default;
+};
+
+struct WindowClosureCallbackHandoffEntry {
+    WindowClosureObservationHandoff token{};
+    // The displacement the hand-off now owns.
+    std::optional<Uuid> displacementID{};
+    NativeWindowIdentity destroyedNativeIdentity{};
+    std::function<void()> releaseGenericWork{};
+    std::function<void(const WindowClosureTerminalReconciliationToken&)> beginTerminalReconciliation{};
+    // The reconciliation reported back; the entry no longer owns anything.
+    bool acknowledged = false;
 };
 
 }  // namespace corvane

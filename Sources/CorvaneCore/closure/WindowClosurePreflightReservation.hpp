@@ -8,9 +8,15 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
+#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchSourceEvidence.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {
@@ -20,21 +26,47 @@ struct WindowClosurePreflightReservation {
     NativeWindowIdentity nativeIdentity{};
     double destructionObservedAtUptime = 0;
     std::uint64_t knownIntentRevision = 0;
-    std::uint64_t operationGeneration = 0;
+    std::optional<std::uint64_t> operationGeneration{};
     double deadlineUptime = 0;
+    // The accepted focus when the destroyed window was its focused window.
     std::optional<WindowClosureFocusBaselineSnapshot> baseline{};
     // The window went with its quitting application.
     bool processTermination = false;
+
+    // The system may hand the closed window's focus to that window: one of
+    // the same process instance, or, when the whole application quit, a
+    // canonical window the accepted focus knew.
+    bool permitsFallback(const NativeWindowIdentity& fallback) const {
+        if (fallback.process == nativeIdentity.process) return true;
+        return processTermination && baseline && baseline->knownCanonicalNativeIdentities.contains(fallback);
+    }
 
     friend bool operator==(const WindowClosurePreflightReservation&, const WindowClosurePreflightReservation&) = default;
 };
 
 // The arbiter's record of one reserved window.
 struct WindowClosureReservationEntry {
+    bool emptyFocusIssued = false;
+    std::optional<WorkAreaLaunchSourceEvidence> emptyFocusSourceEvidence{};
     WindowClosurePreflightReservation token{};
-    // Reservations of destroyed windows: the destroyed window's generic
-    // automatic work, held back until the reservation ends unclaimed.
+    // The destroyed window's generic automatic work, held back until the
+    // reservation ends unclaimed.
     std::function<void()> releaseGenericWork{};
+    std::function<void(const WindowClosureTerminalReconciliationToken&)> beginTerminalReconciliation{};
+    std::optional<Uuid> destroyedTrackingID{};
+    std::function<void()> armReevaluation{};
+    std::function<void()> claimReevaluation{};
+    bool armReevaluationScheduled = false;
+    std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
+    // The closing window was the only window of its focused WorkArea.
+    bool preservesLogicalEmptyFocus = false;
+    std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> fallbackRestorationStates{};
+    std::optional<NativeWindowIdentity> collateralFocusNativeIdentity{};
+    std::optional<ProcessInstanceIdentity> collateralFocusProcessIdentity{};
+    std::optional<FocusTransitionID> collateralFocusTransitionID{};
+    std::optional<double> collateralFocusIssuedAtUptime{};
+    std::optional<double> collateralFocusCallbackDeadlineUptime{};
+
     friend bool operator==(const WindowClosureReservationEntry& a, const WindowClosureReservationEntry& b) { return a.token == b.token; }
 };
 

@@ -3,7 +3,10 @@
 // The answer to reserving a destroyed window for window-closure focus, and
 // the ways a reservation ends.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
@@ -23,6 +26,19 @@ enum class WindowClosureReservationResolution {
     declined,
     // Its deadline passed.
     expired,
+};
+
+// The one live reservation a focus callback was attributed to, with the
+// Desktop at the revision the closure began from.
+struct WindowClosureReservationCallbackCandidate {
+    WindowClosurePreflightReservation reservation{};
+    Uuid reservationID{};
+    std::string profileID;
+    WorkspaceProfileRevision profileRevision{};
+    std::uint64_t operationGeneration = 0;
+    std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
+    bool preservesLogicalEmptyFocus = false;
+    friend bool operator==(const WindowClosureReservationCallbackCandidate&, const WindowClosureReservationCallbackCandidate&) = default;
 };
 
 using WindowClosureGenericWorkRelease = std::function<void()>;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The right of one finished window closure to reconcile the focus it left:
-// the Desktop and revision it reconciles, the generation and known intent it
-// runs under, and the successor window it expects, when it knows one.
+// the Desktop, revision and WorkArea it reconciles, the generation and known
+// intent it runs under, the closed window and the fallback the system
+// focused, and the successor window it expects, when it knows one.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
+#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {
@@ -18,10 +20,15 @@ struct WindowClosureTerminalReconciliationToken {
     Uuid id{};
     std::string profileID;
     WorkspaceProfileRevision sourceProfileRevision{};
+    std::int64_t workAreaID = 0;
     std::uint64_t operationGeneration = 0;
     std::uint64_t knownIntentRevision = 0;
-    std::optional<NativeWindowIdentity> successorNativeIdentity{};
-    std::optional<Uuid> successorTrackingID{};
+    Uuid destroyedTrackingID{};
+    NativeWindowIdentity destroyedNativeIdentity{};
+    NativeWindowIdentity fallbackNativeIdentity{};
+    std::optional<Uuid> knownSuccessorTrackingID{};
+    std::optional<NativeWindowIdentity> knownSuccessorNativeIdentity{};
+    std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
 
     friend bool operator==(const WindowClosureTerminalReconciliationToken&, const WindowClosureTerminalReconciliationToken&) = default;
 };

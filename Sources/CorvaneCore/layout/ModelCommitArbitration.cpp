@@ -187,16 +187,80 @@ bool ModelCommitArbitration::rollbackCoordinatedMutationIfAuthorized(const Windo
             rethrowIfRuntimeInterruption(std::current_exception());
             return false;
         }
-        const ModelCommitRequest request{.profileID = *lease.profileIDs.begin(),
-                                         .affectedProfileIDs = lease.profileIDs,
-                                         .sourceProfileRevision = {},
-                                         .operationGeneration = operationGeneration,
-                                         .expectedKnownIntentRevision = lease.knownIntentRevision,
-                                         .explicitIntentAuthority = std::nullopt,
-                                         .retirementNativeIdentities = {}};
-        publish(request, result->profileRevision, result->postCommitBaseline, state);
+        if (!rollbackResultIsAcceptable(lease, *result, state)) {
+            rollback.rollbackOperation();
+            return false;
+        }
+        publishRollback(lease, result->profileRevision, result->postCommitBaseline, state);
         return true;
     });
+}
+
+bool ModelCommitArbitration::rollbackResultIsAcceptable(const WindowClosureAutomaticEffectLease& lease,
+                                                        const WorkspaceAutomaticCommitResult<std::monostate>& result, const State& state) const {
+    const auto& baseline = result.postCommitBaseline;
+    if (result.acceptedFocusIsClear) return !baseline;
+    if (!baseline || !lease.profileIDs.contains(baseline->profileID) || baseline->profileRevision != result.profileRevision) return false;
+    return !(baseline->focusedNativeIdentity &&
+             coordinator_->nativeIdentityIsWithheldFallback(*baseline->focusedNativeIdentity, baseline->profileID, baseline->profileRevision, state));
+}
+
+void ModelCommitArbitration::publishRollback(const WindowClosureAutomaticEffectLease& lease, const WorkspaceProfileRevision& revision,
+                                             const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, State& state) const {
+    const auto previous = state.focusBaseline;
+    if (lease.profileIDs.size() == 1) {
+        const std::string& profileID = *lease.profileIDs.begin();
+        if (!baseline) {
+            if (state.focusBaseline && state.focusBaseline->profileID == profileID) state.focusBaseline.reset();
+            state.acceptedFocusClearBaselinesByProfileID[profileID] = {profileID, revision};
+        } else {
+            state.focusBaseline = baseline;
+            state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
+        }
+    } else if (baseline) {
+        state.focusBaseline = baseline;
+        state.acceptedFocusClearBaselinesByProfileID.erase(baseline->profileID);
+    } else {
+        // An undo across several Desktops without a focused window cannot
+        // tell which Desktop's focus it cleared: none stays accepted.
+        state.focusBaseline.reset();
+        state.acceptedFocusClearBaselinesByProfileID.clear();
+    }
+    if (!WindowClosureFocusCoordinator::acceptedFocusStateMatches(previous, state.focusBaseline)) ++state.focusEpoch;
+}
+
+bool ModelCommitArbitration::reservedRetirementIsCurrent(const WindowClosurePreflightReservation& reservation, double now, const State& state) const {
+    if (state.isShuttingDown || !(now < reservation.deadlineUptime) || reservation.knownIntentRevision != state.knownIntentRevision) return false;
+    const auto entry = state.reservationsByIdentity.find(reservation.nativeIdentity);
+    if (entry == state.reservationsByIdentity.end() || entry->second.token.id != reservation.id || !entry->second.visibleTarget) return false;
+    // The focused window's closure belongs to closure focus work, not to a
+    // background retirement.
+    return !state.focusBaseline || state.focusBaseline->focusedNativeIdentity != reservation.nativeIdentity;
+}
+
+bool ModelCommitArbitration::reservedRetirementKeepsFocus(const std::optional<WindowClosureFocusBaselineSnapshot>& before,
+                                                          const std::string& profileID, const WorkspaceProfileRevision& sourceProfileRevision,
+                                                          const WorkspaceProfileRevision& postCommitRevision,
+                                                          const std::optional<WindowClosureFocusBaselineSnapshot>& after) {
+    if (!revisionFollows(postCommitRevision, sourceProfileRevision)) return false;
+    if (!before || before->profileID != profileID) return !after;
+    return after && after->profileID == profileID && after->profileRevision == postCommitRevision &&
+           after->focusedNativeIdentity == before->focusedNativeIdentity && after->focusedTrackingID == before->focusedTrackingID;
+}
+
+void ModelCommitArbitration::publishReservedRetirement(const std::string& profileID, const WindowClosurePreflightReservation& reservation,
+                                                       std::optional<WindowClosureFocusBaselineSnapshot> after, State& state) {
+    const bool heldFocus = state.focusBaseline && state.focusBaseline->profileID == profileID;
+    const bool hadClear = state.acceptedFocusClearBaselinesByProfileID.erase(profileID) > 0;
+    if (heldFocus) {
+        const bool changed = !WindowClosureFocusCoordinator::acceptedFocusStateMatches(state.focusBaseline, after);
+        state.focusBaseline = std::move(after);
+        if (changed) ++state.focusEpoch;
+    } else if (hadClear) {
+        ++state.focusEpoch;
+    }
+    // The retirement took the window over: no release runs.
+    state.reservationsByIdentity.erase(reservation.nativeIdentity);
 }
 
 bool ModelCommitArbitration::automaticEffectLeaseIsCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,

@@ -133,9 +133,25 @@ public:
     // differs, its known-intent revision or ownership generation moved on,
     // closure work owns focus in one of its Desktops, or the locked
     // validation fails. Otherwise runs the operation (an error runs its
-    // rollback and answers false) and publishes its baseline as a commit does.
+    // rollback and answers false); a restored focus that is not one of the
+    // lease's Desktops at the reported revision, or is a withheld fallback,
+    // is rolled back too. An accepted undo publishes its baseline as a
+    // commit of its one Desktop does; across several Desktops, one without
+    // a focused window clears every accepted-focus record.
     bool rollbackCoordinatedMutationIfAuthorized(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration,
                                                  const WorkspaceAutomaticCommitOperation<std::monostate>& rollback);
+    // Retires a window a destruction reservation holds: only while the
+    // reservation is the window's stored, live one of the current intent,
+    // with its visible Desktop proven, and the window is not the accepted
+    // focus. A retirement in the Desktop that holds the accepted focus must
+    // leave that focus as it was; one elsewhere must report none. Ends the
+    // reservation without releasing its work. Absent when refused or
+    // rolled back; the operation's error propagates after its rollback.
+    template <class T>
+    std::optional<ArbitratedCommit<T>> commitReservedRetirementIfCurrent(const WindowClosurePreflightReservation& reservation,
+                                                                         const std::string& profileID,
+                                                                         const WorkspaceProfileRevision& sourceProfileRevision,
+                                                                         const WorkspaceAutomaticCommitOperation<T>& commit);
     // Event-driven enrollment of one window.
     //
     // The commit's effect lease still authorises its effects: under the
@@ -144,6 +160,19 @@ public:
     bool isCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration) const;
 
 private:
+    bool rollbackResultIsAcceptable(const WindowClosureAutomaticEffectLease& lease, const WorkspaceAutomaticCommitResult<std::monostate>& result,
+                                    const State& state) const;
+    // Installs an undo's accepted focus: as a commit of its one Desktop, or,
+    // across several without a focused window, clearing every record.
+    void publishRollback(const WindowClosureAutomaticEffectLease& lease, const WorkspaceProfileRevision& revision,
+                         const std::optional<WindowClosureFocusBaselineSnapshot>& baseline, State& state) const;
+    bool reservedRetirementIsCurrent(const WindowClosurePreflightReservation& reservation, double now, const State& state) const;
+    static bool reservedRetirementKeepsFocus(const std::optional<WindowClosureFocusBaselineSnapshot>& before, const std::string& profileID,
+                                             const WorkspaceProfileRevision& sourceProfileRevision,
+                                             const WorkspaceProfileRevision& postCommitRevision,
+                                             const std::optional<WindowClosureFocusBaselineSnapshot>& after);
+    static void publishReservedRetirement(const std::string& profileID, const WindowClosurePreflightReservation& reservation,
+                                          std::optional<WindowClosureFocusBaselineSnapshot> after, State& state);
     bool automaticEffectLeaseIsCurrent(const WindowClosureAutomaticEffectLease& lease, std::uint64_t operationGeneration, double now,
                                        const State& state) const;
     bool closureEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
@@ -233,6 +262,35 @@ std::optional<ArbitratedCommit<T>> ModelCommitArbitration::commitMutationIfAutho
     if (refusal) traceRefusal(*refusal);
     if (rejection) traceRejection(*rejection);
     return committed;
+}
+
+template <class T>
+std::optional<ArbitratedCommit<T>> ModelCommitArbitration::commitReservedRetirementIfCurrent(const WindowClosurePreflightReservation& reservation,
+                                                                                             const std::string& profileID,
+                                                                                             const WorkspaceProfileRevision& sourceProfileRevision,
+                                                                                             const WorkspaceAutomaticCommitOperation<T>& commit) {
+    if (!commit.preflightValidation()) return std::nullopt;
+    const double now = coordinator_->clock().uptime();
+    const Uuid leaseID = uuids_->makeUuid();
+    return coordinator_->state().withLock([&](State& state) -> std::optional<ArbitratedCommit<T>> {
+        if (!reservedRetirementIsCurrent(reservation, now, state) || !commit.lockedValidation()) return std::nullopt;
+        const auto before = state.focusBaseline;
+        std::optional<WorkspaceAutomaticCommitResult<T>> result;
+        try {
+            result.emplace(commit.operation());
+        } catch (...) {
+            commit.rollbackOperation();
+            throw;
+        }
+        if (!reservedRetirementKeepsFocus(before, profileID, sourceProfileRevision, result->profileRevision, result->postCommitBaseline)) {
+            commit.rollbackOperation();
+            return std::nullopt;
+        }
+        publishReservedRetirement(profileID, reservation, std::move(result->postCommitBaseline), state);
+        WindowClosureAutomaticEffectLease lease{leaseID, {profileID}, state.focusOwnershipGeneration, reservation.operationGeneration.value_or(0),
+                                                reservation.knownIntentRevision};
+        return ArbitratedCommit<T>{std::move(result->value), std::move(lease)};
+    });
 }
 
 template <class T>

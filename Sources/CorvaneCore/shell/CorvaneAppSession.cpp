@@ -67,6 +67,7 @@
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
@@ -268,7 +269,8 @@ void CorvaneAppSession::buildModelSeam() {
     auto gate = std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime_, log_);
     // Focus presentation receipts: the coordinator owns the presentation application gate.
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
-    components_.windowClosureFocus = std::make_shared<IdleWindowClosureFocusCoordinator>(runtime_, std::move(gate), uuids_, std::move(presentationGate));
+    components_.windowClosureFocus = std::make_shared<WindowClosureFocusCoordinator>(
+        runtime_, std::move(gate), std::move(presentationGate), std::make_shared<RandomUuidGenerator>(), WindowClosureFocusCoordinator::Configuration{});
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>(runtime_, std::make_shared<RandomUuidGenerator>());
 }
 

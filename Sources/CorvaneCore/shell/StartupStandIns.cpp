@@ -10,17 +10,6 @@ bool BuiltInLauncherStore::isLauncher(std::string_view bundleIdentifier, std::st
     return !appName.empty() && appNames_.contains(appName);
 }
 
-bool IdleWindowClosureFocusCoordinator::explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double,
-                                                                     const State& state) const {
-    if (state.isShuttingDown || state.explicitIntentAuthority != lease.explicitIntentAuthority) return false;
-    return lease.explicitIntentAuthority.knownIntentRevision == state.knownIntentRevision &&
-           lease.ownershipGeneration == state.focusOwnershipGeneration;
-}
-
-void IdleWindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional<KnownIntentBinding>& binding) {
-    state().withLock([&](State& state) { recordKnownIntent(state, binding, uuids_.makeUuid()); });
-}
-
 AppearanceSettings InMemoryAppearanceSettingsStore::settings() const {
     return settings_.withLock([](const AppearanceSettings& settings) { return settings; });
 }

@@ -46,10 +46,19 @@ struct CommitWorld : FocusModelWorld {
         switch (kind) {
             case CommitOwner::automatic:
                 return {FocusMutationOwnerKind::automaticObservation(operations.currentGeneration(), closure.knownIntentRevision()), std::nullopt};
-            case CommitOwner::pointer:
+            case CommitOwner::pointer: {
+                // A pointer proof is only for the Desktop's suppressed fallback.
+                closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+                    state.passiveFallbackSuppressionsByProfileID[profile->nativeSpaceID()] =
+                        PassiveFallbackSuppression{.fallbackNativeIdentity = FocusModelWorld::identityOf(1),
+                                                   .sourceProfileID = profile->nativeSpaceID(),
+                                                   .sourceProfileRevision = profile->revision(),
+                                                   .admittedIntentRevision = state.knownIntentRevision};
+                });
                 return {FocusMutationOwnerKind::exactPointerIntent(
                             *closure.exactPointerFocusAuthority(profile->nativeSpaceID(), profile->revision(), FocusModelWorld::identityOf(1))),
                         std::nullopt};
+            }
             case CommitOwner::explicitOperation: {
                 const auto capability = beginExplicit();
                 return {FocusMutationOwnerKind::verifiedUserIntent(capability.workspaceOperation), capability};
@@ -62,8 +71,8 @@ struct CommitWorld : FocusModelWorld {
             case CommitOwner::terminal: {
                 const WindowClosureTerminalReconciliationToken token{.id = kCommitClosureTransaction, .profileID = profile->nativeSpaceID(),
                                                                      .knownIntentRevision = closure.knownIntentRevision(),
-                                                                     .successorNativeIdentity = FocusModelWorld::identityOf(1),
-                                                                     .successorTrackingID = pool(1)->trackingID()};
+                                                                     .knownSuccessorTrackingID = pool(1)->trackingID(),
+                                                                     .knownSuccessorNativeIdentity = FocusModelWorld::identityOf(1)};
                 closure.setCurrentClosureAuthorityIDs({kCommitClosureTransaction});
                 return {FocusMutationOwnerKind::terminalReconciliation(token), std::nullopt};
             }
@@ -283,8 +292,8 @@ TEST(VerifiedFocusCommit, TheTerminalFocusNeedsTheWindowsApplicationFrontmost) {
     world.world().focusWindow(world.windowNumbers.at("Draft"));
     const WindowClosureTerminalReconciliationToken token{.id = kCommitClosureTransaction, .profileID = world.profile->nativeSpaceID(),
                                                          .knownIntentRevision = world.closure.knownIntentRevision(),
-                                                         .successorNativeIdentity = draft->nativeWindowIdentity(),
-                                                         .successorTrackingID = draft->trackingID()};
+                                                         .knownSuccessorTrackingID = draft->trackingID(),
+                                                         .knownSuccessorNativeIdentity = draft->nativeWindowIdentity()};
     world.closure.setCurrentClosureAuthorityIDs({kCommitClosureTransaction});
     const auto reconcile = [&] { return world.onModelQueue([&] { return world.model->recordTerminalReconciledFocus(draft, world.location(1, 0), world.profile, token); }); };
 

@@ -115,7 +115,7 @@ TEST(ApplicationTerminationTest, LiveClosureClaimsHoldTheirWindowsAndTheProcessI
         token.nativeIdentity = *world.pool(4)->nativeWindowIdentity();
         token.deadlineUptime = world.now() + 2.5;
         token.knownIntentRevision = state.knownIntentRevision;
-        state.reservationsByIdentity[token.nativeIdentity] = {token};
+        state.reservationsByIdentity[token.nativeIdentity] = {.token = token};
     });
     EXPECT_EQ(world.terminate(), 2);
     // A second deferring pass while the retry is pending schedules nothing.

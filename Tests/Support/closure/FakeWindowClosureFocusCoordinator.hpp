@@ -81,10 +81,13 @@ public:
         return work_.withLock([&](const ClosureWork& work) { return work.focusOwnerProfileIDs.contains(profileID); });
     }
 
-    bool closureOwnershipBlocksRetirement(const NativeWindowIdentity& identity, double, const State&) const override {
+    // The test's windows, and those the arbiter's own records still need
+    // (reservations the test seeds in the state).
+    bool closureOwnershipBlocksRetirement(const NativeWindowIdentity& identity, double now, const State& state) const override {
         record("closureOwnershipBlocksRetirement " + std::to_string(identity.windowID));
         if (onRetirementCheck) onRetirementCheck();
-        return work_.withLock([&](const ClosureWork& work) { return contains(work.identitiesBlockingRetirement, identity); });
+        if (work_.withLock([&](const ClosureWork& work) { return contains(work.identitiesBlockingRetirement, identity); })) return true;
+        return WindowClosureFocusCoordinator::closureOwnershipBlocksRetirement(identity, now, state);
     }
 
     bool explicitEffectLeaseIsCurrent(const WindowClosureExplicitEffectLease& lease, double now, const State& state) const override {
@@ -280,8 +283,8 @@ protected:
         } else if (const auto* handoff = request.ownerKind.as<FocusMutationOwnerKind::CallbackHandoff>()) {
             id = handoff->handoffID;
         } else if (const auto* terminal = request.ownerKind.as<WindowClosureTerminalReconciliationToken>()) {
-            if (terminal->profileID != request.profileID || terminal->successorNativeIdentity != request.observedNativeIdentity ||
-                terminal->successorTrackingID != request.observedTrackingID) {
+            if (terminal->profileID != request.profileID || terminal->knownSuccessorNativeIdentity != request.observedNativeIdentity ||
+                terminal->knownSuccessorTrackingID != request.observedTrackingID) {
                 return false;
             }
             id = terminal->id;

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ClosureCoordinatorWorld.hpp"
+#include "CommitBoxes.hpp"
+
+namespace corvane::testing {
+namespace {
+
+// A reserved window whose visible Desktop was proven, as background
+// retirement finds it.
+WindowClosureReservationClaim reserveProven(ClosureCoordinatorWorld& world, std::int64_t windowID) {
+    const auto claim = world.reserve(windowID);
+    world.change([&](CoordinatorState& state) { state.reservationsByIdentity.at(window(windowID)).visibleTarget = VisibleDesktopTargetEvidence{}; });
+    return claim;
+}
+
+TEST(ClosureCommitArbitration, aReservedRetirementIsRefusedBeforeItsValidationAtTheDeadlineOrForTheFocusedWindow) {
+    struct Case {
+        const char* name;
+        std::int64_t focusedWindowID;
+        double wait;
+    };
+    for (const Case& c : {Case{"at the reservation's deadline", 5, 1.5}, Case{"of the focused window", 8, 0}}) {
+        SCOPED_TRACE(c.name);
+        ClosureCoordinatorWorld world;
+        world.acceptFocus(focusBaseline(kDesktopA, revision(1), c.focusedWindowID));
+        const auto claim = reserveProven(world, 8);
+        world.runtime.advance(c.wait);
+        CommitCounts counts;
+        EXPECT_FALSE(world.arbitration.commitReservedRetirementIfCurrent(claim.reservation, kDesktopA, revision(1),
+                                                                         automaticCommit(counts, revision(2), focusBaseline(kDesktopA, revision(2), 5))));
+        EXPECT_EQ(counts.lockedValidations + counts.operations + counts.rollbacks, 0);
+    }
+}
+
+TEST(ClosureCommitArbitration, aReservedRetirementMustLeaveTheAcceptedFocusAsItWasAndTakesTheReservationOver) {
+    ClosureCoordinatorWorld world;
+    world.acceptFocus(focusBaseline(kDesktopA, revision(1), 5));
+    const auto claim = reserveProven(world, 8);
+    CommitCounts counts;
+    EXPECT_FALSE(world.arbitration.commitReservedRetirementIfCurrent(claim.reservation, kDesktopA, revision(1),
+                                                                     automaticCommit(counts, revision(2), focusBaseline(kDesktopA, revision(2), 6))));
+    EXPECT_EQ(counts.rollbacks, 1) << "a retirement that moved the focus is rolled back";
+
+    const auto retired = world.arbitration.commitReservedRetirementIfCurrent(claim.reservation, kDesktopA, revision(1),
+                                                                             automaticCommit(counts, revision(2), focusBaseline(kDesktopA, revision(2), 5)));
+    ASSERT_TRUE(retired);
+    EXPECT_EQ(retired->effectLease.profileIDs, std::set<std::string>{kDesktopA});
+    EXPECT_FALSE(world.snapshot().reservationsByIdentity.contains(window(8)));
+    world.runtime.advance(2);
+    EXPECT_TRUE(world.released.empty()) << "the retirement took the window's work over";
+}
+
+struct RemovalWorld : ClosureCoordinatorWorld {
+    RemovalWorld() {
+        lease = {.transactionID = tracking(71), .profileID = kDesktopA, .workAreaID = 1, .operationGeneration = 4,
+                 .destroyedTrackingID = tracking(8), .destroyedNativeIdentity = window(8), .deadlineUptime = now() + 1.25};
+        change([&](CoordinatorState& state) {
+            state.leasesByScope[WindowClosureScope::of(lease)] = lease;
+            WindowClosureTransactionRecord record;
+            record.lease = lease;
+            record.currentProfileRevision = revision(1);
+            state.transactionsByID[lease.transactionID] = record;
+        });
+    }
+    std::optional<bool> remove(std::optional<WorkspaceProfileRevision> reported) {
+        return coordinator.commitRemovalIfCurrent<bool>(lease, std::nullopt, 4, std::nullopt,
+                                                        WindowClosureRemovalCommitOperation<bool>([] { return true; }, [reported] { return reported; }));
+    }
+    WindowClosureLease lease;
+};
+
+TEST(ClosureCommitArbitration, aRemovalUnderTheClosureLeaseIsRefusedAtItsDeadline) {
+    RemovalWorld world;
+    world.runtime.advance(1.25);
+    EXPECT_FALSE(world.remove(revision(2)));
+    EXPECT_FALSE(world.snapshot().transactionsByID.at(tracking(71)).removalCommitted);
+}
+
+TEST(ClosureCommitArbitration, aRemovalReportingAForeignIncarnationCommitsAndAsksForBroadReconciliation) {
+    RemovalWorld world;
+    ASSERT_TRUE(world.remove(revision(5, kOtherIncarnation)));
+    auto record = world.snapshot().transactionsByID.at(tracking(71));
+    EXPECT_TRUE(record.removalCommitted);
+    EXPECT_TRUE(record.requiresBroadReconciliation);
+    EXPECT_EQ(record.currentProfileRevision, revision(1)) << "the transaction's revision stays";
+
+    RemovalWorld following;
+    ASSERT_TRUE(following.remove(revision(2)));
+    record = following.snapshot().transactionsByID.at(tracking(71));
+    EXPECT_FALSE(record.requiresBroadReconciliation);
+    EXPECT_EQ(record.currentProfileRevision, revision(2));
+}
+
+TEST(ClosureCommitArbitration, aModelCommitIsRefusedWhileClosureWorkOwnsAnAffectedDesktopOrNeedsARetiredWindow) {
+    ClosureCoordinatorWorld world;
+    world.acceptFocus(focusBaseline(kDesktopA, revision(1), 8));
+    world.reserve(8);
+    CommitCounts counts;
+    EXPECT_FALSE(world.arbitration.commitMutationIfAuthorized(automaticRequest(kDesktopB, {kDesktopB}, revision(1), 0, {window(8)}),
+                                                              automaticCommit(counts, revision(2), std::nullopt)));
+    EXPECT_FALSE(world.arbitration.commitMutationIfAuthorized(automaticRequest(kDesktopA, {kDesktopA}, revision(1)),
+                                                              automaticCommit(counts, revision(2), std::nullopt)));
+    const auto traces = world.traces("automatic.commit-arbitration.rejected");
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_NE(traces[0].find("retirementIsAvailable=false"), std::string::npos) << traces[0];
+    EXPECT_NE(traces[1].find("hasNoActiveOwners=false"), std::string::npos) << traces[1];
+    EXPECT_EQ(counts.operations, 0);
+}
+
+}  // namespace
+}  // namespace corvane::testing
