@@ -115,14 +115,17 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
             for (const auto& terminal : *opened) display.closeWindow(terminal);
         });
     for (const char* colour : {"#FFFFFF", "#000000"}) {
+        const std::size_t logBefore = corvane.errorText().size();
         // Each terminal opens in front of the last one, filling the screen's WorkArea.
         terminals.push_back(display.openTerminal({.title = std::string("backdrop ") + colour, .className = "CorvaneBackdrop", .frame = Rect(100, 100, 360, 260)},
                                                  paintedTerminal(colour)));
         const std::string backdrop = colour[1] == 'F' ? "white" : "black";
         ASSERT_TRUE(display.waitUntil([&] { return display.clientArea(terminals.back().id).width() > 1200; }, 10)) << corvane.errorText();
         // Find Window lists the windows the model holds, and the frame is
-        // written before the enrollment commits.
-        ASSERT_TRUE(corvane.waitForError("Committed event-driven enrollment for window " + std::to_string(terminals.back().id) + " "))
+        // written before the enrollment commits: by the window's own event,
+        // or by a pass over the whole desktop.
+        ASSERT_TRUE(corvane.waitForAnyErrorAfter(
+            logBefore, {"Committed event-driven enrollment for window " + std::to_string(terminals.back().id) + " ", " enrollment(s)"}))
             << corvane.errorText();
 
         struct Level {
