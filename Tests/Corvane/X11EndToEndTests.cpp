@@ -423,6 +423,17 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
     // between them, as on desktop 1.
     display.showDesktop(1);
     ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+    // The terminals start once the program has followed the switch. (One
+    // created while it still moves the focus to the new desktop can be
+    // placed into another WorkArea than the selected one.)
+    std::string switched;
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            switched = dumpTracesUntil(corvane, {"cause=desktopNavigation"}, 2);
+            return !lastLineWithAllAfter(switched, "cause=desktopNavigation", {"event=transition.completed"}).empty();
+        },
+        15))
+        << switched;
     std::vector<X11TestWindow> second;
     for (const auto& [title, colour] : {std::pair{"second left", "#2060C0"}, std::pair{"second middle", "#20A040"}}) {
         second.push_back(display.openTerminal({.title = title, .className = "CorvaneSecond" + std::to_string(second.size()), .frame = Rect(300, 200, 360, 260)},
