@@ -95,24 +95,13 @@ void WindowClosureFocusCoordinator::shutdown() {
             if (state.isShuttingDown) return;
             state.isShuttingDown = true;
             state.explicitIntentAuthority.reset();
-            std::vector<Uuid> planIDs;
-            for (const auto& [id, plan] : state.preflightPlansByID) planIDs.push_back(id);
-            for (const auto& id : planIDs) {
-                if (auto terminal = removePreflightPlan(id, WindowClosureFailureCode::superseded, state)) released.preflight.push_back(std::move(*terminal));
-            }
+            supersedePreflightPlans(state, released);
             for (auto& [identity, entry] : state.reservationsByIdentity) released.releases.push_back(std::move(entry.releaseGenericWork));
             for (auto& [id, entry] : state.callbackHandoffsByID) {
                 if (!entry.acknowledged) released.releases.push_back(std::move(entry.releaseGenericWork));
             }
             for (auto& release : abandonTerminalReconciliations(state)) released.releases.push_back(std::move(release));
-            for (auto& [id, record] : state.transactionsByID) {
-                if (!record.terminalSignaled) released.handlers.push_back(record.onTerminal);
-            }
-            state.reservationsByIdentity.clear();
-            state.preflightPlansByID.clear();
-            state.preflightPlanIDByReservationID.clear();
-            state.callbackHandoffsByID.clear();
-            state.ownedFocusMutationRequestsByID.clear();
+            dropClosureWorkInFlight(state, released);
             state.leasesByScope.clear();
             state.latestTransactionIDByScope.clear();
             state.acceptedFocusClearBaselinesByProfileID.clear();
@@ -148,11 +137,7 @@ void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional
             state.availableExplicitCompensationLeaseIDs.clear();
             state.focusEpoch += 1;
 
-            std::vector<Uuid> planIDs;
-            for (const auto& [id, plan] : state.preflightPlansByID) planIDs.push_back(id);
-            for (const auto& id : planIDs) {
-                if (auto terminal = removePreflightPlan(id, WindowClosureFailureCode::superseded, state)) released.preflight.push_back(std::move(*terminal));
-            }
+            supersedePreflightPlans(state, released);
             for (auto& [identity, entry] : state.reservationsByIdentity) {
                 if (auto start = terminalizeReservationDisplacement(entry, state)) {
                     released.terminalStarts.push_back(std::move(*start));
@@ -186,14 +171,7 @@ void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional
                 state.displacementsByTrackingID.erase(displacement.previousTrackingID);
                 released.releases.push_back(std::move(entry.releaseGenericWork));
             }
-            for (const auto& [id, record] : state.transactionsByID) {
-                if (!record.terminalSignaled) released.handlers.push_back(record.onTerminal);
-            }
-            state.reservationsByIdentity.clear();
-            state.preflightPlansByID.clear();
-            state.preflightPlanIDByReservationID.clear();
-            state.callbackHandoffsByID.clear();
-            state.ownedFocusMutationRequestsByID.clear();
+            dropClosureWorkInFlight(state, released);
             for (const auto& [scope, lease] : state.leasesByScope) {
                 if (state.transactionsByID.contains(lease.transactionID)) continue;
                 const auto displacement = state.displacementsByTrackingID.find(lease.destroyedTrackingID);
@@ -209,6 +187,25 @@ void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional
     });
     released.deliverInvalidation();
     for (const auto& receipt : released.provisionalOwnersToRevoke) requestProvisionalPresentationRevocation(receipt);
+}
+
+void WindowClosureFocusCoordinator::supersedePreflightPlans(State& state, Released& released) {
+    std::vector<Uuid> planIDs;
+    for (const auto& [id, plan] : state.preflightPlansByID) planIDs.push_back(id);
+    for (const auto& id : planIDs) {
+        if (auto terminal = removePreflightPlan(id, WindowClosureFailureCode::superseded, state)) released.preflight.push_back(std::move(*terminal));
+    }
+}
+
+void WindowClosureFocusCoordinator::dropClosureWorkInFlight(State& state, Released& released) {
+    for (const auto& [id, record] : state.transactionsByID) {
+        if (!record.terminalSignaled) released.handlers.push_back(record.onTerminal);
+    }
+    state.reservationsByIdentity.clear();
+    state.preflightPlansByID.clear();
+    state.preflightPlanIDByReservationID.clear();
+    state.callbackHandoffsByID.clear();
+    state.ownedFocusMutationRequestsByID.clear();
 }
 
 bool WindowClosureFocusCoordinator::recordKnownIntent(State& state, const std::optional<KnownIntentBinding>& binding, const Uuid& authorityID) {

@@ -657,6 +657,11 @@ private:
         // the start of its terminal reconciliation.
         void deliverResolution() const;
     };
+    // Both invalidations: every plan ends as superseded.
+    void supersedePreflightPlans(State& state, Released& released);
+    // Both invalidations: the open transactions' handlers are to be told, and
+    // the records of closure work in flight go.
+    static void dropClosureWorkInFlight(State& state, Released& released);
     // Runs `body(coordinator)` on the queue after the delay, unless the
     // coordinator is gone by then.
     void scheduleChecked(DispatchQueue& queue, double delaySeconds, std::function<void(WindowClosureFocusCoordinator&)> body);
