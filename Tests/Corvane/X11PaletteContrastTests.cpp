@@ -187,6 +187,8 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
             }, 20);
             writeX11Screenshot(display.connection(), display.root(),
                                artefacts / ("palette-" + std::string(appearance.name) + "-" + level.name + "-over-" + backdrop + ".png"));
+            // Both levels open centred on the screen, whichever came first.
+            EXPECT_NEAR(display.clientArea(palette).minX() + display.clientArea(palette).width() / 2, kTestScreenWidth / 2, 1) << display.clientArea(palette).minX();
             EXPECT_TRUE(readsMaterial(selected, appearance.dark)) << "selected row on " << describe(selected.background);
             if (level.hasNextRow) EXPECT_TRUE(readsMaterial(next, appearance.dark)) << "next row on " << describe(next.background);
             EXPECT_GE(selected.contrast, 4.5) << "selected row: " << describe(selected.text) << " on " << describe(selected.background);

@@ -80,6 +80,30 @@ TEST(QtCommandPalettePanel, RenderingGrowsThePanelFromItsTopAndKeepsItOnItsScree
     EXPECT_EQ(world.panel->frame(), Rect(1150, 555, 750, 475)) << "20 points inside the visible frame";
 }
 
+TEST(QtCommandPalettePanel, MovingBetweenTheCommandsAndTheWindowListKeepsThePanelWideAsItIsAndWhereItIs) {
+    // The window list narrows to make room for its context pane: were the
+    // pane shown beside the full-width list, the layout would widen the
+    // window and every later render would centre on the wider frame.
+    PanelWorld world;
+    world.showAndFocus();
+    world.panel->setFrameOrigin({585, 300});
+    auto model = paletteViewTestModel();
+    const auto renderSettled = [&](CommandPaletteModel::Level level) {
+        model.setLevel(level);
+        world.panel->contentView().render(model);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        world.panel->contentView().render(model);
+        return world.panel->frame();
+    };
+    for (const auto level : {CommandPaletteModel::Level::windows, CommandPaletteModel::Level::root, CommandPaletteModel::Level::windows}) {
+        const Rect frame = renderSettled(level);
+        EXPECT_EQ(frame.width(), 750) << static_cast<int>(level);
+        EXPECT_EQ(frame.minX(), 585) << static_cast<int>(level);
+        EXPECT_EQ(world.panel->window().geometry().width(), 750) << static_cast<int>(level);
+    }
+}
+
 TEST(QtCommandPalettePanel, TheContentIsInkedForTheMaterialUnderItAndFollowsAChangeOfAppearance) {
     testing::ensureOffscreenApplication();
     DeterministicRuntime runtime{deterministicTestOptions(0)};

@@ -254,9 +254,14 @@ void CommandPaletteView::render(const CommandPaletteModel& model) {
     paletteViewAssertMainThread();
     const auto plan = commandPaletteRenderPlan(model, renderEnvironment());
     commandRowsHeight_ = plan.commandRowsHeight;
+    // The list and the context pane share the panel's width. Whichever
+    // shrinks changes first, so the two never ask for more than the panel
+    // has: the layout would widen the window, and each later render centres
+    // on the frame it finds.
+    if (plan.showsContext) scrollView_->setFixedWidth(static_cast<int>(plan.resultsWidth));
     applyVisibility(plan);
+    if (!plan.showsContext) scrollView_->setFixedWidth(static_cast<int>(plan.resultsWidth));
     windowMap_->configure(model, accentColor_, ink_);
-    scrollView_->setFixedWidth(static_cast<int>(plan.resultsWidth));
     if (plan.windowFrame && window_.setFrame) window_.setFrame(*plan.windowFrame);
     searchField_->setPlaceholderText(QString::fromStdString(plan.placeholder));
 
