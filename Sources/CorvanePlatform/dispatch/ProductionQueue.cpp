@@ -47,7 +47,7 @@ void ProductionQueue::async(std::function<void()> block) {
     if (stopped_) return;
     pending_.push_back({std::move(block), 0});
     startWorkersLocked();
-    changed_.notify_all();
+    wakeNextLocked();
 }
 
 void ProductionQueue::sync(std::function<void()> block) {
@@ -56,10 +56,11 @@ void ProductionQueue::sync(std::function<void()> block) {
     if (stopped_) throw RuntimeFault("sync onto " + quotedLabel(label_) + " after the runtime stopped");
     const uint64_t ticket = nextTicket_++;
     pending_.push_back({{}, ticket});
-    changed_.wait(lock, [&] { return stopped_ || (pending_.front().syncTicket == ticket && active_ < width_); });
+    syncTurn_.wait(lock, [&] { return stopped_ || (pending_.front().syncTicket == ticket && active_ < width_); });
     if (stopped_) throw RuntimeFault("sync onto " + quotedLabel(label_) + " after the runtime stopped");
     pending_.pop_front();
     ++active_;
+    wakeNextLocked();
     lock.unlock();
 
     std::exception_ptr failure;
@@ -74,7 +75,7 @@ void ProductionQueue::sync(std::function<void()> block) {
 
     lock.lock();
     --active_;
-    changed_.notify_all();
+    wakeNextLocked();
     lock.unlock();
     if (failure) std::rethrow_exception(failure);
 }
@@ -95,7 +96,8 @@ void ProductionQueue::stop() {
         stopped_ = true;
         pending_.clear();
         workers.swap(workers_);
-        changed_.notify_all();
+        workAvailable_.notify_all();
+        syncTurn_.notify_all();
     }
     for (std::thread& worker : workers) {
         // A block that drops the last reference to its own queue ends up
@@ -113,6 +115,18 @@ bool ProductionQueue::canStartAsyncLocked() const {
     return !pending_.empty() && pending_.front().syncTicket == 0 && active_ < width_;
 }
 
+// Wakes whoever can take the front of the queue now: one idle worker for
+// async work (a worker that starts a block wakes the next in turn), or the
+// callers of sync, of which only the one whose turn it is goes on.
+void ProductionQueue::wakeNextLocked() {
+    if (pending_.empty() || active_ >= width_) return;
+    if (pending_.front().syncTicket == 0) {
+        workAvailable_.notify_one();
+    } else {
+        syncTurn_.notify_all();
+    }
+}
+
 void ProductionQueue::startWorkersLocked() {
     while (static_cast<int>(workers_.size()) < width_) workers_.emplace_back([this] { workerLoop(); });
 }
@@ -121,11 +135,12 @@ void ProductionQueue::workerLoop() {
     nameCurrentThread(label_);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopped_ || canStartAsyncLocked(); });
+        workAvailable_.wait(lock, [&] { return stopped_ || canStartAsyncLocked(); });
         if (stopped_) return;
         std::function<void()> block = std::move(pending_.front().block);
         pending_.pop_front();
         ++active_;
+        wakeNextLocked();
         lock.unlock();
         {
             QueueStackEntry entry(this);
@@ -139,7 +154,9 @@ void ProductionQueue::workerLoop() {
         if (queueWorkerReleased) return;
         lock.lock();
         --active_;
-        changed_.notify_all();
+        // This worker takes the next async block itself as it loops; only
+        // a caller of sync waiting at the front needs waking.
+        if (!pending_.empty() && pending_.front().syncTicket != 0) syncTurn_.notify_all();
     }
 }
 

@@ -46,6 +46,7 @@ private:
     };
 
     bool canStartAsyncLocked() const;
+    void wakeNextLocked();
     void startWorkersLocked();
     void workerLoop();
 
@@ -56,7 +57,11 @@ private:
     int width_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Idle workers wait for async work, callers of sync for their turn: each
+    // change wakes only who can go on, so a burst of blocks does not wake
+    // every worker for every block.
+    std::condition_variable workAvailable_;
+    std::condition_variable syncTurn_;
     std::deque<Item> pending_;
     int active_ = 0;
     uint64_t nextTicket_ = 1;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -67,6 +69,42 @@ TEST(StandardErrorLog, WritesEntriesFromItsMinimumLevelUp) {
     for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(count));
     close(pipeEnds[0]);
     EXPECT_EQ(written, "2.000000 com.halvorne.corvane app info: shown\n3.000000 com.halvorne.corvane app fault: also shown\n");
+}
+
+// How often the threads of this process with the given name (the first 15
+// characters of their queue's label) went to sleep
+// and were woken: their voluntary context switches.
+long wakeUpsOfThreadsNamed(const std::string& name) {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string threadName;
+        std::getline(std::ifstream(task.path() / "comm"), threadName);
+        if (threadName != name) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            const std::string key = "voluntary_ctxt_switches:";
+            if (line.starts_with(key)) total += std::stol(line.substr(key.size()));
+        }
+    }
+    return total;
+}
+
+TEST(ProductionRuntime, ABlockGivenToAnIdleConcurrentQueueWakesOneWorkerNotAll) {
+    // Waking every idle worker for every block made a burst of small reads
+    // cost the width of the queue in wake-ups each.
+    ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+    auto queue = runtime.makeConcurrentQueue("corvane.test.idle", 4);
+    auto done = runtime.makeSemaphore();
+    const auto runOneBlock = [&] {
+        queue->async([&] { done->signal(); });
+        ASSERT_TRUE(done->wait(5.0));
+    };
+    runOneBlock();
+    const long before = wakeUpsOfThreadsNamed("corvane.test.id");
+    constexpr int kBlocks = 200;
+    for (int block = 0; block < kBlocks; ++block) runOneBlock();
+    const long wakeUps = wakeUpsOfThreadsNamed("corvane.test.id") - before;
+    EXPECT_LT(wakeUps, 2 * kBlocks) << "four idle workers woken for each block would make about " << 4 * kBlocks;
 }
 
 TEST(ProductionRuntime, ExceptionEscapingABlockIsLoggedAsAFaultAndTheQueueGoesOn) {
