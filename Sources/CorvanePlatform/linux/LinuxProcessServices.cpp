@@ -74,7 +74,10 @@ ProcessID LinuxProcessServices::currentProcessID() { return static_cast<ProcessI
 std::optional<ProcessStartTime> LinuxProcessServices::startTime(ProcessID pid) {
     if (pid < 1) return std::nullopt;
     const auto ticks = linuxStartTicks(pid);
-    const auto boot = linuxBootTimeSeconds();
+    // Read once: the file is long and asked for each process every few
+    // seconds, and a boot time that moved with the wall clock would give a
+    // running process a second start time.
+    static const std::optional<long long> boot = linuxBootTimeSeconds();
     const long perSecond = ::sysconf(_SC_CLK_TCK);
     if (!ticks || !boot || perSecond <= 0) return std::nullopt;
     const auto hz = static_cast<unsigned long long>(perSecond);
