@@ -50,7 +50,9 @@ protected:
     }
     std::vector<std::string> rowOutcomes() const {
         std::vector<std::string> outcomes;
-        for (const auto& row : reportOnDisk().value().rows) outcomes.push_back(row.outcome);
+        const auto file = reportOnDisk();
+        if (!file) return {"no report"};
+        for (const auto& row : file->rows) outcomes.push_back(row.outcome);
         return outcomes;
     }
 
@@ -144,7 +146,8 @@ TEST_F(RestartRestoreRunTest, ARunThatCannotResolveClosesAtItsTimeLimitAndFoldsW
          true, 0, 0, 180, {"unmatched", "unmatched", "displayAbsent"}, 2, 1},
         {"no slots", {}, true, 0, 0, 180, {}, 0, 0},
         {"no census ever", {slotOf(kEditor, kDesktopA)}, false, 0, 0, 180, {"unknown"}, 0, 0},
-        {"resumed 100 s after its first start", {slotOf(kEditor, kDesktopA)}, true, 100, 0, 80, {"unmatched"}, 1, 0},
+        // The pass after the first always comes 0.5 s later; then every 2 s: 0, 0.5, 2.5 ... 80.5.
+        {"resumed 100 s after its first start", {slotOf(kEditor, kDesktopA)}, true, 100, 0, 80.5, {"unmatched"}, 1, 0},
         {"the wall clock set back an hour", {slotOf(kEditor, kDesktopA)}, true, 0, 3600, 180, {"unmatched"}, 1, 0},
     };
     for (const auto& row : cases) {
