@@ -8,7 +8,6 @@
 
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/restore/RestartRestoreJSON.hpp"
-#include "CorvaneCore/shell/InternetDateTime.hpp"
 
 namespace corvane::restart_restore_file {
 
