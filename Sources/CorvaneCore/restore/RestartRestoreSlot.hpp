@@ -1,9 +1,11 @@
 #pragma once
 
-// Where restart restore is putting a relaunched window back: the Desktop,
-// the layer (absent: the main layer), the WorkArea and the stack position.
-// The placement store answers its lookups from these slots for windows its
-// file does not know.
+// One saved window position of the restart-restore journal, and where
+// restart restore is putting a relaunched window back: the Desktop, the
+// layer (absent: the main layer), the WorkArea, the stack position and the
+// frame it was tiled to (absent when none was captured: such a slot is never
+// matched by its frame). The placement store answers its lookups from these
+// slots for windows its file does not know. Slots are equal member by member.
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +23,7 @@ struct RestartRestoreSlot {
     std::int64_t stackIndex = 0;
     bool isFront = false;
     std::string bundleIdentifier{};
-    Rect frame{};
+    std::optional<Rect> frame{};
     bool wasHiddenByLayer = false;
 
     friend bool operator==(const RestartRestoreSlot&, const RestartRestoreSlot&) = default;

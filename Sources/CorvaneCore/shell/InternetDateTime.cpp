@@ -50,6 +50,23 @@ std::string formatInternetDateTimeWithMilliseconds(double secondsSince1970) {
     return text;
 }
 
+std::string formatInternetDateTimeWholeSeconds(double secondsSince1970) {
+    const std::chrono::sys_seconds instant{std::chrono::seconds(static_cast<long long>(std::floor(secondsSince1970)))};
+    const auto days = std::chrono::floor<std::chrono::days>(instant);
+    const std::chrono::year_month_day date{days};
+    const std::chrono::hh_mm_ss time{instant - days};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()));
+    return text;
+}
+
+std::optional<double> parseInternetDateTimeWholeSeconds(std::string_view text) {
+    if (text.size() != 20 || text[19] != 'Z' || text[10] != 'T') return std::nullopt;
+    return parseInternetDateTime(text);
+}
+
 std::optional<double> parseInternetDateTime(std::string_view text) {
     const auto year = digits(text, 0, 4);
     const auto month = digits(text, 5, 2);

@@ -46,7 +46,7 @@ constexpr std::array<std::pair<std::string_view, int>, 13> kLockRanks{{
 // Synchronous hops only go down this table: the main thread waits for the
 // automatic queues, they wait for the model queue, and the model queue waits
 // for focus and Accessibility work, never the other way round.
-constexpr std::array<std::pair<std::string_view, int>, 12> kQueueRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 14> kQueueRanks{{
     {"corvane.hotkeys.commands", 900},
     // Stack bar gestures run as explicit operations, as hot keys do.
     {"corvane.stack-hud-selection", 900},
@@ -58,9 +58,15 @@ constexpr std::array<std::pair<std::string_view, int>, 12> kQueueRanks{{
     // The retry of a quit application's retirements runs its pass on the
     // model queue synchronously.
     {"corvane.window-closure.coordinator", 600},
+    // Each pass of a restart restore enters the model queue synchronously,
+    // and start-up waits on the main thread for the first pass.
+    {"corvane.restart-restore-shadow", 550},
     {"corvane.layout", 500},
     // The placement save at quit waits for the write queue from the model queue.
     {"corvane.window-placements", 450},
+    // The model queue waits for the restart-restore journal's writes at quit
+    // and at power-off.
+    {"corvane.restart-restore", 440},
     {"corvane.focus-transition", 300},
     {"corvane.ax-registration", 200},
     {"corvane.ax-window-enumeration", 200},

@@ -276,10 +276,21 @@ struct SimCachedWindowList {
     std::vector<SimWindowListRowSource> rows;
 };
 
+// Where a bridged move leaves its windows once the server's delay passed.
+enum class SimSpaceMoveArrival {
+    onTarget,
+    // The server never carries the move out.
+    never,
+    // The windows join the target and stay where they were, as a window
+    // shown on every Space would.
+    onTargetAndPrevious,
+};
+
 struct SimSpaceMove {
     double dueUptime = 0;
     std::vector<WindowNumber> windows;
     SpaceID space = 0;
+    SimSpaceMoveArrival arrival = SimSpaceMoveArrival::onTarget;
 };
 
 // A minimise the desktop holds back: the write of "AXMinimized" true to a
@@ -363,6 +374,7 @@ struct SimDesktopState {
     std::int32_t disableUpdateResult = 0;
     int screenUpdateDisableDepth = 0;
     double spaceMoveDelay = 0.05;
+    SimSpaceMoveArrival spaceMoveArrival = SimSpaceMoveArrival::onTarget;
     std::vector<SimSpaceMove> pendingSpaceMoves;
 
     std::vector<SimEffect> effects;

@@ -141,7 +141,9 @@ std::optional<BridgedMoveWindowsFunction> SimSpaceFrameworkImage::bridgedMoveWin
             effect.space = space;
             for (auto number : windows) effect.arguments.push_back(std::to_string(number));
             state.effects.push_back(std::move(effect));
-            if (state.spaces.contains(space)) state.pendingSpaceMoves.push_back({now + state.spaceMoveDelay, windows, space});
+            if (state.spaces.contains(space) && state.spaceMoveArrival != SimSpaceMoveArrival::never) {
+                state.pendingSpaceMoves.push_back({now + state.spaceMoveDelay, windows, space, state.spaceMoveArrival});
+            }
         });
     });
 }

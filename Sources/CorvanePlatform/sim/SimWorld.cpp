@@ -518,7 +518,12 @@ void advanceTo(SimDesktopState& state, double now) {
     for (auto it = due; it != state.pendingSpaceMoves.end(); ++it) {
         for (auto number : it->windows) {
             auto found = state.windows.find(number);
-            if (found != state.windows.end() && found->second.presence == SimWindowPresence::live) found->second.spaces = {it->space};
+            if (found == state.windows.end() || found->second.presence != SimWindowPresence::live) continue;
+            if (it->arrival == SimSpaceMoveArrival::onTargetAndPrevious) {
+                found->second.spaces.insert(it->space);
+            } else {
+                found->second.spaces = {it->space};
+            }
         }
     }
     state.pendingSpaceMoves.erase(due, state.pendingSpaceMoves.end());

@@ -96,7 +96,14 @@ std::optional<BridgedMoveWindowsFunction> X11SpaceFrameworkImage::bridgedMoveWin
         if (space == 0 || space > kX11AllDesktops) return;
         auto& connection = desktop->connection();
         const std::array<std::uint32_t, 2> data{static_cast<std::uint32_t>(space - 1), 2};
-        for (auto window : windows) connection.sendRootMessage(window, connection.ewmh()._NET_WM_DESKTOP, data);
+        const auto snapshots = desktop->readWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()));
+        for (std::size_t index = 0; index < windows.size(); ++index) {
+            // A window the user put on every desktop stays there, as the
+            // system's own move leaves a window assigned to all Desktops;
+            // the window manager would otherwise take it off the others.
+            if (index < snapshots.size() && snapshots[index] && snapshots[index]->desktop == kX11AllDesktops) continue;
+            connection.sendRootMessage(windows[index], connection.ewmh()._NET_WM_DESKTOP, data);
+        }
     });
 }
 

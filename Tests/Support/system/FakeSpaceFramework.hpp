@@ -22,6 +22,7 @@ public:
     std::optional<ManagedDisplayGetCurrentSpaceFunction> currentSpace;
     std::optional<CopySpacesForWindowsFunction> spacesForWindows;
     std::optional<CopySpacesForWindowsFunction> spacesForWindowsFallback;
+    std::optional<BridgedMoveWindowsFunction> bridgedMove;
 
     mutable int lookups = 0;
 
@@ -35,7 +36,7 @@ public:
     std::optional<CopySpacesForWindowsFunction> copySpacesForWindowsFallback() const override { return look(spacesForWindowsFallback); }
     std::optional<ScreenUpdateFunction> disableUpdate() const override { return std::nullopt; }
     std::optional<ScreenUpdateFunction> reenableUpdate() const override { return std::nullopt; }
-    std::optional<BridgedMoveWindowsFunction> bridgedMoveWindowsOperation() const override { return std::nullopt; }
+    std::optional<BridgedMoveWindowsFunction> bridgedMoveWindowsOperation() const override { return look(bridgedMove); }
 
     // A connection, and the display list as the server answers it.
     void answerDisplays(PlistValue displays) {
