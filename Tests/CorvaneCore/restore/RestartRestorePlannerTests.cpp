@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace corvane::testing {
+// Named apart: the restore tests share one unity batch.
+namespace corvane::testing::restore_planner {
 namespace {
 
 using namespace restart_restore_outcome;
@@ -147,4 +148,4 @@ TEST(RestartRestoreSettleTrackerTest, AnApplicationWhoseWindowsAllWentIsNotSettl
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::restore_planner

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace corvane::testing {
+// Named apart: the restore tests share one unity batch.
+namespace corvane::testing::restore_run {
 namespace {
 
 const std::string kEditor = "com.example.editor";
@@ -200,4 +201,4 @@ TEST_F(RestartRestoreRunTest, AReportThatCannotBeWrittenIsLoggedAndTheRunClosesA
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::testing::restore_run
