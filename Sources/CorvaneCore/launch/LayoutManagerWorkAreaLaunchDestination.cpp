@@ -44,7 +44,7 @@ void LayoutManagerWorkAreaLaunchDestination::publishActiveWorkAreaLaunchDestinat
     const std::optional<NativeSpaceInfo> space = visibleSpace(profile);
     if (!space) return reject(profile, workAreaID, "visible-space-ambiguous", std::nullopt);
     std::shared_ptr<ManagedWindow> source;
-    if (outcome == WorkAreaFocusOutcome::selectedEmpty) {
+    if (outcome == WorkAreaFocusOutcome::emptyWorkAreaSelected) {
         source = preFocusWindow;
         if (!source && preFocusSourceEvidence) {
             return publishWorkAreaLaunchDestination(*space, profile, workAreaID, *preFocusSourceEvidence, std::nullopt, "pre-empty-focus-window");
@@ -67,7 +67,7 @@ void LayoutManagerWorkAreaLaunchDestination::publishActiveWorkAreaLaunchDestinat
     if (!verifiedFocusedWindow) {
         const auto& areas = profile->activeLayer()->workAreas();
         const auto area = areas.find(workAreaID);
-        if (area != areas.end() && area->second->windows().empty()) outcome = WorkAreaFocusOutcome::selectedEmpty;
+        if (area != areas.end() && area->second->windows().empty()) outcome = WorkAreaFocusOutcome::emptyWorkAreaSelected;
     }
     publishActiveWorkAreaLaunchDestination(*profile, workAreaID, outcome, preFocusWindow, verifiedFocusedWindow, std::nullopt);
 }

@@ -27,7 +27,7 @@
 
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/ActiveWorkAreaLaunchDestinationPublishing.hpp"
-#include "CorvaneCore/launch/WorkAreaFocusOutcome.hpp"
+#include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationCurrency.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestinationPublishing.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"

@@ -14,14 +14,14 @@ namespace corvane {
 namespace {
 
 // Every launch session is judged by this age.
-constexpr double kMaximumSessionAge = 3.0;
+constexpr double kEventContextMaximumSessionAge = 3.0;
 
 std::string uuidTextOrEmpty(const std::optional<Uuid>& uuid) { return uuid ? uuid->uuidString() : std::string(); }
 
 }  // namespace
 
 std::optional<WorkAreaLaunchEventContext> LayoutManagerWorkAreaLaunchDestination::captureWorkAreaLaunchEventContext(double observedAtUptime) const {
-    return collaborators_.arbiter->eventContext(observedAtUptime, collaborators_.uptime(), kMaximumSessionAge);
+    return collaborators_.arbiter->eventContext(observedAtUptime, collaborators_.uptime(), kEventContextMaximumSessionAge);
 }
 
 nlohmann::json LayoutManagerWorkAreaLaunchDestination::workAreaLaunchDiagnostics() const {

@@ -11,8 +11,9 @@
 
 namespace corvane {
 
-WorkAreaLaunchArbiter::WorkAreaLaunchArbiter(std::shared_ptr<const AutomaticMonotonicClock> clock, std::shared_ptr<UuidGenerator> uuids)
-    : clock_(std::move(clock)), uuids_(std::move(uuids)) {}
+WorkAreaLaunchArbiter::WorkAreaLaunchArbiter(std::shared_ptr<const AutomaticMonotonicClock> clock, std::shared_ptr<UuidGenerator> uuids,
+                                             LaunchArbiterState initialState)
+    : clock_(std::move(clock)), uuids_(std::move(uuids)), state_(std::move(initialState), "launch-arbiter") {}
 
 void WorkAreaLaunchArbiter::setDestinationCurrency(std::shared_ptr<const WorkAreaLaunchDestinationCurrency> currency) {
     currency_.withLock([&](std::shared_ptr<const WorkAreaLaunchDestinationCurrency>& slot) { slot = std::move(currency); });

@@ -25,8 +25,11 @@ namespace corvane {
 class WorkAreaLaunchArbiter final : public LaunchArbiter {
 public:
     // The generator must be safe to call from any thread (the random one is).
+    // The state starts empty, or as given: tests stage claims, candidates
+    // and completions that other launch operations make.
     explicit WorkAreaLaunchArbiter(std::shared_ptr<const AutomaticMonotonicClock> clock,
-                                   std::shared_ptr<UuidGenerator> uuids = std::make_shared<RandomUuidGenerator>());
+                                   std::shared_ptr<UuidGenerator> uuids = std::make_shared<RandomUuidGenerator>(),
+                                   LaunchArbiterState initialState = {});
     WorkAreaLaunchArbiter(const WorkAreaLaunchArbiter&) = delete;
     WorkAreaLaunchArbiter& operator=(const WorkAreaLaunchArbiter&) = delete;
 
@@ -108,7 +111,7 @@ public:
 private:
     std::shared_ptr<const AutomaticMonotonicClock> clock_;
     std::shared_ptr<UuidGenerator> uuids_;
-    StateLocked<LaunchArbiterState> state_{LaunchArbiterState{}, "launch-arbiter"};
+    StateLocked<LaunchArbiterState> state_;
     LockedCallback<LaunchTerminalResolution> terminalResolutionHandler_;
     StateLocked<std::shared_ptr<const WorkAreaLaunchDestinationCurrency>> currency_{nullptr, "launch-arbiter.destination-currency"};
 };
