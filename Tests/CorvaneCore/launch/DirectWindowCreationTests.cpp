@@ -12,19 +12,19 @@
 namespace corvane::testing {
 namespace {
 
-const Uuid kRevision = launchUuid(100);
-const NativeWindowIdentity kSource = launchWindow(40, 7);
-const NativeWindowIdentity kNewWindow = launchWindow(40, 8);
+const Uuid kCreationRevision = launchUuid(100);
+const NativeWindowIdentity kCreationSource = launchWindow(40, 7);
+const NativeWindowIdentity kCreatedWindow = launchWindow(40, 8);
 
-std::unique_ptr<WorkAreaLaunchArbiter> arbiterWithDestination(LaunchArbiterState initial = {}) {
+std::unique_ptr<WorkAreaLaunchArbiter> creationArbiter(LaunchArbiterState initial = {}) {
     auto arbiter = makeLaunchArbiter(std::move(initial));
-    EXPECT_TRUE(arbiter->publishDestination(launchDestination(kRevision, 10)));
+    EXPECT_TRUE(arbiter->publishDestination(launchDestination(kCreationRevision, 10)));
     return arbiter;
 }
 
 // A session opened by window 8 of the editor, observed at 11.
 WorkAreaLaunchEventContext openDirectSession(WorkAreaLaunchArbiter& arbiter) {
-    const auto context = arbiter.beginDirectWindowCreation(kNewWindow, 11, 11.1, kRevision);
+    const auto context = arbiter.beginDirectWindowCreation(kCreatedWindow, 11, 11.1, kCreationRevision);
     EXPECT_TRUE(context);
     return context.value_or(WorkAreaLaunchEventContext{});
 }
@@ -38,18 +38,18 @@ TEST(DirectWindowCreation, aNewWindowOfTheSourceProcessOpensASessionOnlyWhenSeen
         bool opens;
     };
     const std::vector<Row> rows{
-        {"observed 0.75 s ago", kNewWindow, 11, 11.75, true},
-        {"observed 0.76 s ago", kNewWindow, 11, 11.76, false},
-        {"observed before the destination", kNewWindow, 9.99, 10.2, false},
-        {"observed after now", kNewWindow, 11.01, 11, false},
-        {"the source window itself", kSource, 11, 11.1, false},
+        {"observed 0.75 s ago", kCreatedWindow, 11, 11.75, true},
+        {"observed 0.76 s ago", kCreatedWindow, 11, 11.76, false},
+        {"observed before the destination", kCreatedWindow, 9.99, 10.2, false},
+        {"observed after now", kCreatedWindow, 11.01, 11, false},
+        {"the source window itself", kCreationSource, 11, 11.1, false},
         {"another instance of the process", launchWindow(40, 8, 2000), 11, 11.1, false},
         {"another process", launchWindow(41, 8), 11, 11.1, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto arbiter = arbiterWithDestination();
-        const auto context = arbiter->beginDirectWindowCreation(row.window, row.observedAt, row.now, kRevision);
+        const auto arbiter = creationArbiter();
+        const auto context = arbiter->beginDirectWindowCreation(row.window, row.observedAt, row.now, kCreationRevision);
         EXPECT_EQ(context.has_value(), row.opens);
         if (!context) continue;
         EXPECT_EQ(context->sessionStartedAtUptime, row.observedAt);
@@ -59,7 +59,7 @@ TEST(DirectWindowCreation, aNewWindowOfTheSourceProcessOpensASessionOnlyWhenSeen
         EXPECT_EQ(session.authorization, WorkAreaLaunchAuthorization::directWindow(row.window));
         EXPECT_EQ(session.targetBundleIdentifier, "com.example.editor");
     }
-    EXPECT_FALSE(arbiterWithDestination()->beginDirectWindowCreation(kNewWindow, 11, 11.1, launchUuid(9))) << "another destination revision";
+    EXPECT_FALSE(creationArbiter()->beginDirectWindowCreation(kCreatedWindow, 11, 11.1, launchUuid(9))) << "another destination revision";
 }
 
 TEST(DirectWindowCreation, aSessionIsNotOpenedOverLaunchWorkAlreadyHeld) {
@@ -69,24 +69,24 @@ TEST(DirectWindowCreation, aSessionIsNotOpenedOverLaunchWorkAlreadyHeld) {
     };
     const std::vector<Row> rows{
         {"a reservation", [](auto& a) { a.reserveLauncherInteraction(10.5, 10.9, WorkAreaLauncherSessionProvenance::launcherReturn, 1, 0.75, {}); }},
-        {"a session", [](auto& a) { a.beginDirectWindowCreation(launchWindow(40, 9), 10.9, 10.9, kRevision); }},
+        {"a session", [](auto& a) { a.beginDirectWindowCreation(launchWindow(40, 9), 10.9, 10.9, kCreationRevision); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto arbiter = arbiterWithDestination();
+        const auto arbiter = creationArbiter();
         row.hold(*arbiter);
-        EXPECT_FALSE(arbiter->beginDirectWindowCreation(kNewWindow, 11, 11.1, kRevision));
+        EXPECT_FALSE(arbiter->beginDirectWindowCreation(kCreatedWindow, 11, 11.1, kCreationRevision));
     }
-    LaunchArbiterState claimed = arbiterWithDestination()->stateSnapshot();
+    LaunchArbiterState claimed = creationArbiter()->stateSnapshot();
     claimed.claim = WorkAreaLaunchClaimLease{.id = launchUuid(6), .destination = *claimed.destination};
-    EXPECT_FALSE(makeLaunchArbiter(claimed)->beginDirectWindowCreation(kNewWindow, 11, 11.1, kRevision)) << "a claim";
+    EXPECT_FALSE(makeLaunchArbiter(claimed)->beginDirectWindowCreation(kCreatedWindow, 11, 11.1, kCreationRevision)) << "a claim";
 }
 
 TEST(DirectWindowCreation, creationsAreKeptNewestEightAndMergedPerWindow) {
-    const auto arbiter = arbiterWithDestination();
+    const auto arbiter = creationArbiter();
     const WorkAreaLaunchEventContext context = openDirectSession(*arbiter);
     for (int window = 1; window <= 9; ++window) {
-        ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, launchWindow(40, 100 + window), 11 + 0.01 * window), 11.2, 3.0));
+        ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, launchWindow(40, 100 + window), 11 + 0.01 * window, false), 11.2, 3.0));
     }
     std::vector<std::int64_t> kept;
     for (const auto& observation : arbiter->stateSnapshot().creationObservations) kept.push_back(observation.nativeIdentity.windowID);
@@ -94,6 +94,7 @@ TEST(DirectWindowCreation, creationsAreKeptNewestEightAndMergedPerWindow) {
 
     // A second report of window 109: the earlier time and standard if either was.
     ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, launchWindow(40, 109), 11.05, /*standard=*/false), 11.2, 3.0));
+    EXPECT_FALSE(arbiter->stateSnapshot().creationObservations.back().standardWindowAtCreation);
     ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, launchWindow(40, 109), 11.15, /*standard=*/true), 11.2, 3.0));
     const auto merged = arbiter->stateSnapshot().creationObservations.back();
     EXPECT_EQ(merged.context.eventObservedAtUptime, 11.05);
@@ -102,7 +103,7 @@ TEST(DirectWindowCreation, creationsAreKeptNewestEightAndMergedPerWindow) {
 }
 
 TEST(DirectWindowCreation, aCreationMayBeStampedAtMostFiftyMillisecondsAfterNow) {
-    const auto arbiter = arbiterWithDestination();
+    const auto arbiter = creationArbiter();
     const WorkAreaLaunchEventContext context = openDirectSession(*arbiter);
     const double now = 11.5;
     EXPECT_TRUE(arbiter->recordCreationObservation(launchCreation(context, launchWindow(40, 20), now + 0.05), now, 3.0));
@@ -115,20 +116,20 @@ TEST(DirectWindowCreation, aCreationMayBeStampedAtMostFiftyMillisecondsAfterNow)
 }
 
 TEST(DirectWindowCreation, matchingAWindowPrunesOldCreationsEvenWhenItFindsNone) {
-    const auto arbiter = arbiterWithDestination();
+    const auto arbiter = creationArbiter();
     const WorkAreaLaunchEventContext context = openDirectSession(*arbiter);
     ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, launchWindow(40, 20), 11.0), 11.0, 3.0));
     ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, launchWindow(40, 21), 11.8), 11.8, 3.0));
     EXPECT_EQ(arbiter->creationObservation(launchWindow(40, 21), 11.9, 3.0, 3.0)->nativeIdentity, launchWindow(40, 21));
 
-    EXPECT_FALSE(arbiter->creationObservation(launchWindow(40, 99), 14.5, 3.0, 10.0));
+    EXPECT_FALSE(arbiter->creationObservation(launchWindow(40, 99), 13.9, 2.5, 3.0));
     const auto left = arbiter->stateSnapshot().creationObservations;
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.front().nativeIdentity, launchWindow(40, 21));
 }
 
 TEST(DirectWindowCreation, aCreationUnderAReservationIsFoundInTheSessionItBecomes) {
-    const auto arbiter = arbiterWithDestination();
+    const auto arbiter = creationArbiter();
     const auto reservation = *arbiter->reserveLauncherInteraction(10.5, 10.5, WorkAreaLauncherSessionProvenance::launcherReturn, 1, 0.75, std::nullopt);
     const WorkAreaLaunchEventContext pending = *arbiter->eventContext(10.6, 10.6, 3.0);
     EXPECT_EQ(pending.sessionID, reservation.id);
@@ -139,12 +140,12 @@ TEST(DirectWindowCreation, aCreationUnderAReservationIsFoundInTheSessionItBecome
 }
 
 TEST(DirectWindowCreation, focusRecoveryNamesOnlyTheDirectlyCreatedWindow) {
-    const auto arbiter = arbiterWithDestination();
+    const auto arbiter = creationArbiter();
     const WorkAreaLaunchEventContext context = openDirectSession(*arbiter);
     ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, launchWindow(40, 30), 11.1), 11.1, 3.0));
     EXPECT_FALSE(arbiter->pendingCreationFocusRecoveryIdentity(11.2)) << "the authorised window has not been seen yet";
-    ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, kNewWindow, 11.1), 11.1, 3.0));
-    EXPECT_EQ(arbiter->pendingCreationFocusRecoveryIdentity(11.2), kNewWindow);
+    ASSERT_TRUE(arbiter->recordCreationObservation(launchCreation(context, kCreatedWindow, 11.1), 11.1, 3.0));
+    EXPECT_EQ(arbiter->pendingCreationFocusRecoveryIdentity(11.2), kCreatedWindow);
 
     // A launcher activation's session names none.
     LaunchArbiterState activated = arbiter->stateSnapshot();
@@ -154,19 +155,19 @@ TEST(DirectWindowCreation, focusRecoveryNamesOnlyTheDirectlyCreatedWindow) {
 }
 
 TEST(DirectWindowCreation, aDestroyedCreationIsConsumedOnlyWithinTheObservationAge) {
-    const auto late = arbiterWithDestination();
+    const auto late = creationArbiter();
     const WorkAreaLaunchEventContext context = openDirectSession(*late);
-    ASSERT_TRUE(late->recordCreationObservation(launchCreation(context, kNewWindow, 11.0), 11.0, 3.0));
+    ASSERT_TRUE(late->recordCreationObservation(launchCreation(context, kCreatedWindow, 11.0), 11.0, 3.0));
     LaunchArbiterState extended = late->stateSnapshot();
     extended.session->deadlineUptime = 15;
     const auto kept = makeLaunchArbiter(extended);
-    EXPECT_FALSE(kept->consumeDestroyedCreationForFocusRecovery(kNewWindow, 14.04, 14.0, 3.0, 3.0));
+    EXPECT_FALSE(kept->consumeDestroyedCreationForFocusRecovery(kCreatedWindow, 14.04, 14.0, 3.0, 3.0));
     EXPECT_TRUE(kept->stateSnapshot().session) << "the session stays";
 
-    const auto recovered = late->consumeDestroyedCreationForFocusRecovery(kNewWindow, 12.0, 12.0, 3.0, 3.0);
+    const auto recovered = late->consumeDestroyedCreationForFocusRecovery(kCreatedWindow, 12.0, 12.0, 3.0, 3.0);
     ASSERT_TRUE(recovered);
-    EXPECT_EQ(recovered->destination.revision, kRevision);
-    EXPECT_EQ(recovered->observation.nativeIdentity, kNewWindow);
+    EXPECT_EQ(recovered->destination.revision, kCreationRevision);
+    EXPECT_EQ(recovered->observation.nativeIdentity, kCreatedWindow);
     const LaunchArbiterState after = late->stateSnapshot();
     EXPECT_FALSE(after.session);
     EXPECT_TRUE(after.creationObservations.empty());

@@ -13,7 +13,7 @@
 namespace corvane::testing {
 namespace {
 
-const Uuid kRevision = launchUuid(100);
+const Uuid kStateRevision = launchUuid(100);
 
 struct CounterStep {
     std::uint64_t epoch = 0;
@@ -29,7 +29,7 @@ CounterStep countersOf(const WorkAreaLaunchArbiter& arbiter) {
 // A destination published at 10 and a click reserved at 10.2 (proof by 10.95).
 std::unique_ptr<WorkAreaLaunchArbiter> arbiterWithReservation(WorkAreaLauncherInteractionReservation& reservation) {
     auto arbiter = makeLaunchArbiter();
-    arbiter->publishDestination(launchDestination(kRevision, 10));
+    arbiter->publishDestination(launchDestination(kStateRevision, 10));
     reservation = *arbiter->reserveLauncherInteraction(10.2, 10.2, WorkAreaLauncherSessionProvenance::launcherClick, 1, 0.75, std::nullopt);
     return arbiter;
 }
@@ -51,7 +51,7 @@ TEST(LaunchArbiterState, eachOperationAdvancesAuthorityOrStepsTheRevisionAsItSho
          {1, 1}},
         {"the full reset", [](auto& a, auto&) { a.clearDestination(); }, {1, 1}},
         {"user-authored focus", [](auto& a, auto&) { a.beginUserAuthoredFocus(); }, {1, 1}},
-        {"clearing the held revision", [](auto& a, auto&) { a.clearDestinationIfRevision(kRevision); }, {1, 1}},
+        {"clearing the held revision", [](auto& a, auto&) { a.clearDestinationIfRevision(kStateRevision); }, {1, 1}},
         {"clearing another revision", [](auto& a, auto&) { a.clearDestinationIfRevision(launchUuid(9)); }, {0, 0}},
         {"a new reservation", [](auto& a, auto&) { a.reserveLauncherInteraction(10.3, 10.3, WorkAreaLauncherSessionProvenance::launcherReturn, 1, 0.75, {}); }, {1, 1}},
         {"upgrading the reservation", [](auto& a, auto& r) { a.upgradeLauncherInteractionReservation(r, 10.4, 1, 10.4, 3.0); }, {0, 0}},
@@ -98,13 +98,13 @@ TEST(LaunchArbiterState, atTheLargestEpochAnAdvanceChangesNothingAndTheQuarantin
 
 TEST(LaunchArbiterState, aKeyIsResolvedOnceAndAResolutionWithoutHandlerIsLost) {
     const auto arbiter = makeLaunchArbiter();
-    const LaunchAuthorityKey lost{launchUuid(1), launchUuid(1), kRevision};
+    const LaunchAuthorityKey lost{launchUuid(1), launchUuid(1), kStateRevision};
     arbiter->publishTerminalResolution(LaunchTerminalResolution::release(lost));
 
     std::vector<LaunchTerminalResolution> delivered;
     arbiter->setTerminalResolutionHandler([&](const LaunchTerminalResolution& resolution) { delivered.push_back(resolution); });
     arbiter->publishTerminalResolution(LaunchTerminalResolution::discard(lost));
-    const LaunchAuthorityKey key{launchUuid(2), launchUuid(2), kRevision};
+    const LaunchAuthorityKey key{launchUuid(2), launchUuid(2), kStateRevision};
     arbiter->publishTerminalResolution(LaunchTerminalResolution::release(key));
     arbiter->publishTerminalResolution(LaunchTerminalResolution::discard(key));
     arbiter->publishTerminalResolution(LaunchTerminalResolution::invalidate(key));
@@ -115,7 +115,7 @@ TEST(LaunchArbiterState, onlyTheNewestKeysAreRememberedSoAnOldKeyCanResolveAgain
     const auto arbiter = makeLaunchArbiter();
     int deliveries = 0;
     arbiter->setTerminalResolutionHandler([&](const LaunchTerminalResolution&) { ++deliveries; });
-    const auto key = [](int n) { return LaunchAuthorityKey{launchUuid(n), launchUuid(n), kRevision}; };
+    const auto key = [](int n) { return LaunchAuthorityKey{launchUuid(n), launchUuid(n), kStateRevision}; };
     for (int n = 1; n <= 257; ++n) arbiter->publishTerminalResolution(LaunchTerminalResolution::release(key(n)));
     EXPECT_EQ(deliveries, 257);
     EXPECT_EQ(arbiter->stateSnapshot().publishedTerminalAuthorities.size(), 256u);
@@ -143,8 +143,8 @@ TEST(LaunchArbiterState, aReservationLivesUntilItsProofDeadlineAndTakesItsEviden
 
 TEST(LaunchArbiterState, aSessionEndsAtTheEarlierOfItsAgeLimitAndItsDeadlineUnlessItIsClaimed) {
     LaunchArbiterState state;
-    state.destination = launchDestination(kRevision, 10);
-    state.session = LaunchSession{.id = launchUuid(5), .destinationRevision = kRevision, .startedAtUptime = 10, .deadlineUptime = 20};
+    state.destination = launchDestination(kStateRevision, 10);
+    state.session = LaunchSession{.id = launchUuid(5), .destinationRevision = kStateRevision, .startedAtUptime = 10, .deadlineUptime = 20};
 
     LaunchArbiterState young = state;
     launch_state::purgeExpiredSession(young, 13.1, 3.0);
@@ -168,10 +168,10 @@ TEST(LaunchArbiterState, aSessionEndsAtTheEarlierOfItsAgeLimitAndItsDeadlineUnle
 
 TEST(LaunchArbiterState, theFullResetKeepsThePublishedKeysAndStalesAnEarlierClaim) {
     LaunchArbiterState initial;
-    initial.destination = launchDestination(kRevision, 10);
+    initial.destination = launchDestination(kStateRevision, 10);
     initial.authorityEpoch = 4;
     initial.claim = WorkAreaLaunchClaimLease{.id = launchUuid(6), .destination = *initial.destination, .authorityEpoch = 4};
-    initial.publishedTerminalAuthorities.insert({launchUuid(8), launchUuid(8), kRevision});
+    initial.publishedTerminalAuthorities.insert({launchUuid(8), launchUuid(8), kStateRevision});
     const auto arbiter = makeLaunchArbiter(initial);
     const WorkAreaLaunchClaimLease lease = *initial.claim;
 
@@ -180,7 +180,7 @@ TEST(LaunchArbiterState, theFullResetKeepsThePublishedKeysAndStalesAnEarlierClai
     EXPECT_FALSE(after.destination);
     EXPECT_FALSE(after.claim);
     EXPECT_NE(after.authorityEpoch, lease.authorityEpoch) << "a lease of the earlier epoch is no longer current";
-    EXPECT_TRUE(after.publishedTerminalAuthorities.contains({launchUuid(8), launchUuid(8), kRevision}));
+    EXPECT_TRUE(after.publishedTerminalAuthorities.contains({launchUuid(8), launchUuid(8), kStateRevision}));
     EXPECT_EQ(arbiter->traceSnapshot(), WorkAreaLaunchCoordinatorTraceSnapshot{});
 }
 

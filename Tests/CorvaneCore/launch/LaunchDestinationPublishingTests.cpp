@@ -33,7 +33,7 @@
 namespace corvane::testing {
 namespace {
 
-constexpr double kLaunchedAt = 1000;
+constexpr double kPublishingLaunchedAt = 1000;
 
 // Desktop D1 on DISPLAY-A, split in halves; the editor's window 7 stands
 // in WorkArea 1 and its window 8 behind it, WorkArea 2 is empty. Uptime is
@@ -41,16 +41,17 @@ constexpr double kLaunchedAt = 1000;
 struct PublishingWorld {
     PublishingWorld() {
         spaces->setSnapshot({.allSpaces = {space}, .currentSpaces = {space, otherDisplay}, .selectedSpace = space});
-        running[40] = launchProcess(40, kLaunchedAt);
-        running[41] = launchProcess(41, kLaunchedAt);
+        running[40] = launchProcess(40, kPublishingLaunchedAt);
+        running[41] = launchProcess(41, kPublishingLaunchedAt);
         profile = makeProfile(space.key());
+        arbiter->setDestinationCurrency(std::shared_ptr<const WorkAreaLaunchDestinationCurrency>(&publisher, [](const auto*) {}));
     }
 
     std::shared_ptr<ManagedWindow> window(std::int32_t pid, std::int64_t windowID, std::string bundle = "com.example.editor") const {
         return ManagedWindow::make({.pid = pid,
                                     .bundleIdentifier = std::move(bundle),
                                     .windowID = windowID,
-                                    .processLaunchDate = Date::fromSecondsSince1970(kLaunchedAt),
+                                    .processLaunchDate = Date::fromSecondsSince1970(kPublishingLaunchedAt),
                                     .trackingID = launchUuid(static_cast<int>(pid * 100 + windowID))});
     }
     std::shared_ptr<DesktopProfile> makeProfile(const std::string& key) {
@@ -178,7 +179,7 @@ TEST(LaunchDestinationPublishing, eachRefusalClearsTheDestinationAndSaysWhy) {
         {"source evidence 1.5 s old", evidence(1.5), ""},
         {"source evidence older than 1.5 s", evidence(1.51), "source-evidence-expired 40"},
         {"source evidence from the future", evidence(-0.01), "source-evidence-expired 40"},
-        {"source evidence of a relaunched process", [](auto& w) { w.running[40] = launchProcess(40, 2000); evidence(0.1)(w); }, "source-process-epoch-stale 40"},
+        {"source evidence of a relaunched process", [&](auto& w) { w.running[40] = launchProcess(40, 2000); evidence(0.1)(w); }, "source-process-epoch-stale 40"},
         {"source evidence of a vanished process", evidence(0.1, 42), "source-process-epoch-stale 42"},
         {"source evidence without bundle",
          [](auto& w) { w.publisher.publishWorkAreaLaunchDestination(w.space, *w.profile, 2, WorkAreaLaunchSourceEvidence{launchWindow(40, 7), "", w.now}, std::nullopt, "pre-switch-window"); },
