@@ -22,11 +22,11 @@ namespace corvane::testing {
 namespace {
 
 // Option+L, the default "Focus WorkArea right".
-constexpr std::uint32_t kNavigateRightKey = 37;
-constexpr std::uint32_t kNavigateModifier = 0x800;
+constexpr std::uint32_t kLaunchFocusRightKey = 37;
+constexpr std::uint32_t kLaunchFocusModifier = 0x800;
 
 // Whether the destination still proves its WorkArea, asked on the model queue.
-bool destinationIsCurrent(CorvaneAppSession& session, const WorkAreaLaunchDestination& destination) {
+bool startedDestinationIsCurrent(CorvaneAppSession& session, const WorkAreaLaunchDestination& destination) {
     auto& c = session.components();
     return c.modelRuntime->queue()->syncResult([&] {
         const auto& profiles = c.profileStore->profilesBySpaceID();
@@ -54,14 +54,14 @@ TEST(LaunchDestinationStartup, theFocusRightHotKeyPublishesItsWorkAreaAndADeskto
     std::optional<WorkAreaLaunchDestination> destination;
     bool currentBeforeSwitch = false;
     bool currentAfterSwitch = true;
-    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kNavigateRightKey, kNavigateModifier)); });
+    app.at(1, [&] { EXPECT_TRUE(hotKeys->press(kLaunchFocusRightKey, kLaunchFocusModifier)); });
     app.at(2, [&] {
         destination = app.session()->components().launchArbiter->currentDestination();
-        if (destination) currentBeforeSwitch = destinationIsCurrent(*app.session(), *destination);
+        if (destination) currentBeforeSwitch = startedDestinationIsCurrent(*app.session(), *destination);
         app.world()->showSpace(second);
     });
     app.at(3, [&] {
-        if (destination) currentAfterSwitch = destinationIsCurrent(*app.session(), *destination);
+        if (destination) currentAfterSwitch = startedDestinationIsCurrent(*app.session(), *destination);
     });
     app.quitAt(4);
     app.run();
