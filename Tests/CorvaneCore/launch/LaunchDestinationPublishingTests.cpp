@@ -27,6 +27,7 @@
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/archive/FakeLaunchPlacementLatencyTracker.hpp"
 #include "Support/desktops/FakeConfiguredDesktopShortcutAuthority.hpp"
 #include "Support/system/FakeNativeSpaceProvider.hpp"
 
@@ -112,6 +113,7 @@ struct PublishingWorld {
     std::shared_ptr<ManagedWindow> editor = window(40, 7);
     std::shared_ptr<ManagedWindow> editorBehind = window(40, 8);
     std::shared_ptr<DesktopProfile> profile;
+    std::shared_ptr<FakeLaunchPlacementLatencyTracker> placementLatency = std::make_shared<FakeLaunchPlacementLatencyTracker>();
     LayoutManagerWorkAreaLaunchDestination publisher{{
         .arbiter = arbiter,
         .spaces = spaces,
@@ -128,7 +130,7 @@ struct PublishingWorld {
         .uptime = [this] { return now; },
         .uuids = std::make_shared<SeededUuidGenerator>(11),
         .secureInputDetails = [] { return std::map<std::string, std::string>{{"secureInputEnabled", "false"}, {"secureInputPID", "unknown"}}; },
-        .placementLatency = nullptr,
+        .placementLatency = placementLatency,
         .log = log,
     }};
 };
@@ -385,10 +387,12 @@ TEST(LaunchDestinationPublishing, diagnosticsWithoutDestinationListTheScreenAndN
     EXPECT_EQ(empty.at("destinationVisibleSpaces"), nlohmann::json::array());
     EXPECT_EQ(empty.at("visibleSpaces").size(), 2u);
     EXPECT_EQ(empty.at("selectedSpace"), "display:any|space-uuid:D1");
-    EXPECT_EQ(empty.at("placementLatency"), nlohmann::json::object());
+    EXPECT_EQ(empty.at("placementLatency").at("failedCount"), 0);
 
     world.publishFromEditor();
+    world.placementLatency->recordSuccess(100, 100.25);
     const nlohmann::json published = world.publisher.workAreaLaunchDiagnostics();
+    EXPECT_EQ(published.at("placementLatency").at("durations"), nlohmann::json::array({0.25}));
     EXPECT_EQ(published.at("destinationWorkArea"), 1);
     EXPECT_EQ(published.at("destinationVisibleSpaces"), nlohmann::json::array({"display:any|space-uuid:D1"}));
 }
