@@ -67,6 +67,7 @@
 // Window moves across visible WorkAreas.
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
+// Launch arbitration: the focus commands publish through destination publishing.
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
