@@ -594,5 +594,40 @@ TEST(CorvaneOnX11, ATerminalLaunchedOverTheEmptyWorkAreasPanelKeepsTheKeyboard) 
     display.closeWindow(first);
 }
 
+// Launch arbitration on X11: the focus hot key on desktop 2 makes the
+// WorkArea it lands in the launch destination, proven by the terminal that
+// had focus: its process (the X-Resource client's, else _NET_WM_PID) and its
+// WM_CLASS class as the application.
+TEST(CorvaneOnX11, FocusingAWorkAreaOfTheSecondDesktopPublishesItAsTheLaunchDestination) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(1);
+    ASSERT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+    LiveReader reader(display.displayName());
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    const X11TestWindow terminal = display.openTerminal({.title = "launch source", .className = "CorvaneLaunchSource", .frame = Rect(90, 60, 360, 260)});
+    CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    std::optional<Rect> frame;
+    ASSERT_TRUE(display.waitUntil([&] { return (frame = reader.frame(terminal)) && fillsColumn(*frame, 1); }, 20))
+        << (frame ? describeFrame(*frame) : "no frame") << "\n" << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 15)) << corvane.errorText();
+
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 2, empty WorkArea 2.")) << corvane.errorText();
+    const std::vector<std::string> published{"event=workspace.launch-destination.published",
+                                             "destinationWorkArea=2 ",
+                                             reader.desktopKey(2),
+                                             "sourceBundleIdentifier=CorvaneLaunchSource ",
+                                             "sourcePID=" + std::to_string(terminal.pid) + " ",
+                                             "sourceProof=post-focus-window "};
+    const std::string dump = dumpTracesUntil(corvane, published, 15);
+    EXPECT_TRUE(hasLineWithAll(dump, published)) << dump;
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindow(terminal);
+    display.showDesktop(0);
+}
+
 }  // namespace
 }  // namespace corvane::testing

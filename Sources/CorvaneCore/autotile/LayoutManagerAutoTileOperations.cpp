@@ -16,6 +16,13 @@
 
 namespace corvane {
 
+namespace {
+
+// A window event belongs to a launch session at most this old.
+constexpr double kLaunchEventSessionMaximumAge = 3.0;
+
+}  // namespace
+
 EffectiveManagementAvailability LayoutManagerAutoTileOperations::effectiveManagementAvailability() {
     return c_.layoutManager->effectiveManagementAvailability();
 }
@@ -138,6 +145,15 @@ bool LayoutManagerAutoTileOperations::reconcileExactMouseFocusIntentIfVerified(c
 
 bool LayoutManagerAutoTileOperations::registerFocusTransitionIdleCallback(std::function<void()> callback) {
     return c_.layoutManager->focusTransitions().coordinator().registerIdleCallback(std::move(callback));
+}
+
+std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::captureWorkAreaLaunchEventContext(double observedAtUptime) {
+    return launchEventContext(observedAtUptime, kLaunchEventSessionMaximumAge);
+}
+
+std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::launchEventContext(double observedAtUptime, double maximumSessionAge) {
+    if (!c_.launchArbiter) return std::nullopt;
+    return c_.launchArbiter->eventContext(observedAtUptime, c_.uptime(), maximumSessionAge);
 }
 
 std::optional<Uuid> LayoutManagerAutoTileOperations::currentLaunchDestinationRevision() {

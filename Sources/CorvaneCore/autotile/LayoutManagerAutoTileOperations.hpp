@@ -3,7 +3,7 @@
 // The auto-tile controller's view of the production model: the layout
 // manager with the owners of the generations, the enrollment intents and
 // the native Spaces. What the subsystems not built yet would answer
-// (launch sessions, the overlay's placeholder token) is answered as they
+// (launch handoffs, the overlay's placeholder token) is answered as they
 // answer with no work: none.
 
 #include <memory>
@@ -59,10 +59,11 @@ public:
     std::uint64_t currentSpaceGeneration() override;
     std::uint64_t currentOperationGeneration() override;
     bool claimWindowRuleTitlePass(std::int32_t pid) override;
-    std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double) override { return std::nullopt; }
+    // The arbiter's event context at the uptime now, for a session at most 3 s old.
+    std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double observedAtUptime) override;
     std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent&) override { return std::nullopt; }
     bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent&) override { return false; }
-    std::optional<WorkAreaLaunchEventContext> launchEventContext(double, double) override { return std::nullopt; }
+    std::optional<WorkAreaLaunchEventContext> launchEventContext(double observedAtUptime, double maximumSessionAge) override;
     void captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
                                                IntentCompletion completion) override;
     std::optional<AutomaticEnrollmentIntent> rebaseFocusedWindowCreationIntent(const WindowCandidateHint& hint) override;

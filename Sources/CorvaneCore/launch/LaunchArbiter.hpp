@@ -1,11 +1,15 @@
 #pragma once
 
-// The launch arbiter as its callers see it: the layout manager resets it,
-// and window enrollment asks it for the launch destination proven for an
-// event's launch session and whether a destination still matches the live
-// Desktop. Launch arbitration implements it.
+// The launch arbiter as its callers see it: the one owner of the launch
+// destination, the unproven launcher-interaction reservation, the live
+// launch session and the windows seen during it. Every operation is one
+// short step under the arbiter's lock that returns what the caller should
+// do next; none reads a clock (callers pass `now` and the age limits),
+// waits, traces or calls out while the lock is held. Refusals are absent or
+// false answers, never errors. Callers may be on any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,51 +24,129 @@
 namespace corvane {
 
 class DesktopProfile;
+enum class WorkAreaLauncherSessionProvenance;
+struct WorkAreaLaunchCreationObservation;
+struct WorkAreaLaunchDestroyedCreationRecovery;
+struct WorkAreaLauncherInteractionReservation;
+struct WorkAreaLauncherReservationUpgradeResult;
 
 class LaunchArbiter {
 public:
     virtual ~LaunchArbiter() = default;
 
-    // Resets the launch state (destination, reservations) under the
-    // arbiter's lock.
+    // Housekeeping.
+    //
+    // The full reset: the destination, reservation, session, evidence,
+    // claim, completion and expectations are dropped and authority
+    // advances, so any claim made before is stale. Called when the layout or
+    // management context changes.
     virtual void clearDestination() = 0;
-    // The same, only while the current destination has that revision, in
-    // one hold of the lock; whether it cleared.
+    // The full reset, only while the current destination has that revision,
+    // in one hold of the lock; whether it ran.
     virtual bool clearDestinationIfRevision(const Uuid& revision) = 0;
     // The ids of the launch state now, read under the arbiter's lock.
     virtual WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const = 0;
+    // The user steers focus now: the full reset.
+    virtual void beginUserAuthoredFocus() = 0;
+    // Publishes the resolution once per key to the terminal-resolution
+    // handler, on the calling thread after the lock is released. A
+    // resolution published before a handler is installed is lost, and its
+    // key still blocks later ones.
+    virtual void publishTerminalResolution(const LaunchTerminalResolution& resolution) = 0;
+    virtual void setTerminalResolutionHandler(std::function<void(const LaunchTerminalResolution&)> handler) = 0;
+
+    // Destinations.
+    //
+    // Makes the destination the only one, dropping everything bound to the
+    // previous one, and expects the source application's activation and the
+    // source window's focus. A destination whose source process is not its
+    // window's, without source or bundle, or with foreground evidence not
+    // captured within 1.5 s before it, is refused: the full reset runs
+    // instead. Whether it was taken.
+    virtual bool publishDestination(const WorkAreaLaunchDestination& destination) = 0;
+    // The destination held now; none without one.
+    virtual std::optional<WorkAreaLaunchDestination> currentDestination() const = 0;
+    // After the destination's source window closed and focus verifiably
+    // moved to a successor: while nothing but a completion hangs on the
+    // destination, it is replaced by one with a new revision and the
+    // successor as source. The replacement, or none when nothing changed.
+    virtual std::optional<WorkAreaLaunchDestination> rebaseDestinationAfterVerifiedWindowClosure(const Uuid& expectedRevision,
+                                                                                                 const NativeWindowIdentity& closedSourceWindowIdentity,
+                                                                                                 const NativeWindowIdentity& successorSourceWindowIdentity,
+                                                                                                 const std::string& successorSourceBundleIdentifier,
+                                                                                                 double now) = 0;
+    // The same closure without a successor: the destination is dropped
+    // while it is idle (not even a completion held); whether it was.
+    virtual bool clearIdleDestinationAfterVerifiedWindowClosure(const Uuid& expectedRevision, const NativeWindowIdentity& closedSourceWindowIdentity) = 0;
     // The current destination when the live session is the context's, its
-    // revision matches, the process (when given) fits it and `now` lies in
-    // the session, at most the maximum age after its start; else none.
+    // revision matches, the process (when given) was joined to it and `now`
+    // lies in the session, at most the maximum age after its start; else none.
     virtual std::optional<WorkAreaLaunchDestination> provenDestination(const WorkAreaLaunchEventContext& context,
                                                                        const std::optional<ProcessInstanceIdentity>& processIdentity, double now,
                                                                        double maximumSessionAge) = 0;
+    // The destination when the context's live session comes from a proven
+    // Return or click in a launcher panel not yet tied to any application,
+    // and the window is the source application's own; none otherwise.
+    virtual std::optional<WorkAreaLaunchDestination> nonactivatingSourceDestination(const WorkAreaLaunchEventContext& context,
+                                                                                    const std::optional<ProcessInstanceIdentity>& processIdentity,
+                                                                                    const std::string& bundleIdentifier, double now,
+                                                                                    double maximumSessionAge) = 0;
     // The destination still matches the Desktop: keys, display, generations,
-    // management lease, layer and the WorkArea's frame and layout.
-    // The destination held now, read under the arbiter's lock; none without one.
-    virtual std::optional<WorkAreaLaunchDestination> currentDestination() const = 0;
+    // management lease, layer and the WorkArea's frame and layout. It reads
+    // the model: on the model queue.
     virtual bool workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination, const DesktopProfile& profile,
                                                     const NativeSpaceInfo& space) const = 0;
-    // The user steers focus now: the whole launch state (destination,
-    // reservation, session, staged candidates, claim) is dropped under the
-    // arbiter's lock.
-    virtual void beginUserAuthoredFocus() = 0;
 
-    // Event-driven enrollment of one window.
+    // Launcher interactions.
     //
-    // The destination when the live launch comes from a proven
-    // non-activating launcher source matching the context, process and
-    // bundle identifier; none otherwise (and from an arbiter that proves no
-    // such sources).
-    virtual std::optional<WorkAreaLaunchDestination> nonactivatingSourceDestination(const WorkAreaLaunchEventContext&,
-                                                                                    const std::optional<ProcessInstanceIdentity>&, const std::string&,
-                                                                                    double, double) {
-        return std::nullopt;
-    }
-
+    // Reserves a Return key or click in a launcher panel aimed at the
+    // destination, replacing any earlier reservation; none while a claim is
+    // held, without a destination, or for input older than the destination
+    // (or than the maximum age after it, when one is given).
+    virtual std::optional<WorkAreaLauncherInteractionReservation> reserveLauncherInteraction(double interactionObservedAtUptime, double now,
+                                                                                             WorkAreaLauncherSessionProvenance provenance,
+                                                                                             std::uint64_t launcherConfigurationGeneration,
+                                                                                             double proofLifetime,
+                                                                                             std::optional<double> maximumDestinationAge) = 0;
+    // The proof arrived: the held reservation becomes a session with its id.
+    virtual WorkAreaLauncherReservationUpgradeResult upgradeLauncherInteractionReservation(const WorkAreaLauncherInteractionReservation& reservation,
+                                                                                           double interactionObservedAtUptime,
+                                                                                           std::uint64_t launcherConfigurationGeneration, double now,
+                                                                                           double provenSessionLifetime) = 0;
+    // The proof failed: drops the held reservation if it is this one.
+    virtual bool rejectLauncherInteractionReservation(const WorkAreaLauncherInteractionReservation& reservation, double now) = 0;
     // Activation intake: the deadline by which the launcher interaction
     // under way must be proven; none when no unproven interaction is open.
-    virtual std::optional<double> unprovenLauncherInteractionDeadline(double /*now*/) const { return std::nullopt; }
+    virtual std::optional<double> unprovenLauncherInteractionDeadline(double now) = 0;
+    // A click in a launcher panel, reserved or proven, owns the destination.
+    virtual bool hasLauncherClickAuthority(double now) = 0;
+
+    // Window creations.
+    //
+    // A new window of the destination's source process, observed at most
+    // 0.75 s ago and not before the destination, opens a session by itself
+    // while no reservation, session or claim is held; its context, or none.
+    virtual std::optional<WorkAreaLaunchEventContext> beginDirectWindowCreation(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
+                                                                                double now, const Uuid& expectedDestinationRevision) = 0;
+    // The launch a window event observed then belongs to: the live session,
+    // else the reservation still awaiting its proof; none otherwise.
+    virtual std::optional<WorkAreaLaunchEventContext> eventContext(double observedAtUptime, double processedAtUptime, double maximumSessionAge) = 0;
+    // Records (or merges into an earlier report of the same window) a
+    // window created under the context's session or reservation.
+    virtual bool recordCreationObservation(const WorkAreaLaunchCreationObservation& observation, double now, double maximumSessionAge) = 0;
+    // The one observation of that window under the live authority; none
+    // otherwise. Observations older than the maximum age are pruned.
+    virtual std::optional<WorkAreaLaunchCreationObservation> creationObservation(const NativeWindowIdentity& matching, double now,
+                                                                                 double maximumObservationAge, double maximumSessionAge) = 0;
+    // The window a launch created and whose focus may still need recovering
+    // after it vanished; none when no such creation is pending.
+    virtual std::optional<NativeWindowIdentity> pendingCreationFocusRecoveryIdentity(double now) = 0;
+    // That window was destroyed: ends its session and hands back the
+    // destination and the observation focus may return to.
+    virtual std::optional<WorkAreaLaunchDestroyedCreationRecovery> consumeDestroyedCreationForFocusRecovery(const NativeWindowIdentity& nativeIdentity,
+                                                                                                            double destructionObservedAtUptime,
+                                                                                                            double now, double maximumObservationAge,
+                                                                                                            double maximumSessionAge) = 0;
     // Focus adoption: a direct window-creation session of that application
     // is still open (its window is on the way); false from an arbiter that
     // opens none.
@@ -84,17 +166,12 @@ public:
     // model already tracks; the ended session's key, or none.
     virtual std::optional<LaunchAuthorityKey> endSessionForTrackedWindow(const ProcessInstanceIdentity& processIdentity, double now,
                                                                          double maximumSessionAge) = 0;
-    // Publishes the resolution once per key to the terminal-resolution handler.
-    virtual void publishTerminalResolution(const LaunchTerminalResolution& resolution) = 0;
     // The destination stays: the just-created launch window vanished and the
     // focused window may be the system's fallback for it.
     virtual bool shouldRetainDestinationForPotentialDestroyedCreationFallback(const NativeWindowIdentity& sourceWindowIdentity,
                                                                               const NativeWindowIdentity& fallbackNativeIdentity,
                                                                               double observedAtUptime, double now, double maximumObservationAge,
                                                                               double maximumSessionAge) = 0;
-    // The window a launch created and whose focus may still need recovering
-    // after it vanished; none when no such creation is pending.
-    virtual std::optional<NativeWindowIdentity> pendingCreationFocusRecoveryIdentity(double now) = 0;
 };
 
 }  // namespace corvane

@@ -67,6 +67,8 @@
 // Window moves across visible WorkAreas.
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
+// Launch arbitration: the focus commands publish through destination publishing.
+#include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -364,7 +366,8 @@ void CorvaneAppSession::buildWorkspaceModel() {
 
 void CorvaneAppSession::buildLayoutManagerStandIns() {
     Components& c = components_;
-    c.launchArbiter = std::make_shared<IdleLaunchArbiter>();
+    // Step 10: the launch arbiter, wrapped in the coordinator the layout manager holds.
+    buildLaunchArbiter();
     // The layout manager abandons the presentation controller's arbiter at shutdown.
     c.presentationArbiter = c.presentation->focusArbiter();
     c.desktopShortcuts = std::make_shared<ConfiguredDesktopShortcutAuthority>();
@@ -492,7 +495,7 @@ void CorvaneAppSession::buildLayoutManager() {
         .closureFocus = c.windowClosureFocus,
         .fullScreenFocusReturn = c.fullScreenFocusReturn,
         .launchArbiter = c.launchArbiter,
-        .launchPresentations = c.launchArbiter,
+        .launchPresentations = c.launchPresentations,
         .presentationArbiter = c.presentationArbiter,
         .spaceOwnership = c.spaceOwnership,
     });
@@ -522,6 +525,8 @@ void CorvaneAppSession::buildLayoutManager() {
     // WorkArea navigation: the directional intent over the stores and the launch arbiter.
     c.directionalIntent = std::make_shared<DirectionalIntent>(DirectionalIntent::Collaborators{
         c.logicalWorkAreaFocus, c.workAreaNavigationAnchor, c.launchArbiter, c.skyLight, c.desktopShortcuts, *c.geometryGate, log_});
+    // Launch arbitration: every focus change landing in a WorkArea publishes it as the launch destination.
+    buildLaunchDestinations();
     c.layoutManager->setSpaceChangeServices({.navigation = c.directionalIntent,
                                              .layerVisibility = std::make_shared<LayoutManagerLayerHiding>(c.layoutManager),
                                              .focusAdoption = std::make_shared<LayoutManagerFocusAdoption>(c.layoutManager),
@@ -572,7 +577,7 @@ void CorvaneAppSession::buildLayoutManager() {
         .anchor = c.workAreaNavigationAnchor,
         .focusExecutor = workspaceFocusExecutor,
         .pendingEnrollment = pendingEnrollment,
-        .launchDestinations = nullptr,
+        .launchDestinations = c.launchDestinations,
         .desktopShortcutTransactions = c.desktopShortcutTransactions,
         .cursorLocation = [cursorServer] { return cursorServer->cursorLocation(); },
         .cursorWarp = [cursorServer](Point point) { return cursorServer->warpCursor(point); },
@@ -610,7 +615,7 @@ void CorvaneAppSession::buildLayoutManager() {
         .anchor = c.workAreaNavigationAnchor,
         .logicalFocus = c.logicalWorkAreaFocus,
         .focusExecutor = workspaceFocusExecutor,
-        .launchDestinations = nullptr,
+        .launchDestinations = c.launchDestinations,
         .publishLogicalWorkAreaStructuralPresentation =
             [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)](FocusTransitionID transition) {
                 if (const auto live = publishers.lock()) live->publishLogicalWorkAreaStructuralPresentation(transition);
@@ -626,7 +631,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                              .navigation = c.workAreaNavigation,
                                              .visibleProfileFocusTransactions = explicitFocusLeases,
                                              .pendingEnrollment = pendingEnrollment,
-                                             .launchDestinations = nullptr});
+                                             .launchDestinations = c.launchDestinations});
     std::dynamic_pointer_cast<ExplicitOperationGate>(c.explicitGate)->setLayoutModel(c.explicitModel);
     // Stack bar gestures: selections, reorders and moves as explicit operations off the main thread; the overlay views reach them.
     c.stackHUDRequests = std::make_shared<StackHUDRequestSubmitter>(
@@ -658,7 +663,11 @@ void CorvaneAppSession::buildLayoutManager() {
     c.layoutManager->setFocusModelServices({.presentation = c.presentationPublishers,
                                             .executor = workspaceFocusExecutor,
                                             .clearAllDirectionalIntent = [intent = c.directionalIntent](const std::string& reason) { intent->clearAllDirectionalIntent(reason); },
-                                            .publishActiveWorkAreaLaunchDestination = {}});
+                                            .publishActiveWorkAreaLaunchDestination =
+                                                [destinations = c.launchDestinations](const DesktopProfile& profile, std::int64_t workAreaID,
+                                                                                      const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow) {
+                                                    destinations->publishAfterVerifiedFocus(profile, workAreaID, verifiedFocusedWindow);
+                                                }});
     // Focus after a Space transfer: the candidate transaction focuses a window carried here from another Desktop.
     c.layoutManager->setRestrictedCandidateServices(
         {.observationFactory = nullptr,
@@ -682,7 +691,7 @@ void CorvaneAppSession::buildLayoutManager() {
                                                                                                         .explicitModel = c.explicitModel,
                                                                                                         .focusExecutor = workspaceFocusExecutor,
                                                                                                         .visibleProfileFocusTransactions = explicitFocusLeases,
-                                                                                                        .launchDestinations = nullptr,
+                                                                                                        .launchDestinations = c.launchDestinations,
                                                                                                         .notifications = platform.defaultNotifications,
                                                                                                         // Moving windows between layers redraws the Desktop's structure.
                                                                                                         .publishStructure = structuralRedraw(c.presentationPublishers, c.layoutManager),

@@ -55,7 +55,10 @@ class FocusModelLayoutOperations;
 class LayoutManagerFocusModel;
 class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
-class IdleLaunchArbiter;
+class IdleLaunchPresentationContinuations;
+class LayoutManagerWorkAreaLaunchDestination;
+class LaunchArbiter;
+class WorkAreaLaunchCoordinator;
 class AutoTileController;
 class StackHUDReorder;
 class StackHUDRequestSubmitter;
@@ -173,8 +176,13 @@ public:
         std::shared_ptr<WorkspaceFocusController> focusTransitions;
         std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership;
         std::shared_ptr<AutomaticGeometryAuthorityGate> geometryGate;
+        // Launch arbitration: the one arbiter, its holder and the layout
+        // manager's side of the launch destination.
+        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<WorkAreaLaunchCoordinator> launchCoordinator;
+        std::shared_ptr<LayoutManagerWorkAreaLaunchDestination> launchDestinations;
         // What the layout manager works through of subsystems not built yet.
-        std::shared_ptr<IdleLaunchArbiter> launchArbiter;
+        std::shared_ptr<IdleLaunchPresentationContinuations> launchPresentations;
         std::shared_ptr<FocusPresentationArbiter> presentationArbiter;
         std::shared_ptr<LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
         std::shared_ptr<VisibleTargetPresentationChecks> visibleTargetChecks;
@@ -306,6 +314,10 @@ private:
     void buildModelSeam();
     void buildWorkspaceModel();
     void buildLayoutManagerStandIns();
+    // Launch arbitration: the arbiter and its coordinator, then (once the
+    // layout manager exists) destination publishing.
+    void buildLaunchArbiter();
+    void buildLaunchDestinations();
     void buildLayoutManager();
     void installTurnMonitor();
     void buildExcludedWindowObserver();

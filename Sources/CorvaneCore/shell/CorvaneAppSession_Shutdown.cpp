@@ -218,6 +218,9 @@ void CorvaneAppSession::releaseComponents() {
     c.enrollmentOperations.reset();
     c.desktopShortcuts.reset();
     c.presentationArbiter.reset();
+    c.launchDestinations.reset();
+    c.launchCoordinator.reset();
+    c.launchPresentations.reset();
     c.launchArbiter.reset();
     c.geometryGate.reset();
     c.spaceOwnership.reset();

@@ -2,8 +2,10 @@
 
 // A launch arbiter that counts its resets (running the test's probe), proves
 // the destination a test sets for any context, answers the destination's
-// currency a test sets and records the process identities asked about; and
-// launch presentations that count their wakes.
+// currency a test sets and records the process identities asked about, the
+// destinations published and the event contexts asked for; it reserves no
+// launcher input and opens no session of its own. And launch presentations
+// that count their wakes.
 
 #include <functional>
 #include <optional>
@@ -11,6 +13,9 @@
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
+#include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
+#include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
 
 namespace corvane::testing {
 
@@ -58,8 +63,69 @@ public:
     std::vector<Question> questions;
 
     // Activation intake: the open unproven launcher interaction's deadline.
-    std::optional<double> unprovenLauncherInteractionDeadline(double) const override { return unprovenDeadline; }
+    std::optional<double> unprovenLauncherInteractionDeadline(double) override { return unprovenDeadline; }
     std::optional<double> unprovenDeadline;
+
+    // Destinations: a published one becomes the destination when the test
+    // lets the arbiter accept it.
+    bool publishDestination(const WorkAreaLaunchDestination& published) override {
+        publishedDestinations.push_back(published);
+        if (!acceptsDestinations) {
+            destination.reset();
+            return false;
+        }
+        destination = published;
+        return true;
+    }
+    std::optional<WorkAreaLaunchDestination> rebaseDestinationAfterVerifiedWindowClosure(const Uuid&, const NativeWindowIdentity&, const NativeWindowIdentity&,
+                                                                                         const std::string&, double) override {
+        return std::nullopt;
+    }
+    bool clearIdleDestinationAfterVerifiedWindowClosure(const Uuid&, const NativeWindowIdentity&) override { return false; }
+    std::optional<WorkAreaLaunchDestination> nonactivatingSourceDestination(const WorkAreaLaunchEventContext&, const std::optional<ProcessInstanceIdentity>&,
+                                                                            const std::string&, double, double) override {
+        return nonactivatingSource;
+    }
+    bool acceptsDestinations = true;
+    std::vector<WorkAreaLaunchDestination> publishedDestinations;
+    std::optional<WorkAreaLaunchDestination> nonactivatingSource;
+
+    // Launcher input and window creations: nothing is reserved or opened;
+    // event contexts are the test's answer, with the times asked.
+    std::optional<WorkAreaLauncherInteractionReservation> reserveLauncherInteraction(double, double, WorkAreaLauncherSessionProvenance, std::uint64_t, double,
+                                                                                     std::optional<double>) override {
+        return std::nullopt;
+    }
+    WorkAreaLauncherReservationUpgradeResult upgradeLauncherInteractionReservation(const WorkAreaLauncherInteractionReservation&, double, std::uint64_t, double,
+                                                                                   double) override {
+        return WorkAreaLauncherReservationUpgradeResult::rejected(WorkAreaLauncherInputRejectionReason::destinationRevisionChanged);
+    }
+    bool rejectLauncherInteractionReservation(const WorkAreaLauncherInteractionReservation&, double) override { return false; }
+    bool hasLauncherClickAuthority(double) override { return clickAuthority; }
+    std::optional<WorkAreaLaunchEventContext> beginDirectWindowCreation(const NativeWindowIdentity&, double, double, const Uuid&) override {
+        return std::nullopt;
+    }
+    std::optional<WorkAreaLaunchEventContext> eventContext(double observedAtUptime, double processedAtUptime, double maximumSessionAge) override {
+        eventContextQuestions.push_back({observedAtUptime, processedAtUptime, maximumSessionAge});
+        return eventContextAnswer;
+    }
+    bool recordCreationObservation(const WorkAreaLaunchCreationObservation&, double, double) override { return false; }
+    std::optional<WorkAreaLaunchCreationObservation> creationObservation(const NativeWindowIdentity&, double, double, double) override { return std::nullopt; }
+    std::optional<WorkAreaLaunchDestroyedCreationRecovery> consumeDestroyedCreationForFocusRecovery(const NativeWindowIdentity&, double, double, double,
+                                                                                                    double) override {
+        return std::nullopt;
+    }
+    void setTerminalResolutionHandler(std::function<void(const LaunchTerminalResolution&)> handler) override { terminalHandler = std::move(handler); }
+
+    struct EventContextQuestion {
+        double observedAtUptime = 0;
+        double processedAtUptime = 0;
+        double maximumSessionAge = 0;
+    };
+    bool clickAuthority = false;
+    std::optional<WorkAreaLaunchEventContext> eventContextAnswer;
+    std::vector<EventContextQuestion> eventContextQuestions;
+    std::function<void(const LaunchTerminalResolution&)> terminalHandler;
 
     // Observed focus changes: the answers a test sets, and what was asked,
     // ended and published.
