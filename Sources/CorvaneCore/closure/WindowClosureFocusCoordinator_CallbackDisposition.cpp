@@ -7,7 +7,7 @@ namespace corvane {
 
 namespace {
 
-using Disposition = WindowClosurePreflightCallbackDisposition;
+using PreflightDisposition = WindowClosurePreflightCallbackDisposition;
 using Phase = WindowClosureFocusProgress::Phase;
 
 // The drain after a verified plan within which its fallback's return may
@@ -20,12 +20,12 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::preflig
     const double now = callback.now.value_or(clock_->uptime());
     std::optional<PendingPreflightTerminal> terminal;
     std::optional<Uuid> reevaluatedTrackingID;
-    const Disposition disposition = state_.withLock([&](State& state) {
-        if (state.isShuttingDown) return Disposition::ordinary();
+    const PreflightDisposition disposition = state_.withLock([&](State& state) {
+        if (state.isShuttingDown) return PreflightDisposition::ordinary();
         const auto active = activePreflightPlanID(now, state);
-        Disposition decided = active ? planCallbackDisposition(callback, state.preflightPlansByID.at(*active), now, terminal, state)
+        PreflightDisposition decided = active ? planCallbackDisposition(callback, state.preflightPlansByID.at(*active), now, terminal, state)
                                      : reservationCallbackDisposition(callback, now, state);
-        if (decided.kind == Disposition::Kind::withholdReservation) {
+        if (decided.kind == PreflightDisposition::Kind::withholdReservation) {
             for (const auto& [trackingID, displacement] : state.displacementsByTrackingID) {
                 if (displacement.id == decided.displacementID) reevaluatedTrackingID = trackingID;
             }
@@ -45,7 +45,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::preflig
 WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::reservationCallbackDisposition(const WindowClosurePreflightCallback& callback,
                                                                                                        double now, State& state) {
     const auto& event = callback.eventNativeIdentity;
-    if (!event || event != callback.freshGlobalNativeIdentity || callback.freshFrontmostPID != event->process.pid) return Disposition::ordinary();
+    if (!event || event != callback.freshGlobalNativeIdentity || callback.freshFrontmostPID != event->process.pid) return PreflightDisposition::ordinary();
 
     // The one displacement a live reservation owns.
     FocusDisplacement* owned = nullptr;
@@ -66,7 +66,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::reserva
     }
     if (liveOwned == 1) {
         const Uuid reservationID = owner->token.id;
-        if (owned->fallbackNativeIdentity == event) return Disposition::withholdReservation(reservationID, owned->id);
+        if (owned->fallbackNativeIdentity == event) return PreflightDisposition::withholdReservation(reservationID, owned->id);
         if (owner->collateralFocusNativeIdentity == event) {
             // The collateral repair's own focus echoes back once, inside
             // the window it was issued for.
@@ -79,9 +79,9 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::reserva
             owner->collateralFocusTransitionID.reset();
             owner->collateralFocusIssuedAtUptime.reset();
             owner->collateralFocusCallbackDeadlineUptime.reset();
-            if (inWindow) return Disposition::withholdReservation(reservationID, owned->id);
+            if (inWindow) return PreflightDisposition::withholdReservation(reservationID, owned->id);
         }
-        if (owned->profileID.empty() || !owned->operationGeneration) return Disposition::ordinary();
+        if (owned->profileID.empty() || !owned->operationGeneration) return PreflightDisposition::ordinary();
         // Someone else's focus: the reservation gives up its claim and hands
         // this very callback over to ordinary reconciliation.
         const WindowClosureObservationHandoff handoff{.id = makeUuid(),
@@ -103,9 +103,9 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::reserva
         const NativeWindowIdentity reservedIdentity = owner->token.nativeIdentity;
         state.reservationsByIdentity.erase(reservedIdentity);
         state.callbackHandoffsByID.insert_or_assign(handoff.id, std::move(entry));
-        return Disposition::cancelReservationAndReconcile(handoff);
+        return PreflightDisposition::cancelReservationAndReconcile(handoff);
     }
-    if (!callback.fallbackIsEligible || !callback.reservationCandidateID || !callback.callbackProfileRevision) return Disposition::ordinary();
+    if (!callback.fallbackIsEligible || !callback.reservationCandidateID || !callback.callbackProfileRevision) return PreflightDisposition::ordinary();
     return recordReservationWithheldDisplacement(callback, now, state);
 }
 
@@ -132,7 +132,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::recordR
         }
         matches.push_back(&entry);
     }
-    if (matches.size() != 1 || !matches.front()->token.baseline || !matches.front()->token.baseline->focusedTrackingID) return Disposition::ordinary();
+    if (matches.size() != 1 || !matches.front()->token.baseline || !matches.front()->token.baseline->focusedTrackingID) return PreflightDisposition::ordinary();
     ReservationEntry& entry = *matches.front();
     const WindowClosureFocusBaselineSnapshot& baseline = *entry.token.baseline;
     const auto restoration = entry.fallbackRestorationStates.find(event);
@@ -157,7 +157,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::recordR
     state.displacementsByTrackingID.insert_or_assign(displacement.previousTrackingID, displacement);
     entry.destroyedTrackingID = displacement.previousTrackingID;
     entry.armReevaluationScheduled = false;
-    return Disposition::withholdReservation(entry.token.id, displacement.id);
+    return PreflightDisposition::withholdReservation(entry.token.id, displacement.id);
 }
 
 WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCallbackDisposition(const WindowClosurePreflightCallback& callback,
@@ -167,7 +167,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
     const Uuid planID = plan.token.id;
     const auto cancel = [&] {
         terminal = removePreflightPlan(planID, WindowClosureFailureCode::superseded, state);
-        return Disposition::ofPlan(Disposition::Kind::cancelAndReconcile, planID);
+        return PreflightDisposition::ofPlan(PreflightDisposition::Kind::cancelAndReconcile, planID);
     };
     const auto& event = callback.eventNativeIdentity;
     const auto& fresh = callback.freshGlobalNativeIdentity;
@@ -176,7 +176,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
     const double destroyedAt = plan.token.destructionObservedAtUptime;
     const double observed = callback.observedAtUptime;
 
-    if (observed < destroyedAt - kCallbackLead) return Disposition::ordinary();
+    if (observed < destroyedAt - kCallbackLead) return PreflightDisposition::ordinary();
     if (callback.operationGeneration && *callback.operationGeneration != plan.token.operationGeneration) return cancel();
     if (plan.token.deadlineUptime <= now) return cancel();
     const bool accountsNothing = std::holds_alternative<WindowClosureFallbackAccounting::None>(plan.fallbackAccounting.value);
@@ -184,15 +184,15 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
 
     if (successor && fresh == successor && callback.freshFrontmostPID == plan.successorPID) {
         if (event == successor && callback.fallbackIsEligible) {
-            if (plan.focusProgress.phase != Phase::armed) return Disposition::ofPlan(Disposition::Kind::successorEvidence, planID);
+            if (plan.focusProgress.phase != Phase::armed) return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
             if (!installPreflightWithheldDisplacement(plan, *successor, observed, state)) return cancel();
             plan.fallbackAccounting.value = WindowClosureFallbackAccounting::WithheldByPreflightPlan{planID, *successor, observed};
             plan.focusProgress.phase = Phase::claimed;
-            return Disposition::ofPlan(Disposition::Kind::successorEvidence, planID);
+            return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
         }
         if (callback.eventProcessIdentity == successor->process &&
             (plan.focusProgress.phase == Phase::executing || plan.focusProgress.phase == Phase::verified)) {
-            return Disposition::ofPlan(Disposition::Kind::successorEvidence, planID);
+            return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
         }
     }
 
@@ -207,7 +207,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
         // An unrelated window took focus: the plan hands this callback over.
         if (auto transfer = transferPreflightPlanToExactCallbackHandoff(planID, *event, observed, state)) {
             terminal = std::move(transfer->terminal);
-            return Disposition::cancelReservationAndReconcile(std::move(transfer->handoff));
+            return PreflightDisposition::cancelReservationAndReconcile(std::move(transfer->handoff));
         }
     }
     if (!event || !fresh || *event != *fresh || callback.freshFrontmostPID != event->process.pid || !callback.fallbackIsEligible ||
@@ -222,19 +222,19 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
     if (plan.focusProgress.phase == Phase::verified) {
         if (ownedByPlan && owned->fallbackNativeIdentity == fallback &&
             plan.focusProgress.claimLateCorrection(observed, now, plan.token.deadlineUptime, kLateCorrectionDrain, callback.minimumCorrectionBudget)) {
-            return Disposition::correct(planID, fallback);
+            return PreflightDisposition::correct(planID, fallback);
         }
         return cancel();
     }
     const auto repeatsAccounted = [&](const NativeWindowIdentity& accounted) {
-        if (fallback == accounted) return Disposition::ofPlan(fallback == successor ? Disposition::Kind::successorEvidence : Disposition::Kind::withhold, planID);
-        if (fallback == successor) return Disposition::ofPlan(Disposition::Kind::successorEvidence, planID);
+        if (fallback == accounted) return PreflightDisposition::ofPlan(fallback == successor ? PreflightDisposition::Kind::successorEvidence : PreflightDisposition::Kind::withhold, planID);
+        if (fallback == successor) return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
         return cancel();
     };
     const auto& accounting = plan.fallbackAccounting.value;
     if (const auto* ordinary = std::get_if<WindowClosureFallbackAccounting::ReconciledOrdinarily>(&accounting)) {
         if (owned && owned->id == ordinary->displacementID && owned->fallbackNativeIdentity == fallback) {
-            return Disposition::ofPlan(Disposition::Kind::withhold, planID);
+            return PreflightDisposition::ofPlan(PreflightDisposition::Kind::withhold, planID);
         }
         return cancel();
     }
@@ -253,8 +253,8 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
     if (!installPreflightWithheldDisplacement(plan, fallback, observed, state)) return cancel();
     plan.fallbackAccounting.value = WindowClosureFallbackAccounting::WithheldByPreflightPlan{planID, fallback, observed};
     if (plan.focusProgress.phase == Phase::armed) plan.focusProgress.phase = Phase::claimed;
-    if (fallback == successor) return Disposition::ofPlan(Disposition::Kind::successorEvidence, planID);
-    return Disposition::correct(planID, fallback);
+    if (fallback == successor) return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
+    return PreflightDisposition::correct(planID, fallback);
 }
 
 bool WindowClosureFocusCoordinator::installPreflightWithheldDisplacement(const PreflightFocusPlan& plan, const NativeWindowIdentity& fallbackNativeIdentity,

@@ -7,7 +7,7 @@ namespace corvane {
 
 namespace {
 
-using Disposition = WindowClosureFocusCallbackDisposition;
+using LateDisposition = WindowClosureFocusCallbackDisposition;
 
 }  // namespace
 
@@ -28,40 +28,40 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCoordinator::callbackDis
             }
             if (!decider || lease.startedAtUptime > decider->lease.startedAtUptime) decider = &record;
         }
-        if (!decider) return Disposition::ordinary();
+        if (!decider) return LateDisposition::ordinary();
         TransactionRecord& transaction = *decider;
-        if (observedAtUptime < transaction.lease.startedAtUptime - kCallbackLead) return Disposition::ordinary();
+        if (observedAtUptime < transaction.lease.startedAtUptime - kCallbackLead) return LateDisposition::ordinary();
         if (!eventNativeIdentity) {
             transaction.requiresBroadReconciliation = true;
-            return Disposition::of(Disposition::Kind::withheld);
+            return LateDisposition::of(LateDisposition::Kind::withheld);
         }
         const auto& successor = transaction.successorNativeIdentity;
         if (!transaction.verifiedAtUptime) {
-            return Disposition::of(eventNativeIdentity == successor ? Disposition::Kind::successorEvidence : Disposition::Kind::withheld);
+            return LateDisposition::of(eventNativeIdentity == successor ? LateDisposition::Kind::successorEvidence : LateDisposition::Kind::withheld);
         }
         // Verified: the drain is over, or the successor's highlight is not
         // even awaited.
-        if (transaction.drainDeadlineUptime && *transaction.drainDeadlineUptime < at) return Disposition::ordinary();
-        if (!transaction.drainDeadlineUptime && !transaction.awaitingVerifiedPresentationAcknowledgement) return Disposition::ordinary();
-        if (transaction.selectedEmpty) return Disposition::of(Disposition::Kind::stale);
-        if (freshGlobalNativeIdentity == successor && freshFrontmostPID == transaction.successorPID) return Disposition::of(Disposition::Kind::stale);
+        if (transaction.drainDeadlineUptime && *transaction.drainDeadlineUptime < at) return LateDisposition::ordinary();
+        if (!transaction.drainDeadlineUptime && !transaction.awaitingVerifiedPresentationAcknowledgement) return LateDisposition::ordinary();
+        if (transaction.selectedEmpty) return LateDisposition::of(LateDisposition::Kind::stale);
+        if (freshGlobalNativeIdentity == successor && freshFrontmostPID == transaction.successorPID) return LateDisposition::of(LateDisposition::Kind::stale);
         if (!freshGlobalNativeIdentity || eventNativeIdentity != freshGlobalNativeIdentity || !freshFrontmostPID ||
             freshGlobalNativeIdentity->process.pid != *freshFrontmostPID || !transaction.initialFocusEstablished ||
             transaction.correctiveFocusAttempts > 0) {
             transaction.requiresBroadReconciliation = true;
-            return Disposition::of(Disposition::Kind::withheld);
+            return LateDisposition::of(LateDisposition::Kind::withheld);
         }
         const double remaining = transaction.lease.deadlineUptime - at;
         if (remaining >= std::max(minimumCorrectionBudget, 0.0)) {
             transaction.correctiveFocusAttempts += 1;
             transaction.correctionInFlight = true;
-            return Disposition::correctiveFocus(transaction.lease.transactionID);
+            return LateDisposition::correctiveFocus(transaction.lease.transactionID);
         }
         // Too little time for a correction: it holds the drain, so the
         // watchdog ends the transaction as expired.
         transaction.correctionInFlight = true;
         transaction.requiresBroadReconciliation = true;
-        return Disposition::of(Disposition::Kind::withheld);
+        return LateDisposition::of(LateDisposition::Kind::withheld);
     });
 }
 

@@ -20,6 +20,7 @@ inline constexpr std::int64_t kSuccessor = 9;
 inline constexpr std::int64_t kFallback = 10;
 inline constexpr std::int64_t kUnrelated = 30;
 inline constexpr std::int32_t kUnrelatedPID = 777;
+inline constexpr auto kReady = ClosureSuccessorReadinessProof::exactWindowServerPresence;
 
 struct PlanTerminal {
     WindowClosurePreflightFocusPlanToken token;

@@ -8,8 +8,7 @@ namespace corvane::testing {
 namespace {
 
 using Reason = WindowClosureTerminalReason;
-using Kind = WindowClosureFocusCallbackDisposition::Kind;
-constexpr auto kReady = ClosureSuccessorReadinessProof::exactWindowServerPresence;
+using LateKind = WindowClosureFocusCallbackDisposition::Kind;
 
 // A transaction whose successor 9 was focused and verified `verifiedAfter`
 // seconds after the lease began, without moving the model's focus.
@@ -34,15 +33,15 @@ TEST(WindowClosureLateCallback, aCallbackBelongsToTheTransactionFromJustBeforeIt
     ClosureFlowWorld world;
     const auto lease = world.transaction("t");
     const auto classify = [&](double at) { return world.coordinator.callbackDisposition(window(kFallback), window(kFallback), 501, 4, at, std::nullopt, 0.55); };
-    EXPECT_EQ(classify(lease.startedAtUptime - 0.05).kind, Kind::withheld);
-    EXPECT_EQ(classify(lease.startedAtUptime - 0.06).kind, Kind::ordinary);
+    EXPECT_EQ(classify(lease.startedAtUptime - 0.05).kind, LateKind::withheld);
+    EXPECT_EQ(classify(lease.startedAtUptime - 0.06).kind, LateKind::ordinary);
     EXPECT_EQ(world.coordinator.callbackDisposition(window(kFallback), window(kFallback), 501, 5, lease.startedAtUptime, std::nullopt, 0.55).kind,
-              Kind::ordinary)
+              LateKind::ordinary)
         << "another generation's callback";
     world.coordinator.setSuccessor(lease.transactionID, tracking(kSuccessor), window(kSuccessor), 501, kReady);
     EXPECT_EQ(world.coordinator.callbackDisposition(window(kSuccessor), window(kSuccessor), 501, 4, world.now(), std::nullopt, 0.55).kind,
-              Kind::successorEvidence);
-    EXPECT_EQ(world.coordinator.callbackDisposition(std::nullopt, window(kSuccessor), 501, 4, world.now(), std::nullopt, 0.55).kind, Kind::withheld);
+              LateKind::successorEvidence);
+    EXPECT_EQ(world.coordinator.callbackDisposition(std::nullopt, window(kSuccessor), 501, 4, world.now(), std::nullopt, 0.55).kind, LateKind::withheld);
     EXPECT_TRUE(world.snapshot().transactionsByID.at(lease.transactionID).requiresBroadReconciliation) << "a callback without a window";
 }
 
@@ -52,14 +51,14 @@ TEST(WindowClosureLateCallback, aVerifiedTransactionCorrectsALostFocusOnceWhenTi
     EXPECT_EQ(world.fallbackReported(at), WindowClosureFocusCallbackDisposition::correctiveFocus(world.lease.transactionID));
     EXPECT_TRUE(world.record().correctionInFlight);
     EXPECT_FALSE(world.record().requiresBroadReconciliation);
-    EXPECT_EQ(world.fallbackReported(at + 0.01).kind, Kind::withheld) << "one correction only";
+    EXPECT_EQ(world.fallbackReported(at + 0.01).kind, LateKind::withheld) << "one correction only";
     EXPECT_TRUE(world.record().requiresBroadReconciliation);
 }
 
 TEST(WindowClosureLateCallback, tooLittleTimeForACorrectionHoldsTheDrainUntilTheWatchdogExpiresTheTransaction) {
     VerifiedTransactionWorld world(0.6);
     const double at = world.lease.deadlineUptime - 0.5;
-    EXPECT_EQ(world.fallbackReported(at).kind, Kind::withheld);
+    EXPECT_EQ(world.fallbackReported(at).kind, LateKind::withheld);
     EXPECT_TRUE(world.record().correctionInFlight);
     EXPECT_TRUE(world.record().requiresBroadReconciliation);
     ASSERT_TRUE(world.runtime.runUntilIdle());

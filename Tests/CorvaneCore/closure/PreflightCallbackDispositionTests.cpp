@@ -7,7 +7,7 @@
 namespace corvane::testing {
 namespace {
 
-using Kind = WindowClosurePreflightCallbackDisposition::Kind;
+using PreflightKind = WindowClosurePreflightCallbackDisposition::Kind;
 
 // Claims the plan's correction again and commits its focus once more.
 void verifyAgain(ClosureFlowWorld& world, const WindowClosurePreflightFocusPlanToken& token) {
@@ -28,7 +28,7 @@ TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedH
     struct Step {
         std::int64_t windowID;
         double lag;
-        Kind expected;
+        PreflightKind expected;
     };
     constexpr std::int64_t kVerify = 0;
     struct Row {
@@ -37,24 +37,24 @@ TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedH
         std::vector<Step> steps;
     };
     const Row rows[] = {
-        {"shutting down", Stage::shutDown, {{kFallback, 0.02, Kind::ordinary}}},
+        {"shutting down", Stage::shutDown, {{kFallback, 0.02, PreflightKind::ordinary}}},
         {"the reservation's first fallback, then its repeat", Stage::reservation,
-         {{kFallback, 0.02, Kind::withholdReservation}, {kFallback, 0.04, Kind::withholdReservation}}},
-        {"a fallback after the first-callback window", Stage::reservation, {{kFallback, 0.11, Kind::ordinary}}},
+         {{kFallback, 0.02, PreflightKind::withholdReservation}, {kFallback, 0.04, PreflightKind::withholdReservation}}},
+        {"a fallback after the first-callback window", Stage::reservation, {{kFallback, 0.11, PreflightKind::ordinary}}},
         {"an unrelated window after the reservation withheld its fallback", Stage::reservation,
-         {{kFallback, 0.02, Kind::withholdReservation}, {kUnrelated, 0.05, Kind::cancelReservationAndReconcile}}},
-        {"0.06 s before the destruction", Stage::armedPlan, {{kFallback, -0.06, Kind::ordinary}}},
-        {"0.05 s before the destruction", Stage::armedPlan, {{kFallback, -0.05, Kind::correct}}},
-        {"the first fallback 0.1 s after", Stage::armedPlan, {{kFallback, 0.1, Kind::correct}, {kFallback, 0.12, Kind::withhold}}},
-        {"the first fallback later than 0.1 s", Stage::armedPlan, {{kFallback, 0.11, Kind::cancelAndReconcile}}},
-        {"the successor itself as the fallback", Stage::armedPlan, {{kSuccessor, 0.02, Kind::successorEvidence}}},
-        {"an unrelated focused window", Stage::armedPlan, {{kUnrelated, 0.02, Kind::cancelReservationAndReconcile}}},
-        {"the closed window itself", Stage::armedPlan, {{kClosed, 0.02, Kind::cancelAndReconcile}}},
+         {{kFallback, 0.02, PreflightKind::withholdReservation}, {kUnrelated, 0.05, PreflightKind::cancelReservationAndReconcile}}},
+        {"0.06 s before the destruction", Stage::armedPlan, {{kFallback, -0.06, PreflightKind::ordinary}}},
+        {"0.05 s before the destruction", Stage::armedPlan, {{kFallback, -0.05, PreflightKind::correct}}},
+        {"the first fallback 0.1 s after", Stage::armedPlan, {{kFallback, 0.1, PreflightKind::correct}, {kFallback, 0.12, PreflightKind::withhold}}},
+        {"the first fallback later than 0.1 s", Stage::armedPlan, {{kFallback, 0.11, PreflightKind::cancelAndReconcile}}},
+        {"the successor itself as the fallback", Stage::armedPlan, {{kSuccessor, 0.02, PreflightKind::successorEvidence}}},
+        {"an unrelated focused window", Stage::armedPlan, {{kUnrelated, 0.02, PreflightKind::cancelReservationAndReconcile}}},
+        {"the closed window itself", Stage::armedPlan, {{kClosed, 0.02, PreflightKind::cancelAndReconcile}}},
         {"the verified plan's fallback returns twice", Stage::claimedPlan,
-         {{kVerify, 0.03, Kind::ordinary},
-          {kFallback, 0.1, Kind::correct},
-          {kVerify, 0.15, Kind::ordinary},
-          {kFallback, 0.2, Kind::cancelAndReconcile}}},
+         {{kVerify, 0.03, PreflightKind::ordinary},
+          {kFallback, 0.1, PreflightKind::correct},
+          {kVerify, 0.15, PreflightKind::ordinary},
+          {kFallback, 0.2, PreflightKind::cancelAndReconcile}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -86,7 +86,7 @@ TEST(WindowClosurePreflightCallbackDisposition, theReservationRecordsItsFallback
     world.change([&](CoordinatorState& state) { state.reservationsByIdentity.at(window(kClosed)).armReevaluation = [&] { ++reevaluations; }; });
     const auto first = world.report(kFallback, world.now() + 0.02, reservation);
     const auto repeat = world.report(kFallback, world.now() + 0.03, reservation);
-    ASSERT_EQ(first.kind, Kind::withholdReservation);
+    ASSERT_EQ(first.kind, PreflightKind::withholdReservation);
     EXPECT_EQ(first.reservationID, reservation.id);
     EXPECT_EQ(repeat, first) << "the repeat names the same displacement";
     world.runtime.advance(0);
@@ -107,7 +107,7 @@ TEST(WindowClosurePreflightCallbackDisposition, anUnrelatedFocusedWindowHandsThe
     const auto plan = world.claimedPlan(reservation);
     const double observedAt = world.now() + 0.05;
     const auto disposition = world.report(kUnrelated, observedAt, reservation);
-    ASSERT_EQ(disposition.kind, Kind::cancelReservationAndReconcile);
+    ASSERT_EQ(disposition.kind, PreflightKind::cancelReservationAndReconcile);
     const WindowClosureObservationHandoff& handoff = *disposition.handoff;
     EXPECT_EQ(handoff.predecessorOwner, FocusDisplacementOwner::preflightPlan(plan.id));
     EXPECT_EQ(handoff.profileRevision, revision(1));
@@ -136,7 +136,7 @@ TEST(WindowClosurePreflightCallbackDisposition, aPlanWhoseReservationWasReplaced
     world.change([&](CoordinatorState& state) { state.reservationsByIdentity.at(window(kClosed)).token.id = newer; });
 
     const auto disposition = world.report(kUnrelated, world.now() + 0.02, reservation);
-    EXPECT_EQ(disposition, WindowClosurePreflightCallbackDisposition::ofPlan(Kind::cancelAndReconcile, plan.id));
+    EXPECT_EQ(disposition, WindowClosurePreflightCallbackDisposition::ofPlan(PreflightKind::cancelAndReconcile, plan.id));
     ASSERT_EQ(world.planTerminals.size(), 1u) << "the plan's terminal comes with it";
     EXPECT_EQ(world.planTerminals[0].reason, WindowClosureFailureCode::superseded);
     EXPECT_FALSE(world.planTerminals[0].outcome.releaseGenericWork);

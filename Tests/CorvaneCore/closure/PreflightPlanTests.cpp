@@ -193,7 +193,9 @@ TEST(WindowClosurePreflightArming, theExpiryCancelsAnUnpromotedPlanAtItsDeadline
         }
         world.runtime.advance(token.deadlineUptime - world.now() - 0.001);
         EXPECT_TRUE(world.planTerminals.empty());
+        const std::uint64_t generation = world.snapshot().focusOwnershipGeneration;
         world.runtime.advance(0.001);
+        EXPECT_EQ(world.snapshot().focusOwnershipGeneration, generation) << "a plan that owned no displacement changes no ownership as it ends";
         if (promoted) {
             EXPECT_TRUE(world.planTerminals.empty()) << "the transaction took the plan over";
         } else {

@@ -7,7 +7,6 @@ namespace {
 
 using Reason = WindowClosureTerminalReason;
 using CommitKind = WindowClosureVerifiedCommitResult::Kind;
-constexpr auto kReady = ClosureSuccessorReadinessProof::exactWindowServerPresence;
 
 TEST(WindowClosureSuccessorProgress, theFirstFocusIsClaimedOncePerSuccessorAndASkippedSuccessorStartsOver) {
     ClosureFlowWorld world;
