@@ -42,9 +42,13 @@ TEST(WindowClosureTransaction, aNewerClaimSupersedesARegisteredTransactionOnceAn
 
 TEST(WindowClosureTransaction, deadlinesAreStrictForTheReservationAndInclusiveForTheLease) {
     ClosureFlowWorld world;
-    const auto reservation = world.reserveWindow();
-    world.runtime.advance(reservation.deadlineUptime - world.now());
+    // The reservation as its holder saw it, its deadline now or just after:
+    // the stored one is still live either way.
+    auto reservation = world.reserveWindow();
+    reservation.deadlineUptime = world.now();
     EXPECT_FALSE(world.coordinator.claimLeaseInternal(world.leaseRequest(reservation, std::nullopt))) << "the reservation's deadline is past it";
+    reservation.deadlineUptime = world.now() + 0.001;
+    EXPECT_TRUE(world.coordinator.claimLeaseInternal(world.leaseRequest(reservation, std::nullopt)));
 
     ClosureFlowWorld late;
     const auto lease = late.coordinator.claimLeaseInternal(late.leaseRequest(std::nullopt, std::nullopt));
