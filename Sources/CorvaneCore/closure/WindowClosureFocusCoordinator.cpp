@@ -18,7 +18,8 @@ WindowClosureFocusCoordinator::WindowClosureFocusCoordinator(Runtime& runtime,
       receiptIDs_(std::move(uuids)),
       scheduler_(runtime.makeSerialQueue(kSchedulerQueueLabel, QualityOfService::unspecified)),
       watchdogScheduler_(runtime.makeSerialQueue(kWatchdogQueueLabel, QualityOfService::userInitiated)),
-      lifetime_(std::make_shared<WindowClosureFocusCoordinator*>(this)) {}
+      lifetime_(std::make_shared<WindowClosureFocusCoordinator*>(this)),
+      legacyProfileRevision_{RandomUuidGenerator().makeUuid(), 0} {}
 
 WindowClosureFocusCoordinator::WindowClosureFocusCoordinator(Runtime& runtime,
                                                              std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate)

@@ -34,8 +34,15 @@
 #include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusAuthorization.hpp"
+#include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
 #include "CorvaneCore/closure/WindowClosureObservationHandoff.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightArm.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightFocusPlan.hpp"
+#include "CorvaneCore/closure/WindowClosureVerifiedCommit.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCallbackDisposition.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/closure/WindowClosureRemovalCommitOperation.hpp"
@@ -121,6 +128,18 @@ public:
     // The profile of accepted focus that belongs to no Desktop; its
     // reservations never correlate a fallback.
     static constexpr const char* kLegacyUnboundProfileID = "legacy-unbound-profile";
+    // Fixed windows of the closure's own focus callbacks, in seconds. A
+    // withheld fallback may be observed this much before the destruction
+    // and still account for it; an ordinarily reconciled one, or a callback
+    // about a plan, this much.
+    static constexpr double kWithheldCallbackLead = 0.1;
+    static constexpr double kCallbackLead = 0.05;
+    // A first fallback callback belongs to the closure this long after the
+    // destruction; a displacement this close correlates with it.
+    static constexpr double kFirstFallbackCallbackWindow = 0.1;
+    // A displacement this long before the destruction still accounts for
+    // its fallback.
+    static constexpr double kDisplacementAccountingWindow = 0.5;
 
     // A Desktop whose accepted focus was cleared at a revision.
     struct AcceptedFocusClearBaseline {
@@ -216,6 +235,8 @@ public:
         bool isShuttingDown = false;
         // The latest acknowledgements, oldest first, a bounded number.
         std::vector<AcknowledgedFocusPresentationReceipt> acknowledgedPresentationReceipts{};
+        // Counts plan armings, to order plans destroyed at the same time.
+        std::uint64_t preflightArmingSerial = 0;
     };
 
     // The coordinator as the start-up builds it: the receipts' ids come from
@@ -420,6 +441,104 @@ public:
     // operation generation and the current known-intent revision, before its
     // deadline.
     virtual bool isCurrent(const WindowClosurePreflightFocusPlanToken& token, std::uint64_t operationGeneration) const;
+    // The revision a plan or lease starts from when no accepted focus gives
+    // one: made once, matching no Desktop's.
+    const WorkspaceProfileRevision& legacyProfileRevision() const { return legacyProfileRevision_; }
+
+    // Preflight focus plans: the closure's early claim on focus, armed while
+    // the closed window's reservation holds, one at a time. Each operation
+    // takes the state lock once and delivers terminals after it.
+    //
+    // Why focus may move for the closing window: the window itself had
+    // focus, or a displacement away from it close to its destruction; with
+    // what became of the system's fallback focus. None when neither holds.
+    std::optional<WindowClosureFocusAuthorization> authorization(const Uuid& closingTrackingID,
+                                                                 const std::optional<NativeWindowIdentity>& closingNativeIdentity,
+                                                                 const std::optional<std::string>& profileID, std::int64_t workAreaID,
+                                                                 bool wasGloballyFocused, double destructionObservedAtUptime,
+                                                                 std::optional<std::uint64_t> operationGeneration);
+    // Arms a plan for the live reservation, superseding every other plan;
+    // the plan expires at the reservation's deadline.
+    WindowClosurePreflightArmResult armPreflightFocusPlan(const WindowClosurePreflightArmRequest& request);
+    // The live plan of that reservation (when it has one), else the live
+    // plan whose window was destroyed last.
+    std::optional<WindowClosurePreflightFocusPlanToken> activePreflightFocusPlanToken(const std::optional<Uuid>& reservationID) const;
+    // Ends a live plan with that reason; its outcome, or none.
+    std::optional<WindowClosurePreflightTerminalOutcome> cancelPreflightFocusPlan(const Uuid& planID, WindowClosureFailureCode reason);
+    // Delivers a plan's terminal: its release, then its handler.
+    static void signalPreflightTerminal(const std::optional<PendingPreflightTerminal>& terminal) {
+        if (terminal) terminal->deliver();
+    }
+
+    // Executing a plan: a provisional focus attempt claims the claimed
+    // correction, binds its focus transition once and commits the verified
+    // focus.
+    bool claimPreflightFocusExecution(const Uuid& planID);
+    bool bindPreflightFocusTransition(const Uuid& planID, FocusTransitionID transitionID);
+    std::optional<WindowClosurePreflightExecutionState> preflightExecutionState(const Uuid& planID) const;
+    WindowClosureVerifiedCommitResult commitPreflightFocusIfCurrent(const Uuid& planID, FocusTransitionID transitionID, std::uint64_t operationGeneration,
+                                                                    ClosureSuccessorReadinessProof readiness, std::optional<double> now,
+                                                                    const WindowClosureVerifiedCommitOperation& commit);
+    // The system focused that window for a closure transaction running
+    // under that transition and generation, which withholds it.
+    bool ownsFallbackActivation(const NativeWindowIdentity& nativeIdentity, FocusTransitionID transitionID, std::uint64_t operationGeneration) const;
+    // An application activation of that process under that transition is
+    // closure focus work: a plan's or transaction's successor, or a
+    // collateral repair.
+    bool ownsFocusActivation(const ProcessInstanceIdentity& processIdentity, FocusTransitionID transitionID) const;
+
+    // Classifies a focus callback while a reservation or plan is in flight.
+    WindowClosurePreflightCallbackDisposition preflightCallbackDisposition(const WindowClosurePreflightCallback& callback);
+    // Settles a hand-off that was never completed.
+    void expireCallbackHandoff(const Uuid& handoffID);
+
+    // Closure leases and transactions: one lease per WorkArea; a newer
+    // claim or promotion supersedes the older one.
+    std::optional<WindowClosureLease> claimLeaseInternal(const WindowClosureLeaseClaimRequest& request);
+    std::optional<WindowClosurePreflightPromotionResult> promotePreflightFocusPlan(
+        const WindowClosurePreflightFocusPlanToken& token, const WindowClosurePreflightReservation& reservation, std::uint64_t operationGeneration,
+        std::function<void(const Uuid&, WindowClosureTerminalReason)> onTerminal);
+    // Makes the held lease a transaction; its watchdog fires at the deadline.
+    bool registerTransaction(const WindowClosureLease& lease, FocusTransitionID focusTransitionID,
+                             std::function<void(WindowClosureTerminalReason)> onTerminal);
+    // Gives up a lease never registered.
+    bool releaseLease(const WindowClosureLease& lease);
+    // No newer lease was claimed or promoted for its WorkArea.
+    bool isLatest(const WindowClosureLease& lease) const;
+    std::optional<WindowClosureTransactionSuccessor> transactionSuccessor(const Uuid& transactionID) const;
+
+    // A transaction's successor, its verified commit and the drain after it.
+    bool setSuccessor(const Uuid& transactionID, const Uuid& trackingID, const NativeWindowIdentity& nativeIdentity, std::int32_t pid,
+                      std::optional<ClosureSuccessorReadinessProof> readiness);
+    bool skipSuccessor(const Uuid& transactionID, const Uuid& trackingID);
+    std::set<Uuid> skippedSuccessorTrackingIDs(const Uuid& transactionID) const;
+    // True once per successor: its first focus is claimed now.
+    bool noteFocusAttempt(const Uuid& transactionID);
+    bool initialFocusWasEstablished(const Uuid& transactionID) const;
+    bool transactionRemovalWasCommitted(const Uuid& transactionID) const;
+    WindowClosureVerifiedCommitResult commitVerifiedIfCurrent(const WindowClosureLease& lease, std::uint64_t operationGeneration,
+                                                              ClosureSuccessorReadinessProof readiness, std::optional<double> now,
+                                                              const WindowClosureVerifiedCommitOperation& commit);
+    // No successor is left: the WorkArea is selected empty, and drains.
+    bool markSelectedEmpty(const Uuid& transactionID, std::optional<double> now);
+    // Ends every verified transaction whose drain is over.
+    void expireCompletedDrains(std::optional<double> now);
+
+    // Late callbacks, finish and watchdog.
+    //
+    // Classifies a focus callback against the live transaction that
+    // started last.
+    WindowClosureFocusCallbackDisposition callbackDisposition(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
+                                                              const std::optional<NativeWindowIdentity>& freshGlobalNativeIdentity,
+                                                              std::optional<std::int32_t> freshFrontmostPID,
+                                                              std::optional<std::uint64_t> operationGeneration, double observedAtUptime,
+                                                              std::optional<double> now, double minimumCorrectionBudget);
+    // Removes the transaction, releases its lease and settles the
+    // displacement it owned; none without a record.
+    std::optional<WindowClosureFinishOutcome> finish(const Uuid& transactionID, bool positivelyReconciledProvisionalEffects);
+    // The lease deadline: ends the transaction unless it already ended.
+    void signalWatchdog(const Uuid& transactionID);
+
     // Runs the block on the arbiter's queue after the delay; the work must
     // check for itself that it is still wanted.
     void schedule(double delaySeconds, std::function<void()> block) { scheduler_->asyncAfter(std::max(0.0, delaySeconds), std::move(block)); }
@@ -668,6 +787,44 @@ private:
     // Takes both application gates in their rank order around the body.
     template <class Body>
     void withApplicationGates(Body&& body);
+    // Plans, under the lock.
+    static bool planIsLive(const PreflightFocusPlan& plan, double now, const State& state) {
+        return !plan.terminalSignaled && now < plan.token.deadlineUptime && plan.token.knownIntentRevision == state.knownIntentRevision;
+    }
+    // The live plan whose window was destroyed last; of equal times the
+    // one armed first.
+    static std::optional<Uuid> activePreflightPlanID(double now, const State& state);
+    bool installPreflightWithheldDisplacement(const PreflightFocusPlan& plan, const NativeWindowIdentity& fallbackNativeIdentity, double observedAtUptime,
+                                              State& state);
+    struct CallbackHandoffTransfer {
+        WindowClosureObservationHandoff handoff;
+        PendingPreflightTerminal terminal;
+    };
+    std::optional<CallbackHandoffTransfer> transferPreflightPlanToExactCallbackHandoff(const Uuid& planID, const NativeWindowIdentity& callbackNativeIdentity,
+                                                                                     double observedAtUptime, State& state);
+    WindowClosurePreflightCallbackDisposition reservationCallbackDisposition(const WindowClosurePreflightCallback& callback, double now, State& state);
+    WindowClosurePreflightCallbackDisposition planCallbackDisposition(const WindowClosurePreflightCallback& callback, PreflightFocusPlan& plan, double now,
+                                                                      std::optional<PendingPreflightTerminal>& terminal, State& state);
+    WindowClosurePreflightCallbackDisposition recordReservationWithheldDisplacement(const WindowClosurePreflightCallback& callback, double now, State& state);
+    // Settles a hand-off's displacement: a terminal reconciliation, or the
+    // displacement dropped and the work released.
+    std::optional<PendingTerminalReconciliationStart> settleHandoffDisplacement(CallbackHandoffEntry& entry, std::function<void()>& release, State& state);
+    // Transactions, under the lock.
+    static bool leaseIsHeld(const WindowClosureLease& lease, const State& state) {
+        const auto held = state.leasesByScope.find(WindowClosureScope::of(lease));
+        return held != state.leasesByScope.end() && held->second.transactionID == lease.transactionID;
+    }
+    // Stores the lease for its scope; the handler of the transaction it
+    // superseded, if any.
+    static std::function<void(WindowClosureTerminalReason)> holdLease(const WindowClosureLease& lease, State& state);
+    void armWatchdog(const WindowClosureLease& lease, double now);
+    void scheduleDrainCompletion(const Uuid& transactionID, double drainDeadlineUptime, double now);
+    void signalDrainComplete(const Uuid& transactionID);
+    // The post-commit check of a verified commit: the model's new focus is
+    // the expected window of that Desktop, at the commit's revision or one
+    // after it; then it becomes the accepted focus.
+    static std::optional<WorkspaceProfileRevision> acceptVerifiedBaseline(const WindowClosureVerifiedCommitOperation& commit, const std::string& profileID,
+                                                                        State& state);
     void finishReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution, double now,
                            Released& released, State& state);
     void abandonUnsettledTerminalReconciliation(const Uuid& reconciliationID);
@@ -706,6 +863,7 @@ private:
     // Scheduled work holds this weakly, so work that fires after the
     // coordinator is gone does nothing.
     std::shared_ptr<WindowClosureFocusCoordinator*> lifetime_;
+    WorkspaceProfileRevision legacyProfileRevision_{};
 };
 
 }  // namespace corvane

@@ -75,6 +75,14 @@ struct WindowClosureFocusProgress {
     // The uptime of the verified commit, in phase `verified`.
     std::optional<double> verifiedAtUptime{};
     int correctiveAttempts = 0;
+
+    // The one late correction of a verified plan whose fallback came back:
+    // observed after the verification, within the drain after it, and with
+    // enough time left before the deadline for one corrective focus (a
+    // negative budget asks only that the deadline has not passed). Moves
+    // the plan back to `claimed`; false changes nothing.
+    bool claimLateCorrection(double observedAtUptime, double now, double deadlineUptime, double drainLifetime, double minimumCorrectionBudget);
+
     friend bool operator==(const WindowClosureFocusProgress&, const WindowClosureFocusProgress&) = default;
 };
 
@@ -107,6 +115,9 @@ struct WindowClosurePreflightFocusPlan {
     bool requiresBroadReconciliation = true;
     bool terminalSignaled = false;
     WindowClosurePreflightTerminalHandler onTerminal{};
+    // Order of arming: of plans destroyed at the same time, the one armed
+    // first is the active one.
+    std::uint64_t armingSerial = 0;
 };
 
 // Delivered as: `release` when present, then `handler` with the token, the

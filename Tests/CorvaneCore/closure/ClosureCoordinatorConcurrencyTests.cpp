@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 #include "ClosureCoordinatorWorld.hpp"
+#include "ClosureFlowWorld.hpp"
 #include "CommitBoxes.hpp"
 
 namespace corvane::testing {
@@ -63,6 +65,48 @@ TEST(ClosureCoordinatorConcurrency, effectsInvalidationsCommitsAndReservationsNe
         ASSERT_TRUE(runtime.runUntilIdle());
         EXPECT_TRUE(runtime.faults().empty()) << ::testing::PrintToString(runtime.faults());
         EXPECT_EQ(releases.load(), reservations.load()) << "every owned reservation released its work once";
+    });
+}
+
+// A transaction registered, verified and drained while another claim of its
+// WorkArea supersedes it, its watchdog fires and its closure finishes it from
+// every terminal callback: each transaction ends at most once and nothing
+// deadlocks.
+TEST(ClosureCoordinatorConcurrency, watchdogsDrainsSupersessionsAndFinishesEndEachTransactionAtMostOnce) {
+    forEachSeed(24, [](std::uint64_t seed) {
+        ClosureFlowWorld world(seed);
+        auto closures = world.runtime.makeSerialQueue("test.closures");
+        auto rivals = world.runtime.makeSerialQueue("test.rivals");
+        auto drains = world.runtime.makeSerialQueue("test.drains");
+        // One thread runs at a time under the deterministic runtime.
+        std::map<Uuid, int> ends;
+        const auto onTerminal = [&](const Uuid& id) {
+            return [&, id](WindowClosureTerminalReason) {
+                ++ends[id];
+                // The closure driver finishes the transaction from its terminal.
+                world.coordinator.finish(id, false);
+            };
+        };
+        const auto run = [&](int round) {
+            const auto lease = world.coordinator.claimLeaseInternal(world.leaseRequest(std::nullopt, std::nullopt, 1 + round % 2));
+            if (!lease) return;
+            if (!world.coordinator.registerTransaction(*lease, FocusTransitionID{static_cast<std::uint64_t>(round)}, onTerminal(lease->transactionID))) return;
+            world.coordinator.setSuccessor(lease->transactionID, tracking(kSuccessor), window(kSuccessor), 501, std::nullopt);
+            if (round % 3 == 0) world.coordinator.markSelectedEmpty(lease->transactionID, std::nullopt);
+            world.coordinator.commitVerifiedIfCurrent(*lease, 4, ClosureSuccessorReadinessProof::exactWindowServerPresence, std::nullopt,
+                                                      world.plainCommit());
+            world.coordinator.callbackDisposition(window(kFallback), window(kFallback), 501, 4, world.now(), std::nullopt, 0.55);
+        };
+        for (int round = 0; round < 6; ++round) {
+            closures->asyncAfter(0.2 * round, [&, round] { run(round); });
+            rivals->asyncAfter(0.2 * round + 0.1, [&, round] { run(round + 100); });
+            drains->asyncAfter(0.2 * round + 0.05, [&] { world.coordinator.expireCompletedDrains(std::nullopt); });
+        }
+        ASSERT_TRUE(world.runtime.runUntilIdle());
+        EXPECT_TRUE(world.runtime.faults().empty()) << ::testing::PrintToString(world.runtime.faults());
+        for (const auto& [id, count] : ends) EXPECT_EQ(count, 1) << id.uuidString();
+        EXPECT_FALSE(ends.empty());
+        EXPECT_TRUE(world.snapshot().transactionsByID.empty()) << "every transaction was finished";
     });
 }
 

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "ClosureFlowWorld.hpp"
+
+namespace corvane::testing {
+namespace {
+
+using Reason = WindowClosureTerminalReason;
+using Accounting = WindowClosureFallbackAccounting;
+
+TEST(WindowClosureTransaction, aNewerClaimSupersedesARegisteredTransactionOnceAndAnUnregisteredLeaseSilently) {
+    ClosureFlowWorld world;
+    const auto registered = world.transaction("first");
+    bool sawNewerLease = false;
+    // The superseded handler runs after the state lock is released: it may
+    // call back in.
+    world.change([&](CoordinatorState& state) {
+        state.transactionsByID.at(registered.transactionID).onTerminal = [&](Reason reason) {
+            sawNewerLease = !world.coordinator.isLatest(registered);
+            world.transactionTerminals.push_back({"first", reason});
+        };
+    });
+    const auto newer = world.coordinator.claimLeaseInternal(world.leaseRequest(std::nullopt, std::nullopt));
+    ASSERT_TRUE(newer);
+    ASSERT_EQ(world.transactionTerminals.size(), 1u);
+    EXPECT_EQ(world.transactionTerminals[0].second, Reason::superseded);
+    EXPECT_TRUE(sawNewerLease) << "the handler ran outside the lock and saw the newer lease as latest";
+    const auto state = world.snapshot();
+    ASSERT_TRUE(state.transactionsByID.contains(registered.transactionID)) << "the record stays for its finish";
+    EXPECT_TRUE(state.transactionsByID.at(registered.transactionID).terminalSignaled);
+    EXPECT_FALSE(world.coordinator.isLatest(registered));
+    EXPECT_TRUE(world.coordinator.isLatest(*newer));
+
+    // The newer lease was never registered: a third claim replaces it
+    // without a word, and the old record's watchdog finds nothing to end.
+    const auto third = world.coordinator.claimLeaseInternal(world.leaseRequest(std::nullopt, std::nullopt));
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(world.coordinator.isCurrent(*newer, 4, std::nullopt, 0));
+    ASSERT_TRUE(world.runtime.runUntilIdle());
+    EXPECT_EQ(world.transactionTerminals.size(), 1u);
+}
+
+TEST(WindowClosureTransaction, deadlinesAreStrictForTheReservationAndInclusiveForTheLease) {
+    ClosureFlowWorld world;
+    // The reservation as its holder saw it, its deadline now or just after:
+    // the stored one is still live either way.
+    auto reservation = world.reserveWindow();
+    reservation.deadlineUptime = world.now();
+    EXPECT_FALSE(world.coordinator.claimLeaseInternal(world.leaseRequest(reservation, std::nullopt))) << "the reservation's deadline is past it";
+    reservation.deadlineUptime = world.now() + 0.001;
+    EXPECT_TRUE(world.coordinator.claimLeaseInternal(world.leaseRequest(reservation, std::nullopt)));
+
+    ClosureFlowWorld late;
+    const auto lease = late.coordinator.claimLeaseInternal(late.leaseRequest(std::nullopt, std::nullopt));
+    ASSERT_TRUE(lease);
+    EXPECT_DOUBLE_EQ(lease->deadlineUptime - lease->startedAtUptime, 1.25);
+    late.runtime.advance(lease->deadlineUptime - late.now());
+    EXPECT_TRUE(late.coordinator.isCurrent(*lease, 4, std::nullopt, 0)) << "the deadline itself counts";
+    EXPECT_FALSE(late.coordinator.isCurrent(*lease, 4, lease->deadlineUptime + 0.001, 0));
+    EXPECT_FALSE(late.coordinator.isCurrent(*lease, 5, std::nullopt, 0)) << "another generation";
+    EXPECT_TRUE(late.coordinator.registerTransaction(*lease, FocusTransitionID{3}, late.recordTerminal("late"))) << "registered at the deadline";
+    ASSERT_TRUE(late.runtime.runUntilIdle());
+    EXPECT_EQ(late.transactionTerminals, (std::vector<std::pair<std::string, Reason>>{{"late", Reason::expired}}));
+}
+
+TEST(WindowClosureTransaction, anOrdinarilyReconciledFallbackIsTakenOverOnlyCloseToTheDestruction) {
+    struct Case {
+        double lead;  // seconds the displacement was observed before the destruction
+        bool accepted;
+    };
+    for (const Case c : {Case{0.08, true}, Case{-0.04, true}, Case{0.12, false}, Case{-0.06, false}}) {
+        SCOPED_TRACE(c.lead);
+        ClosureFlowWorld world;
+        const double destroyedAt = world.now();
+        auto recorded = ClosureCoordinatorWorld::displacement(kDesktopA, kClosed, kFallback, std::nullopt, FocusDisplacementProvenance::reconciledOrdinarily);
+        recorded.observedAtUptime = destroyedAt - c.lead;
+        recorded.fallbackWasPreexistingCanonical = true;
+        world.seedDisplacement(recorded);
+        const WindowClosureFocusAuthorization authorization{
+            .basis = {WindowClosureDisplacementToken{recorded.id, tracking(kClosed), destroyedAt}},
+            .fallbackNativeIdentity = window(kFallback),
+            .fallbackAccounting = {Accounting::ReconciledOrdinarily{recorded.id}},
+            .fallbackWasPreexistingCanonical = true};
+        const auto lease = world.coordinator.claimLeaseInternal(world.leaseRequest(std::nullopt, authorization));
+        ASSERT_EQ(lease.has_value(), c.accepted);
+        if (lease) {
+            EXPECT_EQ(world.snapshot().displacementsByTrackingID.at(tracking(kClosed)).owner,
+                      FocusDisplacementOwner::closureTransaction(lease->transactionID));
+        }
+    }
+}
+
+TEST(WindowClosureTransaction, aClaimWithoutAnyRevisionTakesTheLegacyOneAndFallbacksAPlanWithheldAreRefused) {
+    ClosureFlowWorld world;
+    world.acceptFocus(focusBaseline(kDesktopB, revision(5), 40));
+    const auto lease = world.coordinator.claimLeaseInternal(world.leaseRequest(std::nullopt, std::nullopt));
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(lease->sourceProfileRevision, world.coordinator.legacyProfileRevision()) << "the accepted focus is another Desktop's";
+
+    for (const bool correlated : {false, true}) {
+        WindowClosureFocusAuthorization withheld{.fallbackAccounting = {Accounting::WithheldByPreflightPlan{tracking(3), window(kFallback), 0}}};
+        if (correlated) withheld.basis.value = WindowClosureDisplacementToken{};
+        EXPECT_FALSE(world.coordinator.claimLeaseInternal(world.leaseRequest(std::nullopt, withheld)));
+    }
+    const WindowClosureFocusAuthorization noneButCorrelated{.basis = {WindowClosureDisplacementToken{}}};
+    EXPECT_FALSE(world.coordinator.claimLeaseInternal(world.leaseRequest(std::nullopt, noneButCorrelated)));
+}
+
+TEST(WindowClosureTransaction, aPromotionWaitsWhileThePlansOwnFocusChangeIsUnderWayAndAdoptsItOnceVerified) {
+    ClosureFlowWorld world;
+    const auto reservation = world.reserveWindow();
+    const auto plan = world.claimedPlan(reservation);
+    std::vector<std::pair<Uuid, Reason>> ended;
+    const auto onTerminal = [&](const Uuid& id, Reason reason) { ended.push_back({id, reason}); };
+    EXPECT_FALSE(world.coordinator.promotePreflightFocusPlan(plan, reservation, 4, onTerminal)) << "claimed";
+    ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(plan.id));
+    ASSERT_TRUE(world.coordinator.bindPreflightFocusTransition(plan.id, FocusTransitionID{77}));
+    EXPECT_FALSE(world.coordinator.promotePreflightFocusPlan(plan, reservation, 4, onTerminal)) << "executing";
+    ASSERT_EQ(world.coordinator.commitPreflightFocusIfCurrent(plan.id, FocusTransitionID{77}, 4, ClosureSuccessorReadinessProof::exactWindowServerPresence,
+                                                              std::nullopt, world.focusCommit(revision(1), revision(2), kSuccessor)),
+              WindowClosureVerifiedCommitResult::committed());
+    world.runtime.advance(0.3);
+
+    const auto promoted = world.coordinator.promotePreflightFocusPlan(plan, reservation, 4, onTerminal);
+    ASSERT_TRUE(promoted);
+    ASSERT_TRUE(promoted->adoptedFocusState);
+    EXPECT_EQ(promoted->adoptedFocusState->transitionID, FocusTransitionID{77});
+    EXPECT_EQ(promoted->adoptedFocusState->successorNativeIdentity, window(kSuccessor));
+    EXPECT_EQ(promoted->lease.startedAtUptime, reservation.destructionObservedAtUptime) << "the lease runs from the destruction";
+    EXPECT_EQ(promoted->lease.sourceProfileRevision, revision(2));
+    const auto state = world.snapshot();
+    EXPECT_TRUE(state.preflightPlansByID.empty());
+    EXPECT_TRUE(state.reservationsByIdentity.contains(window(kClosed))) << "the reservation stays for its claimant";
+    EXPECT_EQ(state.displacementsByTrackingID.at(tracking(kClosed)).owner, FocusDisplacementOwner::closureTransaction(promoted->lease.transactionID));
+    const auto& record = state.transactionsByID.at(promoted->lease.transactionID);
+    EXPECT_TRUE(record.initialFocusEstablished);
+    EXPECT_EQ(record.focusTransitionID, FocusTransitionID{77});
+    EXPECT_EQ(world.coordinator.transactionLease(FocusTransitionID{77}), promoted->lease);
+    EXPECT_TRUE(world.planTerminals.empty()) << "the transaction took over without a plan terminal";
+
+    ASSERT_TRUE(world.runtime.runUntilIdle());
+    ASSERT_EQ(ended.size(), 1u) << "one watchdog end for the adopted transaction";
+    EXPECT_EQ(ended[0], (std::pair<Uuid, Reason>{promoted->lease.transactionID, Reason::expired}))
+        << "the plan's verification is not the transaction's: nothing committed it under the lease";
+}
+
+TEST(WindowClosureTransaction, aPromotionThatWouldStartExpiredIsRefused) {
+    ClosureFlowWorld world;
+    // The destruction was reported late: its reservation outlives the lease
+    // a promotion would start at the destruction.
+    const double destroyedAt = world.now() - 1.0;
+    const auto reservation = world.reserveWindow(kClosed, destroyedAt);
+    auto request = world.armRequest(reservation, *world.coordinator.authorization(tracking(kClosed), window(kClosed), kDesktopA, 1, true, destroyedAt, 4));
+    const auto armed = world.coordinator.armPreflightFocusPlan(request);
+    ASSERT_EQ(armed.kind, WindowClosurePreflightArmResult::Kind::waitingForFallback);
+    world.runtime.advance(0.3);
+    EXPECT_FALSE(world.coordinator.promotePreflightFocusPlan(*armed.token, reservation, 4, {}));
+    EXPECT_EQ(world.snapshot().preflightPlansByID.size(), 1u) << "the plan is left as it was";
+}
+
+TEST(WindowClosureTransaction, aRegisteredLeaseIsNotReleasedAndAClaimedOneGivesItsDisplacementBack) {
+    ClosureFlowWorld world;
+    const auto reservation = world.reserveWindow();
+    ASSERT_EQ(world.report(kFallback, world.now() + 0.02, reservation).kind, WindowClosurePreflightCallbackDisposition::Kind::withholdReservation);
+    const auto authorization = world.authorize(reservation);
+    ASSERT_TRUE(authorization);
+    const auto lease = world.coordinator.claimLeaseInternal(world.leaseRequest(reservation, authorization));
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(world.snapshot().displacementsByTrackingID.at(tracking(kClosed)).owner, FocusDisplacementOwner::closureTransaction(lease->transactionID));
+    EXPECT_TRUE(world.coordinator.releaseLease(*lease));
+    EXPECT_EQ(world.snapshot().displacementsByTrackingID.at(tracking(kClosed)).owner, FocusDisplacementOwner::reservation(reservation.id));
+    EXPECT_FALSE(world.coordinator.releaseLease(*lease)) << "released once";
+
+    const auto registered = world.transaction("registered", 2);
+    EXPECT_FALSE(world.coordinator.releaseLease(registered));
+    EXPECT_TRUE(world.coordinator.isCurrent(registered, 4, std::nullopt, 0));
+}
+
+}  // namespace
+}  // namespace corvane::testing
