@@ -9,7 +9,7 @@
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
-#include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/X11TestPlatform.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
@@ -45,9 +45,7 @@ std::string describeFrame(const Rect& frame) {
 class LiveReader {
 public:
     explicit LiveReader(const std::string& displayName) {
-        SimulatedPlatformOptions options;
-        options.userStorage = UserStorage{{}, nullptr};
-        auto services = makeX11Platform(runtime_, std::move(options), displayName);
+        auto services = testing::makeTestX11Platform(runtime_, displayName);
         if (!services) throw std::runtime_error("no X server on " + displayName);
         services_ = std::move(*services);
     }

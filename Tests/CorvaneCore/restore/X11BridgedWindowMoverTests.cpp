@@ -5,7 +5,7 @@
 #include "CorvaneCore/restore/SkyLightBridgedWindowMover.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
-#include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,7 @@ constexpr SpaceID kSecondDesktopSpace = 2;
 class X11BridgedWindowMover : public ::testing::Test {
 protected:
     void SetUp() override {
-        SimulatedPlatformOptions options;
-        options.userStorage = UserStorage{{}, nullptr};
-        auto live = makeX11Platform(runtime, std::move(options), display.displayName());
+        auto live = testing::makeTestX11Platform(runtime, display.displayName());
         ASSERT_TRUE(live.has_value());
         services = std::move(*live);
         probe = std::make_unique<SkyLightProbe>(*services.spaceFramework);

@@ -2,7 +2,7 @@
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
-#include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <map>
@@ -18,9 +18,7 @@ class X11ContractDesktop final : public ContractDesktop {
 public:
     X11ContractDesktop() : display_(sharedX11TestDisplay()) {
         display_.showDesktop(0);
-        SimulatedPlatformOptions options;
-        options.userStorage = UserStorage{{}, nullptr};
-        auto services = makeX11Platform(runtime_, std::move(options), display_.displayName());
+        auto services = testing::makeTestX11Platform(runtime_, display_.displayName());
         if (!services) throw std::runtime_error("no X server on " + display_.displayName());
         services_ = std::move(*services);
     }

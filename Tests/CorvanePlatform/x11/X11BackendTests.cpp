@@ -8,8 +8,8 @@
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
-#include "CorvanePlatform/x11/X11Platform.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
+#include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <filesystem>
@@ -28,9 +28,7 @@ namespace {
 class X11Backend : public ::testing::Test {
 protected:
     void SetUp() override {
-        SimulatedPlatformOptions options;
-        options.userStorage = UserStorage{{}, nullptr};
-        auto live = makeX11Platform(runtime, std::move(options), display.displayName());
+        auto live = testing::makeTestX11Platform(runtime, display.displayName());
         ASSERT_TRUE(live.has_value());
         services = std::move(*live);
     }
@@ -155,9 +153,7 @@ TEST_F(X11Backend, everyDesktopIsASpaceWithAUUIDThatOutlivesTheConnection) {
 
     // A new connection, as after a restart, names every desktop alike.
     ProductionRuntime otherRuntime;
-    SimulatedPlatformOptions options;
-    options.userStorage = UserStorage{{}, nullptr};
-    auto restarted = makeX11Platform(otherRuntime, std::move(options), display.displayName());
+    auto restarted = testing::makeTestX11Platform(otherRuntime, display.displayName());
     ASSERT_TRUE(restarted.has_value());
     const auto again = x11SpacesAnswer(*restarted);
     ASSERT_TRUE(again.has_value());
@@ -340,9 +336,7 @@ TEST_F(X11Backend, aBurstOfTitleChangesIsHeardAsFewNoticesWithTheLastTitle) {
 TEST(X11BackendConnection, aLostConnectionWithdrawsTrustAndIsToldOncePerConnection) {
     testing::X11TestDisplay display;
     ProductionRuntime runtime;
-    SimulatedPlatformOptions options;
-    options.userStorage = UserStorage{{}, nullptr};
-    auto services = makeX11Platform(runtime, std::move(options), display.displayName());
+    auto services = testing::makeTestX11Platform(runtime, display.displayName());
     ASSERT_TRUE(services.has_value());
     auto& ax = *services->accessibility;
     ASSERT_TRUE(ax.isProcessTrusted());

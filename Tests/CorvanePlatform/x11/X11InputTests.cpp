@@ -5,7 +5,7 @@
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
-#include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/X11TestPlatform.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -31,9 +31,7 @@ xcb_keycode_t inputXKey(std::uint32_t virtualKeyCode) { return x11KeyCode(virtua
 class X11InputBackend : public ::testing::Test {
 protected:
     void SetUp() override {
-        SimulatedPlatformOptions options;
-        options.userStorage = UserStorage{{}, nullptr};
-        auto live = makeX11Platform(runtime, std::move(options), display.displayName());
+        auto live = testing::makeTestX11Platform(runtime, display.displayName());
         ASSERT_TRUE(live.has_value());
         services = std::move(*live);
         ASSERT_EQ(services.hotKeys->installPressHandler([this](HotKeyID pressed) { presses.push_back(pressed.id); }), hot_key_status::kSuccess);
