@@ -1,5 +1,9 @@
 #include "CorvanePlatform/PlatformServices.hpp"
+#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
+#include "CorvanePlatform/linux/OperatingSystemDescription.hpp"
+#include "CorvanePlatform/linux/XdgAutostartLoginItem.hpp"
+#include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 
 namespace corvane {
 
@@ -10,7 +14,12 @@ PlatformServices makeLinuxPlatform(Runtime& runtime, SimulatedPlatformOptions op
         if (found == environment.end()) return std::nullopt;
         return found->second;
     });
-    return makeSimulatedPlatform(runtime, std::move(options));
+    auto services = makeSimulatedPlatform(runtime, std::move(options));
+    if (auto preferences = std::dynamic_pointer_cast<SimSystemPreferences>(services.systemPreferences)) {
+        preferences->setOperatingSystemDescription(linuxOperatingSystemDescription());
+    }
+    services.loginItems = makeLinuxLoginItem(environment, LinuxProcessServices({}, {}).mainBundle().executablePath);
+    return services;
 }
 
 }  // namespace corvane
