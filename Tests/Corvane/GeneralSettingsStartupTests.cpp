@@ -69,10 +69,10 @@ TEST(GeneralSettingsStartup, ThePalettesSettingsRowOpensTheWindowOnGeneralAndRul
     SettingsPage rulesPage = SettingsPage::general;
     startup.app.at(1, [&] {
         auto& components = startup.app.session()->components();
-        components.commandPalettePerformer->execute({action::ShowSettings{}});
+        components.commandPalettePerformer->execute({command_palette_action::ShowSettings{}});
         open = components.unifiedSettings->isOpen();
         shown = components.unifiedSettings->shownPageModel();
-        components.commandPalettePerformer->execute({action::ShowWindowRules{}});
+        components.commandPalettePerformer->execute({command_palette_action::ShowWindowRules{}});
         rulesPage = components.unifiedSettings->selectedPage();
     });
     startup.app.quitAt(2);

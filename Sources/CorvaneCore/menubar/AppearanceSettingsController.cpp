@@ -141,7 +141,9 @@ void AppearanceSettingsController::apply(const AppearanceSettings& record, bool 
             try {
                 collaborators_.applyLayout();
             } catch (...) {
-                // The settings stay saved; only the re-application failed.
+                // The settings stay saved and the overlays show them; only
+                // the re-application failed.
+                if (collaborators_.feedbackPresenter) collaborators_.feedbackPresenter->showLayout(nullptr);
                 report({describe(std::current_exception()), StatusTone::red});
                 return;
             }

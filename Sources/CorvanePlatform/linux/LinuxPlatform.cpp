@@ -1,8 +1,6 @@
 #include "CorvanePlatform/PlatformServices.hpp"
-#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
 #include "CorvanePlatform/linux/OperatingSystemDescription.hpp"
-#include "CorvanePlatform/linux/XdgAutostartLoginItem.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 
 namespace corvane {
@@ -14,11 +12,12 @@ PlatformServices makeLinuxPlatform(Runtime& runtime, SimulatedPlatformOptions op
         if (found == environment.end()) return std::nullopt;
         return found->second;
     });
+    // The desktop and this program's bundle are simulated, and so is its
+    // login item; only the live desktop writes the user's autostart entry.
     auto services = makeSimulatedPlatform(runtime, std::move(options));
     if (auto preferences = std::dynamic_pointer_cast<SimSystemPreferences>(services.systemPreferences)) {
         preferences->setOperatingSystemDescription(linuxOperatingSystemDescription());
     }
-    services.loginItems = makeLinuxLoginItem(environment, LinuxProcessServices({}, {}).mainBundle().executablePath);
     return services;
 }
 

@@ -134,10 +134,11 @@ TEST(AppearancePane, ARefusalShowsItsDescriptionInRedAndKeepsTheStore) {
         bool layoutFails;
         std::string message;
         std::int64_t storedGap;
+        std::size_t overlayRedraws;
     };
     const std::vector<Case> cases = {
-        {"operation refused", true, false, "Finish resizing WorkAreas first.", 8},
-        {"layout fails", false, true, "The layout could not be applied.", 12},
+        {"operation refused", true, false, "Finish resizing WorkAreas first.", 8, 0},
+        {"layout fails", false, true, "The layout could not be applied.", 12, 1},
     };
     for (const auto& c : cases) {
         PaneWorld world;
@@ -146,6 +147,7 @@ TEST(AppearancePane, ARefusalShowsItsDescriptionInRedAndKeepsTheStore) {
         world.controller->windowGapChanged(12);
         EXPECT_EQ(world.controller->status(), (AppearanceSettingsController::Status{c.message, Tone::red})) << c.name;
         EXPECT_EQ(world.store->settings().windowGap, c.storedGap) << c.name;
+        EXPECT_EQ(world.feedback->shown().size(), c.overlayRedraws) << c.name;
     }
 }
 

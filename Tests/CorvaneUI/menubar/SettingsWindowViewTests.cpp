@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -129,6 +130,7 @@ TEST_F(SettingsWindowViewTest, AnUnchangedRebuildKeepsEveryWidgetAndFocus) {
     controller->showPage(SettingsPage::general);
     EXPECT_EQ(window->contentView(), page);
     EXPECT_EQ(page->findChildren<QWidget*>(), before);
+    EXPECT_EQ(window->focusWidget(), request);
 }
 
 TEST_F(SettingsWindowViewTest, OutsideTextsAreShownAsPlainText) {
@@ -161,7 +163,7 @@ TEST_F(SettingsWindowViewTest, SwitchingSectionsCommitsATypedGap) {
     EXPECT_EQ(pane->statusLabel()->text(), "") << "a section switch clears the status line";
 }
 
-TEST_F(SettingsWindowViewTest, ThePaneShowsTheStoredRecordAfterARefusal) {
+TEST_F(SettingsWindowViewTest, APopupChoiceCommitsAndTheReopenedPaneShowsIt) {
     controller->setSelectedPage(SettingsPage::appearance);
     controller->show();
     auto* pane = dynamic_cast<AppearancePaneView*>(window->contentView());

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -131,15 +132,16 @@ AppearancePaneView::AppearancePaneView(std::shared_ptr<AppearanceSettingsControl
         showSection(row);
         refreshControls();
     });
-    controller_->onChange = [this] { refreshControls(); };
+    // The newest view of the page listens; an older one may still wait for
+    // its deletion and must not take the callback away again.
+    controller_->onChange = [view = QPointer<AppearancePaneView>(this)] {
+        if (view) view->refreshControls();
+    };
     showSection(controller_->selectedSection());
     refreshControls();
 }
 
-AppearancePaneView::~AppearancePaneView() {
-    // The controller outlives its views; a later view installs its own.
-    controller_->onChange = nullptr;
-}
+AppearancePaneView::~AppearancePaneView() = default;
 
 QWidget* AppearancePaneView::makeIndicatorSection() {
     auto* section = new QWidget(this);
