@@ -134,7 +134,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
                     .feedbackPresenter = feedback,
                 });
             },
-        .makeHotKeySettingsPage = [hotKeys] { return HotKeySettingsPage::make(hotKeys); },
+        .makeHotKeySettingsPage = [hotKeys] { return hotKeys ? HotKeySettingsPage::make(hotKeys) : nullptr; },
     });
 
     // Until the menu bar exists, the session flips the user's pause itself.

@@ -12,6 +12,9 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
+#include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -73,7 +76,13 @@ protected:
                         .feedbackPresenter = nullptr,
                     });
                 },
-            .makeHotKeySettingsPage = {},
+            .makeHotKeySettingsPage =
+                [this] {
+                    hotKeys.storeCommands(nlohmann::json::object(), {"37"});
+                    hotKeys.open().reconcileRegistration(true);
+                    hotKeyPage = HotKeySettingsPage::make(hotKeys.manager);
+                    return hotKeyPage;
+                },
         });
         controller->onToggleManagement = [this] {
             ++toggles;
@@ -93,6 +102,8 @@ protected:
     std::shared_ptr<UnifiedSettingsController> controller;
     QtSettingsWindow* window = nullptr;
     int toggles = 0;
+    testing::HotKeyManagerWorld hotKeys;
+    std::shared_ptr<HotKeySettingsPage> hotKeyPage;
 };
 
 TEST_F(SettingsWindowViewTest, OpensTitledAtItsSizeWithTheTenPages) {
@@ -178,6 +189,19 @@ TEST_F(SettingsWindowViewTest, APopupChoiceCommitsAndTheReopenedPaneShowsIt) {
     auto* again = dynamic_cast<AppearancePaneView*>(window->contentView());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->stackBarPositionPopup()->currentIndex(), 3);
+}
+
+TEST_F(SettingsWindowViewTest, LeavingTheHotkeysPageEndsARecording) {
+    controller->setSelectedPage(SettingsPage::hotkeys);
+    controller->show();
+    ASSERT_TRUE(dynamic_cast<HotKeySettingsView*>(window->contentView()));
+    ASSERT_TRUE(hotKeyPage);
+    hotKeyPage->startRecording(HotKeyCommand::focusWorkAreaLeft);
+    ASSERT_EQ(hotKeyPage->activeCommand(), HotKeyCommand::focusWorkAreaLeft);
+    window->sidebar()->setCurrentRow(0);
+    EXPECT_EQ(controller->selectedPage(), SettingsPage::general);
+    EXPECT_FALSE(hotKeyPage->activeCommand()) << "no shortcut is recorded behind the user's back";
+    EXPECT_FALSE(hotKeyPage->isOpen());
 }
 
 }  // namespace

@@ -103,7 +103,10 @@ AppearancePaneView::AppearancePaneView(std::shared_ptr<AppearanceSettingsControl
     body->setAlignment(Qt::AlignTop);
     outer->addLayout(body);
     sections_ = new QListWidget(this);
-    for (const char* section : AppearanceSettingsController::kSectionTitles) sections_->addItem(QString::fromUtf8(section));
+    for (const char* section : AppearanceSettingsController::kSectionTitles) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(section), sections_);
+        item->setSizeHint(QSize(200, 34));
+    }
     sections_->setFixedSize(210, 650);
     body->addWidget(sections_, 0, Qt::AlignTop);
 

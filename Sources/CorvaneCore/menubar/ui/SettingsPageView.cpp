@@ -162,7 +162,6 @@ SettingsPageView::RowWidgets SettingsPageView::makeRow(std::size_t index, const 
         auto* dot = plainLabel("●", widgets.container);
         setTextColour(dot, dotColour(status->healthy));
         auto* text = plainLabel(statusText(*status), widgets.container);
-        text->setWordWrap(true);
         layout->addWidget(dot);
         layout->addWidget(text);
         widgets.parts = {dot, text};
