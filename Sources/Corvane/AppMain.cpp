@@ -4,7 +4,7 @@
 
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
-#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
+#include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
+#include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
 
 class QListWidget;
 class QScrollArea;
@@ -41,9 +42,5 @@ private:
     std::optional<SettingsPage> shownPage_;
     bool selectingRow_ = false;
 };
-
-// Builds the Qt window; the controller holds it and it deletes itself once
-// released.
-SettingsWindowFactory makeQtSettingsWindowFactory();
 
 }  // namespace corvane
