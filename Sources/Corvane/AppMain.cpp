@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
+#include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
@@ -88,6 +89,8 @@ int runCorvane(const CommandLine& commandLine) {
              .reducesMotion = [preferences = services.platform.displayPreferences] { return preferences && preferences->reducesMotion(); },
              .displayPreferences = services.platform.displayPreferences,
              .compositing = compositing});
+        // The Settings window is a Qt window of its own.
+        services.makeSettingsWindow = makeQtSettingsWindowFactory();
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -12,6 +12,7 @@
 #include "CorvanePlatform/HotKeys.hpp"
 #include "CorvanePlatform/Input.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
+#include "CorvanePlatform/LoginItems.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/Screens.hpp"
@@ -65,6 +66,8 @@ struct PlatformServices {
     // Whether translucent windows are blended with what lies beneath them;
     // null reads as compositing.
     std::shared_ptr<DisplayCompositing> displayCompositing;
+    // The program's own login item (Open at login). Null: none can be made.
+    std::shared_ptr<LoginItemService> loginItems;
     // How texts name the system that provides the Desktops.
     DesktopSystemNames desktopSystemNames{};
 };

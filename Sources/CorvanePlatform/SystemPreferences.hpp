@@ -7,6 +7,8 @@
 #include "CorvanePlatform/PropertyList.hpp"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <string_view>
 
 namespace corvane {
@@ -35,14 +37,22 @@ public:
     // by its address.
     virtual std::shared_ptr<const PlistValue> value(std::string_view domain, std::string_view key) const = 0;
     virtual OperatingSystemVersion operatingSystemVersion() const = 0;
+    // The system's name and version as the user knows it ("Debian GNU/Linux
+    // 12 (bookworm)"); empty when unknown.
+    virtual std::string operatingSystemDescription() const { return {}; }
 };
 
 // A platform without such preferences: no value, and version 0.0.0, which
 // no reader of macOS preferences accepts.
 class UnavailableSystemPreferences final : public SystemPreferences {
 public:
+    explicit UnavailableSystemPreferences(std::string description = {}) : description_(std::move(description)) {}
     std::shared_ptr<const PlistValue> value(std::string_view, std::string_view) const override { return nullptr; }
     OperatingSystemVersion operatingSystemVersion() const override { return {}; }
+    std::string operatingSystemDescription() const override { return description_; }
+
+private:
+    std::string description_;
 };
 
 }  // namespace corvane

@@ -47,7 +47,7 @@ class X11TestDisplay {
 public:
     // Starts the server and the window manager; throws std::runtime_error
     // when either does not come up within the deadline.
-    X11TestDisplay();
+    explicit X11TestDisplay(Size screen = Size{kTestScreenWidth, kTestScreenHeight});
     ~X11TestDisplay();
     X11TestDisplay(const X11TestDisplay&) = delete;
     X11TestDisplay& operator=(const X11TestDisplay&) = delete;

@@ -54,7 +54,9 @@ LayoutApplierSpan layoutApplierHorizontalSpan(const WorkArea& workArea, const Re
 
 LayoutApplier::LayoutApplier(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
-int LayoutApplier::windowGap() const { return std::clamp(collaborators_.appearanceSettingsProvider().windowGap, 0, kMaximumWindowGap); }
+int LayoutApplier::windowGap() const {
+    return static_cast<int>(std::clamp<std::int64_t>(collaborators_.appearanceSettingsProvider().windowGap, 0, kMaximumWindowGap));
+}
 
 Rect LayoutApplier::accessibilityVisibleFrame(const std::optional<std::string>& displayIdentifier) const {
     if (const auto geometry = collaborators_.displayGeometryProvider.geometry(displayIdentifier)) return geometry->accessibilityVisibleFrame;

@@ -4,6 +4,7 @@
 // looks and how large it is drawn.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "CorvanePlatform/Geometry.hpp"
 
@@ -31,7 +32,7 @@ inline bool isVertical(StackBarPosition position) { return position == StackBarP
 // 4 points thick along the middle half of the chosen edge, pushed outwards
 // by half the window gap, at most 2 points, so that it straddles the edge
 // between neighbouring WorkAreas.
-inline Rect indicatorFrame(StackBarPosition position, const Rect& workArea, int windowGap) {
+inline Rect indicatorFrame(StackBarPosition position, const Rect& workArea, std::int64_t windowGap) {
     const double lift = std::min(static_cast<double>(windowGap) / 2.0, 2.0);
     const double quarterWidth = workArea.width() / 4, quarterHeight = workArea.height() / 4;
     switch (position) {

@@ -26,7 +26,7 @@ struct OverlayColor {
 // colour, opaque, or the accent.
 inline OverlayColor borderColor(const AppearanceSettings& appearance, const OverlayColor& accent) {
     if (appearance.borderColorMode != WorkAreaBorderColorMode::custom) return accent;
-    const BorderColor& custom = appearance.customBorderColor;
+    const WorkAreaBorderColor& custom = appearance.customBorderColor;
     return {custom.red, custom.green, custom.blue, 1.0};
 }
 

@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
+#include "CorvaneCore/menubar/SettingsWindow.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
@@ -60,6 +61,9 @@ struct CorvaneAppServices {
     // Resize mode's windows over the program's own windows. Absent: windows
     // that draw nothing.
     ResizeModeWindowFactory makeResizeModeWindows{};
+    // The Settings window over the program's own windows. Absent: a window
+    // that shows nothing.
+    SettingsWindowFactory makeSettingsWindow{};
 };
 
 class CorvaneApp {

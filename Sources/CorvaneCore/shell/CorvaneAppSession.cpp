@@ -155,6 +155,7 @@ CorvaneAppSession::~CorvaneAppSession() { releaseComponents(); }
 
 void CorvaneAppSession::build() {
     buildManagementState();
+    buildGeneralSettingsStores();
     // Step 4: the Desktop shortcut resolvers.
     buildDesktopShortcutResolvers();
     buildAccessibilityHealth();
@@ -177,6 +178,7 @@ void CorvaneAppSession::build() {
     // Step 13.5: the presentation controller's lifecycle refresh.
     installPresentationLifecycleRefresh();
     buildAutomaticWork();
+    buildUnifiedSettings();
     // Step 14.8: the command palette.
     buildCommandPalette();
     buildDesktopInput();
@@ -278,7 +280,7 @@ void CorvaneAppSession::buildModelSeam() {
 
 // Steps 10.4 to 10.8: the operation controllers, the retirement judge, the
 // model runtime with the model components, the focus transitions and the
-// automatic gates; the default appearance until its settings exist.
+// automatic gates.
 void CorvaneAppSession::buildWorkspaceModel() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
@@ -316,7 +318,6 @@ void CorvaneAppSession::buildWorkspaceModel() {
         [&runtime = runtime_] { return runtime.clock().uptime(); });
 
     c.displayGeometry = std::make_shared<SystemDisplayGeometryProvider>(platform.screens, platform.windowServer);
-    c.appearanceSettings = std::make_shared<InMemoryAppearanceSettingsStore>();
     std::shared_ptr<WindowServer> windowServer = platform.windowServer;
     c.workspaceLayout = std::make_shared<WorkspaceLayoutController>(
         *c.accessibility, *c.frameEffects, [windowServer] { return DebugWindows::snapshots(*windowServer); }, *c.displayGeometry,

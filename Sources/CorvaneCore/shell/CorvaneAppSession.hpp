@@ -137,6 +137,13 @@ class LayoutManagerWindowSearchSelection;
 class CommandPaletteWindowController;
 struct CommandPaletteResizeServices;
 class LayoutManagerCommandPalette;
+// Menu bar and general settings.
+class LaunchAtLoginPreferenceStore;
+class LaunchAtLoginController;
+class UnifiedSettingsController;
+class SettingsArchiveController;
+class DiagnosticsExporter;
+class SupportPresenter;
 
 class CorvaneAppSession {
 public:
@@ -278,6 +285,15 @@ public:
         std::shared_ptr<LayoutManagerWindowSearchSelection> windowSearchSelection;
         std::shared_ptr<LayoutManagerBackLayerArrival> backLayerArrival;
         std::shared_ptr<CrossDesktopWindowNavigator> crossDesktopWindowNavigator;
+        // Open at login: the stored wish and the controller (step 4).
+        std::shared_ptr<LaunchAtLoginPreferenceStore> launchAtLoginPreferences;
+        std::shared_ptr<LaunchAtLoginController> launchAtLogin;
+        // The Settings window, owned here until the menu bar owns it, with
+        // the archive, diagnostics and support it offers.
+        std::shared_ptr<SettingsArchiveController> settingsArchive;
+        std::shared_ptr<DiagnosticsExporter> diagnosticsExporter;
+        std::shared_ptr<SupportPresenter> supportPresenter;
+        std::shared_ptr<UnifiedSettingsController> unifiedSettings;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -423,6 +439,11 @@ private:
     void wireResizeMode(const std::weak_ptr<CommandPaletteWindowController>& palette);
     // The system changed under the palette: resize mode and the palette go at once.
     void cancelCommandPalette();
+    // Step 4: the appearance store first, then Open at login's preference
+    // and controller, whose start-up reconciliation runs as a main task.
+    void buildGeneralSettingsStores();
+    // The Settings window's controller, before the palette that opens it.
+    void buildUnifiedSettings();
 };
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -33,9 +34,9 @@ namespace corvane {
 std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPalettePerformer(std::shared_ptr<LayoutManagerCommandPalette> session) {
     Components& c = components_;
     std::shared_ptr<ApplicationWorkspace> applications = services_.platform.applications;
-    // The rule editor and Settings join as their subsystems are built;
-    // until then their rows report what they did or that they are not
-    // available. Window-search results go to the selection (this Desktop)
+    // The rule editor joins as its subsystem is built; until then its rows
+    // report that it is not available. Settings opens the Settings window,
+    // the Rules row on its Rules page. Window-search results go to the selection (this Desktop)
     // or the navigator (another Desktop).
     return std::make_shared<CommandPaletteCommandPerformer>(CommandPaletteCommandPerformer::Collaborators{
         .layoutManager = c.layoutManager,
@@ -60,6 +61,17 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
                 return live->selectDesktopWindowSearchItem(item);
             },
         .crossDesktopWindowNavigator = c.crossDesktopWindowNavigator,
+        .showSettingsHandler =
+            [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings)] {
+                if (const auto live = settings.lock()) live->show();
+            },
+        .showWindowRulesHandler =
+            [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings)] {
+                const auto live = settings.lock();
+                if (!live) return;
+                live->setSelectedPage(SettingsPage::rules);
+                live->show();
+            },
         .beep = [applications] { applications->beep(); },
         .uuids = std::make_shared<RandomUuidGenerator>(),
         .log = log_,

@@ -14,6 +14,8 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
@@ -171,6 +173,14 @@ void CorvaneAppSession::releaseComponents() {
     // Command palette, built at step 14.8 over the hot keys.
     c.commandPalette.reset();
     c.commandPalettePerformer.reset();
+    // The Settings window, built just before the palette; its window and
+    // refresh timer go with it.
+    if (c.settingsArchive) c.settingsArchive->onChange = nullptr;
+    if (c.unifiedSettings) c.unifiedSettings->windowWillClose();
+    c.unifiedSettings.reset();
+    c.supportPresenter.reset();
+    c.diagnosticsExporter.reset();
+    c.settingsArchive.reset();
     // Global hot keys, built last.
     c.hotKeyManager.reset();
     c.layoutHotKeyStore.reset();
@@ -255,6 +265,9 @@ void CorvaneAppSession::releaseComponents() {
     c.launchers.reset();
     c.permissionRecovery.reset();
     c.accessibilityHealth.reset();
+    // Open at login, built with the appearance store after the pauses.
+    c.launchAtLogin.reset();
+    c.launchAtLoginPreferences.reset();
     c.managementState.reset();
     // Placement memory.
     c.windowPlacements.reset();

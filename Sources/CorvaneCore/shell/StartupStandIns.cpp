@@ -10,12 +10,4 @@ bool BuiltInLauncherStore::isLauncher(std::string_view bundleIdentifier, std::st
     return !appName.empty() && appNames_.contains(appName);
 }
 
-AppearanceSettings InMemoryAppearanceSettingsStore::settings() const {
-    return settings_.withLock([](const AppearanceSettings& settings) { return settings; });
-}
-
-void InMemoryAppearanceSettingsStore::replace(const AppearanceSettings& settings) {
-    settings_.withLock([&](AppearanceSettings& current) { current = settings; });
-}
-
 }  // namespace corvane

@@ -15,7 +15,10 @@
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
-#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
+#include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/menubar/SettingsWindow.hpp"
+#include "CorvaneCore/shell/SupportPresenter.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -59,14 +62,36 @@ public:
     void removeLease(FocusTransitionID) override {}
 };
 
-// The default appearance, kept in memory only: nothing is read or saved.
-class InMemoryAppearanceSettingsStore final : public AppearanceSettingsStore {
+// The settings archive until it is built: never busy, no recovery pending,
+// and its actions do nothing.
+class IdleSettingsArchiveController final : public SettingsArchiveController {
 public:
-    AppearanceSettings settings() const override;
-    void replace(const AppearanceSettings& settings) override;
+    bool isBusy() const override { return false; }
+    bool recoveryRequired() const override { return false; }
+    void exportSettings() override {}
+    void importSettings(bool) override {}
+};
 
-private:
-    StateLocked<AppearanceSettings> settings_{AppearanceSettings::defaults(), "startup-appearance-settings"};
+// Diagnostics until they are built: nothing is copied or saved.
+class IdleDiagnosticsExporter final : public DiagnosticsExporter {
+public:
+    void copyToPasteboard() override {}
+    void exportDocument(SettingsWindow*) override {}
+};
+
+// The support dialog until alerts exist: nothing is shown.
+class IdleSupportPresenter final : public SupportPresenter {
+public:
+    void present() override {}
+};
+
+// The Settings window of a program without windows of its own: it keeps
+// what it was asked to show and shows nothing.
+class HeadlessSettingsWindow final : public SettingsWindow {
+public:
+    void selectSidebarRow(SettingsPage) override {}
+    void showContent(SettingsPage, const SettingsWindowContent&) override {}
+    void present() override {}
 };
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
+#include "CorvanePlatform/linux/OperatingSystemDescription.hpp"
+#include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 
 namespace corvane {
 
@@ -10,7 +12,13 @@ PlatformServices makeLinuxPlatform(Runtime& runtime, SimulatedPlatformOptions op
         if (found == environment.end()) return std::nullopt;
         return found->second;
     });
-    return makeSimulatedPlatform(runtime, std::move(options));
+    // The desktop and this program's bundle are simulated, and so is its
+    // login item; only the live desktop writes the user's autostart entry.
+    auto services = makeSimulatedPlatform(runtime, std::move(options));
+    if (auto preferences = std::dynamic_pointer_cast<SimSystemPreferences>(services.systemPreferences)) {
+        preferences->setOperatingSystemDescription(linuxOperatingSystemDescription());
+    }
+    return services;
 }
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include "CorvanePlatform/sim/SimSpaceFramework.hpp"
 #include "CorvanePlatform/sim/SimAccessibilityDisplayPreferences.hpp"
 #include "CorvanePlatform/sim/SimDisplayCompositing.hpp"
+#include "CorvanePlatform/sim/SimLoginItems.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
 #include "CorvanePlatform/sim/SimWindowServer.hpp"
 #include "CorvanePlatform/sim/SimWorldFile.hpp"
@@ -64,6 +65,7 @@ PlatformServices SimDesktop::services() {
     services.systemPreferences = std::make_shared<SimSystemPreferences>();
     services.displayPreferences = std::make_shared<SimAccessibilityDisplayPreferences>();
     services.displayCompositing = std::make_shared<SimDisplayCompositing>(centers_.snapshot().second);
+    services.loginItems = std::make_shared<SimLoginItems>();
     return services;
 }
 

@@ -29,4 +29,12 @@ void SimSystemPreferences::setOperatingSystemVersion(OperatingSystemVersion vers
     state_.withLock([&](State& state) { state.version = version; });
 }
 
+std::string SimSystemPreferences::operatingSystemDescription() const {
+    return state_.withLock([](const State& state) { return state.description; });
+}
+
+void SimSystemPreferences::setOperatingSystemDescription(std::string description) {
+    state_.withLock([&](State& state) { state.description = std::move(description); });
+}
+
 }  // namespace corvane

@@ -4,6 +4,8 @@
 #include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
+#include "CorvanePlatform/linux/OperatingSystemDescription.hpp"
+#include "CorvanePlatform/linux/XdgAutostartLoginItem.hpp"
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "CorvanePlatform/sim/SimKeyboardLayout.hpp"
@@ -81,7 +83,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
         services.keyboardLayout = std::move(layout);
     }
     // No symbolic hot-key preferences on this platform: Desktop shortcuts are not discovered.
-    services.systemPreferences = std::make_shared<UnavailableSystemPreferences>();
+    services.systemPreferences = std::make_shared<UnavailableSystemPreferences>(linuxOperatingSystemDescription());
+    services.loginItems = makeLinuxLoginItem(environment, processServices->mainBundle().executablePath);
     // X11 has no common accessibility setting for either: motion and
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();

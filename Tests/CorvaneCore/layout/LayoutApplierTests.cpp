@@ -46,7 +46,7 @@ TEST(LayoutApplierFrames, GapsSplitBetweenNeighboursAndOuterEdgesKeepTheWholeGap
     world.geometry->fixed = testing::squareDisplay("D");
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        world.appearance->replace({testCase.gap});
+        world.appearance->replace({.windowGap = testCase.gap});
         const auto area = WorkArea::make(testCase.area.id, testCase.area.xRatio, testCase.area.yRatio, testCase.area.widthRatio, testCase.area.heightRatio);
         EXPECT_EQ(horizontal(world.applier().accessibilityFrameForWorkArea(*area, "D")), testCase.expected);
     }
@@ -55,7 +55,7 @@ TEST(LayoutApplierFrames, GapsSplitBetweenNeighboursAndOuterEdgesKeepTheWholeGap
 TEST(LayoutApplierFrames, VerticalInsetsFollowTheSameRules) {
     LayoutWorld world;
     world.geometry->fixed = testing::squareDisplay("D");
-    world.appearance->replace({10});
+    world.appearance->replace({.windowGap = 10});
     const auto top = WorkArea::make(1, 0, 0, 1, 0.5);
     const auto bottom = WorkArea::make(2, 0, 0.5, 1, 0.5);
     EXPECT_EQ(world.applier().accessibilityFrameForWorkArea(*top, "D"), Rect(10, 10, 980, 485));
@@ -67,7 +67,7 @@ TEST(LayoutApplierFrames, TheAppKitFrameMeasuresRatiosFromTheTopAndRoundsOnItsOw
     // 1001 points high: the top half ends on a half point in both systems,
     // and each system rounds its own half away from zero.
     world.geometry->fixed = DisplayGeometry{"D", Rect(0, 0, 1000, 1001), Rect(0, 0, 1000, 1001), Rect(0, 0, 1000, 1001), Rect(0, 0, 1000, 1001)};
-    world.appearance->replace({0});
+    world.appearance->replace({.windowGap = 0});
     const auto top = WorkArea::make(1, 0, 0, 1, 0.5);
 
     EXPECT_EQ(world.applier().accessibilityFrameForWorkArea(*top, "D"), Rect(0, 0, 1000, 501));
@@ -81,7 +81,7 @@ TEST(LayoutApplierFrames, FramesUseTheDisplaysVisibleFrameAndAChangedGapAppliesT
     EXPECT_EQ(world.applier().accessibilityFrameForWorkArea(*whole, world.displayIdentifier), Rect(8, 32, 1424, 860));
     EXPECT_EQ(world.applier().appKitFrameForWorkArea(*whole, world.displayIdentifier), Rect(8, 8, 1424, 860));
 
-    world.appearance->replace({20});
+    world.appearance->replace({.windowGap = 20});
     EXPECT_EQ(world.applier().accessibilityFrameForWorkArea(*whole, world.displayIdentifier), Rect(20, 44, 1400, 836));
 }
 

@@ -52,7 +52,7 @@ TEST(LayoutManagerQueries, AFrameBelongsToTheWorkAreaHoldingItsCentreElseToTheOn
     world.geometry->fixed = testing::squareDisplay("D");
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        world.appearance->replace({testCase.gap});
+        world.appearance->replace({.windowGap = testCase.gap});
         const auto found = world.manager->workArea(testCase.frame, testCase.workAreas, "D");
         EXPECT_EQ(found ? std::optional(found->id()) : std::nullopt, testCase.expected);
     }

@@ -38,6 +38,8 @@ constexpr Rect kScreen(0, 0, 1920, 1080);
 StackHUDLayout expandedLayout(std::vector<StackHUDItem> items, Rect workArea = Rect(0, 0, 960, 1080), StackBarPosition position = StackBarPosition::bottom,
                               StackBarStyle style = StackBarStyle::integrated) {
     AppearanceSettings appearance;
+    // The expected lengths below are those of the small bar, drawn unscaled.
+    appearance.stackBarSize = StackBarSize::small;
     appearance.stackBarPosition = position;
     appearance.stackBarStyle = style;
     return layoutStackHUD({.bounds = Rect(0, 0, kScreen.width(), kScreen.height()),

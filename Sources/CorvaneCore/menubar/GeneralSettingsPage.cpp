@@ -1,0 +1,84 @@
+#include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
+
+namespace corvane {
+
+namespace {
+
+using Mode = LaunchAtLoginPreferenceState::Mode;
+using Status = LaunchAtLoginServiceStatus;
+
+// At most one group of repair buttons, the first that applies, then always
+// the way to the system's own login items.
+SettingsButtonRow launchAtLoginButtons(const LaunchAtLoginSnapshot& snapshot) {
+    SettingsButtonRow row;
+    const bool pending = snapshot.preferenceMode == Mode::enableRequested || snapshot.preferenceMode == Mode::disableRequested;
+    if (snapshot.recoveryWarning) {
+        row.buttons = {{"Keep Disabled", SettingsAction::keepLaunchAtLoginDisabled}, {"Enable", SettingsAction::enableLaunchAtLogin}};
+    } else if (snapshot.lastError && pending) {
+        row.buttons = {{"Retry", SettingsAction::retryLaunchAtLogin}};
+    } else if (snapshot.eligibility.isExplicitOnly() && snapshot.preferenceMode == Mode::enableRequested &&
+               (snapshot.systemStatus == Status::notRegistered || snapshot.systemStatus == Status::notFound)) {
+        row.buttons = {{"Enable Anyway", SettingsAction::enableLaunchAtLoginAnyway}};
+    }
+    row.buttons.push_back({"Open Login Items Settings…", SettingsAction::openLoginItemsSettings});
+    return row;
+}
+
+SettingsStatusRow managementRow(const GeneralSettingsReadings& readings) {
+    const bool healthy = !readings.userPaused && !readings.safetyPauseReason;
+    // A safety pause says why management cannot run even once the user resumes.
+    const std::string detail = readings.safetyPauseReason ? *readings.safetyPauseReason : readings.userPaused ? "Paused by user" : "Running";
+    return {"Management", healthy, detail};
+}
+
+}  // namespace
+
+LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot& snapshot) {
+    if (snapshot.recoveryWarning) return {false, "Preference needs attention"};
+    const Mode mode = snapshot.preferenceMode;
+    switch (snapshot.systemStatus) {
+        case Status::notFound: return {false, "Unavailable from this copy or location"};
+        case Status::notRegistered:
+            if (mode == Mode::enableRequested) return {false, "Waiting to be enabled"};
+            return {true, "Disabled"};
+        case Status::enabled:
+            if (mode == Mode::disableRequested) return {false, "Still registered; retry disabling"};
+            return {true, "Enabled"};
+        case Status::requiresApproval:
+            if (mode == Mode::disabled || mode == Mode::enableRequested) return {true, "Enabled"};
+            if (mode == Mode::registered) return {false, "Approval required in System Settings → General → Login Items"};
+            return {false, "Still registered; retry disabling"};
+    }
+    return {false, "Unavailable from this copy or location"};
+}
+
+SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings) {
+    const LaunchAtLoginSnapshot& login = readings.launchAtLogin;
+    SettingsPageModel page{"General", {}};
+    auto& rows = page.rows;
+    rows.push_back(SettingsSectionTitle{"Startup"});
+    rows.push_back(SettingsCheckBox{"Open Corvane at login", login.preferenceMode == Mode::enableRequested || login.preferenceMode == Mode::registered,
+                                    SettingsAction::launchAtLoginToggled});
+    const auto presentation = launchAtLoginPresentation(login);
+    rows.push_back(SettingsStatusRow{"Launch at Login", presentation.healthy, presentation.detail});
+    if (login.recoveryWarning) rows.push_back(SettingsNote{*login.recoveryWarning, SettingsTone::orange});
+    if (const auto reason = login.eligibility.reason()) rows.push_back(SettingsNote{*reason, SettingsTone::orange});
+    if (login.lastError) rows.push_back(SettingsNote{*login.lastError, SettingsTone::red});
+    if (readings.restartRestoreEnabled) {
+        rows.push_back(SettingsCheckBox{"Restore windows after restart", *readings.restartRestoreEnabled, SettingsAction::restartRestoreToggled});
+    }
+    rows.push_back(launchAtLoginButtons(login));
+
+    rows.push_back(SettingsSectionTitle{"Management"});
+    rows.push_back(managementRow(readings));
+    rows.push_back(SettingsButtonRow{{{readings.userPaused ? "Resume Corvane" : "Pause Corvane", SettingsAction::toggleManagement}}});
+    rows.push_back(SettingsStatusRow{"Accessibility", readings.accessibilityTrusted,
+                                     readings.accessibilityTrusted ? "Permission enabled" : "Permission required"});
+    rows.push_back(SettingsButtonRow{{{"Request Accessibility Permission", SettingsAction::requestAccessibilityPermission}}});
+    rows.push_back(SettingsStatusRow{"Native Space Detection", !readings.nativeSpaceUnavailableMessage,
+                                     readings.nativeSpaceUnavailableMessage.value_or("Available")});
+    rows.push_back(SettingsButtonRow{{{"Retry Native Space Detection", SettingsAction::retryNativeSpaceDetection}}});
+    return page;
+}
+
+}  // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+// The General page as a value: Open at login with its status and repair
+// buttons, restoring windows after a restart, the management pause, the
+// Accessibility permission and native Space detection, from fresh readings.
+
+#include <optional>
+#include <string>
+
+#include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
+#include "CorvaneCore/menubar/SettingsPageModel.hpp"
+
+namespace corvane {
+
+struct GeneralSettingsReadings {
+    LaunchAtLoginSnapshot launchAtLogin;
+    // Absent while there is no restart-restore journal.
+    std::optional<bool> restartRestoreEnabled;
+    bool userPaused = false;
+    // The safety pauses' reasons, ordered by source and joined; absent: none.
+    std::optional<std::string> safetyPauseReason;
+    bool accessibilityTrusted = false;
+    // Absent while native Space detection works.
+    std::optional<std::string> nativeSpaceUnavailableMessage;
+};
+
+struct LaunchAtLoginPresentation {
+    bool healthy = false;
+    std::string detail;
+    friend bool operator==(const LaunchAtLoginPresentation&, const LaunchAtLoginPresentation&) = default;
+};
+
+// The "Launch at Login" row; the first matching condition wins.
+LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot& snapshot);
+
+SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings);
+
+}  // namespace corvane

@@ -1,0 +1,185 @@
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+
+#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
+#include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
+#include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
+#include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
+#include "CorvaneCore/menubar/ProductLinks.hpp"
+#include "CorvaneCore/menubar/SettingsInfoPages.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/SupportPresenter.hpp"
+#include "CorvanePlatform/Storage.hpp"
+
+namespace corvane {
+
+std::shared_ptr<UnifiedSettingsController> UnifiedSettingsController::make(Collaborators collaborators) {
+    return std::shared_ptr<UnifiedSettingsController>(new UnifiedSettingsController(std::move(collaborators)));
+}
+
+UnifiedSettingsController::UnifiedSettingsController(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
+
+UnifiedSettingsController::~UnifiedSettingsController() { stopRefreshTimer(); }
+
+void UnifiedSettingsController::show() {
+    if (!window_) {
+        window_ = collaborators_.makeWindow(weak_from_this());
+        window_->selectSidebarRow(selectedPage_);
+    }
+    showPage(selectedPage_);
+    startRefreshTimer();
+    window_->present();
+}
+
+void UnifiedSettingsController::startRefreshTimer() {
+    stopRefreshTimer();
+    std::weak_ptr<UnifiedSettingsController> weakSelf = weak_from_this();
+    refreshTimer_ = collaborators_.runtime.scheduleRepeatingTimer(collaborators_.runtime.mainQueue(), kRefreshInterval, kRefreshInterval, [weakSelf] {
+        const auto self = weakSelf.lock();
+        // Only the live status pages are rebuilt; panes keep what the user typed.
+        if (self && (self->selectedPage_ == SettingsPage::general || self->selectedPage_ == SettingsPage::about)) self->showPage(self->selectedPage_);
+    });
+}
+
+void UnifiedSettingsController::stopRefreshTimer() {
+    if (refreshTimer_) refreshTimer_->cancel();
+    refreshTimer_.reset();
+}
+
+void UnifiedSettingsController::leavePage(SettingsPage next) {
+    if (selectedPage_ == SettingsPage::hotkeys && next != SettingsPage::hotkeys && hotKeyPage_) hotKeyPage_->close();
+}
+
+void UnifiedSettingsController::showPage(SettingsPage page) {
+    if (!window_) return;
+    leavePage(page);
+    selectedPage_ = page;
+    const auto shown = content(page);
+    const auto* model = std::get_if<SettingsPageModel>(&shown);
+    shownModel_ = model ? std::optional<SettingsPageModel>(*model) : std::nullopt;
+    window_->showContent(page, shown);
+}
+
+void UnifiedSettingsController::refresh() {
+    if (collaborators_.settingsArchive && collaborators_.settingsArchive->isBusy()) return;
+    if (selectedPage_ == SettingsPage::backup) showPage(SettingsPage::backup);
+}
+
+SettingsWindowContent UnifiedSettingsController::content(SettingsPage page) {
+    if (collaborators_.settingsArchive && collaborators_.settingsArchive->isBusy()) return makeUpdatingSettingsPage();
+    switch (page) {
+        case SettingsPage::general: return generalPage();
+        case SettingsPage::appearance:
+            if (!appearanceController_ && collaborators_.makeAppearanceController) appearanceController_ = collaborators_.makeAppearanceController();
+            if (appearanceController_) return AppearancePaneContent{appearanceController_};
+            break;
+        case SettingsPage::hotkeys:
+            if (!hotKeyPage_ && collaborators_.makeHotKeySettingsPage) hotKeyPage_ = collaborators_.makeHotKeySettingsPage();
+            if (hotKeyPage_) return HotKeysPaneContent{hotKeyPage_};
+            break;
+        case SettingsPage::backup:
+            return makeBackupSettingsPage(collaborators_.settingsArchive && collaborators_.settingsArchive->recoveryRequired());
+        case SettingsPage::about: return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription);
+        case SettingsPage::layouts:
+        case SettingsPage::layers:
+        case SettingsPage::rules:
+        case SettingsPage::excludedApps:
+        case SettingsPage::launchers: break;
+    }
+    return makeTitledSettingsPage(std::string(settingsPageTitle(page)));
+}
+
+SettingsPageModel UnifiedSettingsController::generalPage() {
+    GeneralSettingsReadings readings;
+    if (collaborators_.launchAtLogin) {
+        collaborators_.launchAtLogin->refreshFromSystem();
+        readings.launchAtLogin = collaborators_.launchAtLogin->snapshot();
+    }
+    if (collaborators_.isRestartRestoreEnabled) readings.restartRestoreEnabled = collaborators_.isRestartRestoreEnabled();
+    if (const auto& state = collaborators_.managementState) {
+        readings.userPaused = state->isUserPaused();
+        readings.safetyPauseReason = state->currentSafetyPauseReason();
+    }
+    readings.accessibilityTrusted = collaborators_.isAccessibilityTrusted && collaborators_.isAccessibilityTrusted();
+    if (collaborators_.nativeSpaceUnavailableMessage) readings.nativeSpaceUnavailableMessage = collaborators_.nativeSpaceUnavailableMessage();
+    return makeGeneralSettingsPage(readings);
+}
+
+void UnifiedSettingsController::sidebarSelectionChanged(int row) {
+    if (row < 0 || row >= static_cast<int>(kSettingsPages.size())) return;
+    showPage(kSettingsPages[static_cast<std::size_t>(row)]);
+}
+
+void UnifiedSettingsController::perform(SettingsAction action, bool checked) {
+    auto* login = collaborators_.launchAtLogin.get();
+    bool rebuild = true;
+    switch (action) {
+        case SettingsAction::launchAtLoginToggled:
+            if (login) login->setDesiredEnabledFromSettings(checked);
+            break;
+        case SettingsAction::restartRestoreToggled:
+            if (collaborators_.userDefaults) collaborators_.userDefaults->setBool(kRestartRestoreEnabledKey, checked);
+            if (collaborators_.setRestartRestoreEnabled) collaborators_.setRestartRestoreEnabled(checked);
+            // The check box already shows the new state until the next tick.
+            rebuild = false;
+            break;
+        case SettingsAction::keepLaunchAtLoginDisabled:
+            if (login) login->setDesiredEnabledFromSettings(false);
+            break;
+        case SettingsAction::enableLaunchAtLogin:
+            if (login) login->setDesiredEnabledFromSettings(true);
+            break;
+        case SettingsAction::retryLaunchAtLogin:
+            if (login) login->retryExplicitly();
+            break;
+        case SettingsAction::enableLaunchAtLoginAnyway:
+            if (login) login->enableExplicitly();
+            break;
+        case SettingsAction::openLoginItemsSettings:
+            if (collaborators_.openURL && collaborators_.loginItemsSettingsURL) collaborators_.openURL(collaborators_.loginItemsSettingsURL());
+            rebuild = false;
+            break;
+        case SettingsAction::toggleManagement:
+            if (onToggleManagement) onToggleManagement();
+            break;
+        case SettingsAction::requestAccessibilityPermission:
+            if (collaborators_.requestAccessibilityPermission) collaborators_.requestAccessibilityPermission();
+            break;
+        case SettingsAction::retryNativeSpaceDetection:
+            if (collaborators_.retryNativeSpaceDetection) collaborators_.retryNativeSpaceDetection();
+            break;
+        // The archive's change callback and refresh() rebuild these pages.
+        case SettingsAction::exportSettings:
+            if (collaborators_.settingsArchive) collaborators_.settingsArchive->exportSettings();
+            return;
+        case SettingsAction::importSettings:
+            if (collaborators_.settingsArchive) collaborators_.settingsArchive->importSettings(false);
+            return;
+        case SettingsAction::restoreSettingsFromBackup:
+            if (collaborators_.settingsArchive) collaborators_.settingsArchive->importSettings(true);
+            return;
+        case SettingsAction::copyDiagnostics:
+            if (collaborators_.diagnostics) collaborators_.diagnostics->copyToPasteboard();
+            return;
+        case SettingsAction::exportDiagnostics:
+            if (collaborators_.diagnostics) collaborators_.diagnostics->exportDocument(window_.get());
+            return;
+        case SettingsAction::openChangelog:
+            if (collaborators_.openURL) collaborators_.openURL(std::string(ProductLinks::changelog));
+            return;
+        case SettingsAction::contactSupport:
+            if (collaborators_.support) collaborators_.support->present();
+            return;
+    }
+    if (rebuild) showPage(SettingsPage::general);
+}
+
+void UnifiedSettingsController::windowWillClose() {
+    stopRefreshTimer();
+    if (selectedPage_ == SettingsPage::hotkeys && hotKeyPage_) hotKeyPage_->close();
+    window_.reset();
+    shownModel_.reset();
+}
+
+}  // namespace corvane

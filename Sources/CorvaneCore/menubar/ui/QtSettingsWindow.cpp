@@ -1,0 +1,106 @@
+#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QScreen>
+#include <QScrollArea>
+
+#include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
+#include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
+#include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
+
+namespace corvane {
+
+QtSettingsWindow::QtSettingsWindow(std::weak_ptr<SettingsWindowDelegate> delegate) : delegate_(std::move(delegate)) {
+    setWindowTitle("Corvane Settings");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    resize(kWidth, kHeight);
+    setMinimumSize(960, 720);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    sidebar_ = new QListWidget(this);
+    sidebar_->setFixedWidth(220);
+    for (const auto page : kSettingsPages) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(settingsPageTitle(page).data(), static_cast<int>(settingsPageTitle(page).size())), sidebar_);
+        item->setSizeHint(QSize(210, 38));
+    }
+    layout->addWidget(sidebar_);
+    content_ = new QScrollArea(this);
+    content_->setWidgetResizable(true);
+    content_->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(content_, 1);
+    connect(sidebar_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (selectingRow_) return;
+        if (const auto delegate = delegate_.lock()) delegate->sidebarSelectionChanged(row);
+    });
+}
+
+void QtSettingsWindow::selectSidebarRow(SettingsPage page) {
+    selectingRow_ = true;
+    sidebar_->setCurrentRow(static_cast<int>(page));
+    selectingRow_ = false;
+}
+
+QWidget* QtSettingsWindow::contentView() const { return content_->widget(); }
+
+void QtSettingsWindow::setContentView(QWidget* view) {
+    // The old page may still be handling the click that replaced it.
+    if (QWidget* old = content_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    content_->setWidget(view);
+}
+
+void QtSettingsWindow::showContent(SettingsPage page, const SettingsWindowContent& content) {
+    if (sidebar_->currentRow() != static_cast<int>(page)) selectSidebarRow(page);
+    const bool samePage = shownPage_ == page;
+    shownPage_ = page;
+    if (const auto* model = std::get_if<SettingsPageModel>(&content)) {
+        auto* shown = dynamic_cast<SettingsPageView*>(contentView());
+        if (samePage && shown && shown->model().title == model->title) {
+            shown->update(*model);
+            return;
+        }
+        setContentView(new SettingsPageView(*model, [delegate = delegate_](SettingsAction action, bool checked) {
+            if (const auto live = delegate.lock()) live->perform(action, checked);
+        }));
+        return;
+    }
+    if (const auto* appearance = std::get_if<AppearancePaneContent>(&content)) {
+        setContentView(new AppearancePaneView(appearance->controller));
+        return;
+    }
+    if (const auto* hotKeys = std::get_if<HotKeysPaneContent>(&content)) setContentView(new HotKeySettingsView(hotKeys->page));
+}
+
+void QtSettingsWindow::present() {
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void QtSettingsWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (const auto delegate = delegate_.lock()) delegate->windowWillClose();
+}
+
+SettingsWindowFactory makeQtSettingsWindowFactory() {
+    return [](std::weak_ptr<SettingsWindowDelegate> delegate) -> std::shared_ptr<SettingsWindow> {
+        auto* window = new QtSettingsWindow(std::move(delegate));
+        return std::shared_ptr<QtSettingsWindow>(window, [](QtSettingsWindow* released) {
+            released->hide();
+            released->deleteLater();
+        });
+    };
+}
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+
+// The Settings window in Qt: the sidebar of pages on the left, the selected
+// page on the right. Closing it tells the delegate, which lets it go.
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "CorvaneCore/menubar/SettingsWindow.hpp"
+#include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
+
+class QListWidget;
+class QScrollArea;
+
+namespace corvane {
+
+class QtSettingsWindow final : public QWidget, public SettingsWindow {
+public:
+    static constexpr int kWidth = 1160;
+    static constexpr int kHeight = 820;
+
+    explicit QtSettingsWindow(std::weak_ptr<SettingsWindowDelegate> delegate);
+
+    void selectSidebarRow(SettingsPage page) override;
+    void showContent(SettingsPage page, const SettingsWindowContent& content) override;
+    void present() override;
+
+    QListWidget* sidebar() const { return sidebar_; }
+    // The page's view now shown.
+    QWidget* contentView() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setContentView(QWidget* view);
+
+    std::weak_ptr<SettingsWindowDelegate> delegate_;
+    QListWidget* sidebar_ = nullptr;
+    QScrollArea* content_ = nullptr;
+    std::optional<SettingsPage> shownPage_;
+    bool selectingRow_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,154 @@
+// Step 4: the appearance store, before every other settings store, then the
+// Open-at-login preference and its controller, whose start-up reconciliation
+// runs as a main task and may register only once onboarding is complete.
+// Later, before the palette: the Settings window's controller, which the
+// session owns until the menu bar does.
+
+#include <filesystem>
+
+#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
+#include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
+#include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
+#include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+
+namespace corvane {
+
+namespace {
+
+// The Getting Started version whose completion lets Open at login register by itself.
+constexpr std::int64_t kOnboardingVersion = 4;
+constexpr const char* kOnboardingCompletedVersionKey = "onboardingCompletedVersion";
+
+bool isOnboardingComplete(const UserDefaults* defaults) {
+    return defaults && defaults->integerValue(kOnboardingCompletedVersionKey).value_or(0) >= kOnboardingVersion;
+}
+
+std::filesystem::path homeDirectory(const std::map<std::string, std::string>& environment) {
+    const auto home = environment.find("HOME");
+    return home == environment.end() ? std::filesystem::path() : std::filesystem::path(home->second);
+}
+
+}  // namespace
+
+void CorvaneAppSession::buildGeneralSettingsStores() {
+    PlatformServices& platform = services_.platform;
+    Components& c = components_;
+    c.appearanceSettings = std::make_shared<AppearanceSettingsStore>(platform.userDefaults, AppearanceSettings::defaults());
+
+    const bool onboardingComplete = isOnboardingComplete(platform.userDefaults.get());
+    using Mode = LaunchAtLoginPreferenceState::Mode;
+    c.launchAtLoginPreferences =
+        std::make_shared<LaunchAtLoginPreferenceStore>(platform.userDefaults, onboardingComplete ? Mode::disabled : Mode::enableRequested);
+    const auto environment = platform.processServices->environment();
+    c.launchAtLogin = std::make_shared<LaunchAtLoginController>(
+        c.launchAtLoginPreferences, std::make_shared<MainAppLaunchAtLoginService>(platform.loginItems),
+        launch_at_login_eligibility::production(platform.processServices->mainBundle(), environment, homeDirectory(environment)), log_.app());
+    runtime_.mainQueue()->async([controller = std::weak_ptr<LaunchAtLoginController>(c.launchAtLogin), onboardingComplete] {
+        if (const auto live = controller.lock()) live->reconcileAtStartup(onboardingComplete);
+    });
+}
+
+void CorvaneAppSession::buildUnifiedSettings() {
+    PlatformServices& platform = services_.platform;
+    Components& c = components_;
+    c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
+    c.diagnosticsExporter = std::make_shared<IdleDiagnosticsExporter>();
+    c.supportPresenter = std::make_shared<IdleSupportPresenter>();
+
+    std::weak_ptr<LayoutManager> layout = c.layoutManager;
+    std::shared_ptr<ExplicitLayoutController> gate = c.explicitGate;
+    std::shared_ptr<LayoutManagerExplicitModel> explicitModel = c.explicitModel;
+    std::shared_ptr<AppearanceSettingsStore> appearance = c.appearanceSettings;
+    std::shared_ptr<FeedbackPresenter> feedback = c.feedbackPresenter;
+    std::weak_ptr<AccessibilityHealthMonitor> health = c.accessibilityHealth;
+    std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;
+    std::shared_ptr<SkyLightProbe> skyLight = c.skyLight;
+    std::shared_ptr<ApplicationWorkspace> applications = platform.applications;
+    std::shared_ptr<LoginItemService> loginItems = platform.loginItems;
+    std::shared_ptr<GlobalHotKeyManager> hotKeys = c.hotKeyManager;
+    SettingsWindowFactory makeWindow = services_.makeSettingsWindow;
+    if (!makeWindow) makeWindow = [](std::weak_ptr<SettingsWindowDelegate>) { return std::make_shared<HeadlessSettingsWindow>(); };
+
+    c.unifiedSettings = UnifiedSettingsController::make({
+        .runtime = runtime_,
+        .makeWindow = std::move(makeWindow),
+        .launchAtLogin = c.launchAtLogin,
+        .settingsArchive = c.settingsArchive,
+        .diagnostics = c.diagnosticsExporter,
+        .support = c.supportPresenter,
+        .managementState = c.managementState,
+        .isAccessibilityTrusted =
+            [health] {
+                const auto live = health.lock();
+                return live && live->health() == AccessibilityHealth::trusted;
+            },
+        .requestAccessibilityPermission =
+            [health, accessibility] {
+                if (const auto live = accessibility.lock()) live->promptForAccessibilityIfNeeded();
+                if (const auto live = health.lock()) live->refresh();
+            },
+        .nativeSpaceUnavailableMessage = [skyLight] { return skyLight->capability().unavailableMessage(); },
+        .retryNativeSpaceDetection =
+            [layout] {
+                if (const auto live = layout.lock()) live->refreshNativeSpaceCapability();
+            },
+        // No restart-restore journal in this build: no restore check box.
+        .isRestartRestoreEnabled = {},
+        .setRestartRestoreEnabled = {},
+        .userDefaults = platform.userDefaults,
+        .openURL = [applications](const std::string& url) { applications->openURL(url); },
+        .loginItemsSettingsURL = [loginItems] { return loginItems ? loginItems->settingsURL() : std::string(); },
+        .bundleInfo = platform.processServices->mainBundle().info,
+        .operatingSystemDescription = platform.systemPreferences ? platform.systemPreferences->operatingSystemDescription() : std::string(),
+        .makeAppearanceController =
+            [layout, gate, explicitModel, appearance, feedback] {
+                return std::make_shared<AppearanceSettingsController>(AppearanceSettingsController::Collaborators{
+                    .store = appearance,
+                    .performExplicitly = [gate](const std::function<void()>& body) { gate->perform([&](const ExplicitWorkspaceOperationCapability&) { body(); }); },
+                    .applyLayout = [gate, explicitModel] { gate->applyLayout(*explicitModel); },
+                    .isManagementAvailable =
+                        [layout] {
+                            const auto live = layout.lock();
+                            return live && live->effectiveManagementAvailability().as<EffectiveManagementAvailability::Available>() != nullptr;
+                        },
+                    .invalidateUndoOperation =
+                        [layout] {
+                            if (const auto live = layout.lock()) live->invalidateUndoOperation();
+                        },
+                    .feedbackPresenter = feedback,
+                });
+            },
+        .makeHotKeySettingsPage = [hotKeys] { return hotKeys ? HotKeySettingsPage::make(hotKeys) : nullptr; },
+    });
+
+    // Until the menu bar exists, the session flips the user's pause itself.
+    std::weak_ptr<ManagementStateController> state = c.managementState;
+    std::weak_ptr<ManagementRuntimeController> runtime = c.managementRuntime;
+    c.unifiedSettings->onToggleManagement = [state, runtime] {
+        const auto liveState = state.lock();
+        if (!liveState) return;
+        liveState->setPaused(!liveState->isUserPaused());
+        if (const auto liveRuntime = runtime.lock()) liveRuntime->reconcile();
+    };
+    c.settingsArchive->onChange = [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings)] {
+        if (const auto live = settings.lock()) live->showPage(live->selectedPage());
+    };
+}
+
+}  // namespace corvane
