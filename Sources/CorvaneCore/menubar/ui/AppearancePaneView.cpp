@@ -13,16 +13,11 @@
 
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/ui/AppearancePreviewView.hpp"
+#include "CorvaneCore/menubar/ui/PlainLabel.hpp"
 
 namespace corvane {
 
 namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QLabel* noteLabel(const QString& text, QWidget* parent) {
     auto* label = plainLabel(text, parent);

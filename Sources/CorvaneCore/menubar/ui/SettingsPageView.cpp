@@ -1,4 +1,5 @@
 #include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
+#include "CorvaneCore/menubar/ui/PlainLabel.hpp"
 
 #include <QCheckBox>
 #include <QFont>
@@ -26,14 +27,6 @@ void setTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
-}
-
-// Texts may come from elsewhere (error descriptions, the system's name):
-// they are shown as they are, never read as markup.
-QLabel* plainLabel(const std::string& text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromStdString(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QLabel* noteLabel(const SettingsNote& note, QWidget* parent) {
