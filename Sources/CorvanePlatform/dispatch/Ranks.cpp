@@ -46,10 +46,13 @@ constexpr std::array<std::pair<std::string_view, int>, 13> kLockRanks{{
 // Synchronous hops only go down this table: the main thread waits for the
 // automatic queues, they wait for the model queue, and the model queue waits
 // for focus and Accessibility work, never the other way round.
-constexpr std::array<std::pair<std::string_view, int>, 14> kQueueRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 15> kQueueRanks{{
     {"corvane.hotkeys.commands", 900},
     // Stack bar gestures run as explicit operations, as hot keys do.
     {"corvane.stack-hud-selection", 900},
+    // Settings work (imports, rule saves, layer commands) runs explicit
+    // operations and enters the model queue synchronously.
+    {"corvane.settings-archive", 900},
     // A tick's job on the workspace event loop waits for the tick on the
     // auto-tile queue.
     {"corvane.workspace-events", 850},

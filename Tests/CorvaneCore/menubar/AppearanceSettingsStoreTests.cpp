@@ -15,7 +15,7 @@ namespace {
 
 DefaultsData dataOf(const std::string& text) { return DefaultsData(text.begin(), text.end()); }
 
-std::string storedText(const UserDefaults& defaults) {
+std::string storedAppearanceText(const UserDefaults& defaults) {
     const auto data = defaults.dataValue(AppearanceSettingsStore::kDefaultsKey);
     return data ? std::string(data->begin(), data->end()) : std::string();
 }
@@ -156,7 +156,7 @@ TEST(AppearanceSettingsStore, RejectsAnUnusableStoredRecordWithoutTouchingIt) {
         auto defaults = defaultsHolding(json);
         AppearanceSettingsStore store(defaults, initial);
         EXPECT_EQ(store.settings(), initial) << name;
-        EXPECT_EQ(storedText(*defaults), json) << name;
+        EXPECT_EQ(storedAppearanceText(*defaults), json) << name;
     }
 }
 
@@ -182,7 +182,7 @@ TEST(AppearanceSettingsStore, ReplaceWithAnInvalidRecordThrowsAndChangesNothing)
     auto kept = AppearanceSettings::defaults();
     kept.windowGap = 16;
     store.replace(kept);
-    const std::string storedBefore = storedText(*defaults);
+    const std::string storedBefore = storedAppearanceText(*defaults);
 
     auto invalid = kept;
     invalid.windowGap = -1;
@@ -193,7 +193,7 @@ TEST(AppearanceSettingsStore, ReplaceWithAnInvalidRecordThrowsAndChangesNothing)
         EXPECT_STREQ(error.what(), "Window appearance settings are invalid.");
     }
     EXPECT_EQ(store.settings(), kept);
-    EXPECT_EQ(storedText(*defaults), storedBefore);
+    EXPECT_EQ(storedAppearanceText(*defaults), storedBefore);
 }
 
 TEST(AppearanceSettingsStore, WithoutUserDefaultsKeepsTheRecordInMemoryOnly) {

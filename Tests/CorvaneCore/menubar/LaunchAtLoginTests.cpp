@@ -21,7 +21,7 @@ using Status = LoginItemStatus;
 
 constexpr const char* kKey = "launchAtLoginPreferenceState";
 
-std::string storedText(const UserDefaults& defaults) {
+std::string storedPreferenceText(const UserDefaults& defaults) {
     const auto data = defaults.dataValue(kKey);
     return data ? std::string(data->begin(), data->end()) : std::string();
 }
@@ -74,7 +74,7 @@ TEST(LaunchAtLoginPreferenceStore, LoadsOrRecoversTheStoredDocument) {
         LoginWorld world(kAutomatic, Mode::enableRequested, c.stored);
         EXPECT_EQ(world.mode(), c.mode) << c.name;
         EXPECT_EQ(world.preferences->recoveryWarning(), c.warning) << c.name;
-        EXPECT_EQ(storedText(*world.defaults), *c.stored) << c.name << ": the stored document must stay until replaced";
+        EXPECT_EQ(storedPreferenceText(*world.defaults), *c.stored) << c.name << ": the stored document must stay until replaced";
     }
 }
 
@@ -88,7 +88,7 @@ TEST(LaunchAtLoginPreferenceStore, AValueThatIsNotDataIsUnreadable) {
 
 TEST(LaunchAtLoginPreferenceStore, AFirstLaunchWritesItsInitialModeAtOnce) {
     LoginWorld world(kAutomatic, Mode::enableRequested);
-    EXPECT_EQ(storedText(*world.defaults), R"({"schemaVersion":1,"mode":"enableRequested"})");
+    EXPECT_EQ(storedPreferenceText(*world.defaults), R"({"schemaVersion":1,"mode":"enableRequested"})");
     EXPECT_FALSE(world.preferences->recoveryWarning());
 }
 
@@ -101,7 +101,7 @@ TEST(LaunchAtLoginPreferenceStore, RefusesAnotherVersionAndAChoiceEndsTheWarning
     world.controller->setDesiredEnabledFromSettings(true);
     EXPECT_FALSE(world.preferences->recoveryWarning());
     EXPECT_EQ(world.mode(), Mode::registered);
-    EXPECT_EQ(storedText(*world.defaults), R"({"schemaVersion":1,"mode":"registered"})");
+    EXPECT_EQ(storedPreferenceText(*world.defaults), R"({"schemaVersion":1,"mode":"registered"})");
 }
 
 TEST(LaunchAtLoginController, AnUnusablePreferenceSkipsReconciliationWithItsLogLine) {
