@@ -348,3 +348,37 @@ TEST(RestartRestoreMinimized, AWindowALayerHadHiddenComesBackIntoItsLayerAndWork
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// Passes on the run's queue, enrollment notes on the model queue, a seal
+// from the main thread and a user command, interleaved by the scheduler:
+// no lock or queue is taken against its rank and nothing waits forever.
+TEST(RestartRestoreConcurrency, PassesEnrollmentSealAndUserCommandsInterleaveSafely) {
+    forEachSeed(20, [](std::uint64_t seed) {
+        RestartRestoreModelWorld world(true, seed);
+        const auto x = world.openOn("Mail", "X", 1);
+        const auto r0 = world.openOn("Maps", "R0", 1);
+        world.openOn("Notes", "Away", 2);
+        world.stack(1, {x, r0});
+        world.applyPass({});
+        const RestartRestorePass pass{.matches = {world.match("R0", world.slot("maps", 1, 1, 0), 1), world.match("Away", world.slot("notes", 1, 2, 0), 2)},
+                                      .heldBundles = {"com.example.notes"},
+                                      .isClosed = false};
+        auto closing = pass;
+        closing.isClosed = true;
+        world.shadow->async([&] { world.restore->applyRestartRestorePass(pass); });
+        world.shadow->async([&] { world.restore->applyRestartRestorePass(closing); });
+        world.modelRuntime->queue()->async([&] { world.restore->noteRestartRestoreEnrollment(*r0); });
+        const auto command = world.operations.beginExplicitOperation();
+        world.restore->sealRestartRestoreJournalForPowerOff(0.5);
+        world.operations.endExplicitOperation(*command);
+        world.runtime.runUntilIdle(10);
+        EXPECT_TRUE(world.restore->isFinished()) << seed;
+        EXPECT_TRUE(world.restore->stackOrdersOwed().empty()) << seed;
+    });
+}
+
+}  // namespace
+}  // namespace corvane::testing
