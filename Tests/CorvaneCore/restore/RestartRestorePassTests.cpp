@@ -382,3 +382,37 @@ TEST(RestartRestoreConcurrency, PassesEnrollmentSealAndUserCommandsInterleaveSaf
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// After a move of the frontmost application's focused window, the Desktop
+// shown is visited 1.5 s later only while the user still leaves it alone.
+TEST(RestartRestoreMoves, TheDelayedRefocusVisitsTheShownDesktopOnlyWhileTheUserLeavesItAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(MovesWorld&)> meanwhile;
+        bool visits;
+    };
+    const std::vector<Case> cases{
+        {"left alone", [](MovesWorld&) {}, true},
+        {"another application came to the front", [](MovesWorld& w) { w.world().activateApplication(w.pidOf("X")); }, false},
+        {"a command runs", [](MovesWorld& w) { w.operations.beginExplicitOperation(); }, false},
+        {"the user typed", [](MovesWorld& w) { w.idle = 1.0; }, false},
+    };
+    for (const auto& c : cases) {
+        MovesWorld world;
+        world.world().activateApplication(world.pidOf("W"));
+        world.idle = 3.0;
+        ASSERT_EQ(world.performMoves(world.passOf({"W"})).size(), 1u) << c.name;
+        c.meanwhile(world);
+        const auto before = world.traces("transition.begin").size();
+        world.runtime.advance(1.4);
+        EXPECT_EQ(world.traces("transition.begin").size(), before) << c.name;
+        world.runtime.advance(0.2);
+        EXPECT_EQ(world.traces("transition.begin").size() > before, c.visits) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
