@@ -3,6 +3,8 @@
 // per window of every WorkArea stack of every layer.
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "CorvaneCore/layout/LayoutApplier.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
