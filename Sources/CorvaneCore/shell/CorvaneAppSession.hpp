@@ -89,6 +89,8 @@ class LayoutTransactionExecutor;
 class WindowIdentityReconciler;
 class WindowRetirementCoordinator;
 class WindowPlacementStore;
+class RestartRestoreJournal;
+class LayoutManagerRestartRestore;
 class WorkspacePresentationController;
 // Presentation publishing.
 class ExplicitVisibleProfileFocusTransactionStore;
@@ -213,6 +215,10 @@ public:
         std::shared_ptr<void> traceDumpSignal;
         // Placement memory: built at step 9, started with the layout manager.
         std::shared_ptr<WindowPlacementStore> windowPlacements;
+        // Restart restore: the journal of step 9 (none when switched off by
+        // the environment) and its model side, built with the layout manager.
+        std::shared_ptr<RestartRestoreJournal> restartRestoreJournal;
+        std::shared_ptr<LayoutManagerRestartRestore> restartRestore;
         // Global hot keys: the two shortcut files and the manager.
         std::shared_ptr<HotKeyStore> hotKeyStore;
         std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore;
@@ -355,6 +361,11 @@ private:
     // Desktop layers: the hidden-window store and its adoption, step 12.2.
     void installLayerCurtain();
     void installLayerHiddenWindowStore();
+    // Restart restore: its journal, its place in the layout manager, and
+    // the start of this launch's restore.
+    void buildRestartRestoreJournal();
+    void installRestartRestore();
+    void startRestartRestore();
     // Application activations: the intake built at step 15, observed at step 16.
     void buildActivationIntake();
     void observeApplicationActivations();

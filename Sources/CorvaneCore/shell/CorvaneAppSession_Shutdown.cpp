@@ -270,6 +270,8 @@ void CorvaneAppSession::releaseComponents() {
     c.launchAtLoginPreferences.reset();
     c.managementState.reset();
     // Placement memory.
+    c.restartRestore.reset();
+    c.restartRestoreJournal.reset();
     c.windowPlacements.reset();
 }
 
