@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +67,8 @@ TEST(LayoutEditorLive, ANarrowerWorkAreaSavedAndAppliedNarrowsItsTerminal) {
         {.title = "right", .className = "CorvaneEditorRight", .frame = Rect(900, 60, 360, 260)},
     });
 
+    // Qt connects to the process's display: the Settings window must show on this one.
+    ::setenv("DISPLAY", display.displayName().c_str(), 1);
     ProductionRuntime runtime;
     LinuxStackSampler stackSampler;
     SimulatedPlatformOptions options;
@@ -99,6 +102,9 @@ TEST(LayoutEditorLive, ANarrowerWorkAreaSavedAndAppliedNarrowsItsTerminal) {
     const auto right = [&] { return frameOf(terminals[1]); };
     std::optional<Rect> leftBefore;
     std::string saved;
+    testing::X11Pixel farRightBefore;
+    testing::X11Pixel farRightAfter;
+    testing::X11Pixel insideAfter;
     std::string failure;
     const auto folder = std::filesystem::canonical("/proc/self/exe").parent_path() / "test-artefacts";
     std::filesystem::create_directories(folder);
@@ -138,12 +144,30 @@ TEST(LayoutEditorLive, ANarrowerWorkAreaSavedAndAppliedNarrowsItsTerminal) {
                         return image.pixel(800, 500) != testing::X11Pixel{0, 0, 0};
                     },
                     [&] {
-                        testing::writeX11Screenshot(display.connection(), display.root(), folder / "layout-editor.png");
+                        const auto image = testing::readX11Screen(display.connection(), display.root());
+                        testing::writeX11Screenshot(image, folder / "layout-editor.png");
+                        farRightBefore = image.pixel(1500, 975);
                         editor->button("Apply")->click();
-                        pollEditorUntil(runtime, runtime.uptime() + deadline, [&] { return std::abs(right().width() - 0.3 * 1600) < 40; }, quit,
-                                        fail("the second terminal did not narrow"));
+                        // The terminal's new frame, then its pixels: the right fifth of the screen shows the desktop again.
+                        pollEditorUntil(
+                            runtime, runtime.uptime() + deadline,
+                            [&] {
+                                if (std::abs(right().width() - 0.3 * 1600) >= 40) return false;
+                                const auto applied = testing::readX11Screen(display.connection(), display.root());
+                                farRightAfter = applied.pixel(1500, 975);
+                                insideAfter = applied.pixel(1000, 975);
+                                return farRightAfter != farRightBefore;
+                            },
+                            [&] {
+                                testing::writeX11Screenshot(display.connection(), display.root(), folder / "layout-editor-applied.png");
+                                quit();
+                            },
+                            fail("the second terminal did not narrow"));
                     },
-                    fail("the Settings window was not drawn"));
+                    [&] {
+                        testing::writeX11Screenshot(display.connection(), display.root(), folder / "layout-editor-failed.png");
+                        fail("the Settings window was not drawn")();
+                    });
             },
             fail("the terminals were not tiled into halves"));
     });
@@ -156,6 +180,9 @@ TEST(LayoutEditorLive, ANarrowerWorkAreaSavedAndAppliedNarrowsItsTerminal) {
     EXPECT_NEAR(left().minX(), leftBefore->minX(), 4);
     EXPECT_NEAR(left().width(), leftBefore->width(), 4) << "the first terminal stays";
     EXPECT_NEAR(right().width(), 0.3 * 1600, 40) << "the second terminal narrows to about 30 % of the screen";
+    // Below the Settings window: the terminal's white background left the right edge and stays inside its new frame.
+    EXPECT_EQ(farRightBefore, insideAfter) << describe(farRightBefore) << " " << describe(insideAfter);
+    EXPECT_NE(farRightAfter, farRightBefore) << describe(farRightAfter);
     display.closeWindows(terminals);
 }
 

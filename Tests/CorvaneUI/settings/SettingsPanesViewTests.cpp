@@ -18,6 +18,7 @@
 #include "CorvaneCore/settings/ui/LayerSettingsView.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
+#include "CorvaneCore/settings/ui/LayoutSettingsWindow.hpp"
 #include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
 #include "CorvaneCore/settings/ui/ShortcutControls.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
@@ -47,6 +48,14 @@ TEST(ShortcutControls, AClickRunsTheHandlerOnce) {
     EXPECT_EQ(shortcutClicks, 1);
     EXPECT_EQ(iconClicks, 1);
     EXPECT_FALSE(shortcut.isRecording);
+}
+
+// The views' classes carry no meta-object of their own, so they are found by accessible name.
+QPushButton* layoutShortcutButton(const QWidget& view) {
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->accessibleName() == "Shortcut for the selected layout") return button;
+    }
+    return nullptr;
 }
 
 class LayoutSettingsViewTest : public ::testing::Test {
@@ -101,11 +110,11 @@ TEST_F(LayoutSettingsViewTest, WhileRecordingEveryWindowsKeysAreTakenUntilThePan
     elsewhere.show();
     {
         LayoutSettingsView view(controller);
-        QTest::mouseClick(view.findChild<ShortcutButton*>(), Qt::LeftButton);
-        EXPECT_EQ(view.findChild<ShortcutButton*>()->text().toStdString(), "Press shortcut\u2026");
+        QTest::mouseClick(layoutShortcutButton(view), Qt::LeftButton);
+        EXPECT_EQ(layoutShortcutButton(view)->text().toStdString(), "Press shortcut\u2026");
         pressSettingsKey(&elsewhere, 53, Qt::Key_Escape, Qt::NoModifier, "\x1b");
         EXPECT_EQ(view.statusLabel()->text().toStdString(), "Recording canceled.");
-        QTest::mouseClick(view.findChild<ShortcutButton*>(), Qt::LeftButton);
+        QTest::mouseClick(layoutShortcutButton(view), Qt::LeftButton);
         EXPECT_TRUE(controller->activeShortcutTarget());
     }
     EXPECT_FALSE(controller->activeShortcutTarget());
@@ -113,10 +122,28 @@ TEST_F(LayoutSettingsViewTest, WhileRecordingEveryWindowsKeysAreTakenUntilThePan
     EXPECT_EQ(elsewhere.text().toStdString(), "j");
 }
 
+TEST_F(LayoutSettingsViewTest, TheWindowOfItsOwnKeepsTheLayoutAcrossAClose) {
+    LayoutSettingsWindow window(controller);
+    window.show();
+    ASSERT_TRUE(window.window());
+    EXPECT_EQ(window.window()->windowTitle().toStdString(), "Corvane Layouts");
+    EXPECT_TRUE(controller->wantsKeyMonitor());
+    controller->selectRow(0);
+    controller->recordSelectedLayoutShortcut();
+    window.window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.window(), nullptr);
+    EXPECT_FALSE(controller->wantsKeyMonitor());
+    EXPECT_FALSE(controller->activeShortcutTarget());
+    window.show();
+    EXPECT_EQ(window.window()->findChild<QLineEdit*>()->text().toStdString(), "full");
+    window.window()->close();
+}
+
 TEST(QtLayerNamePrompt, CancelReturnsNothingAndFailuresKeepTheDialogOpen) {
     ensureOffscreenApplication();
     DeterministicRuntime runtime{deterministicTestOptions()};
-    testing::RecordingSystemLog systemLog;
+    RecordingSystemLog systemLog;
     Logger menu(runtime.clock(), systemLog, "menu");
     QtLayerNamePrompt prompt(menu);
     std::vector<std::string> informative;

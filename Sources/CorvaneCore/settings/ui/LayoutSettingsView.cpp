@@ -191,7 +191,7 @@ QWidget* LayoutSettingsView::makeEditor() {
     help->setWordWrap(true);
     setLayoutEditorSecondary(help);
     stack->addWidget(help);
-    stack->addWidget(makeLayoutEditorButton("Edit Advanced JSON\u2026", editor, [this] { showAdvancedJSONEditor(); }));
+    stack->addWidget(makeLayoutEditorButton("Edit Advanced JSON\u2026", editor, [this] { showAdvancedJSONEditor(); }), 0, Qt::AlignLeft);
 
     auto* actions = new QHBoxLayout();
     actions->setSpacing(8);
