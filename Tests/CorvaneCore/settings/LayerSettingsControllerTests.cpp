@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
-#include "CorvaneCore/layers/LayerChangeMemento.hpp"
+#include "CorvaneCore/layers/LayersDidChangeNotification.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/presentation/RecordingFeedbackPresenter.hpp"
