@@ -143,6 +143,11 @@ class LayoutManagerCommandPalette;
 class LaunchAtLoginPreferenceStore;
 class LaunchAtLoginController;
 class UnifiedSettingsController;
+class AlertPresenter;
+class LayoutSettingsController;
+class LayerSettingsController;
+class AppExclusionSettingsController;
+class SettingsArchiveWork;
 class SettingsArchiveController;
 class DiagnosticsExporter;
 class SupportPresenter;
@@ -300,6 +305,10 @@ public:
         std::shared_ptr<DiagnosticsExporter> diagnosticsExporter;
         std::shared_ptr<SupportPresenter> supportPresenter;
         std::shared_ptr<UnifiedSettingsController> unifiedSettings;
+        // Alerts of the settings panes (a stand-in until the program shows its own).
+        std::shared_ptr<AlertPresenter> alertPresenter;
+        // The serial queue of blocking settings work (the Layers pane's commands).
+        std::shared_ptr<SettingsArchiveWork> settingsWork;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -455,6 +464,12 @@ private:
     void buildGeneralSettingsStores();
     // The Settings window's controller, before the palette that opens it.
     void buildUnifiedSettings();
+    std::shared_ptr<LayoutSettingsController> makeLayoutSettingsController(std::weak_ptr<LayoutManager> layout, std::shared_ptr<ExplicitLayoutController> gate,
+                                                                           std::shared_ptr<LayoutManagerExplicitModel> explicitModel,
+                                                                           std::shared_ptr<GlobalHotKeyManager> hotKeys);
+    std::shared_ptr<LayerSettingsController> makeLayerSettingsController();
+    std::shared_ptr<AppExclusionSettingsController> makeAppExclusionSettingsController(std::shared_ptr<ExplicitLayoutController> gate,
+                                                                                       std::shared_ptr<LayoutManagerExplicitModel> explicitModel);
 };
 
 }  // namespace corvane
