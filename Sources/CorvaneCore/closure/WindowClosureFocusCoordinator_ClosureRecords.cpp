@@ -119,7 +119,10 @@ void WindowClosureFocusCoordinator::noteRemovalCommitted(const WindowClosureLeas
         }
     }
     record.removalCommitted = true;
-    if (reservation) state.reservationsByIdentity.erase(reservation->nativeIdentity);
+    if (reservation) {
+        state.reservationsByIdentity.erase(reservation->nativeIdentity);
+        pruneCollateralEffectKeys(state);
+    }
 }
 
 }  // namespace corvane
