@@ -664,8 +664,10 @@ public:
     virtual std::optional<FocusStructuralPresentationAuthorization> structuralPresentationAuthorization(
         const std::string& profileID, const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
         std::function<bool(std::uint64_t)> operationGenerationIsCurrent);
-    // Closure work forbids presenting unverified focus in that Desktop now.
-    bool shouldSuppressFocusPresentation(const std::string& profileID) const;
+    // Closure work forbids presenting unverified focus in that Desktop now:
+    // a plan not yet verified, a passive suppression, an owned withheld
+    // displacement, or a held transaction not yet verified or correcting.
+    virtual bool shouldSuppressFocusPresentation(const std::string& profileID) const;
     // Each takes the state lock once at the clock's now.
     bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const;
     bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const;
