@@ -31,7 +31,9 @@ inline WindowClosureFallbackRestorationState frontOfWorkArea2(const std::string&
 // window 10 of WorkArea 2 and the closure withheld that for the
 // reservation.
 struct ReservationEmptyFocusWorld : PresentationReceiptWorld {
-    explicit ReservationEmptyFocusWorld(WindowClosureFallbackRestorationState restoration = frontOfWorkArea2(), std::int64_t closedWorkArea = 1) {
+    explicit ReservationEmptyFocusWorld(WindowClosureFallbackRestorationState restoration = frontOfWorkArea2(), std::int64_t closedWorkArea = 1,
+                                        std::uint64_t seed = testSeed())
+        : PresentationReceiptWorld(seed) {
         auto alone = focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback)}, closedWorkArea);
         alone.focusedWorkAreaTrackingIDs = std::unordered_set<Uuid>{tracking(kClosed)};
         alone.visibleTarget = visibleTargetA();
