@@ -9,7 +9,7 @@
 #include "LaunchTestRecords.hpp"
 
 namespace corvane::testing {
-namespace {
+namespace target_authorization_tests {
 
 const Uuid kRevision = launchUuid(1);
 const Uuid kSession = launchUuid(2);
@@ -169,5 +169,5 @@ TEST(TargetAuthorization, aDestroyedCreationKeepsTheDestinationOnlyForALaterFall
     EXPECT_FALSE(ask(launchWindow(41, 5), 10.5)) << "another process";
 }
 
-}  // namespace
+}  // namespace target_authorization_tests
 }  // namespace corvane::testing
