@@ -49,8 +49,15 @@ LayoutManagerExternalActivationClaim::LayoutManagerExternalActivationClaim(Servi
 void LayoutManagerExternalActivationClaim::registerExternalActivationWindowClaim(const ExternalActivationIntent& intent, const DesktopProfile& profile,
                                                                                  FocusTransitionID transactionID) {
     const NativeSpaceSnapshot snapshot = services_.spaces->spaceSnapshot();
-    const auto space = std::ranges::find_if(snapshot.allSpaces, [&](const NativeSpaceInfo& info) { return info.key() == profile.nativeSpaceID(); });
-    if (space == snapshot.allSpaces.end()) return;
+    std::optional<NativeSpaceInfo> space;
+    for (const auto* list : {&snapshot.allSpaces, &snapshot.currentSpaces}) {
+        const auto found = std::ranges::find_if(*list, [&](const NativeSpaceInfo& info) { return info.key() == profile.nativeSpaceID(); });
+        if (found != list->end()) {
+            space = *found;
+            break;
+        }
+    }
+    if (!space) return;
     ExternalActivationWindowClaim claim{.pid = intent.targetProcessIdentifier.value_or(0),
                                         .bundleIdentifier = intent.targetBundleIdentifier.value_or(""),
                                         .space = *space,
