@@ -12,6 +12,9 @@
 #include "CorvaneCore/launch/LayoutManagerExternalActivationClaim.hpp"
 #include "CorvaneCore/layout/LayoutTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvanePlatform/sim/SimDesktop.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "Support/system/FakeNativeSpaceProvider.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
@@ -88,11 +91,19 @@ struct ClaimWorld : LayoutWorld {
                                                              claims);
         systemLog.clear();
     }
-    void registerClaim(FocusTransitionID visit = FocusTransitionID{3}) {
+    void registerClaim(FocusTransitionID visit = FocusTransitionID{3}, std::int32_t pid = 60, std::string bundle = "com.example.terminal") {
         ExternalActivationIntent intent;
-        intent.targetProcessIdentifier = 60;
-        intent.targetBundleIdentifier = "com.example.terminal";
+        intent.targetProcessIdentifier = pid;
+        intent.targetBundleIdentifier = std::move(bundle);
         concern->registerExternalActivationWindowClaim(intent, *profile, visit);
+    }
+    // The window server's own row of an opened window, on the visited Desktop alone.
+    void showOpened(const std::string& title) {
+        const auto number = static_cast<std::int64_t>(windowNumbers.at(title));
+        for (const auto& row : DebugWindows::snapshots(*windowServer)) {
+            if (row.windowID == number) rows.push_back(row);
+        }
+        membership->spacesByWindow[number] = {1};
     }
     // A layer-0 window of the terminal, on the visited Desktop alone.
     void show(std::int64_t windowID, std::int64_t width = 400, std::int64_t layer = 0, std::set<std::uint64_t> onSpaces = {1}) {
@@ -175,6 +186,45 @@ TEST(ExternalActivationWindowClaim, waitsForTheVisitsOwnTransitionAndGivesWayToA
     world.registerClaim(FocusTransitionID{6});
     world.spaces->show(nativeSpace(2, "SPACE-2", world.displayIdentifier));
     EXPECT_EQ(world.concern->checkExternalActivationWindowClaim(), Decision::cancel("desktop-changed"));
+}
+
+TEST(ExternalActivationWindowClaim, aRaiseThatIsNotConfirmedIsTracedAndNotRetried) {
+    ClaimWorld world(/*polling=*/false);
+    const auto shell = world.open("Terminal", "Shell");
+    const auto inbox = world.open("Mail", "Inbox", Rect(600, 100, 400, 300));
+    world.world().focusWindow(world.windowNumbers.at("Inbox"));
+    // The terminal never comes to the front, so its focus is never confirmed.
+    world.world().configureApplication(shell->pid(), [](SimApplication& application) { application.activationDelay.reset(); });
+    world.showOpened("Shell");
+    world.registerClaim(FocusTransitionID{3}, shell->pid(), shell->bundleIdentifier());
+
+    std::optional<bool> confirmed;
+    const auto decision = world.concern->checkExternalActivationWindowClaim([&](bool result) { confirmed = result; });
+    const auto number = static_cast<std::int64_t>(world.windowNumbers.at("Shell"));
+    EXPECT_EQ(decision, Decision::raise(number));
+    EXPECT_EQ(confirmed, false);
+    const auto raised = world.traces("external-activation.claim.raised");
+    ASSERT_EQ(raised.size(), 1u) << ::testing::PrintToString(world.traces("external-activation.claim.raise-unavailable"));
+    EXPECT_NE(raised[0].find("confirmed=false"), std::string::npos) << raised[0];
+    EXPECT_NE(raised[0].find("windowID=" + std::to_string(number)), std::string::npos) << raised[0];
+    EXPECT_FALSE(world.focusTransitions.currentSnapshot()) << "the raise's transition is finished";
+    EXPECT_FALSE(world.concern->checkExternalActivationWindowClaim()) << "not retried";
+}
+
+TEST(ExternalActivationWindowClaim, raisesAndFocusesTheOneWindowOfTheApplication) {
+    ClaimWorld world(/*polling=*/false);
+    const auto shell = world.open("Terminal", "Shell");
+    world.open("Mail", "Inbox", Rect(600, 100, 400, 300));
+    world.world().focusWindow(world.windowNumbers.at("Inbox"));
+    world.showOpened("Shell");
+    world.registerClaim(FocusTransitionID{3}, shell->pid(), shell->bundleIdentifier());
+    std::optional<bool> confirmed;
+    world.concern->checkExternalActivationWindowClaim([&](bool result) { confirmed = result; });
+    EXPECT_EQ(confirmed, true);
+    EXPECT_EQ(world.world().frontmostPID(), shell->pid());
+    EXPECT_EQ(world.world().focusedWindow(shell->pid()), world.windowNumbers.at("Shell"));
+    ASSERT_EQ(world.traces("external-activation.claim.raised").size(), 1u);
+    EXPECT_NE(world.traces("external-activation.claim.raised")[0].find("confirmed=true"), std::string::npos);
 }
 
 }  // namespace external_activation_claim_tests
