@@ -135,8 +135,8 @@ std::string LayoutManagerExternalActivationClaim::externalActivationClaimTargetW
             }
         }
         if (!text.empty()) text += ";";
-        text += std::to_string(row.windowID) + ":layer" + std::to_string(row.layer) + ":" + std::to_string(static_cast<std::int64_t>(row.bounds.width)) +
-                "x" + std::to_string(static_cast<std::int64_t>(row.bounds.height)) + ":spaces" + spaces;
+        text += std::to_string(row.windowID) + ":layer" + std::to_string(row.layer) + ":" + std::to_string(row.bounds.width) + "x" +
+                std::to_string(row.bounds.height) + ":spaces" + spaces;
     }
     return text;
 }
