@@ -149,6 +149,15 @@ TEST(TargetAuthorization, pendingLaunchesAreLiveSessionsOfTheBundleAndProvisiona
     EXPECT_FALSE(arbiter->hasPending(std::nullopt, 61, 11, 3.0)) << "only provisional processes count";
     EXPECT_FALSE(arbiter->hasPending(std::nullopt, std::nullopt, 13.5, 3.0)) << "expired";
     EXPECT_FALSE(arbiter->stateSnapshot().session);
+
+    EXPECT_FALSE(makeLaunchArbiter(boundSession())->hasPendingDirectWindowCreation(60, kTarget, 11)) << "a launcher's session";
+    auto direct = launchSession(kSession, kRevision, 10.3, WorkAreaLauncherSessionProvenance::windowCreation);
+    direct.targetBundleIdentifier = "com.example.editor";
+    direct.authorization = WorkAreaLaunchAuthorization::directWindow(launchWindow(40, 8));
+    const auto directState = launchStateWith(launchDestination(kRevision, 10), direct);
+    EXPECT_TRUE(makeLaunchArbiter(directState)->hasPendingDirectWindowCreation(40, "com.example.editor", 11));
+    EXPECT_FALSE(makeLaunchArbiter(directState)->hasPendingDirectWindowCreation(41, "com.example.editor", 11));
+    EXPECT_FALSE(makeLaunchArbiter(directState)->hasPendingDirectWindowCreation(40, "com.example.editor", 13.5)) << "expired";
 }
 
 TEST(TargetAuthorization, aDestroyedCreationKeepsTheDestinationOnlyForALaterFallbackToASibling) {
