@@ -9,6 +9,7 @@
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
+#include "CorvaneCore/restore/RestartRestoreJournal.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/sim/SimLoginItems.hpp"
 
@@ -106,6 +107,55 @@ TEST(GeneralSettingsStartup, AUserWhoFinishedGettingStartedStartsDisabled) {
     const auto stored = startup.app.userDefaults().dataValue("launchAtLoginPreferenceState");
     ASSERT_TRUE(stored);
     EXPECT_EQ(std::string(stored->begin(), stored->end()), R"({"schemaVersion":1,"mode":"disabled"})");
+}
+
+std::optional<SettingsCheckBox> restoreCheckBox(const SettingsPageModel& page) {
+    for (const auto& row : page.rows) {
+        if (const auto* box = std::get_if<SettingsCheckBox>(&row); box && box->title == "Restore windows after restart") return *box;
+    }
+    return std::nullopt;
+}
+
+// The General page's restore check box stands for the journal this process
+// keeps: switching it off stops the journal and deletes its file, and no
+// journal means no check box.
+TEST(GeneralSettingsStartup, TheRestoreCheckBoxSwitchesTheJournalAndShowsOnlyWithOne) {
+    for (const std::string environment : {"1", "0"}) {
+        StartupHarness app({.environment = {{"CORVANE_RESTART_RESTORE", environment}}});
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000A11A")});
+        const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
+        app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500), .focused = true});
+        std::optional<SettingsCheckBox> before;
+        std::optional<SettingsCheckBox> after;
+        bool journalBefore = false;
+        const auto journalFile = app.settingsFolder() / RestartRestoreJournal::kJournalFileName;
+        app.at(3, [&] {
+            auto& settings = *app.session()->components().unifiedSettings;
+            settings.show();
+            journalBefore = std::filesystem::exists(journalFile);
+            if (const auto page = settings.shownPageModel()) before = restoreCheckBox(*page);
+            if (before) settings.perform(SettingsAction::restartRestoreToggled, false);
+        });
+        // The page reads its state again on its next refresh.
+        app.at(5.5, [&] {
+            if (const auto page = app.session()->components().unifiedSettings->shownPageModel()) after = restoreCheckBox(*page);
+        });
+        app.quitAt(6);
+        app.run();
+
+        if (environment == "0") {
+            EXPECT_FALSE(before) << "no journal, no check box";
+            continue;
+        }
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(before->isOn);
+        EXPECT_TRUE(journalBefore);
+        ASSERT_TRUE(after);
+        EXPECT_FALSE(after->isOn);
+        EXPECT_EQ(app.userDefaults().boolValue("restartRestoreEnabled"), false);
+        EXPECT_FALSE(std::filesystem::exists(journalFile)) << "switched off, the journal is deleted and not written again";
+    }
 }
 
 }  // namespace

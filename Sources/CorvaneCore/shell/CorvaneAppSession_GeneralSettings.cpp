@@ -22,6 +22,7 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/restore/RestartRestoreJournal.hpp"
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
@@ -161,6 +162,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
     std::shared_ptr<ApplicationWorkspace> applications = platform.applications;
     std::shared_ptr<LoginItemService> loginItems = platform.loginItems;
     std::shared_ptr<GlobalHotKeyManager> hotKeys = c.hotKeyManager;
+    std::shared_ptr<RestartRestoreJournal> journal = c.restartRestoreJournal;
     SettingsWindowFactory makeWindow = services_.makeSettingsWindow;
     if (!makeWindow) makeWindow = [](std::weak_ptr<SettingsWindowDelegate>) { return std::make_shared<HeadlessSettingsWindow>(); };
 
@@ -187,9 +189,10 @@ void CorvaneAppSession::buildUnifiedSettings() {
             [layout] {
                 if (const auto live = layout.lock()) live->refreshNativeSpaceCapability();
             },
-        // No restart-restore journal in this build: no restore check box.
-        .isRestartRestoreEnabled = {},
-        .setRestartRestoreEnabled = {},
+        // The restore check box shows only while this process keeps a journal.
+        .isRestartRestoreEnabled = journal ? std::function<bool()>([journal] { return journal->isEnabled(); }) : std::function<bool()>(),
+        .setRestartRestoreEnabled =
+            journal ? std::function<void(bool)>([journal](bool enabled) { journal->setEnabled(enabled); }) : std::function<void(bool)>(),
         .userDefaults = platform.userDefaults,
         .openURL = [applications](const std::string& url) { applications->openURL(url); },
         .loginItemsSettingsURL = [loginItems] { return loginItems ? loginItems->settingsURL() : std::string(); },
