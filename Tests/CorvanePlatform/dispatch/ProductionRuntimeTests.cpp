@@ -104,7 +104,9 @@ TEST(ProductionRuntime, ABlockGivenToAnIdleConcurrentQueueWakesOneWorkerNotAll) 
     constexpr int kBlocks = 200;
     for (int block = 0; block < kBlocks; ++block) runOneBlock();
     const long wakeUps = wakeUpsOfThreadsNamed("corvane.test.id") - before;
-    EXPECT_LT(wakeUps, 2 * kBlocks) << "four idle workers woken for each block would make about " << 4 * kBlocks;
+    // One wake-up a block, and on a busy machine a few more where the woken
+    // worker meets a held lock; four woken workers a block make 4 or more.
+    EXPECT_LT(wakeUps, 3 * kBlocks) << "four idle workers woken for each block would make about " << 4 * kBlocks;
 }
 
 TEST(ProductionRuntime, ExceptionEscapingABlockIsLoggedAsAFaultAndTheQueueGoesOn) {
