@@ -16,7 +16,7 @@ WorkAreaLaunchArbiter::WorkAreaLaunchArbiter(std::shared_ptr<const AutomaticMono
     : clock_(std::move(clock)), uuids_(std::move(uuids)), state_(std::move(initialState), "launch-arbiter") {}
 
 void WorkAreaLaunchArbiter::setDestinationCurrency(std::shared_ptr<const WorkAreaLaunchDestinationCurrency> currency) {
-    currency_.withLock([&](std::shared_ptr<const WorkAreaLaunchDestinationCurrency>& slot) { slot = std::move(currency); });
+    currency_.withLock([&](std::weak_ptr<const WorkAreaLaunchDestinationCurrency>& slot) { slot = currency; });
 }
 
 void WorkAreaLaunchArbiter::clearDestination() {
@@ -63,7 +63,7 @@ std::optional<WorkAreaLaunchDestination> WorkAreaLaunchArbiter::currentDestinati
 
 bool WorkAreaLaunchArbiter::workAreaLaunchDestinationIsCurrent(const WorkAreaLaunchDestination& destination, const DesktopProfile& profile,
                                                                const NativeSpaceInfo& space) const {
-    const auto currency = currency_.snapshot();
+    const auto currency = currency_.snapshot().lock();
     return currency && currency->workAreaLaunchDestinationIsCurrent(destination, profile, space);
 }
 

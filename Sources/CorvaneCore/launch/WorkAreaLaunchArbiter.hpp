@@ -35,7 +35,7 @@ public:
 
     const AutomaticMonotonicClock& clock() const { return *clock_; }
     // Installed once destination publishing exists; until then no
-    // destination is current.
+    // destination is current. Held weakly: the publisher holds the arbiter.
     void setDestinationCurrency(std::shared_ptr<const WorkAreaLaunchDestinationCurrency> currency);
     // A copy of the whole state, for diagnostics and tests.
     LaunchArbiterState stateSnapshot() const { return state_.snapshot(); }
@@ -150,7 +150,7 @@ private:
     std::shared_ptr<UuidGenerator> uuids_;
     StateLocked<LaunchArbiterState> state_;
     LockedCallback<LaunchTerminalResolution> terminalResolutionHandler_;
-    StateLocked<std::shared_ptr<const WorkAreaLaunchDestinationCurrency>> currency_{nullptr, "launch-arbiter.destination-currency"};
+    StateLocked<std::weak_ptr<const WorkAreaLaunchDestinationCurrency>> currency_{{}, "launch-arbiter.destination-currency"};
 };
 
 }  // namespace corvane

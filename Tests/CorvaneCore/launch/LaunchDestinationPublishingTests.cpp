@@ -45,7 +45,7 @@ struct PublishingWorld {
         running[40] = launchProcess(40, kPublishingLaunchedAt);
         running[41] = launchProcess(41, kPublishingLaunchedAt);
         profile = makeProfile(space.key());
-        arbiter->setDestinationCurrency(std::shared_ptr<const WorkAreaLaunchDestinationCurrency>(&publisher, [](const auto*) {}));
+        arbiter->setDestinationCurrency(currency);
     }
 
     std::shared_ptr<ManagedWindow> window(std::int32_t pid, std::int64_t windowID, std::string bundle = "com.example.editor") const {
@@ -133,6 +133,8 @@ struct PublishingWorld {
         .placementLatency = placementLatency,
         .log = log,
     }};
+    // The arbiter holds the publisher weakly; this is the strong reference.
+    std::shared_ptr<const WorkAreaLaunchDestinationCurrency> currency{&publisher, [](const auto*) {}};
 };
 
 TEST(LaunchDestinationPublishing, aFocusedWindowPublishesItsWorkAreaWithTheProofOfWhereItWas) {
