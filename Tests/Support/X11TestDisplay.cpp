@@ -106,6 +106,11 @@ void X11TestDisplay::connectAndStartWindowManager() {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &rootEvents);
+    // A typed key is pressed and released at once, but on a busy machine a
+    // release can come later than the repeat delay: the server would then
+    // type the key again.
+    const std::uint32_t autoRepeatOff = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &autoRepeatOff);
     xcb_flush(connection_);
 
     spawn({"openbox", "--config-file", configFolder_ + "/rc.xml"});
