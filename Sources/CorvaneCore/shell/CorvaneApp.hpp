@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
+#include "CorvaneCore/menubar/OnboardingWindow.hpp"
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
@@ -64,6 +65,9 @@ struct CorvaneAppServices {
     // The Settings window over the program's own windows. Absent: a window
     // that shows nothing.
     SettingsWindowFactory makeSettingsWindow{};
+    // The Getting Started window over the program's own windows. Absent: a
+    // window that shows nothing.
+    OnboardingWindowFactory makeOnboardingWindow{};
 };
 
 class CorvaneApp {

@@ -144,6 +144,10 @@ class UnifiedSettingsController;
 class SettingsArchiveController;
 class DiagnosticsExporter;
 class SupportPresenter;
+class OnboardingStateStore;
+class MenuBarController;
+class AlertPresenter;
+class UpdateCoordinator;
 
 class CorvaneAppSession {
 public:
@@ -294,6 +298,13 @@ public:
         std::shared_ptr<DiagnosticsExporter> diagnosticsExporter;
         std::shared_ptr<SupportPresenter> supportPresenter;
         std::shared_ptr<UnifiedSettingsController> unifiedSettings;
+        // Getting Started: how far the user got (step 4), and the menu bar
+        // controller that owns its window (step 14), with the alerts and the
+        // update check it uses.
+        std::shared_ptr<OnboardingStateStore> onboardingState;
+        std::shared_ptr<AlertPresenter> alertPresenter;
+        std::shared_ptr<UpdateCoordinator> updateCoordinator;
+        std::shared_ptr<MenuBarController> menuBar;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -306,6 +317,9 @@ public:
     void build();
     // The final start-up actions: management activated, the closing lines.
     void finishStartup();
+    // After start-up, on the main thread: Getting Started while it is
+    // incomplete, and the notice about an unclean previous run.
+    void runPostLaunchTasks(bool previousRunUnclean);
     // The application is about to terminate: the orderly shutdown, then the
     // main loop is asked to stop. Runs once; later calls do nothing.
     void applicationWillTerminate();
@@ -444,6 +458,8 @@ private:
     void buildGeneralSettingsStores();
     // The Settings window's controller, before the palette that opens it.
     void buildUnifiedSettings();
+    // Step 14: the menu bar controller and the Getting Started window it owns.
+    void buildMenuBar();
 };
 
 }  // namespace corvane

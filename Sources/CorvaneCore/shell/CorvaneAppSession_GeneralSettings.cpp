@@ -1,6 +1,7 @@
 // Step 4: the appearance store, before every other settings store, then the
 // Open-at-login preference and its controller, whose start-up reconciliation
 // runs as a main task and may register only once onboarding is complete.
+// Then the hold of an unfinished Getting Started.
 // Later, before the palette: the Settings window's controller, which the
 // session owns until the menu bar does.
 
@@ -16,6 +17,7 @@
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
+#include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
@@ -31,14 +33,6 @@ namespace corvane {
 
 namespace {
 
-// The Getting Started version whose completion lets Open at login register by itself.
-constexpr std::int64_t kOnboardingVersion = 4;
-constexpr const char* kOnboardingCompletedVersionKey = "onboardingCompletedVersion";
-
-bool isOnboardingComplete(const UserDefaults* defaults) {
-    return defaults && defaults->integerValue(kOnboardingCompletedVersionKey).value_or(0) >= kOnboardingVersion;
-}
-
 std::filesystem::path homeDirectory(const std::map<std::string, std::string>& environment) {
     const auto home = environment.find("HOME");
     return home == environment.end() ? std::filesystem::path() : std::filesystem::path(home->second);
@@ -51,7 +45,8 @@ void CorvaneAppSession::buildGeneralSettingsStores() {
     Components& c = components_;
     c.appearanceSettings = std::make_shared<AppearanceSettingsStore>(platform.userDefaults, AppearanceSettings::defaults());
 
-    const bool onboardingComplete = isOnboardingComplete(platform.userDefaults.get());
+    c.onboardingState = std::make_shared<OnboardingStateStore>(platform.userDefaults);
+    const bool onboardingComplete = c.onboardingState->isCompleted();
     using Mode = LaunchAtLoginPreferenceState::Mode;
     c.launchAtLoginPreferences =
         std::make_shared<LaunchAtLoginPreferenceStore>(platform.userDefaults, onboardingComplete ? Mode::disabled : Mode::enableRequested);
@@ -62,6 +57,8 @@ void CorvaneAppSession::buildGeneralSettingsStores() {
     runtime_.mainQueue()->async([controller = std::weak_ptr<LaunchAtLoginController>(c.launchAtLogin), onboardingComplete] {
         if (const auto live = controller.lock()) live->reconcileAtStartup(onboardingComplete);
     });
+    // Nothing is tiled, moved or focused until Getting Started is finished.
+    c.onboardingState->synchronizeManagementGate(*c.managementState);
 }
 
 void CorvaneAppSession::buildUnifiedSettings() {

@@ -13,6 +13,7 @@
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
@@ -95,6 +96,10 @@ void CorvaneAppSession::installAccessibilityHealthHandler() {
     };
     reactions.reconcileManagementRuntime = [management] {
         if (auto controller = management.lock()) controller->reconcile();
+    };
+    // The status item, the menu and the open windows show the permission.
+    reactions.refreshStatus = [menuBar = std::weak_ptr<MenuBarController>(components_.menuBar)] {
+        if (const auto live = menuBar.lock()) live->refreshStatus();
     };
     components_.permissionChangeHandler = std::make_shared<AccessibilityPermissionChangeHandler>(*components_.permissionRecovery, std::move(reactions));
     components_.permissionChangeHandler->install(*components_.accessibilityHealth);
