@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
+#include "CorvaneCore/menubar/ui/QtOnboardingWindowFactory.hpp"
 #include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
@@ -91,6 +92,8 @@ int runCorvane(const CommandLine& commandLine) {
              .compositing = compositing});
         // The Settings window is a Qt window of its own.
         services.makeSettingsWindow = makeQtSettingsWindowFactory();
+        // So is Getting Started.
+        services.makeOnboardingWindow = makeQtOnboardingWindowFactory();
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);
