@@ -8,6 +8,7 @@
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
 #include "CorvaneCore/menubar/OnboardingWindow.hpp"
+#include "CorvaneCore/menubar/StatusItem.hpp"
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
@@ -68,6 +69,8 @@ struct CorvaneAppServices {
     // The Getting Started window over the program's own windows. Absent: a
     // window that shows nothing.
     OnboardingWindowFactory makeOnboardingWindow{};
+    // The status item over the system tray. Absent: no status item.
+    StatusItemFactory makeStatusItem{};
 };
 
 class CorvaneApp {

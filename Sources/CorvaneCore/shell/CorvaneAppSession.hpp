@@ -404,6 +404,7 @@ private:
     void sessionDidBecomeActive();
     void workspaceWillPowerOff();
     void screenParametersDidChange();
+    void layersDidChange();
 
     // The steps of the orderly shutdown, once.
     void shutDown();

@@ -143,9 +143,6 @@ void CorvaneAppSession::buildUnifiedSettings() {
         liveState->setPaused(!liveState->isUserPaused());
         if (const auto liveRuntime = runtime.lock()) liveRuntime->reconcile();
     };
-    c.settingsArchive->onChange = [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings)] {
-        if (const auto live = settings.lock()) live->showPage(live->selectedPage());
-    };
 }
 
 }  // namespace corvane

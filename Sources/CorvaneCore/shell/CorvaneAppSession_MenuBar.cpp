@@ -4,8 +4,24 @@
 // previous run that ended uncleanly.
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layout/LayoutStore.hpp"
+#include "CorvaneCore/menubar/ProductLinks.hpp"
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
+#include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
+#include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/Notifications.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/menubar/HeadlessOnboardingWindow.hpp"
@@ -95,24 +111,126 @@ void CorvaneAppSession::buildMenuBar() {
         });
     };
 
+    std::shared_ptr<DesktopProfileStore> profiles = c.profileStore;
+    std::shared_ptr<LayoutStore> layouts = c.layoutStore;
+    std::weak_ptr<GlobalHotKeyManager> hotKeys = c.hotKeyManager;
+    std::weak_ptr<WorkAreaOverlayController> overlays = c.overlayController;
+    std::weak_ptr<LayoutManagerLayerCommands> layerCommands = c.layerCommands;
+    MenuBarController::Model model{
+        .activeDesktopManagementSnapshot =
+            [layout] {
+                const auto live = layout.lock();
+                return live ? live->activeDesktopManagementSnapshot() : DesktopManagementSnapshot{};
+            },
+        .isActiveDesktopManaged =
+            [layout] {
+                const auto live = layout.lock();
+                return live && live->isActiveDesktopManaged();
+            },
+        .effectiveAvailability =
+            [layout] {
+                const auto live = layout.lock();
+                return live ? live->effectiveManagementAvailability() : EffectiveManagementAvailability{EffectiveManagementAvailability::ShuttingDown{}};
+            },
+        .menuDesktopLayoutSnapshot = [layout, profiles, layouts](const std::optional<std::string>& expected) -> std::optional<MenuDesktopLayoutSnapshot> {
+            const auto live = layout.lock();
+            if (!expected || !live) return std::nullopt;
+            // One visit to the model queue, so every part belongs to one state.
+            return live->timedModelSyncResult("menu.desktop-layout", [&]() -> std::optional<MenuDesktopLayoutSnapshot> {
+                const std::optional<NativeSpaceInfo> space = profiles->spaceProvider().activeSpaceInfo();
+                if (!space) return std::nullopt;
+                const std::shared_ptr<DesktopProfile> profile = profiles->profile(*space);
+                if (!profile || profile->nativeSpaceID() != *expected) return std::nullopt;
+                std::vector<MenuDesktopLayerState> states;
+                for (const auto& layer : profile->layers()) {
+                    states.push_back({layer->id(), layer->name(), layer->desktopConfiguration().workAreas, layer->selectedWorkAreaID()});
+                }
+                return makeMenuDesktopLayoutSnapshot(states, profile->activeLayerID(), profiles->matchingPresetID(*profile), layouts->definitions());
+            });
+        },
+        .layoutDefinitions =
+            [layout] {
+                const auto live = layout.lock();
+                return live ? live->layoutDefinitions() : std::vector<LayoutDefinition>{};
+            },
+        .setActiveDesktopManagementMode =
+            [layout](DesktopManagementMode mode) {
+                if (const auto live = layout.lock()) live->setActiveDesktopManagementMode(mode);
+            },
+        .reconcileHotKeys =
+            [hotKeys](bool available) {
+                if (const auto live = hotKeys.lock()) live->reconcileRegistration(available);
+            },
+        .hideOverlays =
+            [overlays] {
+                if (const auto live = overlays.lock()) live->hide();
+            },
+        .setLayout = [gate, explicitModel](const std::string& id) { return gate->setLayout(id, std::nullopt, *explicitModel); },
+        .bootstrapCurrentWindows =
+            [layout] {
+                if (const auto live = layout.lock()) live->bootstrapCurrentWindows(std::nullopt);
+            },
+        .activateLayer =
+            [layerCommands](const Uuid& id, const std::string& space) {
+                if (const auto live = layerCommands.lock()) live->activateLayer(id, space, true);
+            },
+        .validatedNewLayerName =
+            [layerCommands](const std::string& name, const std::string& space) {
+                const auto live = layerCommands.lock();
+                if (!live) throw std::runtime_error("Corvane is shutting down.");
+                return live->validatedNewLayerName(name, space);
+            },
+        .createLayer =
+            [layerCommands](const std::string& name, const std::string& space) {
+                if (const auto live = layerCommands.lock()) live->createLayer(name, space);
+            },
+    };
+    // The application runs once the main loop takes its first turn.
+    auto loopRunning = std::make_shared<bool>(false);
+    runtime_.mainQueue()->async([loopRunning] { *loopRunning = true; });
+    std::shared_ptr<ApplicationWorkspace> applications = services_.platform.applications;
     c.menuBar = MenuBarController::make({
+        .runtime = runtime_,
+        .model = std::move(model),
         .onboardingState = c.onboardingState,
         .managementState = c.managementState,
         .managementRuntime = c.managementRuntime,
         .feedbackPresenter = c.feedbackPresenter,
         .settingsArchive = c.settingsArchive,
+        .settingsWork = std::make_shared<SettingsArchiveWork>(runtime_),
         .diagnosticsExporter = c.diagnosticsExporter,
         .supportPresenter = c.supportPresenter,
         .alertPresenter = c.alertPresenter,
+        .updateCoordinator = c.updateCoordinator,
+        .layerNamePrompt = std::make_shared<CancelledLayerNamePrompt>(),
         .unifiedSettings = c.unifiedSettings,
-        .isManagementAvailable = isAvailable,
-        .bootstrapCurrentWindows =
-            [layout] {
-                if (const auto live = layout.lock()) live->bootstrapCurrentWindows(std::nullopt);
+        .makeStatusItem = services_.makeStatusItem,
+        .isApplicationRunning = [loopRunning] { return *loopRunning; },
+        // The palette is built just after the menu bar.
+        .openCommandPalette =
+            [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)] {
+                const auto alive = session.lock();
+                if (alive && (*alive)->components_.commandPalette) (*alive)->components_.commandPalette->toggle();
             },
+        .openURL =
+            [applications](const std::string& url) {
+                if (applications) applications->openURL(url);
+            },
+        .changelogURL = std::string(ProductLinks::changelog),
+        .quit = [center = services_.platform.defaultNotifications] { center->post(std::string(default_notification::kApplicationWillTerminate)); },
         .makeOnboardingController = std::move(makeOnboarding),
         .log = log_.menu(),
     });
+    // Settings operations and update checks change what the menu offers.
+    std::weak_ptr<MenuBarController> menuBar = c.menuBar;
+    c.settingsArchive->onChange = [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings), menuBar] {
+        if (const auto live = settings.lock()) live->showPage(live->selectedPage());
+        if (const auto live = menuBar.lock()) live->rebuildMenu();
+    };
+    c.updateCoordinator->onChange = [menuBar] {
+        if (const auto live = menuBar.lock()) live->refreshStatus();
+    };
+    c.menuBar->start();
 }
 
 void CorvaneAppSession::runPostLaunchTasks(bool previousRunUnclean) {

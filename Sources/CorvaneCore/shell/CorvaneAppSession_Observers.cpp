@@ -52,6 +52,8 @@ void CorvaneAppSession::registerObservers() {
     observeWorkspace(workspace_notification::kWillPowerOff, &CorvaneAppSession::workspaceWillPowerOff);
     observeApplication(default_notification::kApplicationDidChangeScreenParameters, &CorvaneAppSession::screenParametersDidChange);
     observeApplication(default_notification::kApplicationWillTerminate, &CorvaneAppSession::applicationWillTerminate);
+    // A Desktop's layers changed: the status menu's layer section follows.
+    observeApplication("corvane.layers-did-change", &CorvaneAppSession::layersDidChange);
     observeDisplayConnectionLoss();
 }
 
@@ -220,6 +222,17 @@ void CorvaneAppSession::screenParametersDidChange() {
     components_.spaceOwnershipReactions->noteAutomaticDisplayTopologyDidChange();
     if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->noteTopologyOrSessionChange();
     refreshDesktopShortcuts();
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+void CorvaneAppSession::layersDidChange() {
+    runtime_.mainQueue()->async([menuBar = std::weak_ptr<MenuBarController>(components_.menuBar)] {
+        const auto live = menuBar.lock();
+        if (live && live->hasStarted()) live->rebuildMenu();
+    });
 }
 
 }  // namespace corvane

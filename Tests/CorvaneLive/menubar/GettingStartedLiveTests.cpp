@@ -105,15 +105,17 @@ TEST(GettingStartedLive, AFirstLaunchShowsGettingStartedAndFinishingItTilesTheTe
     std::optional<Rect> rightWhileShown;
     int matchingSamples = 0;
     const auto quit = [&] { services.platform.defaultNotifications->post(std::string(default_notification::kApplicationWillTerminate)); };
+    const auto artefacts = testing::corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
     const auto fail = [&](std::string what) {
         return [&, what] {
+            // What the screen showed when the wait gave up.
+            testing::writeX11Screenshot(display.connection(), display.root(), artefacts / "getting-started-failed.png");
             failure = what + ": left " + std::to_string(left().minX()) + "," + std::to_string(left().minY()) + ", right " + std::to_string(right().minX()) +
                       "," + std::to_string(right().minY());
             quit();
         };
     };
-    const auto artefacts = testing::corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
     const double deadline = testing::testDeadlineSeconds(20);
 
     // What the window draws is what the screen shows where the window is.
