@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,8 @@ TEST(GettingStartedLive, AFirstLaunchShowsGettingStartedAndFinishingItTilesTheTe
                            {"HOME", home.path().string()},
                            {"XDG_DATA_HOME", (home / "data").string()},
                            {"XDG_CONFIG_HOME", (home / "config").string()}};
+    // Qt's windows go to the test display: the user has to see this one.
+    qputenv("DISPLAY", QByteArray::fromStdString(display.displayName()));
     QtMainLoop qtMainLoop(runtime, options.environment, false);
     auto platform = makeX11Platform(runtime, options, display.displayName());
     ASSERT_TRUE(platform);
@@ -111,7 +114,12 @@ TEST(GettingStartedLive, AFirstLaunchShowsGettingStartedAndFinishingItTilesTheTe
         return [&, what] {
             // What the screen showed when the wait gave up.
             testing::writeX11Screenshot(display.connection(), display.root(), artefacts / "getting-started-failed.png");
-            failure = what + ": left " + std::to_string(left().minX()) + "," + std::to_string(left().minY()) + ", right " + std::to_string(right().minX()) +
+            failure = what + (window ? (window->isVisible() ? " (window visible at " + std::to_string(window->geometry().x()) + "," +
+                                                                  std::to_string(window->geometry().y()) + " size " + std::to_string(window->width()) + "x" + std::to_string(window->height()) +
+                                                                  (window->windowHandle() && window->windowHandle()->isExposed() ? " exposed" : " not exposed") + ")"
+                                                            : " (window hidden)")
+                                     : " (no window)") +
+                      ": left " + std::to_string(left().minX()) + "," + std::to_string(left().minY()) + ", right " + std::to_string(right().minX()) +
                       "," + std::to_string(right().minY());
             quit();
         };
@@ -146,7 +154,11 @@ TEST(GettingStartedLive, AFirstLaunchShowsGettingStartedAndFinishingItTilesTheTe
                 }
                 pollGettingStarted(
                     runtime, runtime.uptime() + deadline,
-                    [&] { return !window && nearPoint(left().origin, {8, 8}) && nearPoint(right().origin, {800 + 4, 8}); },
+                    [&] {
+                        // Both halves: origins at the gaps, each about half the screen wide.
+                        return !window && nearPoint(left().origin, {8, 8}) && nearPoint(right().origin, {800 + 4, 8}) && left().size.width > 700 &&
+                               right().size.width > 700;
+                    },
                     [&] {
                         testing::writeX11Screenshot(display.connection(), display.root(), artefacts / "getting-started-finished.png");
                         quit();
