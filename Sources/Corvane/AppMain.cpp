@@ -6,6 +6,7 @@
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
 #include "CorvaneCore/menubar/ui/QtOnboardingWindowFactory.hpp"
 #include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
+#include "CorvaneCore/menubar/ui/QtStatusItemFactory.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
@@ -94,6 +95,8 @@ int runCorvane(const CommandLine& commandLine) {
         services.makeSettingsWindow = makeQtSettingsWindowFactory();
         // So is Getting Started.
         services.makeOnboardingWindow = makeQtOnboardingWindowFactory();
+        // The status item sits in the desktop's system tray.
+        services.makeStatusItem = makeQtStatusItemFactory();
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

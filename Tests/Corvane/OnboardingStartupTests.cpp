@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane::testing {
 namespace {
 
@@ -44,6 +46,22 @@ struct FirstLaunch {
     WindowNumber left = 0;
     WindowNumber right = 0;
 };
+
+TEST(OnboardingStartup, TheStatusMenuStartsOnceTheLoopRunsAndOffersGettingStarted) {
+    FirstLaunch startup;
+    bool startedEarly = true;
+    std::vector<std::string> titles;
+    startup.app.at(0.5, [&] { startedEarly = startup.components().menuBar->hasStarted(); });
+    startup.app.at(2, [&] {
+        for (const StatusMenuItem& item : startup.components().menuBar->menuItems()) titles.push_back(item.title);
+    });
+    startup.app.quitAt(3);
+    startup.app.run();
+
+    EXPECT_FALSE(startedEarly);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Continue Getting Started…"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Management Paused"), titles.end()) << "held by Getting Started";
+}
 
 TEST(OnboardingStartup, AFirstLaunchHoldsManagementUntilGettingStartedIsFinished) {
     FirstLaunch startup;
@@ -107,11 +125,15 @@ TEST(OnboardingStartup, TheResumeArgumentOpensTheControlsPageOnlyWhileUnfinished
 TEST(OnboardingStartup, AnUncleanPreviousRunIsOfferedInTheMenu) {
     for (const bool unclean : {false, true}) {
         FirstLaunch startup;
+        bool offered = false;
         startup.app.userDefaults().setInteger("onboardingCompletedVersion", 4);
         if (unclean) writeFile(startup.app.settingsFolder() / "run-in-progress.json", std::string(R"({"version":"1"})"));
-        bool offered = !unclean;
-        startup.app.at(1, [&] { offered = startup.components().menuBar->hasUnexpectedTerminationNotice(); });
-        startup.app.quitAt(2);
+        startup.app.at(2, [&] {
+            for (const StatusMenuItem& item : startup.components().menuBar->menuItems()) {
+                if (item.title == "Previous Session Ended Unexpectedly…") offered = true;
+            }
+        });
+        startup.app.quitAt(3);
         startup.app.run();
         EXPECT_EQ(offered, unclean);
     }

@@ -197,6 +197,18 @@ const std::map<std::string, PaletteSymbolFigure>& paletteSymbolFigures() {
              paletteSymbolRect(p, QRectF(0.1, 0.56, 0.34, 0.34), 0.06);
              paletteSymbolRect(p, QRectF(0.56, 0.56, 0.34, 0.34), 0.06);
          }},
+        {"pause.circle",
+         [](QPainter& p) {
+             p.drawEllipse(QPointF(0.5, 0.5), 0.42, 0.42);
+             p.drawLine(QPointF(0.41, 0.34), QPointF(0.41, 0.66));
+             p.drawLine(QPointF(0.59, 0.34), QPointF(0.59, 0.66));
+         }},
+        {"exclamationmark.triangle",
+         [](QPainter& p) {
+             paletteSymbolLines(p, {{0.5, 0.1}, {0.92, 0.86}, {0.08, 0.86}, {0.5, 0.1}});
+             p.drawLine(QPointF(0.5, 0.36), QPointF(0.5, 0.6));
+             p.drawPoint(QPointF(0.5, 0.74));
+         }},
         {"keyboard",
          [](QPainter& p) {
              paletteSymbolRect(p, QRectF(0.06, 0.22, 0.88, 0.56), 0.08);
