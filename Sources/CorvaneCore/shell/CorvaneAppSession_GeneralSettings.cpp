@@ -20,7 +20,6 @@
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
-#include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
@@ -133,16 +132,6 @@ void CorvaneAppSession::buildUnifiedSettings() {
             },
         .makeHotKeySettingsPage = [hotKeys] { return hotKeys ? HotKeySettingsPage::make(hotKeys) : nullptr; },
     });
-
-    // Until the menu bar exists, the session flips the user's pause itself.
-    std::weak_ptr<ManagementStateController> state = c.managementState;
-    std::weak_ptr<ManagementRuntimeController> runtime = c.managementRuntime;
-    c.unifiedSettings->onToggleManagement = [state, runtime] {
-        const auto liveState = state.lock();
-        if (!liveState) return;
-        liveState->setPaused(!liveState->isUserPaused());
-        if (const auto liveRuntime = runtime.lock()) liveRuntime->reconcile();
-    };
 }
 
 }  // namespace corvane

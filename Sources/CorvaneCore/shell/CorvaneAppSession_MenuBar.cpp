@@ -227,6 +227,10 @@ void CorvaneAppSession::buildMenuBar() {
         if (const auto live = settings.lock()) live->showPage(live->selectedPage());
         if (const auto live = menuBar.lock()) live->rebuildMenu();
     };
+    // The Settings window's pause switch is the menu's own.
+    c.unifiedSettings->onToggleManagement = [menuBar] {
+        if (const auto live = menuBar.lock()) live->perform(StatusMenuAction::toggleManagement, "");
+    };
     c.updateCoordinator->onChange = [menuBar] {
         if (const auto live = menuBar.lock()) live->refreshStatus();
     };
