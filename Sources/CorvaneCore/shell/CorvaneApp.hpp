@@ -29,7 +29,9 @@
 
 namespace corvane {
 
+class AppLog;
 class CorvaneAppSession;
+class LayerNamePrompt;
 
 // What the executable hands to the start-up: the runtime and the platform
 // layer it chose (whose Application Support folder holds the settings).
@@ -71,6 +73,9 @@ struct CorvaneAppServices {
     OnboardingWindowFactory makeOnboardingWindow{};
     // The status item over the system tray. Absent: no status item.
     StatusItemFactory makeStatusItem{};
+    // The modal layer-name prompt of the palette and the menu, given the
+    // log. Absent: every prompt is cancelled.
+    std::function<std::shared_ptr<LayerNamePrompt>(const AppLog&)> makeLayerNamePrompt{};
 };
 
 class CorvaneApp {

@@ -19,6 +19,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/shell/CancellingAlertPresenter.hpp"
 #include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/Notifications.hpp"
@@ -46,7 +47,8 @@ constexpr const char* kResumeAccessibilitySetupArgument = "--resume-accessibilit
 
 void CorvaneAppSession::buildMenuBar() {
     Components& c = components_;
-    c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.menu());
+    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
+    if (!c.settingsWork) c.settingsWork = std::make_shared<SettingsArchiveWork>(runtime_);
     c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
 
     std::weak_ptr<LayoutManager> layout = c.layoutManager;
@@ -197,12 +199,12 @@ void CorvaneAppSession::buildMenuBar() {
         .managementRuntime = c.managementRuntime,
         .feedbackPresenter = c.feedbackPresenter,
         .settingsArchive = c.settingsArchive,
-        .settingsWork = std::make_shared<SettingsArchiveWork>(runtime_),
+        .settingsWork = c.settingsWork,
         .diagnosticsExporter = c.diagnosticsExporter,
         .supportPresenter = c.supportPresenter,
         .alertPresenter = c.alertPresenter,
         .updateCoordinator = c.updateCoordinator,
-        .layerNamePrompt = std::make_shared<CancelledLayerNamePrompt>(),
+        .layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>(),
         .unifiedSettings = c.unifiedSettings,
         .makeStatusItem = services_.makeStatusItem,
         .isApplicationRunning = [loopRunning] { return *loopRunning; },

@@ -278,6 +278,8 @@ void CorvaneAppSession::releaseComponents() {
     c.onboardingState.reset();
     c.managementState.reset();
     // Placement memory.
+    c.restartRestore.reset();
+    c.restartRestoreJournal.reset();
     c.windowPlacements.reset();
 }
 

@@ -18,8 +18,6 @@
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/archive/UpdateCoordinator.hpp"
-#include "CorvaneCore/shell/AlertPresenter.hpp"
-#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
@@ -93,20 +91,6 @@ class IdleUpdateCoordinator final : public UpdateCoordinator {
 public:
     std::string menuItemTitle() const override { return "Check for Updates…"; }
     void check(bool) override {}
-};
-
-// Alerts until they can be shown: each is logged and answered as cancelled,
-// so whoever asked goes on as if the user closed it.
-class CancellingAlertPresenter final : public AlertPresenter {
-public:
-    explicit CancellingAlertPresenter(Logger log) : log_(std::move(log)) {}
-    void present(const Alert& alert, AlertSheetHost*, std::function<void(int)> completion) override {
-        log_.info("Alert not shown: " + alert.messageText);
-        if (completion) completion(cancelResponse);
-    }
-
-private:
-    Logger log_;
 };
 
 // The Settings window of a program without windows of its own: it keeps
