@@ -154,6 +154,7 @@ class SupportPresenter;
 class OnboardingStateStore;
 class MenuBarController;
 class UpdateCoordinator;
+class LayerNamePrompt;
 
 class CorvaneAppSession {
 public:
@@ -317,6 +318,7 @@ public:
         // it uses.
         std::shared_ptr<OnboardingStateStore> onboardingState;
         std::shared_ptr<UpdateCoordinator> updateCoordinator;
+        std::shared_ptr<LayerNamePrompt> layerNamePrompt;
         std::shared_ptr<MenuBarController> menuBar;
     };
 

@@ -77,7 +77,8 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         .uuids = std::make_shared<RandomUuidGenerator>(),
         .log = log_,
         .layerCommands = c.layerCommands,
-        .layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>(),
+        // The one prompt the menu bar made, shared with the status menu.
+        .layerNamePrompt = c.layerNamePrompt,
         .dispatch = &runtime_});
 }
 

@@ -49,6 +49,8 @@ void CorvaneAppSession::buildMenuBar() {
     Components& c = components_;
     if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
     if (!c.settingsWork) c.settingsWork = std::make_shared<SettingsArchiveWork>(runtime_);
+    // One layer-name prompt for the status menu and the palette built next.
+    c.layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>();
     c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
 
     std::weak_ptr<LayoutManager> layout = c.layoutManager;
@@ -204,7 +206,7 @@ void CorvaneAppSession::buildMenuBar() {
         .supportPresenter = c.supportPresenter,
         .alertPresenter = c.alertPresenter,
         .updateCoordinator = c.updateCoordinator,
-        .layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>(),
+        .layerNamePrompt = c.layerNamePrompt,
         .unifiedSettings = c.unifiedSettings,
         .makeStatusItem = services_.makeStatusItem,
         .isApplicationRunning = [loopRunning] { return *loopRunning; },

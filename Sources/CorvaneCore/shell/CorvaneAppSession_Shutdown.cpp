@@ -178,6 +178,7 @@ void CorvaneAppSession::releaseComponents() {
     // The menu bar, built just before the palette, closes Getting Started.
     if (c.menuBar) c.menuBar->closeWindows();
     c.menuBar.reset();
+    c.layerNamePrompt.reset();
     c.updateCoordinator.reset();
     c.alertPresenter.reset();
     // The Settings window, built just before the palette; its window and
