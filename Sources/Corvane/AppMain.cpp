@@ -4,7 +4,9 @@
 
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
+#include "CorvaneCore/menubar/ui/QtOnboardingWindowFactory.hpp"
 #include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
+#include "CorvaneCore/menubar/ui/QtStatusItemFactory.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
@@ -93,6 +95,10 @@ int runCorvane(const CommandLine& commandLine) {
              .compositing = compositing});
         // The Settings window is a Qt window of its own.
         services.makeSettingsWindow = makeQtSettingsWindowFactory();
+        // So is Getting Started.
+        services.makeOnboardingWindow = makeQtOnboardingWindowFactory();
+        // The status item sits in the desktop's system tray.
+        services.makeStatusItem = makeQtStatusItemFactory();
         // The palette and the menu ask for layer names in a modal dialog.
         services.makeLayerNamePrompt = [](const AppLog& log) { return std::make_shared<QtLayerNamePrompt>(log.menu()); };
         // "kill -USR1" asks the running process for a trace dump.

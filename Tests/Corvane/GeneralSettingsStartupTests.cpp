@@ -87,6 +87,7 @@ TEST(GeneralSettingsStartup, ThePalettesSettingsRowOpensTheWindowOnGeneralAndRul
 
 TEST(GeneralSettingsStartup, AFirstLaunchStoresItsWishToOpenAtLoginAndRegistersNothing) {
     HalvesStartup startup;
+    startup.app.userDefaults().removeValue("onboardingCompletedVersion");
     startup.app.quitAt(2);
     startup.app.run();
 

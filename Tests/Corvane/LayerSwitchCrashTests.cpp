@@ -175,6 +175,8 @@ Relaunch relaunch(const CrashDesktop& desktop, const std::set<WindowNumber>& win
     StartupHarness app;
     app.platform().applicationSupportDirectory = desktop.home;
     app.platform().userDefaults = std::make_shared<JsonFileUserDefaults>(layerSwitchCrashDefaultsFile(desktop.home), Logger(app.runtime(), "storage"));
+    // Getting Started counts as finished, as in every harness run.
+    app.platform().userDefaults->setInteger("onboardingCompletedVersion", 4);
     app.world()->keepWorldInFile(desktop.worldFile);
     Relaunch result;
     app.at(2, [&] {

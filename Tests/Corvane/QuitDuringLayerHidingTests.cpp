@@ -66,6 +66,8 @@ struct QuitDesktops {
     void use(StartupHarness& app) const {
         app.platform().applicationSupportDirectory = home;
         app.platform().userDefaults = std::make_shared<JsonFileUserDefaults>(defaultsFile(), Logger(app.runtime(), "storage"));
+        // Getting Started counts as finished, as in every harness run.
+        app.platform().userDefaults->setInteger("onboardingCompletedVersion", 4);
         app.world()->keepWorldInFile(worldFile);
     }
 

@@ -88,6 +88,8 @@ StartupHarness::StartupHarness(Options options)
         if (const auto& preferences = services_.platform.systemPreferences) world()->typeDesktopShortcut(event, *preferences);
     });
     platform.input = input_;
+    // Getting Started counts as finished unless a test removes this.
+    userDefaults_->setInteger("onboardingCompletedVersion", 4);
     platform.userDefaults = userDefaults_;
     platform.applicationSupportDirectory = home_.path();
     // Global hot keys on the US layout.

@@ -243,6 +243,7 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
                                         std::string(workspace_notification::kWillPowerOff),
                                         std::string(default_notification::kApplicationDidChangeScreenParameters),
                                         std::string(default_notification::kApplicationWillTerminate),
+                                        "corvane.layers-did-change",
                                         std::string(default_notification::kDisplayConnectionWasLost)};
     ASSERT_GT(removals.size(), ours.size());
     std::vector<std::string> lastNames;

@@ -32,6 +32,7 @@ std::vector<std::string> corvaneEnvironment(const std::filesystem::path& home) {
 
 CorvaneProcess::CorvaneProcess(const std::vector<std::string>& arguments, const std::function<void(const std::filesystem::path& home)>& stage,
                                const std::vector<std::string>& extraEnvironment) {
+    stageCompletedOnboarding(home_.path());
     if (stage) stage(home_.path());
     std::vector<std::string> environment = corvaneEnvironment(home_.path());
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
@@ -137,9 +138,14 @@ bool CorvaneProcess::readMore(int descriptor, std::string& into) {
     return readOnce(descriptor, into);
 }
 
+void stageCompletedOnboarding(const std::filesystem::path& home) {
+    std::filesystem::create_directories(home / "config" / "Corvane");
+    std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"onboardingCompletedVersion": 4})";
+}
+
 void stageTraceDumps(const std::filesystem::path& home) {
     std::filesystem::create_directories(home / "config" / "Corvane");
-    std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"traceDumps": true})";
+    std::ofstream(home / "config" / "Corvane" / "user-defaults.json") << R"({"onboardingCompletedVersion": 4, "traceDumps": true})";
     std::filesystem::create_directories(home / "data" / "Corvane" / "trace-dumps");
 }
 

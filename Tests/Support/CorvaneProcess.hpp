@@ -72,6 +72,9 @@ private:
     ScratchFolder home_;
 };
 
+// Records Getting Started as finished, so corvane manages windows from its
+// first moment; every started corvane gets it unless its test removes it.
+void stageCompletedOnboarding(const std::filesystem::path& home);
 // Turns trace dumps on in a home about to be started.
 void stageTraceDumps(const std::filesystem::path& home);
 // A default layout of two halves of the screen, one WorkArea each.

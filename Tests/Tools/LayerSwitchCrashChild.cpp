@@ -50,6 +50,8 @@ int run(const std::filesystem::path& worldFile, const std::filesystem::path& hom
     StartupHarness app;
     app.platform().applicationSupportDirectory = home;
     app.platform().userDefaults = std::make_shared<JsonFileUserDefaults>(layerSwitchCrashDefaultsFile(home), Logger(app.runtime(), "storage"));
+    // Getting Started counts as finished, as in every harness run.
+    app.platform().userDefaults->setInteger("onboardingCompletedVersion", 4);
     app.world()->keepWorldInFile(worldFile);
 
     const auto windowless = WindowlessLayerCurtainPanel::factory(app.runtime().mainQueue());

@@ -52,7 +52,7 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     auto appRunStateStore =
         std::make_shared<AppRunStateStore>(AppRunStateStore::persisted(services.platform.applicationSupportDirectory, runtime.clock(), appLog.app()));
     const AppReleaseMetadata release = AppReleaseMetadata::current(process.mainBundle());
-    [[maybe_unused]] const bool previousRunUnclean = appRunStateStore->begin(release);
+    const bool previousRunUnclean = appRunStateStore->begin(release);
     auto powerOffCoordinator = std::make_shared<AppRunStatePowerOffCoordinator>(
         appRunStateStore, release, startup_tuning::kPowerOffRearmDelay,
         std::make_shared<AppRunStatePowerOffTaskScheduler>(runtime.mainQueue()));
@@ -67,6 +67,7 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     if (services.onComponentsBuilt) services.onComponentsBuilt(session);
     // 17: management activated, and the closing lines.
     session.finishStartup();
+    session.runPostLaunchTasks(previousRunUnclean);
 
     // 18. The main loop; everything from here on happens in observers,
     // callbacks, timers and queues, until the application terminates.

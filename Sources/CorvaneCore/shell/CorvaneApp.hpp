@@ -7,6 +7,8 @@
 
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
+#include "CorvaneCore/menubar/OnboardingWindow.hpp"
+#include "CorvaneCore/menubar/StatusItem.hpp"
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
@@ -66,6 +68,11 @@ struct CorvaneAppServices {
     // The Settings window over the program's own windows. Absent: a window
     // that shows nothing.
     SettingsWindowFactory makeSettingsWindow{};
+    // The Getting Started window over the program's own windows. Absent: a
+    // window that shows nothing.
+    OnboardingWindowFactory makeOnboardingWindow{};
+    // The status item over the system tray. Absent: no status item.
+    StatusItemFactory makeStatusItem{};
     // The modal layer-name prompt of the palette and the menu, given the
     // log. Absent: every prompt is cancelled.
     std::function<std::shared_ptr<LayerNamePrompt>(const AppLog&)> makeLayerNamePrompt{};

@@ -184,6 +184,7 @@ void CorvaneAppSession::build() {
     installPresentationLifecycleRefresh();
     buildAutomaticWork();
     buildUnifiedSettings();
+    buildMenuBar();
     // Step 14.8: the command palette.
     buildCommandPalette();
     buildDesktopInput();

@@ -152,6 +152,10 @@ class SettingsArchiveWork;
 class SettingsArchiveController;
 class DiagnosticsExporter;
 class SupportPresenter;
+class OnboardingStateStore;
+class MenuBarController;
+class UpdateCoordinator;
+class LayerNamePrompt;
 
 class CorvaneAppSession {
 public:
@@ -312,6 +316,13 @@ public:
         std::shared_ptr<AlertPresenter> alertPresenter;
         // The serial queue of blocking settings work (the Layers pane's commands).
         std::shared_ptr<SettingsArchiveWork> settingsWork;
+        // Getting Started: how far the user got (step 4), and the menu bar
+        // controller that owns its window (step 14), with the update check
+        // it uses.
+        std::shared_ptr<OnboardingStateStore> onboardingState;
+        std::shared_ptr<UpdateCoordinator> updateCoordinator;
+        std::shared_ptr<LayerNamePrompt> layerNamePrompt;
+        std::shared_ptr<MenuBarController> menuBar;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -324,6 +335,9 @@ public:
     void build();
     // The final start-up actions: management activated, the closing lines.
     void finishStartup();
+    // After start-up, on the main thread: Getting Started while it is
+    // incomplete, and the notice about an unclean previous run.
+    void runPostLaunchTasks(bool previousRunUnclean);
     // The application is about to terminate: the orderly shutdown, then the
     // main loop is asked to stop. Runs once; later calls do nothing.
     void applicationWillTerminate();
@@ -413,6 +427,7 @@ private:
     void sessionDidBecomeActive();
     void workspaceWillPowerOff();
     void screenParametersDidChange();
+    void layersDidChange();
 
     // The steps of the orderly shutdown, once.
     void shutDown();
@@ -473,6 +488,8 @@ private:
     std::shared_ptr<LayerSettingsController> makeLayerSettingsController();
     std::shared_ptr<AppExclusionSettingsController> makeAppExclusionSettingsController(std::shared_ptr<ExplicitLayoutController> gate,
                                                                                        std::shared_ptr<LayoutManagerExplicitModel> explicitModel);
+    // Step 14: the menu bar controller and the Getting Started window it owns.
+    void buildMenuBar();
 };
 
 }  // namespace corvane

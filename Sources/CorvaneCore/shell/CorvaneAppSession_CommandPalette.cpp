@@ -26,6 +26,7 @@
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/shell/ResizeModeStandIns.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -76,7 +77,8 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         .uuids = std::make_shared<RandomUuidGenerator>(),
         .log = log_,
         .layerCommands = c.layerCommands,
-        .layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>(),
+        // The one prompt the menu bar made, shared with the status menu.
+        .layerNamePrompt = c.layerNamePrompt,
         .dispatch = &runtime_});
 }
 
@@ -140,12 +142,15 @@ void CorvaneAppSession::buildCommandPalette() {
     };
     // A change of the pause state, or of the active Desktop's management,
     // refreshes an open palette (on the main queue).
-    management->setChangeHandler([palette] {
+    const std::weak_ptr<MenuBarController> menuBar = c.menuBar;
+    management->setChangeHandler([palette, menuBar] {
         if (const auto live = palette.lock()) live->refreshIfVisible();
+        if (const auto live = menuBar.lock()) live->refreshStatus();
     });
-    c.layoutManager->desktopManagementRuntimeSyncHandler().set([palette, main = runtime_.mainQueue()] {
-        main->async([palette] {
+    c.layoutManager->desktopManagementRuntimeSyncHandler().set([palette, menuBar, main = runtime_.mainQueue()] {
+        main->async([palette, menuBar] {
             if (const auto live = palette.lock()) live->refreshIfVisible();
+            if (const auto live = menuBar.lock()) live->refreshStatus();
         });
     });
 }

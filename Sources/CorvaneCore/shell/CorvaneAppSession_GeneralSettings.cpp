@@ -1,6 +1,7 @@
 // Step 4: the appearance store, before every other settings store, then the
 // Open-at-login preference and its controller, whose start-up reconciliation
 // runs as a main task and may register only once onboarding is complete.
+// Then the hold of an unfinished Getting Started.
 // Later, before the palette: the Settings window's controller, which the
 // session owns until the menu bar does.
 
@@ -17,9 +18,9 @@
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
+#include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
-#include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/restore/RestartRestoreJournal.hpp"
@@ -41,14 +42,6 @@ namespace corvane {
 
 namespace {
 
-// The Getting Started version whose completion lets Open at login register by itself.
-constexpr std::int64_t kOnboardingVersion = 4;
-constexpr const char* kOnboardingCompletedVersionKey = "onboardingCompletedVersion";
-
-bool isOnboardingComplete(const UserDefaults* defaults) {
-    return defaults && defaults->integerValue(kOnboardingCompletedVersionKey).value_or(0) >= kOnboardingVersion;
-}
-
 std::filesystem::path homeDirectory(const std::map<std::string, std::string>& environment) {
     const auto home = environment.find("HOME");
     return home == environment.end() ? std::filesystem::path() : std::filesystem::path(home->second);
@@ -61,7 +54,8 @@ void CorvaneAppSession::buildGeneralSettingsStores() {
     Components& c = components_;
     c.appearanceSettings = std::make_shared<AppearanceSettingsStore>(platform.userDefaults, AppearanceSettings::defaults());
 
-    const bool onboardingComplete = isOnboardingComplete(platform.userDefaults.get());
+    c.onboardingState = std::make_shared<OnboardingStateStore>(platform.userDefaults);
+    const bool onboardingComplete = c.onboardingState->isCompleted();
     using Mode = LaunchAtLoginPreferenceState::Mode;
     c.launchAtLoginPreferences =
         std::make_shared<LaunchAtLoginPreferenceStore>(platform.userDefaults, onboardingComplete ? Mode::disabled : Mode::enableRequested);
@@ -72,6 +66,8 @@ void CorvaneAppSession::buildGeneralSettingsStores() {
     runtime_.mainQueue()->async([controller = std::weak_ptr<LaunchAtLoginController>(c.launchAtLogin), onboardingComplete] {
         if (const auto live = controller.lock()) live->reconcileAtStartup(onboardingComplete);
     });
+    // Nothing is tiled, moved or focused until Getting Started is finished.
+    c.onboardingState->synchronizeManagementGate(*c.managementState);
 }
 
 std::shared_ptr<LayoutSettingsController> CorvaneAppSession::makeLayoutSettingsController(std::weak_ptr<LayoutManager> layout,
@@ -222,19 +218,6 @@ void CorvaneAppSession::buildUnifiedSettings() {
         .makeLayerSettingsController = [this] { return makeLayerSettingsController(); },
         .makeAppExclusionSettingsController = [this, gate, explicitModel] { return makeAppExclusionSettingsController(gate, explicitModel); },
     });
-
-    // Until the menu bar exists, the session flips the user's pause itself.
-    std::weak_ptr<ManagementStateController> state = c.managementState;
-    std::weak_ptr<ManagementRuntimeController> runtime = c.managementRuntime;
-    c.unifiedSettings->onToggleManagement = [state, runtime] {
-        const auto liveState = state.lock();
-        if (!liveState) return;
-        liveState->setPaused(!liveState->isUserPaused());
-        if (const auto liveRuntime = runtime.lock()) liveRuntime->reconcile();
-    };
-    c.settingsArchive->onChange = [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings)] {
-        if (const auto live = settings.lock()) live->showPage(live->selectedPage());
-    };
 }
 
 }  // namespace corvane

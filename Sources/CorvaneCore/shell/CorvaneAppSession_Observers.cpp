@@ -14,6 +14,7 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
@@ -52,6 +53,8 @@ void CorvaneAppSession::registerObservers() {
     observeWorkspace(workspace_notification::kWillPowerOff, &CorvaneAppSession::workspaceWillPowerOff);
     observeApplication(default_notification::kApplicationDidChangeScreenParameters, &CorvaneAppSession::screenParametersDidChange);
     observeApplication(default_notification::kApplicationWillTerminate, &CorvaneAppSession::applicationWillTerminate);
+    // A Desktop's layers changed: the status menu's layer section follows.
+    observeApplication("corvane.layers-did-change", &CorvaneAppSession::layersDidChange);
     observeDisplayConnectionLoss();
 }
 
@@ -96,6 +99,10 @@ void CorvaneAppSession::installAccessibilityHealthHandler() {
     };
     reactions.reconcileManagementRuntime = [management] {
         if (auto controller = management.lock()) controller->reconcile();
+    };
+    // The status item, the menu and the open windows show the permission.
+    reactions.refreshStatus = [menuBar = std::weak_ptr<MenuBarController>(components_.menuBar)] {
+        if (const auto live = menuBar.lock()) live->refreshStatus();
     };
     components_.permissionChangeHandler = std::make_shared<AccessibilityPermissionChangeHandler>(*components_.permissionRecovery, std::move(reactions));
     components_.permissionChangeHandler->install(*components_.accessibilityHealth);
@@ -220,6 +227,17 @@ void CorvaneAppSession::screenParametersDidChange() {
     components_.spaceOwnershipReactions->noteAutomaticDisplayTopologyDidChange();
     if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->noteTopologyOrSessionChange();
     refreshDesktopShortcuts();
+}
+
+}  // namespace corvane
+
+namespace corvane {
+
+void CorvaneAppSession::layersDidChange() {
+    runtime_.mainQueue()->async([menuBar = std::weak_ptr<MenuBarController>(components_.menuBar)] {
+        const auto live = menuBar.lock();
+        if (live && live->hasStarted()) live->rebuildMenu();
+    });
 }
 
 }  // namespace corvane

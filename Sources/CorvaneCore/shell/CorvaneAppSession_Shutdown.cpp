@@ -15,6 +15,8 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/menubar/MenuBarController.hpp"
+#include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
@@ -173,6 +175,12 @@ void CorvaneAppSession::releaseComponents() {
     // Command palette, built at step 14.8 over the hot keys.
     c.commandPalette.reset();
     c.commandPalettePerformer.reset();
+    // The menu bar, built just before the palette, closes Getting Started.
+    if (c.menuBar) c.menuBar->closeWindows();
+    c.menuBar.reset();
+    c.layerNamePrompt.reset();
+    c.updateCoordinator.reset();
+    c.alertPresenter.reset();
     // The Settings window, built just before the palette; its window and
     // refresh timer go with it.
     if (c.settingsArchive) c.settingsArchive->onChange = nullptr;
@@ -269,6 +277,7 @@ void CorvaneAppSession::releaseComponents() {
     // Open at login, built with the appearance store after the pauses.
     c.launchAtLogin.reset();
     c.launchAtLoginPreferences.reset();
+    c.onboardingState.reset();
     c.managementState.reset();
     // Placement memory.
     c.restartRestore.reset();

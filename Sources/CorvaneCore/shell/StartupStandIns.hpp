@@ -16,6 +16,7 @@
 #include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/archive/UpdateCoordinator.hpp"
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
@@ -72,6 +73,13 @@ public:
 class IdleSupportPresenter final : public SupportPresenter {
 public:
     void present() override {}
+};
+
+// The update check until it is built: never finds anything, never checks.
+class IdleUpdateCoordinator final : public UpdateCoordinator {
+public:
+    std::string menuItemTitle() const override { return "Check for Updates…"; }
+    void check(bool) override {}
 };
 
 // The Settings window of a program without windows of its own: it keeps

@@ -98,7 +98,10 @@ protected:
         platform.distributedNotifications = centers.distributed;
         platform.darwinNotifications = centers.darwin;
         platform.input = std::make_shared<SimInput>(runtime);
-        platform.userDefaults = std::make_shared<SimUserDefaults>();
+        auto defaults = std::make_shared<SimUserDefaults>();
+        // Getting Started counts as finished: these runs manage from the start.
+        defaults->setInteger("onboardingCompletedVersion", 4);
+        platform.userDefaults = defaults;
         return platform;
     }
 

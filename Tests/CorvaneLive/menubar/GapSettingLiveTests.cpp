@@ -22,6 +22,7 @@
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/linux/LinuxStackSampler.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/CorvaneProcess.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11TestDisplay.hpp"
@@ -55,6 +56,7 @@ void pollUntil(ProductionRuntime& runtime, double deadline, std::function<bool()
 TEST(GapSettingLive, AGapTypedIntoThePaneMovesTheTiledTerminals) {
     X11TestDisplay display(Size{1600, 1000});
     testing::ScratchFolder home;
+    testing::stageCompletedOnboarding(home.path());
     std::filesystem::create_directories(home / "data" / "Corvane");
     std::ofstream(home.path() / "data" / "Corvane" / "layouts.json")
         << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"

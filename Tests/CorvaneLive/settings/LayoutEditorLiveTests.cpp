@@ -29,6 +29,7 @@
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/linux/LinuxStackSampler.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/CorvaneProcess.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
@@ -58,6 +59,7 @@ void sendPreviewMouse(QWidget* preview, QEvent::Type type, QPointF at, Qt::Mouse
 TEST(LayoutEditorLive, ANarrowerWorkAreaSavedAndAppliedNarrowsItsTerminal) {
     X11TestDisplay display(Size{1600, 1000});
     testing::ScratchFolder home;
+    testing::stageCompletedOnboarding(home.path());
     std::filesystem::create_directories(home / "data" / "Corvane");
     std::ofstream(home.path() / "data" / "Corvane" / "layouts.json")
         << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"

@@ -190,6 +190,31 @@ const std::map<std::string, PaletteSymbolFigure>& paletteSymbolFigures() {
              p.drawLine(QPointF(0.353, 0.2), QPointF(0.353, 0.8));
              p.drawLine(QPointF(0.647, 0.2), QPointF(0.647, 0.8));
          }},
+        {"square.grid.2x2",
+         [](QPainter& p) {
+             paletteSymbolRect(p, QRectF(0.1, 0.1, 0.34, 0.34), 0.06);
+             paletteSymbolRect(p, QRectF(0.56, 0.1, 0.34, 0.34), 0.06);
+             paletteSymbolRect(p, QRectF(0.1, 0.56, 0.34, 0.34), 0.06);
+             paletteSymbolRect(p, QRectF(0.56, 0.56, 0.34, 0.34), 0.06);
+         }},
+        {"pause.circle",
+         [](QPainter& p) {
+             p.drawEllipse(QPointF(0.5, 0.5), 0.42, 0.42);
+             p.drawLine(QPointF(0.41, 0.34), QPointF(0.41, 0.66));
+             p.drawLine(QPointF(0.59, 0.34), QPointF(0.59, 0.66));
+         }},
+        {"exclamationmark.triangle",
+         [](QPainter& p) {
+             paletteSymbolLines(p, {{0.5, 0.1}, {0.92, 0.86}, {0.08, 0.86}, {0.5, 0.1}});
+             p.drawLine(QPointF(0.5, 0.36), QPointF(0.5, 0.6));
+             p.drawPoint(QPointF(0.5, 0.74));
+         }},
+        {"keyboard",
+         [](QPainter& p) {
+             paletteSymbolRect(p, QRectF(0.06, 0.22, 0.88, 0.56), 0.08);
+             for (const double x : {0.22, 0.38, 0.54, 0.7}) p.drawPoint(QPointF(x + 0.04, 0.4));
+             p.drawLine(QPointF(0.3, 0.62), QPointF(0.7, 0.62));
+         }},
     };
     return figures;
 }

@@ -1,0 +1,100 @@
+#include "CorvaneCore/menubar/OnboardingPages.hpp"
+
+#include <algorithm>
+
+namespace corvane::onboarding_pages {
+
+namespace {
+
+std::string starterDescription(const std::string& id) {
+    if (id == "full") return "One WorkArea. Windows form one full-screen stack.";
+    if (id == "split-30-70") return "A large WorkArea with a smaller reference area. A practical everyday starting point.";
+    if (id == "split-50-50") return "Two equal WorkAreas for side-by-side tasks.";
+    return "";
+}
+
+const LayoutDefinition* definitionWithID(const std::vector<LayoutDefinition>& definitions, const std::string& id) {
+    const auto found = std::find_if(definitions.begin(), definitions.end(), [&](const LayoutDefinition& definition) { return definition.id == id; });
+    return found == definitions.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::string layoutChoiceTitle(const LayoutDefinition& definition) {
+    if (definition.id == "split-30-70") return definition.title + " — Recommended";
+    if (definition.id == "full") return definition.title + " — Simplest";
+    return definition.title;
+}
+
+OnboardingPage welcome() {
+    OnboardingPage page;
+    page.step = OnboardingStep::welcome;
+    page.title = "Your Mac already has workspaces";
+    page.detail = "Corvane keeps native macOS Desktops and adds keyboard-first WorkAreas and window stacks inside each one.";
+    page.features = {
+        {"rectangle.3.group", "Keep native Desktops", "Mission Control, trackpad gestures, and macOS shortcuts continue to work normally."},
+        {"square.grid.2x2", "Create predictable WorkAreas", "Windows are tiled into named regions instead of floating into arbitrary positions."},
+        {"keyboard", "Stay on the keyboard", "Focus, move, stack, and switch layouts with semantic shortcuts that follow your keyboard layout."},
+    };
+    return page;
+}
+
+OnboardingPage concepts() {
+    OnboardingPage page;
+    page.step = OnboardingStep::concepts;
+    page.title = "Desktops, WorkAreas, and stacks";
+    page.detail = "Corvane manages only the active native Desktop. It never creates or switches macOS Spaces for you.";
+    page.cards = {
+        {"Desktop", "A native macOS Space. Every Desktop remembers its own layout and window stacks."},
+        {"WorkArea", "A rectangular destination in a layout. The selected WorkArea is where newly enrolled windows go."},
+        {"Stack", "Windows in one WorkArea share a frame. Focusing or cycling raises the chosen window."},
+    };
+    return page;
+}
+
+OnboardingPage layout(const std::vector<LayoutDefinition>& definitions, const std::string& defaultLayoutID) {
+    OnboardingPage page;
+    page.step = OnboardingStep::layout;
+    page.title = "Choose a default layout";
+    page.detail = "Your choice is used for newly encountered Desktops. You can switch any Desktop independently later.";
+    bool defaultIsStarter = false;
+    for (const char* id : kStarterLayoutIDs) {
+        if (defaultLayoutID == id) defaultIsStarter = true;
+        const LayoutDefinition* definition = definitionWithID(definitions, id);
+        if (!definition) continue;
+        page.layoutChoices.push_back({*definition, layoutChoiceTitle(*definition), starterDescription(definition->id), definition->id == defaultLayoutID});
+    }
+    if (const LayoutDefinition* custom = defaultIsStarter ? nullptr : definitionWithID(definitions, defaultLayoutID)) {
+        page.customDefaultNote = "Current default: " + custom->title + ". Leave the choices below unselected to keep this custom layout.";
+    }
+    page.layoutStatus = OnboardingStatusLine{"Each region is a WorkArea. New windows open in your current WorkArea.", OnboardingTone::secondary};
+    page.hint = "Need another arrangement? Add your own custom layouts later in Settings → Layouts, then make any of them the default.";
+    return page;
+}
+
+OnboardingPage appearance() {
+    OnboardingPage page;
+    page.step = OnboardingStep::appearance;
+    page.title = "Make WorkAreas feel at home";
+    page.detail = "Choose how the active WorkArea indicator looks and how much shared space appears between neighboring windows.";
+    page.personalizationStatus = OnboardingStatusLine{};
+    return page;
+}
+
+OnboardingPage controls() {
+    OnboardingPage page;
+    page.step = OnboardingStep::controls;
+    page.title = "Controls and Accessibility";
+    page.detail = "Corvane needs Accessibility permission to focus, move, and resize windows.";
+    // Fixed texts: they describe the standard bindings, not the user's.
+    page.cards = {
+        {"Focus", "Option-H / J / K / L moves focus left, down, up, and right."},
+        {"Move", "Option-Shift-H / J / K / L moves the focused window between WorkAreas."},
+        {"Cycle a stack", "Option-Shift-N / P focuses the next or previous window in the active WorkArea’s stack."},
+    };
+    page.launchAtLoginOn = false;
+    page.accessibilityStatus = OnboardingStatusLine{};
+    return page;
+}
+
+}  // namespace corvane::onboarding_pages

@@ -1,0 +1,28 @@
+#pragma once
+
+// The fixed content of the five Getting Started pages: titles, details,
+// features, cards and the layout page's choices. What their controls show
+// now is filled in by the window controller.
+
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/menubar/OnboardingPage.hpp"
+
+namespace corvane::onboarding_pages {
+
+// The starter layouts offered, in this order.
+inline constexpr const char* kStarterLayoutIDs[] = {"full", "split-30-70", "split-50-50"};
+
+OnboardingPage welcome();
+OnboardingPage concepts();
+// The choices are the starter layouts that exist, each on when it is the
+// default; a default that is no starter but exists gets the custom note.
+OnboardingPage layout(const std::vector<LayoutDefinition>& definitions, const std::string& defaultLayoutID);
+OnboardingPage appearance();
+OnboardingPage controls();
+
+// The layout's title, with " — Simplest" or " — Recommended" for two starters.
+std::string layoutChoiceTitle(const LayoutDefinition& definition);
+
+}  // namespace corvane::onboarding_pages

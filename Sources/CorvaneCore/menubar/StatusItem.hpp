@@ -1,0 +1,35 @@
+#pragma once
+
+// The status item as the menu bar controller drives it: an icon and one
+// menu, rebuilt from values. The Qt item implements it over the system tray;
+// without one the program keeps an item that shows nothing. Main thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/menubar/StatusMenu.hpp"
+
+namespace corvane {
+
+class StatusItemDelegate {
+public:
+    virtual ~StatusItemDelegate() = default;
+    // The menu is about to open: it is rebuilt so it shows this moment.
+    virtual void menuNeedsUpdate() = 0;
+    // An item was chosen; `representedID` is the item's own.
+    virtual void perform(StatusMenuAction action, const std::string& representedID) = 0;
+};
+
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+    virtual void setIcon(const StatusItemIcon& icon) = 0;
+    // Replaces every item of the menu.
+    virtual void setMenu(const std::vector<StatusMenuItem>& items) = 0;
+};
+
+using StatusItemFactory = std::function<std::shared_ptr<StatusItem>(std::weak_ptr<StatusItemDelegate>)>;
+
+}  // namespace corvane

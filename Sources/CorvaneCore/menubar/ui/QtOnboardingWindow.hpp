@@ -1,0 +1,90 @@
+#pragma once
+
+// The Getting Started window in Qt: the progress line, the page of the
+// current step in a 700 × 580 container, and "Set Up Later", "Back" and
+// "Continue" below it. A page of a new step replaces the shown one; the
+// same step's page has its controls brought up to date in place, so a
+// control the user is working keeps its focus.
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CorvaneCore/menubar/OnboardingWindow.hpp"
+#include "CorvaneCore/menubar/ui/QtOnboardingWindowFactory.hpp"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QVBoxLayout;
+
+namespace corvane {
+
+class AppearancePreviewView;
+
+class QtOnboardingWindow final : public QWidget, public OnboardingWindow {
+public:
+    static constexpr int kWidth = 760;
+    static constexpr int kHeight = 720;
+
+    explicit QtOnboardingWindow(std::weak_ptr<OnboardingWindowDelegate> delegate);
+
+    void show(const OnboardingWindowState& state) override;
+    void present() override;
+    void displayImmediately() override;
+    void close() override;
+
+    QLabel* progressLabel() const { return progress_; }
+    QPushButton* backButton() const { return back_; }
+    QPushButton* nextButton() const { return next_; }
+    QPushButton* setUpLaterButton() const { return later_; }
+    // The page now shown.
+    QWidget* pageView() const { return page_; }
+    const std::vector<QRadioButton*>& layoutButtons() const { return layoutButtons_; }
+    QSpinBox* gapStepper() const { return gapStepper_; }
+    QCheckBox* launchAtLoginCheckbox() const { return launchAtLogin_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildPage(const OnboardingPage& page);
+    void updatePage(const OnboardingPage& page);
+    QWidget* makeLayoutPage(const OnboardingPage& page, QVBoxLayout* layout);
+    void makeAppearanceControls(QVBoxLayout* layout);
+    void makeControlsControls(QVBoxLayout* layout);
+    void pickColour();
+    template <class Action>
+    void tell(Action action);
+
+    std::weak_ptr<OnboardingWindowDelegate> delegate_;
+    bool closing_ = false;
+    QLabel* progress_ = nullptr;
+    QWidget* container_ = nullptr;
+    QWidget* page_ = nullptr;
+    QPushButton* later_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* next_ = nullptr;
+    std::optional<OnboardingStep> shownStep_;
+    std::optional<AppearanceSettings> shownAppearance_;
+    // The step's controls, while its page is shown.
+    std::vector<QRadioButton*> layoutButtons_;
+    QLabel* layoutStatus_ = nullptr;
+    QCheckBox* borderToggle_ = nullptr;
+    QComboBox* colorModePopup_ = nullptr;
+    QPushButton* colorWell_ = nullptr;
+    QComboBox* stackBarPopup_ = nullptr;
+    QComboBox* stackBarSizePopup_ = nullptr;
+    QSpinBox* gapStepper_ = nullptr;
+    QLabel* gapValue_ = nullptr;
+    AppearancePreviewView* preview_ = nullptr;
+    QLabel* personalizationStatus_ = nullptr;
+    QCheckBox* launchAtLogin_ = nullptr;
+    QLabel* accessibilityStatus_ = nullptr;
+};
+
+}  // namespace corvane

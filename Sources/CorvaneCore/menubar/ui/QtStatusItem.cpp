@@ -1,0 +1,99 @@
+#include "CorvaneCore/menubar/ui/QtStatusItem.hpp"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QSystemTrayIcon>
+#include <QWidgetAction>
+
+#include "CorvaneCore/menubar/ui/DesktopMenuSummaryView.hpp"
+#include "CorvaneCore/palette/ui/CommandPaletteSymbols.hpp"
+
+namespace corvane {
+
+QtStatusItem::QtStatusItem(std::weak_ptr<StatusItemDelegate> delegate) : delegate_(std::move(delegate)), menu_(std::make_unique<QMenu>()) {
+    // Rebuilt just before it opens, so it shows that moment.
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
+        if (updating_) return;
+        if (const auto delegate = delegate_.lock()) delegate->menuNeedsUpdate();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(this);
+        tray_->setToolTip("Corvane");
+        tray_->setContextMenu(menu_.get());
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+        });
+        tray_->show();
+    }
+}
+
+QtStatusItem::~QtStatusItem() = default;
+
+QString QtStatusItem::menuTitle(const std::string& title) { return QString::fromStdString(title).replace('&', "&&"); }
+
+QIcon QtStatusItem::iconImage(const StatusItemIcon& icon) {
+    const QString image = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromStdString(icon.resource) + ".svg");
+    if (QFileInfo::exists(image)) return QIcon(image);
+    const std::string symbol = hasCommandPaletteSymbol(icon.symbol) ? icon.symbol : "square.grid.2x2";
+    return QIcon(QPixmap::fromImage(commandPaletteSymbolImage(symbol, 18, Qt::white, 2)));
+}
+
+void QtStatusItem::setIcon(const StatusItemIcon& icon) {
+    if (!tray_) return;
+    tray_->setIcon(iconImage(icon));
+    tray_->setToolTip("Corvane");
+}
+
+void QtStatusItem::setMenu(const std::vector<StatusMenuItem>& items) {
+    updating_ = true;
+    menu_->clear();
+    addItems(*menu_, items);
+    updating_ = false;
+}
+
+void QtStatusItem::addItems(QMenu& menu, const std::vector<StatusMenuItem>& items) {
+    for (const StatusMenuItem& item : items) {
+        switch (item.kind) {
+            case StatusMenuItem::Kind::separator: menu.addSeparator(); break;
+            case StatusMenuItem::Kind::sectionHeader: menu.addAction(menuTitle(item.title))->setEnabled(false); break;
+            case StatusMenuItem::Kind::summary: {
+                auto* action = new QWidgetAction(&menu);
+                action->setText(menuTitle(item.title));
+                if (item.summary) action->setDefaultWidget(new DesktopMenuSummaryView(*item.summary));
+                menu.addAction(action);
+                break;
+            }
+            case StatusMenuItem::Kind::submenu: {
+                QMenu* submenu = menu.addMenu(menuTitle(item.title));
+                addItems(*submenu, item.submenu);
+                break;
+            }
+            case StatusMenuItem::Kind::action: {
+                QAction* action = menu.addAction(menuTitle(item.title));
+                action->setEnabled(item.isEnabled);
+                if (item.isOn) {
+                    action->setCheckable(true);
+                    action->setChecked(*item.isOn);
+                }
+                if (!item.toolTip.empty()) action->setToolTip(QString::fromStdString(item.toolTip).toHtmlEscaped());
+                connect(action, &QAction::triggered, this, [this, what = item.action, id = item.representedID] {
+                    if (const auto delegate = delegate_.lock()) delegate->perform(what, id);
+                });
+                break;
+            }
+        }
+    }
+    menu.setToolTipsVisible(true);
+}
+
+StatusItemFactory makeQtStatusItemFactory() {
+    return [](std::weak_ptr<StatusItemDelegate> delegate) -> std::shared_ptr<StatusItem> {
+        auto* item = new QtStatusItem(std::move(delegate));
+        return std::shared_ptr<QtStatusItem>(item, [](QtStatusItem* released) { released->deleteLater(); });
+    };
+}
+
+}  // namespace corvane

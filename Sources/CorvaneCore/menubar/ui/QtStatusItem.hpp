@@ -1,0 +1,45 @@
+#pragma once
+
+// The status item in Qt: a QSystemTrayIcon where the desktop has a tray,
+// and its QMenu, rebuilt from the controller's values each time it is about
+// to show. Titles are shown as they are: "&" is doubled so no mnemonic is
+// read into them, tool tips are escaped so no markup is.
+
+#include <QMenu>
+#include <QObject>
+#include <memory>
+
+#include "CorvaneCore/menubar/StatusItem.hpp"
+#include "CorvaneCore/menubar/ui/QtStatusItemFactory.hpp"
+
+class QSystemTrayIcon;
+
+namespace corvane {
+
+class QtStatusItem final : public QObject, public StatusItem {
+public:
+    explicit QtStatusItem(std::weak_ptr<StatusItemDelegate> delegate);
+    ~QtStatusItem() override;
+
+    void setIcon(const StatusItemIcon& icon) override;
+    void setMenu(const std::vector<StatusMenuItem>& items) override;
+
+    QMenu* menu() const { return menu_.get(); }
+    // Absent without a system tray.
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    // The image shown for an icon: the project's image when there is one,
+    // else the icon table's symbol.
+    static QIcon iconImage(const StatusItemIcon& icon);
+    // A title with "&" doubled.
+    static QString menuTitle(const std::string& title);
+
+private:
+    void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items);
+
+    std::weak_ptr<StatusItemDelegate> delegate_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* tray_ = nullptr;
+    bool updating_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,262 @@
+// Step 14: the menu bar controller, which owns the Getting Started window,
+// over the Settings window's controller built just before it. After
+// start-up: Getting Started while it is unfinished, and the notice about a
+// previous run that ended uncleanly.
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "CorvaneCore/archive/SettingsArchiveController.hpp"
+#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layout/LayoutStore.hpp"
+#include "CorvaneCore/menubar/ProductLinks.hpp"
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
+#include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/shell/CancellingAlertPresenter.hpp"
+#include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
+#include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/Notifications.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/menubar/HeadlessOnboardingWindow.hpp"
+#include "CorvaneCore/menubar/MenuBarController.hpp"
+#include "CorvaneCore/menubar/OnboardingStateStore.hpp"
+#include "CorvaneCore/menubar/OnboardingWindowController.hpp"
+#include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceEvent.hpp"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kResumeAccessibilitySetupArgument = "--resume-accessibility-setup";
+
+}  // namespace
+
+void CorvaneAppSession::buildMenuBar() {
+    Components& c = components_;
+    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
+    if (!c.settingsWork) c.settingsWork = std::make_shared<SettingsArchiveWork>(runtime_);
+    // One layer-name prompt for the status menu and the palette built next.
+    c.layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>();
+    c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
+
+    std::weak_ptr<LayoutManager> layout = c.layoutManager;
+    std::shared_ptr<ExplicitLayoutController> gate = c.explicitGate;
+    std::shared_ptr<LayoutManagerExplicitModel> explicitModel = c.explicitModel;
+    std::weak_ptr<AccessibilityHealthMonitor> health = c.accessibilityHealth;
+    std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;
+    const auto isAvailable = [layout] {
+        const auto live = layout.lock();
+        return live && live->effectiveManagementAvailability().isAvailable();
+    };
+    OnboardingWindowFactory makeWindow = services_.makeOnboardingWindow;
+    if (!makeWindow) makeWindow = [](std::weak_ptr<OnboardingWindowDelegate> delegate) { return std::make_shared<HeadlessOnboardingWindow>(delegate); };
+
+    auto makeOnboarding = [this, layout, gate, explicitModel, health, accessibility, isAvailable,
+                           makeWindow](std::function<void(std::function<void()>)> onFinish) {
+        Components& c = components_;
+        return OnboardingWindowController::make({
+            .runtime = runtime_,
+            .makeWindow = makeWindow,
+            .stateStore = c.onboardingState,
+            .appearanceSettings = c.appearanceSettings,
+            .performExplicitly = [gate](const std::function<void()>& body) { gate->perform([&](const ExplicitWorkspaceOperationCapability&) { body(); }); },
+            .applyLayout = [gate, explicitModel] { gate->applyLayout(*explicitModel); },
+            .isManagementAvailable = isAvailable,
+            .invalidateUndoOperation =
+                [layout] {
+                    if (const auto live = layout.lock()) live->invalidateUndoOperation();
+                },
+            .layoutDefinitions =
+                [layout] {
+                    const auto live = layout.lock();
+                    return live ? live->layoutDefinitions() : std::vector<LayoutDefinition>{};
+                },
+            .defaultLayoutID =
+                [layout] {
+                    const auto live = layout.lock();
+                    return live ? live->defaultLayoutID() : std::string();
+                },
+            .setDefaultLayout =
+                [layout](const std::string& id) {
+                    const auto live = layout.lock();
+                    if (!live) throw std::runtime_error("Corvane is shutting down.");
+                    return live->setDefaultLayout(id);
+                },
+            .accessibilityHealth =
+                [health] {
+                    const auto live = health.lock();
+                    return live ? live->health() : AccessibilityHealth::unavailable;
+                },
+            .refreshAccessibilityHealth =
+                [health] {
+                    if (const auto live = health.lock()) live->refresh();
+                },
+            .promptForAccessibility =
+                [accessibility] {
+                    if (const auto live = accessibility.lock()) live->promptForAccessibilityIfNeeded();
+                },
+            .feedbackPresenter = c.feedbackPresenter,
+            .launchAtLogin = c.launchAtLogin,
+            .onFinish = std::move(onFinish),
+        });
+    };
+
+    std::shared_ptr<DesktopProfileStore> profiles = c.profileStore;
+    std::shared_ptr<LayoutStore> layouts = c.layoutStore;
+    std::weak_ptr<GlobalHotKeyManager> hotKeys = c.hotKeyManager;
+    std::weak_ptr<WorkAreaOverlayController> overlays = c.overlayController;
+    std::weak_ptr<LayoutManagerLayerCommands> layerCommands = c.layerCommands;
+    MenuBarController::Model model{
+        .activeDesktopManagementSnapshot =
+            [layout] {
+                const auto live = layout.lock();
+                return live ? live->activeDesktopManagementSnapshot() : DesktopManagementSnapshot{};
+            },
+        .isActiveDesktopManaged =
+            [layout] {
+                const auto live = layout.lock();
+                return live && live->isActiveDesktopManaged();
+            },
+        .effectiveAvailability =
+            [layout] {
+                const auto live = layout.lock();
+                return live ? live->effectiveManagementAvailability() : EffectiveManagementAvailability{EffectiveManagementAvailability::ShuttingDown{}};
+            },
+        .menuDesktopLayoutSnapshot = [layout, profiles, layouts](const std::optional<std::string>& expected) -> std::optional<MenuDesktopLayoutSnapshot> {
+            const auto live = layout.lock();
+            if (!expected || !live) return std::nullopt;
+            // One visit to the model queue, so every part belongs to one state.
+            return live->timedModelSyncResult("menu.desktop-layout", [&]() -> std::optional<MenuDesktopLayoutSnapshot> {
+                const std::optional<NativeSpaceInfo> space = profiles->spaceProvider().activeSpaceInfo();
+                if (!space) return std::nullopt;
+                const std::shared_ptr<DesktopProfile> profile = profiles->profile(*space);
+                if (!profile || profile->nativeSpaceID() != *expected) return std::nullopt;
+                std::vector<MenuDesktopLayerState> states;
+                for (const auto& layer : profile->layers()) {
+                    states.push_back({layer->id(), layer->name(), layer->desktopConfiguration().workAreas, layer->selectedWorkAreaID()});
+                }
+                return makeMenuDesktopLayoutSnapshot(states, profile->activeLayerID(), profiles->matchingPresetID(*profile), layouts->definitions());
+            });
+        },
+        .layoutDefinitions =
+            [layout] {
+                const auto live = layout.lock();
+                return live ? live->layoutDefinitions() : std::vector<LayoutDefinition>{};
+            },
+        .setActiveDesktopManagementMode =
+            [layout](DesktopManagementMode mode) {
+                if (const auto live = layout.lock()) live->setActiveDesktopManagementMode(mode);
+            },
+        .reconcileHotKeys =
+            [hotKeys](bool available) {
+                if (const auto live = hotKeys.lock()) live->reconcileRegistration(available);
+            },
+        .hideOverlays =
+            [overlays] {
+                if (const auto live = overlays.lock()) live->hide();
+            },
+        .setLayout = [gate, explicitModel](const std::string& id) { return gate->setLayout(id, std::nullopt, *explicitModel); },
+        .bootstrapCurrentWindows =
+            [layout] {
+                if (const auto live = layout.lock()) live->bootstrapCurrentWindows(std::nullopt);
+            },
+        .activateLayer =
+            [layerCommands](const Uuid& id, const std::string& space) {
+                if (const auto live = layerCommands.lock()) live->activateLayer(id, space, true);
+            },
+        .validatedNewLayerName =
+            [layerCommands](const std::string& name, const std::string& space) {
+                const auto live = layerCommands.lock();
+                if (!live) throw std::runtime_error("Corvane is shutting down.");
+                return live->validatedNewLayerName(name, space);
+            },
+        .createLayer =
+            [layerCommands](const std::string& name, const std::string& space) {
+                if (const auto live = layerCommands.lock()) live->createLayer(name, space);
+            },
+    };
+    // The application runs once the main loop takes its first turn.
+    auto loopRunning = std::make_shared<bool>(false);
+    runtime_.mainQueue()->async([loopRunning] { *loopRunning = true; });
+    std::shared_ptr<ApplicationWorkspace> applications = services_.platform.applications;
+    c.menuBar = MenuBarController::make({
+        .runtime = runtime_,
+        .model = std::move(model),
+        .onboardingState = c.onboardingState,
+        .managementState = c.managementState,
+        .managementRuntime = c.managementRuntime,
+        .feedbackPresenter = c.feedbackPresenter,
+        .settingsArchive = c.settingsArchive,
+        .settingsWork = c.settingsWork,
+        .diagnosticsExporter = c.diagnosticsExporter,
+        .supportPresenter = c.supportPresenter,
+        .alertPresenter = c.alertPresenter,
+        .updateCoordinator = c.updateCoordinator,
+        .layerNamePrompt = c.layerNamePrompt,
+        .unifiedSettings = c.unifiedSettings,
+        .makeStatusItem = services_.makeStatusItem,
+        .isApplicationRunning = [loopRunning] { return *loopRunning; },
+        // The palette is built just after the menu bar.
+        .openCommandPalette =
+            [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)] {
+                const auto alive = session.lock();
+                if (alive && (*alive)->components_.commandPalette) (*alive)->components_.commandPalette->toggle();
+            },
+        .openURL =
+            [applications](const std::string& url) {
+                if (applications) applications->openURL(url);
+            },
+        .changelogURL = std::string(ProductLinks::changelog),
+        .quit = [center = services_.platform.defaultNotifications] { center->post(std::string(default_notification::kApplicationWillTerminate)); },
+        .makeOnboardingController = std::move(makeOnboarding),
+        .log = log_.menu(),
+    });
+    // Settings operations and update checks change what the menu offers.
+    std::weak_ptr<MenuBarController> menuBar = c.menuBar;
+    c.settingsArchive->onChange = [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings), menuBar] {
+        if (const auto live = settings.lock()) live->showPage(live->selectedPage());
+        if (const auto live = menuBar.lock()) live->rebuildMenu();
+    };
+    // The Settings window's pause switch is the menu's own.
+    c.unifiedSettings->onToggleManagement = [menuBar] {
+        if (const auto live = menuBar.lock()) live->perform(StatusMenuAction::toggleManagement, "");
+    };
+    c.updateCoordinator->onChange = [menuBar] {
+        if (const auto live = menuBar.lock()) live->refreshStatus();
+    };
+    c.menuBar->start();
+}
+
+void CorvaneAppSession::runPostLaunchTasks(bool previousRunUnclean) {
+    Components& c = components_;
+    if (!c.menuBar) return;
+    if (!c.onboardingState->isCompleted()) {
+        const auto controller = c.menuBar->onboardingController();
+        const std::vector<std::string> arguments = services_.platform.processServices->arguments();
+        if (std::find(arguments.begin(), arguments.end(), kResumeAccessibilitySetupArgument) != arguments.end()) {
+            controller->showResumingAccessibilitySetup();
+        } else {
+            controller->show(true);
+        }
+    }
+    if (previousRunUnclean) {
+        c.menuBar->noteUnexpectedTermination();
+        c.menuBar->refreshStatus();
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,143 @@
+// Getting Started in the whole start-up routine: a first launch holds
+// management and opens the window, finishing it tiles the windows already
+// on screen and records the finished onboarding, the resume argument opens
+// the Controls page, and an unclean previous run is offered in the menu.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/menubar/MenuBarController.hpp"
+#include "CorvaneCore/menubar/OnboardingStateStore.hpp"
+#include "CorvaneCore/menubar/OnboardingWindowController.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace corvane::testing {
+namespace {
+
+// One display split into two halves, a window on each side, and no
+// finished Getting Started.
+struct FirstLaunch {
+    explicit FirstLaunch(StartupHarness::Options options = {}) : app(std::move(options)) {
+        app.userDefaults().removeValue("onboardingCompletedVersion");
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000B22B")});
+        const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+        left = app.world()->openWindow({.pid = editor, .title = "Left", .frame = Rect(40, 60, 600, 700), .focused = true});
+        right = app.world()->openWindow({.pid = editor, .title = "Right", .frame = Rect(800, 60, 600, 700)});
+        std::filesystem::create_directories(app.settingsFolder());
+        writeFile(app.settingsFolder() / "layouts.json",
+                  std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+                              R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+    }
+
+    CorvaneAppSession::Components& components() { return const_cast<CorvaneAppSession::Components&>(app.session()->components()); }
+    bool isHeld() {
+        for (const auto& pause : components().managementState->safetyPauses()) {
+            if (pause.source == "onboarding") return true;
+        }
+        return false;
+    }
+
+    StartupHarness app;
+    WindowNumber left = 0;
+    WindowNumber right = 0;
+};
+
+TEST(OnboardingStartup, TheStatusMenuStartsOnceTheLoopRunsAndOffersGettingStarted) {
+    FirstLaunch startup;
+    bool startedEarly = true;
+    std::vector<std::string> titles;
+    startup.app.at(0.5, [&] { startedEarly = startup.components().menuBar->hasStarted(); });
+    startup.app.at(2, [&] {
+        for (const StatusMenuItem& item : startup.components().menuBar->menuItems()) titles.push_back(item.title);
+    });
+    startup.app.quitAt(3);
+    startup.app.run();
+
+    EXPECT_FALSE(startedEarly);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Continue Getting Started…"), titles.end());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Management Paused"), titles.end()) << "held by Getting Started";
+}
+
+TEST(OnboardingStartup, AFirstLaunchHoldsManagementUntilGettingStartedIsFinished) {
+    FirstLaunch startup;
+    bool heldAtFirst = false;
+    bool openAtFirst = false;
+    std::string progress;
+    std::optional<Rect> leftWhileHeld;
+    startup.app.at(2, [&] {
+        heldAtFirst = startup.isHeld();
+        const auto onboarding = startup.components().menuBar->onboardingController();
+        openAtFirst = onboarding->isOpen();
+        progress = onboarding->windowState().progress;
+        leftWhileHeld = startup.app.world()->accessibilityFrame(startup.left);
+        // Through every page to the Controls page, then Continue.
+        for (int page = 0; page < 5; ++page) onboarding->goForward();
+    });
+    bool heldAfter = true;
+    bool openAfter = true;
+    std::optional<Rect> left;
+    std::optional<Rect> right;
+    startup.app.at(4, [&] {
+        heldAfter = startup.isHeld();
+        openAfter = startup.components().menuBar->onboardingController()->isOpen();
+        left = startup.app.world()->accessibilityFrame(startup.left);
+        right = startup.app.world()->accessibilityFrame(startup.right);
+    });
+    startup.app.quitAt(5);
+    startup.app.run();
+
+    EXPECT_TRUE(heldAtFirst);
+    EXPECT_TRUE(openAtFirst);
+    EXPECT_EQ(progress, "STEP 1 OF 5");
+    EXPECT_EQ(leftWhileHeld, Rect(40, 60, 600, 700)) << "nothing is tiled while Getting Started holds management";
+    EXPECT_FALSE(heldAfter);
+    EXPECT_FALSE(openAfter) << "the window closes once the layout is presented";
+    EXPECT_EQ(startup.app.userDefaults().integerValue("onboardingCompletedVersion"), 4);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->minX(), 8) << "the windows on screen were tiled";
+    EXPECT_EQ(right->maxX(), 1432);
+}
+
+TEST(OnboardingStartup, TheResumeArgumentOpensTheControlsPageOnlyWhileUnfinished) {
+    for (const bool finished : {false, true}) {
+        FirstLaunch startup({.arguments = {"--resume-accessibility-setup"}});
+        if (finished) startup.app.userDefaults().setInteger("onboardingCompletedVersion", 4);
+        bool open = false;
+        std::string progress;
+        startup.app.at(1, [&] {
+            const auto onboarding = startup.components().menuBar->onboardingController();
+            open = onboarding->isOpen();
+            progress = onboarding->windowState().progress;
+        });
+        startup.app.quitAt(2);
+        startup.app.run();
+
+        EXPECT_EQ(open, !finished);
+        if (!finished) EXPECT_EQ(progress, "STEP 5 OF 5");
+    }
+}
+
+TEST(OnboardingStartup, AnUncleanPreviousRunIsOfferedInTheMenu) {
+    for (const bool unclean : {false, true}) {
+        FirstLaunch startup;
+        bool offered = false;
+        startup.app.userDefaults().setInteger("onboardingCompletedVersion", 4);
+        if (unclean) writeFile(startup.app.settingsFolder() / "run-in-progress.json", std::string(R"({"version":"1"})"));
+        startup.app.at(2, [&] {
+            for (const StatusMenuItem& item : startup.components().menuBar->menuItems()) {
+                if (item.title == "Previous Session Ended Unexpectedly…") offered = true;
+            }
+        });
+        startup.app.quitAt(3);
+        startup.app.run();
+        EXPECT_EQ(offered, unclean);
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
