@@ -155,6 +155,8 @@ CorvaneAppSession::~CorvaneAppSession() { releaseComponents(); }
 
 void CorvaneAppSession::build() {
     buildManagementState();
+    // Step 4.2: an interrupted settings import is undone before any store reads its file.
+    recoverInterruptedSettingsImport();
     buildGeneralSettingsStores();
     // Step 4: the Desktop shortcut resolvers.
     buildDesktopShortcutResolvers();

@@ -143,6 +143,8 @@ class LaunchAtLoginController;
 class UnifiedSettingsController;
 class SettingsArchiveController;
 class DiagnosticsExporter;
+class SettingsArchiveWork;
+class SettingsImportJournal;
 class SupportPresenter;
 
 class CorvaneAppSession {
@@ -150,6 +152,9 @@ public:
     // Every component, in the order the start-up builds them.
     struct Components {
         std::shared_ptr<ManagementStateController> managementState;
+        // The one settings work queue and the settings import journal.
+        std::shared_ptr<SettingsArchiveWork> settingsWork;
+        std::shared_ptr<SettingsImportJournal> settingsImportJournal;
         std::shared_ptr<AccessibilityHealthMonitor> accessibilityHealth;
         std::shared_ptr<AccessibilityPermissionRecovery> permissionRecovery;
         std::shared_ptr<LauncherStore> launchers;
@@ -324,6 +329,7 @@ public:
 private:
     // Building, in start-up order.
     void buildManagementState();
+    void recoverInterruptedSettingsImport();
     void buildAccessibilityHealth();
     void buildSettingsStores();
     void buildSystemAccess();

@@ -268,6 +268,8 @@ void CorvaneAppSession::releaseComponents() {
     // Open at login, built with the appearance store after the pauses.
     c.launchAtLogin.reset();
     c.launchAtLoginPreferences.reset();
+    c.settingsImportJournal.reset();
+    c.settingsWork.reset();
     c.managementState.reset();
     // Placement memory.
     c.windowPlacements.reset();
