@@ -5,6 +5,7 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
@@ -66,10 +67,12 @@ TEST(SettingsImportRecoveryStartup, AnInterruptedImportIsUndoneBeforeTheStoresRe
     std::optional<Rect> left;
     std::optional<Rect> right;
     std::optional<std::string> pause = "not read";
+    std::optional<WorkspaceLayoutSettingsSnapshot> layoutSettings;
     startup.app.at(2, [&] {
         left = startup.app.world()->accessibilityFrame(startup.left);
         right = startup.app.world()->accessibilityFrame(startup.right);
         pause = startup.recoveryPause();
+        layoutSettings = startup.app.session()->components().layoutSettings->workspaceLayoutSettingsSnapshot();
     });
     startup.app.quitAt(3);
     startup.app.run();
@@ -80,6 +83,8 @@ TEST(SettingsImportRecoveryStartup, AnInterruptedImportIsUndoneBeforeTheStoresRe
     EXPECT_FALSE(startup.app.userDefaults().value(ManagementStateController::kSettingsImportRecoveryReasonKey));
     const auto messages = startup.app.messages("app");
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Recovered the original settings after an interrupted import."), messages.end());
+    ASSERT_TRUE(layoutSettings);
+    EXPECT_EQ(layoutSettings->defaultLayoutID, "halves") << "the layout settings read the recovered stores";
     ASSERT_TRUE(left && right);
     EXPECT_LE(left->maxX(), 720) << "tiled in the two columns from before the import";
     EXPECT_GE(right->minX(), 720);

@@ -166,6 +166,7 @@ void CorvaneAppSession::build() {
     buildModelSeam();
     buildWorkspaceModel();
     buildLayoutManager();
+    buildLayoutSettingsAdapter();
     installTurnMonitor();
     // Step 11: the overlay controller.
     buildOverlayController();

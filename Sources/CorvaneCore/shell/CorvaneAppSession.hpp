@@ -143,6 +143,7 @@ class LaunchAtLoginController;
 class UnifiedSettingsController;
 class SettingsArchiveController;
 class DiagnosticsExporter;
+class LayoutManagerSettingsArchiveModelAdapter;
 class SettingsArchiveWork;
 class SettingsImportJournal;
 class SupportPresenter;
@@ -155,6 +156,9 @@ public:
         // The one settings work queue and the settings import journal.
         std::shared_ptr<SettingsArchiveWork> settingsWork;
         std::shared_ptr<SettingsImportJournal> settingsImportJournal;
+        // The layout settings as one unit, over the two layout stores, once
+        // the layout manager is built.
+        std::shared_ptr<LayoutManagerSettingsArchiveModelAdapter> layoutSettings;
         std::shared_ptr<AccessibilityHealthMonitor> accessibilityHealth;
         std::shared_ptr<AccessibilityPermissionRecovery> permissionRecovery;
         std::shared_ptr<LauncherStore> launchers;
@@ -330,6 +334,7 @@ private:
     // Building, in start-up order.
     void buildManagementState();
     void recoverInterruptedSettingsImport();
+    void buildLayoutSettingsAdapter();
     void buildAccessibilityHealth();
     void buildSettingsStores();
     void buildSystemAccess();
