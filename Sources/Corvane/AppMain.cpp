@@ -10,6 +10,8 @@
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 #include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
+#include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
@@ -91,6 +93,8 @@ int runCorvane(const CommandLine& commandLine) {
              .compositing = compositing});
         // The Settings window is a Qt window of its own.
         services.makeSettingsWindow = makeQtSettingsWindowFactory();
+        // The palette and the menu ask for layer names in a modal dialog.
+        services.makeLayerNamePrompt = [](const AppLog& log) { return std::make_shared<QtLayerNamePrompt>(log.menu()); };
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -36,6 +36,8 @@ inline constexpr std::string_view kBounds = "kCGWindowBounds";
 inline constexpr std::string_view kOwnerName = "kCGWindowOwnerName";
 inline constexpr std::string_view kName = "kCGWindowName";
 inline constexpr std::string_view kIsOnscreen = "kCGWindowIsOnscreen";
+// Present only where the server reports opacity.
+inline constexpr std::string_view kAlpha = "kCGWindowAlpha";
 inline constexpr std::string_view kBoundsX = "X";
 inline constexpr std::string_view kBoundsY = "Y";
 inline constexpr std::string_view kBoundsWidth = "Width";

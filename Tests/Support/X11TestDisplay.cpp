@@ -373,8 +373,12 @@ void X11TestDisplay::setTitle(const X11TestWindow& window, const std::string& ti
 }
 
 void X11TestDisplay::showDesktop(std::uint32_t index) {
-    sendRootMessage(root_, "_NET_CURRENT_DESKTOP", {index, 0});
-    waitUntil([&] { return currentDesktop() == index; });
+    // A window manager that is still starting may go to its first desktop
+    // after our request: ask again until the desktop shows.
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        sendRootMessage(root_, "_NET_CURRENT_DESKTOP", {index, 0});
+        if (waitUntil([&] { return currentDesktop() == index; }, 1.0)) return;
+    }
 }
 
 void X11TestDisplay::sendToDesktop(const X11TestWindow& window, std::uint32_t index) {

@@ -262,7 +262,7 @@ std::optional<AutomaticSpaceOwnershipLease> LayoutManager::observeAutomaticRestr
 }
 
 bool LayoutManager::restartRestoreDecides(const ManagedWindow& window) const {
-    return enrollmentServices_.restartRestore && enrollmentServices_.restartRestore->restartRestoreHolds(window);
+    return enrollmentServices_.restartRestore && enrollmentServices_.restartRestore->restartRestoreDecides(window);
 }
 
 bool LayoutManager::enrollmentRoutesToBackLayer(const ManagedWindow& window, const DesktopProfile& profile) {

@@ -4,6 +4,7 @@
 // model state from before the change, never the new one. Owned by the
 // command that made the change, which hands it back to roll the change back.
 
+#include "CorvaneCore/layers/LayersDidChangeNotification.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
@@ -13,8 +14,5 @@ struct LayerChangeMemento {
     DesktopProfile::LayersState layers;
     WorkspaceStateStore::Snapshot model;
 };
-
-// Posted after every layer command, with the layout manager as its object.
-inline constexpr const char* kLayersDidChangeNotification = "corvane.layers-did-change";
 
 }  // namespace corvane

@@ -778,6 +778,9 @@ public:
     // A last save at quit, queued behind the model queue's work; waits at
     // most `timeout` seconds and never on the model queue itself.
     void persistWindowPlacementsForTermination(double timeout);
+    // Called on the model queue right after each save, with true for the
+    // save at quit (the restart-restore journal saves there too).
+    void setWindowPlacementSaveFollower(std::function<void(bool forTermination)> follower);
     // The layer's (the active layer's when none) WorkArea the window's saved
     // placement names on this Desktop.
     std::shared_ptr<WorkArea> savedPlacementWorkArea(const ManagedWindow& window, const DesktopProfile& profile,
@@ -1646,6 +1649,7 @@ private:
     // Window retirement and placement memory.
     std::shared_ptr<WindowPlacementStore> windowPlacementStore_;
     StateLocked<bool> windowPlacementSnapshotPending_{false, "layout-manager.placement-snapshot-pending"};
+    StateLocked<std::function<void(bool)>> windowPlacementSaveFollower_{{}, "layout-manager.placement-save-follower"};
     struct ApplicationTerminationPass;
     // None when the process instance cannot be named (traced).
     std::optional<ApplicationTerminationPass> prepareApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity,
@@ -1863,6 +1867,8 @@ private:
     friend class LayoutManagerPendingFocusedEnrollment;
     // The return of focus after a full-screen Space (in focus/).
     friend class LayoutManagerFullScreenFocusReturn;
+    // Restart restore's model side (in restore/).
+    friend class LayoutManagerRestartRestore;
     std::unique_ptr<LayoutManagerFullScreenFocusReturn> fullScreenFocusReturn_;
     // Desktop layers, the reconciliation pass (in layers/): what one pass
     // collects before it writes, and its steps.

@@ -15,16 +15,30 @@ namespace corvane {
 
 class AppearanceSettingsController;
 class HotKeySettingsPage;
+class AppExclusionSettingsController;
+class LayerSettingsController;
+class LayoutSettingsController;
 
 // What the content area shows: a page built from a value, the Appearance
-// pane over its controller, or the shortcut page.
+// pane over its controller, the shortcut page, or the layouts, layers and
+// excluded-apps panes.
 struct AppearancePaneContent {
     std::shared_ptr<AppearanceSettingsController> controller;
 };
 struct HotKeysPaneContent {
     std::shared_ptr<HotKeySettingsPage> page;
 };
-using SettingsWindowContent = std::variant<SettingsPageModel, AppearancePaneContent, HotKeysPaneContent>;
+struct LayoutsPaneContent {
+    std::shared_ptr<LayoutSettingsController> controller;
+};
+struct LayersPaneContent {
+    std::shared_ptr<LayerSettingsController> controller;
+};
+struct ExcludedAppsPaneContent {
+    std::shared_ptr<AppExclusionSettingsController> controller;
+};
+using SettingsWindowContent =
+    std::variant<SettingsPageModel, AppearancePaneContent, HotKeysPaneContent, LayoutsPaneContent, LayersPaneContent, ExcludedAppsPaneContent>;
 
 // What the window tells its controller.
 class SettingsWindowDelegate {

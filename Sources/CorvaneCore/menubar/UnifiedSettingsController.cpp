@@ -9,6 +9,9 @@
 #include "CorvaneCore/menubar/ProductLinks.hpp"
 #include "CorvaneCore/menubar/SettingsInfoPages.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 #include "CorvanePlatform/Storage.hpp"
 
@@ -49,6 +52,7 @@ void UnifiedSettingsController::stopRefreshTimer() {
 
 void UnifiedSettingsController::leavePage(SettingsPage next) {
     if (selectedPage_ == SettingsPage::hotkeys && next != SettingsPage::hotkeys && hotKeyPage_) hotKeyPage_->close();
+    if (selectedPage_ == SettingsPage::layouts && layoutController_) layoutController_->closeContent();
 }
 
 void UnifiedSettingsController::showPage(SettingsPage page) {
@@ -82,9 +86,33 @@ SettingsWindowContent UnifiedSettingsController::content(SettingsPage page) {
             return makeBackupSettingsPage(collaborators_.settingsArchive && collaborators_.settingsArchive->recoveryRequired());
         case SettingsPage::about: return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription);
         case SettingsPage::layouts:
+            if (!layoutController_ && collaborators_.makeLayoutSettingsController) layoutController_ = collaborators_.makeLayoutSettingsController();
+            if (layoutController_) {
+                // The page shows the layouts as stored now; unsaved ones are dropped.
+                layoutController_->reloadLayouts(layoutController_->selectedLayoutID());
+                return LayoutsPaneContent{layoutController_};
+            }
+            break;
         case SettingsPage::layers:
-        case SettingsPage::rules:
+            if (!collaborators_.makeLayerSettingsController) break;
+            // A fresh pane each time: the one before ends quietly, its command still finishing.
+            layerController_ = collaborators_.makeLayerSettingsController();
+            if (layerController_) {
+                layerController_->reloadFromModel();
+                return LayersPaneContent{layerController_};
+            }
+            break;
         case SettingsPage::excludedApps:
+            if (!exclusionController_ && collaborators_.makeAppExclusionSettingsController) {
+                exclusionController_ = collaborators_.makeAppExclusionSettingsController();
+            }
+            if (exclusionController_) {
+                exclusionController_->hasWindow = true;
+                exclusionController_->reload();
+                return ExcludedAppsPaneContent{exclusionController_};
+            }
+            break;
+        case SettingsPage::rules:
         case SettingsPage::launchers: break;
     }
     return makeTitledSettingsPage(std::string(settingsPageTitle(page)));
@@ -178,6 +206,8 @@ void UnifiedSettingsController::perform(SettingsAction action, bool checked) {
 void UnifiedSettingsController::windowWillClose() {
     stopRefreshTimer();
     if (selectedPage_ == SettingsPage::hotkeys && hotKeyPage_) hotKeyPage_->close();
+    if (selectedPage_ == SettingsPage::layouts && layoutController_) layoutController_->closeContent();
+    if (exclusionController_) exclusionController_->hasWindow = false;
     window_.reset();
     shownModel_.reset();
 }

@@ -23,6 +23,9 @@ class AppearanceSettingsController;
 class DiagnosticsExporter;
 class HotKeySettingsPage;
 class LaunchAtLoginController;
+class AppExclusionSettingsController;
+class LayerSettingsController;
+class LayoutSettingsController;
 class ManagementStateController;
 class SettingsArchiveController;
 class SupportPresenter;
@@ -59,6 +62,12 @@ public:
         std::function<std::shared_ptr<AppearanceSettingsController>()> makeAppearanceController;
         // Absent: the Hotkeys page shows its title only.
         std::function<std::shared_ptr<HotKeySettingsPage>()> makeHotKeySettingsPage;
+        // Absent: the Layouts page shows its title only.
+        std::function<std::shared_ptr<LayoutSettingsController>()> makeLayoutSettingsController;
+        // A new one each time the Layers page shows. Absent: its title only.
+        std::function<std::shared_ptr<LayerSettingsController>()> makeLayerSettingsController;
+        // Absent: the Excluded Apps page shows its title only.
+        std::function<std::shared_ptr<AppExclusionSettingsController>()> makeAppExclusionSettingsController;
     };
 
     static std::shared_ptr<UnifiedSettingsController> make(Collaborators collaborators);
@@ -81,6 +90,9 @@ public:
     // The page value last shown, for General, Backup, About and the busy page.
     const std::optional<SettingsPageModel>& shownPageModel() const { return shownModel_; }
     const std::shared_ptr<AppearanceSettingsController>& appearanceController() const { return appearanceController_; }
+    const std::shared_ptr<LayoutSettingsController>& layoutController() const { return layoutController_; }
+    const std::shared_ptr<LayerSettingsController>& layerController() const { return layerController_; }
+    const std::shared_ptr<AppExclusionSettingsController>& exclusionController() const { return exclusionController_; }
 
     void sidebarSelectionChanged(int row) override;
     void perform(SettingsAction action, bool checked) override;
@@ -93,7 +105,7 @@ private:
     SettingsPageModel generalPage();
     void startRefreshTimer();
     void stopRefreshTimer();
-    // Leaving the Hotkeys page ends a recording in progress.
+    // Leaving the Hotkeys or Layouts page ends a recording in progress.
     void leavePage(SettingsPage next);
 
     Collaborators collaborators_;
@@ -103,6 +115,9 @@ private:
     std::optional<SettingsPageModel> shownModel_;
     std::shared_ptr<AppearanceSettingsController> appearanceController_;
     std::shared_ptr<HotKeySettingsPage> hotKeyPage_;
+    std::shared_ptr<LayoutSettingsController> layoutController_;
+    std::shared_ptr<LayerSettingsController> layerController_;
+    std::shared_ptr<AppExclusionSettingsController> exclusionController_;
 };
 
 }  // namespace corvane

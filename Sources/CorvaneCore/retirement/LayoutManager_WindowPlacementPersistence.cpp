@@ -48,6 +48,7 @@ void LayoutManager::scheduleWindowPlacementSnapshot() {
         // From here on a new change schedules a new save.
         self->windowPlacementSnapshotPending_.withLock([](bool& pending) { pending = false; });
         self->windowPlacementStore_->save(self->windowPlacementSnapshotOnModelQueue());
+        if (const auto follower = self->windowPlacementSaveFollower_.snapshot()) follower(false);
     });
 }
 
@@ -56,11 +57,18 @@ void LayoutManager::persistWindowPlacementsForTermination(double timeout) {
     auto saved = collaborators_.dispatch.makeSemaphore(0);
     std::weak_ptr<LayoutManager> weakSelf = weak_from_this();
     collaborators_.runtime->queue()->async([weakSelf, saved] {
-        if (auto self = weakSelf.lock()) self->windowPlacementStore_->saveSynchronously(self->windowPlacementSnapshotOnModelQueue());
+        if (auto self = weakSelf.lock()) {
+            self->windowPlacementStore_->saveSynchronously(self->windowPlacementSnapshotOnModelQueue());
+            if (const auto follower = self->windowPlacementSaveFollower_.snapshot()) follower(true);
+        }
         saved->signal();
     });
     // A model queue still busy when the time is up does not hold up the quit.
     saved->wait(timeout);
+}
+
+void LayoutManager::setWindowPlacementSaveFollower(std::function<void(bool forTermination)> follower) {
+    windowPlacementSaveFollower_.withLock([&](auto& current) { current = std::move(follower); });
 }
 
 // Lookups.

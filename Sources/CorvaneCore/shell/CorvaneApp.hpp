@@ -27,7 +27,9 @@
 
 namespace corvane {
 
+class AppLog;
 class CorvaneAppSession;
+class LayerNamePrompt;
 
 // What the executable hands to the start-up: the runtime and the platform
 // layer it chose (whose Application Support folder holds the settings).
@@ -64,6 +66,9 @@ struct CorvaneAppServices {
     // The Settings window over the program's own windows. Absent: a window
     // that shows nothing.
     SettingsWindowFactory makeSettingsWindow{};
+    // The modal layer-name prompt of the palette and the menu, given the
+    // log. Absent: every prompt is cancelled.
+    std::function<std::shared_ptr<LayerNamePrompt>(const AppLog&)> makeLayerNamePrompt{};
 };
 
 class CorvaneApp {

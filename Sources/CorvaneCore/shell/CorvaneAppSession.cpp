@@ -32,6 +32,7 @@
 // Placement memory.
 #include "CorvaneCore/retirement/LayoutManagerPlacementMemory.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
+#include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/system/LayoutTransactionExecutor.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
@@ -173,6 +174,8 @@ void CorvaneAppSession::build() {
     // Step 12: layers, the curtain first.
     installLayerCurtain();
     installLayerHiddenWindowStore();
+    // Step 12.3: restart restore, once hidden windows are adopted again.
+    startRestartRestore();
     buildExcludedWindowObserver();
     // Step 13: the feedback presenter and the presentation handlers.
     buildFeedbackPresenter();
@@ -263,6 +266,7 @@ void CorvaneAppSession::buildSystemAccess() {
     // Placement memory: the previous run's placements are read now.
     components_.windowPlacements = std::make_shared<WindowPlacementStore>(
         runtime_, log_, platform.processServices, WindowPlacementStore::defaultFileURL(platform.applicationSupportDirectory));
+    buildRestartRestoreJournal();
 }
 
 // Step 10: the workspace model and the layout manager. The components come
@@ -511,15 +515,23 @@ void CorvaneAppSession::buildLayoutManager() {
     c.layoutManager->startWindowPlacementMemory(c.windowPlacements);
     // Layers, restart restore and overlay refreshes join as their subsystems
     // are built.
+    installRestartRestore();
     c.layoutManager->setEnrollmentServices({.windowSpaceMembershipProvider = c.skyLight,
                                             .placementMemory = std::make_shared<LayoutManagerPlacementMemory>(c.layoutManager),
                                             .layers = std::make_shared<LayoutManagerLayerEnrollment>(c.layoutManager),
-                                            .restartRestore = nullptr,
+                                            .restartRestore = c.restartRestore,
                                             .focusLocation = c.focusModel,
                                             // A visible Desktop initialised asks the presentation controller for a lifecycle refresh.
                                             .requestLifecycleRefresh = [presentation = c.presentation] { presentation->requestLifecycleRefresh(); },
                                             .uuids = std::make_shared<RandomUuidGenerator>()});
     c.layoutManager->startWindowRules({c.windowRules, platform.defaultNotifications, c.skyLight});
+    // Every enrollment is the window rules' to record first, then restart restore's.
+    c.modelRuntime->components().profileStore->setWindowEnrollmentObserver(
+        [manager = std::weak_ptr(c.layoutManager), restore = std::weak_ptr(c.restartRestore)](
+            DesktopProfile& profile, const std::shared_ptr<ManagedWindow>& window, std::int64_t workAreaID) {
+            if (const auto layout = manager.lock()) layout->recordWindowRuleEnrollment(window, workAreaID, profile);
+            if (const auto live = restore.lock()) live->noteRestartRestoreEnrollment(*window);
+        });
     c.layoutManager->refreshNativeSpaceCapability();
     // Space changes: trace dumps start at step 16, so the dump is looked up
     // when it is due. Navigation, layers, focus adoption and the observed

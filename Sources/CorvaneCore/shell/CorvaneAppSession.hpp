@@ -89,6 +89,8 @@ class LayoutTransactionExecutor;
 class WindowIdentityReconciler;
 class WindowRetirementCoordinator;
 class WindowPlacementStore;
+class RestartRestoreJournal;
+class LayoutManagerRestartRestore;
 class WorkspacePresentationController;
 // Presentation publishing.
 class ExplicitVisibleProfileFocusTransactionStore;
@@ -141,6 +143,11 @@ class LayoutManagerCommandPalette;
 class LaunchAtLoginPreferenceStore;
 class LaunchAtLoginController;
 class UnifiedSettingsController;
+class AlertPresenter;
+class LayoutSettingsController;
+class LayerSettingsController;
+class AppExclusionSettingsController;
+class SettingsArchiveWork;
 class SettingsArchiveController;
 class DiagnosticsExporter;
 class LayoutManagerSettingsArchiveModelAdapter;
@@ -222,6 +229,10 @@ public:
         std::shared_ptr<void> traceDumpSignal;
         // Placement memory: built at step 9, started with the layout manager.
         std::shared_ptr<WindowPlacementStore> windowPlacements;
+        // Restart restore: the journal of step 9 (none when switched off by
+        // the environment) and its model side, built with the layout manager.
+        std::shared_ptr<RestartRestoreJournal> restartRestoreJournal;
+        std::shared_ptr<LayoutManagerRestartRestore> restartRestore;
         // Global hot keys: the two shortcut files and the manager.
         std::shared_ptr<HotKeyStore> hotKeyStore;
         std::shared_ptr<LayoutHotKeyStore> layoutHotKeyStore;
@@ -303,6 +314,10 @@ public:
         std::shared_ptr<DiagnosticsExporter> diagnosticsExporter;
         std::shared_ptr<SupportPresenter> supportPresenter;
         std::shared_ptr<UnifiedSettingsController> unifiedSettings;
+        // Alerts of the settings panes (a stand-in until the program shows its own).
+        std::shared_ptr<AlertPresenter> alertPresenter;
+        // The serial queue of blocking settings work (the Layers pane's commands).
+        std::shared_ptr<SettingsArchiveWork> settingsWork;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
@@ -366,6 +381,11 @@ private:
     // Desktop layers: the hidden-window store and its adoption, step 12.2.
     void installLayerCurtain();
     void installLayerHiddenWindowStore();
+    // Restart restore: its journal, its place in the layout manager, and
+    // the start of this launch's restore.
+    void buildRestartRestoreJournal();
+    void installRestartRestore();
+    void startRestartRestore();
     // Application activations: the intake built at step 15, observed at step 16.
     void buildActivationIntake();
     void observeApplicationActivations();
@@ -455,6 +475,12 @@ private:
     void buildGeneralSettingsStores();
     // The Settings window's controller, before the palette that opens it.
     void buildUnifiedSettings();
+    std::shared_ptr<LayoutSettingsController> makeLayoutSettingsController(std::weak_ptr<LayoutManager> layout, std::shared_ptr<ExplicitLayoutController> gate,
+                                                                           std::shared_ptr<LayoutManagerExplicitModel> explicitModel,
+                                                                           std::shared_ptr<GlobalHotKeyManager> hotKeys);
+    std::shared_ptr<LayerSettingsController> makeLayerSettingsController();
+    std::shared_ptr<AppExclusionSettingsController> makeAppExclusionSettingsController(std::shared_ptr<ExplicitLayoutController> gate,
+                                                                                       std::shared_ptr<LayoutManagerExplicitModel> explicitModel);
 };
 
 }  // namespace corvane

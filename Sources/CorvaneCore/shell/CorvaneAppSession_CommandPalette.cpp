@@ -76,7 +76,7 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         .uuids = std::make_shared<RandomUuidGenerator>(),
         .log = log_,
         .layerCommands = c.layerCommands,
-        .layerNamePrompt = std::make_shared<CancelledLayerNamePrompt>(),
+        .layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>(),
         .dispatch = &runtime_});
 }
 

@@ -5,6 +5,7 @@
 // session owns until the menu bar does.
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
@@ -21,6 +22,14 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
+#include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/shell/CancellingAlertPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
@@ -61,6 +70,76 @@ void CorvaneAppSession::buildGeneralSettingsStores() {
         launch_at_login_eligibility::production(platform.processServices->mainBundle(), environment, homeDirectory(environment)), log_.app());
     runtime_.mainQueue()->async([controller = std::weak_ptr<LaunchAtLoginController>(c.launchAtLogin), onboardingComplete] {
         if (const auto live = controller.lock()) live->reconcileAtStartup(onboardingComplete);
+    });
+}
+
+std::shared_ptr<LayoutSettingsController> CorvaneAppSession::makeLayoutSettingsController(std::weak_ptr<LayoutManager> layout,
+                                                                                       std::shared_ptr<ExplicitLayoutController> gate,
+                                                                                       std::shared_ptr<LayoutManagerExplicitModel> explicitModel,
+                                                                                       std::shared_ptr<GlobalHotKeyManager> hotKeys) {
+    if (!components_.alertPresenter) components_.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
+    const auto live = [layout] {
+        auto manager = layout.lock();
+        if (!manager) throw std::runtime_error("Layouts are not available.");
+        return manager;
+    };
+    return LayoutSettingsController::make({
+        .layoutDefinitions = [live] { return live()->layoutDefinitions(); },
+        .defaultLayoutID = [live] { return live()->defaultLayoutID(); },
+        .isCustomLayout = [live](const std::string& id) { return live()->isCustomLayout(id); },
+        .saveLayout = [live](const LayoutDefinition& definition, const std::optional<std::string>& replacing) { return live()->saveLayout(definition, replacing); },
+        .setDefaultLayout = [live](const std::string& id) { return live()->setDefaultLayout(id); },
+        .applyLayout = [gate, explicitModel](const std::string& id) { return gate->setLayout(id, std::nullopt, *explicitModel); },
+        .deleteLayout = [gate, explicitModel](const std::string& id) { return gate->deleteLayout(id, *explicitModel); },
+        .hotKeyManager = hotKeys,
+        .alerts = components_.alertPresenter,
+        .hotKeyLog = &log_.hotkey(),
+        .clock = &runtime_.clock(),
+    });
+}
+
+std::shared_ptr<LayerSettingsController> CorvaneAppSession::makeLayerSettingsController() {
+    Components& c = components_;
+    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
+    if (!c.settingsWork) c.settingsWork = std::make_shared<SettingsArchiveWork>(runtime_);
+    std::weak_ptr<LayoutManagerLayerNotices> notices = c.layerNotices;
+    std::weak_ptr<LayoutManagerLayerCommands> commands = c.layerCommands;
+    const auto liveCommands = [commands] {
+        auto live = commands.lock();
+        if (!live) throw std::runtime_error("Layers are not available.");
+        return live;
+    };
+    return LayerSettingsController::make({
+        .layerSettingsDesktops =
+            [notices] {
+                const auto live = notices.lock();
+                return live ? live->layerSettingsDesktops() : std::vector<LayerSettingsDesktop>{};
+            },
+        .createLayer = [liveCommands](const std::string& name, const std::string& space) { liveCommands()->createLayer(name, space); },
+        .renameLayer = [liveCommands](const Uuid& id, const std::string& name, const std::string& space) { liveCommands()->renameLayer(id, name, space); },
+        .deleteLayer = [liveCommands](const Uuid& id, const std::string& space) { liveCommands()->deleteLayer(id, space); },
+        .reorderLayers = [liveCommands](const std::vector<Uuid>& ids, const std::string& space) { liveCommands()->reorderLayers(ids, space); },
+        .activateLayer = [liveCommands](const Uuid& id, const std::string& space) { liveCommands()->activateLayer(id, space, false); },
+        .feedbackPresenter = c.feedbackPresenter,
+        .work = c.settingsWork,
+        .alerts = c.alertPresenter,
+        .mainQueue = runtime_.mainQueue(),
+        .notifications = services_.platform.defaultNotifications,
+        .workspaceNotifications = services_.platform.workspaceNotifications,
+    });
+}
+
+std::shared_ptr<AppExclusionSettingsController> CorvaneAppSession::makeAppExclusionSettingsController(std::shared_ptr<ExplicitLayoutController> gate,
+                                                                                                    std::shared_ptr<LayoutManagerExplicitModel> explicitModel) {
+    Components& c = components_;
+    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
+    if (!c.userAppExclusions) return nullptr;
+    return AppExclusionSettingsController::make({
+        .store = c.userAppExclusions,
+        .applyUserAppExclusions = [gate, explicitModel](const std::set<std::string>& ids) { return gate->applyUserAppExclusions(ids, *explicitModel); },
+        .managementState = c.managementState,
+        .alerts = c.alertPresenter,
+        .mainQueue = runtime_.mainQueue(),
     });
 }
 
@@ -135,6 +214,10 @@ void CorvaneAppSession::buildUnifiedSettings() {
                 });
             },
         .makeHotKeySettingsPage = [hotKeys] { return hotKeys ? HotKeySettingsPage::make(hotKeys) : nullptr; },
+        .makeLayoutSettingsController = [this, layout, gate, explicitModel, hotKeys] { return makeLayoutSettingsController(layout, gate, explicitModel, hotKeys); },
+        // The session owns the Settings controller, so it is still here when a page asks.
+        .makeLayerSettingsController = [this] { return makeLayerSettingsController(); },
+        .makeAppExclusionSettingsController = [this, gate, explicitModel] { return makeAppExclusionSettingsController(gate, explicitModel); },
     });
 
     // Until the menu bar exists, the session flips the user's pause itself.

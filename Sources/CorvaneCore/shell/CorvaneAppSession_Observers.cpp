@@ -12,6 +12,7 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -194,7 +195,11 @@ void CorvaneAppSession::sessionDidBecomeActive() {
 
 // The run marker goes, so that a shutdown does not read as a crash at the
 // next launch; it comes back if the power-off is cancelled.
-void CorvaneAppSession::workspaceWillPowerOff() { powerOffCoordinator_->workspaceWillPowerOff(); }
+void CorvaneAppSession::workspaceWillPowerOff() {
+    // Sealed first: the marker's removal says the run ended as it should.
+    if (components_.restartRestore) components_.restartRestore->sealRestartRestoreJournalForPowerOff(LayoutManagerRestartRestore::kPowerOffSealTimeout);
+    powerOffCoordinator_->workspaceWillPowerOff();
+}
 
 // The single undo step no longer matches the displays; the layout is
 // reconciled for the new ones.

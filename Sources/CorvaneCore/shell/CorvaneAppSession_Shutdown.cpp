@@ -274,6 +274,8 @@ void CorvaneAppSession::releaseComponents() {
     c.settingsWork.reset();
     c.managementState.reset();
     // Placement memory.
+    c.restartRestore.reset();
+    c.restartRestoreJournal.reset();
     c.windowPlacements.reset();
 }
 

@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kLogindName = "org.freedesktop.login1";
 constexpr const char* kPrepareForSleepMatch =
     "type='signal',path='/org/freedesktop/login1',interface='org.freedesktop.login1.Manager',member='PrepareForSleep'";
+constexpr const char* kPrepareForShutdownMatch =
+    "type='signal',path='/org/freedesktop/login1',interface='org.freedesktop.login1.Manager',member='PrepareForShutdown'";
 
 sd_bus* logindOpenBus(const std::optional<std::string>& address) {
     sd_bus* bus = nullptr;
@@ -52,7 +54,11 @@ std::unique_ptr<LogindSleepWatcher> LogindSleepWatcher::start(Runtime& runtime, 
     std::unique_ptr<LogindSleepWatcher> watcher(new LogindSleepWatcher(std::move(workspaceCenter), bus, stopFD));
     // The match is in place before start returns, so no signal sent after it is missed.
     const sd_bus_message_handler_t handler = [](sd_bus_message* message, void* userData, sd_bus_error*) { return handleSignal(message, userData); };
-    if (sd_bus_add_match(bus, &watcher->slot_, kPrepareForSleepMatch, handler, watcher.get()) < 0) {
+    const sd_bus_message_handler_t shutdownHandler = [](sd_bus_message* message, void* userData, sd_bus_error*) {
+        return handleShutdownSignal(message, userData);
+    };
+    if (sd_bus_add_match(bus, &watcher->slot_, kPrepareForSleepMatch, handler, watcher.get()) < 0 ||
+        sd_bus_add_match(bus, &watcher->shutdownSlot_, kPrepareForShutdownMatch, shutdownHandler, watcher.get()) < 0) {
         return nullptr;
     }
     auto* raw = watcher.get();
@@ -70,6 +76,7 @@ LogindSleepWatcher::~LogindSleepWatcher() {
         thread_->join();
     }
     sd_bus_slot_unref(slot_);
+    sd_bus_slot_unref(shutdownSlot_);
     sd_bus_flush_close_unref(bus_);
     ::close(stopFD_);
 }
@@ -104,6 +111,15 @@ int LogindSleepWatcher::handleSignal(sd_bus_message* message, void* userData) {
     int sleeping = 0;
     if (sd_bus_message_read(message, "b", &sleeping) < 0 || !watcher->isFromLogind(message)) return 0;
     watcher->workspaceCenter_->post(std::string(sleeping != 0 ? workspace_notification::kWillSleep : workspace_notification::kDidWake));
+    return 0;
+}
+
+int LogindSleepWatcher::handleShutdownSignal(sd_bus_message* message, void* userData) {
+    auto* watcher = static_cast<LogindSleepWatcher*>(userData);
+    int shuttingDown = 0;
+    // False: a shutdown was cancelled, which nothing here waits for.
+    if (sd_bus_message_read(message, "b", &shuttingDown) < 0 || shuttingDown == 0 || !watcher->isFromLogind(message)) return 0;
+    watcher->workspaceCenter_->post(std::string(workspace_notification::kWillPowerOff));
     return 0;
 }
 

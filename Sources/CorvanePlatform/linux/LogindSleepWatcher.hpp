@@ -1,9 +1,11 @@
 #pragma once
 
-// Sleep and wake as logind announces them on the system bus: its
+// Sleep, wake and power-off as logind announces them on the system bus: its
 // PrepareForSleep signal (true before sleeping, false after waking) becomes
-// the workspace's will-sleep and did-wake notifications. Without a system
-// bus there is nothing to hear, and none are posted.
+// the workspace's will-sleep and did-wake notifications, and its
+// PrepareForShutdown signal with true (a power-off or reboot about to
+// happen) the will-power-off notification. Without a system bus there is
+// nothing to hear, and none are posted.
 
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -31,6 +33,7 @@ public:
 private:
     LogindSleepWatcher(std::shared_ptr<NotificationCenter> workspaceCenter, sd_bus* bus, int stopFD);
     static int handleSignal(sd_bus_message* message, void* userData);
+    static int handleShutdownSignal(sd_bus_message* message, void* userData);
     void run();
     // Only logind itself may say the system sleeps: any client can send a
     // signal with logind's path and interface.
@@ -39,6 +42,7 @@ private:
     std::shared_ptr<NotificationCenter> workspaceCenter_;
     sd_bus* bus_;
     sd_bus_slot* slot_ = nullptr;
+    sd_bus_slot* shutdownSlot_ = nullptr;
     int stopFD_;
     std::shared_ptr<Thread> thread_;
 };

@@ -431,6 +431,10 @@ void SimDesktop::moveWindow(WindowNumber number, Rect frame) {
     });
 }
 
+void SimDesktop::setWindowAlpha(WindowNumber number, std::optional<double> alpha) {
+    mutate([&](SimDesktopState& state, SimPendingEffects&, double) { sim::requireWindow(state, number).alpha = alpha; });
+}
+
 void SimDesktop::setWindowTitle(WindowNumber number, std::string title) {
     mutate([&](SimDesktopState& state, SimPendingEffects& effects, double) {
         auto& window = sim::requireWindow(state, number);

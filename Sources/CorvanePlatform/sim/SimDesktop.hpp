@@ -141,6 +141,8 @@ public:
     // The user moves or resizes the window (window-server bounds).
     void moveWindow(WindowNumber window, Rect frame);
     void setWindowTitle(WindowNumber window, std::string title);
+    // The window-list row's "kCGWindowAlpha" (none: the row carries no alpha).
+    void setWindowAlpha(WindowNumber window, std::optional<double> alpha);
     void setWindowSubrole(WindowNumber window, std::string subrole);
     void setWindowMinimized(WindowNumber window, bool minimized);
     // The user clicks the window: its application activates at once and the

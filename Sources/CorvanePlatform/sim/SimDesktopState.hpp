@@ -94,6 +94,8 @@ struct SimWindow {
     bool fullScreen = false;
     bool zoomed = false;
     std::int64_t layer = 0;
+    // The server's opacity; absent rows carry none, as live X11 rows do.
+    std::optional<double> alpha;
     std::set<SpaceID> spaces;
 
     // Window-server bounds (the Accessibility frame adds `axOffset`).
@@ -247,6 +249,7 @@ struct SimWindowListRowSource {
     WindowNumber number = 0;
     ProcessID pid = 0;
     std::int64_t layer = 0;
+    std::optional<double> alpha;
     Rect frame;
     bool onScreen = false;
     bool malformed = false;

@@ -106,10 +106,11 @@ namespace {
 // insertion searches the map.
 PlistValue windowRow(const SimWindow& window, const std::string* ownerName, bool onScreen) {
     namespace key = window_list_key;
-    static_assert(key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
+    static_assert(key::kAlpha < key::kBounds && key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
                   key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID);
     PlistMap row;
     const auto append = [&row](std::string_view name, auto&& value) { row.emplace_hint(row.end(), name, std::forward<decltype(value)>(value)); };
+    if (window.alpha) append(key::kAlpha, *window.alpha);
     append(key::kBounds, windowListBounds(window.frame));
     // The server leaves the flag out for windows that are not on screen.
     if (onScreen) append(key::kIsOnscreen, true);
@@ -141,7 +142,7 @@ PlistValue spaceValue(const SimSpace& space) {
 namespace {
 
 bool sameSource(const SimWindowListRowSource& source, const SimWindow& window, const std::string* owner, bool onScreen) {
-    return source.number == window.number && source.pid == window.pid && source.layer == window.layer && source.frame == window.frame &&
+    return source.number == window.number && source.pid == window.pid && source.layer == window.layer && source.alpha == window.alpha && source.frame == window.frame &&
            source.onScreen == onScreen && source.malformed == window.malformedListRow && source.title == window.title &&
            (owner == nullptr ? !source.ownerName : source.ownerName == *owner);
 }
@@ -183,6 +184,7 @@ PlistValue windowList(const SimDesktopState& state, bool onScreenOnly) {
         sources.push_back({.number = window.number,
                            .pid = window.pid,
                            .layer = window.layer,
+                           .alpha = window.alpha,
                            .frame = window.frame,
                            .onScreen = shown,
                            .malformed = window.malformedListRow,

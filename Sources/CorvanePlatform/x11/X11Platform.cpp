@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11Platform.hpp"
 
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
+#include "CorvanePlatform/linux/DesktopEntryBundles.hpp"
 #include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
@@ -85,6 +86,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // No symbolic hot-key preferences on this platform: Desktop shortcuts are not discovered.
     services.systemPreferences = std::make_shared<UnavailableSystemPreferences>(linuxOperatingSystemDescription());
     services.loginItems = makeLinuxLoginItem(environment, processServices->mainBundle().executablePath);
+    // Applications are chosen as their desktop entries.
+    services.applicationBundles = std::make_shared<DesktopEntryBundles>();
     // X11 has no common accessibility setting for either: motion and
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();

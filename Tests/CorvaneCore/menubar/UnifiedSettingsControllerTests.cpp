@@ -8,6 +8,8 @@
 #include "CorvaneCore/menubar/SettingsInfoPages.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/sim/SimLoginItems.hpp"
@@ -59,6 +61,15 @@ struct SettingsWorld {
                     });
                 },
             .makeHotKeySettingsPage = {},
+            .makeLayoutSettingsController =
+                [] {
+                    return LayoutSettingsController::make({
+                        .layoutDefinitions = [] { return std::vector<LayoutDefinition>{{"full", "Full", 1, {{1, 0, 0, 1, 1}}}}; },
+                        .defaultLayoutID = [] { return std::string("full"); },
+                        .isCustomLayout = [](const std::string&) { return false; },
+                    });
+                },
+            .makeLayerSettingsController = [] { return LayerSettingsController::make({}); },
         });
         controller->onToggleManagement = [this] { managementState->setPaused(!managementState->isUserPaused()); };
         archive->onChange = [this] { controller->showPage(controller->selectedPage()); };
@@ -268,6 +279,38 @@ TEST(SettingsWindow, UntickingRestoreWritesFalseAndDoesNotRebuild) {
     EXPECT_EQ(world.defaults->boolValue("restartRestoreEnabled"), false);
     EXPECT_EQ(journalWrites, std::vector<bool>{false});
     EXPECT_EQ(world.window()->shown.size(), before);
+}
+
+TEST(UnifiedSettingsPanes, TheLayoutsPageHostsTheEditorAndLeavingItEndsARecording) {
+    SettingsWorld world;
+    world.controller->setSelectedPage(SettingsPage::layouts);
+    world.controller->show();
+    const auto* shown = std::get_if<LayoutsPaneContent>(&world.window()->shown.back().content);
+    ASSERT_TRUE(shown);
+    const auto editor = shown->controller;
+    EXPECT_EQ(editor->selectedLayoutID(), "full");
+    int content = 0;
+    editor->openContent(&content);
+    editor->recordSelectedLayoutShortcut();
+    ASSERT_TRUE(editor->activeShortcutTarget());
+
+    world.controller->showPage(SettingsPage::general);
+    EXPECT_FALSE(editor->activeShortcutTarget());
+    EXPECT_FALSE(editor->handleKeyDown({38, 0, "j"}));  // the key reaches its widget
+    world.controller->showPage(SettingsPage::layouts);
+    EXPECT_EQ(std::get<LayoutsPaneContent>(world.window()->shown.back().content).controller, editor);
+}
+
+TEST(UnifiedSettingsPanes, EveryShowOfTheLayersPageMakesANewPane) {
+    SettingsWorld world;
+    world.controller->setSelectedPage(SettingsPage::layers);
+    world.controller->show();
+    const auto first = std::get<LayersPaneContent>(world.window()->shown.back().content).controller;
+    world.controller->showPage(SettingsPage::layers);
+    const auto second = std::get<LayersPaneContent>(world.window()->shown.back().content).controller;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(world.controller->layerController(), second);
+    EXPECT_EQ(second->model().note(), "No Desktops are available.");
 }
 
 }  // namespace

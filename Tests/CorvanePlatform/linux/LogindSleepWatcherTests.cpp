@@ -97,6 +97,36 @@ TEST(LogindSleepWatcher, logindsAnnouncementsBecomeSleepAndWakeAndNobodyElsesDo)
     sd_bus_flush_close_unref(logind);
 }
 
+void announceShutdown(sd_bus* bus, bool shuttingDown) {
+    sd_bus_emit_signal(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown", "b", shuttingDown ? 1 : 0);
+    sd_bus_flush(bus);
+}
+
+TEST(LogindSleepWatcher, logindsShutdownAnnouncementIsAPowerOffAndNobodyElsesIs) {
+    PrivateBus bus;
+    ProductionRuntime runtime;
+    auto center = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
+    std::vector<std::string> seen;
+    for (auto name : {workspace_notification::kWillPowerOff, workspace_notification::kWillSleep}) {
+        center->addObserver(std::string(name), [&](const Notification& notification) { seen.push_back(notification.name); });
+    }
+    auto watcher = LogindSleepWatcher::start(runtime, center, bus.address());
+    ASSERT_NE(watcher, nullptr);
+
+    sd_bus* impostor = bus.connect();
+    sd_bus* logind = bus.connect("org.freedesktop.login1");
+    announceShutdown(impostor, true);
+    announceShutdown(logind, false);
+    announceShutdown(logind, true);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return !seen.empty(); }, 10));
+    // A sleep announced after it is heard after it: nothing else came before.
+    announceSleep(logind, true);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return seen.size() >= 2; }, 10));
+    EXPECT_EQ(seen, (std::vector<std::string>{std::string(workspace_notification::kWillPowerOff), std::string(workspace_notification::kWillSleep)}));
+    sd_bus_flush_close_unref(impostor);
+    sd_bus_flush_close_unref(logind);
+}
+
 TEST(LogindSleepWatcher, withoutABusNothingIsHeard) {
     ProductionRuntime runtime;
     auto center = std::make_shared<SimNotificationCenter>(runtime.mainQueue());

@@ -11,6 +11,9 @@
 #include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
 #include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
+#include "CorvaneCore/settings/ui/AppExclusionSettingsView.hpp"
+#include "CorvaneCore/settings/ui/LayerSettingsView.hpp"
+#include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 
 namespace corvane {
 
@@ -76,6 +79,9 @@ void QtSettingsWindow::showContent(SettingsPage page, const SettingsWindowConten
         return;
     }
     if (const auto* hotKeys = std::get_if<HotKeysPaneContent>(&content)) setContentView(new HotKeySettingsView(hotKeys->page));
+    if (const auto* layouts = std::get_if<LayoutsPaneContent>(&content)) setContentView(new LayoutSettingsView(layouts->controller));
+    if (const auto* layers = std::get_if<LayersPaneContent>(&content)) setContentView(new LayerSettingsView(layers->controller));
+    if (const auto* excluded = std::get_if<ExcludedAppsPaneContent>(&content)) setContentView(new AppExclusionSettingsView(excluded->controller));
 }
 
 void QtSettingsWindow::present() {

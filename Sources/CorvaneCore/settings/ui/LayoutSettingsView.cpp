@@ -1,0 +1,285 @@
+#include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "CorvaneCore/commands/ui/HotKeySettingsKeyMonitor.hpp"
+#include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
+#include "CorvaneCore/settings/ui/ShortcutControls.hpp"
+
+namespace corvane {
+
+namespace {
+
+QLabel* makeLayoutEditorLabel(const std::string& text, QWidget* parent, int pointSize = 0, QFont::Weight weight = QFont::Normal) {
+    auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    if (pointSize > 0) {
+        QFont font = label->font();
+        font.setPointSize(pointSize);
+        font.setWeight(weight);
+        label->setFont(font);
+    }
+    return label;
+}
+
+void setLayoutEditorSecondary(QWidget* widget) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
+    widget->setPalette(colours);
+}
+
+QPushButton* makeLayoutEditorButton(const char* title, QWidget* parent, std::function<void()> action) {
+    auto* button = new QPushButton(QString::fromUtf8(title), parent);
+    QObject::connect(button, &QPushButton::clicked, parent, [action = std::move(action)] { action(); });
+    return button;
+}
+
+}  // namespace
+
+LayoutSettingsView::LayoutSettingsView(std::shared_ptr<LayoutSettingsController> controller, QWidget* parent)
+    : QWidget(parent), controller_(std::move(controller)) {
+    std::weak_ptr<LayoutSettingsController> weak = controller_;
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->setSpacing(12);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->addWidget(makeLayoutEditorLabel("Layout Manager", this, 18, QFont::DemiBold));
+
+    auto* columns = new QHBoxLayout();
+    columns->setSpacing(16);
+    columns->setAlignment(Qt::AlignTop);
+    auto* listColumn = new QVBoxLayout();
+    listColumn->setSpacing(8);
+    auto* newLayout = makeLayoutEditorButton("New Layout", this, [weak] {
+        if (const auto live = weak.lock()) live->createNewLayout();
+    });
+    newLayout->setFixedWidth(230);
+    listColumn->addWidget(newLayout);
+    list_ = new QListWidget(this);
+    list_->setFixedWidth(230);
+    list_->setAccessibleName("Layout");
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    listColumn->addWidget(list_, 1);
+    columns->addLayout(listColumn);
+
+    auto* editorScroll = new QScrollArea(this);
+    editorScroll->setFrameShape(QFrame::NoFrame);
+    editorScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editorScroll->setMinimumWidth(590);
+    editorScroll->setWidget(makeEditor());
+    editorScroll->setWidgetResizable(true);
+    columns->addWidget(editorScroll, 1);
+    auto* columnsHost = new QWidget(this);
+    columnsHost->setLayout(columns);
+    columnsHost->setFixedHeight(710);
+    layout->addWidget(columnsHost);
+
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (redrawing_) return;
+        controller_->selectRow(row < 0 ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(row)));
+    });
+    connect(idField_, &QLineEdit::textEdited, this, [this](const QString& text) { controller_->setIDText(text.toStdString()); });
+    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) { controller_->setNameText(text.toStdString()); });
+    connect(workAreasText_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!redrawing_) controller_->setWorkAreasText(workAreasText_->toPlainText().toStdString());
+    });
+
+    controller_->onChange = [this] { redraw(); };
+    controller_->onActivateWindow = [this] {
+        if (QWidget* top = window()) {
+            top->raise();
+            top->activateWindow();
+        }
+    };
+    controller_->openContent(this);
+    monitor_ = std::make_unique<HotKeySettingsKeyMonitor>([weak](const RecordedKeyEvent& event) {
+        const auto live = weak.lock();
+        return live && live->handleKeyDown(event);
+    });
+    redraw();
+}
+
+LayoutSettingsView::~LayoutSettingsView() {
+    monitor_.reset();
+    if (advancedJSONWindow_) advancedJSONWindow_->deleteLater();
+    // A newer view of the same controller may already be showing: it keeps the callbacks.
+    const void* owner = controller_->contentOwner();
+    if (owner != nullptr && owner != this) return;
+    controller_->closeContent(this);
+    controller_->onChange = nullptr;
+    controller_->onActivateWindow = nullptr;
+}
+
+QWidget* LayoutSettingsView::makeEditor() {
+    std::weak_ptr<LayoutSettingsController> weak = controller_;
+    const auto act = [weak](void (LayoutSettingsController::*action)()) {
+        return [weak, action] {
+            if (const auto live = weak.lock()) (live.get()->*action)();
+        };
+    };
+    auto* editor = new QWidget(this);
+    editor->setFixedWidth(560);
+    auto* stack = new QVBoxLayout(editor);
+    stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stack->setSpacing(10);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* readOnly = makeLayoutEditorLabel("Built-in layouts are read-only. Duplicate one or create a new custom layout to edit.", editor);
+    readOnly->setWordWrap(true);
+    setLayoutEditorSecondary(readOnly);
+    stack->addWidget(readOnly);
+
+    // The shortcut row.
+    auto* heading = makeLayoutEditorLabel("LAYOUT SHORTCUT", editor, 11, QFont::DemiBold);
+    setLayoutEditorSecondary(heading);
+    stack->addWidget(heading);
+    auto* shortcutRow = new QHBoxLayout();
+    shortcutRow->setSpacing(12);
+    auto* switchLabel = makeLayoutEditorLabel("Switch to this layout", editor, 14);
+    switchLabel->setFixedWidth(300);
+    shortcutRow->addWidget(switchLabel);
+    shortcutButton_ = new ShortcutButton("Unassigned", act(&LayoutSettingsController::recordSelectedLayoutShortcut), editor);
+    shortcutButton_->setFixedWidth(170);
+    shortcutButton_->setToolTip("Change the shortcut for the selected layout");
+    shortcutButton_->setAccessibleName("Shortcut for the selected layout");
+    shortcutRow->addWidget(shortcutButton_);
+    clearShortcutButton_ = new IconActionButton("xmark", act(&LayoutSettingsController::clearSelectedLayoutShortcut), editor);
+    clearShortcutButton_->setFixedWidth(28);
+    clearShortcutButton_->setToolTip("Clear the selected layout shortcut");
+    clearShortcutButton_->setAccessibleName("Clear shortcut for the selected layout");
+    shortcutRow->addWidget(clearShortcutButton_);
+    shortcutRow->addStretch(1);
+    stack->addLayout(shortcutRow);
+
+    const auto labeledRow = [&](const char* title, QLineEdit*& field) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(12);
+        auto* label = makeLayoutEditorLabel(title, editor);
+        label->setFixedWidth(130);
+        row->addWidget(label);
+        field = new QLineEdit(editor);
+        field->setFixedWidth(360);
+        field->setAccessibleName(QString::fromUtf8(title));
+        row->addWidget(field);
+        row->addStretch(1);
+        stack->addLayout(row);
+    };
+    labeledRow("ID", idField_);
+    labeledRow("Name", nameField_);
+
+    auto* editRow = new QHBoxLayout();
+    editRow->setSpacing(8);
+    editRow->addWidget(makeLayoutEditorLabel("Layout editor", editor, 13, QFont::Medium));
+    addWorkAreaButton_ = makeLayoutEditorButton("Add WorkArea", editor, act(&LayoutSettingsController::addWorkArea));
+    removeWorkAreaButton_ = makeLayoutEditorButton("Remove", editor, act(&LayoutSettingsController::removeSelectedWorkArea));
+    editRow->addWidget(addWorkAreaButton_);
+    editRow->addWidget(removeWorkAreaButton_);
+    editRow->addStretch(1);
+    stack->addLayout(editRow);
+
+    preview_ = new LayoutPreviewView(controller_->preview(), editor);
+    preview_->setFixedSize(560, 260);
+    stack->addWidget(preview_);
+    auto* help = makeLayoutEditorLabel("Drag a WorkArea to move it. Drag its bottom-right handle to resize. Positions snap to 1% increments.", editor, 11);
+    help->setWordWrap(true);
+    setLayoutEditorSecondary(help);
+    stack->addWidget(help);
+    stack->addWidget(makeLayoutEditorButton("Edit Advanced JSON\u2026", editor, [this] { showAdvancedJSONEditor(); }), 0, Qt::AlignLeft);
+
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(8);
+    duplicateButton_ = makeLayoutEditorButton("Duplicate", editor, act(&LayoutSettingsController::duplicateSelectedLayout));
+    saveButton_ = makeLayoutEditorButton("Save", editor, act(&LayoutSettingsController::saveSelectedLayout));
+    deleteButton_ = makeLayoutEditorButton("Delete", editor, act(&LayoutSettingsController::deleteSelectedLayout));
+    defaultButton_ = makeLayoutEditorButton("Make Default", editor, act(&LayoutSettingsController::makeSelectedLayoutDefault));
+    applyButton_ = makeLayoutEditorButton("Apply", editor, act(&LayoutSettingsController::applySelectedLayout));
+    for (QPushButton* button : {duplicateButton_, saveButton_, deleteButton_, defaultButton_, applyButton_}) {
+        button->setFixedWidth(96);
+        actions->addWidget(button);
+    }
+    actions->addStretch(1);
+    stack->addLayout(actions);
+    status_ = makeLayoutEditorLabel("", editor);
+    status_->setObjectName("status");
+    setLayoutEditorSecondary(status_);
+    stack->addWidget(status_);
+
+    // Plain text only: typed quotes stay straight so the JSON stays JSON.
+    workAreasText_ = new QPlainTextEdit(nullptr);
+    QFont mono("monospace");
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPointSize(12);
+    workAreasText_->setFont(mono);
+    workAreasText_->setParent(this);
+    workAreasText_->hide();
+    return editor;
+}
+
+QPushButton* LayoutSettingsView::button(const QString& title) const {
+    for (QPushButton* candidate : findChildren<QPushButton*>()) {
+        if (candidate->text() == title) return candidate;
+    }
+    return nullptr;
+}
+
+void LayoutSettingsView::showAdvancedJSONEditor() {
+    if (!advancedJSONWindow_) {
+        advancedJSONWindow_ = new QWidget(nullptr, Qt::Window);
+        advancedJSONWindow_->setWindowTitle("Advanced WorkAreas JSON");
+        advancedJSONWindow_->resize(650, 450);
+        advancedJSONWindow_->setMinimumSize(480, 300);
+        auto* layout = new QVBoxLayout(advancedJSONWindow_);
+        workAreasText_->setParent(advancedJSONWindow_);
+        layout->addWidget(workAreasText_);
+        workAreasText_->show();
+    }
+    advancedJSONWindow_->show();
+    advancedJSONWindow_->raise();
+    advancedJSONWindow_->activateWindow();
+}
+
+void LayoutSettingsView::redraw() {
+    redrawing_ = true;
+    const LayoutSettingsController& c = *controller_;
+    const auto& layouts = c.layouts();
+    if (list_->count() != static_cast<int>(layouts.size())) {
+        list_->clear();
+        for (std::size_t row = 0; row < layouts.size(); ++row) list_->addItem(QString::fromStdString(c.rowTitle(row)));
+    } else {
+        for (std::size_t row = 0; row < layouts.size(); ++row) list_->item(static_cast<int>(row))->setText(QString::fromStdString(c.rowTitle(row)));
+    }
+    list_->setCurrentRow(c.selectedRow() ? static_cast<int>(*c.selectedRow()) : -1);
+    const auto setField = [](QLineEdit* field, const std::string& text) {
+        if (field->text().toStdString() != text) field->setText(QString::fromStdString(text));
+    };
+    setField(idField_, c.idText());
+    setField(nameField_, c.nameText());
+    if (workAreasText_->toPlainText().toStdString() != c.workAreasText()) workAreasText_->setPlainText(QString::fromStdString(c.workAreasText()));
+    const auto& controls = c.controls();
+    idField_->setEnabled(controls.idEnabled);
+    nameField_->setEnabled(controls.nameEnabled);
+    workAreasText_->setReadOnly(!controls.workAreasEditable);
+    saveButton_->setEnabled(controls.saveEnabled);
+    deleteButton_->setEnabled(controls.deleteEnabled);
+    duplicateButton_->setEnabled(controls.duplicateEnabled);
+    applyButton_->setEnabled(controls.applyEnabled);
+    defaultButton_->setEnabled(controls.defaultEnabled);
+    defaultButton_->setText(QString::fromStdString(controls.defaultTitle));
+    const auto& shortcut = c.shortcutRow();
+    shortcutButton_->setText(QString::fromStdString(shortcut.title));
+    shortcutButton_->showRecording(shortcut.isRecording);
+    shortcutButton_->setEnabled(shortcut.isEnabled);
+    clearShortcutButton_->setEnabled(shortcut.clearEnabled);
+    status_->setText(QString::fromStdString(c.statusText()));
+    preview_->update();
+    redrawing_ = false;
+}
+
+}  // namespace corvane

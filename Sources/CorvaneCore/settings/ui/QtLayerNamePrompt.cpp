@@ -1,0 +1,75 @@
+#include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+namespace corvane {
+
+namespace {
+
+QLabel* makeLayerPromptLabel(const std::string& text, QWidget* parent) {
+    auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+std::string QtLayerNamePrompt::run(const std::string& messageText, const std::string& informativeText, const std::string& buttonTitle,
+                                   const std::string& initialName, const Commit& commit) {
+    QDialog dialog;
+    dialog.setWindowTitle(QString::fromStdString(messageText));
+    dialog.setModal(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* message = makeLayerPromptLabel(messageText, &dialog);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    layout->addWidget(message);
+    auto* informative = makeLayerPromptLabel(informativeText, &dialog);
+    informative->setObjectName("informative");
+    layout->addWidget(informative);
+    auto* field = new QLineEdit(QString::fromStdString(initialName), &dialog);
+    field->setAccessibleName("Layer name");
+    field->setFixedSize(300, 24);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* action = buttons->addButton(QString::fromStdString(buttonTitle), QDialogButtonBox::AcceptRole);
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    action->setDefault(true);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    // Brought to the front once, over whatever application the user was in.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    for (;;) {
+        field->setFocus();
+        field->selectAll();
+        if (onShown) QTimer::singleShot(0, &dialog, [this, &dialog] { onShown(dialog); });
+        dialog.raise();
+        dialog.activateWindow();
+        if (dialog.exec() != QDialog::Accepted) return {};
+        const std::string typed = field->text().toStdString();
+        try {
+            return commit(typed);
+        } catch (const CommandPaletteSessionError& error) {
+            menuLog_.info(std::string("[layers] ") + error.what());
+            return {};
+        } catch (const std::exception& error) {
+            informative->setText(QString::fromStdString(error.what()));
+        }
+    }
+}
+
+}  // namespace corvane

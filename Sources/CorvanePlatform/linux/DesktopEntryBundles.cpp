@@ -1,0 +1,57 @@
+#include "CorvanePlatform/linux/DesktopEntryBundles.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace corvane {
+
+namespace {
+
+std::string_view trimmedDesktopEntryText(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+}  // namespace
+
+ApplicationBundleInfo parseDesktopEntry(std::string_view text) {
+    ApplicationBundleInfo info;
+    bool inEntry = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = trimmedDesktopEntryText(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry) continue;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = trimmedDesktopEntryText(line.substr(0, equals));
+        const std::string value(trimmedDesktopEntryText(line.substr(equals + 1)));
+        if (value.empty()) continue;
+        // The first of a key counts; translated names ("Name[de]") are other keys.
+        if (key == "Name" && !info.name) info.name = value;
+        else if (key == "StartupWMClass" && !info.bundleIdentifier) info.bundleIdentifier = value;
+    }
+    info.displayName = info.name;
+    return info;
+}
+
+std::optional<ApplicationBundleInfo> DesktopEntryBundles::bundle(const std::filesystem::path& location) {
+    if (location.extension() != ".desktop") return std::nullopt;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(location, error) || error) return std::nullopt;
+    const auto size = std::filesystem::file_size(location, error);
+    if (error || size > kMaximumEntryBytes) return std::nullopt;
+    std::ifstream file(location, std::ios::binary);
+    if (!file) return std::nullopt;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return parseDesktopEntry(text);
+}
+
+}  // namespace corvane

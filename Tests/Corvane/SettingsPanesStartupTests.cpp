@@ -1,0 +1,117 @@
+// The layout editor, the Layers pane, the Excluded Apps pane and the layer
+// name prompt in the whole start-up routine: the Settings window's pages
+// host them over the live services, and the palette asks for layer names
+// with the prompt the program supplies.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "Support/settings/ScriptedLayerNamePrompt.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvane::testing {
+namespace {
+
+struct PanesStartup {
+    PanesStartup() {
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000B22B")});
+        const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+        app.world()->openWindow({.pid = editor, .title = "Left", .frame = Rect(40, 60, 600, 700), .focused = true});
+        app.world()->installApplicationBundle("/apps/editor.desktop", {"com.example.editor", "Editor", std::nullopt});
+    }
+
+    UnifiedSettingsController& settings() { return *app.session()->components().unifiedSettings; }
+    void showPage(SettingsPage page) {
+        settings().setSelectedPage(page);
+        settings().show();
+    }
+
+    StartupHarness app;
+};
+
+TEST(SettingsPanesStartup, TheLayoutsPageDuplicatesAndSavesALayout) {
+    PanesStartup startup;
+    std::string status;
+    startup.app.at(1, [&] {
+        startup.showPage(SettingsPage::layouts);
+        const auto editor = startup.settings().layoutController();
+        ASSERT_TRUE(editor);
+        const auto& layouts = editor->layouts();
+        for (std::size_t row = 0; row < layouts.size(); ++row) {
+            if (layouts[row].id == "full") editor->selectRow(row);
+        }
+        editor->duplicateSelectedLayout();
+        editor->saveSelectedLayout();
+        status = editor->statusText();
+    });
+    startup.app.quitAt(2);
+    startup.app.run();
+
+    EXPECT_EQ(status, "Saved layout full-copy.");
+    EXPECT_NE(readFile(startup.app.settingsFolder() / "layouts.json").find("full-copy"), std::string::npos);
+}
+
+TEST(SettingsPanesStartup, TheLayersPageAddsALayerOnTheSettingsQueue) {
+    PanesStartup startup;
+    std::shared_ptr<LayerSettingsController> pane;
+    std::size_t layersBefore = 0;
+    startup.app.at(1, [&] {
+        startup.showPage(SettingsPage::layers);
+        pane = startup.settings().layerController();
+        ASSERT_TRUE(pane && pane->model().desktop());
+        layersBefore = pane->model().desktop()->layers.size();
+        pane->promptForName = [](const LayerSettingsController::NameRequest&, std::function<void(const std::string&)> commit) { commit("Second"); };
+        pane->run(LayerSettingsController::Action::add);
+    });
+    std::vector<std::string> names;
+    std::optional<std::string> error;
+    startup.app.at(2, [&] {
+        for (const auto& layer : pane->model().desktop()->layers) names.push_back(layer.name);
+        error = pane->errorText();
+    });
+    startup.app.quitAt(3);
+    startup.app.run();
+
+    EXPECT_EQ(layersBefore, 1u);
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(names, (std::vector<std::string>{"Main", "Second"}));
+}
+
+TEST(SettingsPanesStartup, TheExcludedAppsPageSavesAnExclusion) {
+    PanesStartup startup;
+    std::string status;
+    startup.app.at(1, [&] {
+        startup.showPage(SettingsPage::excludedApps);
+        const auto pane = startup.settings().exclusionController();
+        ASSERT_TRUE(pane);
+        pane->addApplications({"/apps/editor.desktop"});
+        status = pane->statusText();
+    });
+    startup.app.quitAt(2);
+    startup.app.run();
+
+    EXPECT_EQ(status, "Exclusions saved; 1 tracked window(s) were detached.");
+    EXPECT_NE(readFile(startup.app.settingsFolder() / "excluded-apps.json").find("com.example.editor"), std::string::npos);
+}
+
+TEST(SettingsPanesStartup, ThePaletteAsksForLayerNamesWithTheProgramsPrompt) {
+    PanesStartup startup;
+    int made = 0;
+    startup.app.services().makeLayerNamePrompt = [&made](const AppLog&) {
+        ++made;
+        return std::make_shared<ScriptedLayerNamePrompt>();
+    };
+    startup.app.quitAt(1);
+    startup.app.run();
+    EXPECT_EQ(made, 1);
+}
+
+}  // namespace
+}  // namespace corvane::testing

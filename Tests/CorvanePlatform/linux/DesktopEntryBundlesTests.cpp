@@ -1,0 +1,35 @@
+#include "CorvanePlatform/linux/DesktopEntryBundles.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Support/ScratchFolder.hpp"
+
+namespace corvane {
+namespace {
+
+TEST(DesktopEntryBundles, ReadTheEntrysNameAndWindowClass) {
+    const ApplicationBundleInfo info = parseDesktopEntry(
+        "# a comment\n[Desktop Action new]\nName=New Window\nStartupWMClass=wrong\n[Desktop Entry]\nName[de]=Notizen\nName = Notes \r\n"
+        "StartupWMClass=notes-app\nName=Second\n");
+    EXPECT_EQ(info.bundleIdentifier, "notes-app");
+    EXPECT_EQ(info.displayName, "Notes");
+    EXPECT_EQ(info.name, "Notes");
+    EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nName=Plain\nStartupWMClass=\n").bundleIdentifier, std::nullopt);
+}
+
+TEST(DesktopEntryBundles, OnlyDesktopFilesAreApplications) {
+    testing::ScratchFolder folder;
+    testing::writeFile(folder / "xterm.desktop", "[Desktop Entry]\nName=XTerm\nStartupWMClass=XTerm\n");
+    testing::writeFile(folder / "notes.txt", "[Desktop Entry]\nName=Notes\n");
+    DesktopEntryBundles bundles;
+    const auto xterm = bundles.bundle(folder / "xterm.desktop");
+    ASSERT_TRUE(xterm);
+    EXPECT_EQ(xterm->bundleIdentifier, "XTerm");
+    EXPECT_EQ(bundles.bundle(folder / "notes.txt"), std::nullopt);
+    EXPECT_EQ(bundles.bundle(folder / "missing.desktop"), std::nullopt);
+    std::filesystem::create_directory(folder / "dir.desktop");
+    EXPECT_EQ(bundles.bundle(folder / "dir.desktop"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane

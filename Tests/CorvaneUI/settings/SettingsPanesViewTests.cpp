@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+#include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/ui/AppExclusionSettingsView.hpp"
+#include "CorvaneCore/settings/ui/LayerSettingsView.hpp"
+#include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
+#include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
+#include "CorvaneCore/settings/ui/LayoutSettingsWindow.hpp"
+#include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
+#include "CorvaneCore/settings/ui/ShortcutControls.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/DeterministicTest.hpp"
+#include "Support/RecordingSystemLog.hpp"
+#include "Support/settings/FakeLayoutLibrary.hpp"
+#include "Support/ui/OffscreenApplication.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::ensureOffscreenApplication;
+
+void pressSettingsKey(QWidget* receiver, std::uint32_t virtualKeyCode, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, *x11KeyCode(virtualKeyCode), 0, 0, text);
+    QApplication::sendEvent(receiver, &event);
+}
+
+TEST(ShortcutControls, AClickRunsTheHandlerOnce) {
+    ensureOffscreenApplication();
+    int shortcutClicks = 0;
+    int iconClicks = 0;
+    ShortcutButton shortcut("Unassigned", [&] { ++shortcutClicks; });
+    IconActionButton icon("xmark", [&] { ++iconClicks; });
+    QTest::mouseClick(&shortcut, Qt::LeftButton);
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    EXPECT_EQ(shortcutClicks, 1);
+    EXPECT_EQ(iconClicks, 1);
+    EXPECT_FALSE(shortcut.isRecording);
+}
+
+// The views' classes carry no meta-object of their own, so they are found by accessible name.
+QPushButton* layoutShortcutButton(const QWidget& view) {
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->accessibleName() == "Shortcut for the selected layout") return button;
+    }
+    return nullptr;
+}
+
+class LayoutSettingsViewTest : public ::testing::Test {
+protected:
+    LayoutSettingsViewTest() {
+        ensureOffscreenApplication();
+        library.custom["split"] = {"split", "Split", 1, {{1, 0, 0, 0.5, 1}, {2, 0.5, 0, 0.5, 1}}};
+        library.defaultID = "split";
+        controller = LayoutSettingsController::make(library.services());
+        controller->reloadLayouts(std::nullopt);
+    }
+    ~LayoutSettingsViewTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    testing::FakeLayoutLibrary library;
+    std::shared_ptr<LayoutSettingsController> controller;
+};
+
+TEST_F(LayoutSettingsViewTest, ShowsTheListAndTheSelectedLayout) {
+    LayoutSettingsView view(controller);
+    ASSERT_EQ(view.layoutList()->count(), 2);
+    EXPECT_EQ(view.layoutList()->item(1)->text().toStdString(), "Split  Default");
+    EXPECT_EQ(view.layoutList()->currentRow(), 1);
+    EXPECT_EQ(view.idField()->text().toStdString(), "split");
+    EXPECT_EQ(view.button("Default \u2713")->isEnabled(), false);
+    view.layoutList()->setCurrentRow(0);
+    EXPECT_EQ(controller->selectedLayoutID(), "full");
+    EXPECT_FALSE(view.button("Save")->isEnabled());
+    EXPECT_FALSE(view.idField()->isEnabled());
+    EXPECT_EQ(view.statusLabel()->text().toStdString(), "Built-in layout: duplicate it to customize.");
+}
+
+TEST_F(LayoutSettingsViewTest, DraggingTheHandleResizesAndTheJSONFollows) {
+    LayoutSettingsView view(controller);
+    view.resize(900, 800);
+    view.show();
+    LayoutPreviewView* preview = view.preview();
+    // WorkArea 1 is selected: its handle sits near the bottom-right of the left half.
+    const QPoint handle(12 + 268 - 6, 12 + 236 - 6);
+    QTest::mousePress(preview, Qt::LeftButton, {}, handle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(handle - QPoint(80, 0)), preview->mapToGlobal(QPointF(handle - QPoint(80, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(preview, &move);
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, handle - QPoint(80, 0));
+    const auto areas = LayoutSettingsController::decodeWorkAreas(controller->workAreasText());
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_DOUBLE_EQ(areas[0].widthRatio, 0.35);
+    EXPECT_EQ(view.statusLabel()->text().toStdString(), "WorkArea 1: x 0%, y 0%, 35% \u00D7 100%");
+}
+
+TEST_F(LayoutSettingsViewTest, WhileRecordingEveryWindowsKeysAreTakenUntilThePaneGoes) {
+    QLineEdit elsewhere;
+    elsewhere.show();
+    {
+        LayoutSettingsView view(controller);
+        QTest::mouseClick(layoutShortcutButton(view), Qt::LeftButton);
+        EXPECT_EQ(layoutShortcutButton(view)->text().toStdString(), "Press shortcut\u2026");
+        pressSettingsKey(&elsewhere, 53, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+        EXPECT_EQ(view.statusLabel()->text().toStdString(), "Recording canceled.");
+        QTest::mouseClick(layoutShortcutButton(view), Qt::LeftButton);
+        EXPECT_TRUE(controller->activeShortcutTarget());
+    }
+    EXPECT_FALSE(controller->activeShortcutTarget());
+    pressSettingsKey(&elsewhere, 38, Qt::Key_J, Qt::NoModifier, "j");
+    EXPECT_EQ(elsewhere.text().toStdString(), "j");
+}
+
+TEST_F(LayoutSettingsViewTest, TheWindowOfItsOwnKeepsTheLayoutAcrossAClose) {
+    LayoutSettingsWindow window(controller);
+    window.show();
+    ASSERT_TRUE(window.window());
+    EXPECT_EQ(window.window()->windowTitle().toStdString(), "Corvane Layouts");
+    EXPECT_TRUE(controller->wantsKeyMonitor());
+    controller->selectRow(0);
+    controller->recordSelectedLayoutShortcut();
+    window.window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.window(), nullptr);
+    EXPECT_FALSE(controller->wantsKeyMonitor());
+    EXPECT_FALSE(controller->activeShortcutTarget());
+    window.show();
+    EXPECT_EQ(window.window()->findChild<QLineEdit*>()->text().toStdString(), "full");
+    window.window()->close();
+}
+
+TEST(QtLayerNamePrompt, CancelReturnsNothingAndFailuresKeepTheDialogOpen) {
+    ensureOffscreenApplication();
+    DeterministicRuntime runtime{deterministicTestOptions()};
+    RecordingSystemLog systemLog;
+    Logger menu(runtime.clock(), systemLog, "menu");
+    QtLayerNamePrompt prompt(menu);
+    std::vector<std::string> informative;
+    std::vector<std::string> typed;
+    const auto answer = [&](bool accept) {
+        prompt.onShown = [&, accept](QDialog& dialog) {
+            informative.push_back(dialog.findChild<QLabel*>("informative")->text().toStdString());
+            auto* field = dialog.findChild<QLineEdit*>();
+            EXPECT_EQ(field->accessibleName().toStdString(), "Layer name");
+            EXPECT_TRUE(field->hasSelectedText());
+            if (accept) dialog.accept();
+            else dialog.reject();
+        };
+    };
+    answer(false);
+    EXPECT_EQ(prompt.run("New Layer", "Name it.", "Add", "Layer 2", [&](const std::string& name) {
+        typed.push_back(name);
+        return std::string("never");
+    }),
+              "");
+    EXPECT_TRUE(typed.empty());
+
+    answer(true);
+    int attempts = 0;
+    const std::string result = prompt.run("New Layer", "Name it.", "Add", "Layer 2", [&](const std::string& name) -> std::string {
+        typed.push_back(name);
+        if (++attempts < 3) throw std::runtime_error("Attempt " + std::to_string(attempts) + " failed.");
+        return "Created " + name + ".";
+    });
+    EXPECT_EQ(result, "Created Layer 2.");
+    EXPECT_EQ(informative, (std::vector<std::string>{"Name it.", "Name it.", "Attempt 1 failed.", "Attempt 2 failed."}));
+
+    EXPECT_EQ(prompt.run("New Layer", "Name it.", "Add", "X", [](const std::string&) -> std::string {
+        throw CommandPaletteSessionError(CommandPaletteSessionError::Code::activeLayerChanged);
+    }),
+              "");
+    EXPECT_EQ(systemLog.messages("menu"), std::vector<std::string>{"[layers] The active layer changed while the command palette was open."});
+}
+
+TEST(SettingsPanesViews, EmptyPanesSayWhyNothingCanBeDone) {
+    ensureOffscreenApplication();
+    const auto layers = LayerSettingsController::make({});
+    layers->reloadFromModel();
+    LayerSettingsView layerView(layers);
+    EXPECT_EQ(layerView.noteLabel()->text().toStdString(), "No Desktops are available.");
+    EXPECT_FALSE(layerView.desktopMenu()->isEnabled());
+    for (int index = 0; index < 6; ++index) EXPECT_FALSE(layerView.button(index)->isEnabled()) << index;
+    EXPECT_TRUE(layerView.errorLabel()->isHidden());
+}
+
+}  // namespace
+}  // namespace corvane
