@@ -160,7 +160,8 @@ public:
     // Every component, in the order the start-up builds them.
     struct Components {
         std::shared_ptr<ManagementStateController> managementState;
-        // The one settings work queue and the settings import journal.
+        // The one serial queue of blocking settings work (hot-key imports,
+        // the Layers pane's commands) and the settings import journal.
         std::shared_ptr<SettingsArchiveWork> settingsWork;
         std::shared_ptr<SettingsImportJournal> settingsImportJournal;
         // The layout settings as one unit, over the two layout stores, once
@@ -316,8 +317,6 @@ public:
         std::shared_ptr<UnifiedSettingsController> unifiedSettings;
         // Alerts of the settings panes (a stand-in until the program shows its own).
         std::shared_ptr<AlertPresenter> alertPresenter;
-        // The serial queue of blocking settings work (the Layers pane's commands).
-        std::shared_ptr<SettingsArchiveWork> settingsWork;
     };
 
     CorvaneAppSession(CorvaneAppServices& services, AppLog& log, AppConfiguration configuration,
