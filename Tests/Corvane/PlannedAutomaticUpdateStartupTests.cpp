@@ -105,8 +105,11 @@ TEST(PlannedAutomaticUpdateStartup, AWakeUpdatePresentsFocusOrTheLayoutAndADispl
         app.run();
 
         EXPECT_EQ(beforeWake, beforeDisplayChange) << ::testing::PrintToString(app.allMessages());
-        // The wake's own update and its four retries each present.
-        EXPECT_EQ(app.traces(c.presentation).size() - beforeWake, 5u) << ::testing::PrintToString(app.traces(c.presentation));
+        // The wake's own update and its four retries each present, unless
+        // launch arbitration holds a reconciliation of the focused window
+        // back as belonging to the destination the wake just published.
+        const std::size_t withheld = c.withWindow ? app.traces("workspace.logical-launch-handoff.focus-reconciliation-withheld").size() : 0;
+        EXPECT_EQ(app.traces(c.presentation).size() - beforeWake + withheld, 5u) << ::testing::PrintToString(app.traces(c.presentation));
         EXPECT_FALSE(anyLineContains(app.allMessages(), "Automatic reconciliation failed"));
     }
 }

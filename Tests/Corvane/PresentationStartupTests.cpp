@@ -43,7 +43,9 @@ TEST(PresentationStartup, TheSessionsControllerDeliversReceiptsAndItsArbiterStop
         });
         receipt = closure->acceptedFocusPresentationReceipt("space", {}, window, 0);
         ASSERT_TRUE(receipt.has_value());
-        const DesktopPresentationAuthorization authorization{"space", {}, DesktopPresentationScope::ActiveDesktop{}, nullptr};
+        // Bound as the layout manager binds it; "space" is not the Desktop shown.
+        const auto authorization = DesktopPresentationAuthorization{"space", {}, DesktopPresentationScope::ActiveDesktop{}, nullptr}.bindingSupersessionValidation(
+            [](const DesktopPresentationAuthorization&) { return false; }, *Uuid::fromString("44444444-4444-4444-8444-444444444444"));
         const auto consumed = closure->consumeFocusPresentationReceipt(*receipt, 0, nullptr, authorization, std::nullopt);
         ASSERT_NE(consumed.authorized(), nullptr);
         WorkspacePresentationSnapshot snapshot;

@@ -267,10 +267,11 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     // a concurrent queue, the command palette captures what it shows on
     // another, the full-screen focus return runs its attempts on a third,
     // and the layer curtain and window covers wait for their windows side
-    // by side; every other queue is serial.
-    const std::set<std::string> concurrent{"corvane.ax-registration", "corvane.ax-window-enumeration", "corvane.layer-hiding",
-                                           "corvane.empty-workarea-focus", "corvane.palette.capture", "corvane.fullscreen-return.attempts",
-                                           "corvane.layer-curtain.settle"};
+    // by side, as do the polls of an external activation's window claim;
+    // every other queue is serial.
+    const std::set<std::string> concurrent{"corvane.ax-registration",         "corvane.ax-window-enumeration", "corvane.layer-hiding",
+                                           "corvane.empty-workarea-focus",    "corvane.palette.capture",       "corvane.fullscreen-return.attempts",
+                                           "corvane.layer-curtain.settle",    "corvane.external-activation-claim"};
     for (const auto& queue : app.createdQueues()) {
         if (!concurrent.contains(queue.label)) {
             EXPECT_EQ(queue.width, 1) << queue.label;

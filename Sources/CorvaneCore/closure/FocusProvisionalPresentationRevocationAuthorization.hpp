@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
 #include "CorvaneCore/closure/FocusPresentationReceipt.hpp"
@@ -16,7 +17,12 @@ struct FocusProvisionalPresentationRevocationAuthorization {
     FocusPresentationReceipt receipt;
     std::shared_ptr<FocusPresentationApplicationGate> gate;
 
-    bool applyOnMain(const std::function<bool()>& body) const { return gate->withCriticalSection(body); }
+    // Main thread only: a call from elsewhere is a programming error and
+    // runs nothing.
+    bool applyOnMain(const std::function<bool()>& body) const {
+        if (!gate->callerIsOnMainThread()) throw std::logic_error("a provisional focus presentation is withdrawn on the main thread only");
+        return gate->withCriticalSection(body);
+    }
 };
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -43,13 +44,19 @@ struct FocusStructuralPresentationAuthorization {
     std::shared_ptr<FocusPresentationApplicationGate> gate;
     std::function<bool()> applicationClaim;
 
-    // Main thread only: runs the body when the claim is granted.
-    bool applyOnMain(const std::function<void()>& body) const {
+    // In the gate: runs the body when the claim is granted.
+    bool apply(const std::function<void()>& body) const {
         return gate->withCriticalSection([&] {
             if (!applicationClaim || !applicationClaim()) return false;
             body();
             return true;
         });
+    }
+    // The same for a body that must run on the main thread: a call from
+    // elsewhere is a programming error and runs nothing.
+    bool applyOnMain(const std::function<void()>& body) const {
+        if (!gate->callerIsOnMainThread()) throw std::logic_error("a structural presentation is applied on the main thread only");
+        return apply(body);
     }
 };
 

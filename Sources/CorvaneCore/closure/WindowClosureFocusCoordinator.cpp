@@ -113,6 +113,7 @@ void WindowClosureFocusCoordinator::shutdown() {
             state.pendingPresentationReceiptsByID.clear();
             state.availableExplicitCompensationLeaseIDs.clear();
             state.transactionsByID.clear();
+            state.consumedClosureCollateralEffects.clear();
             state.focusBaseline.reset();
             state.knownIntentRevision += 1;
             state.focusOwnershipGeneration += 1;
@@ -131,7 +132,8 @@ void WindowClosureFocusCoordinator::invalidateForKnownIntent(const std::optional
             if (!recordKnownIntent(state, binding, authorityID)) return;
             released.releases = abandonTerminalReconciliations(state);
             for (const auto& [id, pending] : state.pendingPresentationReceiptsByID) {
-                if (pending.isConsumed && pending.provisionalOwner) released.provisionalOwnersToRevoke.push_back(pending.receipt);
+                // A provisional highlight that was put up comes down.
+                if (pending.claimedForApplication && pending.owner.provisional()) released.provisionalOwnersToRevoke.push_back(pending.receipt);
             }
             state.pendingPresentationReceiptsByID.clear();
             state.exactPointerAuthoritiesByID.clear();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@
 
 #include "CorvaneCore/closure/FocusDisplacementOwner.hpp"
 #include "CorvaneCore/closure/PassiveFallbackSuppression.hpp"
+#include "CorvaneCore/closure/PendingPresentationReceipt.hpp"
+#include "CorvaneCore/closure/WindowClosureEmptyFocusLease.hpp"
 #include "CorvaneCore/closure/WindowClosureExplicitIntentAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusBaselineSnapshot.hpp"
@@ -149,16 +152,8 @@ public:
     };
 
     // Focus presentation receipts: one issued receipt while it is pending.
-    struct PendingFocusPresentationReceipt {
-        FocusPresentationReceipt receipt;
-        // A provisional receipt's transition, whose revocation cancels it.
-        std::optional<FocusTransitionPresentationAuthority> provisionalOwner{};
-        bool isConsumed = false;
-        bool applicationInFlight = false;
-        bool wasApplied = false;
-        // The visible presentation authority it was consumed under, if any.
-        std::optional<VisibleTargetPresentationAuthority> visiblePresentationAuthority{};
-    };
+    using PendingPresentationReceipt = corvane::PendingPresentationReceipt;
+    using PresentationReceiptOwner = corvane::PresentationReceiptOwner;
     struct AcknowledgedFocusPresentationReceipt {
         Uuid receiptID{};
         FocusPresentationOutcome outcome = FocusPresentationOutcome::applied;
@@ -221,14 +216,17 @@ public:
         std::map<Uuid, ExactPointerFocusAuthority> exactPointerAuthoritiesByID{};
         std::map<Uuid, TerminalReconciliationRecord> terminalReconciliationsByID{};
         // Focus presentation receipts issued and not yet acknowledged.
-        std::map<Uuid, PendingFocusPresentationReceipt> pendingPresentationReceiptsByID{};
+        std::map<Uuid, PendingPresentationReceipt> pendingPresentationReceiptsByID{};
+        // Pending receipt ids in issue order (some may be settled already),
+        // so the oldest goes first when too many are pending.
+        std::deque<Uuid> presentationReceiptIssueOrder{};
         std::uint64_t highestAcknowledgedPresentationEpoch = 0;
         std::uint64_t highestTerminalSupersedingPresentationEpoch = 0;
         std::optional<WindowClosureExplicitIntentAuthority> explicitIntentAuthority{};
         std::set<Uuid> availableExplicitCompensationLeaseIDs{};
-        // Collateral repairs already made: the repaired windows by the
-        // closure (reservation or transaction id) that made them.
-        std::map<Uuid, std::unordered_set<NativeWindowIdentity>> consumedClosureCollateralEffects{};
+        // Collateral repairs already made. A key goes with its authority, so
+        // a gone authority never repairs again and the set stays small.
+        std::unordered_set<ClosureCollateralEffectKey> consumedClosureCollateralEffects{};
         std::uint64_t knownIntentRevision = 0;
         std::uint64_t focusEpoch = 0;
         std::uint64_t focusOwnershipGeneration = 0;
@@ -585,68 +583,189 @@ public:
     //
     // Acknowledgements kept for questions about a settled receipt.
     static constexpr std::size_t kRetainedAcknowledgements = 64;
+    // Receipts pending at once at most; beyond, the oldest that no terminal
+    // reconciliation owns goes, so a presentation side that never
+    // acknowledges cannot grow the record without bound.
+    static constexpr std::size_t kMaximumPendingPresentationReceipts = 256;
+    // How long a verified closure presentation's drain lasts after its
+    // acknowledgement.
+    static constexpr double kVerifiedPresentationDrain = 0.25;
 
     const std::shared_ptr<FocusPresentationApplicationGate>& presentationApplicationGate() const { return presentationApplicationGate_; }
-    // A new pending receipt to show the accepted focus, when it is exactly
-    // that window of that Desktop at that revision; none while shutting down.
+    // The focus epoch now, for traces.
+    std::uint64_t focusEpoch() const {
+        return state_.withLock([](const State& state) { return state.focusEpoch; });
+    }
+    // A receipt to show the accepted focus, when it is exactly that window
+    // of that Desktop at that revision and no terminal reconciliation runs.
+    // It shares the epoch of the focus change that made the baseline.
     virtual std::optional<FocusPresentationReceipt> acceptedFocusPresentationReceipt(const std::string& profileID,
                                                                                      const WorkspaceProfileRevision& profileRevision,
                                                                                      const NativeWindowIdentity& nativeIdentity,
                                                                                      std::uint64_t operationGeneration);
     // A receipt owned by a running transition, while its capability
-    // authorizes that window; the capability's revocation cancels it (at
-    // once, giving none, when the capability no longer registers).
+    // authorizes that window and closure work does not withhold it; the
+    // capability's revocation cancels it (at once, giving none, when the
+    // capability no longer registers).
     virtual std::optional<FocusPresentationReceipt> provisionalFocusPresentationReceipt(
         const std::string& profileID, const WorkspaceProfileRevision& profileRevision, const NativeWindowIdentity& nativeIdentity,
         const Uuid& trackingID, const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability,
         std::uint64_t operationGeneration);
-    // A receipt that removes the highlight of that Desktop (and window),
-    // unless the Desktop's accepted focus at that revision is a window.
+    // A receipt that removes the highlight of that Desktop (and window); it
+    // stays current only while the accepted focus is not that Desktop's.
     virtual std::optional<FocusPresentationReceipt> clearFocusPresentationReceipt(const std::string& profileID,
                                                                                   const WorkspaceProfileRevision& profileRevision,
                                                                                   const std::optional<NativeWindowIdentity>& identity,
                                                                                   std::uint64_t operationGeneration);
+    // The one receipt of a terminal reconciliation whose model was
+    // reconciled: the accepted window, or a clear when none was accepted.
+    // Asked again, the same receipt.
+    virtual std::optional<FocusPresentationReceipt> terminalFocusPresentationReceipt(const WindowClosureTerminalReconciliationToken& token,
+                                                                                     const WorkspaceProfileRevision& profileRevision,
+                                                                                     const std::optional<NativeWindowIdentity>& acceptedNativeIdentity);
+    // A new receipt in place of the reconciliation's unconsumed one, or of a
+    // consumed one whose presentation was reported undelivered. Called
+    // inside the presentation application gate.
+    virtual std::optional<FocusPresentationReceipt> reissueTerminalFocusPresentationReceipt(const WindowClosureTerminalReconciliationToken& token,
+                                                                                            const FocusPresentationReceipt& receipt);
     // Withdraws a pending, unconsumed receipt of that generation (and
-    // transition), so it can never be consumed.
+    // transition), so it can never be consumed; never a terminal one.
     virtual bool abandonUnconsumedFocusPresentationReceipt(const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
                                                            const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability);
-    // Consumes a pending receipt for application: the right to apply it,
-    // with the claim and attempt callbacks bound to it.
+    // Consumes a pending receipt for application under that Desktop
+    // authorization: the right to apply it, with the claim and attempt
+    // callbacks bound to it.
     virtual TerminalFocusPresentationConsumeResult consumeFocusPresentationReceipt(
         const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
         const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability,
-        const DesktopPresentationAuthorization& desktopPresentationAuthorization, const std::optional<Uuid>& expectedTerminalReconciliation);
-    // Records how the delivery ended; true when this pending receipt was
-    // acknowledged now. The supersession authority's id is kept only for a
-    // desktop change the overlay observed.
+        const std::optional<DesktopPresentationAuthorization>& desktopPresentationAuthorization,
+        const std::optional<WindowClosureTerminalReconciliationToken>& expectedTerminalReconciliation);
+    // Settles a receipt with the outcome of its presentation; true when the
+    // acknowledgement was believed. A desktop change counts only with the
+    // supersession authority the receipt was consumed under, observed.
     virtual bool acknowledgeFocusPresentationReceipt(const FocusPresentationReceipt& receipt, FocusPresentationOutcome outcome,
                                                      const std::shared_ptr<DesktopPresentationSupersessionAuthority>& desktopSupersessionAuthority);
     // The acknowledgement recorded for a receipt, while it is retained.
     std::optional<AcknowledgedFocusPresentationReceipt> acknowledgedFocusPresentationReceipt(const Uuid& receiptID) const;
-    // A verified closure transaction waiting for this acknowledgement drains;
-    // with no closure transactions, nothing waits.
-    virtual void scheduleAcknowledgedVerifiedClosurePresentationDrain(const FocusPresentationReceipt& receipt) { static_cast<void>(receipt); }
-    // The accepted focus a structural redraw is checked against, unless
-    // closure work owns focus in that Desktop.
+    // After a believed releasing acknowledgement: the verified closure
+    // transaction that waited for it drains until its drain deadline.
+    virtual void scheduleAcknowledgedVerifiedClosurePresentationDrain(const FocusPresentationReceipt& receipt);
+    // Binds the accepted receipt of a verified closure successor to the
+    // closure work that owns its visible authority: a transaction then waits
+    // for its acknowledgement; a verified plan needs nothing stored.
+    virtual bool bindVerifiedClosurePresentationReceipt(const FocusPresentationReceipt& receipt, const VisibleTargetPresentationOwner& owner);
+    virtual void unbindVerifiedClosurePresentationReceipt(const FocusPresentationReceipt& receipt, const VisibleTargetPresentationOwner& owner);
+
+    // Visible and structural presentation authority.
+    //
+    // The accepted focus a structural redraw of that Desktop is checked
+    // against; none while a terminal reconciliation runs or when neither the
+    // focus baseline nor a clear baseline is that revision's.
     virtual std::optional<FocusStructuralPresentationAuthorization> structuralPresentationAuthorization(
         const std::string& profileID, const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
         std::function<bool(std::uint64_t)> operationGenerationIsCurrent);
-    // Closure work forbids presenting unverified focus in that Desktop now.
-    bool shouldSuppressFocusPresentation(const std::string& profileID) const;
+    // Closure work forbids presenting unverified focus in that Desktop now:
+    // a plan not yet verified, a passive suppression, an owned withheld
+    // displacement, or a held transaction not yet verified or correcting.
+    virtual bool shouldSuppressFocusPresentation(const std::string& profileID) const;
+    // Each takes the state lock once at the clock's now.
+    bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const;
+    bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority) const;
     // The closure work that owns the authority (a closure transaction,
     // preflight plan or terminal reconciliation) still authorizes it at
-    // `now`; until receipts are bound to closure work, none does. Lock held.
+    // `now`; any other owner is current for a focused window and not for a
+    // clear. Lock held.
     virtual bool closureVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now,
-                                                             const State& state) const {
-        static_cast<void>(authority);
-        static_cast<void>(now);
-        static_cast<void>(state);
-        return false;
-    }
+                                                             const State& state) const;
     // A receipt consumed for application under exactly this authority, not
     // of a logical launch, whose claim matches the receipt and whose owner
     // is still current by the closure work. Called with the lock held.
     bool consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now, const State& state) const;
+    // The authority's claim is what the receipt does: the same window shown,
+    // or a clear.
+    static bool visibleClaimMatchesReceipt(const VisibleTargetPresentationAuthority& authority, const FocusPresentationReceipt& receipt);
+    // Whether the receipt's owner still stands. A provisional owner never
+    // does here: its capability is asked instead. Lock held.
+    static bool presentationReceiptOwnerIsCurrent(const PendingPresentationReceipt& pending, const State& state);
+
+    // Reservation empty focus and collateral repair.
+    //
+    // Stores what the closure learned when it claimed the reservation; the
+    // arm re-evaluation runs soon when the fallback was already recorded.
+    // Whether the reservation still holds.
+    bool registerPreflightReevaluation(const WindowClosurePreflightReservation& reservation, const Uuid& destroyedTrackingID,
+                                       const std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>& fallbackRestorationStates,
+                                       std::function<void()> arm, std::function<void()> claim);
+    // Binds the visible Desktop and whether the emptied WorkArea keeps a
+    // logical focus; false when it contradicts what is bound already.
+    bool bindVisibleTarget(const VisibleDesktopTargetEvidence& target, const Uuid& destroyedTrackingID, bool preservesLogicalEmptyFocus,
+                           const WindowClosurePreflightReservation& reservation);
+    // Hands the empty-focus lease, when there is one, to the installed
+    // handler with no coordinator lock held.
+    void requestReservationEmptyFocus(const Uuid& reservationID, const Uuid& displacementID);
+    // In the explicit effect gate: takes the reservation's one empty focus
+    // and runs the operation; true when it ran and returned true.
+    bool performReservationEmptyFocusIfAuthorized(const WindowClosureEmptyFocusLease& lease, std::uint64_t operationGeneration,
+                                                  const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence,
+                                                  const std::function<bool()>& operation);
+    // The empty focus the lease gave is still owned: by its reservation, or
+    // by the closure transaction that took it over keeping the empty focus.
+    bool reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease& lease) const;
+    // The collateral repair of the fallback window's WorkArea that the
+    // reservation's withheld displacement allows now.
+    std::optional<WindowClosureReservationCollateralRepair> reservationCollateralRepair(const Uuid& reservationID, const Uuid& displacementID) const;
+    using EmptyFocusRequestHandler = std::function<void(const WindowClosureEmptyFocusLease&)>;
+    // Replaces the handler that takes empty-focus leases.
+    void setEmptyFocusRequestHandler(EmptyFocusRequestHandler handler) {
+        emptyFocusHandler_.withLock([&](EmptyFocusRequestHandler& current) { current = std::move(handler); });
+    }
+
+    // Closure collateral effects. Each runs inside the explicit effect gate:
+    // the authority is checked, the operation runs with the state lock
+    // released, and its value comes back only when the authority still
+    // holds afterwards. Absent: not authorised; the operation's error
+    // passes through.
+    //
+    // A focus effect under a closure transaction or plan of exactly one
+    // Desktop.
+    template <class T>
+    std::optional<T> performClosureEffectIfAuthorizedInline(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                                            const std::set<std::string>& affectedProfileIDs, const std::function<T()>& operation) {
+        return explicitEffectApplicationGate_->withCriticalSection([&]() -> std::optional<T> {
+            if (!closureEffectAuthorityIsCurrent(authority, operationGeneration, affectedProfileIDs)) return std::nullopt;
+            T value = operation();
+            if (!closureEffectAuthorityIsCurrent(authority, operationGeneration, affectedProfileIDs)) return std::nullopt;
+            return value;
+        });
+    }
+    // Puts back the front of the fallback window's WorkArea, once per
+    // authority, fallback window and correction attempt.
+    template <class T>
+    std::optional<T> performClosureCollateralEffectIfAuthorizedInline(const WindowClosureFocusEffectAuthority& authority,
+                                                                      std::uint64_t operationGeneration,
+                                                                      const NativeWindowIdentity& fallbackNativeIdentity,
+                                                                      const WindowClosureFallbackRestorationState& restoration,
+                                                                      const std::function<T()>& operation) {
+        return explicitEffectApplicationGate_->withCriticalSection([&]() -> std::optional<T> {
+            if (!claimClosureCollateralEffect(authority, operationGeneration, fallbackNativeIdentity, restoration)) return std::nullopt;
+            T value = operation();
+            if (!collateralAuthorityIsCurrent(authority, operationGeneration, fallbackNativeIdentity, restoration)) return std::nullopt;
+            return value;
+        });
+    }
+    // The same under a destruction reservation, before any plan or
+    // transaction: once per reservation and fallback window.
+    template <class T>
+    std::optional<T> performReservationCollateralEffectIfAuthorizedInline(const WindowClosureReservationCollateralRepair& repair,
+                                                                          FocusTransitionID transitionID, std::uint64_t operationGeneration,
+                                                                          const std::function<T()>& operation) {
+        return explicitEffectApplicationGate_->withCriticalSection([&]() -> std::optional<T> {
+            if (!claimReservationCollateralEffect(repair, transitionID, operationGeneration)) return std::nullopt;
+            T value = operation();
+            if (!reservationRepairIsStillCurrent(repair, operationGeneration)) return std::nullopt;
+            return value;
+        });
+    }
 
     // Focus-mutation tokens and the closure-sensitive commit. Each takes the
     // state lock once and reads the clock for now.
@@ -851,13 +970,42 @@ private:
     // Focus presentation receipts.
     std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate_;
     std::shared_ptr<UuidGenerator> receiptIDs_;
-    std::optional<FocusPresentationReceipt> issuePresentationReceipt(State& state, const std::string& profileID,
-                                                                      const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
-                                                                      FocusPresentationReceipt::Action action,
-                                                                      std::optional<FocusTransitionPresentationAuthority> provisionalOwner);
+    // Stores a fresh pending record; the receipt of a provisional owner
+    // that the bound pushed out, for revocation.
+    FocusPresentationReceipt storePresentationReceipt(State& state, FocusPresentationReceipt receipt, PresentationReceiptOwner owner,
+                                                      std::vector<FocusPresentationReceipt>& revoke);
     void requestProvisionalPresentationRevocation(const FocusPresentationReceipt& receipt) const;
-    bool claimPresentationApplication(const Uuid& receiptID);
-    void finishPresentationApplicationAttempt(const Uuid& receiptID);
+    void cancelProvisionalFocusPresentationReceipt(const FocusPresentationReceipt& receipt, const FocusTransitionPresentationAuthority& authority);
+    bool claimFocusPresentationReceiptForApplication(const FocusPresentationReceipt& receipt,
+                                                     const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability);
+    void finishFocusPresentationApplicationAttempt(const FocusPresentationReceipt& receipt);
+    // Empty focus, under the lock.
+    std::optional<WindowClosureEmptyFocusLease> reservationEmptyFocusLease(const Uuid& reservationID, const Uuid& displacementID, double now,
+                                                                           const State& state) const;
+    std::optional<WindowClosureReservationCollateralRepair> reservationCollateralRepair(const Uuid& reservationID, const Uuid& displacementID,
+                                                                                       double now, const State& state) const;
+    // Collateral effects.
+    bool closureEffectAuthorityIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                         const std::set<std::string>& affectedProfileIDs) const;
+    bool collateralAuthorityIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                      const NativeWindowIdentity& fallbackNativeIdentity, const WindowClosureFallbackRestorationState& restoration) const;
+    bool collateralAuthorityIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                      const NativeWindowIdentity& fallbackNativeIdentity, const WindowClosureFallbackRestorationState& restoration,
+                                      double now, const State& state) const;
+    bool claimClosureCollateralEffect(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
+                                      const NativeWindowIdentity& fallbackNativeIdentity, const WindowClosureFallbackRestorationState& restoration);
+    bool reservationRepairIsCurrent(const WindowClosureReservationCollateralRepair& repair, std::uint64_t operationGeneration, double now,
+                                    const State& state) const;
+    bool claimReservationCollateralEffect(const WindowClosureReservationCollateralRepair& repair, FocusTransitionID transitionID,
+                                          std::uint64_t operationGeneration);
+    bool reservationRepairIsStillCurrent(const WindowClosureReservationCollateralRepair& repair, std::uint64_t operationGeneration);
+    // The focus callbacks a reservation's collateral repair causes belong to
+    // it this long after the claim.
+    static constexpr double kCollateralFocusCallbackWindow = 0.1;
+    // Drops the collateral keys whose authority (transaction, plan or
+    // reservation) is gone: it can never pass its check again.
+    static void pruneCollateralEffectKeys(State& state);
+    StateLocked<EmptyFocusRequestHandler> emptyFocusHandler_{{}, "window-closure-empty-focus-handler"};
     std::shared_ptr<DispatchQueue> scheduler_;
     std::shared_ptr<DispatchQueue> watchdogScheduler_;
     // Scheduled work holds this weakly, so work that fires after the

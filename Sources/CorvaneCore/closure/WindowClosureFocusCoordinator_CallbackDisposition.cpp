@@ -102,6 +102,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::reserva
                                    .beginTerminalReconciliation = std::move(owner->beginTerminalReconciliation)};
         const NativeWindowIdentity reservedIdentity = owner->token.nativeIdentity;
         state.reservationsByIdentity.erase(reservedIdentity);
+        pruneCollateralEffectKeys(state);
         state.callbackHandoffsByID.insert_or_assign(handoff.id, std::move(entry));
         return PreflightDisposition::cancelReservationAndReconcile(handoff);
     }
@@ -298,8 +299,10 @@ std::optional<WindowClosureFocusCoordinator::CallbackHandoffTransfer> WindowClos
 
     PreflightFocusPlan plan = std::move(found->second);
     state.preflightPlansByID.erase(found);
+    pruneCollateralEffectKeys(state);
     ReservationEntry entry = std::move(reservation->second);
     state.reservationsByIdentity.erase(reservation);
+    pruneCollateralEffectKeys(state);
     plan.terminalSignaled = true;
     state.preflightPlanIDByReservationID.erase(plan.token.reservationID);
 

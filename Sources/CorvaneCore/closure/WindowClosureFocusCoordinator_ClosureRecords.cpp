@@ -72,11 +72,11 @@ bool WindowClosureFocusCoordinator::isCurrent(const WindowClosurePreflightFocusP
 bool WindowClosureFocusCoordinator::closureFocusEffectIsCurrent(const WindowClosureFocusEffectAuthority& authority, std::uint64_t operationGeneration,
                                                                 const std::set<std::string>& affectedProfileIDs, double now, const State& state) const {
     if (state.isShuttingDown || affectedProfileIDs != std::set<std::string>{authority.profileID()}) return false;
+    // A lease is current while its WorkArea holds it, up to and including
+    // its deadline; a transaction that already signalled its end is refused
+    // where an effect claims something of its record.
     if (const auto* lease = std::get_if<WindowClosureLease>(&authority.value)) {
-        const auto held = state.leasesByScope.find(WindowClosureScope::of(*lease));
-        const auto record = state.transactionsByID.find(lease->transactionID);
-        return held != state.leasesByScope.end() && held->second.transactionID == lease->transactionID && record != state.transactionsByID.end() &&
-               !record->second.terminalSignaled && lease->operationGeneration == operationGeneration &&
+        return leaseIsHeld(*lease, state) && lease->operationGeneration == operationGeneration &&
                lease->knownIntentRevision == state.knownIntentRevision && now <= lease->deadlineUptime;
     }
     const auto& token = std::get<WindowClosurePreflightFocusPlanToken>(authority.value);
@@ -119,7 +119,10 @@ void WindowClosureFocusCoordinator::noteRemovalCommitted(const WindowClosureLeas
         }
     }
     record.removalCommitted = true;
-    if (reservation) state.reservationsByIdentity.erase(reservation->nativeIdentity);
+    if (reservation) {
+        state.reservationsByIdentity.erase(reservation->nativeIdentity);
+        pruneCollateralEffectKeys(state);
+    }
 }
 
 }  // namespace corvane

@@ -71,6 +71,7 @@ std::optional<WindowClosureFinishOutcome> WindowClosureFocusCoordinator::finish(
         if (found == state.transactionsByID.end()) return std::nullopt;
         const TransactionRecord transaction = std::move(found->second);
         state.transactionsByID.erase(found);
+        pruneCollateralEffectKeys(state);
         const WindowClosureLease& lease = transaction.lease;
         // A newer lease of the same WorkArea stays.
         if (leaseIsHeld(lease, state)) state.leasesByScope.erase(WindowClosureScope::of(lease));

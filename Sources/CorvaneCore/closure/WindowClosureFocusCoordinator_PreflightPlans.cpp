@@ -238,6 +238,7 @@ std::optional<WindowClosureFocusCoordinator::PendingPreflightTerminal> WindowClo
     if (found == state.preflightPlansByID.end()) return std::nullopt;
     PreflightFocusPlan plan = std::move(found->second);
     state.preflightPlansByID.erase(found);
+    pruneCollateralEffectKeys(state);
     if (plan.terminalSignaled) return std::nullopt;
     plan.terminalSignaled = true;
     state.preflightPlanIDByReservationID.erase(plan.token.reservationID);
@@ -247,6 +248,7 @@ std::optional<WindowClosureFocusCoordinator::PendingPreflightTerminal> WindowClo
     if (entry != state.reservationsByIdentity.end() && entry->second.token.id == plan.token.reservationID) {
         reservation = std::move(entry->second);
         state.reservationsByIdentity.erase(entry);
+        pruneCollateralEffectKeys(state);
     }
     std::optional<PendingTerminalReconciliationStart> reconciliation;
     const auto displacement = state.displacementsByTrackingID.find(plan.token.destroyedTrackingID);

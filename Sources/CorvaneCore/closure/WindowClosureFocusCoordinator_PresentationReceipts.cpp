@@ -3,41 +3,33 @@
 #include "CorvaneCore/closure/FocusProvisionalPresentationRevocationAuthorization.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/focus/FocusTransitionPresentationCapability.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationAuthorization.hpp"
-#include "CorvaneCore/presentation/DesktopPresentationSupersessionAuthority.hpp"
 
 namespace corvane {
 
-namespace {
-
-FocusStructuralPresentationBaseline::AcceptedFocus closureReceiptsAcceptedFocus(const WindowClosureFocusCoordinator::State& state,
-                                                                                const std::string& profileID,
-                                                                                const WorkspaceProfileRevision& profileRevision) {
-    const auto& baseline = state.focusBaseline;
-    if (baseline && baseline->profileID == profileID && baseline->profileRevision == profileRevision && baseline->focusedNativeIdentity) {
-        return FocusStructuralPresentationBaseline::Focused{*baseline->focusedNativeIdentity, baseline->workAreaID};
+FocusPresentationReceipt WindowClosureFocusCoordinator::storePresentationReceipt(State& state, FocusPresentationReceipt receipt,
+                                                                                PresentationReceiptOwner owner,
+                                                                                std::vector<FocusPresentationReceipt>& revoke) {
+    state.pendingPresentationReceiptsByID[receipt.id] = PendingPresentationReceipt{.receipt = receipt, .owner = std::move(owner)};
+    auto& order = state.presentationReceiptIssueOrder;
+    auto& pending = state.pendingPresentationReceiptsByID;
+    order.push_back(receipt.id);
+    if (pending.size() > kMaximumPendingPresentationReceipts) {
+        // The oldest still pending that no terminal reconciliation owns: a
+        // reconciliation's receipt is the only way its closure settles.
+        for (const Uuid& id : order) {
+            const auto oldest = pending.find(id);
+            if (oldest == pending.end() || oldest->second.owner.terminal() || id == receipt.id) continue;
+            // A provisional highlight that was applied must still come down.
+            if (oldest->second.owner.provisional() && oldest->second.acknowledgedOutcome == FocusPresentationOutcome::applied) {
+                revoke.push_back(oldest->second.receipt);
+            }
+            pending.erase(oldest);
+            break;
+        }
     }
-    return FocusStructuralPresentationBaseline::Clear{};
-}
-
-}  // namespace
-
-std::optional<FocusPresentationReceipt> WindowClosureFocusCoordinator::issuePresentationReceipt(
-    State& state, const std::string& profileID, const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
-    FocusPresentationReceipt::Action action, std::optional<FocusTransitionPresentationAuthority> provisionalOwner) {
-    // A coordinator built without the presentation gate issues none.
-    if (state.isShuttingDown || !receiptIDs_ || !presentationApplicationGate_) return std::nullopt;
-    // Every receipt is newer than all before it, so a later publication
-    // wins over an earlier one that has not been applied yet.
-    state.focusEpoch += 1;
-    FocusPresentationReceipt receipt{.id = receiptIDs_->makeUuid(),
-                                     .focusEpoch = state.focusEpoch,
-                                     .profileID = profileID,
-                                     .profileRevision = profileRevision,
-                                     .knownIntentRevision = state.knownIntentRevision,
-                                     .operationGeneration = operationGeneration,
-                                     .action = std::move(action)};
-    state.pendingPresentationReceiptsByID[receipt.id] = PendingFocusPresentationReceipt{receipt, std::move(provisionalOwner)};
+    // Settled ids are dropped from the order only now and then, so each
+    // issue costs constant time on average.
+    if (order.size() > 2 * pending.size() + 64) std::erase_if(order, [&](const Uuid& id) { return !pending.contains(id); });
     return receipt;
 }
 
@@ -45,40 +37,70 @@ std::optional<FocusPresentationReceipt> WindowClosureFocusCoordinator::acceptedF
                                                                                                         const WorkspaceProfileRevision& profileRevision,
                                                                                                         const NativeWindowIdentity& nativeIdentity,
                                                                                                         std::uint64_t operationGeneration) {
-    return state_.withLock([&](State& state) -> std::optional<FocusPresentationReceipt> {
+    if (!receiptIDs_ || !presentationApplicationGate_) return std::nullopt;
+    std::vector<FocusPresentationReceipt> revoke;
+    const auto receipt = state_.withLock([&](State& state) -> std::optional<FocusPresentationReceipt> {
+        if (state.isShuttingDown || !state.terminalReconciliationsByID.empty()) return std::nullopt;
         const auto& baseline = state.focusBaseline;
         if (!baseline || baseline->profileID != profileID || baseline->profileRevision != profileRevision ||
             baseline->focusedNativeIdentity != nativeIdentity) {
             return std::nullopt;
         }
-        return issuePresentationReceipt(state, profileID, profileRevision, operationGeneration,
-                                        FocusPresentationReceipt::PublishAccepted{nativeIdentity}, std::nullopt);
+        // The accepted focus change already advanced the epoch: every
+        // receipt of that accepted focus shares it.
+        return storePresentationReceipt(state,
+                                        FocusPresentationReceipt{.id = receiptIDs_->makeUuid(),
+                                                                 .focusEpoch = state.focusEpoch,
+                                                                 .profileID = profileID,
+                                                                 .profileRevision = profileRevision,
+                                                                 .knownIntentRevision = state.knownIntentRevision,
+                                                                 .operationGeneration = operationGeneration,
+                                                                 .action = FocusPresentationReceipt::PublishAccepted{nativeIdentity}},
+                                        PresentationReceiptOwner{PresentationReceiptOwner::AcceptedBaseline{}}, revoke);
     });
+    for (const auto& each : revoke) requestProvisionalPresentationRevocation(each);
+    return receipt;
 }
 
 std::optional<FocusPresentationReceipt> WindowClosureFocusCoordinator::provisionalFocusPresentationReceipt(
     const std::string& profileID, const WorkspaceProfileRevision& profileRevision, const NativeWindowIdentity& nativeIdentity, const Uuid& trackingID,
     const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability, std::uint64_t operationGeneration) {
-    if (!transitionCapability || !transitionCapability->authorizes(transitionCapability->authority(), trackingID)) return std::nullopt;
-    const auto receipt = state_.withLock([&](State& state) {
-        return issuePresentationReceipt(state, profileID, profileRevision, operationGeneration,
-                                        FocusPresentationReceipt::PublishAccepted{nativeIdentity}, transitionCapability->authority());
+    if (!transitionCapability || !receiptIDs_ || !presentationApplicationGate_) return std::nullopt;
+    const FocusTransitionPresentationAuthority authority = transitionCapability->authority();
+    std::vector<FocusPresentationReceipt> revoke;
+    const auto receipt = state_.withLock([&](State& state) -> std::optional<FocusPresentationReceipt> {
+        if (state.isShuttingDown || !state.terminalReconciliationsByID.empty()) return std::nullopt;
+        if (!transitionCapability->authorizes(authority, trackingID)) return std::nullopt;
+        if (nativeIdentityIsWithheldFallback(nativeIdentity, profileID, profileRevision, state)) return std::nullopt;
+        state.focusEpoch += 1;
+        return storePresentationReceipt(state,
+                                        FocusPresentationReceipt{.id = receiptIDs_->makeUuid(),
+                                                                 .focusEpoch = state.focusEpoch,
+                                                                 .profileID = profileID,
+                                                                 .profileRevision = profileRevision,
+                                                                 .knownIntentRevision = state.knownIntentRevision,
+                                                                 .operationGeneration = operationGeneration,
+                                                                 .action = FocusPresentationReceipt::PublishAccepted{nativeIdentity}},
+                                        PresentationReceiptOwner{PresentationReceiptOwner::ProvisionalTransition{authority, trackingID}}, revoke);
     });
+    for (const auto& each : revoke) requestProvisionalPresentationRevocation(each);
     if (!receipt) return std::nullopt;
-    // The coordinator lives as long as the process's presentations do.
-    const bool registered = transitionCapability->registerRevocationCallback([this, receipt = *receipt] {
-        const bool wasConsumed = state_.withLock([&](State& state) {
-            const auto pending = state.pendingPresentationReceiptsByID.find(receipt.id);
-            if (pending == state.pendingPresentationReceiptsByID.end()) return true;
-            const bool consumed = pending->second.isConsumed;
-            if (!consumed) state.pendingPresentationReceiptsByID.erase(pending);
-            return consumed;
+    // The capability runs its revocation callbacks inside the focus
+    // transition coordinator's lock, which ranks after the presentation
+    // gate the cancellation takes: the callback only hands the cancellation
+    // to the coordinator's queue. The claim asks the capability itself, so
+    // nothing is applied in between.
+    std::weak_ptr<WindowClosureFocusCoordinator*> weak = lifetime_;
+    std::weak_ptr<DispatchQueue> queue = scheduler_;
+    const bool registered = transitionCapability->registerRevocationCallback([weak, queue, receipt = *receipt, authority] {
+        const auto scheduler = queue.lock();
+        if (!scheduler || weak.expired()) return;
+        scheduler->async([weak, receipt, authority] {
+            if (const auto coordinator = weak.lock()) (*coordinator)->cancelProvisionalFocusPresentationReceipt(receipt, authority);
         });
-        // A highlight it may have put up goes with its transition.
-        if (wasConsumed) requestProvisionalPresentationRevocation(receipt);
     });
     if (registered) return receipt;
-    state_.withLock([&](State& state) { state.pendingPresentationReceiptsByID.erase(receipt->id); });
+    cancelProvisionalFocusPresentationReceipt(*receipt, authority);
     return std::nullopt;
 }
 
@@ -86,163 +108,178 @@ std::optional<FocusPresentationReceipt> WindowClosureFocusCoordinator::clearFocu
                                                                                                      const WorkspaceProfileRevision& profileRevision,
                                                                                                      const std::optional<NativeWindowIdentity>& identity,
                                                                                                      std::uint64_t operationGeneration) {
-    return state_.withLock([&](State& state) -> std::optional<FocusPresentationReceipt> {
+    if (!receiptIDs_ || !presentationApplicationGate_) return std::nullopt;
+    std::vector<FocusPresentationReceipt> revoke;
+    const auto receipt = state_.withLock([&](State& state) -> std::optional<FocusPresentationReceipt> {
+        if (state.isShuttingDown || !state.terminalReconciliationsByID.empty()) return std::nullopt;
         // A clear while that revision's accepted focus is a window would
         // take down a highlight that is still right.
-        if (std::holds_alternative<FocusStructuralPresentationBaseline::Focused>(closureReceiptsAcceptedFocus(state, profileID, profileRevision))) {
+        const auto& baseline = state.focusBaseline;
+        if (baseline && baseline->profileID == profileID && baseline->profileRevision == profileRevision && baseline->focusedNativeIdentity) {
             return std::nullopt;
         }
-        return issuePresentationReceipt(state, profileID, profileRevision, operationGeneration,
-                                        FocusPresentationReceipt::ClearIfPresentedOwnerMatches{profileID, identity}, std::nullopt);
+        state.focusEpoch += 1;
+        return storePresentationReceipt(state,
+                                        FocusPresentationReceipt{.id = receiptIDs_->makeUuid(),
+                                                                 .focusEpoch = state.focusEpoch,
+                                                                 .profileID = profileID,
+                                                                 .profileRevision = profileRevision,
+                                                                 .knownIntentRevision = state.knownIntentRevision,
+                                                                 .operationGeneration = operationGeneration,
+                                                                 .action = FocusPresentationReceipt::ClearIfPresentedOwnerMatches{profileID, identity}},
+                                        PresentationReceiptOwner{PresentationReceiptOwner::AcceptedBaseline{}}, revoke);
     });
+    for (const auto& each : revoke) requestProvisionalPresentationRevocation(each);
+    return receipt;
 }
 
-bool WindowClosureFocusCoordinator::abandonUnconsumedFocusPresentationReceipt(
-    const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
-    const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability) {
-    return state_.withLock([&](State& state) {
-        const auto pending = state.pendingPresentationReceiptsByID.find(receipt.id);
-        if (pending == state.pendingPresentationReceiptsByID.end() || pending->second.isConsumed) return false;
-        if (pending->second.receipt.operationGeneration != operationGeneration) return false;
-        const auto& owner = pending->second.provisionalOwner;
-        if (owner && (!transitionCapability || transitionCapability->authority() != *owner)) return false;
-        state.pendingPresentationReceiptsByID.erase(pending);
-        return true;
-    });
-}
-
-TerminalFocusPresentationConsumeResult WindowClosureFocusCoordinator::consumeFocusPresentationReceipt(
-    const FocusPresentationReceipt& receipt, std::uint64_t operationGeneration,
-    const std::shared_ptr<FocusTransitionPresentationCapability>& transitionCapability,
-    const DesktopPresentationAuthorization& desktopPresentationAuthorization, const std::optional<Uuid>& expectedTerminalReconciliation) {
-    using Result = TerminalFocusPresentationConsumeResult;
-    // No terminal reconciliation is ever pending without closure work.
-    if (expectedTerminalReconciliation) return Result{Result::Rejected{}};
-    if (desktopPresentationAuthorization.nativeSpaceID != receipt.profileID) return Result{Result::Rejected{}};
-    const auto& provisionalAuthorizes = [&](const std::optional<FocusTransitionPresentationAuthority>& owner) {
-        return !owner || (transitionCapability && transitionCapability->authorizes(*owner));
-    };
-    const auto decision = state_.withLock([&](State& state) -> Result {
-        if (state.isShuttingDown) return Result{Result::Rejected{}};
-        const auto pending = state.pendingPresentationReceiptsByID.find(receipt.id);
-        if (pending == state.pendingPresentationReceiptsByID.end()) return Result{Result::Rejected{}};
-        if (pending->second.isConsumed) return Result{Result::AlreadyConsumedOrInFlight{}};
-        if (pending->second.receipt.operationGeneration != operationGeneration) return Result{Result::Rejected{}};
-        if (!provisionalAuthorizes(pending->second.provisionalOwner)) return Result{Result::Rejected{}};
-        pending->second.isConsumed = true;
-        if (const auto* visible = desktopPresentationAuthorization.scope.as<DesktopPresentationScope::VisibleAcceptedFocus>()) {
-            pending->second.visiblePresentationAuthority = visible->authority;
+std::optional<FocusPresentationReceipt> WindowClosureFocusCoordinator::terminalFocusPresentationReceipt(
+    const WindowClosureTerminalReconciliationToken& token, const WorkspaceProfileRevision& profileRevision,
+    const std::optional<NativeWindowIdentity>& acceptedNativeIdentity) {
+    if (!receiptIDs_ || !presentationApplicationGate_) return std::nullopt;
+    std::vector<FocusPresentationReceipt> revoke;
+    const auto receipt = state_.withLock([&](State& state) -> std::optional<FocusPresentationReceipt> {
+        if (state.isShuttingDown) return std::nullopt;
+        const auto found = state.terminalReconciliationsByID.find(token.id);
+        if (found == state.terminalReconciliationsByID.end()) return std::nullopt;
+        TerminalReconciliationRecord& record = found->second;
+        if (record.token.id != token.id || token.knownIntentRevision != state.knownIntentRevision) return std::nullopt;
+        const PresentationReceiptOwner owner{PresentationReceiptOwner::TerminalReconciliation{token.id}};
+        if (record.pendingPresentationReceiptID) {
+            // Asked again: the same receipt, and the epoch stays.
+            const auto pending = state.pendingPresentationReceiptsByID.find(*record.pendingPresentationReceiptID);
+            if (!record.modelReconciliationCompleted || pending == state.pendingPresentationReceiptsByID.end() || pending->second.owner != owner) {
+                return std::nullopt;
+            }
+            return pending->second.receipt;
         }
-        const Uuid id = receipt.id;
-        return Result{FocusPresentationApplicationAuthorization{
-            .receipt = pending->second.receipt,
-            .gate = presentationApplicationGate_,
-            .applicationClaim = [this, id] { return claimPresentationApplication(id); },
-            .applicationAttemptDidFinish = [this, id] { finishPresentationApplicationAttempt(id); },
-        }};
+        // The model reconciliation may have published one change.
+        const auto& source = token.sourceProfileRevision;
+        if (profileRevision.incarnation != source.incarnation ||
+            (profileRevision.sequence != source.sequence && profileRevision.sequence != source.sequence + 1)) {
+            return std::nullopt;
+        }
+        const auto displacement = state.displacementsByTrackingID.find(record.displacementTrackingID);
+        if (displacement == state.displacementsByTrackingID.end() || displacement->second.owner != FocusDisplacementOwner::terminalReconciliation(token.id)) {
+            return std::nullopt;
+        }
+        std::optional<FocusPresentationReceipt::Action> action;
+        const auto& baseline = state.focusBaseline;
+        if (acceptedNativeIdentity) {
+            if (!token.knownSuccessorNativeIdentity || *token.knownSuccessorNativeIdentity != *acceptedNativeIdentity || !token.knownSuccessorTrackingID) {
+                return std::nullopt;
+            }
+            if (!baseline || baseline->profileID != token.profileID || baseline->profileRevision != profileRevision ||
+                baseline->focusedTrackingID != token.knownSuccessorTrackingID || baseline->focusedNativeIdentity != acceptedNativeIdentity) {
+                return std::nullopt;
+            }
+            action = FocusPresentationReceipt::PublishAccepted{*acceptedNativeIdentity};
+        } else {
+            // That Desktop has an accepted focus again: nothing to clear.
+            if (baseline && baseline->profileID == token.profileID) return std::nullopt;
+            action = FocusPresentationReceipt::ClearIfPresentedOwnerMatches{token.profileID, std::nullopt};
+        }
+        state.focusEpoch += 1;
+        FocusPresentationReceipt issued{.id = receiptIDs_->makeUuid(),
+                                        .focusEpoch = state.focusEpoch,
+                                        .profileID = token.profileID,
+                                        .profileRevision = profileRevision,
+                                        .knownIntentRevision = token.knownIntentRevision,
+                                        .operationGeneration = token.operationGeneration,
+                                        .action = std::move(*action)};
+        record.modelReconciliationCompleted = true;
+        record.pendingPresentationReceiptID = issued.id;
+        return storePresentationReceipt(state, std::move(issued), owner, revoke);
     });
-    return decision;
+    for (const auto& each : revoke) requestProvisionalPresentationRevocation(each);
+    return receipt;
 }
 
-bool WindowClosureFocusCoordinator::claimPresentationApplication(const Uuid& receiptID) {
-    return state_.withLock([&](State& state) {
-        if (state.isShuttingDown) return false;
-        const auto pending = state.pendingPresentationReceiptsByID.find(receiptID);
-        // Cancelled, withdrawn or already settled receipts never apply.
-        if (pending == state.pendingPresentationReceiptsByID.end() || !pending->second.isConsumed) return false;
-        if (pending->second.applicationInFlight || pending->second.wasApplied) return false;
-        pending->second.applicationInFlight = true;
-        pending->second.wasApplied = true;
-        return true;
-    });
-}
-
-void WindowClosureFocusCoordinator::finishPresentationApplicationAttempt(const Uuid& receiptID) {
-    state_.withLock([&](State& state) {
-        const auto pending = state.pendingPresentationReceiptsByID.find(receiptID);
-        if (pending != state.pendingPresentationReceiptsByID.end()) pending->second.applicationInFlight = false;
-    });
-}
-
-bool WindowClosureFocusCoordinator::acknowledgeFocusPresentationReceipt(
-    const FocusPresentationReceipt& receipt, FocusPresentationOutcome outcome,
-    const std::shared_ptr<DesktopPresentationSupersessionAuthority>& desktopSupersessionAuthority) {
-    // Read before the state lock: the authority has a lock of its own.
-    std::optional<Uuid> authorityID;
-    if (outcome == FocusPresentationOutcome::supersededByDesktopChange && desktopSupersessionAuthority &&
-        desktopSupersessionAuthority->supersessionWasObserved()) {
-        authorityID = desktopSupersessionAuthority->id();
-    }
-    return state_.withLock([&](State& state) {
+std::optional<FocusPresentationReceipt> WindowClosureFocusCoordinator::reissueTerminalFocusPresentationReceipt(
+    const WindowClosureTerminalReconciliationToken& token, const FocusPresentationReceipt& receipt) {
+    if (!receiptIDs_ || !presentationApplicationGate_) return std::nullopt;
+    std::vector<FocusPresentationReceipt> revoke;
+    const auto reissued = state_.withLock([&](State& state) -> std::optional<FocusPresentationReceipt> {
+        if (state.isShuttingDown) return std::nullopt;
+        const auto found = state.terminalReconciliationsByID.find(token.id);
+        if (found == state.terminalReconciliationsByID.end()) return std::nullopt;
+        TerminalReconciliationRecord& record = found->second;
+        if (record.token.id != token.id || token.knownIntentRevision != state.knownIntentRevision || !record.modelReconciliationCompleted ||
+            record.pendingPresentationReceiptID != receipt.id) {
+            return std::nullopt;
+        }
+        const PresentationReceiptOwner owner{PresentationReceiptOwner::TerminalReconciliation{token.id}};
         const auto pending = state.pendingPresentationReceiptsByID.find(receipt.id);
-        if (pending == state.pendingPresentationReceiptsByID.end()) return false;
+        if (pending == state.pendingPresentationReceiptsByID.end() || pending->second.receipt.id != receipt.id || pending->second.owner != owner) {
+            return std::nullopt;
+        }
+        // A consumed receipt may be replaced only once its presentation was
+        // reported undelivered; otherwise both could be shown.
+        if (pending->second.consumedForApplication && !pending->second.terminalReissueAuthorized) return std::nullopt;
+        const FocusPresentationReceipt replaced = pending->second.receipt;
         state.pendingPresentationReceiptsByID.erase(pending);
-        auto& acknowledged = state.acknowledgedPresentationReceipts;
-        acknowledged.push_back({receipt.id, outcome, authorityID});
-        if (acknowledged.size() > kRetainedAcknowledgements) acknowledged.erase(acknowledged.begin());
-        return true;
+        state.focusEpoch += 1;
+        FocusPresentationReceipt issued{.id = receiptIDs_->makeUuid(),
+                                        .focusEpoch = state.focusEpoch,
+                                        .profileID = replaced.profileID,
+                                        .profileRevision = replaced.profileRevision,
+                                        .knownIntentRevision = token.knownIntentRevision,
+                                        .operationGeneration = token.operationGeneration,
+                                        .action = replaced.action};
+        record.pendingPresentationReceiptID = issued.id;
+        return storePresentationReceipt(state, std::move(issued), owner, revoke);
     });
+    for (const auto& each : revoke) requestProvisionalPresentationRevocation(each);
+    return reissued;
 }
 
-std::optional<WindowClosureFocusCoordinator::AcknowledgedFocusPresentationReceipt> WindowClosureFocusCoordinator::acknowledgedFocusPresentationReceipt(
-    const Uuid& receiptID) const {
-    return state_.withLock([&](const State& state) -> std::optional<AcknowledgedFocusPresentationReceipt> {
-        const auto& acknowledged = state.acknowledgedPresentationReceipts;
-        const auto found = std::find_if(acknowledged.begin(), acknowledged.end(),
-                                        [&](const AcknowledgedFocusPresentationReceipt& entry) { return entry.receiptID == receiptID; });
-        if (found == acknowledged.end()) return std::nullopt;
-        return *found;
-    });
-}
-
-std::optional<FocusStructuralPresentationAuthorization> WindowClosureFocusCoordinator::structuralPresentationAuthorization(
-    const std::string& profileID, const WorkspaceProfileRevision& profileRevision, std::uint64_t operationGeneration,
-    std::function<bool(std::uint64_t)> operationGenerationIsCurrent) {
-    if (!presentationApplicationGate_) return std::nullopt;
-    const double now = clock_->uptime();
-    const auto baseline = state_.withLock([&](const State& state) -> std::optional<FocusStructuralPresentationBaseline> {
-        if (state.isShuttingDown || activeFocusOwnerExists(profileID, now, state)) return std::nullopt;
-        return FocusStructuralPresentationBaseline{.profileID = profileID,
-                                                   .profileRevision = profileRevision,
-                                                   .knownIntentRevision = state.knownIntentRevision,
-                                                   .operationGeneration = operationGeneration,
-                                                   .focusEpoch = state.focusEpoch,
-                                                   .acceptedFocus = closureReceiptsAcceptedFocus(state, profileID, profileRevision)};
-    });
-    if (!baseline) return std::nullopt;
-    // Checked in the gate: the generation first (its own lock), then the
-    // baseline under the state lock, never both held.
-    auto claim = [this, expected = *baseline, isCurrent = std::move(operationGenerationIsCurrent)] {
-        if (isCurrent && !isCurrent(expected.operationGeneration)) return false;
-        return state_.withLock([&](const State& state) {
-            if (state.isShuttingDown || state.knownIntentRevision != expected.knownIntentRevision) return false;
-            return closureReceiptsAcceptedFocus(state, expected.profileID, expected.profileRevision) == expected.acceptedFocus;
+void WindowClosureFocusCoordinator::cancelProvisionalFocusPresentationReceipt(const FocusPresentationReceipt& receipt,
+                                                                             const FocusTransitionPresentationAuthority& authority) {
+    if (!presentationApplicationGate_) return;
+    // In the gate: a claim or an attempt end of the same receipt cannot
+    // interleave with its cancellation.
+    const std::optional<FocusPresentationReceipt> kept = presentationApplicationGate_->withCriticalSection([&] {
+        return state_.withLock([&](State& state) -> std::optional<FocusPresentationReceipt> {
+            const auto pending = state.pendingPresentationReceiptsByID.find(receipt.id);
+            if (pending == state.pendingPresentationReceiptsByID.end() || pending->second.receipt.id != receipt.id ||
+                pending->second.receipt.focusEpoch != receipt.focusEpoch) {
+                return std::nullopt;
+            }
+            const auto* owner = pending->second.owner.provisional();
+            if (!owner || owner->authority != authority) return std::nullopt;
+            // Never applied: nothing to withdraw.
+            if (!pending->second.claimedForApplication) {
+                state.pendingPresentationReceiptsByID.erase(pending);
+                return std::nullopt;
+            }
+            pending->second.transitionWasRevoked = true;
+            if (pending->second.acknowledgedOutcome == FocusPresentationOutcome::applied) {
+                FocusPresentationReceipt withdrawn = pending->second.receipt;
+                state.pendingPresentationReceiptsByID.erase(pending);
+                return withdrawn;
+            }
+            // Withdrawn when its application is acknowledged.
+            return std::nullopt;
         });
-    };
-    return FocusStructuralPresentationAuthorization{*baseline, presentationApplicationGate_, std::move(claim)};
+    });
+    if (kept) requestProvisionalPresentationRevocation(*kept);
 }
 
-bool WindowClosureFocusCoordinator::shouldSuppressFocusPresentation(const std::string& profileID) const {
-    const double now = clock_->uptime();
-    return state_.withLock([&](const State& state) { return activeFocusOwnerExists(profileID, now, state); });
-}
-
-bool WindowClosureFocusCoordinator::consumedVisiblePresentationAuthorityIsCurrent(const VisibleTargetPresentationAuthority& authority, double now,
-                                                                                  const State& state) const {
-    if (authority.owner.as<VisibleTargetPresentationOwner::LogicalLaunch>()) return false;
-    const auto pending = state.pendingPresentationReceiptsByID.find(authority.focusReceiptID);
-    if (pending == state.pendingPresentationReceiptsByID.end() || !pending->second.isConsumed) return false;
-    if (pending->second.visiblePresentationAuthority != authority) return false;
-    const auto& action = pending->second.receipt.action;
-    const bool claimMatches = [&] {
-        if (const auto* focused = authority.claim.as<VisibleTargetPresentationClaim::FocusedWindow>()) {
-            const auto* accepted = std::get_if<FocusPresentationReceipt::PublishAccepted>(&action);
-            return accepted && accepted->identity == focused->nativeIdentity;
-        }
-        return std::holds_alternative<FocusPresentationReceipt::ClearIfPresentedOwnerMatches>(action);
-    }();
-    // A provisional receipt whose transition was revoked is no longer pending.
-    return claimMatches && closureVisiblePresentationAuthorityIsCurrent(authority, now, state);
+bool WindowClosureFocusCoordinator::presentationReceiptOwnerIsCurrent(const PendingPresentationReceipt& pending, const State& state) {
+    const auto& owner = pending.owner;
+    if (owner.provisional()) return false;
+    if (const auto* terminal = owner.terminal()) {
+        const auto record = state.terminalReconciliationsByID.find(terminal->id);
+        return record != state.terminalReconciliationsByID.end() && record->second.modelReconciliationCompleted &&
+               record->second.pendingPresentationReceiptID == pending.receipt.id;
+    }
+    const auto& baseline = state.focusBaseline;
+    if (const auto* clear = std::get_if<FocusPresentationReceipt::ClearIfPresentedOwnerMatches>(&pending.receipt.action)) {
+        return !baseline || baseline->profileID != clear->profileID;
+    }
+    const auto& accepted = std::get<FocusPresentationReceipt::PublishAccepted>(pending.receipt.action);
+    return baseline && baseline->profileID == pending.receipt.profileID && baseline->profileRevision == pending.receipt.profileRevision &&
+           baseline->focusedNativeIdentity == accepted.identity;
 }
 
 void WindowClosureFocusCoordinator::requestProvisionalPresentationRevocation(const FocusPresentationReceipt& receipt) const {

@@ -95,6 +95,7 @@ void WindowClosureFocusCoordinator::finishReservation(const WindowClosurePreflig
             // its displacement and held work.
             if (auto terminal = removePreflightPlan(plan->second, reason, state)) released.preflight.push_back(std::move(*terminal));
             state.reservationsByIdentity.erase(reservation.nativeIdentity);
+            pruneCollateralEffectKeys(state);
             return;
         }
         // A lease that never became a transaction hands the displacement it
@@ -120,6 +121,7 @@ void WindowClosureFocusCoordinator::finishReservation(const WindowClosurePreflig
     if (resolution != WindowClosureReservationResolution::claimed && !start) released.releases.push_back(std::move(entry->second.releaseGenericWork));
     if (start) released.terminalStarts.push_back(std::move(*start));
     state.reservationsByIdentity.erase(entry);
+    pruneCollateralEffectKeys(state);
 }
 
 bool WindowClosureFocusCoordinator::hasReservation(const WindowClosurePreflightReservation& reservation) const {
@@ -196,8 +198,7 @@ std::vector<std::function<void()>> WindowClosureFocusCoordinator::abandonTermina
         const auto& owner = each.second.owner;
         return owner && owner->kind == FocusDisplacementOwner::Kind::terminalReconciliation && state.terminalReconciliationsByID.contains(owner->id);
     });
-    // Receipts are owned by terminal reconciliations only once they are
-    // bound to one; until then every pending receipt belongs elsewhere.
+    std::erase_if(state.pendingPresentationReceiptsByID, [](const auto& each) { return each.second.owner.terminal() != nullptr; });
     state.terminalReconciliationsByID.clear();
     return releases;
 }
@@ -210,6 +211,10 @@ void WindowClosureFocusCoordinator::abandonUnsettledTerminalReconciliation(const
         release = std::move(record->second.releaseGenericWork);
         std::erase_if(state.displacementsByTrackingID,
                       [&](const auto& each) { return each.second.owner == FocusDisplacementOwner::terminalReconciliation(reconciliationID); });
+        std::erase_if(state.pendingPresentationReceiptsByID, [&](const auto& each) {
+            const auto* owner = each.second.owner.terminal();
+            return owner && owner->id == reconciliationID;
+        });
         state.terminalReconciliationsByID.erase(record);
         state.focusOwnershipGeneration += 1;
     });
@@ -251,8 +256,8 @@ std::optional<WindowClosureFocusCoordinator::PendingTerminalReconciliationStart>
                                                    .knownSuccessorNativeIdentity = knownSuccessorNativeIdentity,
                                                    .visibleTarget = displacement.visibleTarget};
     state.displacementsByTrackingID[displacement.previousTrackingID].owner = FocusDisplacementOwner::terminalReconciliation(token.id);
-    // Only a terminal reconciliation's own receipts survive it.
-    state.pendingPresentationReceiptsByID.clear();
+    // Only terminal reconciliations' own receipts survive it.
+    std::erase_if(state.pendingPresentationReceiptsByID, [](const auto& each) { return each.second.owner.terminal() == nullptr; });
     const double createdAt = clock_->uptime();
     state.terminalReconciliationsByID[token.id] = TerminalReconciliationRecord{.token = token,
                                                                                .displacementTrackingID = displacement.previousTrackingID,

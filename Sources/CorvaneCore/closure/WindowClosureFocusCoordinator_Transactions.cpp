@@ -242,6 +242,7 @@ std::optional<WindowClosurePreflightPromotionResult> WindowClosureFocusCoordinat
         // its own, and the reservation stays for its claimant.
         state.preflightPlanIDByReservationID.erase(reservation.id);
         state.preflightPlansByID.erase(found);
+        pruneCollateralEffectKeys(state);
         return promoted;
     });
     if (superseded) superseded(WindowClosureTerminalReason::superseded);

@@ -18,6 +18,13 @@ bool emptyPanelFrameIsValid(const Rect& frame) {
 
 std::string emptyPanelTitle(std::int64_t workAreaID) { return "WorkArea " + std::to_string(workAreaID) + " \u00B7 empty"; }
 
+// The same WorkArea of the same Desktop, display and generations: a
+// settled focus that adopts a provisional presentation.
+bool emptyFocusStandsForSameWorkArea(const LogicalWorkAreaFocus& a, const LogicalWorkAreaFocus& b) {
+    return a.nativeSpaceID == b.nativeSpaceID && a.displayIdentifier == b.displayIdentifier && a.workAreaID == b.workAreaID &&
+           a.spaceGeneration == b.spaceGeneration && a.geometryGeneration == b.geometryGeneration;
+}
+
 }  // namespace
 
 void traceEmptyWorkAreaKeyReceived(const AppLog& log, double eventTimestamp) {
@@ -34,6 +41,21 @@ std::shared_ptr<EmptyWorkAreaFocusController> EmptyWorkAreaFocusController::make
             if (auto self = weak.lock()) self->refresh();
         });
     });
+    std::weak_ptr<EmptyWorkAreaFocusModel> weakModel = controller->collaborators_.model;
+    std::weak_ptr<DispatchQueue> targetQueue = controller->targetQueue_;
+    controller->collaborators_.model->setEmptyFocusRequestHandler([weak, weakModel, targetQueue, mainQueue](const WindowClosureEmptyFocusLease& lease) {
+        const auto queue = targetQueue.lock();
+        if (!queue) return;
+        queue->async([weak, weakModel, mainQueue, lease] {
+            const auto model = weakModel.lock();
+            if (!model) return;
+            auto target = model->provisionalEmptyWorkAreaFocusTarget(lease);
+            if (!target) return;
+            mainQueue->async([weak, target = std::move(*target)] {
+                if (auto self = weak.lock()) self->presentProvisional(target);
+            });
+        });
+    });
     return controller;
 }
 
@@ -44,7 +66,7 @@ EmptyWorkAreaFocusController::EmptyWorkAreaFocusController(Collaborators collabo
 void EmptyWorkAreaFocusController::refresh() {
     const std::uint64_t generation = ++requestGeneration_;
     if (!collaborators_.model->hasLogicalWorkAreaFocus()) {
-        dismiss();
+        dismissUnlessProvisionallyOwned();
         return;
     }
     std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
@@ -65,24 +87,33 @@ void EmptyWorkAreaFocusController::applyRefreshResult(std::uint64_t generation, 
     if (target && collaborators_.model->emptyWorkAreaFocusTargetIsCurrent(*target)) {
         present(*target);
     } else {
-        dismiss();
+        dismissUnlessProvisionallyOwned();
     }
 }
 
 void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& target) {
-    const LogicalWorkAreaFocus& focus = target.focus;
-    if (presentedFocus_ == focus) return;
-    if (!emptyPanelFrameIsValid(target.frame)) return;
+    // The model caught up with a closure's empty focus: the panel already
+    // stands for that WorkArea.
+    if (provisionalTarget_ && presentedFocus_ && emptyFocusStandsForSameWorkArea(*presentedFocus_, target.focus)) {
+        provisionalTarget_.reset();
+        presentedFocus_ = target.focus;
+        return;
+    }
+    present(target.focus, target.frame, activationCheck(target));
+}
+
+bool EmptyWorkAreaFocusController::present(const LogicalWorkAreaFocus& focus, const Rect& frame, const EmptyWorkAreaActivationIsCurrent& isCurrent) {
+    if (presentedFocus_ == focus) return false;
+    if (!emptyPanelFrameIsValid(frame)) return false;
     // The settings window or the palette keeps the keyboard.
-    if (collaborators_.host->hasKeyWindowOtherThan(panel_.get())) return;
+    if (collaborators_.host->hasKeyWindowOtherThan(panel_.get())) return false;
     dismiss();
-    showPanel(target.frame);
+    showPanel(frame);
     panel_->setTitle(emptyPanelTitle(focus.workAreaID));
     presentedFocus_ = focus;
     foreignActivationsAtPresentation_ = activations_.withLock([](ActivationCount& count) {
         return std::exchange(count.foreignAtFocusChange, std::nullopt).value_or(count.foreign);
     });
-    const EmptyWorkAreaActivationIsCurrent isCurrent = activationCheck(target);
     panel_->orderFrontAndMakeKey(isCurrent);
     if (!collaborators_.host->isFrontmostApplication()) requestOwnActivation(isCurrent);
     collaborators_.log.trace("workspace.empty-focus.presented", {},
@@ -91,6 +122,65 @@ void EmptyWorkAreaFocusController::present(const EmptyWorkAreaFocusTarget& targe
                               {"keyWindow", panel_->isKeyWindow() ? "true" : "false"},
                               {"activationRequestAccepted", "true"}},
                              collaborators_.log.desktop());
+    return true;
+}
+
+void EmptyWorkAreaFocusController::presentProvisional(const ProvisionalEmptyWorkAreaFocusTarget& target) {
+    if (provisionalTarget_ || !emptyPanelFrameIsValid(target.frame) || !target.isCurrent || !target.isCurrent()) return;
+    if (collaborators_.host->hasKeyWindowOtherThan(panel_.get())) return;
+    const std::uint64_t generation = collaborators_.model->currentOperationGeneration();
+    const Uuid reservationID = target.lease.reservation.id;
+    std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
+    // A late activation still stands only while this reservation's
+    // presentation owns the panel.
+    const EmptyWorkAreaActivationIsCurrent isCurrent = [weak, reservationID] {
+        const auto self = weak.lock();
+        return self && self->provisionalTarget_ && self->provisionalTarget_->lease.reservation.id == reservationID &&
+               self->provisionalOwnershipIsCurrent();
+    };
+    // The coordinator runs this at most once per reservation, in its
+    // explicit effect gate, while the reservation owns the empty focus.
+    const bool accepted = collaborators_.model->performReservationEmptyFocusIfAuthorized(target.lease, generation, target.sourceEvidence, [&] {
+        if (!target.isCurrent()) return false;
+        if (!collaborators_.model->systemFocusIsAmong(target.lease.allowedCurrentFocus)) return false;
+        present(target.focus, target.frame, isCurrent);
+        provisionalTarget_ = target;
+        return panel_ && panel_->isKeyWindow();
+    });
+    if (provisionalTarget_ && provisionalTarget_->lease.reservation.id == reservationID) checkProvisionalLifetime(reservationID);
+    if (!accepted) return;
+    const auto& closed = target.lease.baseline.focusedNativeIdentity;
+    collaborators_.log.trace("workspace.empty-focus.provisional-presented", {},
+                             {{"reservationID", reservationID.uuidString()}, {"windowID", closed ? std::to_string(closed->windowID) : ""}},
+                             collaborators_.log.desktop());
+}
+
+void EmptyWorkAreaFocusController::checkProvisionalLifetime(const Uuid& reservationID) {
+    std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
+    collaborators_.runtime.mainQueue()->asyncAfter(kProvisionalLifetimeCheckInterval, [weak, reservationID] {
+        const auto self = weak.lock();
+        if (!self || !self->provisionalTarget_ || self->provisionalTarget_->lease.reservation.id != reservationID) return;
+        const auto settled = self->collaborators_.model->logicalWorkAreaFocus();
+        if (settled && self->presentedFocus_ && emptyFocusStandsForSameWorkArea(*settled, *self->presentedFocus_)) {
+            self->provisionalTarget_.reset();
+            self->presentedFocus_ = settled;
+            return;
+        }
+        if (self->provisionalOwnershipIsCurrent()) {
+            self->checkProvisionalLifetime(reservationID);
+        } else {
+            self->dismiss();
+        }
+    });
+}
+
+bool EmptyWorkAreaFocusController::provisionalOwnershipIsCurrent() const {
+    return provisionalTarget_ && provisionalTarget_->isVisible && provisionalTarget_->isVisible() &&
+           collaborators_.model->reservationEmptyFocusOwnershipIsCurrent(provisionalTarget_->lease);
+}
+
+void EmptyWorkAreaFocusController::dismissUnlessProvisionallyOwned() {
+    if (!provisionalOwnershipIsCurrent()) dismiss();
 }
 
 void EmptyWorkAreaFocusController::showPanel(const Rect& frame) {
@@ -164,6 +254,7 @@ void EmptyWorkAreaFocusController::noteLogicalFocusChanged() {
 void EmptyWorkAreaFocusController::dismiss() {
     ++requestGeneration_;
     presentedFocus_.reset();
+    provisionalTarget_.reset();
     if (!panel_ || !panel_->isVisible()) return;
     if (panel_->isKeyWindow() && collaborators_.host->isActive()) {
         // Hiding the key panel at once would hand the keyboard to whatever
@@ -171,7 +262,7 @@ void EmptyWorkAreaFocusController::dismiss() {
         std::weak_ptr<EmptyWorkAreaFocusController> weak = weak_from_this();
         collaborators_.runtime.mainQueue()->asyncAfter(kKeyDismissalDelay, [weak] {
             auto self = weak.lock();
-            if (self && !self->presentedFocus_) self->panel_->orderOut();
+            if (self && !self->presentedFocus_ && !self->provisionalTarget_) self->panel_->orderOut();
         });
         return;
     }

@@ -8,6 +8,11 @@
 // process; its operations run on the main thread, target computations on a
 // concurrent queue that enters the model queue.
 //
+// A closure's empty focus is shown at once, before the model has retired
+// the closed window, for as long as the closure coordinator's reservation
+// (or the closure that took it over) owns it; when the logical focus
+// settles on the same WorkArea the presentation is adopted as it is.
+//
 // A request generation makes a later refresh or dismissal win over an
 // earlier refresh still in flight. An activation that the window server
 // applies only later is checked again then: it still stands only while the
@@ -32,6 +37,7 @@ namespace corvane {
 
 class AppLog;
 class UuidGenerator;
+class Uuid;
 
 class EmptyWorkAreaFocusController : public std::enable_shared_from_this<EmptyWorkAreaFocusController> {
 public:
@@ -39,6 +45,8 @@ public:
     // How long a panel dismissed while key stays, so a presentation right
     // after it does not flicker through another application.
     static constexpr double kKeyDismissalDelay = 0.5;
+    // How often a provisional presentation asks whether it is still owned.
+    static constexpr double kProvisionalLifetimeCheckInterval = 0.025;
 
     struct Collaborators {
         Runtime& runtime;
@@ -52,7 +60,9 @@ public:
     };
 
     // Installs the logical focus's change handler, which refreshes on the
-    // main thread while the controller exists.
+    // main thread while the controller exists, and the closure
+    // coordinator's empty-focus request handler, which computes the
+    // provisional target off the main thread and presents it there.
     static std::shared_ptr<EmptyWorkAreaFocusController> make(Collaborators collaborators);
 
     EmptyWorkAreaFocusController(const EmptyWorkAreaFocusController&) = delete;
@@ -70,6 +80,10 @@ public:
     // that focus. Main thread.
     void present(const EmptyWorkAreaFocusTarget& target);
 
+    // Shows the panel for a closure's empty focus, once per reservation and
+    // only while the coordinator authorizes it. Main thread.
+    void presentProvisional(const ProvisionalEmptyWorkAreaFocusTarget& target);
+
     // An application became the active one (the workspace's notice). Main
     // thread.
     void noteApplicationActivated(std::int32_t pid);
@@ -77,12 +91,19 @@ public:
     // The panel's window number while one exists; any thread.
     std::set<WindowNumber> panelWindowNumbers() const;
     std::optional<LogicalWorkAreaFocus> presentedFocus() const { return presentedFocus_; }
+    bool hasProvisionalTarget() const { return provisionalTarget_.has_value(); }
 
 private:
     explicit EmptyWorkAreaFocusController(Collaborators collaborators);
 
     void applyRefreshResult(std::uint64_t generation, const std::optional<EmptyWorkAreaFocusTarget>& target);
+    // Shows the panel for that focus unless it already stands for it;
+    // whether it was presented now.
+    bool present(const LogicalWorkAreaFocus& focus, const Rect& frame, const EmptyWorkAreaActivationIsCurrent& isCurrent);
     void showPanel(const Rect& frame);
+    void checkProvisionalLifetime(const Uuid& reservationID);
+    bool provisionalOwnershipIsCurrent() const;
+    void dismissUnlessProvisionallyOwned();
     void requestOwnActivation(const EmptyWorkAreaActivationIsCurrent& isCurrent);
     EmptyWorkAreaActivationIsCurrent activationCheck(const EmptyWorkAreaFocusTarget& target);
     bool activationIsCurrent(const EmptyWorkAreaFocusTarget& target);
@@ -92,6 +113,7 @@ private:
     std::shared_ptr<DispatchQueue> targetQueue_;
     std::shared_ptr<EmptyWorkAreaPanel> panel_;
     std::optional<LogicalWorkAreaFocus> presentedFocus_;
+    std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalTarget_;
     std::uint64_t requestGeneration_ = 0;
     // Activations of other applications so far, and the count when the
     // logical focus last changed (taken on the model's queue, as it

@@ -3,10 +3,13 @@
 // What the empty-WorkArea panel reads of the workspace model. The production
 // one is `LayoutManagerEmptyWorkAreaFocusModel`.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusTarget.hpp"
+#include "CorvaneCore/focus/ProvisionalEmptyWorkAreaFocusTarget.hpp"
 
 namespace corvane {
 
@@ -25,6 +28,23 @@ public:
     virtual bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) = 0;
     // Called, on any thread, after every change of the logical focus.
     virtual void setLogicalWorkAreaFocusChangeHandler(std::function<void()> handler) = 0;
+
+    // A closure's empty focus, before the model retired the closed window.
+    //
+    // The target a lease names now, or none; enters the model queue.
+    virtual std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalEmptyWorkAreaFocusTarget(const WindowClosureEmptyFocusLease& lease) = 0;
+    virtual std::uint64_t currentOperationGeneration() const = 0;
+    // The system's focused window is one of those, of the frontmost
+    // application.
+    virtual bool systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const = 0;
+    // The closure coordinator's side: where its leases go, the one empty
+    // focus of a reservation, and whether the reservation (or the closure
+    // that took it over) still owns it.
+    virtual void setEmptyFocusRequestHandler(std::function<void(const WindowClosureEmptyFocusLease&)> handler) = 0;
+    virtual bool performReservationEmptyFocusIfAuthorized(const WindowClosureEmptyFocusLease& lease, std::uint64_t operationGeneration,
+                                                          const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence,
+                                                          const std::function<bool()>& operation) = 0;
+    virtual bool reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease& lease) const = 0;
 };
 
 }  // namespace corvane

@@ -15,6 +15,13 @@ std::optional<FocusTransitionSnapshot> FocusTransitionCoordinator::currentSnapsh
     });
 }
 
+std::optional<FocusTransitionID> FocusTransitionCoordinator::lastIssuedTransitionID() const {
+    return storage_.withLock([](const Storage& storage) -> std::optional<FocusTransitionID> {
+        if (storage.lastIssuedRawValue == 0) return std::nullopt;
+        return FocusTransitionID{storage.lastIssuedRawValue};
+    });
+}
+
 std::optional<FocusTransitionID> FocusTransitionCoordinator::currentTransitionID() const {
     const std::uint64_t raw = publishedCurrentID_.load(std::memory_order_acquire);
     if (raw == 0) return std::nullopt;

@@ -49,6 +49,9 @@ public:
     std::optional<FocusTransitionSnapshot> currentSnapshot() const;
     // The current id from the published atomic, without the lock.
     std::optional<FocusTransitionID> currentTransitionID() const;
+    // The last id issued, current or not, read under the lock; none before
+    // the first.
+    std::optional<FocusTransitionID> lastIssuedTransitionID() const;
     // None unless that id is current.
     std::optional<FocusTransitionPresentationAuthority> presentationAuthority(FocusTransitionID id) const;
     std::shared_ptr<FocusTransitionPresentationCapability> presentationCapability(FocusTransitionID id) const;

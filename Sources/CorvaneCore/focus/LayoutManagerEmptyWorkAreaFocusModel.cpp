@@ -2,14 +2,16 @@
 
 #include <utility>
 
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 
 namespace corvane {
 
 LayoutManagerEmptyWorkAreaFocusModel::LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutManager> layoutManager,
-                                                                           std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus)
-    : layoutManager_(std::move(layoutManager)), logicalFocus_(std::move(logicalFocus)) {}
+                                                                           std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus,
+                                                                           std::shared_ptr<WindowClosureFocusCoordinator> closureFocus)
+    : layoutManager_(std::move(layoutManager)), logicalFocus_(std::move(logicalFocus)), closureFocus_(std::move(closureFocus)) {}
 
 bool LayoutManagerEmptyWorkAreaFocusModel::hasLogicalWorkAreaFocus() const { return logicalFocus_->focus().has_value(); }
 
@@ -29,6 +31,37 @@ bool LayoutManagerEmptyWorkAreaFocusModel::emptyWorkAreaFocusTargetIsCurrent(con
 
 void LayoutManagerEmptyWorkAreaFocusModel::setLogicalWorkAreaFocusChangeHandler(std::function<void()> handler) {
     logicalFocus_->changeHandler().set(std::move(handler));
+}
+
+std::optional<ProvisionalEmptyWorkAreaFocusTarget> LayoutManagerEmptyWorkAreaFocusModel::provisionalEmptyWorkAreaFocusTarget(
+    const WindowClosureEmptyFocusLease& lease) {
+    auto manager = layoutManager_.lock();
+    return manager ? manager->provisionalEmptyWorkAreaFocusTarget(lease) : std::nullopt;
+}
+
+std::uint64_t LayoutManagerEmptyWorkAreaFocusModel::currentOperationGeneration() const {
+    auto manager = layoutManager_.lock();
+    return manager ? manager->currentOperationGeneration() : 0;
+}
+
+bool LayoutManagerEmptyWorkAreaFocusModel::systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const {
+    auto manager = layoutManager_.lock();
+    return manager && manager->systemFocusIsAmong(allowed);
+}
+
+void LayoutManagerEmptyWorkAreaFocusModel::setEmptyFocusRequestHandler(std::function<void(const WindowClosureEmptyFocusLease&)> handler) {
+    if (closureFocus_) closureFocus_->setEmptyFocusRequestHandler(std::move(handler));
+}
+
+bool LayoutManagerEmptyWorkAreaFocusModel::performReservationEmptyFocusIfAuthorized(const WindowClosureEmptyFocusLease& lease,
+                                                                                   std::uint64_t operationGeneration,
+                                                                                   const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence,
+                                                                                   const std::function<bool()>& operation) {
+    return closureFocus_ && closureFocus_->performReservationEmptyFocusIfAuthorized(lease, operationGeneration, sourceEvidence, operation);
+}
+
+bool LayoutManagerEmptyWorkAreaFocusModel::reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease& lease) const {
+    return closureFocus_ && closureFocus_->reservationEmptyFocusOwnershipIsCurrent(lease);
 }
 
 }  // namespace corvane

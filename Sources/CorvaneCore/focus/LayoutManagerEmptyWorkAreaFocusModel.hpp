@@ -13,20 +13,31 @@ namespace corvane {
 
 class LayoutManager;
 class LogicalWorkAreaFocusStore;
+class WindowClosureFocusCoordinator;
 
 class LayoutManagerEmptyWorkAreaFocusModel final : public EmptyWorkAreaFocusModel {
 public:
-    LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutManager> layoutManager, std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus);
+    LayoutManagerEmptyWorkAreaFocusModel(std::weak_ptr<LayoutManager> layoutManager, std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus,
+                                         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus);
 
     bool hasLogicalWorkAreaFocus() const override;
     std::optional<LogicalWorkAreaFocus> logicalWorkAreaFocus() const override;
     std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget() override;
     bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) override;
     void setLogicalWorkAreaFocusChangeHandler(std::function<void()> handler) override;
+    std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalEmptyWorkAreaFocusTarget(const WindowClosureEmptyFocusLease& lease) override;
+    std::uint64_t currentOperationGeneration() const override;
+    bool systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const override;
+    void setEmptyFocusRequestHandler(std::function<void(const WindowClosureEmptyFocusLease&)> handler) override;
+    bool performReservationEmptyFocusIfAuthorized(const WindowClosureEmptyFocusLease& lease, std::uint64_t operationGeneration,
+                                                  const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence,
+                                                  const std::function<bool()>& operation) override;
+    bool reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease& lease) const override;
 
 private:
     std::weak_ptr<LayoutManager> layoutManager_;
     std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus_;
+    std::shared_ptr<WindowClosureFocusCoordinator> closureFocus_;
 };
 
 }  // namespace corvane

@@ -37,6 +37,7 @@ public:
     // Shorthands of the coordinator's reads.
     std::optional<FocusTransitionID> currentTransitionID() const { return coordinator_.currentTransitionID(); }
     std::optional<FocusTransitionSnapshot> currentSnapshot() const { return coordinator_.currentSnapshot(); }
+    std::optional<FocusTransitionID> lastIssuedTransitionID() const { return coordinator_.lastIssuedTransitionID(); }
 
     // An automatic transition when none is current, target "unresolved",
     // both descriptors the given one; the executor is not told.

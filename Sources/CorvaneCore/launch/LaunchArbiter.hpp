@@ -14,6 +14,7 @@
 #include <string>
 
 #include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
@@ -25,6 +26,14 @@ namespace corvane {
 
 class DesktopProfile;
 enum class WorkAreaLauncherSessionProvenance;
+struct EnrollmentCommitScope;
+struct LogicalLaunchFocusVerification;
+struct LogicalLaunchPostCommitLease;
+struct WorkAreaLaunchActivationObservation;
+struct WorkAreaLaunchCandidateEvidence;
+struct WorkAreaLaunchClaimAttempt;
+struct WorkAreaLaunchClaimLease;
+struct WorkAreaLaunchParkingStatus;
 struct WorkAreaLaunchCreationObservation;
 struct WorkAreaLaunchDestroyedCreationRecovery;
 struct WorkAreaLauncherInteractionReservation;
@@ -148,9 +157,94 @@ public:
                                                                                                             double now, double maximumObservationAge,
                                                                                                             double maximumSessionAge) = 0;
     // Focus adoption: a direct window-creation session of that application
-    // is still open (its window is on the way); false from an arbiter that
-    // opens none.
-    virtual bool hasPendingDirectWindowCreation(std::int32_t /*pid*/, const std::string& /*bundleIdentifier*/, double /*now*/) const { return false; }
+    // is still open (its window is on the way).
+    virtual bool hasPendingDirectWindowCreation(std::int32_t pid, const std::string& bundleIdentifier, double now) = 0;
+
+    // Target authorization.
+    //
+    // The activated application becomes the target of the launcher
+    // session that carries the interaction id: not the destination's source
+    // or foreground application, not for a launcher's own activation, and
+    // only once, while the session is live (at most 3.1 s after its start).
+    virtual bool bindLauncherActivationAtIntake(const Uuid& interactionID, const std::string& bundleIdentifier,
+                                                const ProcessInstanceIdentity& processIdentity, double now) = 0;
+    // Another process instance of the target joins the live session, until
+    // a window of the target was exactly created; a fifth one quarantines
+    // the arbiter.
+    virtual bool joinProvisionalTargetProcess(const std::string& bundleIdentifier, const ProcessInstanceIdentity& processIdentity, double now,
+                                              double maximumSessionAge) = 0;
+    // The target activated with that focused window: the session is
+    // authorised for it (or for a new window of its process, when the
+    // focused window is already tracked).
+    virtual bool authorizeTargetActivation(const std::string& bundleIdentifier, const ProcessInstanceIdentity& processIdentity,
+                                           const std::optional<NativeWindowIdentity>& focusedWindowIdentity, bool focusedWindowIsTracked,
+                                           double now, double maximumSessionAge) = 0;
+    // The one exactly created staged window of the target took focus: the
+    // session is authorised for it.
+    virtual bool authorizeStagedCandidateFocus(const WorkAreaLaunchEventContext& context, const NativeWindowIdentity& nativeIdentity, double now,
+                                               double maximumSessionAge) = 0;
+    // A live session launches that application (when given) in that process
+    // (when given).
+    virtual bool hasPending(const std::optional<std::string>& bundleIdentifier, const std::optional<std::int32_t>& pid, double now,
+                            double maximumSessionAge) = 0;
+
+    // Activation policy: what routing does with an application activation
+    // while a launch may own it, and whether directional intent is cleared.
+    // An activation of the target joins and authorises the live session.
+    virtual WorkAreaLaunchActivationPolicy activationPolicy(const WorkAreaLaunchActivationObservation& observation,
+                                                           const std::optional<Uuid>& expectedRevision, double maximumSessionAge,
+                                                           double maximumCandidateAge, double maximumCompletionAge,
+                                                           double maximumExpectedActivationAge) = 0;
+
+    // Staging.
+    //
+    // Keeps an exactly created, just enrolled window as a candidate of the
+    // reservation or live session it names (and may authorise the session
+    // for it); ask `isStaged` whether it was kept.
+    virtual void stage(const WorkAreaLaunchCandidateEvidence& candidate, double now, double maximumCandidateAge, double maximumSessionAge) = 0;
+    virtual bool isStaged(const WorkAreaLaunchCandidateEvidence& candidate) const = 0;
+    virtual bool hasInFlightClaim(const Uuid& sessionID, const Uuid& destinationRevision) const = 0;
+    // A model commit may go ahead: the launch holds none of its new windows
+    // (and a placement is the current claim's).
+    virtual bool admitsEnrollmentCommit(const EnrollmentCommitScope& scope, double now) const = 0;
+    // The one authorised candidate that may claim now, once it has been
+    // stable for the stabilisation interval; ambiguous evidence ends the
+    // session.
+    virtual std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedCandidate(double now, double maximumCandidateAge, double maximumSessionAge,
+                                                                                     double stabilizationInterval) = 0;
+
+    // Claims.
+    //
+    // The one claim on the destination, or why the candidate may not take it.
+    virtual WorkAreaLaunchClaimAttempt attemptClaim(const WorkAreaLaunchCandidateEvidence& candidate,
+                                                    const DesktopManagementLease& sourceManagementLease,
+                                                    const DesktopManagementLease& targetManagementLease, double now, double maximumSessionAge,
+                                                    double maximumCandidateAge) = 0;
+    // The same classification for a candidate the handoff gave up on before
+    // claiming; never a claim.
+    virtual WorkAreaLaunchClaimAttempt classifyRejectedCandidate(const WorkAreaLaunchCandidateEvidence& candidate, double now,
+                                                                 double maximumSessionAge, double maximumCandidateAge) = 0;
+    // Whether a launch still owns the route withheld under that key.
+    virtual WorkAreaLaunchParkingStatus parkingStatus(const LaunchAuthorityKey& key, double now, double maximumCandidateAge,
+                                                      double maximumSessionAge) = 0;
+    // The lease is still the claim held, within its epoch, destination and session.
+    virtual bool isCurrent(const WorkAreaLaunchClaimLease& lease, double now) const = 0;
+    // Expects the focus change onto the placed window while the lease is current.
+    virtual bool armExpectedClaimFocus(const WorkAreaLaunchClaimLease& lease, const NativeWindowIdentity& nativeIdentity, double now) = 0;
+
+    // Completion.
+    //
+    // The claimed window was placed and verifiably focused: the launch ends,
+    // the destination is re-based on the placed window and authority
+    // advances. None for a lease that is no longer current or a verification
+    // of another window or from the future.
+    virtual std::optional<LogicalLaunchPostCommitLease> completeSuccess(const WorkAreaLaunchClaimLease& lease,
+                                                                        const NativeWindowIdentity& sourceWindowIdentity,
+                                                                        const std::string& sourceBundleIdentifier,
+                                                                        const LogicalLaunchFocusVerification& verifiedFocus, double now) = 0;
+    // The handoff failed: the claim and session go, the destination stays;
+    // false (nothing to roll back) for a lease that is no longer current.
+    virtual bool completeFailure(const WorkAreaLaunchClaimLease& lease) = 0;
 
     // Observed focus changes, each under the arbiter's lock.
     //

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CorvaneCore/launch/LaunchCompletion.hpp"
@@ -83,6 +84,54 @@ void invalidateSession(LaunchArbiterState& state, bool preservingClaimForRollbac
 void dropEvidenceRecordedUnder(LaunchArbiterState& state, const Uuid& id);
 // Everything but the published keys goes, then an advance.
 void resetAll(LaunchArbiterState& state);
+
+// Evidence tests the operations share, run inside their locked step.
+//
+// A newly owned window from a window-created event whose routing hint, key
+// and process id all name that same window.
+bool hasExactCreationShape(const WorkAreaLaunchCandidateEvidence& candidate);
+// That shape, with the event inside the session's start and deadline.
+bool hasExactCreationEvidence(const WorkAreaLaunchCandidateEvidence& candidate, const LaunchSession& session);
+// Some staged candidate of that bundle was exactly created in the session;
+// no further process instance may join it then.
+bool hasExactlyCreatedCandidateOfBundle(const LaunchArbiterState& state, const std::string& bundleIdentifier, const LaunchSession& session);
+// A reservation, claim, creation or exactly created staged candidate still
+// ties the session to a window (of the process, when one is given), the
+// excluded candidate aside.
+bool hasConcreteLaunchOwner(const LaunchArbiterState& state, const Uuid& sessionID, const Uuid& destinationRevision,
+                            const std::optional<ProcessInstanceIdentity>& matchingProcess, const WorkAreaLaunchCandidateEvidence* excluding);
+// False when the session holds another launch of that process id.
+bool canAddProcessEpoch(const ProcessInstanceIdentity& identity, const LaunchSession& session);
+// An authorization may move to another process only without a claim and
+// while no staged window of the target bundle (other than the excluded
+// window) was exactly created by the authorised process.
+bool canTransferProcessCorrelation(const std::optional<WorkAreaLaunchAuthorization>& authorization,
+                                   const std::optional<std::string>& targetBundleIdentifier,
+                                   const std::vector<WorkAreaLaunchCandidateEvidence>& stagedCandidates, bool claimHeld,
+                                   const NativeWindowIdentity* excludingWindow = nullptr);
+// The rejected candidate's staged entries and its window's observations go.
+void removeRejectedCandidateEvidence(LaunchArbiterState& state, const WorkAreaLaunchCandidateEvidence& candidate);
+// The window is the claim's, or without a claim a newly created staged one.
+bool isLivePlacementIdentity(const LaunchArbiterState& state, const std::optional<NativeWindowIdentity>& identity);
+// The window is the current claim's, within its epoch and session deadline.
+bool isSelectedPlacementIdentity(const LaunchArbiterState& state, const NativeWindowIdentity& identity, double now);
+// The session's observations of that process that were standard windows.
+std::vector<WorkAreaLaunchCreationObservation> standardCreations(const LaunchSession& session, const ProcessInstanceIdentity& process,
+                                                                 const LaunchArbiterState& state);
+// Drops observations and staged candidates whose age is negative or above
+// the maximum.
+void pruneAgedEvidence(LaunchArbiterState& state, double now, double maximumAge);
+// The creation focus may return to: the session's authorised window, or a
+// standard window of one of its target processes; none while a claim or a
+// quarantine holds, and none for a launcher's own activation.
+std::optional<WorkAreaLaunchCreationObservation> focusRecoveryCreation(const LaunchArbiterState& state, double now,
+                                                                       double maximumObservationAge, double maximumSessionAge);
+// The lease is the held claim in every field, within the held epoch,
+// destination and session, and not older than its candidate's event.
+bool claimLeaseIsCurrent(const LaunchArbiterState& state, const WorkAreaLaunchClaimLease& lease, double now);
+// The key a session's (or reservation's, or claimed session's) routes and
+// resolutions carry: the id twice and the destination revision.
+LaunchAuthorityKey authorityKey(const Uuid& id, const Uuid& destinationRevision);
 
 }  // namespace launch_state
 

@@ -93,20 +93,57 @@ public:
                                                                                                     double maximumObservationAge,
                                                                                                     double maximumSessionAge) override;
 
-    // Observed focus changes.
+    bool hasPendingDirectWindowCreation(std::int32_t pid, const std::string& bundleIdentifier, double now) override;
+
+    // Target authorization.
+    bool bindLauncherActivationAtIntake(const Uuid& interactionID, const std::string& bundleIdentifier, const ProcessInstanceIdentity& processIdentity,
+                                        double now) override;
+    bool joinProvisionalTargetProcess(const std::string& bundleIdentifier, const ProcessInstanceIdentity& processIdentity, double now,
+                                      double maximumSessionAge) override;
+    bool authorizeTargetActivation(const std::string& bundleIdentifier, const ProcessInstanceIdentity& processIdentity,
+                                   const std::optional<NativeWindowIdentity>& focusedWindowIdentity, bool focusedWindowIsTracked, double now,
+                                   double maximumSessionAge) override;
+    bool authorizeStagedCandidateFocus(const WorkAreaLaunchEventContext& context, const NativeWindowIdentity& nativeIdentity, double now,
+                                       double maximumSessionAge) override;
+    bool hasPending(const std::optional<std::string>& bundleIdentifier, const std::optional<std::int32_t>& pid, double now,
+                    double maximumSessionAge) override;
+    bool shouldRetainDestinationForPotentialDestroyedCreationFallback(const NativeWindowIdentity& sourceWindowIdentity,
+                                                                      const NativeWindowIdentity& fallbackNativeIdentity, double observedAtUptime,
+                                                                      double now, double maximumObservationAge, double maximumSessionAge) override;
+
+    // Activation policy.
+    WorkAreaLaunchActivationPolicy activationPolicy(const WorkAreaLaunchActivationObservation& observation, const std::optional<Uuid>& expectedRevision,
+                                                    double maximumSessionAge, double maximumCandidateAge, double maximumCompletionAge,
+                                                    double maximumExpectedActivationAge) override;
+
+    // Staging.
+    void stage(const WorkAreaLaunchCandidateEvidence& candidate, double now, double maximumCandidateAge, double maximumSessionAge) override;
+    bool isStaged(const WorkAreaLaunchCandidateEvidence& candidate) const override;
+    bool hasInFlightClaim(const Uuid& sessionID, const Uuid& destinationRevision) const override;
+    bool admitsEnrollmentCommit(const EnrollmentCommitScope& scope, double now) const override;
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedCandidate(double now, double maximumCandidateAge, double maximumSessionAge,
+                                                                             double stabilizationInterval) override;
+
+    // Claims.
+    WorkAreaLaunchClaimAttempt attemptClaim(const WorkAreaLaunchCandidateEvidence& candidate, const DesktopManagementLease& sourceManagementLease,
+                                            const DesktopManagementLease& targetManagementLease, double now, double maximumSessionAge,
+                                            double maximumCandidateAge) override;
+    WorkAreaLaunchClaimAttempt classifyRejectedCandidate(const WorkAreaLaunchCandidateEvidence& candidate, double now, double maximumSessionAge,
+                                                         double maximumCandidateAge) override;
+    WorkAreaLaunchParkingStatus parkingStatus(const LaunchAuthorityKey& key, double now, double maximumCandidateAge, double maximumSessionAge) override;
+    bool isCurrent(const WorkAreaLaunchClaimLease& lease, double now) const override;
+    bool armExpectedClaimFocus(const WorkAreaLaunchClaimLease& lease, const NativeWindowIdentity& nativeIdentity, double now) override;
+
+    // Completion and observed focus changes.
+    std::optional<LogicalLaunchPostCommitLease> completeSuccess(const WorkAreaLaunchClaimLease& lease, const NativeWindowIdentity& sourceWindowIdentity,
+                                                                const std::string& sourceBundleIdentifier,
+                                                                const LogicalLaunchFocusVerification& verifiedFocus, double now) override;
+    bool completeFailure(const WorkAreaLaunchClaimLease& lease) override;
     bool consumeExpectedFocus(const NativeWindowIdentity& nativeIdentity, double now, double maximumAge) override;
-    // Target authorization and launch completion are not part of this
-    // arbiter yet: no launch owns a focus change, ends for a tracked window
-    // or keeps its destination for a destroyed creation's fallback.
-    bool shouldSuppressFocusedWindowReconciliation(const ProcessInstanceIdentity&, const std::optional<NativeWindowIdentity>&, double, double,
-                                                   double) override {
-        return false;
-    }
-    std::optional<LaunchAuthorityKey> endSessionForTrackedWindow(const ProcessInstanceIdentity&, double, double) override { return std::nullopt; }
-    bool shouldRetainDestinationForPotentialDestroyedCreationFallback(const NativeWindowIdentity&, const NativeWindowIdentity&, double, double, double,
-                                                                      double) override {
-        return false;
-    }
+    bool shouldSuppressFocusedWindowReconciliation(const ProcessInstanceIdentity& processIdentity, const std::optional<NativeWindowIdentity>& nativeIdentity,
+                                                   double now, double maximumPreSessionCorrelationAge, double maximumSessionAge) override;
+    std::optional<LaunchAuthorityKey> endSessionForTrackedWindow(const ProcessInstanceIdentity& processIdentity, double now,
+                                                                 double maximumSessionAge) override;
 
 private:
     std::shared_ptr<const AutomaticMonotonicClock> clock_;

@@ -61,40 +61,6 @@ bool ageWithin(double now, double observedAt, double maximumAge) {
     return age >= 0 && age <= maximumAge;
 }
 
-// The creation focus may return to: the session's authorised window, or a
-// standard window of one of the session's target processes; none while a
-// claim or quarantine holds, and none for an application's own activation.
-std::optional<WorkAreaLaunchCreationObservation> focusRecoveryCreation(const LaunchArbiterState& state, double now, double maximumObservationAge,
-                                                                       double maximumSessionAge) {
-    if (state.claim || state.quarantineReason || !state.destination || !state.session) return std::nullopt;
-    const LaunchSession& session = *state.session;
-    if (session.destinationRevision != state.destination->revision || !launch_state::isLive(session, now, maximumSessionAge)) return std::nullopt;
-    std::vector<const WorkAreaLaunchCreationObservation*> candidates;
-    for (const auto& observation : state.creationObservations) {
-        if (observation.context.sessionID == session.id && observation.context.destinationRevision == session.destinationRevision &&
-            ageWithin(now, observation.context.eventObservedAtUptime, maximumObservationAge)) {
-            candidates.push_back(&observation);
-        }
-    }
-    const auto only = [](const std::vector<const WorkAreaLaunchCreationObservation*>& list) -> std::optional<WorkAreaLaunchCreationObservation> {
-        if (list.size() != 1) return std::nullopt;
-        return *list.front();
-    };
-    if (session.authorization) {
-        const auto* direct = std::get_if<WorkAreaLaunchAuthorization::DirectWindow>(&session.authorization->value);
-        if (direct) {
-            std::erase_if(candidates, [&](const auto* observation) { return observation->nativeIdentity != direct->window; });
-            return only(candidates);
-        }
-        if (std::holds_alternative<WorkAreaLaunchAuthorization::NonactivatingSourceWindow>(session.authorization->value)) return std::nullopt;
-    }
-    if (session.provenance == WorkAreaLauncherSessionProvenance::launcherActivation || !session.targetBundleIdentifier) return std::nullopt;
-    std::erase_if(candidates, [&](const auto* observation) {
-        return !observation->standardWindowAtCreation || !session.provisionalProcessIdentities.contains(observation->nativeIdentity.process);
-    });
-    return only(candidates);
-}
-
 }  // namespace
 
 std::optional<WorkAreaLaunchEventContext> WorkAreaLaunchArbiter::beginDirectWindowCreation(const NativeWindowIdentity& nativeIdentity,
@@ -225,7 +191,7 @@ std::optional<WorkAreaLaunchCreationObservation> WorkAreaLaunchArbiter::creation
 std::optional<NativeWindowIdentity> WorkAreaLaunchArbiter::pendingCreationFocusRecoveryIdentity(double now) {
     if (!std::isfinite(now)) return std::nullopt;
     return state_.withLock([&](const LaunchArbiterState& state) -> std::optional<NativeWindowIdentity> {
-        const auto creation = focusRecoveryCreation(state, now, kFocusRecoveryMaximumAge, kFocusRecoveryMaximumAge);
+        const auto creation = launch_state::focusRecoveryCreation(state, now, kFocusRecoveryMaximumAge, kFocusRecoveryMaximumAge);
         if (!creation) return std::nullopt;
         return creation->nativeIdentity;
     });
@@ -241,7 +207,7 @@ std::optional<WorkAreaLaunchDestroyedCreationRecovery> WorkAreaLaunchArbiter::co
         });
         std::erase_if(state.stagedCandidates, [&](const auto& candidate) { return !ageWithin(now, candidate.stagedAtUptime, maximumObservationAge); });
         if (!state.destination) return std::nullopt;
-        const auto creation = focusRecoveryCreation(state, now, maximumObservationAge, maximumSessionAge);
+        const auto creation = launch_state::focusRecoveryCreation(state, now, maximumObservationAge, maximumSessionAge);
         if (!creation || creation->nativeIdentity != nativeIdentity) return std::nullopt;
         const double createdAt = creation->context.eventObservedAtUptime;
         if (destructionObservedAtUptime < createdAt || destructionObservedAtUptime > createdAt + maximumObservationAge) return std::nullopt;

@@ -30,6 +30,7 @@ public:
     CriticalSectionGate(const CriticalSectionGate&) = delete;
     CriticalSectionGate& operator=(const CriticalSectionGate&) = delete;
 
+    bool callerIsOnMainThread() const { return runtime_->isMainThread(); }
     // Runs the body under the gate and returns its result or rethrows its
     // error.
     template <class Body>

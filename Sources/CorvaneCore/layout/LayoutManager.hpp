@@ -98,6 +98,8 @@ struct DesktopWorkAreaConfiguration;
 struct DisplayGeometry;
 struct EffectiveManagementAvailability;
 struct EmptyWorkAreaFocusTarget;
+struct ProvisionalEmptyWorkAreaFocusTarget;
+struct WindowClosureEmptyFocusLease;
 struct ExplicitUndoOperation;
 struct ExplicitUndoProfileTransactionLease;
 struct ExplicitUndoTransactionLease;
@@ -1355,6 +1357,16 @@ public:
     std::optional<EmptyWorkAreaFocusTarget> emptyWorkAreaFocusTarget();
     // On the model queue.
     bool emptyWorkAreaFocusTargetIsCurrent(const EmptyWorkAreaFocusTarget& target) const;
+    // The WorkArea a closure's empty-focus lease names, while the model
+    // still holds the closed window there alone, its Desktop is shown and
+    // the system's focus is on a window the lease allows. Enters the model
+    // queue.
+    std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalEmptyWorkAreaFocusTarget(const WindowClosureEmptyFocusLease& lease);
+    // The system's focused window is one of those and its application is
+    // the frontmost; a failed read is not. Any thread but the model queue.
+    bool systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>& allowed) const;
+    // The workspace operation generation now; any thread.
+    std::uint64_t currentOperationGeneration() const;
     // Focus-visual intents: the check bound into every intent's
     // authorization. Like `isCurrent` for other scopes; for an intent it
     // leaves the transition's authority to the capability that guards it.

@@ -22,8 +22,11 @@ namespace corvane {
 namespace {
 
 constexpr double kExpectedLaunchFocusMaximumAge = 1.0;
-constexpr double kLaunchPreSessionCorrelationMaximumAge = 3.0;
-constexpr double kLaunchSuppressionSessionMaximumAge = 1.0;
+// A focus change of the source this soon after the destination's
+// publication belongs to the launch even before a session exists; later,
+// only a live session (judged by the session age) or a claim owns it.
+constexpr double kLaunchPreSessionCorrelationMaximumAge = 1.0;
+constexpr double kLaunchSuppressionSessionMaximumAge = 3.0;
 constexpr double kLaunchTrackedWindowSessionMaximumAge = 3.0;
 
 std::string observedFocusFlag(bool value) { return value ? "true" : "false"; }

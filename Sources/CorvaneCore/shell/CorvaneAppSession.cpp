@@ -69,7 +69,9 @@
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveLeaseCurrency.hpp"
 #include "CorvaneCore/navigation/VisibleWorkAreaMoveTransactionStore.hpp"
 // Launch arbitration: the focus commands publish through destination publishing.
+#include "CorvaneCore/launch/LayoutManagerExternalActivationClaim.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -381,8 +383,8 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.desktopShortcuts = std::make_shared<ConfiguredDesktopShortcutAuthority>();
     // Presentation publishing: an explicit visible-profile focus keeps its lease here for its transition.
     c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
-    // Launch handoff: no launch window is focused yet, so no transition keeps a launch focus lease.
-    c.logicalLaunchFocusTransactions = std::make_shared<NoLogicalLaunchFocusTransactions>();
+    // Launch handoff: the launch focus leases, dropped with the transition that finishes or is replaced.
+    c.logicalLaunchFocusTransactions = std::make_shared<LogicalLaunchFocusTransactionStore>(runtime_);
     // Presentation currency: a transition routed onto another display presents on that route's Desktop.
     c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
     // Window moves across visible WorkAreas: a move's lease counts among its transition's leases.
@@ -566,11 +568,30 @@ void CorvaneAppSession::buildLayoutManager() {
             const DesktopProfile& profile, const WorkspaceFocusExecutor::Snapshots& snapshots, FocusTransitionID transition) {
             if (const auto live = publishers.lock()) live->publishStructuralPresentation(profile, snapshots, transition);
         });
+    // An outside activation's visit that adopted no window of the application
+    // claims its window, polled every 0.1 s in runtime time.
+    c.externalActivationClaim = LayoutManagerExternalActivationClaim::make(
+        {.layoutManager = c.layoutManager,
+         .runtime = c.modelRuntime,
+         .dispatch = runtime_,
+         .accessibility = *c.accessibility,
+         .focusTransitions = *c.focusTransitions,
+         .spaces = c.skyLight,
+         .membership = c.skyLight,
+         .snapshotsProvider = [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); },
+         .uptime = [this] { return runtime_.uptime(); },
+         .log = log_},
+        std::make_shared<ExternalActivationClaimStore>([this] { return userInputRevision_.current(); }, /*schedulesPolling=*/true));
     // Focus adoption on a visit: the system's focus observed up to 0.24 s in runtime time.
-    c.layoutManager->setFocusAdoptionServices({.externalFocusObservationDelays = {0.0, 0.03, 0.08, 0.16},
-                                               .externalFocusObservationWaiter = [this](double seconds) { runtime_.sleep(seconds); },
-                                               .externalFocusObservationUptimeProvider = [this] { return runtime_.uptime(); },
-                                               .registerExternalActivationWindowClaim = {}});
+    c.layoutManager->setFocusAdoptionServices(
+        {.externalFocusObservationDelays = {0.0, 0.03, 0.08, 0.16},
+         .externalFocusObservationWaiter = [this](double seconds) { runtime_.sleep(seconds); },
+         .externalFocusObservationUptimeProvider = [this] { return runtime_.uptime(); },
+         .registerExternalActivationWindowClaim =
+             [claim = std::weak_ptr<LayoutManagerExternalActivationClaim>(c.externalActivationClaim)](
+                 const ExternalActivationIntent& intent, const DesktopProfile& profile, FocusTransitionID transactionID) {
+                 if (const auto live = claim.lock()) live->registerExternalActivationWindowClaim(intent, profile, transactionID);
+             }});
     // Stack reorders: the stack hot keys, the stack bar's drags and the undo of both.
     c.stackReorder = std::make_shared<StackHUDReorder>(StackHUDReorder::Services{
         .layoutManager = c.layoutManager,

@@ -80,7 +80,8 @@ class ConfiguredDesktopShortcutEventSnapshotStore;
 class ConfiguredDesktopShortcutRouter;
 class LayoutManagerConfiguredDesktopShortcut;
 class LayoutManagerSpaceOwnership;
-class LogicalLaunchFocusTransactions;
+class LogicalLaunchFocusTransactionStore;
+class LayoutManagerExternalActivationClaim;
 class VisibleTargetPresentationChecks;
 // Window moves across visible WorkAreas.
 class VisibleWorkAreaMoveTransactionStore;
@@ -250,7 +251,9 @@ public:
         // visible Desktop, and the publishers the focus paths reach.
         std::shared_ptr<ExplicitVisibleProfileFocusTransactionStore> explicitFocusLeases;
         // A launch window's focus keeps its launch focus lease here.
-        std::shared_ptr<LogicalLaunchFocusTransactions> logicalLaunchFocusTransactions;
+        std::shared_ptr<LogicalLaunchFocusTransactionStore> logicalLaunchFocusTransactions;
+        // A Desktop visit for an application activated from outside claims its window.
+        std::shared_ptr<LayoutManagerExternalActivationClaim> externalActivationClaim;
         std::shared_ptr<VisibleDesktopTargetCurrency> visibleDesktopTargets;
         std::shared_ptr<VisiblePresentationTargets> visiblePresentationTargets;
         std::shared_ptr<LayoutManagerPresentationPublishers> presentationPublishers;

@@ -1,6 +1,7 @@
 // Step 13.2: the empty-WorkArea panel's controller, over the layout
-// manager's targets, with the panel host the executable supplies (the Qt
-// one), or one without a window.
+// manager's targets and the closure coordinator's empty-focus leases, with
+// the panel host the executable supplies (the Qt one), or one without a
+// window.
 
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
@@ -24,7 +25,9 @@ std::function<std::set<WindowNumber>()> CorvaneAppSession::emptyWorkAreaPanelWin
 
 void CorvaneAppSession::buildEmptyWorkAreaFocus() {
     PlatformServices& platform = services_.platform;
-    auto model = std::make_shared<LayoutManagerEmptyWorkAreaFocusModel>(components_.layoutManager, components_.logicalWorkAreaFocus);
+    // The closure coordinator hands its empty-focus leases to the controller.
+    auto model = std::make_shared<LayoutManagerEmptyWorkAreaFocusModel>(components_.layoutManager, components_.logicalWorkAreaFocus,
+                                                                        components_.windowClosureFocus);
     const ProcessID ownProcess = platform.processServices->currentProcessID();
     std::shared_ptr<EmptyWorkAreaPanelHost> host = services_.makeEmptyWorkAreaPanelHost ? services_.makeEmptyWorkAreaPanelHost(log_, ownProcess)
                                                                                         : std::make_shared<PlatformEmptyWorkAreaPanelHost>(platform.applications, ownProcess);

@@ -218,6 +218,7 @@ void CorvaneAppSession::releaseComponents() {
     c.visiblePresentationTargets.reset();
     c.visibleDesktopTargets.reset();
     c.explicitFocusLeases.reset();
+    c.externalActivationClaim.reset();
     c.logicalLaunchFocusTransactions.reset();
     // The Desktop shortcut route holds the layout manager weakly.
     c.desktopShortcutRouting.reset();

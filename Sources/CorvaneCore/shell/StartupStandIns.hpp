@@ -14,7 +14,6 @@
 #include "CorvaneCore/closure/WindowClosureFocusCallbackDisposition.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/launch/LauncherStore.hpp"
-#include "CorvaneCore/launch/LogicalLaunchFocusTransactions.hpp"
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
@@ -50,16 +49,6 @@ public:
                                                                                    const DesktopProfile&) override {
         return WindowClosureFocusCallbackDisposition::ordinary();
     }
-};
-
-// No launch handoff runs, so no focus transition keeps a launch focus lease
-// and no launch focus or presentation is current.
-class NoLogicalLaunchFocusTransactions final : public LogicalLaunchFocusTransactions {
-public:
-    std::optional<LogicalLaunchFocusTransactionLease> lease(FocusTransitionID) const override { return std::nullopt; }
-    bool logicalLaunchFocusLeaseIsCurrent(FocusTransitionID, const DesktopProfile&) const override { return false; }
-    bool logicalLaunchPresentationContinuationIsCurrent(FocusTransitionID) const override { return false; }
-    void removeLease(FocusTransitionID) override {}
 };
 
 // The settings archive until it is built: never busy, no recovery pending,

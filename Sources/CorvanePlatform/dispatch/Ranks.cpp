@@ -9,7 +9,7 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 14> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 15> kLockRanks{{
     // The settings import journal: held across whole file captures and
     // restores, so it comes before every lock such work may take.
     {"corvane.settings-import-journal", 50},
@@ -44,6 +44,10 @@ constexpr std::array<std::pair<std::string_view, int>, 14> kLockRanks{{
     // retirement is committed, and held across the model change, which
     // takes only leaf locks.
     {"corvane.window-retirement.state", 470},
+    // The launch focus leases: held while the handoff completes its claim
+    // and while currency checks consult the launch arbiter, whose lock is
+    // the inner one.
+    {"corvane.logical-launch-focus-transactions", 480},
 }};
 
 // Synchronous hops only go down this table: the main thread waits for the

@@ -21,7 +21,7 @@ struct LaunchWorld : AutoTileWorld {
     // Holds a presentation back for a session whose deadline is that far off.
     void retain(double deadlineIn, const std::string& message) {
         const WorkAreaLaunchEventContext context{kSession, kRevision, runtime.uptime() - 1, runtime.uptime() + deadlineIn, runtime.uptime()};
-        const WorkAreaLaunchCandidateEvidence evidence{kSession, kRevision, runtime.uptime(), 40, 8};
+        const WorkAreaLaunchCandidateEvidence evidence{kSession, kRevision, runtime.uptime(), {40, 8}};
         controller->queue()->async([controller = controller, evidence, context, message] {
             controller->retainPendingLaunchPresentation(evidence, context, message);
         });
@@ -94,7 +94,7 @@ TEST(AutoTileLaunchPresentation, theDeferredCheckHandsTheWindowOffOrPresentsItNo
     for (const Case& c : {Case{true, kHandoffLine}, Case{false, "[autotile] Enrolled window 8."}}) {
         LaunchWorld world;
         world.retain(1.0, "Enrolled window 8.");
-        const WorkAreaLaunchCandidateEvidence evidence{kSession, kRevision, 0, 40, 8};
+        const WorkAreaLaunchCandidateEvidence evidence{kSession, kRevision, 0, {40, 8}};
         world.model->uniqueLaunchCandidate = evidence;
         if (c.handedOff) {
             world.model->launchHandoffCompletion = LogicalLaunchHandoffCompletion{kSession, kRevision, kReplacement};

@@ -42,7 +42,7 @@ TEST(WindowClosureCallbackHandoff, aCommittedHandoffDropsItsDisplacementAndAnUnc
         SCOPED_TRACE(committed ? "committed" : "not committed");
         HandoffWorld world;
         world.change([&](CoordinatorState& state) {
-            Coordinator::PendingFocusPresentationReceipt pending{.receipt = {.id = tracking(60), .profileID = kDesktopB}};
+            Coordinator::PendingPresentationReceipt pending{.receipt = {.id = tracking(60), .profileID = kDesktopB}};
             state.pendingPresentationReceiptsByID[tracking(60)] = pending;
         });
         const auto before = world.snapshot();

@@ -242,3 +242,79 @@ TEST(EmptyWorkAreaFocusController, AKeyPressIsTracedByItsTimeOnly) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Window 77, the only window of WorkArea 3, closed; its reservation's
+// empty-focus lease names that WorkArea.
+ProvisionalEmptyWorkAreaFocusTarget provisionalTarget(std::shared_ptr<bool> current = std::make_shared<bool>(true)) {
+    WindowClosureEmptyFocusLease lease;
+    lease.reservation.id = *Uuid::fromString("55555555-5555-4555-8555-555555555555");
+    lease.reservation.operationGeneration = 4;
+    lease.baseline.focusedNativeIdentity = NativeWindowIdentity{{31, {}}, 77};
+    return {.lease = lease,
+            .focus = emptyTarget(3).focus,
+            .frame = {100, 50, 800, 600},
+            .sourceEvidence = {NativeWindowIdentity{{32, {}}, 78}, "org.example.Editor", 0},
+            .isCurrent = [current] { return *current; },
+            .isVisible = [current] { return *current; }};
+}
+
+TEST(EmptyWorkAreaFocusProvisional, aClosuresEmptyFocusShowsThePanelOnceAndTheSettledFocusAdoptsIt) {
+    PanelWorld world;
+    ASSERT_TRUE(world.model->emptyFocusRequestHandler) << "the controller takes the coordinator's leases";
+    world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) { s.provisionalTarget = provisionalTarget(); });
+    world.model->emptyFocusRequestHandler(provisionalTarget().lease);
+    world.settle();
+    ASSERT_TRUE(world.host->panel);
+    EXPECT_TRUE(world.host->panel->isKeyWindow());
+    EXPECT_TRUE(world.controller->hasProvisionalTarget());
+    EXPECT_EQ(traceEvents(world.systemLog, "workspace.empty-focus.provisional-presented"),
+              std::vector<std::string>{"event=workspace.empty-focus.provisional-presented reservationID=55555555-5555-4555-8555-555555555555 windowID=77"});
+
+    world.model->emptyFocusRequestHandler(provisionalTarget().lease);
+    world.settle();
+    EXPECT_EQ(traceEvents(world.systemLog, "workspace.empty-focus.provisional-presented").size(), 1u) << "one empty focus per reservation";
+
+    // The model retires the window and its logical focus settles there.
+    world.host->calls.clear();
+    world.model->focusEmptyWorkArea(emptyTarget(3));
+    world.runtime.advance(0.03);
+    world.settle();
+    EXPECT_FALSE(world.controller->hasProvisionalTarget());
+    EXPECT_EQ(world.controller->presentedFocus(), emptyTarget(3).focus);
+    EXPECT_TRUE(world.host->calls.empty()) << "adopted as it stands";
+    EXPECT_EQ(world.presentedTraces().size(), 1u);
+}
+
+TEST(EmptyWorkAreaFocusProvisional, thePanelGoesOnceTheReservationNoLongerOwnsTheEmptyFocus) {
+    PanelWorld world;
+    world.controller->presentProvisional(provisionalTarget());
+    ASSERT_TRUE(world.controller->hasProvisionalTarget());
+    world.runtime.advance(0.1);
+    world.settle();
+    EXPECT_TRUE(world.controller->hasProvisionalTarget()) << "still owned";
+    world.model->state.withLock([](FakeEmptyWorkAreaFocusModel::State& s) { s.emptyFocusOwned = false; });
+    world.runtime.advance(0.03);
+    world.settle();
+    EXPECT_FALSE(world.controller->hasProvisionalTarget());
+    EXPECT_FALSE(world.controller->presentedFocus());
+}
+
+TEST(EmptyWorkAreaFocusProvisional, nothingIsShownWithoutTheCoordinatorsAuthorityOrWhileTheSystemFocusesAnotherWindow) {
+    for (const auto& refuse : std::vector<std::function<void(FakeEmptyWorkAreaFocusModel::State&)>>{
+             [](FakeEmptyWorkAreaFocusModel::State& s) { s.emptyFocusAuthorized = false; },
+             [](FakeEmptyWorkAreaFocusModel::State& s) { s.systemFocusIsAllowed = false; }}) {
+        PanelWorld world;
+        world.model->state.withLock(refuse);
+        world.controller->presentProvisional(provisionalTarget());
+        world.settle();
+        EXPECT_FALSE(world.host->panel);
+        EXPECT_FALSE(world.controller->hasProvisionalTarget());
+        EXPECT_TRUE(traceEvents(world.systemLog, "workspace.empty-focus.provisional-presented").empty());
+    }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -59,6 +59,47 @@ inline WorkAreaLaunchCreationObservation launchCreation(const WorkAreaLaunchEven
     return {.context = stamped, .nativeIdentity = window, .processIdentifier = window.process.pid, .routingHint = hint, .standardWindowAtCreation = standard};
 }
 
+// A window created in a session, enrolled as a new window and staged then.
+inline WorkAreaLaunchCandidateEvidence launchCandidate(const Uuid& sessionID, const Uuid& revision, const NativeWindowIdentity& window,
+                                                       double eventAt, double stagedAt, std::string bundleIdentifier, bool focused = false) {
+    WindowCandidateRoutingHint hint;
+    hint.pid = window.process.pid;
+    hint.process = window.process;
+    hint.address = WindowServerAddress{window.process.pid, window.windowID};
+    hint.evidence = WindowCandidateRoutingEvidence::axWindowNumber;
+    return {.sessionID = sessionID,
+            .destinationRevision = revision,
+            .eventObservedAtUptime = eventAt,
+            .key = {window.process.pid, window.windowID},
+            .stagedAtUptime = stagedAt,
+            .trackingID = launchUuid(static_cast<int>(500 + window.windowID)),
+            .enrollmentNativeSpaceID = "display:any|space-uuid:D1",
+            .enrollmentWorkAreaID = 2,
+            .nativeIdentity = window,
+            .bundleIdentifier = std::move(bundleIdentifier),
+            .processIdentifier = window.process.pid,
+            .wasFocusedAtCommit = focused,
+            .eventKind = ManagedWindowEventKind::windowCreated,
+            .routingHint = hint,
+            .classification = RestrictedCandidateCommitClassification::newOwnership};
+}
+
+// A session of the destination that started at `startedAt` and lasts 3 s.
+inline LaunchSession launchSession(const Uuid& id, const Uuid& revision, double startedAt,
+                                   WorkAreaLauncherSessionProvenance provenance = WorkAreaLauncherSessionProvenance::launcherReturn) {
+    return {.id = id, .destinationRevision = revision, .startedAtUptime = startedAt, .deadlineUptime = startedAt + 3.0, .provenance = provenance};
+}
+
+// A state holding the destination and the session, counters at 5.
+inline LaunchArbiterState launchStateWith(const WorkAreaLaunchDestination& destination, std::optional<LaunchSession> session) {
+    LaunchArbiterState state;
+    state.destination = destination;
+    state.session = std::move(session);
+    state.authorityEpoch = 5;
+    state.stateRevision = 5;
+    return state;
+}
+
 inline std::unique_ptr<WorkAreaLaunchArbiter> makeLaunchArbiter(LaunchArbiterState initial = {}) {
     return std::make_unique<WorkAreaLaunchArbiter>(std::make_shared<FixedLaunchClock>(), std::make_shared<SeededUuidGenerator>(7), std::move(initial));
 }

@@ -29,9 +29,11 @@ struct AcceptedFocusPresentationWorld : testing::ObservedFocusWorld {
     // The Desktop's accepted focus was cleared.
     void clearAcceptedFocus() {
         world.profile->setFocusedWindowTrackingID(std::nullopt);
+        // As a commit leaves it: no focus baseline, a clear baseline at
+        // the revision.
         closure->state().withLock([&](WindowClosureFocusCoordinator::State& state) {
-            state.focusBaseline = WindowClosureFocusBaselineSnapshot{world.profile->nativeSpaceID(), world.profile->revision(), std::nullopt,
-                                                                     std::nullopt, 0};
+            state.focusBaseline.reset();
+            state.acceptedFocusClearBaselinesByProfileID[world.profile->nativeSpaceID()] = {world.profile->nativeSpaceID(), world.profile->revision()};
         });
     }
     bool publishClear(const AcceptedFocusClearTarget& target = {}) {
@@ -88,18 +90,16 @@ TEST(AcceptedAutomaticFocusPresentation, EveryRefusalAnswersFalseAndLeavesNoRece
     const struct {
         const char* name;
         std::function<void(AcceptedFocusPresentationWorld&)> arrange;
-        // The model refused it before any receipt was asked for.
-        bool issuesReceipt;
     } cases[] = {
-        {"the Desktop focuses another window", [](auto& t) { t.world.profile->setFocusedWindowTrackingID(t.notes->trackingID()); }, false},
-        {"the registry focuses another window of the WorkArea", [](auto& t) { t.world.stack(1, {t.draft, t.notes}, 1); }, false},
-        {"the layer focuses another WorkArea", [](auto& t) { t.world.profile->setFocusedWorkAreaID(2); }, false},
+        {"the Desktop focuses another window", [](auto& t) { t.world.profile->setFocusedWindowTrackingID(t.notes->trackingID()); }},
+        {"the registry focuses another window of the WorkArea", [](auto& t) { t.world.stack(1, {t.draft, t.notes}, 1); }},
+        {"the layer focuses another WorkArea", [](auto& t) { t.world.profile->setFocusedWorkAreaID(2); }},
         {"the WorkArea awaits its restoration",
-         [](auto& t) { t.world.profile->setRestorationState(WorkAreaRestorationState::selectedUnfocused, 1); }, false},
-        {"closure work suppresses unverified focus", [](auto& t) { t.closure->setFocusOwner(t.world.profile->nativeSpaceID(), true); }, false},
-        {"the coordinator accepted another window", [](auto& t) { t.acceptFocus(*t.notes); }, false},
-        {"only another Desktop's authorization", [](auto& t) { t.active->nativeSpaceID = "display:any|space-uuid:ELSEWHERE"; }, true},
-        {"no authorization at all", [](auto& t) { t.active.reset(); }, true},
+         [](auto& t) { t.world.profile->setRestorationState(WorkAreaRestorationState::selectedUnfocused, 1); }},
+        {"closure work suppresses unverified focus", [](auto& t) { t.closure->setFocusOwner(t.world.profile->nativeSpaceID(), true); }},
+        {"the coordinator accepted another window", [](auto& t) { t.acceptFocus(*t.notes); }},
+        {"only another Desktop's authorization", [](auto& t) { t.active->nativeSpaceID = "display:any|space-uuid:ELSEWHERE"; }},
+        {"no authorization at all", [](auto& t) { t.active.reset(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ TEST(AcceptedAutomaticFocusPresentation, EveryRefusalAnswersFalseAndLeavesNoRece
         c.arrange(t);
         const auto epoch = t.focusEpoch();
         EXPECT_FALSE(t.publishAutomatic());
-        EXPECT_EQ(t.focusEpoch() != epoch, c.issuesReceipt);
+        EXPECT_EQ(t.focusEpoch(), epoch) << "an accepted receipt, issued or not, shares the accepted focus's epoch";
         EXPECT_EQ(t.pendingReceipts(), 0U);
         EXPECT_TRUE(t.handled.empty());
         EXPECT_TRUE(t.world.traces("focus.presentation.receipt-acknowledged").empty());
@@ -173,6 +173,9 @@ TEST_F(AcceptedFocusPresentationTest, WithoutTheActiveDesktopAClearNeedsItsVisib
     EXPECT_EQ(pendingReceipts(), 0U);
     EXPECT_TRUE(applications.empty());
 
+    // Consumed only while the closure transaction still owns the clear.
+    EXPECT_FALSE(publishClear({.visibleTarget = visibleTarget(), .owner = owner, .workAreaID = 2}));
+    closure->setClosureVisiblePresentationIsCurrent(true);
     ASSERT_TRUE(publishClear({.visibleTarget = visibleTarget(), .owner = owner, .workAreaID = 2}));
     ASSERT_EQ(clearAuthorizations.size(), 1U);
     const auto* scope = clearAuthorizations[0].scope.as<DesktopPresentationScope::VisibleAcceptedFocus>();

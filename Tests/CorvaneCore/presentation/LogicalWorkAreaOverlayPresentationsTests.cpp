@@ -29,6 +29,9 @@ struct LogicalOverlayWorld {
                                                      .workAreaID = 2,
                                                      .spaceGeneration = world.desktopShortcutAuthority->generation(),
                                                      .geometryGeneration = world.geometryGate.systemLayoutGeneration()});
+        closure->state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+            state.acceptedFocusClearBaselinesByProfileID[world.profile->nativeSpaceID()] = {world.profile->nativeSpaceID(), world.profile->revision()};
+        });
         controller->setStructuralHandler([this](const WorkspaceOverlayContent& content, std::uint64_t transactionID,
                                                 const DesktopPresentationAuthorization& authorization, const FocusStructuralPresentationAuthorization&) {
             published.push_back({content, transactionID, authorization});

@@ -40,7 +40,9 @@ struct ObservedFocusWorld {
         world.profile->setRestorationState(WorkAreaRestorationState::verifiedFocused, 1);
         world.world().focusWindow(world.windowNumbers.at("Draft"));
         acceptFocus(*draft);
-        active = DesktopPresentationAuthorization{world.profile->nativeSpaceID(), {}, DesktopPresentationScope::ActiveDesktop{}, nullptr};
+        active = DesktopPresentationAuthorization{world.profile->nativeSpaceID(), {}, DesktopPresentationScope::ActiveDesktop{}, nullptr}
+                     .bindingSupersessionValidation([](const DesktopPresentationAuthorization&) { return true; },
+                                                    *Uuid::fromString("44444444-4444-4444-8444-444444444444"));
     }
     void acceptFocus(const ManagedWindow& window) {
         closure->state().withLock([&](WindowClosureFocusCoordinator::State& state) {

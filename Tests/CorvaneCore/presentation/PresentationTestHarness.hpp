@@ -43,7 +43,9 @@ struct PresentationHarness {
         });
     }
     DesktopPresentationAuthorization authorization() const {
-        return {kPresentedProfile, {}, DesktopPresentationScope::ActiveDesktop{}, nullptr};
+        // Bound, as the layout manager hands it out.
+        return DesktopPresentationAuthorization{kPresentedProfile, {}, DesktopPresentationScope::ActiveDesktop{}, nullptr}.bindingSupersessionValidation(
+            [](const DesktopPresentationAuthorization&) { return true; }, *Uuid::fromString("44444444-4444-4444-8444-444444444444"));
     }
     // An accepted receipt for the window, consumed for application.
     FocusPresentationApplicationAuthorization consumedReceipt(const NativeWindowIdentity& identity = kPresentedWindow) {

@@ -22,6 +22,11 @@ struct StructuralPresentationTest : ::testing::Test {
     StructuralPresentationTest() {
         world.layout(testing::halves());
         world.profile->setSelectedWorkAreaID(2);
+        // The Desktop was initialised without a focused window: its accepted
+        // focus is clear at its revision.
+        closure->state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+            state.acceptedFocusClearBaselinesByProfileID[world.profile->nativeSpaceID()] = {world.profile->nativeSpaceID(), world.profile->revision()};
+        });
         controller->setStructuralHandler([this](const WorkspaceOverlayContent& content, std::uint64_t transactionID,
                                                 const DesktopPresentationAuthorization&, const FocusStructuralPresentationAuthorization& structural) {
             published.push_back({content, transactionID, structural});
@@ -60,13 +65,16 @@ TEST_F(StructuralPresentationTest, PublishesTheActiveDesktopsStructureWithItsSel
     EXPECT_TRUE(published[0].structural.applyOnMain([] {}));
 }
 
-TEST_F(StructuralPresentationTest, PublishesNothingForAnotherDesktopOrWhileClosureWorkOwnsFocus) {
+TEST_F(StructuralPresentationTest, PublishesNothingForAnotherDesktopOrWhileATerminalReconciliationRuns) {
     active = authorizationFor("another-desktop");
     publisher.publishStructuralPresentation(*world.profile, world.applier().snapshots(), FocusTransitionID{1});
     active.reset();
     publisher.publishStructuralPresentation(*world.profile, world.applier().snapshots(), FocusTransitionID{2});
     active = authorizationFor(world.profile->nativeSpaceID());
-    closure->setFocusOwner(world.profile->nativeSpaceID(), true);
+    // A terminal reconciliation of any Desktop holds every structure back.
+    closure->state().withLock([](WindowClosureFocusCoordinator::State& state) {
+        state.terminalReconciliationsByID[testing::trackingIDNumber(905)] = WindowClosureTerminalReconciliationRecord{};
+    });
     publisher.publishStructuralPresentation(*world.profile, world.applier().snapshots(), FocusTransitionID{3});
     EXPECT_TRUE(published.empty());
 }

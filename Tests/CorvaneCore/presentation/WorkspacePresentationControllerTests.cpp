@@ -129,31 +129,41 @@ TEST_F(ControllerTest, AFocusVisualIntentIsDeliveredOnlyWhileItsCapabilityIsCurr
     EXPECT_EQ(intents.size(), 1U);
 }
 
-TEST_F(ControllerTest, TheCoordinatorKeepsTheSupersessionOnlyForAnObservedDesktopChange) {
+TEST_F(ControllerTest, TheCoordinatorBelievesADesktopChangeOnlyFromTheAuthorityItWasConsumedUnderOnceObserved) {
     struct Case {
         std::string name;
-        Outcome outcome;
         bool observed;
-        bool recorded;
+        bool sameAuthority;
+        bool believed;
     };
     const std::vector<Case> cases{
-        {"observed desktop change", Outcome::supersededByDesktopChange, true, true},
-        {"desktop change not observed", Outcome::supersededByDesktopChange, false, false},
-        {"observed, but another outcome", Outcome::supersededByNewerEpoch, true, false},
+        {"observed by the authority it was consumed under", true, true, true},
+        {"not observed", false, true, false},
+        {"observed by another authority", true, false, false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const auto authorization = harness.consumedReceipt();
-        const auto bound = harness.authorization().bindingSupersessionValidation([](const DesktopPresentationAuthorization&) { return false; },
-                                                                                 Uuid::fromString("99999999-9999-4999-8999-999999999999").value());
-        EXPECT_FALSE(bound.supersessionAuthority->authorizationIsCurrent());
-        bound.supersessionAuthority->setSupersessionWasObserved(testCase.observed);
-        EXPECT_TRUE(harness.coordinator->acknowledgeFocusPresentationReceipt(authorization.receipt, testCase.outcome, bound.supersessionAuthority));
-        EXPECT_FALSE(harness.coordinator->acknowledgeFocusPresentationReceipt(authorization.receipt, testCase.outcome, bound.supersessionAuthority))
-            << "acknowledged once";
-        const auto acknowledged = harness.coordinator->acknowledgedFocusPresentationReceipt(authorization.receipt.id);
-        ASSERT_TRUE(acknowledged.has_value());
-        EXPECT_EQ(acknowledged->desktopSupersessionAuthorityID.has_value(), testCase.recorded);
+        const auto bound = [&](const char* id) {
+            return harness.authorization().bindingSupersessionValidation([](const DesktopPresentationAuthorization&) { return false; },
+                                                                         Uuid::fromString(id).value());
+        };
+        const auto consumedUnder = bound("99999999-9999-4999-8999-999999999999");
+        const auto other = bound("88888888-8888-4888-8888-888888888888");
+        harness.acceptFocus(kPresentedWindow);
+        const auto receipt = harness.coordinator->acceptedFocusPresentationReceipt(kPresentedProfile, {}, kPresentedWindow, 0);
+        ASSERT_TRUE(receipt);
+        ASSERT_TRUE(harness.coordinator->consumeFocusPresentationReceipt(*receipt, 0, nullptr, consumedUnder, std::nullopt).authorized());
+        const auto& reported = testCase.sameAuthority ? consumedUnder : other;
+        reported.supersessionAuthority->setSupersessionWasObserved(testCase.observed);
+        EXPECT_EQ(harness.coordinator->acknowledgeFocusPresentationReceipt(*receipt, Outcome::supersededByDesktopChange, reported.supersessionAuthority),
+                  testCase.believed);
+        if (testCase.believed) {
+            EXPECT_FALSE(harness.coordinator->acknowledgeFocusPresentationReceipt(*receipt, Outcome::supersededByDesktopChange, reported.supersessionAuthority))
+                << "acknowledged once";
+        }
+        const auto acknowledged = harness.coordinator->acknowledgedFocusPresentationReceipt(receipt->id);
+        EXPECT_EQ(acknowledged.has_value(), testCase.believed);
+        if (acknowledged) EXPECT_EQ(acknowledged->desktopSupersessionAuthorityID, consumedUnder.supersessionAuthority->id());
     }
 }
 

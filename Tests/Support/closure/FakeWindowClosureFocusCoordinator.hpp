@@ -76,6 +76,12 @@ public:
         record("noteFallbackProcessTerminated " + std::to_string(process.pid));
     }
 
+    // A Desktop the test made closure work own suppresses its unverified
+    // focus as well.
+    bool shouldSuppressFocusPresentation(const std::string& profileID) const override {
+        const bool owned = work_.withLock([&](const ClosureWork& work) { return work.focusOwnerProfileIDs.contains(profileID); });
+        return owned || WindowClosureFocusCoordinator::shouldSuppressFocusPresentation(profileID);
+    }
     bool activeFocusOwnerExists(const std::string& profileID, double, const State&) const override {
         record("activeFocusOwnerExists " + profileID);
         return work_.withLock([&](const ClosureWork& work) { return work.focusOwnerProfileIDs.contains(profileID); });

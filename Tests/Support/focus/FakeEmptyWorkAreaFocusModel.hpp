@@ -19,6 +19,15 @@ public:
         std::optional<EmptyWorkAreaFocusTarget> target;
         bool targetIsCurrent = true;
         int targetComputations = 0;
+        // A closure's empty focus.
+        std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalTarget;
+        std::uint64_t operationGeneration = 4;
+        bool systemFocusIsAllowed = true;
+        // Whether the coordinator authorizes the next perform, and whether
+        // the empty focus it gave is still owned.
+        bool emptyFocusAuthorized = true;
+        bool emptyFocusOwned = true;
+        int performs = 0;
     };
 
     bool hasLogicalWorkAreaFocus() const override { return logicalWorkAreaFocus().has_value(); }
@@ -35,6 +44,31 @@ public:
         return state.withLock([](const State& s) { return s.targetIsCurrent; });
     }
     void setLogicalWorkAreaFocusChangeHandler(std::function<void()> handler) override { changeHandler = std::move(handler); }
+    std::optional<ProvisionalEmptyWorkAreaFocusTarget> provisionalEmptyWorkAreaFocusTarget(const WindowClosureEmptyFocusLease&) override {
+        return state.withLock([](const State& s) { return s.provisionalTarget; });
+    }
+    std::uint64_t currentOperationGeneration() const override {
+        return state.withLock([](const State& s) { return s.operationGeneration; });
+    }
+    bool systemFocusIsAmong(const std::unordered_set<NativeWindowIdentity>&) const override {
+        return state.withLock([](const State& s) { return s.systemFocusIsAllowed; });
+    }
+    void setEmptyFocusRequestHandler(std::function<void(const WindowClosureEmptyFocusLease&)> handler) override {
+        emptyFocusRequestHandler = std::move(handler);
+    }
+    // Once per fake reservation, as the coordinator does.
+    bool performReservationEmptyFocusIfAuthorized(const WindowClosureEmptyFocusLease&, std::uint64_t operationGeneration,
+                                                  const std::optional<WorkAreaLaunchSourceEvidence>&, const std::function<bool()>& operation) override {
+        const bool authorized = state.withLock([&](State& s) {
+            if (!s.emptyFocusAuthorized || s.performs > 0 || operationGeneration != s.operationGeneration) return false;
+            ++s.performs;
+            return true;
+        });
+        return authorized && operation();
+    }
+    bool reservationEmptyFocusOwnershipIsCurrent(const WindowClosureEmptyFocusLease&) const override {
+        return state.withLock([](const State& s) { return s.emptyFocusOwned; });
+    }
 
     // Sets the focus and its empty target together, then tells the handler.
     void focusEmptyWorkArea(const EmptyWorkAreaFocusTarget& target) {
@@ -47,6 +81,7 @@ public:
 
     StateLocked<State> state{{}, "fake-empty-focus-model"};
     std::function<void()> changeHandler;
+    std::function<void(const WindowClosureEmptyFocusLease&)> emptyFocusRequestHandler;
 };
 
 }  // namespace corvane

@@ -12,7 +12,12 @@
 #include <vector>
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/EnrollmentCommitScope.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/launch/LogicalLaunchPostCommitLease.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchActivationObservation.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchClaimAttempt.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchParkingStatus.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
@@ -148,6 +153,44 @@ public:
         return retainsForDestroyedCreation;
     }
     std::optional<NativeWindowIdentity> pendingCreationFocusRecoveryIdentity(double) override { return pendingCreation; }
+
+    // Target authorization, policy, staging, claims and completion: no
+    // launch is bound, staged or claimed; every activation is handled
+    // generically and leaves directional intent alone.
+    bool bindLauncherActivationAtIntake(const Uuid&, const std::string&, const ProcessInstanceIdentity&, double) override { return false; }
+    bool joinProvisionalTargetProcess(const std::string&, const ProcessInstanceIdentity&, double, double) override { return false; }
+    bool authorizeTargetActivation(const std::string&, const ProcessInstanceIdentity&, const std::optional<NativeWindowIdentity>&, bool, double,
+                                   double) override {
+        return false;
+    }
+    bool authorizeStagedCandidateFocus(const WorkAreaLaunchEventContext&, const NativeWindowIdentity&, double, double) override { return false; }
+    bool hasPending(const std::optional<std::string>&, const std::optional<std::int32_t>&, double, double) override { return false; }
+    bool hasPendingDirectWindowCreation(std::int32_t, const std::string&, double) override { return pendingDirectWindowCreation; }
+    WorkAreaLaunchActivationPolicy activationPolicy(const WorkAreaLaunchActivationObservation&, const std::optional<Uuid>&, double, double, double,
+                                                    double) override {
+        return {RouteAction::handleGenerically(), DirectionalStateAction::preserveLaunchAuthority()};
+    }
+    void stage(const WorkAreaLaunchCandidateEvidence&, double, double, double) override {}
+    bool isStaged(const WorkAreaLaunchCandidateEvidence&) const override { return false; }
+    bool hasInFlightClaim(const Uuid&, const Uuid&) const override { return false; }
+    bool admitsEnrollmentCommit(const EnrollmentCommitScope&, double) const override { return true; }
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedCandidate(double, double, double, double) override { return std::nullopt; }
+    WorkAreaLaunchClaimAttempt attemptClaim(const WorkAreaLaunchCandidateEvidence&, const DesktopManagementLease&, const DesktopManagementLease&, double,
+                                            double, double) override {
+        return WorkAreaLaunchClaimAttempt::refused(WorkAreaLaunchClaimAttempt::Refusal::staleAuthority);
+    }
+    WorkAreaLaunchClaimAttempt classifyRejectedCandidate(const WorkAreaLaunchCandidateEvidence&, double, double, double) override {
+        return WorkAreaLaunchClaimAttempt::refused(WorkAreaLaunchClaimAttempt::Refusal::staleAuthority);
+    }
+    WorkAreaLaunchParkingStatus parkingStatus(const LaunchAuthorityKey&, double, double, double) override { return WorkAreaLaunchParkingStatus::notOwned(); }
+    bool isCurrent(const WorkAreaLaunchClaimLease&, double) const override { return false; }
+    bool armExpectedClaimFocus(const WorkAreaLaunchClaimLease&, const NativeWindowIdentity&, double) override { return false; }
+    std::optional<LogicalLaunchPostCommitLease> completeSuccess(const WorkAreaLaunchClaimLease&, const NativeWindowIdentity&, const std::string&,
+                                                                const LogicalLaunchFocusVerification&, double) override {
+        return std::nullopt;
+    }
+    bool completeFailure(const WorkAreaLaunchClaimLease&) override { return false; }
+    bool pendingDirectWindowCreation = false;
 
     bool expectsFocus = false;
     bool suppressesReconciliation = false;

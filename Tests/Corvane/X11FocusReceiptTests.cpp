@@ -1,0 +1,152 @@
+// Focus presentation receipts in the running program on a real display:
+// three terminals stacked in the Desktop's one WorkArea, the stack hot key
+// (Option+N, typed on the keyboard) cycles focus through them fifty times.
+// The focused WorkArea's light bar moves its stack mark with every change,
+// each change's new Desktop revision is shown by a receipt acknowledged as
+// applied, the focus epoch the acknowledgements report never goes back,
+// and no acknowledgement is refused, so none is left pending.
+
+#include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <poll.h>
+#include <sstream>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace corvane::testing {
+namespace {
+
+constexpr std::uint32_t kReceiptCycleKeyN = 0x2D;
+// The light bar runs along the bottom of the WorkArea, in the window gap.
+constexpr double kLightBarInset = 8;
+
+// The screen's row of pixels along the light bar.
+std::vector<X11Pixel> receiptLightBarRow(X11TestDisplay& display) {
+    const auto image = readX11Screen(display.connection(), display.root());
+    std::vector<X11Pixel> row;
+    for (int x = static_cast<int>(kLightBarInset); x < kTestScreenWidth - kLightBarInset; x += 2) {
+        row.push_back(image.pixel(x, static_cast<int>(kTestScreenHeight - kLightBarInset)));
+    }
+    return row;
+}
+
+// Every trace line the program has now, by a fresh dump.
+std::vector<std::string> receiptTraceLines(CorvaneProcess& corvane) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
+    corvane.signal(SIGUSR1);
+    const auto written = waitForFileMovedIn(watch);
+    close(watch);
+    std::vector<std::string> lines;
+    if (!written) return lines;
+    std::istringstream text(readText(corvane.settingsFolder() / "trace-dumps" / *written));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+std::optional<std::uint64_t> receiptTraceNumber(const std::string& line, const std::string& name) {
+    const auto at = line.find(" " + name + "=");
+    if (at == std::string::npos) return std::nullopt;
+    return std::stoull(line.substr(at + name.size() + 2));
+}
+
+TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceiptPerChange) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const std::vector<std::string> colours{"#2e7d32", "#1565c0", "#ad1457"};
+    std::vector<X11TestWindow> terminals;
+    for (std::size_t index = 0; index < colours.size(); ++index) {
+        terminals.push_back(display.openTerminal({.title = "stacked " + std::to_string(index + 1),
+                                                  .className = "CorvaneReceipts" + std::to_string(index + 1),
+                                                  .frame = Rect(60.0 + 40 * index, 60.0 + 30 * index, 360, 260),
+                                                  .background = colours[index]}));
+    }
+    CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: ")) << corvane.errorText();
+    const auto isTerminal = [&](xcb_window_t window) {
+        return std::ranges::any_of(terminals, [&](const X11TestWindow& terminal) { return terminal.id == window; });
+    };
+    ASSERT_TRUE(display.waitUntil([&] { return isTerminal(display.activeWindow()); }, 10)) << corvane.errorText();
+
+    const xcb_keycode_t keyN = x11KeyCode(kReceiptCycleKeyN).value();
+    const xcb_keycode_t keyOption = x11KeyCode(kVirtualKeyOption).value();
+    std::vector<X11Pixel> row = receiptLightBarRow(display);
+    // Acknowledgement lines by their full text: each dump repeats the
+    // recent ones, and each line carries its own uptime.
+    std::map<std::string, bool> acknowledgements;
+    const auto collect = [&] {
+        for (const auto& line : receiptTraceLines(corvane)) {
+            if (line.find("event=focus.presentation.receipt-acknowledged") != std::string::npos) acknowledgements.emplace(line, true);
+        }
+    };
+    collect();
+    const std::size_t before = acknowledgements.size();
+    constexpr int kChanges = 50;
+    for (int change = 1; change <= kChanges; ++change) {
+        const xcb_window_t previous = display.activeWindow();
+        display.typeKey(keyN, {keyOption});
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() != previous && isTerminal(display.activeWindow()); }, 10))
+            << "change " << change << "\n" << corvane.errorText();
+        std::vector<X11Pixel> moved;
+        ASSERT_TRUE(display.waitUntil([&] { return (moved = receiptLightBarRow(display)) != row; }, 10)) << "the highlight did not move at change " << change;
+        row = std::move(moved);
+        // The recent-trace buffer is bounded: read it every few changes.
+        if (change % 5 == 0) collect();
+    }
+    // The last acknowledgement may trail the last change a little.
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            collect();
+            return acknowledgements.size() - before >= static_cast<std::size_t>(kChanges);
+        },
+        10));
+    static_cast<void>(before);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stack-receipts.png");
+
+    std::vector<std::string> lines;
+    for (const auto& [line, seen] : acknowledgements) lines.push_back(line);
+    // In the order they were written.
+    std::ranges::sort(lines, {}, [](const std::string& line) { return std::stod(line.substr(line.find("uptime=") + 7)); });
+    // Each change is one new revision of the Desktop, shown by a receipt
+    // acknowledged as applied (the observed focus may be published more
+    // than once for the same revision).
+    std::set<std::string> appliedRevisions;
+    for (const auto& line : lines) {
+        if (line.find("presentationAcknowledged=true") == std::string::npos || line.find("presentationOutcome=applied") == std::string::npos) continue;
+        const auto at = line.find(" profileRevision=");
+        if (at != std::string::npos) appliedRevisions.insert(line.substr(at));
+    }
+    EXPECT_GE(appliedRevisions.size(), static_cast<std::size_t>(kChanges)) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.find("presentationAcknowledged=false") != std::string::npos; }), 0)
+        << "every receipt presented was acknowledged: none is left pending\n" << ::testing::PrintToString(lines);
+    std::uint64_t highest = 0;
+    for (const auto& line : lines) {
+        const auto epoch = receiptTraceNumber(line, "focusEpoch");
+        ASSERT_TRUE(epoch) << line;
+        EXPECT_GE(*epoch, highest) << line;
+        highest = std::max(highest, *epoch);
+    }
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    for (const auto& terminal : terminals) display.closeWindow(terminal);
+}
+
+}  // namespace
+}  // namespace corvane::testing
