@@ -8,9 +8,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 
 int killCrashWriterAfter(const std::string& programName, const std::filesystem::path& argument, int lines);
+
+// Runs a program built beside the test program and kills it (SIGKILL) once
+// `changes` changes (a file created, written, renamed in, removed or given
+// new permissions) have been seen in the watched folders, which must exist.
+// True when it was killed; false when it ended before that many.
+bool killAfterFileChanges(const std::string& programName, const std::filesystem::path& argument,
+                          const std::vector<std::filesystem::path>& watchedFolders, int changes);
 
 }  // namespace corvane::testing

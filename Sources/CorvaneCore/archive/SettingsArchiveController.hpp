@@ -5,11 +5,20 @@
 
 #include <functional>
 
+#include "CorvaneCore/shell/Bytes.hpp"
+
 namespace corvane {
+
+struct CorvaneSettingsArchive;
 
 class SettingsArchiveController {
 public:
     virtual ~SettingsArchiveController() = default;
+
+    // Decodes an archive file's bytes and checks the whole of it, first
+    // failure thrown, before an import touches any store. Values only: runs
+    // on the settings work queue.
+    static CorvaneSettingsArchive decodeAndValidate(const Bytes& bytes);
 
     // True while an export or import is under way.
     virtual bool isBusy() const = 0;

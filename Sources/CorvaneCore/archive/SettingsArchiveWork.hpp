@@ -15,6 +15,7 @@
 
 #include "CorvaneCore/shell/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
 
@@ -58,6 +59,8 @@ private:
                 return work();
             }
         } catch (...) {
+            // The runtime stopping this thread is no failure of the work.
+            rethrowIfRuntimeInterruption(std::current_exception());
             return std::unexpected(std::current_exception());
         }
     }

@@ -34,7 +34,8 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
       notifications_(std::move(collaborators.notifications)),
       distributedNotifications_(std::move(collaborators.distributedNotifications)),
       commandQueue_(runtime_.makeSerialQueue(kCommandQueueLabel)),
-      settingsRollback_(std::move(collaborators.settingsRollback)) {
+      settingsWork_(std::move(collaborators.settingsWork)),
+      managementState_(std::move(collaborators.managementState)) {
     defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
     bindings_ = defaultBindings_;
     // A stored choice wins over the configuration's default.

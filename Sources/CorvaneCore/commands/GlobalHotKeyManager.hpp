@@ -33,6 +33,9 @@
 
 namespace corvane {
 
+class ManagementStateController;
+class SettingsArchiveWork;
+
 // The Desktop a press was made on and its management lease at that moment.
 struct HotKeyDeliveryAuthorization {
     std::string nativeSpaceID;
@@ -63,11 +66,13 @@ public:
         std::shared_ptr<NotificationCenter> notifications;
         // Announces keyboard layout changes; none keeps the defaults fixed.
         std::shared_ptr<NamedNotificationCenter> distributedNotifications;
-        // Given the first error of a failed import and the restorations that
-        // failed too, the error to report (and management paused when the
-        // settings could not be put back). None: the first error, or one
-        // naming every failed restoration.
-        std::function<std::exception_ptr(std::exception_ptr firstError, const std::vector<std::string>& restorationFailures)> settingsRollback;
+        // The process's one settings work queue, on which an import writes
+        // both hot-key files.
+        std::shared_ptr<SettingsArchiveWork> settingsWork;
+        // Paused when an import's files could not be put back after a failed
+        // write. None: the error names the failed restorations and nothing
+        // is paused.
+        std::shared_ptr<ManagementStateController> managementState = nullptr;
     };
 
     // Nothing is registered until reconcileRegistration or start.
@@ -120,8 +125,6 @@ public:
     void endSettingsImport();
     // Both files back to empty defaults, also when they could not be read.
     void resetPersistentHotKeys();
-    // The restorations of a failed import that failed too, as one text.
-    static std::string restorationFailureText(const std::vector<std::string>& restorationFailures);
 
     // Set by the settings archive while it applies an archive.
     void setSettingsImportInProgress(bool inProgress) { settingsImportInProgress_ = inProgress; }
@@ -198,7 +201,7 @@ private:
         std::set<HotKeyCommand> disabled;
     };
     PreparedHotKeyImport prepareSettingsImport(const HotKeySettingsArchive& archive) const;
-    std::exception_ptr writeImportedFiles(const PreparedHotKeyImport& prepared, const LayoutHotKeySettings& layouts);
+    void writeImportedFiles(const PreparedHotKeyImport& prepared, const LayoutHotKeySettings& layouts);
 
     Runtime& runtime_;
     const AppLog& log_;
@@ -212,7 +215,8 @@ private:
     std::shared_ptr<NotificationCenter> notifications_;
     std::shared_ptr<NamedNotificationCenter> distributedNotifications_;
     std::shared_ptr<DispatchQueue> commandQueue_;
-    std::function<std::exception_ptr(std::exception_ptr, const std::vector<std::string>&)> settingsRollback_;
+    std::shared_ptr<SettingsArchiveWork> settingsWork_;
+    std::shared_ptr<ManagementStateController> managementState_;
     NotificationObserverToken keyboardInputSourceObserver_;
 
     std::map<HotKeyCommand, HotKeyRegistration> hotKeyRefs_;

@@ -3,36 +3,12 @@
 // reset of all hot-key settings.
 
 #include "CorvaneCore/archive/SettingsArchiveError.hpp"
+#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
-
-namespace {
-
-std::exception_ptr defaultHotKeyRollbackResult(std::exception_ptr firstError, const std::vector<std::string>& restorationFailures) {
-    if (restorationFailures.empty()) return firstError;
-    return std::make_exception_ptr(
-        std::runtime_error("Settings recovery is incomplete. " + GlobalHotKeyManager::restorationFailureText(restorationFailures)));
-}
-
-std::string exceptionDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& described) {
-        return described.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
-
-}  // namespace
-
-std::string GlobalHotKeyManager::restorationFailureText(const std::vector<std::string>& restorationFailures) {
-    std::string joined;
-    for (const std::string& failure : restorationFailures) joined += (joined.empty() ? "" : "; ") + failure;
-    return joined;
-}
 
 HotKeySettingsArchive GlobalHotKeyManager::settingsArchive() const {
     HotKeySettingsArchive archive;
@@ -110,51 +86,45 @@ void GlobalHotKeyManager::importSettingsArchiveInBackground(const HotKeySettings
     }
     suspendRegistration();
     std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
-    std::shared_ptr<DispatchQueue> mainQueue = runtime_.mainQueue();
     const bool desiredEnabled = archive.desiredEnabled;
-    runtime_.makeSerialQueue("corvane.settings-archive")->async([weakManager, mainQueue, prepared, layouts, desiredEnabled, completion] {
-        const auto manager = weakManager.lock();
-        if (!manager) return;
-        std::exception_ptr error = manager->writeImportedFiles(prepared, layouts);
-        mainQueue->async([weakManager, prepared, layouts, desiredEnabled, completion, error] {
+    // The work answers whether the manager was still there to write.
+    settingsWork_->run<bool>(
+        [weakManager, prepared, layouts] {
+            const auto manager = weakManager.lock();
+            if (!manager) return false;
+            manager->writeImportedFiles(prepared, layouts);
+            return true;
+        },
+        [weakManager, prepared, layouts, desiredEnabled, completion](SettingsWorkResult<bool> result) {
+            if (result.has_value() && !*result) return;
             const auto current = weakManager.lock();
-            if (current && !error) {
+            if (current && result.has_value()) {
                 current->bindings_ = prepared.commands;
                 current->disabledCommands_ = prepared.disabled;
                 current->layoutBindings_ = layouts.bindings;
                 current->disabledLayoutBindingIDs_ = layouts.disabled;
                 current->storeDesiredEnabled(desiredEnabled);
             }
-            completion(error);
+            completion(result.has_value() ? nullptr : result.error());
         });
-    });
 }
 
-// On the settings-archive queue: both files written, or both put back.
-std::exception_ptr GlobalHotKeyManager::writeImportedFiles(const PreparedHotKeyImport& prepared, const LayoutHotKeySettings& layouts) {
+// On the settings work queue: both files written, or both put back.
+void GlobalHotKeyManager::writeImportedFiles(const PreparedHotKeyImport& prepared, const LayoutHotKeySettings& layouts) {
     const HotKeyStore::File::State previousCommands = hotKeyStore_->file().state();
     const LayoutHotKeyStore::File::State previousLayouts = layoutHotKeyStore_->file().state();
     try {
         hotKeyStore_->replaceForImport(prepared.commands, prepared.disabled);
         layoutHotKeyStore_->file().replace(layouts);
-        return nullptr;
     } catch (...) {
         const std::exception_ptr firstError = std::current_exception();
-        std::vector<std::string> restorationFailures;
-        try {
-            hotKeyStore_->file().restore(previousCommands);
-        } catch (...) {
-            rethrowIfRuntimeInterruption(std::current_exception());
-            restorationFailures.push_back("command hotkeys: " + exceptionDescription(std::current_exception()));
-        }
-        try {
-            layoutHotKeyStore_->file().restore(previousLayouts);
-        } catch (...) {
-            rethrowIfRuntimeInterruption(std::current_exception());
-            restorationFailures.push_back("layout hotkeys: " + exceptionDescription(std::current_exception()));
-        }
         rethrowIfRuntimeInterruption(firstError);
-        return settingsRollback_ ? settingsRollback_(firstError, restorationFailures) : defaultHotKeyRollbackResult(firstError, restorationFailures);
+        SettingsRollback rollback;
+        rollback.attempt("command hotkeys", [&] { hotKeyStore_->file().restore(previousCommands); });
+        rollback.attempt("layout hotkeys", [&] { layoutHotKeyStore_->file().restore(previousLayouts); });
+        if (managementState_) std::rethrow_exception(rollback.finish(firstError, *managementState_, log_));
+        if (rollback.failures().empty()) std::rethrow_exception(firstError);
+        throw SettingsRollbackError(SettingsRollback::describe(firstError), rollback.failures());
     }
 }
 

@@ -15,11 +15,7 @@ namespace {
 
 std::vector<UserAppExclusion> exclusionList(const JSONValueReader& reader) {
     std::vector<UserAppExclusion> exclusions;
-    for (const JSONValueReader& element : reader.elements()) {
-        UserAppExclusion exclusion{element.field("bundleIdentifier").string(), element.field("displayName").string(), std::nullopt};
-        if (const auto path = element.optionalField("applicationPath")) exclusion.applicationPath = path->string();
-        exclusions.push_back(std::move(exclusion));
-    }
+    for (const JSONValueReader& element : reader.elements()) exclusions.push_back(UserAppExclusionFileStore::decodeExclusion(element));
     return exclusions;
 }
 
@@ -111,6 +107,18 @@ UserAppExclusionFileStore::LoadResult UserAppExclusionFileStore::recoverFromBack
     return {{std::move(*restored), UserAppExclusionRecoveryState::restoredBackup(recoveryPath.string())}, mayRewriteFile};
 }
 
+nlohmann::json UserAppExclusionFileStore::exclusionJSON(const UserAppExclusion& exclusion) {
+    nlohmann::json entry{{"bundleIdentifier", exclusion.bundleIdentifier}, {"displayName", exclusion.displayName}};
+    if (exclusion.applicationPath) entry["applicationPath"] = *exclusion.applicationPath;
+    return entry;
+}
+
+UserAppExclusion UserAppExclusionFileStore::decodeExclusion(const JSONValueReader& reader) {
+    UserAppExclusion exclusion{reader.field("bundleIdentifier").string(), reader.field("displayName").string(), std::nullopt};
+    if (const auto path = reader.optionalField("applicationPath")) exclusion.applicationPath = path->string();
+    return exclusion;
+}
+
 void UserAppExclusionFileStore::save(const std::vector<UserAppExclusion>& exclusions) const {
     // The file lists applications by identifier, whatever order they were added in.
     std::vector<std::pair<std::string, const UserAppExclusion*>> sorted;
@@ -118,9 +126,7 @@ void UserAppExclusionFileStore::save(const std::vector<UserAppExclusion>& exclus
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     nlohmann::json entries = nlohmann::json::array();
     for (const auto& [key, exclusion] : sorted) {
-        nlohmann::json entry{{"bundleIdentifier", exclusion->bundleIdentifier}, {"displayName", exclusion->displayName}};
-        if (exclusion->applicationPath) entry["applicationPath"] = *exclusion->applicationPath;
-        entries.push_back(std::move(entry));
+        entries.push_back(exclusionJSON(*exclusion));
     }
     const nlohmann::json envelope{{"schemaVersion", kSchemaVersion}, {"exclusions", entries}};
     settingsFile_.write(bytesOf(envelope.dump(2)), fileURL_);

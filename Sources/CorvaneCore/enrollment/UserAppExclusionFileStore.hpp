@@ -22,7 +22,11 @@
 #include <memory>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace corvane {
+
+class JSONValueReader;
 
 class UserAppExclusionFileStore final : public UserAppExclusionStore {
 public:
@@ -37,6 +41,10 @@ public:
 
     // "excluded-apps.json" in the settings folder.
     static std::filesystem::path defaultFileURL(const std::filesystem::path& applicationSupportDirectory);
+    // One entry's object, as the file and the settings archive hold it;
+    // reading throws DecodingError.
+    static nlohmann::json exclusionJSON(const UserAppExclusion& exclusion);
+    static UserAppExclusion decodeExclusion(const JSONValueReader& reader);
 
     // Loads at once (writing back an upgraded or recovered list) and never
     // fails. Messages go to `desktopLog`; "corvane.user-app-exclusions-did-

@@ -135,6 +135,10 @@ std::optional<std::vector<WindowRule>> WindowRuleFile::decode(const Bytes& bytes
     }
 }
 
+nlohmann::json WindowRuleFile::ruleJSON(const WindowRule& rule) { return ruleFileRuleJSON(rule); }
+
+WindowRule WindowRuleFile::decodeRule(const JSONValueReader& reader) { return ruleFileRule(reader); }
+
 Bytes WindowRuleFile::encode(const std::vector<WindowRule>& rules) {
     nlohmann::json dontManage = nlohmann::json::array();
     nlohmann::json placement = nlohmann::json::array();

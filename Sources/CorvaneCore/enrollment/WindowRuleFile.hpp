@@ -9,12 +9,16 @@
 #include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace corvane {
+
+class JSONValueReader;
 
 class WindowRuleFile {
 public:
@@ -27,6 +31,10 @@ public:
     static std::optional<std::vector<WindowRule>> decode(const Bytes& bytes);
     // Pretty-printed with sorted keys.
     static Bytes encode(const std::vector<WindowRule>& rules);
+    // One rule's object, as the file and the settings archive hold it; reading
+    // throws DecodingError.
+    static nlohmann::json ruleJSON(const WindowRule& rule);
+    static WindowRule decodeRule(const JSONValueReader& reader);
 
     // One list in the user's order: rules named by `order` by their first
     // position there, then the unnamed ones, do-not-manage rules first, each

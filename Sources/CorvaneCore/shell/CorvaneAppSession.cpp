@@ -158,6 +158,8 @@ CorvaneAppSession::~CorvaneAppSession() { releaseComponents(); }
 
 void CorvaneAppSession::build() {
     buildManagementState();
+    // Step 4.2: an interrupted settings import is undone before any store reads its file.
+    recoverInterruptedSettingsImport();
     buildGeneralSettingsStores();
     // Step 4: the Desktop shortcut resolvers.
     buildDesktopShortcutResolvers();
@@ -167,6 +169,7 @@ void CorvaneAppSession::build() {
     buildModelSeam();
     buildWorkspaceModel();
     buildLayoutManager();
+    buildLayoutSettingsAdapter();
     installTurnMonitor();
     // Step 11: the overlay controller.
     buildOverlayController();

@@ -151,6 +151,9 @@ class AppExclusionSettingsController;
 class SettingsArchiveWork;
 class SettingsArchiveController;
 class DiagnosticsExporter;
+class LayoutManagerSettingsArchiveModelAdapter;
+class SettingsArchiveWork;
+class SettingsImportJournal;
 class SupportPresenter;
 class OnboardingStateStore;
 class MenuBarController;
@@ -162,6 +165,13 @@ public:
     // Every component, in the order the start-up builds them.
     struct Components {
         std::shared_ptr<ManagementStateController> managementState;
+        // The one serial queue of blocking settings work (hot-key imports,
+        // the Layers pane's commands) and the settings import journal.
+        std::shared_ptr<SettingsArchiveWork> settingsWork;
+        std::shared_ptr<SettingsImportJournal> settingsImportJournal;
+        // The layout settings as one unit, over the two layout stores, once
+        // the layout manager is built.
+        std::shared_ptr<LayoutManagerSettingsArchiveModelAdapter> layoutSettings;
         std::shared_ptr<AccessibilityHealthMonitor> accessibilityHealth;
         std::shared_ptr<AccessibilityPermissionRecovery> permissionRecovery;
         std::shared_ptr<LauncherStore> launchers;
@@ -314,8 +324,6 @@ public:
         std::shared_ptr<UnifiedSettingsController> unifiedSettings;
         // Alerts of the settings panes (a stand-in until the program shows its own).
         std::shared_ptr<AlertPresenter> alertPresenter;
-        // The serial queue of blocking settings work (the Layers pane's commands).
-        std::shared_ptr<SettingsArchiveWork> settingsWork;
         // Getting Started: how far the user got (step 4), and the menu bar
         // controller that owns its window (step 14), with the update check
         // it uses.
@@ -356,6 +364,8 @@ public:
 private:
     // Building, in start-up order.
     void buildManagementState();
+    void recoverInterruptedSettingsImport();
+    void buildLayoutSettingsAdapter();
     void buildAccessibilityHealth();
     void buildSettingsStores();
     void buildSystemAccess();

@@ -24,7 +24,6 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/restore/RestartRestoreJournal.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
@@ -98,7 +97,6 @@ std::shared_ptr<LayoutSettingsController> CorvaneAppSession::makeLayoutSettingsC
 std::shared_ptr<LayerSettingsController> CorvaneAppSession::makeLayerSettingsController() {
     Components& c = components_;
     if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
-    if (!c.settingsWork) c.settingsWork = std::make_shared<SettingsArchiveWork>(runtime_);
     std::weak_ptr<LayoutManagerLayerNotices> notices = c.layerNotices;
     std::weak_ptr<LayoutManagerLayerCommands> commands = c.layerCommands;
     const auto liveCommands = [commands] {

@@ -16,23 +16,6 @@
 
 namespace corvane {
 
-namespace {
-
-// A failed hot-key import whose files could not all be put back keeps
-// management paused until the user looks at the settings.
-std::function<std::exception_ptr(std::exception_ptr, const std::vector<std::string>&)> hotKeyImportRollback(
-    std::shared_ptr<ManagementStateController> managementState) {
-    return [managementState](std::exception_ptr firstError, const std::vector<std::string>& restorationFailures) -> std::exception_ptr {
-        if (restorationFailures.empty()) return firstError;
-        const std::string reason =
-            "Settings recovery is incomplete. Management remains paused. " + GlobalHotKeyManager::restorationFailureText(restorationFailures);
-        managementState->setSafetyPause(safety_pause_source::kSettingsImportRollback, reason);
-        return std::make_exception_ptr(std::runtime_error(reason));
-    };
-}
-
-}  // namespace
-
 void CorvaneAppSession::buildHotKeys() {
     PlatformServices& platform = services_.platform;
     const std::filesystem::path folder = settingsFolder(platform.applicationSupportDirectory);
@@ -51,7 +34,7 @@ void CorvaneAppSession::buildHotKeys() {
     components_.hotKeyManager = GlobalHotKeyManager::make({runtime_, log_, std::move(workspace), components_.feedbackPresenter, platform.hotKeys,
                                                            platform.userDefaults, std::move(resolver), components_.hotKeyStore,
                                                            components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
-                                                           hotKeyImportRollback(components_.managementState)},
+                                                           components_.settingsWork, components_.managementState},
                                                           configuration_.hotKeysEnabled);
 }
 

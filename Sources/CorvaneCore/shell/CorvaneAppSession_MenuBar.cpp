@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
-#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
@@ -48,7 +47,6 @@ constexpr const char* kResumeAccessibilitySetupArgument = "--resume-accessibilit
 void CorvaneAppSession::buildMenuBar() {
     Components& c = components_;
     if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
-    if (!c.settingsWork) c.settingsWork = std::make_shared<SettingsArchiveWork>(runtime_);
     // One layer-name prompt for the status menu and the palette built next.
     c.layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>();
     c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();

@@ -172,6 +172,8 @@ void CorvaneAppSession::tearDown() {
 void CorvaneAppSession::releaseComponents() {
     // Last built, first released.
     Components& c = components_;
+    // The layout settings adapter holds the layout stores by reference.
+    c.layoutSettings.reset();
     // Command palette, built at step 14.8 over the hot keys.
     c.commandPalette.reset();
     c.commandPalettePerformer.reset();
@@ -278,6 +280,8 @@ void CorvaneAppSession::releaseComponents() {
     c.launchAtLogin.reset();
     c.launchAtLoginPreferences.reset();
     c.onboardingState.reset();
+    c.settingsImportJournal.reset();
+    c.settingsWork.reset();
     c.managementState.reset();
     // Placement memory.
     c.restartRestore.reset();

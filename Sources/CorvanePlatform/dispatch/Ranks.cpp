@@ -9,7 +9,10 @@ namespace {
 
 // Transaction locks, outermost first. Component state locks are leaves and
 // are not listed: nothing is taken while one is held.
-constexpr std::array<std::pair<std::string_view, int>, 14> kLockRanks{{
+constexpr std::array<std::pair<std::string_view, int>, 15> kLockRanks{{
+    // The settings import journal: held across whole file captures and
+    // restores, so it comes before every lock such work may take.
+    {"corvane.settings-import-journal", 50},
     {"corvane.explicit-operation-gate", 100},
     {"corvane.automatic-transaction", 200},
     // The full-screen focus return: its application gate, then its state,

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
@@ -38,6 +39,7 @@ struct HotKeyManagerWorld {
     std::shared_ptr<SimKeyboardLayout> keyboard = std::make_shared<SimKeyboardLayout>(distributed);
     std::shared_ptr<SimUserDefaults> defaults = std::make_shared<SimUserDefaults>();
     std::shared_ptr<FakeHotKeyWorkspace> workspace = std::make_shared<FakeHotKeyWorkspace>(runtime);
+    std::shared_ptr<SettingsArchiveWork> settingsWork = std::make_shared<SettingsArchiveWork>(runtime);
     std::shared_ptr<RecordingFeedbackPresenter> feedback = std::make_shared<RecordingFeedbackPresenter>();
     std::shared_ptr<GlobalHotKeyManager> manager;
 
@@ -58,7 +60,7 @@ struct HotKeyManagerWorld {
         manager = GlobalHotKeyManager::make(
             {runtime, log, workspace, feedback, hotKeys, defaults, [keyboard = keyboard](const std::string& character) { return keyboard->keyCode(character); },
              std::make_shared<HotKeyStore>(runtime, settingsFile, commandsFile()), std::make_shared<LayoutHotKeyStore>(runtime, settingsFile, layoutsFile()),
-             notifications, distributed, {}},
+             notifications, distributed, settingsWork},
             defaultDesiredEnabled);
         return *manager;
     }

@@ -1,0 +1,23 @@
+#pragma once
+
+// Parses JSON that came from outside (an archive the user picked, a record
+// left by an earlier run): nesting deeper than a real settings document ever
+// goes is refused as a syntax error while it is read, before the parser has
+// built anything for it, so hostile input cannot exhaust the stack or the
+// memory. Ill-formed UTF-8 is refused by the parser itself.
+
+#include <cstddef>
+
+#include <nlohmann/json.hpp>
+
+#include "CorvaneCore/shell/Bytes.hpp"
+
+namespace corvane {
+
+inline constexpr std::size_t kMaximumSettingsJSONDepth = 64;
+
+// Throws nlohmann::json::exception (parse_error for bad syntax, bad UTF-8 or
+// too deep nesting).
+nlohmann::json parseBoundedJSON(const Bytes& bytes, std::size_t maximumDepth = kMaximumSettingsJSONDepth);
+
+}  // namespace corvane
