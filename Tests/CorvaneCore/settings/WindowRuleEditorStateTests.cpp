@@ -8,10 +8,10 @@ namespace corvane {
 namespace {
 
 using namespace rules_fixture;
-using Action = WindowRule::Action;
+using RuleAction = WindowRule::Action;
 using MenuKind = WindowRuleSeedPresentation::MenuItem::Kind;
 
-WindowRuleEditorState::Opening opening(std::optional<WindowRule> rule, std::optional<WindowRuleSeed> seed, std::optional<Action> action,
+WindowRuleEditorState::Opening opening(std::optional<WindowRule> rule, std::optional<WindowRuleSeed> seed, std::optional<RuleAction> action,
                                        std::vector<WindowRule> rules = {}) {
     return {std::move(rule), std::move(seed), action, std::move(rules), fixtureLayouts(), {}, {}, fixtureRuleID(9)};
 }
@@ -51,7 +51,7 @@ TEST(WindowRuleEditorStateTest, AddRuleStartsEmptyAndWaitsForTheLoad) {
 }
 
 TEST(WindowRuleEditorStateTest, APaletteSeedPresetsThePlacementOfItsWindow) {
-    WindowRuleEditorState editor(opening(std::nullopt, fixtureSeed("build log", 3, kCoding1), Action::placeInWorkArea));
+    WindowRuleEditorState editor(opening(std::nullopt, fixtureSeed("build log", 3, kCoding1), RuleAction::placeInWorkArea));
     EXPECT_EQ(editor.name(), "Term \u2014 build log");
     EXPECT_EQ(editor.title(), "build log");
     EXPECT_EQ(editor.actionIndex(), 1);
@@ -83,7 +83,7 @@ TEST(WindowRuleEditorStateTest, SwitchingTheActionMovesBetweenAllDesktopsAndTheS
 }
 
 TEST(WindowRuleEditorStateTest, LayerAndDesktopChangesClearTheWorkAreaAndTheSeedsDesktopRestoresIt) {
-    auto o = opening(std::nullopt, fixtureSeed("a", 2, kMain1), Action::placeInWorkArea);
+    auto o = opening(std::nullopt, fixtureSeed("a", 2, kMain1), RuleAction::placeInWorkArea);
     o.desktops = fixtureDesktops();
     WindowRuleEditorState editor(std::move(o));
     EXPECT_EQ(editor.pickerSelection(), 2);
@@ -101,7 +101,7 @@ TEST(WindowRuleEditorStateTest, LayerAndDesktopChangesClearTheWorkAreaAndTheSeed
 }
 
 TEST(WindowRuleEditorStateTest, AnUnknownDesktopIsShownAsItsOwnEntry) {
-    WindowRule rule = fixtureRule(1, "Elsewhere", Action::placeInWorkArea);
+    WindowRule rule = fixtureRule(1, "Elsewhere", RuleAction::placeInWorkArea);
     rule.desktopID = kDesktop3;
     rule.desktopName = "Desktop 3";
     WindowRuleEditorState editor(opening(rule, std::nullopt, std::nullopt, {rule}));
@@ -115,7 +115,7 @@ TEST(WindowRuleEditorStateTest, AnUnknownDesktopIsShownAsItsOwnEntry) {
 }
 
 TEST(WindowRuleEditorStateTest, TheNoticeReportsTheMostPressingProblemFirst) {
-    WindowRule onRemoved = fixtureRule(1, "Gone", Action::placeInWorkArea);
+    WindowRule onRemoved = fixtureRule(1, "Gone", RuleAction::placeInWorkArea);
     onRemoved.placement->layerID = kMain2;
     onRemoved.placement->layerName = "Chat";
     WindowRuleEditorState removed(opening(onRemoved, std::nullopt, std::nullopt, {onRemoved}));
@@ -123,7 +123,7 @@ TEST(WindowRuleEditorStateTest, TheNoticeReportsTheMostPressingProblemFirst) {
     EXPECT_EQ(removed.notice().tone, WindowRuleTone::orange);
     EXPECT_TRUE(removed.showsLayerRow());
 
-    WindowRule resized = fixtureRule(2, "Resized", Action::placeInWorkArea);
+    WindowRule resized = fixtureRule(2, "Resized", RuleAction::placeInWorkArea);
     resized.placement->layout.areas.pop_back();
     auto o = opening(resized, std::nullopt, std::nullopt, {resized});
     o.desktops = fixtureDesktops();
@@ -136,15 +136,15 @@ TEST(WindowRuleEditorStateTest, TheNoticeReportsTheMostPressingProblemFirst) {
     changed.chooseWorkArea(2);
     EXPECT_FALSE(changed.showsNotice());
 
-    const WindowRule stored = fixtureRule(3, "Hide a", Action::dontManage);
+    const WindowRule stored = fixtureRule(3, "Hide a", RuleAction::dontManage);
     WindowRuleEditorState duplicate(opening(std::nullopt, fixtureSeed("a"), std::nullopt, {stored}));
     EXPECT_EQ(duplicate.notice().text, "A rule for this window already exists: Hide a.");
 }
 
 TEST(WindowRuleEditorStateTest, OverlapsNameTheEarlierRuleThatDecidesTheWindow) {
-    WindowRule hide = fixtureRule(1, "Hide", Action::dontManage, "a");
-    WindowRule placeA = fixtureRule(2, "A", Action::placeInWorkArea, "a");
-    WindowRule placeB = fixtureRule(3, "B", Action::placeInWorkArea, "?");
+    WindowRule hide = fixtureRule(1, "Hide", RuleAction::dontManage, "a");
+    WindowRule placeA = fixtureRule(2, "A", RuleAction::placeInWorkArea, "a");
+    WindowRule placeB = fixtureRule(3, "B", RuleAction::placeInWorkArea, "?");
     placeB.titleMatch = WindowRule::TitleMatch::wildcard;
     const std::vector<WindowRuleSeed> windows{fixtureSeed("a")};
 
@@ -157,7 +157,7 @@ TEST(WindowRuleEditorStateTest, OverlapsNameTheEarlierRuleThatDecidesTheWindow) 
     EXPECT_EQ(second.overlapMessage(placeB, windows), "\u201CA\u201D already places this window and comes first.");
 
     hide.enabled = true;
-    WindowRule hideToo = fixtureRule(4, "Hide too", Action::dontManage, "?", WindowRule::TitleMatch::wildcard);
+    WindowRule hideToo = fixtureRule(4, "Hide too", RuleAction::dontManage, "?", WindowRule::TitleMatch::wildcard);
     WindowRuleEditorState notManaging(opening(hideToo, std::nullopt, std::nullopt, {placeA, hide, hideToo}));
     EXPECT_EQ(notManaging.overlapMessage(hideToo, windows), "\u201CHide\u201D already doesn\u2019t manage this window.");
     WindowRuleEditorState againstPlacement(opening(hideToo, std::nullopt, std::nullopt, {placeA, hideToo}));
@@ -186,7 +186,7 @@ TEST(WindowRuleEditorStateTest, SaveChecksComeInTheirOrder) {
     WindowRuleEditorState none(opening(std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(none.checkSave().error, WindowRuleError::invalid());
 
-    WindowRuleEditorState unplaced(opening(std::nullopt, fixtureSeed("(x", std::nullopt), Action::placeInWorkArea));
+    WindowRuleEditorState unplaced(opening(std::nullopt, fixtureSeed("(x", std::nullopt), RuleAction::placeInWorkArea));
     unplaced.setMatchIndex(3);
     EXPECT_EQ(unplaced.checkSave().error, WindowRuleError::missingWorkArea());
 
@@ -204,7 +204,7 @@ TEST(WindowRuleEditorStateTest, SaveChecksComeInTheirOrder) {
 }
 
 TEST(WindowRuleEditorStateTest, TheDraftTrimsTheNameNotTheTitleAndStoresNoMainLayer) {
-    WindowRuleEditorState editor(opening(std::nullopt, fixtureSeed("b", 2, kMain1), Action::placeInWorkArea));
+    WindowRuleEditorState editor(opening(std::nullopt, fixtureSeed("b", 2, kMain1), RuleAction::placeInWorkArea));
     editor.setName("   ");
     editor.setTitle("  log  ");
     auto rule = editor.checkSave().rule;
@@ -223,7 +223,7 @@ TEST(WindowRuleEditorStateTest, TheDraftTrimsTheNameNotTheTitleAndStoresNoMainLa
 }
 
 TEST(WindowRuleEditorStateTest, AnEditedRuleIsReplacedInPlaceAndANewOneGoesLast) {
-    const std::vector<WindowRule> stored{fixtureRule(1, "One", Action::dontManage, "x"), fixtureRule(2, "Two", Action::dontManage, "y")};
+    const std::vector<WindowRule> stored{fixtureRule(1, "One", RuleAction::dontManage, "x"), fixtureRule(2, "Two", RuleAction::dontManage, "y")};
     WindowRuleEditorState editing(opening(stored[0], std::nullopt, std::nullopt, stored));
     const auto rule = editing.checkSave().rule;
     ASSERT_TRUE(rule.has_value());
@@ -235,7 +235,7 @@ TEST(WindowRuleEditorStateTest, AnEditedRuleIsReplacedInPlaceAndANewOneGoesLast)
 }
 
 TEST(WindowRuleEditorStateTest, ThePreviewListsMatchesAndADisabledRuleStillShowsThem) {
-    WindowRule rule = fixtureRule(1, "All", Action::dontManage, "?", WindowRule::TitleMatch::wildcard);
+    WindowRule rule = fixtureRule(1, "All", RuleAction::dontManage, "?", WindowRule::TitleMatch::wildcard);
     rule.enabled = false;
     auto o = opening(rule, std::nullopt, std::nullopt, {rule});
     o.seeds = fixtureSeeds();

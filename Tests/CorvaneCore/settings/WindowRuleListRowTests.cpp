@@ -8,23 +8,23 @@ namespace corvane {
 namespace {
 
 using namespace rules_fixture;
-using Action = WindowRule::Action;
+using RuleAction = WindowRule::Action;
 
 TEST(WindowRuleListRowTest, SummaryNamesConditionDesktopPlacementAndProblems) {
     const std::set<std::string> available{kDesktop1, kDesktop2};
-    WindowRule unavailable = fixtureRule(1, "Logs", Action::dontManage, "log", WindowRule::TitleMatch::contains);
+    WindowRule unavailable = fixtureRule(1, "Logs", RuleAction::dontManage, "log", WindowRule::TitleMatch::contains);
     unavailable.matchCase = true;
     unavailable.desktopID = kDesktop3;
     unavailable.desktopName = "Desktop 3";
 
-    WindowRule unnamed = fixtureRule(2, "Any", Action::dontManage);
+    WindowRule unnamed = fixtureRule(2, "Any", RuleAction::dontManage);
     unnamed.desktopID = kDesktop1;
 
-    WindowRule onCoding = fixtureRule(3, "Place", Action::placeInWorkArea, "b*", WindowRule::TitleMatch::wildcard);
+    WindowRule onCoding = fixtureRule(3, "Place", RuleAction::placeInWorkArea, "b*", WindowRule::TitleMatch::wildcard);
     onCoding.placement->layerID = kCoding1;
     onCoding.placement->layerName = "Coding";
 
-    WindowRule onSingleLayer = fixtureRule(4, "Place", Action::placeInWorkArea);
+    WindowRule onSingleLayer = fixtureRule(4, "Place", RuleAction::placeInWorkArea);
     onSingleLayer.desktopID = kDesktop2;
     onSingleLayer.desktopName = "Desktop 2";
 
@@ -35,7 +35,7 @@ TEST(WindowRuleListRowTest, SummaryNamesConditionDesktopPlacementAndProblems) {
     WindowRule resized = onSingleLayer;
     resized.placement->layout.areas.pop_back();
 
-    const WindowRule badRegex = fixtureRule(5, "Bad", Action::dontManage, "(a", WindowRule::TitleMatch::regex);
+    const WindowRule badRegex = fixtureRule(5, "Bad", RuleAction::dontManage, "(a", WindowRule::TitleMatch::regex);
 
     const struct {
         WindowRule rule;
@@ -56,16 +56,16 @@ TEST(WindowRuleListRowTest, SummaryNamesConditionDesktopPlacementAndProblems) {
 }
 
 TEST(WindowRuleListRowTest, PillShowsTheActionAndWhetherThePlacementStillWorks) {
-    WindowRule removed = fixtureRule(2, "P", Action::placeInWorkArea);
+    WindowRule removed = fixtureRule(2, "P", RuleAction::placeInWorkArea);
     removed.placement->layerID = kMain2;
-    WindowRule resized = fixtureRule(3, "P", Action::placeInWorkArea);
+    WindowRule resized = fixtureRule(3, "P", RuleAction::placeInWorkArea);
     resized.placement->layout.areas.pop_back();
     const struct {
         WindowRule rule;
         WindowRulePill pill;
     } cases[] = {
-        {fixtureRule(1, "D", Action::dontManage), {"Not managed", WindowRuleTone::secondary}},
-        {fixtureRule(2, "P", Action::placeInWorkArea), {"\u2192 WorkArea 2", WindowRuleTone::accent}},
+        {fixtureRule(1, "D", RuleAction::dontManage), {"Not managed", WindowRuleTone::secondary}},
+        {fixtureRule(2, "P", RuleAction::placeInWorkArea), {"\u2192 WorkArea 2", WindowRuleTone::accent}},
         {removed, {"Layer removed", WindowRuleTone::orange}},
         {resized, {"Layout changed", WindowRuleTone::orange}},
     };
@@ -73,7 +73,7 @@ TEST(WindowRuleListRowTest, PillShowsTheActionAndWhetherThePlacementStillWorks) 
 }
 
 TEST(WindowRuleListRowTest, ADisabledRowDimsItsNameAndOffersToTurnItOn) {
-    WindowRule rule = fixtureRule(1, "D", Action::dontManage);
+    WindowRule rule = fixtureRule(1, "D", RuleAction::dontManage);
     rule.enabled = false;
     const auto row = WindowRuleListRow::of(rule, {}, {});
     EXPECT_EQ(row.nameTone(), WindowRuleTone::secondary);

@@ -14,7 +14,7 @@ namespace corvane {
 namespace {
 
 using namespace rules_fixture;
-using Action = WindowRule::Action;
+using RuleAction = WindowRule::Action;
 
 struct SaveCall {
     std::vector<WindowRule> rules;
@@ -27,7 +27,7 @@ struct SaveCall {
 class WindowRulesSettingsControllerTest : public ::testing::Test {
 protected:
     WindowRulesSettingsControllerTest() {
-        state.rules = {fixtureRule(1, "Hide a", Action::dontManage), fixtureRule(2, "Place b", Action::placeInWorkArea, "b")};
+        state.rules = {fixtureRule(1, "Hide a", RuleAction::dontManage), fixtureRule(2, "Place b", RuleAction::placeInWorkArea, "b")};
         controller = make();
         controller->onPaneChange = [this] { ++paneChanges; };
         controller->attachPane();
