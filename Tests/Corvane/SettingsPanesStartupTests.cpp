@@ -10,6 +10,8 @@
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "Support/settings/ScriptedLayerNamePrompt.hpp"
 
@@ -99,6 +101,37 @@ TEST(SettingsPanesStartup, TheExcludedAppsPageSavesAnExclusion) {
 
     EXPECT_EQ(status, "Exclusions saved; 1 tracked window(s) were detached.");
     EXPECT_NE(readFile(startup.app.settingsFolder() / "excluded-apps.json").find("com.example.editor"), std::string::npos);
+}
+
+TEST(SettingsPanesStartup, TheRulesPageSavesAPlacementRuleForTheFocusedWindow) {
+    PanesStartup startup;
+    std::shared_ptr<WindowRulesSettingsController> pane;
+    startup.app.at(1, [&] {
+        startup.showPage(SettingsPage::rules);
+        pane = startup.settings().rulesController();
+        ASSERT_TRUE(pane && pane->hasPane());
+        EXPECT_TRUE(pane->pane().rows.empty());
+        const auto seed = startup.app.session()->components().layoutManager->focusedWindowRuleSeed();
+        ASSERT_TRUE(seed.has_value());
+        pane->showEditor(std::nullopt, seed, WindowRule::Action::placeInWorkArea);
+    });
+    startup.app.at(2, [&] {
+        auto* editor = pane->editor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->saveEnabled());
+        ASSERT_FALSE(editor->pickerWorkAreas().empty());
+        editor->chooseWorkArea(editor->pickerWorkAreas().front().id);
+        pane->saveEditor();
+    });
+    std::size_t rows = 0;
+    startup.app.at(3, [&] { rows = pane->pane().rows.size(); });
+    startup.app.quitAt(4);
+    startup.app.run();
+
+    EXPECT_EQ(rows, 1u);
+    const std::string saved = readFile(startup.app.settingsFolder() / "window-rules.json");
+    EXPECT_NE(saved.find("com.example.editor"), std::string::npos);
+    EXPECT_NE(saved.find("placeInWorkArea"), std::string::npos);
 }
 
 TEST(SettingsPanesStartup, ThePaletteAsksForLayerNamesWithTheProgramsPrompt) {

@@ -48,7 +48,7 @@ void WindowRulesSettingsController::paneChanged() const {
 }
 
 void WindowRulesSettingsController::editorChanged() const {
-    if (const auto host = editorHost.lock()) host->editorChanged();
+    if (const auto host = editorHost) host->editorChanged();
 }
 
 void WindowRulesSettingsController::attachPane() {
@@ -129,13 +129,13 @@ void WindowRulesSettingsController::confirmReset() {
 
 void WindowRulesSettingsController::present(const std::exception_ptr& error) {
     if (!services_.alerts) return;
-    const auto host = editorHost.lock();
+    const auto host = editorHost;
     AlertSheetHost* window = editor_ && host ? host->editorSheetHost() : paneWindow;
     services_.alerts->present(Alert{Alert::Style::warning, "Window Rules", rulesPaneErrorText(error), {}}, window, [](int) {});
 }
 
 void WindowRulesSettingsController::confirmDuplicate(const WindowRule& existing) {
-    const auto host = editorHost.lock();
+    const auto host = editorHost;
     if (!editor_ || !services_.alerts) return;
     const Alert alert{Alert::Style::warning, "This rule already exists",
                       "\u201C" + existing.name + "\u201D matches the same windows and does the same thing.", {"Edit That Rule", "Cancel"}};

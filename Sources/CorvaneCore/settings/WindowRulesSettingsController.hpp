@@ -23,6 +23,7 @@
 #include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/enrollment/WindowRuleSeed.hpp"
 #include "CorvaneCore/enrollment/WindowRuleStore.hpp"
+#include "CorvaneCore/settings/WindowRuleEditorHost.hpp"
 #include "CorvaneCore/settings/WindowRuleEditorState.hpp"
 #include "CorvaneCore/settings/WindowRuleListRow.hpp"
 #include "CorvaneCore/system/NativeSpaceInfo.hpp"
@@ -64,18 +65,6 @@ public:
         std::vector<WindowRuleListRow> rows;
     };
 
-    // The editor window, shown and closed by the view.
-    class EditorHost {
-    public:
-        virtual ~EditorHost() = default;
-        virtual void showEditor() = 0;
-        virtual void frontEditor() = 0;
-        virtual void closeEditor() = 0;
-        // The editor's content changed.
-        virtual void editorChanged() = 0;
-        virtual AlertSheetHost* editorSheetHost() = 0;
-    };
-
     static std::shared_ptr<WindowRulesSettingsController> make(Services services);
     // Virtual so that the command palette opens the editor without linking the panes.
     virtual ~WindowRulesSettingsController();
@@ -83,7 +72,8 @@ public:
     // The pane's view: set when the Rules page shows the pane.
     std::function<void()> onPaneChange;
     AlertSheetHost* paneWindow = nullptr;
-    std::weak_ptr<EditorHost> editorHost;
+    // The editor's window; none: the editor has no window (tests).
+    std::shared_ptr<WindowRuleEditorHost> editorHost;
 
     // Marks the pane as shown and rebuilds it from the store.
     void attachPane();

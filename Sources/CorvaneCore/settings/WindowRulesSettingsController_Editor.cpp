@@ -19,7 +19,7 @@ struct RuleEditorLoad {
 
 void WindowRulesSettingsController::showEditor(const std::optional<WindowRule>& rule, const std::optional<WindowRuleSeed>& seed,
                                                const std::optional<WindowRule::Action>& action) {
-    const auto host = editorHost.lock();
+    const auto host = editorHost;
     if (editor_) {
         if (host) host->frontEditor();
         return;
@@ -69,7 +69,7 @@ void WindowRulesSettingsController::closeEditor() {
     if (!editor_) return;
     editor_.reset();
     ++editorGeneration_;
-    if (const auto host = editorHost.lock()) host->closeEditor();
+    if (const auto host = editorHost) host->closeEditor();
 }
 
 void WindowRulesSettingsController::saveEditor() {

@@ -218,6 +218,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
         // The session owns the Settings controller, so it is still here when a page asks.
         .makeLayerSettingsController = [this] { return makeLayerSettingsController(); },
         .makeAppExclusionSettingsController = [this, gate, explicitModel] { return makeAppExclusionSettingsController(gate, explicitModel); },
+        .makeWindowRulesSettingsController = [this] { return makeWindowRulesSettingsController(); },
     });
 
     // Until the menu bar exists, the session flips the user's pause itself.
