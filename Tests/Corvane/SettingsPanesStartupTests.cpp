@@ -12,6 +12,8 @@
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
+#include "CorvaneCore/palette/CommandPaletteInvocation.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "Support/settings/ScriptedLayerNamePrompt.hpp"
 
@@ -132,6 +134,54 @@ TEST(SettingsPanesStartup, TheRulesPageSavesAPlacementRuleForTheFocusedWindow) {
     const std::string saved = readFile(startup.app.settingsFolder() / "window-rules.json");
     EXPECT_NE(saved.find("com.example.editor"), std::string::npos);
     EXPECT_NE(saved.find("placeInWorkArea"), std::string::npos);
+}
+
+// Records what the palette's rule controller asks of its editor window.
+struct RecordingRuleEditorHost final : WindowRuleEditorHost {
+    void showEditor() override { ++shown; }
+    void frontEditor() override {}
+    void closeEditor() override { ++closed; }
+    void editorChanged() override {}
+    AlertSheetHost* editorSheetHost() override { return nullptr; }
+    int shown = 0;
+    int closed = 0;
+};
+
+TEST(SettingsPanesStartup, ThePalettesPlacementRuleOpensTheEditorSeededWithTheWindow) {
+    PanesStartup startup;
+    std::weak_ptr<WindowRulesSettingsController> rules;
+    auto host = std::make_shared<RecordingRuleEditorHost>();
+    startup.app.services().makeWindowRuleEditorHost = [&](const std::shared_ptr<WindowRulesSettingsController>& controller) {
+        rules = controller;
+        return host;
+    };
+    std::string result;
+    startup.app.at(1, [&] {
+        const auto seed = startup.app.session()->components().layoutManager->focusedWindowRuleSeed();
+        ASSERT_TRUE(seed.has_value());
+        result = startup.app.session()->components().commandPalettePerformer->perform({command_palette_action::CreatePlacementRule{*seed}});
+    });
+    std::string title;
+    startup.app.at(2, [&] {
+        const auto controller = rules.lock();
+        ASSERT_TRUE(controller && controller->editor());
+        auto* editor = controller->editor();
+        title = editor->windowTitle();
+        EXPECT_EQ(editor->actionIndex(), 1);
+        ASSERT_FALSE(editor->pickerWorkAreas().empty());
+        if (!editor->pickerSelection()) editor->chooseWorkArea(editor->pickerWorkAreas().front().id);
+        controller->saveEditor();
+    });
+    startup.app.quitAt(3);
+    startup.app.run();
+
+    EXPECT_EQ(result, "Window Rule editor shown.");
+    EXPECT_EQ(title, "Add Rule");
+    EXPECT_EQ(host->shown, 1);
+    EXPECT_EQ(host->closed, 1);
+    const std::string saved = readFile(startup.app.settingsFolder() / "window-rules.json");
+    EXPECT_NE(saved.find("com.example.editor"), std::string::npos);
+    EXPECT_NE(saved.find("workAreaID"), std::string::npos);
 }
 
 TEST(SettingsPanesStartup, ThePaletteAsksForLayerNamesWithTheProgramsPrompt) {
