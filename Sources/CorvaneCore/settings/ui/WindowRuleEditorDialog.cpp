@@ -1,5 +1,6 @@
 #include "CorvaneCore/settings/ui/WindowRuleEditorDialog.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include "CorvaneCore/settings/ui/WindowRuleEditorDialogHost.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 #include "CorvaneCore/settings/ui/WindowRuleTones.hpp"
+#include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
 
 namespace corvane {
 
@@ -34,11 +37,17 @@ void editorTone(QLabel* label, WindowRuleTone tone) {
 class WindowRuleEditorDialogHost final : public WindowRuleEditorHost, public AlertSheetHost {
 public:
     explicit WindowRuleEditorDialogHost(std::weak_ptr<WindowRulesSettingsController> controller) : controller_(std::move(controller)) {}
-    ~WindowRuleEditorDialogHost() override { delete dialog_; }
+    ~WindowRuleEditorDialogHost() override { delete dialog_.data(); }
 
     void showEditor() override {
-        delete dialog_;
+        delete dialog_.data();
         dialog_ = new WindowRuleEditorDialog(controller_);
+        // While the Rules page shows this controller's pane, the editor is
+        // modal on that window; otherwise it is a window of its own.
+        if (QWidget* settings = visiblePaneWindow()) {
+            dialog_->setParent(settings, dialog_->windowFlags());
+            dialog_->setWindowModality(Qt::WindowModal);
+        }
         dialog_->rebuild();
         dialog_->show();
         dialog_->raise();
@@ -61,8 +70,21 @@ public:
     AlertSheetHost* editorSheetHost() override { return this; }
 
 private:
+    QWidget* visiblePaneWindow() const {
+        const auto controller = controller_.lock();
+        if (!controller || !controller->hasPane()) return nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            for (auto* pane : top->findChildren<WindowRulesSettingsView*>()) {
+                if (pane->isVisible() && pane->controller() == controller) return top;
+            }
+        }
+        return nullptr;
+    }
+
     std::weak_ptr<WindowRulesSettingsController> controller_;
-    WindowRuleEditorDialog* dialog_ = nullptr;
+    // Guarded: a parent window may delete the dialog first.
+    QPointer<WindowRuleEditorDialog> dialog_;
 };
 
 }  // namespace

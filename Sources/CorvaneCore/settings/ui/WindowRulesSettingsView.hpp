@@ -20,6 +20,8 @@ public:
     explicit WindowRulesSettingsView(std::shared_ptr<WindowRulesSettingsController> controller, QWidget* parent = nullptr);
     ~WindowRulesSettingsView() override;
 
+    const std::shared_ptr<WindowRulesSettingsController>& controller() const { return controller_; }
+
 private:
     void redraw();
 
