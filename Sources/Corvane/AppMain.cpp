@@ -13,6 +13,7 @@
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 #include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
 #include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
+#include "CorvaneCore/settings/ui/WindowRuleEditorDialogHost.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
@@ -101,6 +102,8 @@ int runCorvane(const CommandLine& commandLine) {
         services.makeStatusItem = makeQtStatusItemFactory();
         // The palette and the menu ask for layer names in a modal dialog.
         services.makeLayerNamePrompt = [](const AppLog& log) { return std::make_shared<QtLayerNamePrompt>(log.menu()); };
+        // The rule editor of the Rules page and of the palette.
+        services.makeWindowRuleEditorHost = makeWindowRuleEditorDialogHost;
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

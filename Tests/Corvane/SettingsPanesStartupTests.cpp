@@ -10,6 +10,10 @@
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
+#include "CorvaneCore/palette/CommandPaletteInvocation.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "Support/settings/ScriptedLayerNamePrompt.hpp"
 
@@ -99,6 +103,85 @@ TEST(SettingsPanesStartup, TheExcludedAppsPageSavesAnExclusion) {
 
     EXPECT_EQ(status, "Exclusions saved; 1 tracked window(s) were detached.");
     EXPECT_NE(readFile(startup.app.settingsFolder() / "excluded-apps.json").find("com.example.editor"), std::string::npos);
+}
+
+TEST(SettingsPanesStartup, TheRulesPageSavesAPlacementRuleForTheFocusedWindow) {
+    PanesStartup startup;
+    std::shared_ptr<WindowRulesSettingsController> pane;
+    startup.app.at(1, [&] {
+        startup.showPage(SettingsPage::rules);
+        pane = startup.settings().rulesController();
+        ASSERT_TRUE(pane && pane->hasPane());
+        EXPECT_TRUE(pane->pane().rows.empty());
+        const auto seed = startup.app.session()->components().layoutManager->focusedWindowRuleSeed();
+        ASSERT_TRUE(seed.has_value());
+        pane->showEditor(std::nullopt, seed, WindowRule::Action::placeInWorkArea);
+    });
+    startup.app.at(2, [&] {
+        auto* editor = pane->editor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->saveEnabled());
+        ASSERT_FALSE(editor->pickerWorkAreas().empty());
+        editor->chooseWorkArea(editor->pickerWorkAreas().front().id);
+        pane->saveEditor();
+    });
+    std::size_t rows = 0;
+    startup.app.at(3, [&] { rows = pane->pane().rows.size(); });
+    startup.app.quitAt(4);
+    startup.app.run();
+
+    EXPECT_EQ(rows, 1u);
+    const std::string saved = readFile(startup.app.settingsFolder() / "window-rules.json");
+    EXPECT_NE(saved.find("com.example.editor"), std::string::npos);
+    EXPECT_NE(saved.find("placeInWorkArea"), std::string::npos);
+}
+
+// Records what the palette's rule controller asks of its editor window.
+struct RecordingRuleEditorHost final : WindowRuleEditorHost {
+    void showEditor() override { ++shown; }
+    void frontEditor() override {}
+    void closeEditor() override { ++closed; }
+    void editorChanged() override {}
+    AlertSheetHost* editorSheetHost() override { return nullptr; }
+    int shown = 0;
+    int closed = 0;
+};
+
+TEST(SettingsPanesStartup, ThePalettesPlacementRuleOpensTheEditorSeededWithTheWindow) {
+    PanesStartup startup;
+    std::weak_ptr<WindowRulesSettingsController> rules;
+    auto host = std::make_shared<RecordingRuleEditorHost>();
+    startup.app.services().makeWindowRuleEditorHost = [&](const std::shared_ptr<WindowRulesSettingsController>& controller) {
+        rules = controller;
+        return host;
+    };
+    std::string result;
+    startup.app.at(1, [&] {
+        const auto seed = startup.app.session()->components().layoutManager->focusedWindowRuleSeed();
+        ASSERT_TRUE(seed.has_value());
+        result = startup.app.session()->components().commandPalettePerformer->perform({command_palette_action::CreatePlacementRule{*seed}});
+    });
+    std::string title;
+    startup.app.at(2, [&] {
+        const auto controller = rules.lock();
+        ASSERT_TRUE(controller && controller->editor());
+        auto* editor = controller->editor();
+        title = editor->windowTitle();
+        EXPECT_EQ(editor->actionIndex(), 1);
+        ASSERT_FALSE(editor->pickerWorkAreas().empty());
+        if (!editor->pickerSelection()) editor->chooseWorkArea(editor->pickerWorkAreas().front().id);
+        controller->saveEditor();
+    });
+    startup.app.quitAt(3);
+    startup.app.run();
+
+    EXPECT_EQ(result, "Window Rule editor shown.");
+    EXPECT_EQ(title, "Add Rule");
+    EXPECT_EQ(host->shown, 1);
+    EXPECT_EQ(host->closed, 1);
+    const std::string saved = readFile(startup.app.settingsFolder() / "window-rules.json");
+    EXPECT_NE(saved.find("com.example.editor"), std::string::npos);
+    EXPECT_NE(saved.find("workAreaID"), std::string::npos);
 }
 
 TEST(SettingsPanesStartup, ThePaletteAsksForLayerNamesWithTheProgramsPrompt) {

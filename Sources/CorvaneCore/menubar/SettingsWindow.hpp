@@ -18,6 +18,7 @@ class HotKeySettingsPage;
 class AppExclusionSettingsController;
 class LayerSettingsController;
 class LayoutSettingsController;
+class WindowRulesSettingsController;
 
 // What the content area shows: a page built from a value, the Appearance
 // pane over its controller, the shortcut page, or the layouts, layers and
@@ -34,11 +35,14 @@ struct LayoutsPaneContent {
 struct LayersPaneContent {
     std::shared_ptr<LayerSettingsController> controller;
 };
+struct RulesPaneContent {
+    std::shared_ptr<WindowRulesSettingsController> controller;
+};
 struct ExcludedAppsPaneContent {
     std::shared_ptr<AppExclusionSettingsController> controller;
 };
 using SettingsWindowContent =
-    std::variant<SettingsPageModel, AppearancePaneContent, HotKeysPaneContent, LayoutsPaneContent, LayersPaneContent, ExcludedAppsPaneContent>;
+    std::variant<SettingsPageModel, AppearancePaneContent, HotKeysPaneContent, LayoutsPaneContent, LayersPaneContent, ExcludedAppsPaneContent, RulesPaneContent>;
 
 // What the window tells its controller.
 class SettingsWindowDelegate {

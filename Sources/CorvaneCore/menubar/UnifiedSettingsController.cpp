@@ -11,6 +11,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 #include "CorvanePlatform/Storage.hpp"
@@ -113,6 +114,12 @@ SettingsWindowContent UnifiedSettingsController::content(SettingsPage page) {
             }
             break;
         case SettingsPage::rules:
+            if (!rulesController_ && collaborators_.makeWindowRulesSettingsController) rulesController_ = collaborators_.makeWindowRulesSettingsController();
+            if (rulesController_) {
+                rulesController_->attachPane();
+                return RulesPaneContent{rulesController_};
+            }
+            break;
         case SettingsPage::launchers: break;
     }
     return makeTitledSettingsPage(std::string(settingsPageTitle(page)));

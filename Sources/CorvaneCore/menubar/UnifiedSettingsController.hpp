@@ -25,6 +25,7 @@ class HotKeySettingsPage;
 class LaunchAtLoginController;
 class AppExclusionSettingsController;
 class LayerSettingsController;
+class WindowRulesSettingsController;
 class LayoutSettingsController;
 class ManagementStateController;
 class SettingsArchiveController;
@@ -68,6 +69,8 @@ public:
         std::function<std::shared_ptr<LayerSettingsController>()> makeLayerSettingsController;
         // Absent: the Excluded Apps page shows its title only.
         std::function<std::shared_ptr<AppExclusionSettingsController>()> makeAppExclusionSettingsController;
+        // Made the first time the Rules page shows. Absent: its title only.
+        std::function<std::shared_ptr<WindowRulesSettingsController>()> makeWindowRulesSettingsController;
     };
 
     static std::shared_ptr<UnifiedSettingsController> make(Collaborators collaborators);
@@ -92,6 +95,7 @@ public:
     const std::shared_ptr<AppearanceSettingsController>& appearanceController() const { return appearanceController_; }
     const std::shared_ptr<LayoutSettingsController>& layoutController() const { return layoutController_; }
     const std::shared_ptr<LayerSettingsController>& layerController() const { return layerController_; }
+    const std::shared_ptr<WindowRulesSettingsController>& rulesController() const { return rulesController_; }
     const std::shared_ptr<AppExclusionSettingsController>& exclusionController() const { return exclusionController_; }
 
     void sidebarSelectionChanged(int row) override;
@@ -118,6 +122,7 @@ private:
     std::shared_ptr<LayoutSettingsController> layoutController_;
     std::shared_ptr<LayerSettingsController> layerController_;
     std::shared_ptr<AppExclusionSettingsController> exclusionController_;
+    std::shared_ptr<WindowRulesSettingsController> rulesController_;
 };
 
 }  // namespace corvane

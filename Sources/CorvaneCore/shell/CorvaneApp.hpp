@@ -32,6 +32,8 @@ namespace corvane {
 class AppLog;
 class CorvaneAppSession;
 class LayerNamePrompt;
+class WindowRuleEditorHost;
+class WindowRulesSettingsController;
 
 // What the executable hands to the start-up: the runtime and the platform
 // layer it chose (whose Application Support folder holds the settings).
@@ -76,6 +78,9 @@ struct CorvaneAppServices {
     // The modal layer-name prompt of the palette and the menu, given the
     // log. Absent: every prompt is cancelled.
     std::function<std::shared_ptr<LayerNamePrompt>(const AppLog&)> makeLayerNamePrompt{};
+    // The rule editor's window for a rules controller. Absent: an editor
+    // without a window.
+    std::function<std::shared_ptr<WindowRuleEditorHost>(const std::shared_ptr<WindowRulesSettingsController>&)> makeWindowRuleEditorHost{};
 };
 
 class CorvaneApp {

@@ -147,6 +147,7 @@ class UnifiedSettingsController;
 class AlertPresenter;
 class LayoutSettingsController;
 class LayerSettingsController;
+class WindowRulesSettingsController;
 class AppExclusionSettingsController;
 class SettingsArchiveWork;
 class SettingsArchiveController;
@@ -496,6 +497,8 @@ private:
                                                                            std::shared_ptr<LayoutManagerExplicitModel> explicitModel,
                                                                            std::shared_ptr<GlobalHotKeyManager> hotKeys);
     std::shared_ptr<LayerSettingsController> makeLayerSettingsController();
+    // The Rules page's controller, and the palette's own for its rule editor.
+    std::shared_ptr<WindowRulesSettingsController> makeWindowRulesSettingsController();
     std::shared_ptr<AppExclusionSettingsController> makeAppExclusionSettingsController(std::shared_ptr<ExplicitLayoutController> gate,
                                                                                        std::shared_ptr<LayoutManagerExplicitModel> explicitModel);
     // Step 14: the menu bar controller and the Getting Started window it owns.

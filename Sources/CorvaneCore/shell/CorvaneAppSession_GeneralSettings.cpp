@@ -215,6 +215,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
         // The session owns the Settings controller, so it is still here when a page asks.
         .makeLayerSettingsController = [this] { return makeLayerSettingsController(); },
         .makeAppExclusionSettingsController = [this, gate, explicitModel] { return makeAppExclusionSettingsController(gate, explicitModel); },
+        .makeWindowRulesSettingsController = [this] { return makeWindowRulesSettingsController(); },
     });
 }
 
