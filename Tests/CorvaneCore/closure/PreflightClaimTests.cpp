@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,63 @@ TEST(WindowClosurePreflightClaim, enteringOnTheModelQueueIsARuntimeFault) {
     world.runtime.runUntilIdle(0);
     EXPECT_TRUE(faulted);
     EXPECT_EQ(world.stages->preparations, 0);
+}
+
+
+TEST(WindowClosurePreflightClaim, claimsRetriesAnExplicitCommandAndTheDeadlineRacingEndEachReservationOnce) {
+    forEachSeed(30, [](std::uint64_t seed) {
+        PreflightClaimWorld world(seed);
+        world.runtime.advance(10);
+        auto claim = world.makeClaim();
+        std::mt19937 random(static_cast<std::uint32_t>(seed));
+        const int claimAfter = std::uniform_int_distribution<int>(1, 16)(random);
+        const double commandAt = std::uniform_real_distribution<double>(0, 1.6)(random);
+        int claimsWon = 0;
+        int claims = 0;
+        world.stages->observe = [&](const WindowClosurePendingContext& context) {
+            if (++claims < claimAfter) return ClaimResult{ClaimResult::AwaitingCorroboration{context, WindowRetirementAwaitingReason::captureEmpty}};
+            WindowClosureLease lease;
+            lease.transactionID = tracking(70);
+            return ClaimResult{ClaimResult::Claimed{lease, std::nullopt}};
+        };
+        // The restoration takes the reservation over, as the transaction does.
+        const auto reservation = world.reserve(8, world.now()).reservation;
+        world.restorationMessage.reset();
+        auto takeOver = [&](const WindowClosureLease&, const std::optional<WindowClosurePreflightReservation>& held,
+                            const std::optional<WindowClosurePromotedFocusState>&) -> std::optional<std::string> {
+            if (!held || !world.coordinator.resolveReservation(*held, WindowClosureReservationResolution::claimed)) return std::nullopt;
+            ++claimsWon;
+            return std::string("restoring");
+        };
+        claim = std::make_shared<WindowClosurePreflightClaim>(WindowClosurePreflightClaim::Collaborators{
+            .modelQueue = world.modelQueue,
+            .closureFocus = std::shared_ptr<Coordinator>(std::shared_ptr<void>{}, &world.coordinator),
+            .operations = world.operations,
+            .management = world.management,
+            .isShuttingDown = [] { return false; },
+            .focusedWindowIdentity = [] { return std::optional<NativeWindowIdentity>{}; },
+            .closureCallbacks = world.callbacks,
+            .corroborationCount = [](const Uuid&) { return 0; },
+            .restoreParkedSuccessor = [](const ParkedClosureSuccessor&, double) {},
+            .beginWindowClosureRestoration = takeOver,
+            .beginProvisionalLaunchClosureRestoration = [](const WindowClosureProvisionalLaunchPlan&) { return std::optional<std::string>{}; },
+            .stages = world.stages,
+            .systemUptime = [&world] { return world.runtime.uptime(); },
+            .log = world.log,
+        });
+        auto commandQueue = world.runtime.makeSerialQueue("corvane.commands");
+        commandQueue->asyncAfter(commandAt, [&] { world.operations.beginExplicitOperation(); });
+        std::optional<bool> entered;
+        world.autotileQueue->async([&] {
+            entered = claim->restoreReservedFocusAfterWindowDestroyed(destructionEvent(window(8), world.now()), 4, reservation);
+            if (!*entered) world.coordinator.resolveReservation(reservation, WindowClosureReservationResolution::declined);
+        });
+        world.runtime.runUntilIdle();
+        ASSERT_TRUE(entered.has_value());
+        EXPECT_EQ(static_cast<int>(world.released.size()) + claimsWon, 1)
+            << "claims " << claims << ", claimed after " << claimAfter << ", command at " << commandAt;
+        EXPECT_LE(claimsWon, 1);
+    });
 }
 
 }  // namespace
