@@ -5,6 +5,11 @@
 
 #include "CorvaneCore/closure/WindowClosureSuccessorChoice.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
+#include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
+#include "CorvaneCore/closure/FocusPresentationApplicationGate.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layout/WindowClosureExplicitEffectApplicationGate.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/ControllerTestWorld.hpp"
@@ -105,6 +110,67 @@ TEST(WindowClosureSuccessorReadiness, aWindowThatIsGoneOrWhoseProcessQuitIsUnava
     ReadinessWorld quit;
     quit.world().quitApplication(quit.desktop.pid("Notes"));
     EXPECT_EQ(quit.readiness(), WindowClosureSuccessorReadiness::Result(WindowClosureFailureCode::successorUnavailable));
+}
+
+
+// Notes with "Draft", "List" and "Log" stacked in WorkArea 1; "Draft" closed
+// and the lease's return candidates are "Gone" (the closed window), "Draft", "Log".
+struct ResolverWorld : ControllerWorld {
+    ResolverWorld() {
+        desktop.app("Notes").window("Draft", {0, 30, 700, 500}).window("List", {720, 30, 700, 500}).window("Log", {100, 300, 600, 400});
+        desktop.frontmost("Notes");
+        makeController();
+        for (const char* title : {"Draft", "List", "Log"}) windows.push_back(record(desktop.windowNumber(title)));
+        registry.replaceStack(windows, 0, std::nullopt, 1, "space");
+        lease.workAreaID = 1;
+        lease.transactionID = successorID(40);
+        lease.destroyedTrackingID = successorID(41);
+        lease.returnCandidateTrackingIDs = {windows[0]->trackingID(), windows[2]->trackingID()};
+    }
+    WindowClosureSuccessorResolution resolve(bool allowingFallback) {
+        WindowClosureSuccessorReadiness readiness({.accessibility = *controller,
+                                                   .processes = *platform.processServices,
+                                                   .spaceMembership = nullptr,
+                                                   .spaceSnapshot = {},
+                                                   .snapshots = [this] { return DebugWindows::snapshots(*windowServer); }});
+        WindowClosureSuccessorResolver resolver({.closureFocus = coordinator,
+                                                 .readiness = readiness,
+                                                 .accessibility = *controller,
+                                                 .focusedWindow = [this] { return controller->focusedWindow(); },
+                                                 .frontmostPID = [this] { return world().frontmostPID(); }});
+        return resolver.resolveCanonicalClosureSuccessor(lease, registry, allowingFallback);
+    }
+    std::shared_ptr<ManagedWindow> chosen(const WindowClosureSuccessorResolution& resolution, bool ready) {
+        if (ready) {
+            const auto* r = std::get_if<WindowClosureSuccessorResolution::Ready>(&resolution.value);
+            return r ? r->window : nullptr;
+        }
+        const auto* u = std::get_if<WindowClosureSuccessorResolution::Unready>(&resolution.value);
+        return u ? u->window : nullptr;
+    }
+
+    WindowClosureFocusCoordinator coordinator{runtime, std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime, log),
+                                              std::make_shared<FocusPresentationApplicationGate>(runtime, log), std::make_shared<SeededUuidGenerator>(3),
+                                              WindowClosureFocusCoordinator::Configuration{}};
+    std::vector<std::shared_ptr<ManagedWindow>> windows;
+    ProfileWindowRegistry registry;
+    WindowClosureLease lease;
+};
+
+TEST(WindowClosureSuccessorResolution, theSystemsFocusIsTakenOnlyOnTheLastSampleAndOnlyOnAReturnCandidate) {
+    ResolverWorld world;
+    EXPECT_EQ(world.chosen(world.resolve(false), true), world.windows[0]) << "the live first return candidate";
+
+    world.world().detachWindowBacking(world.desktop.windowNumber("Draft"));
+    world.world().focusWindow(world.desktop.windowNumber("Log"));
+    EXPECT_EQ(world.chosen(world.resolve(false), false), world.windows[0]) << "no fallback before the last sample";
+    EXPECT_EQ(world.chosen(world.resolve(true), true), world.windows[2]) << "the system focused a verified return candidate";
+
+    world.world().focusWindow(world.desktop.windowNumber("List"));
+    EXPECT_EQ(world.chosen(world.resolve(true), false), world.windows[0]) << "a focused window that is no return candidate is never taken";
+
+    world.registry.replaceStack({}, 0, std::nullopt, 1, "space");
+    EXPECT_TRUE(std::holds_alternative<WindowClosureSuccessorResolution::Empty>(world.resolve(true).value));
 }
 
 }  // namespace
