@@ -1,6 +1,9 @@
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 
 #include <cmath>
+#include <string>
+#include <type_traits>
+#include <variant>
 
 #include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"

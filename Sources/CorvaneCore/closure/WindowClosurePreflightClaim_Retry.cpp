@@ -1,5 +1,8 @@
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
+#include <vector>
 
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 
