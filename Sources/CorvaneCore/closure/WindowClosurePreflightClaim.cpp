@@ -1,0 +1,147 @@
+#include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
+
+#include <cmath>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/layers/ParkedClosureSuccessor.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+
+namespace corvane {
+
+namespace {
+
+using DeclineKind = WindowClosurePreflightDeclineReason::Kind;
+
+std::optional<NativeWindowIdentity> claimDestroyedIdentity(const ManagedWindowEvent& event) {
+    if (!event.routingHint) return std::nullopt;
+    return event.routingHint->nativeIdentity();
+}
+
+// Whole milliseconds of a span; a span that is not a finite, non-negative
+// number of seconds counts as none.
+std::string claimWholeMilliseconds(double seconds) {
+    const double milliseconds = seconds * 1000;
+    if (!std::isfinite(milliseconds) || milliseconds < 0) return "0";
+    return std::to_string(static_cast<std::uint64_t>(milliseconds));
+}
+
+}  // namespace
+
+void WindowClosurePreflightClaim::requireOffModelQueue(const char* entry) const {
+    // Every entry waits for the model queue; entered from it, it would wait on itself.
+    if (c_.modelQueue->isCurrent()) throw RuntimeFault(std::string(entry) + " entered on the model queue");
+}
+
+bool WindowClosurePreflightClaim::restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
+                                                                           const WindowClosurePreflightReservation& reservation) {
+    requireOffModelQueue("restoreReservedFocusAfterWindowDestroyed");
+    const WindowClosurePreflightClaimResult result = claimWindowClosurePreflight(event, expectedOperationGeneration, reservation, false);
+    return std::visit(
+        [&]<class Case>(const Case& outcome) -> bool {
+            using R = WindowClosurePreflightClaimResult;
+            if constexpr (std::is_same_v<Case, R::Claimed>) {
+                return c_.beginWindowClosureRestoration(outcome.lease, reservation, outcome.adopting).has_value();
+            } else if constexpr (std::is_same_v<Case, R::ProvisionalLaunch>) {
+                return c_.beginProvisionalLaunchClosureRestoration(outcome.plan).has_value();
+            } else if constexpr (std::is_same_v<Case, R::AwaitingCorroboration>) {
+                scheduleWindowClosureCorroborationRetry(outcome.context);
+                return true;
+            } else if constexpr (std::is_same_v<Case, R::Declined>) {
+                return false;
+            } else {
+                return true;
+            }
+        },
+        result.value);
+}
+
+std::optional<WindowClosurePreflightDeclineReason> WindowClosurePreflightClaim::gateDeclineReason(
+    const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration, const std::optional<WindowClosurePreflightReservation>& reservation) const {
+    const auto identity = claimDestroyedIdentity(event);
+    if (event.kind != ManagedWindowEventKind::windowDestroyed || !std::isfinite(event.observedAtUptime) || !identity ||
+        identity->process.pid != event.pid) {
+        return DeclineKind::invalidDestructionEvent;
+    }
+    if (c_.operations.currentGeneration() != expectedOperationGeneration) return DeclineKind::generationChanged;
+    if (!c_.operations.stateSnapshot().activeExplicitOperations.empty()) return DeclineKind::explicitOperationActive;
+    if (reservation) {
+        const double now = c_.closureFocus->clock().uptime();
+        if (reservation->nativeIdentity != *identity || !c_.closureFocus->hasReservation(*reservation)) {
+            return now >= reservation->deadlineUptime ? DeclineKind::reservationExpired : DeclineKind::reservationUnavailable;
+        }
+    }
+    if (c_.management.isPaused() || c_.isShuttingDown()) return DeclineKind::managementUnavailable;
+    return std::nullopt;
+}
+
+void WindowClosurePreflightClaim::correlateTerminationFallback(const NativeWindowIdentity& destroyedIdentity,
+                                                               const WindowClosurePreflightReservation& reservation) {
+    // The quitting application's other window that the system focuses at
+    // once belongs to this closure, not to the user.
+    std::optional<NativeWindowIdentity> focused;
+    try {
+        if (c_.focusedWindowIdentity) focused = c_.focusedWindowIdentity();
+    } catch (const RuntimeFault&) {
+        throw;
+    } catch (...) {
+        return;
+    }
+    if (!focused || *focused == destroyedIdentity || !reservation.permitsFallback(*focused)) return;
+    const auto disposition = c_.closureCallbacks->handleWindowClosureFocusCallback(focused, focused->process, c_.closureFocus->clock().uptime());
+    if (disposition.kind != WindowClosureFocusCallbackDisposition::Kind::withheld) return;
+    c_.log.trace("workspace.window-closure.termination-fallback-correlated", {},
+                 {{"pid", std::to_string(destroyedIdentity.process.pid)},
+                  {"windowID", std::to_string(destroyedIdentity.windowID)},
+                  {"fallbackPID", std::to_string(focused->process.pid)},
+                  {"fallbackWindowID", std::to_string(focused->windowID)}},
+                 c_.log.desktop());
+}
+
+WindowClosurePreflightClaimResult WindowClosurePreflightClaim::claimWindowClosurePreflight(
+    const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration, const std::optional<WindowClosurePreflightReservation>& reservation,
+    bool retirementOnly) {
+    requireOffModelQueue("claimWindowClosurePreflight");
+    const auto identity = claimDestroyedIdentity(event);
+    if (auto reason = gateDeclineReason(event, expectedOperationGeneration, reservation)) {
+        return traceWindowClosurePreflightResult(WindowClosurePreflightClaimResult::declined(*reason), identity, expectedOperationGeneration);
+    }
+    if (!retirementOnly && reservation && reservation->processTermination) correlateTerminationFallback(*identity, *reservation);
+
+    WindowClosurePreflightPreparation preparation = c_.modelQueue->syncResult([&] {
+        return c_.stages->prepareWindowClosurePreflight(event, *identity, expectedOperationGeneration, reservation, retirementOnly);
+    });
+    if (auto* finished = std::get_if<WindowClosurePreflightClaimResult>(&preparation.value)) {
+        if (preparation.parkedSuccessor && !retirementOnly) c_.restoreParkedSuccessor(*preparation.parkedSuccessor, kParkedSuccessorConfirmationTimeout);
+        return traceWindowClosurePreflightResult(std::move(*finished), identity, expectedOperationGeneration);
+    }
+    return claimWindowClosurePreflight(std::get<WindowClosurePendingContext>(preparation.value));
+}
+
+WindowClosurePreflightClaimResult WindowClosurePreflightClaim::claimWindowClosurePreflight(const WindowClosurePendingContext& context) {
+    requireOffModelQueue("claimWindowClosurePreflight");
+    auto start = c_.modelQueue->syncResult([&] { return c_.stages->windowClosureRetirementReadRequest(context); });
+    auto result = [&]() -> WindowClosurePreflightClaimResult {
+        if (const auto* reason = std::get_if<WindowClosurePreflightDeclineReason>(&start)) return WindowClosurePreflightClaimResult::declined(*reason);
+        // The read talks to other applications: never on the model queue.
+        const auto evidence = c_.stages->readWindowClosureRetirementEvidence(context, std::get<WindowClosureRetirementReadRequest>(start));
+        const double readAt = c_.systemUptime();
+        return c_.modelQueue->syncResult([&] {
+            c_.log.trace("workspace.window-closure.retirement-commit-admitted", {},
+                         {{"windowID", std::to_string(context.destroyedNativeIdentity.windowID)},
+                          {"queueWaitMs", claimWholeMilliseconds(c_.systemUptime() - readAt)}},
+                         c_.log.desktop());
+            return c_.stages->observeAndClaimWindowClosure(context, evidence);
+        });
+    }();
+    return traceWindowClosurePreflightResult(std::move(result), context.destroyedNativeIdentity, context.operationGeneration);
+}
+
+}  // namespace corvane
