@@ -104,7 +104,8 @@ class DisplayGeometryProviding;
 class ExcludedWindowObserver;
 class FocusTransitionCoordinator;
 class WorkspaceFocusController;
-class LauncherStore;
+class LauncherFileStore;
+class ExternalActivationIntentTracker;
 class LayoutStore;
 class MainRunLoopTurnMonitor;
 class ManagementAvailabilityPolicy;
@@ -160,7 +161,8 @@ public:
         std::shared_ptr<ManagementStateController> managementState;
         std::shared_ptr<AccessibilityHealthMonitor> accessibilityHealth;
         std::shared_ptr<AccessibilityPermissionRecovery> permissionRecovery;
-        std::shared_ptr<LauncherStore> launchers;
+        std::shared_ptr<LauncherFileStore> launchers;
+        std::shared_ptr<ExternalActivationIntentTracker> activationIntents;
         std::shared_ptr<LayoutStore> layoutStore;
         std::shared_ptr<SpaceLayoutStore> spaceLayoutStore;
         std::shared_ptr<DesktopManagementStore> desktopManagementStore;
@@ -419,6 +421,7 @@ private:
     void observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)());
     void observeApplication(std::string_view name, void (CorvaneAppSession::*handler)());
     void observeDisplayConnectionLoss();
+    void observeLauncherListChanges();
     // Calls the handler while the session lives.
     NotificationBlock observerBlock(void (CorvaneAppSession::*handler)()) const;
     void releaseComponents();
