@@ -21,7 +21,7 @@ struct ApplicationBundleInfo {
     std::optional<std::string> name;
     // The bundle's other Info values that say how it runs ("LSUIElement",
     // "LSBackgroundOnly"); absent when the bundle has no Info dictionary.
-    std::optional<std::map<std::string, BundleInfoValue>> info;
+    std::optional<std::map<std::string, BundleInfoValue>> info{};
     friend bool operator==(const ApplicationBundleInfo&, const ApplicationBundleInfo&) = default;
 };
 

@@ -83,9 +83,9 @@ ExternalActivationIntentTracker::ActivationDisposition ExternalActivationIntentT
                                         .targetBundleIdentifier = bundleIdentifier,
                                         .targetAppName = appName,
                                         .provenance = ExternalActivationIntent::Provenance::launcher,
+                                        .launcherIdentity = launcher->identity,
                                         .interactionID = launcher->id,
-                                        .createdAtUptime = now,
-                                        .launcherIdentity = launcher->identity};
+                                        .createdAtUptime = now};
         state.pendingIntent = intent;
         return LauncherTarget{std::move(intent)};
     });

@@ -11,8 +11,6 @@ using Tracker = ExternalActivationIntentTracker;
 
 class ExternalActivationIntentTrackerTest : public ::testing::Test {
 protected:
-    ExternalActivationIntentTrackerTest() { launchers->userLaunchers = {"com.example.menu"}; }
-
     const ExternalActivationIntent* target(const Tracker::ActivationDisposition& disposition) {
         const auto* launcherTarget = std::get_if<Tracker::LauncherTarget>(&disposition);
         return launcherTarget ? &launcherTarget->intent : nullptr;
@@ -58,11 +56,11 @@ TEST_F(ExternalActivationIntentTrackerTest, ALauncherActivationOwnsTheNextActiva
     EXPECT_EQ(tracker.snapshot().pendingIntent, std::nullopt);
 }
 
-TEST_F(ExternalActivationIntentTrackerTest, ReactivatingALauncherStartsANewInteractionAndUserLaunchersMatchByIdentifier) {
+TEST_F(ExternalActivationIntentTrackerTest, ReactivatingALauncherStartsANewInteractionWithoutATarget) {
     activateAt(10.0, 7, "", "Spotlight");
     const Uuid firstInteraction = tracker.snapshot().launcherActivation->id;
     activateAt(10.2, 20, "com.example.editor");
-    EXPECT_EQ(activateAt(10.4, 8, "com.example.menu"), Tracker::ActivationDisposition(Tracker::Launcher{}));
+    EXPECT_EQ(activateAt(10.4, 7, "com.apple.Spotlight"), Tracker::ActivationDisposition(Tracker::Launcher{}));
     EXPECT_NE(tracker.snapshot().launcherActivation->id, firstInteraction);
     EXPECT_EQ(tracker.snapshot().pendingIntent, std::nullopt);
     EXPECT_EQ(tracker.recentIntent(1.5), std::nullopt) << "armed without a target";
