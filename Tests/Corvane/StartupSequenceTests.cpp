@@ -243,7 +243,8 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
                                         std::string(workspace_notification::kWillPowerOff),
                                         std::string(default_notification::kApplicationDidChangeScreenParameters),
                                         std::string(default_notification::kApplicationWillTerminate),
-                                        std::string(default_notification::kDisplayConnectionWasLost)};
+                                        std::string(default_notification::kDisplayConnectionWasLost),
+                                        std::string(default_notification::kLaunchersDidChange)};
     ASSERT_GT(removals.size(), ours.size());
     std::vector<std::string> lastNames;
     for (std::size_t index = removals.size() - ours.size(); index < removals.size(); ++index) lastNames.push_back(removals[index].name);
