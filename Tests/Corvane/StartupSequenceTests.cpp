@@ -126,7 +126,7 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
     StartupHarness app;
     stageOneDesktopWithUUID(app);
     std::filesystem::create_directories(app.settingsFolder());
-    const std::vector<std::string> files{"layouts.json", "space-layouts.json", "desktop-management.json", "window-rules.json", "excluded-apps.json"};
+    const std::vector<std::string> files{"launchers.json", "layouts.json", "space-layouts.json", "desktop-management.json", "window-rules.json", "excluded-apps.json"};
     for (const std::string& file : files) writeFile(app.settingsFolder() / file, Bytes{'{', 'x'});
     app.quitAt(1);
 
@@ -137,7 +137,7 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
         const auto at = trace.find(" source=");
         sourcesSet.push_back(trace.substr(at + 8, trace.find(' ', at + 8) - at - 8));
     }
-    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"layouts", "space-layouts", "desktop-management", "window-rules", "excluded-apps"}));
+    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"launchers", "layouts", "space-layouts", "desktop-management", "window-rules", "excluded-apps"}));
     for (const std::string& file : files) {
         const std::string stem = file.substr(0, file.size() - 5) + ".corrupt-";
         bool quarantined = false;
@@ -244,7 +244,8 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
                                         std::string(default_notification::kApplicationDidChangeScreenParameters),
                                         std::string(default_notification::kApplicationWillTerminate),
                                         "corvane.layers-did-change",
-                                        std::string(default_notification::kDisplayConnectionWasLost)};
+                                        std::string(default_notification::kDisplayConnectionWasLost),
+                                        std::string(default_notification::kLaunchersDidChange)};
     ASSERT_GT(removals.size(), ours.size());
     std::vector<std::string> lastNames;
     for (std::size_t index = removals.size() - ours.size(); index < removals.size(); ++index) lastNames.push_back(removals[index].name);

@@ -13,6 +13,17 @@
 namespace corvane {
 
 struct ExternalActivationIntent {
+    // The application an activation came from or went to.
+    struct ApplicationIdentity {
+        std::int32_t processIdentifier = 0;
+        std::string bundleIdentifier;
+        std::string appName;
+        friend bool operator==(const ApplicationIdentity&, const ApplicationIdentity&) = default;
+    };
+
+    // Where the expectation comes from. Its payload: the launcher
+    // application (`launcherIdentity`) for `launcher`; the Desktop the
+    // activation left (`sourceSpaceDescriptor`) for the other two.
     enum class Provenance { launcher, applicationActivationBeforeSpace, applicationActivationOnVisibleDesktop };
 
     Uuid id{};
@@ -20,6 +31,8 @@ struct ExternalActivationIntent {
     std::optional<std::string> targetBundleIdentifier{};
     std::optional<std::string> targetAppName{};
     Provenance provenance = Provenance::launcher;
+    std::optional<ApplicationIdentity> launcherIdentity{};
+    std::optional<std::string> sourceSpaceDescriptor{};
     std::optional<Uuid> interactionID{};
     double createdAtUptime = 0;
 

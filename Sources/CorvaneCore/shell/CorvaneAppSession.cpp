@@ -10,6 +10,8 @@
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
+#include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
@@ -219,10 +221,27 @@ void CorvaneAppSession::buildAccessibilityHealth() {
 // be read holds a safety pause under its own name.
 void CorvaneAppSession::buildSettingsStores() {
     const std::filesystem::path& folder = services_.platform.applicationSupportDirectory;
-    // The launcher store answers with the built-in launchers for now.
-    components_.launchers = std::make_shared<BuiltInLauncherStore>(configuration_.ignoredBundleIdentifiers, configuration_.ignoredAppNames);
-
+    PlatformServices& platform = services_.platform;
     ManagementStateController& state = *components_.managementState;
+    LauncherFileStore::Configuration launcherFile{
+        .builtIns = {{configuration_.ignoredBundleIdentifiers.begin(), configuration_.ignoredBundleIdentifiers.end()},
+                     {configuration_.ignoredAppNames.begin(), configuration_.ignoredAppNames.end()}},
+        .fileURL = LauncherFileStore::defaultFileURL(folder),
+        .ownBundleIdentifier = platform.processServices->mainBundle().identifier};
+    components_.launchers = std::make_shared<LauncherFileStore>(runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles,
+                                                                std::move(launcherFile));
+    state.setSafetyPause(safety_pause_source::kLaunchers, components_.launchers->unavailableWarning());
+    // Step 8: the activation intent tracker asks the launcher store of every activation.
+    std::shared_ptr<ProcessServices> processes = platform.processServices;
+    components_.activationIntents = std::make_shared<ExternalActivationIntentTracker>(
+        ExternalActivationIntentTracker::Collaborators{
+            .launchers = components_.launchers,
+            .builtInLaunchers = components_.launchers->builtIns(),
+            .clock = runtime_.clock(),
+            .uuids = std::make_shared<RandomUuidGenerator>(),
+            .processIdentity = [processes](std::int32_t pid) { return ProcessInstanceIdentity::current(pid, *processes); }},
+        startup_tuning::kMaximumLauncherAge, startup_tuning::kInternalActivationLifetime);
+
     components_.layoutStore = std::make_shared<LayoutStore>(LayoutStore::defaultFileURL(folder), log_);
     state.setSafetyPause(safety_pause_source::kLayouts, unavailableWarning(components_.layoutStore->recovery()));
 
@@ -232,7 +251,6 @@ void CorvaneAppSession::buildSettingsStores() {
     components_.desktopManagementStore = std::make_shared<DesktopManagementStore>(DesktopManagementStore::defaultFileURL(folder), log_.app());
     state.setSafetyPause(safety_pause_source::kDesktopManagement, unavailableWarning(components_.desktopManagementStore->recovery()));
 
-    PlatformServices& platform = services_.platform;
     components_.windowRules = std::make_shared<WindowRuleFileStore>(runtime_, log_.desktop(), platform.defaultNotifications,
                                                                     WindowRuleFileStore::defaultFileURL(folder));
     const WindowRuleStore::State rules = components_.windowRules->state();
@@ -261,6 +279,11 @@ void CorvaneAppSession::buildSystemAccess() {
     parameters.focus.correctionRetryDelay = startup_tuning::kCorrectionRetryDelay;
     parameters.focus.activationCorrelationLifetime = startup_tuning::kActivationCorrelationLifetime;
     parameters.focus.applicationActivationPresentationHandoff = makeActivationPresentationHandoff(runtime_, log_);
+    // The program's own activations of other applications are recorded so
+    // that they are not routed as the user's.
+    parameters.focus.onApplicationActivationRequest = [tracker = components_.activationIntents](const ApplicationActivationRequestEvent& event) {
+        tracker->recordApplicationActivationRequest(event);
+    };
     components_.accessibility = std::make_shared<AccessibilityWindowController>(
         AccessibilityWindowController::Services{runtime_, log_, uuids_, *platform.accessibility, *platform.applications, *platform.windowServer,
                                                 *platform.screens, *platform.processServices, *platform.spaceFramework},

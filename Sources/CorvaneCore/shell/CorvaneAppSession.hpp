@@ -104,7 +104,8 @@ class DisplayGeometryProviding;
 class ExcludedWindowObserver;
 class FocusTransitionCoordinator;
 class WorkspaceFocusController;
-class LauncherStore;
+class LauncherFileStore;
+class ExternalActivationIntentTracker;
 class LayoutStore;
 class MainRunLoopTurnMonitor;
 class ManagementAvailabilityPolicy;
@@ -175,7 +176,8 @@ public:
         std::shared_ptr<LayoutManagerSettingsArchiveModelAdapter> layoutSettings;
         std::shared_ptr<AccessibilityHealthMonitor> accessibilityHealth;
         std::shared_ptr<AccessibilityPermissionRecovery> permissionRecovery;
-        std::shared_ptr<LauncherStore> launchers;
+        std::shared_ptr<LauncherFileStore> launchers;
+        std::shared_ptr<ExternalActivationIntentTracker> activationIntents;
         std::shared_ptr<LayoutStore> layoutStore;
         std::shared_ptr<SpaceLayoutStore> spaceLayoutStore;
         std::shared_ptr<DesktopManagementStore> desktopManagementStore;
@@ -445,6 +447,7 @@ private:
     void observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)());
     void observeApplication(std::string_view name, void (CorvaneAppSession::*handler)());
     void observeDisplayConnectionLoss();
+    void observeLauncherListChanges();
     // Calls the handler while the session lives.
     NotificationBlock observerBlock(void (CorvaneAppSession::*handler)()) const;
     void releaseComponents();

@@ -6,7 +6,7 @@
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
-#include "CorvaneCore/launch/LauncherStore.hpp"
+#include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
@@ -112,7 +112,7 @@ void CorvaneAppSession::buildAutoTile() {
 
     // Launcher panels: traced on every launcher window event; the registry
     // of launcher processes joins with launch arbitration.
-    std::shared_ptr<const LauncherStore> launcherStore = c.launchers;
+    std::shared_ptr<const LauncherFileStore> launcherStore = c.launchers;
     std::shared_ptr<LaunchArbiter> arbiter = c.launchArbiter;
     std::shared_ptr<SecureInputDiagnostics> secureInput = secureInput_;
     auto launcherPanels = std::make_shared<LauncherPanelTracer>(LauncherPanelTracer::Services{
@@ -121,14 +121,7 @@ void CorvaneAppSession::buildAutoTile() {
         .clock = runtime_.clock(),
         .log = log_,
         .effectiveLaunchers =
-            [launcherStore, bundles = configuration_.ignoredBundleIdentifiers, names = configuration_.ignoredAppNames] {
-                LauncherSet launchers{{bundles.begin(), bundles.end()}, {names.begin(), names.end()}};
-                if (launcherStore) {
-                    const std::set<std::string> added = launcherStore->userBundleIdentifiers();
-                    launchers.bundleIdentifiers.insert(added.begin(), added.end());
-                }
-                return launchers;
-            },
+            [launcherStore] { return launcherStore ? launcherStore->effective() : LauncherSet{}; },
         .windowList = [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); },
         .launchDestinationRevision = [arbiter]() -> std::optional<Uuid> {
             if (!arbiter) return std::nullopt;

@@ -3,6 +3,7 @@
 // the panel host the executable supplies (the Qt one), or one without a
 // window.
 
+#include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocusModel.hpp"
@@ -31,9 +32,12 @@ void CorvaneAppSession::buildEmptyWorkAreaFocus() {
     const ProcessID ownProcess = platform.processServices->currentProcessID();
     std::shared_ptr<EmptyWorkAreaPanelHost> host = services_.makeEmptyWorkAreaPanelHost ? services_.makeEmptyWorkAreaPanelHost(log_, ownProcess)
                                                                                         : std::make_shared<PlatformEmptyWorkAreaPanelHost>(platform.applications, ownProcess);
-    // No activation intent tracker exists yet to record our own activations.
+    // Activating the program itself for the panel is recorded as its own activation.
+    auto recordOwnActivation = [tracker = components_.activationIntents](const ApplicationActivationRequestEvent& event) {
+        tracker->recordApplicationActivationRequest(event);
+    };
     components_.emptyWorkAreaFocus = EmptyWorkAreaFocusController::make(
-        {runtime_, log_, std::move(model), std::move(host), std::make_shared<RandomUuidGenerator>(), {}});
+        {runtime_, log_, std::move(model), std::move(host), std::make_shared<RandomUuidGenerator>(), std::move(recordOwnActivation)});
     emptyWorkAreaPanelWindowNumbers(components_);
     components_.emptyWorkAreaPanelSource->withLock(
         [&](std::weak_ptr<EmptyWorkAreaFocusController>& stored) { stored = components_.emptyWorkAreaFocus; });

@@ -26,6 +26,7 @@
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnRecords.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
+#include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
 
 namespace corvane {
 
@@ -56,6 +57,17 @@ void CorvaneAppSession::registerObservers() {
     // A Desktop's layers changed: the status menu's layer section follows.
     observeApplication("corvane.layers-did-change", &CorvaneAppSession::layersDidChange);
     observeDisplayConnectionLoss();
+    observeLauncherListChanges();
+}
+
+// A changed launcher list ends any launcher interaction in flight: the
+// launcher that began it may no longer be one.
+void CorvaneAppSession::observeLauncherListChanges() {
+    std::weak_ptr<ExternalActivationIntentTracker> tracker = components_.activationIntents;
+    components_.observerLifecycle->addApplicationToken(services_.platform.defaultNotifications->addObserver(
+        std::string(default_notification::kLaunchersDidChange), [tracker](const Notification&) {
+            if (auto alive = tracker.lock()) alive->clearLauncherState();
+        }));
 }
 
 void CorvaneAppSession::observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)()) {

@@ -273,6 +273,7 @@ void CorvaneAppSession::releaseComponents() {
     c.desktopManagementStore.reset();
     c.spaceLayoutStore.reset();
     c.layoutStore.reset();
+    c.activationIntents.reset();
     c.launchers.reset();
     c.permissionRecovery.reset();
     c.accessibilityHealth.reset();

@@ -2,8 +2,7 @@
 
 // What the start-up hands to built components in place of objects of
 // subsystems that are not built yet. Each answers as its subsystem does with
-// no work and no settings: only the configuration's built-in launchers, no
-// closure-focus callback work, the default appearance. Each subsystem replaces its own stand-in when it
+// no work and no settings: no closure-focus callback work, the default appearance. Each subsystem replaces its own stand-in when it
 // is built.
 
 #include <memory>
@@ -13,7 +12,6 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCallbackDisposition.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
-#include "CorvaneCore/launch/LauncherStore.hpp"
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/archive/UpdateCoordinator.hpp"
@@ -22,21 +20,6 @@
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
-
-// The built-in launchers only: the configuration's ignored bundle
-// identifiers and application names.
-class BuiltInLauncherStore final : public LauncherStore {
-public:
-    BuiltInLauncherStore(std::set<std::string> bundleIdentifiers, std::set<std::string> appNames);
-    bool isLauncher(std::string_view bundleIdentifier, std::string_view appName) const override;
-    // No launchers file: the user has added none, and none is unreadable.
-    std::set<std::string> userBundleIdentifiers() const override { return {}; }
-    std::optional<std::string> unavailableWarning() const override { return std::nullopt; }
-
-private:
-    std::set<std::string, std::less<>> bundleIdentifiers_;
-    std::set<std::string, std::less<>> appNames_;
-};
 
 // No closure work ever takes a focused-window callback.
 class IdleWindowClosureFocusCallbackHandling final : public WindowClosureFocusCallbackHandling {
