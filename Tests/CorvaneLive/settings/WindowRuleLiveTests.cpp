@@ -31,6 +31,7 @@
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/linux/LinuxStackSampler.hpp"
 #include "CorvanePlatform/x11/X11Platform.hpp"
+#include "Support/CorvaneProcess.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
@@ -63,6 +64,7 @@ WindowRuleEditorDialog* shownRuleEditor() {
 TEST(WindowRuleLive, APlacementRuleOpensTheNextBuildLogInTheThirdColumn) {
     X11TestDisplay display(Size{1500, 1000});
     testing::ScratchFolder home;
+    testing::stageCompletedOnboarding(home.path());
     std::filesystem::create_directories(home / "data" / "Corvane");
     std::ofstream(home.path() / "data" / "Corvane" / "layouts.json")
         << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "thirds", "layouts": [{"id": "thirds", "title": "Thirds",)"
