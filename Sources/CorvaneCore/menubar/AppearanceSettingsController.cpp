@@ -1,4 +1,5 @@
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -13,16 +14,6 @@ template <class Enum>
 std::optional<Enum> caseAt(int index, int count) {
     if (index < 0 || index >= count) return std::nullopt;
     return static_cast<Enum>(index);
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& described) {
-        return described.what();
-    } catch (...) {
-        return "The appearance could not be updated.";
-    }
 }
 
 }  // namespace
@@ -129,7 +120,7 @@ void AppearanceSettingsController::apply(const AppearanceSettings& record, bool 
     try {
         collaborators_.performExplicitly([&] { collaborators_.store->replace(record); });
     } catch (...) {
-        report({describe(std::current_exception()), StatusTone::red});
+        report({describeException(std::current_exception(), "The appearance could not be updated."), StatusTone::red});
         return;
     }
     const bool available = collaborators_.isManagementAvailable();
@@ -144,7 +135,7 @@ void AppearanceSettingsController::apply(const AppearanceSettings& record, bool 
                 // The settings stay saved and the overlays show them; only
                 // the re-application failed.
                 if (collaborators_.feedbackPresenter) collaborators_.feedbackPresenter->showLayout(nullptr);
-                report({describe(std::current_exception()), StatusTone::red});
+                report({describeException(std::current_exception(), "The appearance could not be updated."), StatusTone::red});
                 return;
             }
             message = "Window gap updated for the active Desktop.";

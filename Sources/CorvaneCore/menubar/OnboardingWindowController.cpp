@@ -1,4 +1,5 @@
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -14,16 +15,6 @@
 namespace corvane {
 
 namespace onboarding_controller_detail {
-
-std::string describeFailure(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& described) {
-        return described.what();
-    } catch (...) {
-        return "The change could not be saved.";
-    }
-}
 
 OnboardingStep stepAfter(OnboardingStep step) { return static_cast<OnboardingStep>(static_cast<int>(step) + 1); }
 OnboardingStep stepBefore(OnboardingStep step) { return static_cast<OnboardingStep>(static_cast<int>(step) - 1); }
@@ -133,7 +124,7 @@ void OnboardingWindowController::defaultLayoutChanged(int tag) {
         for (std::size_t index = 0; index < choices.size(); ++index) choices[index].isOn = static_cast<int>(index) == tag;
         state_.page.layoutStatus = OnboardingStatusLine{message, OnboardingTone::secondary};
     } catch (...) {
-        state_.page.layoutStatus = OnboardingStatusLine{describeFailure(std::current_exception()), OnboardingTone::red};
+        state_.page.layoutStatus = OnboardingStatusLine{describeException(std::current_exception(), "The change could not be saved."), OnboardingTone::red};
     }
     publish();
 }
@@ -195,7 +186,7 @@ void OnboardingWindowController::updateAppearance(const AppearanceSettings& reco
             collaborators_.applyLayout();
         }
     } catch (...) {
-        state_.page.personalizationStatus = OnboardingStatusLine{describeFailure(std::current_exception()), OnboardingTone::red};
+        state_.page.personalizationStatus = OnboardingStatusLine{describeException(std::current_exception(), "The change could not be saved."), OnboardingTone::red};
         refreshPersonalizationControls();
         publish();
         return;

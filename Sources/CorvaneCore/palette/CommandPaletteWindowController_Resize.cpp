@@ -7,6 +7,7 @@
 // session when the running step has come back.
 
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 
 #include <exception>
 
@@ -28,16 +29,6 @@ namespace {
 
 constexpr const char* kResizeStepQueueLabel = "corvane.palette.resize-steps";
 constexpr int kResizeStepQueueWidth = 2;
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
-}
 
 // Refusals of the planner keep the session: the guide explains them.
 bool isPlanningRefusal(const std::exception_ptr& error) {
@@ -125,7 +116,7 @@ bool CommandPaletteWindowController::beginResize() {
         collaborators_.performer->validate(context, true, false);
         start = resize_.gate->beginWorkAreaResize(true, context.nativeSpaceID, context.activeWorkAreaID, *resize_.explicitModel);
     } catch (...) {
-        logResize(true, "[palette] Could not begin resize mode: " + describe(std::current_exception()));
+        logResize(true, "[palette] Could not begin resize mode: " + describeException(std::current_exception()));
         rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
@@ -200,9 +191,9 @@ void CommandPaletteWindowController::finishResizeUpdate(const WorkAreaResizeSess
     if (error || !preview) {
         pendingResizeDrag_.reset();
         if (error && isPlanningRefusal(error)) {
-            showResizeRefusal(describe(error));
+            showResizeRefusal(describeException(error));
         } else {
-            logResize(true, "[edit-layout] Could not resize: " + describe(error));
+            logResize(true, "[edit-layout] Could not resize: " + describeException(error));
             cancelActiveResizeSession();
         }
     } else {
@@ -237,7 +228,7 @@ void CommandPaletteWindowController::editLayout(const WorkAreaEditAction& action
         if (!resize_.gate || !resize_.explicitModel) throw ExplicitLayoutAdmissionError::authorityUnavailable();
         preview = resize_.gate->editWorkArea(*resizeSessionID_, action, *resize_.explicitModel);
     } catch (...) {
-        const std::string description = describe(std::current_exception());
+        const std::string description = describeException(std::current_exception());
         if (resize_.beep) resize_.beep();
         showResizeRefusal(description);
         logResize(true, "[edit-layout] " + description);
@@ -267,7 +258,7 @@ void CommandPaletteWindowController::commitResize() {
         message = resize_.gate->finishWorkAreaResize(id, true, *resize_.explicitModel);
     } catch (...) {
         finishResizePresentation();
-        logResize(true, "[palette] Could not commit resize mode: " + describe(std::current_exception()));
+        logResize(true, "[palette] Could not commit resize mode: " + describeException(std::current_exception()));
         rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
@@ -297,7 +288,7 @@ void CommandPaletteWindowController::releaseResizeSession(const WorkAreaResizeSe
         if (!resize_.gate || !resize_.explicitModel) throw ExplicitLayoutAdmissionError::authorityUnavailable();
         logResize(false, "[palette] " + resize_.gate->finishWorkAreaResize(id, false, *resize_.explicitModel));
     } catch (...) {
-        logResize(true, "[palette] Could not cancel resize mode: " + describe(std::current_exception()));
+        logResize(true, "[palette] Could not cancel resize mode: " + describeException(std::current_exception()));
         rethrowIfRuntimeInterruption(std::current_exception());
     }
 }

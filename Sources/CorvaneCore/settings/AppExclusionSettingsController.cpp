@@ -1,4 +1,5 @@
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 
 #include <exception>
 
@@ -40,14 +41,7 @@ void AppExclusionSettingsController::selectionChanged(std::set<std::size_t> rows
 }
 
 void AppExclusionSettingsController::showError(const std::exception_ptr& error) {
-    std::string description = "An unknown error occurred.";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        description = caught.what();
-    } catch (...) {
-    }
-    if (services_.alerts) services_.alerts->present(Alert{Alert::Style::warning, description, {}, {}}, window, [](int) {});
+    if (services_.alerts) services_.alerts->present(Alert{Alert::Style::warning, describeException(error), {}, {}}, window, [](int) {});
 }
 
 int AppExclusionSettingsController::detachExcluded() {

@@ -1,4 +1,5 @@
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 
 #include <exception>
 
@@ -8,20 +9,6 @@
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 
 namespace corvane {
-
-namespace {
-
-std::string layerPaneErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
-}
-
-}  // namespace
 
 std::shared_ptr<LayerSettingsController> LayerSettingsController::make(Services services) {
     auto controller = std::shared_ptr<LayerSettingsController>(new LayerSettingsController(std::move(services)));
@@ -183,7 +170,7 @@ void LayerSettingsController::perform(bool showsLayer, bool redrawsLayout, std::
                 else if (redrawsLayout) self->services_.feedbackPresenter->showLayout(nullptr);
             }
         } else {
-            self->errorText_ = layerPaneErrorText(result.error());
+            self->errorText_ = describeException(result.error());
         }
         self->changed();
     });

@@ -1,4 +1,5 @@
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -17,16 +18,6 @@
 namespace corvane {
 
 namespace {
-
-std::string layoutEditorErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
-}
 
 std::optional<std::int64_t> firstSpatialWorkArea(const std::vector<WorkAreaDefinition>& workAreas) {
     for (const auto& [id, number] : WorkAreaDisplayNumbering::spatialNumbers(workAreas)) {
@@ -320,7 +311,7 @@ void LayoutSettingsController::saveSelectedLayout() {
         if (selectedLayoutID_ && services_.isCustomLayout(*selectedLayoutID_)) replacing = selectedLayoutID_;
         message = services_.saveLayout(edited, replacing);
     } catch (...) {
-        statusText_ = layoutEditorErrorText(std::current_exception());
+        statusText_ = describeException(std::current_exception());
         changed();
         return;
     }
@@ -328,7 +319,7 @@ void LayoutSettingsController::saveSelectedLayout() {
         try {
             services_.hotKeyManager->renameLayoutBinding(*replacing, edited.id, edited.title.empty() ? edited.id : edited.title);
         } catch (...) {
-            const std::string description = layoutEditorErrorText(std::current_exception());
+            const std::string description = describeException(std::current_exception());
             if (services_.hotKeyLog) services_.hotKeyLog->error("[hotkey] Layout was renamed but its shortcut could not be migrated: " + description);
             message += " Its shortcut could not be migrated.";
         }
@@ -338,7 +329,7 @@ void LayoutSettingsController::saveSelectedLayout() {
         try {
             services_.hotKeyManager->reloadLayoutHotKeys();
         } catch (...) {
-            reloadError = layoutEditorErrorText(std::current_exception());
+            reloadError = describeException(std::current_exception());
         }
     }
     // The layout is stored either way: the list must know it under its saved
@@ -364,7 +355,7 @@ void LayoutSettingsController::finishDeletion(const std::string& id) {
     try {
         statusText_ = services_.deleteLayout(id);
     } catch (...) {
-        statusText_ = layoutEditorErrorText(std::current_exception());
+        statusText_ = describeException(std::current_exception());
         changed();
         return;
     }
@@ -377,7 +368,7 @@ void LayoutSettingsController::finishDeletion(const std::string& id) {
         try {
             services_.hotKeyManager->reloadLayoutHotKeys();
         } catch (...) {
-            statusText_ = layoutEditorErrorText(std::current_exception());
+            statusText_ = describeException(std::current_exception());
             changed();
             return;
         }
@@ -392,7 +383,7 @@ void LayoutSettingsController::makeSelectedLayoutDefault() {
     try {
         message = services_.setDefaultLayout(id);
     } catch (...) {
-        statusText_ = layoutEditorErrorText(std::current_exception());
+        statusText_ = describeException(std::current_exception());
         changed();
         return;
     }
@@ -406,7 +397,7 @@ void LayoutSettingsController::applySelectedLayout() {
     try {
         statusText_ = services_.applyLayout(*selectedLayoutID_);
     } catch (...) {
-        statusText_ = layoutEditorErrorText(std::current_exception());
+        statusText_ = describeException(std::current_exception());
     }
     changed();
 }

@@ -1,24 +1,11 @@
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/layers/LayersDidChangeNotification.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 
 namespace corvane {
-
-namespace {
-
-std::string rulesPaneErrorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
-}
-
-}  // namespace
 
 std::shared_ptr<WindowRulesSettingsController> WindowRulesSettingsController::make(Services services) {
     auto controller = std::shared_ptr<WindowRulesSettingsController>(new WindowRulesSettingsController(std::move(services)));
@@ -131,7 +118,7 @@ void WindowRulesSettingsController::present(const std::exception_ptr& error) {
     if (!services_.alerts) return;
     const auto host = editorHost;
     AlertSheetHost* window = editor_ && host ? host->editorSheetHost() : paneWindow;
-    services_.alerts->present(Alert{Alert::Style::warning, "Window Rules", rulesPaneErrorText(error), {}}, window, [](int) {});
+    services_.alerts->present(Alert{Alert::Style::warning, "Window Rules", describeException(error), {}}, window, [](int) {});
 }
 
 void WindowRulesSettingsController::confirmDuplicate(const WindowRule& existing) {
