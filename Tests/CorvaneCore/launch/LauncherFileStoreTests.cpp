@@ -29,9 +29,9 @@ std::string launcherFile(const std::vector<UserLauncher>& launchers, int schemaV
 }
 
 // A running instance of an application, as the workspace lists it.
-class StubRunningLauncherApplication final : public RunningApplication {
+class ScriptedRunningApplication final : public RunningApplication {
 public:
-    StubRunningLauncherApplication(std::string bundleIdentifier, ActivationPolicy policy) : bundle_(std::move(bundleIdentifier)), policy_(policy) {}
+    ScriptedRunningApplication(std::string bundleIdentifier, ActivationPolicy policy) : bundle_(std::move(bundleIdentifier)), policy_(policy) {}
     ProcessID processIdentifier() const override { return 42; }
     std::optional<std::string> bundleIdentifier() const override { return bundle_; }
     std::optional<std::string> localizedName() const override { return std::nullopt; }
@@ -47,7 +47,7 @@ private:
 };
 
 std::vector<std::shared_ptr<RunningApplication>> running(const std::string& bundleIdentifier, ActivationPolicy policy) {
-    return {std::make_shared<StubRunningLauncherApplication>(bundleIdentifier, policy)};
+    return {std::make_shared<ScriptedRunningApplication>(bundleIdentifier, policy)};
 }
 
 class LauncherFileStoreTest : public ::testing::Test {
