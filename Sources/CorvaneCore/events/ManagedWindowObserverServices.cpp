@@ -1,8 +1,28 @@
 #include "CorvaneCore/events/ManagedWindowObserverServices.hpp"
 
 #include <string>
+#include <utility>
 
 namespace corvane {
+
+namespace {
+
+// The elements of an "AXWindows" answer; nothing unless it is a list of elements.
+std::optional<std::vector<AXElement>> observerServicesWindowElements(const std::expected<PlistValue, AXError>& answer) {
+    if (!answer) return std::nullopt;
+    const auto* list = answer->listValue();
+    if (list == nullptr) return std::nullopt;
+    std::vector<AXElement> elements;
+    elements.reserve(list->size());
+    for (const auto& entry : *list) {
+        const auto element = entry.elementValue();
+        if (!element) return std::nullopt;
+        elements.push_back(*element);
+    }
+    return elements;
+}
+
+}  // namespace
 
 ManagedWindowObserverServices::ManagedWindowObserverServices(Runtime& runtime, std::shared_ptr<Accessibility> accessibility,
                                                              std::shared_ptr<AXRegistrationScheduler> registrationScheduler,
@@ -16,6 +36,36 @@ ManagedWindowObserverServices::ManagedWindowObserverServices(Runtime& runtime, s
       log_(&log),
       mainQueue_(runtime.mainQueue()),
       enumerationQueue_(runtime.makeConcurrentQueue(std::string(kEnumerationQueueLabel), kEnumerationQueueWidth, QualityOfService::userInitiated)),
-      callbackResolutionQueue_(runtime.makeSerialQueue(std::string(kCallbackResolutionQueueLabel), QualityOfService::userInitiated)) {}
+      callbackResolutionQueue_(runtime.makeSerialQueue(std::string(kCallbackResolutionQueueLabel), QualityOfService::userInitiated)),
+      pendingReads_(std::make_shared<PendingEnumerationReads>(std::vector<EnumerationRead>{}, "ax-enumeration-batch")) {}
+
+void ManagedWindowObserverServices::submitEnumerationRead(EnumerationRead read) const {
+    const bool startsBatch = pendingReads_->withLock([&](std::vector<EnumerationRead>& pending) {
+        pending.push_back(std::move(read));
+        return pending.size() == 1;
+    });
+    if (!startsBatch) return;
+    // Reads are asked for from the main thread: the batch leaves once the
+    // current main-queue block has ended, so that every read that block asks
+    // for travels in it, not only those asked for before a worker woke.
+    mainQueue_->async([pending = pendingReads_, enumerationQueue = enumerationQueue_, mainQueue = mainQueue_] {
+        enumerationQueue->async([pending, mainQueue] {
+            auto batch = pending->withLock([](std::vector<EnumerationRead>& waiting) { return std::exchange(waiting, {}); });
+            std::vector<std::function<void()>> answers;
+            answers.reserve(batch.size());
+            for (auto& work : batch) answers.push_back(work());
+            mainQueue->async([answers = std::move(answers)] {
+                for (const auto& answer : answers) answer();
+            });
+        });
+    });
+}
+
+void ManagedWindowObserverServices::requestWindowListing(ProcessID pid, WindowListingCompletion completion) const {
+    submitEnumerationRead([accessibility = accessibility_, pid, completion = std::move(completion)]() -> std::function<void()> {
+        auto windows = observerServicesWindowElements(accessibility->copyAttributeValue(accessibility->applicationElement(pid), ax_attribute::kWindows));
+        return [completion, windows = std::move(windows)] { completion(windows); };
+    });
+}
 
 }  // namespace corvane

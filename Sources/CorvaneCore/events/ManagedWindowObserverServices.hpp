@@ -10,14 +10,25 @@
 //     are resolved one at a time, in arrival order, for all applications.
 // The start-up builds one and hands it to the observer factory; it lives as
 // long as any observer or callback still refers to it.
+//
+// Reads asked for together (the watchdog lists the windows of every observed
+// application in one main-queue turn, and confirms their removals in the
+// next) run in one enumeration block and are answered in one main-queue
+// block, so an idle desktop of forty applications costs a few thread
+// wake-ups per round instead of a hundred and sixty. A read asked for while a
+// batch runs starts the next batch.
 
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -47,7 +58,19 @@ public:
     // Each observer's registrations are withdrawn by an owner id of its own.
     Uuid makeRegistrationOwner() const { return uuids_.makeUuid(); }
 
+    // `read` runs on the enumeration queue and returns what then runs on the
+    // main thread, once.
+    using EnumerationRead = std::function<std::function<void()>()>;
+    void submitEnumerationRead(EnumerationRead read) const;
+
+    // The application's "AXWindows" elements, read off the main thread and
+    // answered on it once: nothing when the list could not be read.
+    using WindowListingCompletion = std::function<void(std::optional<std::vector<AXElement>>)>;
+    void requestWindowListing(ProcessID pid, WindowListingCompletion completion) const;
+
 private:
+    using PendingEnumerationReads = StateLocked<std::vector<EnumerationRead>>;
+
     Runtime* runtime_;
     std::shared_ptr<Accessibility> accessibility_;
     std::shared_ptr<AXRegistrationScheduler> registrationScheduler_;
@@ -58,6 +81,7 @@ private:
     std::shared_ptr<DispatchQueue> enumerationQueue_;
     std::shared_ptr<DispatchQueue> callbackResolutionQueue_;
     mutable RandomUuidGenerator uuids_;
+    std::shared_ptr<PendingEnumerationReads> pendingReads_;
 };
 
 }  // namespace corvane

@@ -14,21 +14,6 @@ namespace {
 
 std::string observerMilliseconds(double seconds) { return AppLog::shortestDecimalText(seconds * 1000); }
 
-// The elements of an "AXWindows" answer; nothing unless it is a list of elements.
-std::optional<std::vector<AXElement>> windowElements(const std::expected<PlistValue, AXError>& answer) {
-    if (!answer) return std::nullopt;
-    const auto* list = answer->listValue();
-    if (list == nullptr) return std::nullopt;
-    std::vector<AXElement> elements;
-    elements.reserve(list->size());
-    for (const auto& entry : *list) {
-        const auto element = entry.elementValue();
-        if (!element) return std::nullopt;
-        elements.push_back(*element);
-    }
-    return elements;
-}
-
 }  // namespace
 
 std::shared_ptr<SystemManagedWindowObserverHandle> SystemManagedWindowObserverHandle::make(ProcessID pid,
@@ -76,11 +61,7 @@ void SystemManagedWindowObserverHandle::addNotification(std::string_view notific
 }
 
 void SystemManagedWindowObserverHandle::requestWindows(ProcessID pid, WindowsCompletion completion) {
-    services_->enumerationQueue()->async([services = services_, pid, completion = std::move(completion)] {
-        auto& accessibility = services->accessibility();
-        auto windows = windowElements(accessibility.copyAttributeValue(accessibility.applicationElement(pid), ax_attribute::kWindows));
-        services->mainQueue()->async([completion, windows = std::move(windows)] { completion(windows); });
-    });
+    services_->requestWindowListing(pid, std::move(completion));
 }
 
 void SystemManagedWindowObserverHandle::confirmRemovedWindows(std::vector<ObservedWindowRemovalCandidate> candidates, RemovalCompletion completion) {
@@ -88,13 +69,14 @@ void SystemManagedWindowObserverHandle::confirmRemovedWindows(std::vector<Observ
         completion({});
         return;
     }
-    services_->enumerationQueue()->async([services = services_, candidates = std::move(candidates), completion = std::move(completion)] {
+    services_->submitEnumerationRead([services = services_, candidates = std::move(candidates),
+                                      completion = std::move(completion)]() -> std::function<void()> {
         const Clock& clock = services->runtime().clock();
         const double readStart = clock.uptime();
         auto confirmed = services->removalVerification().confirm(candidates);
         const double readEnd = clock.uptime();
         const std::int32_t pid = candidates.front().identity.process.pid;
-        services->mainQueue()->async([services, completion, confirmed = std::move(confirmed), pid, readStart, readEnd] {
+        return [services, completion, confirmed = std::move(confirmed), pid, readStart, readEnd] {
             if (!confirmed.empty()) {
                 const double now = services->runtime().uptime();
                 services->log().trace("autotile.ax.removal-delivery", {},
@@ -104,7 +86,7 @@ void SystemManagedWindowObserverHandle::confirmRemovedWindows(std::vector<Observ
                                       services->log().desktop());
             }
             completion(confirmed);
-        });
+        };
     });
 }
 

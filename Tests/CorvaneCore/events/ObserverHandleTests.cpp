@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace corvane {
 namespace {
 
@@ -140,6 +142,42 @@ TEST(ManagedWindowObserverHandle, WindowListingsTellAnUnreadableListFromAnEmptyO
         handle->invalidate();
         world.run();
     }
+}
+
+// Listings asked for together share one read; a request made while that read
+// runs must start the next one, never be dropped or answered twice, and each
+// answer belongs to the application that was asked about.
+TEST(ManagedWindowObserverHandle, ListingsAskedTogetherOrDuringAReadAreEachAnsweredOnceWithTheirOwnWindows) {
+    forEachSeed(30, [](std::uint64_t seed) {
+        EventSourceWorld world(seed);
+        world.desktop.app("Editor").window("Notes").window("Draft");
+        world.desktop.app("Viewer").window("Photo");
+        world.desktop.app("Player");
+        const std::map<ProcessID, std::size_t> windowCounts{
+            {world.desktop.pid("Editor"), 2}, {world.desktop.pid("Viewer"), 1}, {world.desktop.pid("Player"), 0}};
+        std::vector<std::shared_ptr<SystemManagedWindowObserverHandle>> handles;
+        for (const auto& [pid, count] : windowCounts) handles.push_back(SystemManagedWindowObserverHandle::make(pid, world.observerServices));
+        std::map<ProcessID, int> answers;
+        const auto ask = [&](ProcessID pid) {
+            handles.front()->requestWindows(pid, [&, pid](std::optional<std::vector<AXElement>> windows) {
+                ++answers[pid];
+                ASSERT_TRUE(windows.has_value());
+                EXPECT_EQ(windows->size(), windowCounts.at(pid));
+            });
+        };
+
+        for (const auto& [pid, count] : windowCounts) ask(pid);
+        // A second round from the main queue lands before, during or after
+        // the first round's read, as the seed orders the threads.
+        world.runtime.mainQueue()->async([&] {
+            for (const auto& [pid, count] : windowCounts) ask(pid);
+        });
+        world.run();
+
+        for (const auto& [pid, count] : windowCounts) EXPECT_EQ(answers[pid], 2) << "pid " << pid;
+        for (const auto& handle : handles) handle->invalidate();
+        world.run();
+    });
 }
 
 TEST(ManagedWindowObserverHandle, RemovalConfirmationAnswersOnTheMainThreadAndTracesOnlyConfirmedRemovals) {
