@@ -29,7 +29,7 @@ TEST(ClosureSourceProfile, aSpaceMatchesItsDesktopByKeyAndUuidExactlyAndByDispla
              for (char& c : space.uuid) c = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
          }, false},
         {"another display", [](NativeSpaceInfo& space) { space.displayIdentifier += "-2"; }, false},
-        {"another Space", [](NativeSpaceInfo& space) { space.id64 += 7; space.managedSpaceID += 7; }, false},
+        {"another Space", [](NativeSpaceInfo& space) { space.uuid = "ANOTHER-SPACE"; }, false},
     };
     for (const auto& c : cases) {
         NativeSpaceInfo space = world.space;
@@ -52,7 +52,7 @@ TEST(ClosureSourceProfile, aWindowTrackedTwiceOrCanonicallyElsewhereIsNoExactCan
     EXPECT_EQ(canonical->exactWindowClosureCandidate(identity, *world.profile), world.pool(1)) << "bound both ways";
 
     // The same native window listed in a second stack is ambiguous.
-    world.main().runtimeWindowRegistry()->replaceStack({recordOf(*world.pool(1), 9)}, 0, {}, 2, world.main().profileID());
+    world.main().runtimeWindowRegistry()->replaceStack({recordOf(*world.pool(1), 9, identity.windowID)}, 0, {}, 2, world.main().profileID());
     EXPECT_EQ(world.facet->exactWindowClosureCandidate(identity, *world.profile), nullptr);
     EXPECT_EQ(canonical->exactWindowClosureCandidate(identity, *world.profile), nullptr);
 }
