@@ -60,6 +60,12 @@ TEST(WindowClosureStartup, anUnfocusedWindowOfARunningApplicationThatClosesLeave
     ASSERT_EQ(committed.size(), 1u) << ::testing::PrintToString(app.allMessages());
     EXPECT_NE(committed[0].find("windowID=" + std::to_string(background)), std::string::npos) << committed[0];
     EXPECT_NE(committed[0].find("pid=" + std::to_string(notes)), std::string::npos) << committed[0];
+    // The details of a waiting closure, under its own reservation.
+    for (const char* key : {"reservationID=", "processEpoch=", "trackingID=", "profileID=", "profileRevision=", "workAreaID=", "operationGeneration=",
+                            "knownIntentRevision=", "currentUptime=", "reservationDeadlineUptime="}) {
+        EXPECT_NE(committed[0].find(std::string(" ") + key), std::string::npos) << key << " in " << committed[0];
+    }
+    EXPECT_EQ(committed[0].find("reservationID=none"), std::string::npos) << committed[0];
     EXPECT_FALSE(after.contains(background)) << "the closed window left its stack";
     EXPECT_TRUE(after.contains(front)) << "the focused window stays";
     EXPECT_TRUE(app.traces("workspace.window-closure.claimed").empty()) << "nobody steered focus";
