@@ -81,6 +81,24 @@ TEST(ClosureSourceProfile, aReservationBaselineWhoseVisibleTargetIsStaleYieldsNo
     EXPECT_EQ(found->visibleTarget->space.key(), world.space.key());
 }
 
+TEST(ClosureSourceProfile, aWindowFoundOnTheShownDesktopsOfTwoDisplaysHasNoSourceDesktop) {
+    WindowClosureFacetWorld world;
+    fill(world.main(), world.pool, 1, {1, 2});
+    const auto identity = *world.pool(1)->nativeWindowIdentity();
+    const NativeSpaceInfo second = nativeSpace(2, "SPACE-2", world.displayIdentifier);
+    world.other->layers().front()->runtimeWindowRegistry()->replaceStack({world.pool(1)}, 0, {}, 1, world.other->nativeSpaceID());
+    ASSERT_TRUE(world.facet->windowClosureSourceProfile(identity, std::nullopt, world.runtime.uptime())) << "shown on one display: found";
+
+    auto snapshot = world.spaces->spaceSnapshot();
+    snapshot.currentSpaces.push_back(second);
+    snapshot.allSpaces.push_back(second);
+    world.spaces->setSnapshot(snapshot);
+    ASSERT_TRUE(world.targets->capture(*world.other, {.topology = snapshot, .expectedSpace = second})) << "the second Desktop is proven shown";
+
+    EXPECT_FALSE(world.facet->windowClosureSourceProfile(identity, std::nullopt, world.runtime.uptime()))
+        << "two Desktops claim the window: neither route decides for one";
+}
+
 TEST(ClosureSourceProfile, aWaitingClaimIsDeclinedForTheFirstPartOfItsPictureThatNoLongerHolds) {
     struct Case {
         const char* name;
