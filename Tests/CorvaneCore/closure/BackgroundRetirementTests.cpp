@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
+#include "CorvaneCore/events/WindowDestructionEvidence.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 
 namespace corvane::testing {
@@ -70,6 +72,38 @@ TEST(BackgroundRetirement, theDesktopsFocusedWindowIsNeverRetiredInTheBackground
     EXPECT_NE(declined[0].find("terminalReason=focus-authorization-unavailable"), std::string::npos) << declined[0];
     EXPECT_FALSE(world.closure.hasActiveReservation(identity, std::nullopt)) << "resolved as declined right after the claim";
     EXPECT_EQ(stackOf(world.main(), 1), (Numbers{1, 2})) << "the model keeps it";
+}
+
+TEST(BackgroundRetirement, aClosedWindowIsRetiredOnceCorroboratedEachTryUnderAFreshReservation) {
+    BackgroundRetirementWorld world;
+    const auto kept = world.open("Notes", "kept");
+    const auto closing = world.open("Notes", "closing");
+    world.stack(1, {kept, closing}, 0);
+    world.profile->setFocusedWindowTrackingID(kept->trackingID());
+    world.profile->setFocusedWorkAreaID(1);
+    const auto identity = *closing->nativeWindowIdentity();
+    world.world().closeWindow(world.windowNumbers.at("closing"));
+    const double destroyedAt = world.runtime.uptime();
+    world.retiring->noteAutomaticWindowDestroyed(identity, destroyedAt, std::nullopt, WindowDestructionEvidence::accessibilityNotification);
+    const ManagedWindowEvent event = backgroundDestruction(identity, destroyedAt);
+
+    EXPECT_FALSE(world.facet->reconcileBackgroundWindowRetirement(event)) << "the first absence waits for corroboration";
+    EXPECT_FALSE(world.closure.hasActiveReservation(identity, std::nullopt)) << "the try's reservation ended with it";
+    bool retired = false;
+    for (int attempt = 1; attempt < 10 && !retired; ++attempt) {
+        world.runtime.advance(0.12);
+        retired = world.facet->reconcileBackgroundWindowRetirement(event);
+    }
+
+    ASSERT_TRUE(retired) << ::testing::PrintToString(world.traces("workspace.window-closure.declined"));
+    EXPECT_EQ(stackOf(world.main(), 1), (Numbers{numberOf(kept->trackingID())})) << "the closed window left its stack";
+    EXPECT_EQ(world.profile->focusedWindowTrackingID(), kept->trackingID()) << "the focus stays where it was";
+    const auto waited = world.traces("workspace.window-closure.awaiting-retirement");
+    const auto committed = world.traces("workspace.window-retirement.visible-profile-committed");
+    ASSERT_FALSE(waited.empty());
+    ASSERT_EQ(committed.size(), 1u);
+    const auto reservationOf = [](const std::string& line) { return line.substr(line.find("reservationID="), 51); };
+    EXPECT_NE(reservationOf(waited.front()), reservationOf(committed.front())) << "each try takes a fresh reservation";
 }
 
 TEST(BackgroundRetirement, eventsThatNameNoDestroyedWindowAreRefused) {

@@ -81,7 +81,7 @@ TEST(ClosureSourceProfile, aReservationBaselineWhoseVisibleTargetIsStaleYieldsNo
     EXPECT_EQ(found->visibleTarget->space.key(), world.space.key());
 }
 
-TEST(ClosureSourceProfile, aWindowFoundOnTheShownDesktopsOfTwoDisplaysHasNoSourceDesktop) {
+TEST(ClosureSourceProfile, aWindowFoundOnTwoShownDesktopsHasNoSourceDesktop) {
     WindowClosureFacetWorld world;
     fill(world.main(), world.pool, 1, {1, 2});
     const auto identity = *world.pool(1)->nativeWindowIdentity();
