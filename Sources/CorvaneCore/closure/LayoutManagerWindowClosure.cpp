@@ -50,11 +50,18 @@ std::shared_ptr<LayoutManagerWindowClosure> LayoutManagerWindowClosure::make(Col
             if (const auto live = manager.lock()) live->restoreParkedSuccessorOnceCloseIsConfirmed(successor, confirmationTimeout);
         },
         // The closure transaction is not built: a claimed lease is given
-        // back at once and the entry declines, so the reservation ends and
-        // the window's ordinary work goes ahead.
-        .beginWindowClosureRestoration = [closure](const WindowClosureLease& lease, const std::optional<WindowClosurePreflightReservation>&,
-                                                   const std::optional<WindowClosurePromotedFocusState>&) -> std::optional<std::string> {
-            if (const auto live = closure.lock()) live->releaseLease(lease);
+        // back at once and the reservation declined, so the window's
+        // ordinary work goes ahead; with nobody to move focus, the model
+        // follows the window the system focused meanwhile, whose own report
+        // the live reservation may have kept from being committed.
+        .beginWindowClosureRestoration = [closure, manager](const WindowClosureLease& lease,
+                                                            const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                            const std::optional<WindowClosurePromotedFocusState>&) -> std::optional<std::string> {
+            const auto coordinator = closure.lock();
+            if (!coordinator) return std::nullopt;
+            coordinator->releaseLease(lease);
+            if (reservation) coordinator->resolveReservation(*reservation, WindowClosureReservationResolution::declined);
+            if (const auto live = manager.lock()) live->reconcileCurrentFocusedWindow({});
             return std::nullopt;
         },
         // No claim yields a provisional launch plan yet.
