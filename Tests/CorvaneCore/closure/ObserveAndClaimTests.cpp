@@ -113,6 +113,47 @@ TEST(ObserveAndClaim, anUnfocusedWindowWithoutAReservationCannotBeRetiredInTheBa
     EXPECT_TRUE(world.traces("workspace.window-retirement.visible-profile-committed").empty());
 }
 
+// A preflight plan armed for the closure of window 1 under its
+// reservation, window 2 its successor, before any fallback focus.
+std::optional<WindowClosurePreflightFocusPlanToken> armPlan(ObserveAndClaimWorld& world, const WindowClosurePendingContext& context) {
+    const auto& reservation = *context.reservation;
+    const auto authorization = world.closure.authorization(context.destroyedTrackingID, context.destroyedNativeIdentity, context.profileID, 1, true,
+                                                           reservation.destructionObservedAtUptime, context.operationGeneration);
+    if (!authorization) return std::nullopt;
+    const auto successor = *world.pool(2)->nativeWindowIdentity();
+    return world.closure
+        .armPreflightFocusPlan({.reservation = reservation,
+                                .profileID = context.profileID,
+                                .workAreaID = 1,
+                                .operationGeneration = context.operationGeneration,
+                                .authorization = *authorization,
+                                .destroyedTrackingID = context.destroyedTrackingID,
+                                .destroyedNativeIdentity = context.destroyedNativeIdentity,
+                                .destructionObservedAtUptime = reservation.destructionObservedAtUptime,
+                                .returnCandidateTrackingIDs = {world.pool(2)->trackingID()},
+                                .allowedDestroyedProcessFallbackIdentities = {successor},
+                                .successorTrackingID = world.pool(2)->trackingID(),
+                                .successorNativeIdentity = successor,
+                                .successorPID = successor.process.pid,
+                                .onTerminal = [](const auto&, const auto&, auto) {}})
+        .token;
+}
+
+TEST(ObserveAndClaim, anArmedPlanWhoseWindowIsNotFocusedIsCancelledAndItsClaimDeclined) {
+    ObserveAndClaimWorld world;
+    world.profile->setFocusedWindowTrackingID(world.pool(1)->trackingID());
+    auto context = world.closing();
+    context.reservation = world.reserve(1);
+    ASSERT_TRUE(world.closure.bindVisibleTarget(*context.visibleTarget, context.destroyedTrackingID, false, *context.reservation));
+    const auto plan = armPlan(world, context);
+    ASSERT_TRUE(plan);
+
+    // Nothing the system focuses is the closed window the unverified plan requires.
+    EXPECT_EQ(declinedKind(world.observeUntilDecided(context)), ObservedKind::focusAuthorizationUnavailable);
+    EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(context.reservation->id)) << "the plan was cancelled";
+    EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty());
+}
+
 TEST(ObserveAndClaim, aWindowTheWindowServerListsAgainIsDeclinedAsRecovered) {
     ObserveAndClaimWorld world;
     const auto context = world.closing();
