@@ -23,7 +23,7 @@ namespace corvane {
 namespace {
 
 using PreparationDeclineKind = WindowClosurePreflightDeclineReason::Kind;
-using FallbackStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
+using PreparationFallbackStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
 
 WindowClosurePreflightPreparation preparationDeclined(WindowClosurePreflightDeclineReason reason) {
     return {WindowClosurePreflightClaimResult::declined(reason)};
@@ -55,8 +55,8 @@ bool LayoutManagerWindowClosure::everyOtherWindowIsParked(const std::vector<std:
     });
 }
 
-FallbackStates LayoutManagerWindowClosure::mergedFallbackRestorationStates(const DesktopProfile& profile, const Uuid& destroyedTrackingID) const {
-    FallbackStates merged = c_.layoutManager->visibleFallbackRestorationStates(profile);
+PreparationFallbackStates LayoutManagerWindowClosure::mergedFallbackRestorationStates(const DesktopProfile& profile, const Uuid& destroyedTrackingID) const {
+    PreparationFallbackStates merged = c_.layoutManager->visibleFallbackRestorationStates(profile);
     const auto& profiles = c_.modelRuntime->components().profileStore->profilesBySpaceID();
     const auto& canonical = *c_.modelRuntime->components().canonicalWindowRegistry;
     for (const auto& [identity, recorded] : c_.closureFocus->fallbackRestorationStates(destroyedTrackingID)) {

@@ -106,6 +106,21 @@ TEST(BackgroundRetirement, aClosedWindowIsRetiredOnceCorroboratedEachTryUnderAFr
     EXPECT_NE(reservationOf(waited.front()), reservationOf(committed.front())) << "each try takes a fresh reservation";
 }
 
+TEST(BackgroundRetirement, enteringOnTheModelQueueIsARuntimeFault) {
+    BackgroundRetirementWorld world;
+    bool faulted = false;
+    world.retirementRuntime->queue()->async([&] {
+        try {
+            world.reconcile(2);
+        } catch (const RuntimeFault&) {
+            faulted = true;
+        }
+    });
+    world.runtime.runUntilIdle(0);
+    EXPECT_TRUE(faulted);
+    EXPECT_FALSE(world.closure.hasActiveReservation(*world.pool(2)->nativeWindowIdentity(), std::nullopt)) << "nothing was reserved";
+}
+
 TEST(BackgroundRetirement, eventsThatNameNoDestroyedWindowAreRefused) {
     BackgroundRetirementWorld world;
     ManagedWindowEvent created = backgroundDestruction(*world.pool(2)->nativeWindowIdentity(), world.runtime.uptime());

@@ -10,7 +10,7 @@
 namespace corvane::testing {
 namespace {
 
-using SourceKind = WindowClosurePreflightDeclineReason::Kind;
+using SourceProfileDeclineKind = WindowClosurePreflightDeclineReason::Kind;
 
 TEST(ClosureSourceProfile, aSpaceMatchesItsDesktopByKeyAndUuidExactlyAndByDisplayIgnoringCase) {
     WindowClosureFacetWorld world;
@@ -103,7 +103,7 @@ TEST(ClosureSourceProfile, aWaitingClaimIsDeclinedForTheFirstPartOfItsPictureTha
     struct Case {
         const char* name;
         std::function<void(WindowClosureFacetWorld&, WindowClosurePendingContext&)> change;
-        std::optional<SourceKind> declined;
+        std::optional<SourceProfileDeclineKind> declined;
     };
     const std::vector<Case> cases{
         {"everything as it was", [](auto&, auto&) {}, std::nullopt},
@@ -112,38 +112,38 @@ TEST(ClosureSourceProfile, aWaitingClaimIsDeclinedForTheFirstPartOfItsPictureTha
              world.operations.endExplicitOperation(*world.operations.beginExplicitOperation());
              world.managementState->setPaused(true);
          },
-         SourceKind::generationChanged},
+         SourceProfileDeclineKind::generationChanged},
         {"management paused", [](WindowClosureFacetWorld& world, auto&) { world.managementState->setPaused(true); },
-         SourceKind::managementUnavailable},
+         SourceProfileDeclineKind::managementUnavailable},
         {"reservation at its deadline",
          [](WindowClosureFacetWorld& world, WindowClosurePendingContext& context) {
              context.reservation = world.reserve(1);
              world.runtime.advance(context.reservation->deadlineUptime - world.runtime.uptime());
          },
-         SourceKind::reservationExpired},
+         SourceProfileDeclineKind::reservationExpired},
         {"reservation of another window", [](WindowClosureFacetWorld& world, WindowClosurePendingContext& context) {
              context.reservation = world.reserve(2);
              context.reservation->id = Uuid();
          },
-         SourceKind::reservationUnavailable},
-        {"known intent moved", [](auto&, WindowClosurePendingContext& context) { context.knownIntentRevision += 1; }, SourceKind::knownIntentChanged},
-        {"Desktop unknown", [](auto&, WindowClosurePendingContext& context) { context.profileID = "elsewhere"; }, SourceKind::activeProfileUnavailable},
+         SourceProfileDeclineKind::reservationUnavailable},
+        {"known intent moved", [](auto&, WindowClosurePendingContext& context) { context.knownIntentRevision += 1; }, SourceProfileDeclineKind::knownIntentChanged},
+        {"Desktop unknown", [](auto&, WindowClosurePendingContext& context) { context.profileID = "elsewhere"; }, SourceProfileDeclineKind::activeProfileUnavailable},
         {"revision moved by another writer", [](WindowClosureFacetWorld& world, auto&) { world.profile->publishSuccessfulMutation(); },
-         SourceKind::activeSpaceChanged},
+         SourceProfileDeclineKind::activeSpaceChanged},
         {"another Desktop selected", [](WindowClosureFacetWorld& world, WindowClosurePendingContext& context) {
              context.visibleTarget.reset();
              world.desktopTracking->activeNativeSpaceID = "elsewhere";
          },
-         SourceKind::activeSpaceChanged},
-        {"window moved to WorkArea 2", [](auto&, WindowClosurePendingContext& context) { context.workAreaID = 2; }, SourceKind::placementChanged},
+         SourceProfileDeclineKind::activeSpaceChanged},
+        {"window moved to WorkArea 2", [](auto&, WindowClosurePendingContext& context) { context.workAreaID = 2; }, SourceProfileDeclineKind::placementChanged},
         {"another tracked window", [](WindowClosureFacetWorld& world, WindowClosurePendingContext& context) {
              context.destroyedTrackingID = world.pool(2)->trackingID();
          },
-         SourceKind::canonicalIdentityChanged},
+         SourceProfileDeclineKind::canonicalIdentityChanged},
         {"process relaunched", [](auto&, WindowClosurePendingContext& context) {
              context.destroyedNativeIdentity.process.launchDate = Date{2000};
          },
-         SourceKind::canonicalIdentityChanged},
+         SourceProfileDeclineKind::canonicalIdentityChanged},
     };
     for (const auto& c : cases) {
         WindowClosureFacetWorld world;

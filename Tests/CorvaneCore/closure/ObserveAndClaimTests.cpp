@@ -52,7 +52,7 @@ struct ObserveAndClaimWorld : WindowClosureFacetWorld {
     }
 };
 
-std::optional<ObservedKind> declinedKind(const WindowClosurePreflightClaimResult& result) {
+std::optional<ObservedKind> observedDecline(const WindowClosurePreflightClaimResult& result) {
     const auto* reason = result.declineReason();
     return reason ? std::optional(reason->kind) : std::nullopt;
 }
@@ -60,7 +60,7 @@ std::optional<ObservedKind> declinedKind(const WindowClosurePreflightClaimResult
 TEST(ObserveAndClaim, theFirstAbsenceWaitsForCorroboration) {
     ObserveAndClaimWorld world;
     const auto result = world.observe(world.closing(), absentWindowEvidence());
-    EXPECT_TRUE(std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value)) << declinedKind(result).has_value();
+    EXPECT_TRUE(std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value)) << observedDecline(result).has_value();
 }
 
 TEST(ObserveAndClaim, aFocusedClosedWindowTakesAFreshLeaseCountedFromItsDisappearance) {
@@ -71,7 +71,7 @@ TEST(ObserveAndClaim, aFocusedClosedWindowTakesAFreshLeaseCountedFromItsDisappea
     const auto result = world.observeUntilDecided(context);
 
     const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
-    ASSERT_TRUE(claimed) << (declinedKind(result) ? static_cast<int>(*declinedKind(result)) : -1);
+    ASSERT_TRUE(claimed) << (observedDecline(result) ? static_cast<int>(*observedDecline(result)) : -1);
     EXPECT_DOUBLE_EQ(claimed->lease.startedAtUptime, context.destructionObservedAtUptime) << "the lease started when the window disappeared";
     EXPECT_EQ(claimed->lease.destroyedTrackingID, world.pool(1)->trackingID());
     EXPECT_FALSE(claimed->adopting);
@@ -99,7 +99,7 @@ TEST(ObserveAndClaim, anAuthorisedClaimIsDeclinedWhenItMayNotSteerFocus) {
         world.profile->setFocusedWindowTrackingID(world.pool(1)->trackingID());
         auto context = world.closing();
         c.stage(world, context);
-        EXPECT_EQ(declinedKind(world.observeUntilDecided(context)), c.declined) << c.name;
+        EXPECT_EQ(observedDecline(world.observeUntilDecided(context)), c.declined) << c.name;
         EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty()) << c.name;
     }
 }
@@ -108,14 +108,14 @@ TEST(ObserveAndClaim, anUnfocusedWindowWithoutAReservationCannotBeRetiredInTheBa
     ObserveAndClaimWorld world;
     const auto context = world.closing();
 
-    EXPECT_EQ(declinedKind(world.observeUntilDecided(context)), ObservedKind::leaseRejected);
+    EXPECT_EQ(observedDecline(world.observeUntilDecided(context)), ObservedKind::leaseRejected);
     EXPECT_EQ(stackOf(world.main(), 1), (Numbers{1, 2})) << "the model keeps it";
     EXPECT_TRUE(world.traces("workspace.window-retirement.visible-profile-committed").empty());
 }
 
 // A preflight plan armed for the closure of window 1 under its
 // reservation, window 2 its successor, before any fallback focus.
-std::optional<WindowClosurePreflightFocusPlanToken> armPlan(ObserveAndClaimWorld& world, const WindowClosurePendingContext& context) {
+std::optional<WindowClosurePreflightFocusPlanToken> observedArmPlan(ObserveAndClaimWorld& world, const WindowClosurePendingContext& context) {
     const auto& reservation = *context.reservation;
     const auto authorization = world.closure.authorization(context.destroyedTrackingID, context.destroyedNativeIdentity, context.profileID, 1, true,
                                                            reservation.destructionObservedAtUptime, context.operationGeneration);
@@ -145,11 +145,11 @@ TEST(ObserveAndClaim, anArmedPlanWhoseWindowIsNotFocusedIsCancelledAndItsClaimDe
     auto context = world.closing();
     context.reservation = world.reserve(1);
     ASSERT_TRUE(world.closure.bindVisibleTarget(*context.visibleTarget, context.destroyedTrackingID, false, *context.reservation));
-    const auto plan = armPlan(world, context);
+    const auto plan = observedArmPlan(world, context);
     ASSERT_TRUE(plan);
 
     // Nothing the system focuses is the closed window the unverified plan requires.
-    EXPECT_EQ(declinedKind(world.observeUntilDecided(context)), ObservedKind::focusAuthorizationUnavailable);
+    EXPECT_EQ(observedDecline(world.observeUntilDecided(context)), ObservedKind::focusAuthorizationUnavailable);
     EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(context.reservation->id)) << "the plan was cancelled";
     EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty());
 }
