@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+
+#include <limits>
 
 namespace corvane::testing {
 namespace {
@@ -97,6 +100,40 @@ TEST(ClosureSourceProfile, aWindowFoundOnTwoShownDesktopsHasNoSourceDesktop) {
 
     EXPECT_FALSE(world.facet->windowClosureSourceProfile(identity, std::nullopt, world.runtime.uptime()))
         << "two Desktops claim the window: neither route decides for one";
+}
+
+TEST(ClosureSourceProfile, aWindowALaunchJustCreatedBelongsToTheLaunchDestinationWhileItIsCurrent) {
+    WindowClosureFacetWorld world;
+    const auto created = *world.pool(9)->nativeWindowIdentity();
+    // No shown Desktop tracks the window and the selected Space is another
+    // one, so only the launch can name its Desktop.
+    world.desktopTracking->activeNativeSpaceID = "elsewhere";
+    world.launchArbiter->destination = WorkAreaLaunchDestination{.nativeSpaceID = world.profile->nativeSpaceID(), .workAreaID = 1};
+    struct Case {
+        const char* name;
+        std::optional<NativeWindowIdentity> pendingCreation;
+        bool destinationIsCurrent;
+        double observedAtUptime;
+        bool found;
+    };
+    const double now = world.runtime.uptime();
+    const std::vector<Case> cases{
+        {"the launch's pending window", created, true, now, true},
+        {"observed before the clock's reading", created, true, now - 5, true},
+        {"another pending window", *world.pool(8)->nativeWindowIdentity(), true, now, false},
+        {"a destination no longer current", created, false, now, false},
+        {"an observation time that is not a number", created, true, std::numeric_limits<double>::quiet_NaN(), true},
+    };
+    for (const auto& c : cases) {
+        world.launchArbiter->pendingCreation = c.pendingCreation;
+        world.launchArbiter->destinationIsCurrent = c.destinationIsCurrent;
+        const auto found = world.facet->windowClosureSourceProfile(created, std::nullopt, c.observedAtUptime);
+        EXPECT_EQ(found.has_value(), c.found) << c.name;
+        if (found) {
+            EXPECT_EQ(found->profile, world.profile) << c.name;
+            EXPECT_TRUE(found->visibleTarget) << c.name;
+        }
+    }
 }
 
 TEST(ClosureSourceProfile, aWaitingClaimIsDeclinedForTheFirstPartOfItsPictureThatNoLongerHolds) {
