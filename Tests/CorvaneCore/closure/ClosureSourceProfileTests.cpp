@@ -136,6 +136,22 @@ TEST(ClosureSourceProfile, aWindowALaunchJustCreatedBelongsToTheLaunchDestinatio
     }
 }
 
+// The system's fallback focus after the closure, reconciled as an ordinary
+// focus change from the closure's revision: its one revision step is the
+// closure's own.
+void recordReconciledDisplacement(WindowClosureFacetWorld& world, const WindowClosurePendingContext& context) {
+    world.closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+        WindowClosureFocusCoordinator::FocusDisplacement displacement{.profileID = context.profileID,
+                                                                      .sourceProfileRevision = context.profileRevision,
+                                                                      .previousTrackingID = context.destroyedTrackingID,
+                                                                      .previousNativeIdentity = context.destroyedNativeIdentity,
+                                                                      .previousWorkAreaID = context.workAreaID,
+                                                                      .fallbackNativeIdentity = *world.pool(2)->nativeWindowIdentity()};
+        displacement.provenance = FocusDisplacementProvenance::reconciledOrdinarily;
+        state.displacementsByTrackingID[context.destroyedTrackingID] = displacement;
+    });
+}
+
 TEST(ClosureSourceProfile, aWaitingClaimIsDeclinedForTheFirstPartOfItsPictureThatNoLongerHolds) {
     struct Case {
         const char* name;
@@ -166,6 +182,19 @@ TEST(ClosureSourceProfile, aWaitingClaimIsDeclinedForTheFirstPartOfItsPictureTha
         {"known intent moved", [](auto&, WindowClosurePendingContext& context) { context.knownIntentRevision += 1; }, SourceProfileDeclineKind::knownIntentChanged},
         {"Desktop unknown", [](auto&, WindowClosurePendingContext& context) { context.profileID = "elsewhere"; }, SourceProfileDeclineKind::activeProfileUnavailable},
         {"revision moved by another writer", [](WindowClosureFacetWorld& world, auto&) { world.profile->publishSuccessfulMutation(); },
+         SourceProfileDeclineKind::activeSpaceChanged},
+        {"revision stepped once by the closure's own reconciled displacement",
+         [](WindowClosureFacetWorld& world, WindowClosurePendingContext& context) {
+             recordReconciledDisplacement(world, context);
+             world.profile->publishSuccessfulMutation();
+         },
+         std::nullopt},
+        {"two revision steps after the closure's own one",
+         [](WindowClosureFacetWorld& world, WindowClosurePendingContext& context) {
+             recordReconciledDisplacement(world, context);
+             world.profile->publishSuccessfulMutation();
+             world.profile->publishSuccessfulMutation();
+         },
          SourceProfileDeclineKind::activeSpaceChanged},
         {"another Desktop selected", [](WindowClosureFacetWorld& world, WindowClosurePendingContext& context) {
              context.visibleTarget.reset();
