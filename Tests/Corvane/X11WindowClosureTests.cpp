@@ -36,9 +36,12 @@ bool closureLineHasAll(const std::string& line, const std::vector<std::string>& 
     return std::ranges::all_of(parts, [&](const std::string& part) { return line.find(part) != std::string::npos; });
 }
 
-// Asks for trace dumps until a line holds every one of `parts`; that line,
-// or none within `seconds`.
-std::optional<std::string> closureTraceLine(CorvaneProcess& corvane, const std::vector<std::string>& parts, double seconds) {
+// The uptime a dumped trace line begins with.
+double closureLineUptime(const std::string& line) { return line.starts_with("uptime=") ? std::stod(line.substr(7)) : 0; }
+
+// Asks for trace dumps until a line written after `afterUptime` holds every
+// one of `parts`; that line, or none within `seconds`.
+std::optional<std::string> closureTraceLine(CorvaneProcess& corvane, const std::vector<std::string>& parts, double seconds, double afterUptime = 0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
@@ -49,13 +52,27 @@ std::optional<std::string> closureTraceLine(CorvaneProcess& corvane, const std::
         if (!written) break;
         std::istringstream lines(readText(corvane.settingsFolder() / "trace-dumps" / *written));
         for (std::string line; !found && std::getline(lines, line);) {
-            if (closureLineHasAll(line, parts)) found = line;
+            if (closureLineUptime(line) > afterUptime && closureLineHasAll(line, parts)) found = line;
         }
         // The program's decisions send the test no event: ask again shortly.
         if (!found) ::poll(nullptr, 0, 100);
     }
     close(watch);
     return found;
+}
+
+// The uptime of the newest line of a fresh dump.
+double closureLatestUptime(CorvaneProcess& corvane) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
+    corvane.signal(SIGUSR1);
+    const auto written = waitForFileMovedIn(watch);
+    close(watch);
+    double latest = 0;
+    if (!written) return latest;
+    std::istringstream lines(readText(corvane.settingsFolder() / "trace-dumps" / *written));
+    for (std::string line; std::getline(lines, line);) latest = std::max(latest, closureLineUptime(line));
+    return latest;
 }
 
 TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndTheTerminalKeepsFocus) {
@@ -76,10 +93,13 @@ TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndThe
     const std::vector<std::string> enrolled{"[autotile] Committed event-driven enrollment for window " + std::to_string(own.id) + " on Desktop 1."};
     ASSERT_TRUE(corvane.waitForError(enrolled.front())) << corvane.errorText();
 
-    // The user goes back to the terminal; the model follows.
+    // The user goes back to the terminal; the model follows, after the
+    // window's enrollment had given it focus.
+    const double enrolledBy = closureLatestUptime(corvane);
     display.activate(terminal);
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id && display.inputFocusIsIn(terminal.id); }, 10));
-    ASSERT_TRUE(closureTraceLine(corvane, {"event=workspace.focused-window-change.reconciled", "targetPID=" + std::to_string(terminal.pid) + " "}, 15))
+    ASSERT_TRUE(closureTraceLine(corvane, {"event=workspace.focused-window-change.reconciled", "targetPID=" + std::to_string(terminal.pid) + " "}, 15,
+                                 enrolledBy))
         << corvane.errorText();
 
     display.closeWindow(own);
