@@ -44,7 +44,7 @@ TEST(AutoTileStartup, AWindowOpenedAfterStartIsEnrolledIntoTheSelectedWorkArea) 
 
 // Closing the focused window: auto-tile reserves its destruction for closure
 // focus with the accepted focus as its baseline and notes it for
-// retirement, and the window leaves the model once.
+// retirement, closure focus claims it, and the window leaves the model once.
 TEST(AutoTileStartup, ClosingTheFocusedWindowIsReservedAndNotedForRetirement) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
@@ -63,9 +63,14 @@ TEST(AutoTileStartup, ClosingTheFocusedWindowIsReservedAndNotedForRetirement) {
     EXPECT_NE(reserved[0].find("baselineFocusedWindowID=" + std::to_string(closing)), std::string::npos)
         << "the closing window was the accepted focus: " << reserved[0];
     EXPECT_FALSE(app.traces("window.retirement.suspected").empty());
-    // No closure driver claims it yet: the reservation is declined and its
-    // held-back work (the window's retirement) runs once.
-    EXPECT_EQ(app.traces("workspace.window-closure.declined").size(), 1u);
+    // The closure is claimed once window retirement accepts the window as
+    // gone; with no closure transaction to run, its lease is given back, the
+    // reservation ends and its held-back work (the window's retirement) runs
+    // once. Meanwhile the background path leaves the focused window alone.
+    EXPECT_EQ(app.traces("workspace.window-closure.claimed").size(), 1u) << ::testing::PrintToString(app.allMessages());
+    for (const auto& declined : app.traces("workspace.window-closure.declined")) {
+        EXPECT_NE(declined.find("terminalReason=focus-authorization-unavailable"), std::string::npos) << declined;
+    }
     const auto retired = app.traces("window.retirement.committed");
     ASSERT_EQ(retired.size(), 1u) << ::testing::PrintToString(app.allMessages());
     EXPECT_NE(retired[0].find("windowID=" + std::to_string(closing)), std::string::npos) << retired[0];

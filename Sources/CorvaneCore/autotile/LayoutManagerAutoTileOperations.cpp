@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
+#include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
@@ -115,6 +116,15 @@ WindowClosureReservationClaim LayoutManagerAutoTileOperations::reserveWindowDest
 void LayoutManagerAutoTileOperations::resolveWindowClosureReservation(const WindowClosurePreflightReservation& reservation,
                                                                       WindowClosureReservationResolution resolution) {
     c_.closureFocus->resolveReservation(reservation, resolution);
+}
+
+bool LayoutManagerAutoTileOperations::restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
+                                                                               const WindowClosurePreflightReservation& reservation) {
+    return c_.windowClosure->restoreReservedFocusAfterWindowDestroyed(event, expectedOperationGeneration, reservation);
+}
+
+bool LayoutManagerAutoTileOperations::reconcileBackgroundWindowRetirement(const ManagedWindowEvent& event) {
+    return c_.windowClosure->reconcileBackgroundWindowRetirement(event);
 }
 
 void LayoutManagerAutoTileOperations::noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,

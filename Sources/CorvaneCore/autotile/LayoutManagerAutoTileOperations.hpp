@@ -16,6 +16,7 @@ class AutomaticSpaceOwnershipCoordinator;
 class DesktopLayerHiding;
 class LaunchArbiter;
 class LayoutManager;
+class LayoutManagerWindowClosure;
 class NativeSpaceProviding;
 class WindowClosureFocusCoordinator;
 class WindowEnrollmentController;
@@ -35,6 +36,9 @@ public:
         std::function<double()> uptime;
         // Window destruction: the closure arbiter of the layout manager.
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        // Window destruction: the layout manager's closure facet claims a
+        // reserved closure and retires a background window.
+        std::shared_ptr<LayoutManagerWindowClosure> windowClosure;
         // Launch presentation: the arbiter whose current destination counts.
         std::shared_ptr<LaunchArbiter> launchArbiter;
         // The layout overlay's refresh: what the active Desktop's empty-WorkArea
@@ -78,9 +82,7 @@ public:
     void invalidateFastPath() override;
     std::optional<FocusTransitionSnapshot> currentFocusTransition() override;
 
-    // Window destruction. Closure focus does not carry a reserved closure on
-    // yet, so the reservation is declined and the window's generic work goes
-    // ahead; its retirement is the next forced full tick's.
+    // Window destruction, through the closure facet.
     WindowClosureReservationClaim reserveWindowDestruction(const NativeWindowIdentity& nativeIdentity, bool processTermination,
                                                            double destructionObservedAtUptime, std::uint64_t operationGeneration, double now,
                                                            WindowClosureGenericWorkRelease releaseGenericWork,
@@ -88,11 +90,10 @@ public:
     void resolveWindowClosureReservation(const WindowClosurePreflightReservation& reservation, WindowClosureReservationResolution resolution) override;
     void noteAutomaticWindowDestroyed(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
                                       std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence) override;
-    bool restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent&, std::uint64_t, const WindowClosurePreflightReservation&) override {
-        return false;
-    }
+    bool restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
+                                                  const WindowClosurePreflightReservation& reservation) override;
     void beginTerminalWindowClosureReconciliation(const WindowClosureTerminalReconciliationToken&, bool) override {}
-    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent&) override { return true; }
+    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent& event) override;
 
     // Focus changes the system made, reconciled by the focus model.
     bool reconcileObservedFocusedWindowChange(std::int32_t pid, const std::optional<WindowCandidateRoutingHint>& routingHint, double observedAtUptime,

@@ -793,6 +793,8 @@ void CorvaneAppSession::buildLayoutManager() {
          .scheduleCrossLayerActivation = [weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
              if (const auto live = weak.lock()) live->scheduleCrossLayerActivation(request);
          }});
+    // Step 10.9: window closure, the layout manager's closure facet.
+    buildWindowClosure();
 }
 
 // Step 12.2: windows a previous run left hidden behind a layer are adopted

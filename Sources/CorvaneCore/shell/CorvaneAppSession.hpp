@@ -63,6 +63,7 @@ class AutoTileController;
 class StackHUDReorder;
 class StackHUDRequestSubmitter;
 class LayoutManager;
+class LayoutManagerWindowClosure;
 class LayoutManagerEnrollmentOperations;
 class LayoutManagerLayerCommands;
 class LayoutManagerLayerNotices;
@@ -223,6 +224,8 @@ public:
         std::shared_ptr<LayoutManagerFocusModel> focusModel;
         std::shared_ptr<DesktopTrackingLayoutOperations> desktopTracking;
         std::shared_ptr<LayoutManager> layoutManager;
+        // Window closure: the layout manager's closure facet, after it (step 10.9).
+        std::shared_ptr<LayoutManagerWindowClosure> windowClosure;
         std::shared_ptr<MainRunLoopTurnMonitor> turnMonitor;
         std::shared_ptr<ExcludedWindowObserver> excludedWindows;
         std::shared_ptr<WorkspaceEventLoop> workspaceEventLoop;
@@ -380,6 +383,7 @@ private:
     void buildLaunchArbiter();
     void buildLaunchDestinations();
     void buildLayoutManager();
+    void buildWindowClosure();
     void installTurnMonitor();
     void buildExcludedWindowObserver();
     void buildAutomaticWork();

@@ -67,6 +67,7 @@ void CorvaneAppSession::buildAutoTile() {
         .layerHiding = c.layerHiding,
         .uptime = uptime,
         .closureFocus = c.windowClosureFocus,
+        .windowClosure = c.windowClosure,
         .launchArbiter = c.launchArbiter,
         // Presentation publishing: the layout overlay follows what the placeholders would show.
         .activePlaceholderVisibilityToken = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)] {

@@ -1,0 +1,189 @@
+#pragma once
+
+// The layout manager's closure facet: what the model says about a closed
+// managed window. It finds the Desktop the window came from and the one
+// tracked window that is exactly it, tells whether that Desktop is still
+// the one on screen, prepares a closure claim on the model queue (the
+// WorkArea, its return candidates, the fallback windows tolerated), turns
+// window retirement's verdict into a claim result (a fresh lease, a
+// promoted preflight plan, or a retirement without any focus handoff) and
+// retires windows that close in the background.
+//
+// It runs the claim through the preflight claim it owns; the entry points
+// enter the model queue synchronously and must not be called on it. No
+// state of its own: every lock it takes belongs to a collaborator and is
+// taken alone for one read or change.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
+#include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
+#include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
+#include "CorvaneCore/shell/FocusHealthSample.hpp"
+#include "CorvaneCore/system/DebugWindowSnapshot.hpp"
+#include "CorvaneCore/system/NativeSpaceInfo.hpp"
+
+namespace corvane {
+
+class AccessibilityWindowController;
+class AppLog;
+class DesktopManagementStore;
+class DesktopProfile;
+class DesktopTrackingLayoutOperations;
+class LaunchArbiter;
+class LayoutManager;
+class LogicalWorkAreaFocusStore;
+class ManagedWindow;
+class ManagementStateController;
+class ModelCommitArbitration;
+class NativeSpaceProviding;
+class ProcessServices;
+class VisibleDesktopTargetCurrency;
+class WindowClosureFocusCallbackHandling;
+class WindowClosureFocusCoordinator;
+class WindowClosurePreflightClaim;
+class WindowClosureRetirementEvidenceReader;
+class WorkspaceFocusController;
+class WorkspaceModelRuntime;
+class WorkspaceOperationCoordinator;
+class WorkspacePresentationController;
+struct VisibleDesktopTargetEvidence;
+struct WindowRetirementAuthorization;
+struct WindowRetirementSnapshotSignature;
+enum class WindowRetirementCaptureHealth;
+
+class LayoutManagerWindowClosure final : public WindowClosureClaimStages, public std::enable_shared_from_this<LayoutManagerWindowClosure> {
+public:
+    struct Collaborators {
+        std::shared_ptr<LayoutManager> layoutManager;
+        std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
+        std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
+        std::shared_ptr<const WorkspaceOperationCoordinator> operations;
+        std::shared_ptr<const ManagementStateController> management;
+        std::shared_ptr<const DesktopManagementStore> managementStore;
+        // Visible-Desktop proofs: captured and re-proved on the live screen.
+        std::shared_ptr<const VisibleDesktopTargetCurrency> visibleTargets;
+        // Whether a Desktop is the selected Space.
+        std::shared_ptr<DesktopTrackingLayoutOperations> desktopTracking;
+        std::shared_ptr<const NativeSpaceProviding> spaces;
+        std::shared_ptr<LaunchArbiter> launchArbiter;
+        std::shared_ptr<AccessibilityWindowController> accessibility;
+        std::shared_ptr<ProcessServices> processes;
+        bool canonicalIdentityEnabled = false;
+        // One window-server list.
+        std::function<std::vector<DebugWindowSnapshot>()> snapshots;
+        std::shared_ptr<WindowClosureFocusCallbackHandling> closureCallbacks;
+        WorkspaceFocusController& focusTransitions;
+        std::shared_ptr<const LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
+        std::shared_ptr<WorkspacePresentationController> presentation;
+        ModelCommitArbitration& commitArbitration;
+        // The clock of automatic ownership; the process's uptime.
+        std::function<double()> automaticOwnershipUptime;
+        std::function<double()> systemUptime;
+        // Ends a registered closure transaction, with a failure code or none.
+        std::function<void(const Uuid& transactionID, std::optional<WindowClosureFailureCode> reason)> terminalWindowClosure;
+        const AppLog& log;
+    };
+
+    static std::shared_ptr<LayoutManagerWindowClosure> make(Collaborators collaborators);
+
+    // Entries, on the auto-tile controller's queue.
+    //
+    // A destroyed window whose reservation the caller owns: false when the
+    // closure is not carried on (the caller declines the reservation).
+    bool restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
+                                                  const WindowClosurePreflightReservation& reservation);
+    // A destroyed window that did not have focus: true when it needs nothing
+    // more from this path (retired, or no longer tracked).
+    bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent& event);
+
+    // Source profile and read context; pure reads of the model.
+    std::shared_ptr<ManagedWindow> exactWindowClosureCandidate(const NativeWindowIdentity& nativeIdentity, const DesktopProfile& profile) const;
+    struct SourceProfile {
+        std::shared_ptr<DesktopProfile> profile;
+        std::optional<VisibleDesktopTargetEvidence> visibleTarget;
+    };
+    std::optional<SourceProfile> windowClosureSourceProfile(const NativeWindowIdentity& nativeIdentity,
+                                                            const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                            double observedAtUptime) const;
+    bool closureTargetIsCurrent(const DesktopProfile& profile, const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const;
+    using ReadContext = std::pair<std::shared_ptr<DesktopProfile>, std::shared_ptr<ManagedWindow>>;
+    std::variant<ReadContext, WindowClosurePreflightDeclineReason> validateWindowClosureReadContext(const WindowClosurePendingContext& context) const;
+    // The Space's key, UUID and display (ignoring case) are the profile's.
+    static bool spaceMatchesProfile(const NativeSpaceInfo& space, const DesktopProfile& profile);
+
+    // The claim's stages.
+    WindowClosurePreflightPreparation prepareWindowClosurePreflight(const ManagedWindowEvent& event, const NativeWindowIdentity& destroyedIdentity,
+                                                                    std::uint64_t expectedOperationGeneration,
+                                                                    const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                                    bool retirementOnly) override;
+    std::variant<WindowClosureRetirementReadRequest, WindowClosurePreflightDeclineReason> windowClosureRetirementReadRequest(
+        const WindowClosurePendingContext& context) override;
+    WindowClosureRetirementReadResult readWindowClosureRetirementEvidence(const WindowClosurePendingContext& context,
+                                                                          const WindowClosureRetirementReadRequest& request) override;
+    WindowClosurePreflightClaimResult observeAndClaimWindowClosure(const WindowClosurePendingContext& context,
+                                                                   const WindowClosureRetirementReadResult& evidence) override;
+    void cancelWindowClosurePreflightFocusSynchronously(const WindowClosurePendingContext& context, WindowClosureFailureCode reason);
+
+    // The background commit, on the model queue: true when the window left the model.
+    bool commitVisibleBackgroundRetirement(const WindowClosurePendingContext& context, const std::shared_ptr<DesktopProfile>& profile,
+                                           const std::shared_ptr<ManagedWindow>& window, const WindowRetirementAuthorization& authorization,
+                                           WindowRetirementCaptureHealth captureHealth,
+                                           const std::optional<WindowRetirementSnapshotSignature>& captureSignature,
+                                           bool targetProcessEvidenceIsPresent);
+
+    // The details every trace about a closure transaction carries.
+    static TraceDetails closureTraceDetails(const WindowClosureLease& lease, const ManagedWindow* successor,
+                                            std::optional<ClosureSuccessorReadinessProof> readiness, std::optional<int> convergenceAttempt,
+                                            std::optional<WindowClosureFailureCode> terminalReason);
+
+    const std::shared_ptr<WindowClosurePreflightClaim>& claim() const { return claim_; }
+
+    explicit LayoutManagerWindowClosure(Collaborators collaborators);
+
+private:
+    // Source-profile routes, in the order they are tried.
+    std::optional<std::optional<SourceProfile>> baselineSourceProfile(const NativeWindowIdentity& nativeIdentity,
+                                                                      const std::optional<WindowClosurePreflightReservation>& reservation) const;
+    std::optional<std::optional<SourceProfile>> visibleDesktopSourceProfile(const NativeWindowIdentity& nativeIdentity,
+                                                                            const NativeSpaceSnapshot& snapshot) const;
+    std::optional<SourceProfile> launchDestinationSourceProfile(const NativeWindowIdentity& nativeIdentity, double observedAtUptime,
+                                                                const NativeSpaceSnapshot& snapshot) const;
+    std::optional<SourceProfile> activeSourceProfile(const NativeSpaceSnapshot& snapshot) const;
+    std::shared_ptr<DesktopProfile> loadedProfile(const std::string& profileID) const;
+    bool managementIsUnavailable() const;
+
+    // Preparation pieces.
+    bool everyOtherWindowIsParked(const std::vector<std::shared_ptr<ManagedWindow>>& others) const;
+    std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> mergedFallbackRestorationStates(const DesktopProfile& profile,
+                                                                                                                 const Uuid& destroyedTrackingID) const;
+    void registerReevaluation(const WindowClosurePendingContext& context);
+
+    // Observe-and-claim pieces.
+    WindowClosurePreflightClaimResult claimAuthorizedRetirement(const WindowClosurePendingContext& context, const ReadContext& read,
+                                                                const WindowRetirementAuthorization& authorization,
+                                                                const WindowClosureRetirementReadResult& evidence);
+    WindowClosurePreflightClaimResult promotePreflightPlan(const WindowClosurePendingContext& context, const WindowClosurePreflightFocusPlanToken& token);
+    WindowClosurePreflightClaimResult claimFreshLease(const WindowClosurePendingContext& context, const DesktopProfile& profile);
+    bool wasGloballyFocused(const WindowClosurePendingContext& context, const DesktopProfile& profile) const;
+    std::optional<WindowClosureFocusAuthorization> focusAuthorization(const WindowClosurePendingContext& context, const DesktopProfile& profile);
+
+    // Background retirement pieces.
+    bool anyLoadedProfileTracks(const NativeWindowIdentity& nativeIdentity) const;
+    void announceUntrackedWindow() const;
+
+    Collaborators c_;
+    std::shared_ptr<WindowClosureRetirementEvidenceReader> reader_;
+    std::shared_ptr<WindowClosurePreflightClaim> claim_;
+};
+
+}  // namespace corvane
