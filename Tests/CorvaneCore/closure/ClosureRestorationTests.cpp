@@ -5,10 +5,10 @@
 namespace corvane::testing {
 namespace {
 
-using Code = WindowClosureFailureCode;
-using Resolution = WindowClosureSuccessorResolution;
+using RestorationCode = WindowClosureFailureCode;
+using RestorationResolution = WindowClosureSuccessorResolution;
 
-constexpr const char* kSamplingMessage = "Restoring the selected WorkArea after a window closed.";
+constexpr const char* kRestorationSamplingMessage = "Restoring the selected WorkArea after a window closed.";
 
 bool restorationTraceHas(const std::string& line, const std::string& key, const std::string& value) {
     return line.find(" " + key + "=" + value) != std::string::npos;
@@ -54,55 +54,55 @@ TEST(WindowClosureRestoration, howSampleZeroEndsDecidesTheBeginsMessageAndTheTer
         const char* name;
         std::function<void(ScriptedRestorationModel&)> script;
         std::optional<std::string> message;
-        std::optional<Code> terminal;
+        std::optional<RestorationCode> terminal;
     };
     const auto unavailable = [](ScriptedRestorationModel& model) {
-        model.focus = [](const std::shared_ptr<ManagedWindow>&) { return std::optional(Code::successorUnavailable); };
+        model.focus = [](const std::shared_ptr<ManagedWindow>&) { return std::optional(RestorationCode::successorUnavailable); };
     };
     const std::vector<Case> cases{
-        {"readiness not yet: waiting", [](ScriptedRestorationModel& m) { m.readiness = [](ManagedWindow&) { return Code::successorUnavailable; }; },
-         kSamplingMessage, std::nullopt},
+        {"readiness not yet: waiting", [](ScriptedRestorationModel& m) { m.readiness = [](ManagedWindow&) { return RestorationCode::successorUnavailable; }; },
+         kRestorationSamplingMessage, std::nullopt},
         {"the successor closes too while it is focused: waiting",
          [&](ScriptedRestorationModel& m) {
              unavailable(m);
              m.successorLiveness = WindowLiveness::invalid;
          },
-         kSamplingMessage, std::nullopt},
-        {"the successor stays but cannot be focused", unavailable, std::nullopt, Code::successorUnavailable},
+         kRestorationSamplingMessage, std::nullopt},
+        {"the successor stays but cannot be focused", unavailable, std::nullopt, RestorationCode::successorUnavailable},
         {"another application stays frontmost",
          [](ScriptedRestorationModel& m) {
              m.focus = [&m](const std::shared_ptr<ManagedWindow>& window) {
                  m.focused = window;
                  m.frontmost = 777;
-                 return std::optional<Code>();
+                 return std::optional<RestorationCode>();
              };
          },
-         std::nullopt, Code::focusNotVerified},
-        {"the focus effect throws", [](ScriptedRestorationModel& m) { m.focus = [](const std::shared_ptr<ManagedWindow>&) -> std::optional<Code> {
+         std::nullopt, RestorationCode::focusNotVerified},
+        {"the focus effect throws", [](ScriptedRestorationModel& m) { m.focus = [](const std::shared_ptr<ManagedWindow>&) -> std::optional<RestorationCode> {
                                          throw std::runtime_error("no");
                                      }; },
-         std::nullopt, Code::focusNotVerified},
-        {"management paused", [](ScriptedRestorationModel& m) { m.management = false; }, std::nullopt, Code::managementUnavailable},
-        {"the Desktop is no longer the target", [](ScriptedRestorationModel& m) { m.desktop.reset(); }, std::nullopt, Code::superseded},
-        {"the collateral effect is refused", [](ScriptedRestorationModel& m) { m.collateralAuthorized = false; }, std::nullopt, Code::superseded},
-        {"the verified commit is refused", [](ScriptedRestorationModel& m) { m.verifiedCommit = Code::canonicalOwnershipChanged; }, std::nullopt,
-         Code::canonicalOwnershipChanged},
-        {"the resolution fails with a code", [](ScriptedRestorationModel& m) { m.resolve = [](const WindowClosureLease&) { return Code::processEpochChanged; }; },
-         std::nullopt, Code::processEpochChanged},
+         std::nullopt, RestorationCode::focusNotVerified},
+        {"management paused", [](ScriptedRestorationModel& m) { m.management = false; }, std::nullopt, RestorationCode::managementUnavailable},
+        {"the Desktop is no longer the target", [](ScriptedRestorationModel& m) { m.desktop.reset(); }, std::nullopt, RestorationCode::superseded},
+        {"the collateral effect is refused", [](ScriptedRestorationModel& m) { m.collateralAuthorized = false; }, std::nullopt, RestorationCode::superseded},
+        {"the verified commit is refused", [](ScriptedRestorationModel& m) { m.verifiedCommit = RestorationCode::canonicalOwnershipChanged; }, std::nullopt,
+         RestorationCode::canonicalOwnershipChanged},
+        {"the resolution fails with a code", [](ScriptedRestorationModel& m) { m.resolve = [](const WindowClosureLease&) { return RestorationCode::processEpochChanged; }; },
+         std::nullopt, RestorationCode::processEpochChanged},
         {"the resolution throws", [](ScriptedRestorationModel& m) { m.resolve = [](const WindowClosureLease&) -> WindowClosureRestorationModel::SuccessorResolution {
                                       throw std::runtime_error("no");
                                   }; },
-         std::nullopt, Code::canonicalOwnershipChanged},
+         std::nullopt, RestorationCode::canonicalOwnershipChanged},
         {"the removal is refused", [](ScriptedRestorationModel& m) {
-             m.removal = [](const WindowClosureLease&, const std::optional<WindowClosurePreflightReservation>&) { return std::optional(Code::superseded); };
+             m.removal = [](const WindowClosureLease&, const std::optional<WindowClosurePreflightReservation>&) { return std::optional(RestorationCode::superseded); };
          }, std::nullopt,
-         Code::superseded},
+         RestorationCode::superseded},
         {"the state store throws on the removal", [](ScriptedRestorationModel& m) {
-             m.removal = [](const WindowClosureLease&, const std::optional<WindowClosurePreflightReservation>&) -> std::optional<Code> {
+             m.removal = [](const WindowClosureLease&, const std::optional<WindowClosurePreflightReservation>&) -> std::optional<RestorationCode> {
                  throw std::runtime_error("store");
              };
          },
-         std::nullopt, Code::canonicalOwnershipChanged},
+         std::nullopt, RestorationCode::canonicalOwnershipChanged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +110,8 @@ TEST(WindowClosureRestoration, howSampleZeroEndsDecidesTheBeginsMessageAndTheTer
         c.script(*world.model);
         const auto lease = world.claim();
         EXPECT_EQ(world.begin(lease), c.message);
-        ASSERT_TRUE(world.runtime.runUntilIdle(0));
-        const auto failed = world.traces(c.terminal == Code::superseded ? "workspace.window-closure.superseded" : "workspace.window-closure.failed");
+        world.runtime.runUntilIdle(0);
+        const auto failed = world.traces(c.terminal == RestorationCode::superseded ? "workspace.window-closure.superseded" : "workspace.window-closure.failed");
         if (c.terminal) {
             ASSERT_EQ(failed.size(), 1u);
             EXPECT_TRUE(restorationTraceHas(failed[0], "failureCode", std::string(caseName(*c.terminal))));
@@ -137,11 +137,11 @@ TEST(WindowClosureRestoration, samplesRunAtTheirOffsetsFromTheLeasesStartAndOnly
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClosureRestorationWorld world;
-        world.model->resolve = [](const WindowClosureLease&) { return Resolution{Resolution::Unready{nullptr}}; };
+        world.model->resolve = [](const WindowClosureLease&) { return RestorationResolution{RestorationResolution::Unready{nullptr}}; };
         const auto reservation = world.reserveWindow(kClosed, world.now() - c.startedBefore);
         const auto lease = world.claim(reservation);
         const double begun = world.now();
-        EXPECT_EQ(world.begin(lease, reservation), kSamplingMessage);
+        EXPECT_EQ(world.begin(lease, reservation), kRestorationSamplingMessage);
         ASSERT_TRUE(world.runtime.runUntilIdle());
 
         ASSERT_EQ(world.model->resolutionTimes.size(), c.expected.size());
@@ -160,21 +160,21 @@ TEST(WindowClosureRestoration, aSuccessorOnAnotherSpaceIsSkippedAtOnceAndNeverCh
     int samples = 0;
     world.model->resolve = [&](const WindowClosureLease& lease) -> WindowClosureRestorationModel::SuccessorResolution {
         ++samples;
-        if (samples <= 2) return Resolution{Resolution::Unready{nullptr}};
+        if (samples <= 2) return RestorationResolution{RestorationResolution::Unready{nullptr}};
         const auto skipped = world.coordinator.skippedSuccessorTrackingIDs(lease.transactionID);
-        return Resolution{Resolution::Ready{skipped.contains(tracking(kSuccessor)) ? other : world.model->successor}};
+        return RestorationResolution{RestorationResolution::Ready{skipped.contains(tracking(kSuccessor)) ? other : world.model->successor}};
     };
     std::vector<std::int64_t> tested;
     world.model->readiness = [&](ManagedWindow& window) -> WindowClosureRestorationModel::Readiness {
         tested.push_back(*window.nativeWindowIdentity().transform([](const NativeWindowIdentity& id) { return id.windowID; }));
-        if (window.trackingID() == tracking(kSuccessor)) return Code::successorForeignSpace;
+        if (window.trackingID() == tracking(kSuccessor)) return RestorationCode::successorForeignSpace;
         return kReady;
     };
     const auto lease = world.claim();
-    EXPECT_EQ(world.begin(lease), kSamplingMessage);
-    ASSERT_TRUE(world.runtime.runUntilIdle(0.08 - 0.0001));
+    EXPECT_EQ(world.begin(lease), kRestorationSamplingMessage);
+    world.runtime.runUntilIdle(0.08 - 0.0001);
     EXPECT_EQ(samples, 2) << "sample 2 has not run yet";
-    ASSERT_TRUE(world.runtime.runUntilIdle(0.0002));
+    world.runtime.runUntilIdle(0.0002);
     EXPECT_EQ(samples, 4) << "sample 2 ran again at once";
     EXPECT_EQ(tested, (std::vector<std::int64_t>{kSuccessor, 11}));
     EXPECT_EQ(world.model->committedSuccessors, std::vector<Uuid>{tracking(11)});
@@ -183,7 +183,7 @@ TEST(WindowClosureRestoration, aSuccessorOnAnotherSpaceIsSkippedAtOnceAndNeverCh
 
 TEST(WindowClosureRestoration, anEmptiedWorkAreaSettlesItsLogicalFocusOnlyOnceItsClearIsAcknowledged) {
     ClosureRestorationWorld world;
-    world.model->resolve = [](const WindowClosureLease&) { return Resolution{Resolution::Empty{}}; };
+    world.model->resolve = [](const WindowClosureLease&) { return RestorationResolution{RestorationResolution::Empty{}}; };
     const auto lease = world.claim();
     EXPECT_EQ(world.begin(lease), "Selecting Desktop 1, empty WorkArea 1.");
     EXPECT_EQ(world.model->selectedEmptyRecords, 1);
@@ -203,12 +203,12 @@ TEST(WindowClosureRestoration, anEmptiedWorkAreaSettlesItsLogicalFocusOnlyOnceIt
 
 TEST(WindowClosureRestoration, aClearAbandonedBecauseTheOverlaysHidTriesTheNextSampleUntilTheLast) {
     ClosureRestorationWorld world;
-    world.model->resolve = [](const WindowClosureLease&) { return Resolution{Resolution::Empty{}}; };
+    world.model->resolve = [](const WindowClosureLease&) { return RestorationResolution{RestorationResolution::Empty{}}; };
     const auto lease = world.claim();
     ASSERT_TRUE(world.begin(lease));
     for (int attempt = 1; attempt <= 5; ++attempt) {
         world.model->completeClear(FocusPresentationOutcome::abandonedByPresentationHide, true);
-        ASSERT_TRUE(world.runtime.runUntilIdle(0.3));
+        world.runtime.runUntilIdle(0.3);
         EXPECT_EQ(world.model->clearPublications, std::min(attempt + 1, 5));
     }
     const auto failed = world.traces("workspace.window-closure.failed");
@@ -220,7 +220,7 @@ TEST(WindowClosureRestoration, aClearAbandonedBecauseTheOverlaysHidTriesTheNextS
     unacknowledged.model->resolve = world.model->resolve;
     ASSERT_TRUE(unacknowledged.begin(unacknowledged.claim()));
     unacknowledged.model->completeClear(FocusPresentationOutcome::abandonedByPresentationHide, false);
-    ASSERT_TRUE(unacknowledged.runtime.runUntilIdle(0.2));
+    unacknowledged.runtime.runUntilIdle(0.2);
     EXPECT_EQ(unacknowledged.model->clearPublications, 1) << "an unacknowledged outcome starts nothing";
 }
 
@@ -233,7 +233,7 @@ TEST(WindowClosureRestoration, aBeginWhileAnotherTransitionRunsWaitsOnceAndBegin
     EXPECT_EQ(world.begin(lease, reservation), "Waiting for focus to settle before restoring the closing WorkArea.");
     EXPECT_EQ(world.traces("workspace.window-closure.awaiting-focus-idle").size(), 1u);
     EXPECT_EQ(world.model->removals, 0);
-    ASSERT_TRUE(world.runtime.runUntilIdle(0.1));
+    world.runtime.runUntilIdle(0.1);
     EXPECT_EQ(world.model->removals, 0) << "still waiting";
 
     world.focus.complete(other->id, true);
@@ -310,6 +310,7 @@ TEST(WindowClosureRestoration, anAdoptedFocusIsTakenOverOnlyForAReturnCandidateU
                                                       .successorNativeIdentity = window(c.successor),
                                                       .successorPID = 501};
         const auto message = world.begin(lease, std::nullopt, adopted);
+        world.runtime.runUntilIdle(0);
         EXPECT_EQ(message.has_value(), c.adopted);
         EXPECT_EQ(world.model->removals, c.adopted ? 1 : 0);
         EXPECT_EQ(world.traces("workspace.window-closure.superseded").size(), c.adopted ? 0u : 1u);

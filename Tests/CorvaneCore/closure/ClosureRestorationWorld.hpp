@@ -94,9 +94,11 @@ public:
     }
     std::optional<WorkspaceProfileRevision> desktopRevision(const std::string&) override { return revisionNow; }
     std::optional<DesktopPresentationAuthorization> activeDesktopPresentationAuthorization() override { return activeAuthorization; }
-    void publishClear(const FocusPresentationApplicationAuthorization&, const DesktopPresentationAuthorization&,
+    void publishClear(const FocusPresentationApplicationAuthorization& application, const DesktopPresentationAuthorization&,
                       std::function<void(FocusPresentationOutcome)> completion) override {
-        terminalClears.push_back(std::move(completion));
+        terminalClears.push_back([application, completion = std::move(completion)](FocusPresentationOutcome outcome) {
+            completion(application.applyIfCurrent([outcome] { return outcome; }));
+        });
     }
     void requestAutomaticUpdate(WorkspaceEventKind kind) override { automaticUpdates.push_back(kind); }
 

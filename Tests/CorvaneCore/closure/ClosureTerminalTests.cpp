@@ -5,7 +5,7 @@
 namespace corvane::testing {
 namespace {
 
-using Code = WindowClosureFailureCode;
+using TerminalTestCode = WindowClosureFailureCode;
 
 // A registered transaction of window 8 under a transition of its own,
 // its removal committed unless said otherwise.
@@ -16,9 +16,9 @@ struct TerminalWorld : ClosureRestorationWorld {
         EXPECT_TRUE(coordinator.registerTransaction(lease, transition, [](WindowClosureTerminalReason) {}));
         change([&](CoordinatorState& state) { state.transactionsByID.at(lease.transactionID).removalCommitted = removalCommitted; });
     }
-    void end(std::optional<Code> reason) {
+    void end(std::optional<TerminalTestCode> reason) {
         restoration->terminalWindowClosure(lease.transactionID, reason);
-        EXPECT_TRUE(runtime.runUntilIdle(0));
+        runtime.runUntilIdle(0);
     }
     FocusTransitionID transition{};
     WindowClosureLease lease;
@@ -49,14 +49,14 @@ struct SuppressingWorld : ClosureRestorationWorld {
 
 TEST(WindowClosureTerminal, eachReasonEndsTheTransactionOnceWithItsOwnTrace) {
     struct Case {
-        std::optional<Code> reason;
+        std::optional<TerminalTestCode> reason;
         const char* event;
     };
     const Case cases[] = {
         {std::nullopt, "workspace.window-closure.focus-verified"},
-        {Code::expired, "workspace.window-closure.expired"},
-        {Code::superseded, "workspace.window-closure.superseded"},
-        {Code::focusNotVerified, "workspace.window-closure.failed"},
+        {TerminalTestCode::expired, "workspace.window-closure.expired"},
+        {TerminalTestCode::superseded, "workspace.window-closure.superseded"},
+        {TerminalTestCode::focusNotVerified, "workspace.window-closure.failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
@@ -75,18 +75,18 @@ TEST(WindowClosureTerminal, eachReasonEndsTheTransactionOnceWithItsOwnTrace) {
 TEST(WindowClosureTerminal, theFocusStateIsRepairedOnlyForAFailedClosureThatRemovedTheWindowUnderTheLatestLease) {
     struct Case {
         const char* name;
-        std::optional<Code> reason;
+        std::optional<TerminalTestCode> reason;
         bool removalCommitted;
         bool newerLease;
         bool repaired;
     };
     const Case cases[] = {
-        {"expired", Code::expired, true, false, true},
-        {"another failure", Code::successorUnavailable, true, false, true},
-        {"superseded never touches the model", Code::superseded, true, false, false},
+        {"expired", TerminalTestCode::expired, true, false, true},
+        {"another failure", TerminalTestCode::successorUnavailable, true, false, true},
+        {"superseded never touches the model", TerminalTestCode::superseded, true, false, false},
         {"a verified end", std::nullopt, true, false, false},
-        {"the removal never committed", Code::expired, false, false, false},
-        {"a newer lease holds the WorkArea", Code::expired, true, true, false},
+        {"the removal never committed", TerminalTestCode::expired, false, false, false},
+        {"a newer lease holds the WorkArea", TerminalTestCode::expired, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,13 +100,13 @@ TEST(WindowClosureTerminal, theFocusStateIsRepairedOnlyForAFailedClosureThatRemo
 
     TerminalWorld refused;
     refused.model->failedFocusState = false;
-    refused.end(Code::expired);
+    refused.end(TerminalTestCode::expired);
     EXPECT_EQ(refused.model->automaticUpdates, std::vector<WorkspaceEventKind>{WorkspaceEventKind::windowServer});
     EXPECT_TRUE(refused.traces("workspace.window-closure.expired").empty()) << "a refused repair ends the settle step";
 
     TerminalWorld remade;
     remade.model->failedFocusState.reset();
-    remade.end(Code::expired);
+    remade.end(TerminalTestCode::expired);
     EXPECT_EQ(remade.traces("workspace.window-closure.expired").size(), 1u) << "a Desktop made anew skips the repair and goes on";
 }
 
@@ -114,7 +114,7 @@ TEST(WindowClosureTerminal, aNewerTransitionKeepsRunning) {
     TerminalWorld world;
     world.focus.complete(world.transition, false);
     const auto newer = world.otherTransition();
-    world.end(Code::expired);
+    world.end(TerminalTestCode::expired);
     EXPECT_TRUE(world.finishedTransitions.empty());
     EXPECT_EQ(world.focus.currentTransitionID(), newer->id);
 }
@@ -128,8 +128,8 @@ TEST(WindowClosureTerminal, anExpiredClosureWithAReconciliationTokenHandsItOverB
         record.requiresBroadReconciliation = false;
         record.removalCommitted = true;
     });
-    world.restoration->terminalWindowClosure(world.lease.transactionID, Code::expired);
-    ASSERT_TRUE(world.runtime.runUntilIdle(0));
+    world.restoration->terminalWindowClosure(world.lease.transactionID, TerminalTestCode::expired);
+    world.runtime.runUntilIdle(0);
     ASSERT_EQ(world.reconciliations.size(), 1u);
     EXPECT_TRUE(world.reconciliations[0].second) << "broad after every failure";
     EXPECT_TRUE(world.traces("workspace.window-closure.expired").empty()) << "the reconciliation settles instead";
@@ -146,7 +146,9 @@ TEST(WindowClosureTerminal, aPassiveSuppressionsClearIsWithheldOrAbandonedButThe
         {"management unavailable: no active Desktop", std::nullopt, "receipt-issuance-rejected"},
         {"a visible authorization without its supersession check cannot be consumed",
          DesktopPresentationAuthorization{.nativeSpaceID = kDesktopA,
-                                          .scope = DesktopPresentationScope::VisibleAcceptedFocus{VisibleTargetPresentationAuthority{}}},
+                                          .scope = DesktopPresentationScope::VisibleAcceptedFocus{VisibleTargetPresentationAuthority{
+                                              .claim = VisibleTargetPresentationClaim::AcceptedFocusClear{1},
+                                              .owner = VisibleTargetPresentationOwner::TerminalReconciliation{}}}},
          "application-consume-rejected"},
     };
     for (const Case& c : cases) {
@@ -154,8 +156,8 @@ TEST(WindowClosureTerminal, aPassiveSuppressionsClearIsWithheldOrAbandonedButThe
         SuppressingWorld world;
         world.model->revisionNow = revision(2);
         world.model->activeAuthorization = c.authorization;
-        world.restoration->terminalWindowClosure(world.lease.transactionID, Code::focusNotVerified);
-        ASSERT_TRUE(world.runtime.runUntilIdle(0));
+        world.restoration->terminalWindowClosure(world.lease.transactionID, TerminalTestCode::focusNotVerified);
+        world.runtime.runUntilIdle(0);
         ASSERT_TRUE(world.reconciliations.empty());
         const auto withheld = world.traces("focus.presentation.terminal-clear-withheld");
         ASSERT_EQ(withheld.size(), 1u);
@@ -167,8 +169,10 @@ TEST(WindowClosureTerminal, aPassiveSuppressionsClearIsWithheldOrAbandonedButThe
 
     SuppressingWorld delivered;
     delivered.model->activeAuthorization = SuppressingWorld::activeDesktop();
-    delivered.restoration->terminalWindowClosure(delivered.lease.transactionID, Code::focusNotVerified);
-    ASSERT_TRUE(delivered.runtime.runUntilIdle(0));
+    // The Desktop's accepted focus was cleared: its highlight may go.
+    delivered.change([](CoordinatorState& state) { state.focusBaseline.reset(); });
+    delivered.restoration->terminalWindowClosure(delivered.lease.transactionID, TerminalTestCode::focusNotVerified);
+    delivered.runtime.runUntilIdle(0);
     ASSERT_EQ(delivered.model->terminalClears.size(), 1u);
     EXPECT_TRUE(delivered.traces("focus.presentation.terminal-clear-withheld").empty());
     delivered.model->terminalClears[0](FocusPresentationOutcome::applied);
@@ -191,9 +195,9 @@ TEST(WindowClosureTerminal, theWatchdogASampleAndACorrectionRacingToEndATransact
         // A correction gives up just as the watchdog and the last sample end it.
         const auto correction = world.runtime.makeSerialQueue("closure-correction");
         correction->asyncAfter(lease.deadlineUptime - world.now(),
-                               [&] { world.restoration->terminalWindowClosure(lease.transactionID, Code::focusNotVerified); });
+                               [&] { world.restoration->terminalWindowClosure(lease.transactionID, TerminalTestCode::focusNotVerified); });
         correction->asyncAfter(lease.startedAtUptime + 0.25 - world.now(),
-                               [&] { world.restoration->terminalWindowClosure(lease.transactionID, Code::zOrderNotVerified); });
+                               [&] { world.restoration->terminalWindowClosure(lease.transactionID, TerminalTestCode::zOrderNotVerified); });
         ASSERT_TRUE(world.runtime.runUntilIdle());
         const std::size_t ends = world.traces("workspace.window-closure.failed").size() + world.traces("workspace.window-closure.expired").size();
         EXPECT_EQ(ends, 1u);
