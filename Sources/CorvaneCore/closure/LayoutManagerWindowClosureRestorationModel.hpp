@@ -21,10 +21,12 @@ namespace corvane {
 
 class AccessibilityWindowController;
 class AppLog;
+class ProcessServices;
 class DesktopProfile;
 class LayoutManager;
 class LayoutManagerPresentationPublishers;
 class ManagementStateController;
+class ModelCommitArbitration;
 class WindowClosureFocusCoordinator;
 class WindowRetirementCoordinator;
 class WorkspaceFocusExecutor;
@@ -40,6 +42,8 @@ public:
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
         std::shared_ptr<WindowRetirementCoordinator> retirement;
+        // Arbitrates the automatic commit of a failed closure's focus state.
+        std::shared_ptr<ModelCommitArbitration> commitArbitration;
         const WorkspaceOperationCoordinator& operations;
         const ManagementStateController& management;
         AccessibilityWindowController& accessibility;
@@ -49,6 +53,7 @@ public:
         std::shared_ptr<const WindowClosureSuccessorResolver> resolver;
         // Whether the closure's Desktop is still the one on screen as recorded.
         std::function<bool(const DesktopProfile&, const std::optional<VisibleDesktopTargetEvidence>&)> closureTargetIsCurrent;
+        std::function<bool(const VisibleDesktopTargetEvidence&)> visibleDesktopTargetIsCurrent;
         // The launch destination after a verified closure, rebased on the successor.
         std::function<void(const WindowClosureLease&, const ManagedWindow& successor, const DesktopProfile&, FocusTransitionID)> rebaseLaunchDestination;
         // The emptied WorkArea's navigation anchor and logical focus stored,
@@ -56,6 +61,7 @@ public:
         std::function<void(const WindowClosureLease&)> settleEmptyWorkAreaFocus;
         std::function<Snapshots()> snapshots;
         std::function<double()> automaticOwnershipUptime;
+        ProcessServices& processes;
         const AppLog& log;
     };
 
