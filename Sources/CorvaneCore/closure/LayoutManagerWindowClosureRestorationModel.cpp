@@ -16,6 +16,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
 #include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -172,7 +173,7 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
     const auto result = c_.closureFocus->commitVerifiedIfCurrent(lease, c_.operations.currentGeneration(), readiness, c_.closureFocus->clock().uptime(), commit);
     if (result.kind == WindowClosureVerifiedCommitResult::Kind::stale) return ModelCode::superseded;
     if (result.kind == WindowClosureVerifiedCommitResult::Kind::failed) return result.failure.value_or(ModelCode::canonicalOwnershipChanged);
-    if (c_.rebaseLaunchDestination) c_.rebaseLaunchDestination(lease, *successor, *desktop, transitionID);
+    if (c_.rebaseLaunchDestination) c_.rebaseLaunchDestination(lease, successor, *desktop, transitionID);
     const auto snapshots = c_.snapshots();
     const auto location = manager->workAreaLocation(*successor, *desktop, snapshots);
     if (!location) return ModelCode::focusNotVerified;
@@ -201,6 +202,28 @@ bool LayoutManagerWindowClosureRestorationModel::publishEmptyWorkAreaClear(const
                                                                            PresentationCompletion onCompletion) {
     const auto desktop = profile(lease.profileID);
     if (!desktop || !c_.publishers) return false;
+    // The logical focus records who had the keyboard: the window focused
+    // now, else the window that held focus when the WorkArea emptied.
+    const auto preFocus = focusedWindow();
+    PendingEmptyFocus pending{.anchor = {.nativeSpaceID = desktop->nativeSpaceID(),
+                                         .displayIdentifier = desktop->displayIdentifier(),
+                                         .workAreaID = lease.workAreaID,
+                                         .spaceGeneration = c_.spaceGeneration ? c_.spaceGeneration() : 0,
+                                         .geometryGeneration = c_.geometryGeneration ? c_.geometryGeneration() : 0},
+                              .preFocusWindow = preFocus};
+    pending.focus = {.nativeSpaceID = pending.anchor.nativeSpaceID,
+                     .displayIdentifier = pending.anchor.displayIdentifier,
+                     .workAreaID = lease.workAreaID,
+                     .spaceGeneration = pending.anchor.spaceGeneration,
+                     .geometryGeneration = pending.anchor.geometryGeneration};
+    if (preFocus) {
+        pending.focus.sourceProcessIdentifier = preFocus->pid();
+        pending.focus.sourceBundleIdentifier = preFocus->bundleIdentifier();
+    } else if (lease.provisionalEmptySourceEvidence) {
+        pending.focus.sourceProcessIdentifier = lease.provisionalEmptySourceEvidence->nativeIdentity.process.pid;
+        pending.focus.sourceBundleIdentifier = lease.provisionalEmptySourceEvidence->bundleIdentifier;
+    }
+    pendingEmptyFocus_.withLock([&](std::map<Uuid, PendingEmptyFocus>& all) { all[lease.transactionID] = pending; });
     return c_.publishers->publishAcceptedFocusClearPresentation(
         *desktop, lease.operationGeneration,
         AcceptedFocusClearTarget{lease.visibleTarget, VisibleTargetPresentationOwner::ClosureTransaction{lease.transactionID}, lease.workAreaID},
@@ -210,7 +233,25 @@ bool LayoutManagerWindowClosureRestorationModel::publishEmptyWorkAreaClear(const
 }
 
 void LayoutManagerWindowClosureRestorationModel::settleEmptyWorkAreaFocus(const WindowClosureLease& lease) {
-    if (c_.settleEmptyWorkAreaFocus) c_.settleEmptyWorkAreaFocus(lease);
+    const auto pending = pendingEmptyFocus_.withLock([&](std::map<Uuid, PendingEmptyFocus>& all) -> std::optional<PendingEmptyFocus> {
+        const auto found = all.find(lease.transactionID);
+        if (found == all.end()) return std::nullopt;
+        auto taken = std::move(found->second);
+        all.erase(found);
+        return taken;
+    });
+    if (!pending) return;
+    if (c_.navigationAnchor) c_.navigationAnchor->set(pending->anchor);
+    if (c_.logicalFocus) c_.logicalFocus->set(pending->focus);
+    if (!c_.modelQueue || !c_.publishEmptyLaunchDestination) return;
+    c_.modelQueue->async([weak = weak_from_this(), lease, pending = *pending] {
+        const auto model = weak.lock();
+        // A newer logical focus took over meanwhile: its own destination stands.
+        if (!model || model->c_.layoutManager.expired() || model->c_.logicalFocus->focus() != pending.focus) return;
+        if (const auto desktop = model->profile(lease.profileID)) {
+            model->c_.publishEmptyLaunchDestination(*desktop, lease.workAreaID, pending.preFocusWindow, lease.provisionalEmptySourceEvidence);
+        }
+    });
 }
 
 void LayoutManagerWindowClosureRestorationModel::requestLogicalWorkAreaStructuralPresentation(FocusTransitionID transitionID) {

@@ -14,6 +14,9 @@
 #include "CorvaneCore/closure/WindowClosureRestorationModel.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
+#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
@@ -27,13 +30,17 @@ class LayoutManager;
 class LayoutManagerPresentationPublishers;
 class ManagementStateController;
 class ModelCommitArbitration;
+class LogicalWorkAreaFocusStore;
+class WorkAreaNavigationAnchorStore;
+class DispatchQueue;
 class WindowClosureFocusCoordinator;
 class WindowRetirementCoordinator;
 class WorkspaceFocusExecutor;
 class WorkspaceModelRuntime;
 class WorkspaceOperationCoordinator;
 
-class LayoutManagerWindowClosureRestorationModel final : public WindowClosureRestorationModel {
+class LayoutManagerWindowClosureRestorationModel final : public WindowClosureRestorationModel,
+                                                         public std::enable_shared_from_this<LayoutManagerWindowClosureRestorationModel> {
 public:
     using Snapshots = std::vector<DebugWindowSnapshot>;
 
@@ -55,10 +62,19 @@ public:
         std::function<bool(const DesktopProfile&, const std::optional<VisibleDesktopTargetEvidence>&)> closureTargetIsCurrent;
         std::function<bool(const VisibleDesktopTargetEvidence&)> visibleDesktopTargetIsCurrent;
         // The launch destination after a verified closure, rebased on the successor.
-        std::function<void(const WindowClosureLease&, const ManagedWindow& successor, const DesktopProfile&, FocusTransitionID)> rebaseLaunchDestination;
-        // The emptied WorkArea's navigation anchor and logical focus stored,
-        // then its launch destination published.
-        std::function<void(const WindowClosureLease&)> settleEmptyWorkAreaFocus;
+        std::function<void(const WindowClosureLease&, const std::shared_ptr<ManagedWindow>& successor, const DesktopProfile&, FocusTransitionID)>
+            rebaseLaunchDestination;
+        // The emptied WorkArea: where directional navigation and the logical
+        // focus rest, the generations they are recorded under, and the
+        // launch destination published for it on the model queue.
+        std::shared_ptr<WorkAreaNavigationAnchorStore> navigationAnchor;
+        std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus;
+        std::function<std::uint64_t()> spaceGeneration;
+        std::function<std::uint64_t()> geometryGeneration;
+        std::function<void(const DesktopProfile&, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& preFocusWindow,
+                           const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence)>
+            publishEmptyLaunchDestination;
+        std::shared_ptr<DispatchQueue> modelQueue;
         std::function<Snapshots()> snapshots;
         std::function<double()> automaticOwnershipUptime;
         ProcessServices& processes;
@@ -117,7 +133,15 @@ private:
     // The lease's profile while it is still the Desktop on screen.
     std::shared_ptr<DesktopProfile> currentProfile(const WindowClosureLease& lease) const;
 
+    // What an emptied WorkArea's acknowledged clear settles, by transaction.
+    struct PendingEmptyFocus {
+        WorkAreaNavigationAnchor anchor;
+        LogicalWorkAreaFocus focus;
+        std::shared_ptr<ManagedWindow> preFocusWindow;
+    };
+
     Collaborators c_;
+    StateLocked<std::map<Uuid, PendingEmptyFocus>> pendingEmptyFocus_{{}, "window-closure-pending-empty-focus"};
 };
 
 }  // namespace corvane
