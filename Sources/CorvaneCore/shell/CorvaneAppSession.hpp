@@ -118,6 +118,9 @@ class SpaceLayoutStore;
 class TraceDump;
 class UserAppExclusionFileStore;
 class WindowClosureFocusCoordinator;
+class WindowClosureRestoration;
+class WindowClosureTerminalReconciler;
+class WorkspaceFocusExecutor;
 class WindowEnrollmentController;
 class WindowFrameEffectBoundary;
 class WindowRuleDecisionPolicy;
@@ -187,6 +190,10 @@ public:
         std::shared_ptr<WindowRuleDecisionPolicy> windowRulePolicy;
         std::shared_ptr<SkyLightProbe> skyLight;
         std::shared_ptr<WindowClosureFocusCoordinator> windowClosureFocus;
+        // A claimed closure's transaction, and the terminal reconciliations
+        // the coordinator hands out (built with the layout manager).
+        std::shared_ptr<WindowClosureRestoration> windowClosureRestoration;
+        std::shared_ptr<WindowClosureTerminalReconciler> windowClosureTerminalReconciler;
         std::shared_ptr<DesktopLayerHiding> layerHiding;
         std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn;
         std::shared_ptr<WorkspaceOperationCoordinator> operationCoordinator;
@@ -380,6 +387,7 @@ private:
     void buildLaunchArbiter();
     void buildLaunchDestinations();
     void buildLayoutManager();
+    void buildWindowClosureRestoration(const std::shared_ptr<WorkspaceFocusExecutor>& focusExecutor);
     void installTurnMonitor();
     void buildExcludedWindowObserver();
     void buildAutomaticWork();
