@@ -113,23 +113,33 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
                                                       .targetProcessEvidenceIsPresent = targetProcessEvidence};
 
     const auto stateStore = c_.runtime->components().workspaceStateStore;
+    // A refusal inside the commit is thrown, not answered: the coordinator
+    // records a removal as committed whenever its operation returns, so a
+    // refused removal must leave the transaction's record untouched.
+    const auto refuse = [] { throw WindowClosureFailure(RemovalCode::superseded); };
     const WindowClosureRemovalCommitOperation<bool> removal(
         [&]() -> bool {
-            if (!c_.operations.stateSnapshot().activeExplicitOperations.empty() || c_.operations.currentGeneration() != lease.operationGeneration) return false;
-            if (!c_.closureTargetIsCurrent(*desktop, lease.visibleTarget)) return false;
+            if (!c_.operations.stateSnapshot().activeExplicitOperations.empty() || c_.operations.currentGeneration() != lease.operationGeneration) refuse();
+            if (!c_.closureTargetIsCurrent(*desktop, lease.visibleTarget)) refuse();
             if (authorized->authorization.reason != WindowRetirementReason::processTerminated && c_.accessibility.liveness(*closing) != WindowLiveness::invalid) {
-                return false;
+                refuse();
             }
             // The window server still lists the window: it did not close.
-            if (capture.exactPresence) return false;
+            if (capture.exactPresence) refuse();
             const auto committed = c_.retirement->commitIfCurrent({validation}, std::nullopt, [&] {
                 stateStore->commitExactClosureRemoval(lease.destroyedTrackingID, closed, lease.workAreaID, desktop, authorized->authorization);
                 return true;
             });
-            return committed.value_or(false);
+            if (!committed) refuse();
+            return true;
         },
         [desktop]() -> std::optional<WorkspaceProfileRevision> { return desktop->revision(); });
-    const auto removed = c_.closureFocus->commitRemovalIfCurrent(lease, reservation, c_.operations.currentGeneration(), c_.closureFocus->clock().uptime(), removal);
+    std::optional<bool> removed;
+    try {
+        removed = c_.closureFocus->commitRemovalIfCurrent(lease, reservation, c_.operations.currentGeneration(), c_.closureFocus->clock().uptime(), removal);
+    } catch (const WindowClosureFailure& refused) {
+        return refused.code();
+    }
     if (!removed || !*removed) return RemovalCode::superseded;
     manager->completeWindowRetirement(*closing, desktop->nativeSpaceID());
     c_.log.trace("workspace.window-closure.observed", transitionID.traceText(), windowClosureTraceDetails(lease), c_.log.desktop());
