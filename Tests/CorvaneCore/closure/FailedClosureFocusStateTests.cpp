@@ -111,6 +111,14 @@ TEST(FailedClosureFocusState, theWindowThatReallyHasFocusIsAcceptedUnlessItIsThe
     }
 }
 
+TEST(FailedClosureFocusState, aFallbackTheClosureWithheldIsNeverAccepted) {
+    FailedStateWorld world;
+    world.closure.setAcceptedFocusSuppressions({*world.a->nativeWindowIdentity()});
+    ASSERT_EQ(world.repair("A"), true);
+    EXPECT_FALSE(world.profile->focusedWindowTrackingID()) << "cleared";
+    EXPECT_EQ(world.profile->activeLayer()->restorationState(1), WorkAreaRestorationState::selectedUnfocused);
+}
+
 TEST(FailedClosureFocusState, anEmptiedWorkAreaIsMarkedEmptyAndAnExplicitOperationLeavesTheModelAlone) {
     FailedStateWorld emptied;
     emptied.stack(1, {});
