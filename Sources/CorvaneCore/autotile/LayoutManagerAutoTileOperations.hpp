@@ -41,6 +41,9 @@ public:
         std::shared_ptr<LayoutManagerWindowClosure> windowClosure;
         // Launch presentation: the arbiter whose current destination counts.
         std::shared_ptr<LaunchArbiter> launchArbiter;
+        // Window closure focus: starts a terminal reconciliation the closure
+        // coordinator handed out; absent: none is started.
+        std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalWindowClosureReconciliation{};
         // The layout overlay's refresh: what the active Desktop's empty-WorkArea
         // placeholders would show, read on the model queue; absent: none.
         std::function<std::optional<std::string>()> activePlaceholderVisibilityToken{};
@@ -92,7 +95,9 @@ public:
                                       std::optional<double> retainInitialCGPresenceUntilUptime, WindowDestructionEvidence evidence) override;
     bool restoreReservedFocusAfterWindowDestroyed(const ManagedWindowEvent& event, std::uint64_t expectedOperationGeneration,
                                                   const WindowClosurePreflightReservation& reservation) override;
-    void beginTerminalWindowClosureReconciliation(const WindowClosureTerminalReconciliationToken&, bool) override {}
+    void beginTerminalWindowClosureReconciliation(const WindowClosureTerminalReconciliationToken& token, bool requiresBroadReconciliation) override {
+        if (c_.beginTerminalWindowClosureReconciliation) c_.beginTerminalWindowClosureReconciliation(token, requiresBroadReconciliation);
+    }
     bool reconcileBackgroundWindowRetirement(const ManagedWindowEvent& event) override;
 
     // Focus changes the system made, reconciled by the focus model.

@@ -49,14 +49,16 @@ std::shared_ptr<LayoutManagerWindowClosure> LayoutManagerWindowClosure::make(Col
         .restoreParkedSuccessor = [manager](const ParkedClosureSuccessor& successor, double confirmationTimeout) {
             if (const auto live = manager.lock()) live->restoreParkedSuccessorOnceCloseIsConfirmed(successor, confirmationTimeout);
         },
-        // The closure transaction is not built: a claimed lease is given
-        // back at once and the reservation declined, so the window's
-        // ordinary work goes ahead; with nobody to move focus, the model
-        // follows the window the system focused meanwhile, whose own report
-        // the live reservation may have kept from being committed.
-        .beginWindowClosureRestoration = [closure, manager](const WindowClosureLease& lease,
-                                                            const std::optional<WindowClosurePreflightReservation>& reservation,
-                                                            const std::optional<WindowClosurePromotedFocusState>&) -> std::optional<std::string> {
+        // Without a transaction to run, a claimed lease is given back at
+        // once and the reservation declined, so the window's ordinary work
+        // goes ahead; with nobody to move focus, the model follows the window
+        // the system focused meanwhile, whose own report the live
+        // reservation may have kept from being committed.
+        .beginWindowClosureRestoration = c.beginWindowClosureRestoration
+                                             ? c.beginWindowClosureRestoration
+                                             : [closure, manager](const WindowClosureLease& lease,
+                                                                  const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                                  const std::optional<WindowClosurePromotedFocusState>&) -> std::optional<std::string> {
             const auto coordinator = closure.lock();
             if (!coordinator) return std::nullopt;
             coordinator->releaseLease(lease);

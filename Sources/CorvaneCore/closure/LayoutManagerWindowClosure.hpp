@@ -28,6 +28,7 @@
 #include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/NativeSpaceInfo.hpp"
@@ -91,6 +92,9 @@ public:
         std::function<double()> systemUptime;
         // Ends a registered closure transaction, with a failure code or none.
         std::function<void(const Uuid& transactionID, std::optional<WindowClosureFailureCode> reason)> terminalWindowClosure;
+        // Runs a claimed closure's transaction; absent: the lease is given
+        // back and the model follows the window the system focused.
+        WindowClosurePreflightClaim::RestorationStart beginWindowClosureRestoration;
         const AppLog& log;
     };
 

@@ -70,6 +70,12 @@ public:
     void publishAcceptedFocusClearPresentation(const DesktopProfile& profile, std::uint64_t operationGeneration) override {
         parts_.acceptedFocus->publishAcceptedFocusClearPresentation(profile, operationGeneration, {}, nullptr, nullptr);
     }
+    // A clear on a visible Desktop for closure work, with its callbacks.
+    bool publishAcceptedFocusClearPresentation(const DesktopProfile& profile, std::uint64_t operationGeneration, const AcceptedFocusClearTarget& target,
+                                               std::function<void()> onAcknowledged, AcceptedFocusPresentationPublisher::Completion onCompletion) const {
+        return parts_.acceptedFocus->publishAcceptedFocusClearPresentation(profile, operationGeneration, target, std::move(onAcknowledged),
+                                                                          std::move(onCompletion));
+    }
     bool publishFocusVisualIntent(const FocusVisualIntentTarget& target, const DesktopProfile& profile, FocusTransitionID transactionID) override {
         return parts_.focusVisualIntents->publishFocusVisualIntent(target, profile, transactionID);
     }

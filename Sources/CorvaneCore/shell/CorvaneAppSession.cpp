@@ -774,6 +774,9 @@ void CorvaneAppSession::buildLayoutManager() {
     c.layoutManager->setRuleLayerFollower([weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
         if (const auto live = weak.lock()) live->followRulePlacedWindow(request);
     });
+    // Window closure focus: a claimed closure's transaction and the terminal
+    // reconciliations the closure coordinator hands out.
+    buildWindowClosureRestoration(workspaceFocusExecutor);
     // Focus changes the system made: a window of a back layer brings its layer forward; no closure work takes a callback yet, and the
     // full-screen return and launch presentations claim no report until they are built.
     c.layoutManager->setObservedFocusServices(

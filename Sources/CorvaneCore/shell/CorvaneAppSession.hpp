@@ -119,6 +119,9 @@ class SpaceLayoutStore;
 class TraceDump;
 class UserAppExclusionFileStore;
 class WindowClosureFocusCoordinator;
+class WindowClosureRestoration;
+class WindowClosureTerminalReconciler;
+class WorkspaceFocusExecutor;
 class WindowEnrollmentController;
 class WindowFrameEffectBoundary;
 class WindowRuleDecisionPolicy;
@@ -188,6 +191,10 @@ public:
         std::shared_ptr<WindowRuleDecisionPolicy> windowRulePolicy;
         std::shared_ptr<SkyLightProbe> skyLight;
         std::shared_ptr<WindowClosureFocusCoordinator> windowClosureFocus;
+        // A claimed closure's transaction, and the terminal reconciliations
+        // the coordinator hands out (built with the layout manager).
+        std::shared_ptr<WindowClosureRestoration> windowClosureRestoration;
+        std::shared_ptr<WindowClosureTerminalReconciler> windowClosureTerminalReconciler;
         std::shared_ptr<DesktopLayerHiding> layerHiding;
         std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn;
         std::shared_ptr<WorkspaceOperationCoordinator> operationCoordinator;
@@ -384,6 +391,7 @@ private:
     void buildLaunchDestinations();
     void buildLayoutManager();
     void buildWindowClosure();
+    void buildWindowClosureRestoration(const std::shared_ptr<WorkspaceFocusExecutor>& focusExecutor);
     void installTurnMonitor();
     void buildExcludedWindowObserver();
     void buildAutomaticWork();
@@ -470,6 +478,9 @@ private:
     // Lives as long as the session; blocks queued on the main queue hold it
     // weakly and find it gone after the session ends.
     std::shared_ptr<CorvaneAppSession*> lifetime_ = std::make_shared<CorvaneAppSession*>(this);
+    // The closure facet, built after the closure transaction that asks it
+    // whether a closure's Desktop is still on screen; set once at start-up.
+    std::shared_ptr<std::weak_ptr<LayoutManagerWindowClosure>> windowClosureFacet_ = std::make_shared<std::weak_ptr<LayoutManagerWindowClosure>>();
     bool terminated_ = false;
     bool hasLostDisplay_ = false;
     Components components_;

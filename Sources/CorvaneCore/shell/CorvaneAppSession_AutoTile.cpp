@@ -5,6 +5,7 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/autotile/LauncherPanelTracer.hpp"
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
+#include "CorvaneCore/closure/WindowClosureTerminalReconciler.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
@@ -69,6 +70,12 @@ void CorvaneAppSession::buildAutoTile() {
         .closureFocus = c.windowClosureFocus,
         .windowClosure = c.windowClosure,
         .launchArbiter = c.launchArbiter,
+        // Window closure focus: the reconciliations the closure coordinator hands out.
+        .beginTerminalWindowClosureReconciliation =
+            [reconciler = std::weak_ptr<WindowClosureTerminalReconciler>(c.windowClosureTerminalReconciler)](
+                const WindowClosureTerminalReconciliationToken& token, bool requiresBroadReconciliation) {
+                if (const auto live = reconciler.lock()) live->beginTerminalWindowClosureReconciliation(token, requiresBroadReconciliation);
+            },
         // Presentation publishing: the layout overlay follows what the placeholders would show.
         .activePlaceholderVisibilityToken = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)] {
             const auto live = publishers.lock();

@@ -221,6 +221,9 @@ void CorvaneAppSession::releaseComponents() {
     c.turnMonitor.reset();
     // Stack-bar drops across visible WorkAreas: the drop-target loader holds its queues.
     c.stackHUDDropTargetLoader = nullptr;
+    // Window closure focus, built with the layout manager after the publishers.
+    c.windowClosureRestoration.reset();
+    c.windowClosureTerminalReconciler.reset();
     // Presentation publishing, built with the layout manager.
     c.presentationPublishers.reset();
     c.visiblePresentationTargets.reset();

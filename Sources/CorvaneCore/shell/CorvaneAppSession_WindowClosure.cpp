@@ -1,17 +1,170 @@
-// Step 10.9: window closure. The layout manager's closure facet answers
-// the auto-tile controller's destroyed windows: a focused window's closure
-// is claimed under its reservation, a background window is retired from
-// its Desktop once window retirement accepts it is gone. No closure work
-// takes a focused-window callback yet, and a claimed closure has no
-// transaction to run it: its lease is given back.
+// Window closure over the layout manager. At step 10 the closure
+// transaction: a claimed closure removes the closed window, samples its
+// successor, focuses and commits it and settles at its end; a terminal
+// reconciliation the closure coordinator hands out brings the model and the
+// highlight in line with the focus the system ended up with. At step 10.9 the
+// layout manager's closure facet answers the auto-tile controller's
+// destroyed windows: a focused window's closure is claimed under its
+// reservation and handed to the transaction, a background window is retired
+// from its Desktop once window retirement accepts it is gone. No closure work
+// takes a focused-window callback yet.
 
+#include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/closure/LayoutManagerTerminalReconciliationModel.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
+#include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureRestoration.hpp"
+#include "CorvaneCore/closure/WindowClosureTerminalReconciler.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
+#include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
+#include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 
 namespace corvane {
+
+void CorvaneAppSession::buildWindowClosureRestoration(const std::shared_ptr<WorkspaceFocusExecutor>& focusExecutor) {
+    PlatformServices& platform = services_.platform;
+    Components& c = components_;
+    const std::weak_ptr<LayoutManager> manager = c.layoutManager;
+    std::shared_ptr<WindowServer> windowServer = platform.windowServer;
+    const auto snapshots = [windowServer] { return DebugWindows::snapshots(*windowServer); };
+    // The closure's Desktop is still the one on screen, as the closure facet
+    // judges it (built at step 10.9, before any window can close).
+    const auto closureTargetIsCurrent = [facet = windowClosureFacet_](const DesktopProfile& profile,
+                                                                      const std::optional<VisibleDesktopTargetEvidence>& target) {
+        const auto live = facet->lock();
+        return live && live->closureTargetIsCurrent(profile, target);
+    };
+    // A broad update is asked of the model runtime; the marker submitted
+    // after it on the same loop runs once the update has run.
+    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    const auto requestAutomaticUpdate = [session, runtime = std::weak_ptr(c.modelRuntime)](WorkspaceEventKind kind, std::function<void()> onRun) {
+        const auto alive = session.lock();
+        const auto model = runtime.lock();
+        const auto handler = model ? model->automaticUpdateRequestHandler() : nullptr;
+        const auto loop = alive ? (*alive)->components_.workspaceEventLoop : nullptr;
+        if (!handler || !loop) {
+            onRun();
+            return;
+        }
+        handler(kind);
+        loop->submit(kind, [onRun = std::move(onRun)](const WorkspaceEvent&) { onRun(); });
+    };
+
+    auto readiness = std::make_shared<WindowClosureSuccessorReadiness>(WindowClosureSuccessorReadiness::Collaborators{
+        .accessibility = *c.accessibility,
+        .processes = *platform.processServices,
+        .spaceMembership = c.skyLight,
+        .spaceSnapshot = [probe = c.skyLight] { return probe ? probe->spaceSnapshot() : NativeSpaceSnapshot{}; },
+        .snapshots = snapshots});
+    auto resolver = std::make_shared<WindowClosureSuccessorResolver>(WindowClosureSuccessorResolver::Collaborators{
+        .closureFocus = *c.windowClosureFocus,
+        .readiness = *readiness,
+        .accessibility = *c.accessibility,
+        .focusedWindow = [accessibility = c.accessibility] { return accessibility->focusedWindow(); },
+        .frontmostPID = [accessibility = c.accessibility]() -> std::optional<std::int32_t> {
+            const auto& provider = accessibility->frontmostApplicationProvider();
+            return provider ? provider() : std::nullopt;
+        }});
+    auto restorationModel = std::make_shared<LayoutManagerWindowClosureRestorationModel>(LayoutManagerWindowClosureRestorationModel::Collaborators{
+        .layoutManager = manager,
+        .runtime = c.modelRuntime,
+        .closureFocus = c.windowClosureFocus,
+        .retirement = c.windowRetirement,
+        .commitArbitration = c.commitArbitration,
+        .operations = *c.operationCoordinator,
+        .management = *c.managementState,
+        .accessibility = *c.accessibility,
+        .focusExecutor = focusExecutor,
+        .publishers = c.presentationPublishers,
+        .readiness = readiness,
+        .resolver = resolver,
+        .closureTargetIsCurrent = closureTargetIsCurrent,
+        .visibleDesktopTargetIsCurrent = [targets = c.visibleDesktopTargets](const VisibleDesktopTargetEvidence& target) {
+            return targets && targets->isCurrent(target);
+        },
+        .rebaseLaunchDestination =
+            [destinations = c.launchDestinations](const WindowClosureLease& lease, const std::shared_ptr<ManagedWindow>& successor,
+                                                  const DesktopProfile& profile, FocusTransitionID transitionID) {
+                if (destinations) destinations->rebaseWorkAreaLaunchDestinationAfterVerifiedWindowClosure(lease, successor, profile, transitionID);
+            },
+        .navigationAnchor = c.workAreaNavigationAnchor,
+        .logicalFocus = c.logicalWorkAreaFocus,
+        .spaceGeneration = [shortcuts = c.desktopShortcuts]() -> std::uint64_t { return shortcuts ? shortcuts->generation() : 0; },
+        .geometryGeneration = [gate = c.geometryGate]() -> std::uint64_t { return gate ? gate->systemLayoutGeneration() : 0; },
+        .publishEmptyLaunchDestination =
+            [destinations = c.launchDestinations](const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& preFocusWindow,
+                                                  const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence) {
+                if (destinations) {
+                    destinations->publishActiveWorkAreaLaunchDestination(profile, workAreaID, WorkAreaFocusOutcome::emptyWorkAreaSelected, preFocusWindow,
+                                                                         nullptr, sourceEvidence);
+                }
+            },
+        .modelQueue = c.modelRuntime->queue(),
+        .snapshots = snapshots,
+        .automaticOwnershipUptime = [this] { return runtime_.uptime(); },
+        .processes = *platform.processServices,
+        .log = log_});
+
+    const DesktopPresentationAuthorization::Validation isCurrent = [manager](const DesktopPresentationAuthorization& authorization) {
+        const auto live = manager.lock();
+        return live && live->isCurrent(authorization);
+    };
+    auto visibleAuthorizations = std::make_shared<VisibleAcceptedFocusAuthorizations>(VisibleAcceptedFocusAuthorizations::Collaborators{
+        .targets = c.visibleDesktopTargets,
+        .checks = c.visibleTargetChecks,
+        .closureFocus = c.windowClosureFocus,
+        .logicalWorkAreaFocus = c.logicalWorkAreaFocus,
+        .windowSpaceMembership = c.skyLight,
+        .accessibility = *c.accessibility,
+        .authorityIDs = std::make_shared<RandomUuidGenerator>(),
+        .isCurrent = isCurrent});
+    auto reconciliationModel = std::make_shared<LayoutManagerTerminalReconciliationModel>(LayoutManagerTerminalReconciliationModel::Collaborators{
+        .layoutManager = manager,
+        .runtime = c.modelRuntime,
+        .closureFocus = c.windowClosureFocus,
+        .presentationSnapshots = c.presentationPublishers->presentationSnapshots(),
+        .visibleAuthorizations = visibleAuthorizations,
+        .accessibility = *c.accessibility,
+        .closureTargetIsCurrent = closureTargetIsCurrent,
+        .requestAutomaticUpdate = requestAutomaticUpdate});
+    c.windowClosureTerminalReconciler = std::make_shared<WindowClosureTerminalReconciler>(WindowClosureTerminalReconciler::Collaborators{
+        .modelQueue = c.modelRuntime->queue(), .closureFocus = c.windowClosureFocus, .model = reconciliationModel, .log = log_});
+
+    std::weak_ptr<WindowClosureTerminalReconciler> reconciler = c.windowClosureTerminalReconciler;
+    c.windowClosureRestoration = std::make_shared<WindowClosureRestoration>(WindowClosureRestoration::Collaborators{
+        .modelQueue = c.modelRuntime->queue(),
+        .idleQueue = runtime_.makeSerialQueue("corvane.window-closure.idle", QualityOfService::userInitiated),
+        .closureFocus = c.windowClosureFocus,
+        .focusTransitions = *c.focusTransitions,
+        .operations = *c.operationCoordinator,
+        .model = restorationModel,
+        .finishFocusTransition =
+            [manager](FocusTransitionID id) {
+                if (const auto live = manager.lock()) live->finishFocusTransition(id);
+            },
+        .beginTerminalReconciliation =
+            [reconciler](const WindowClosureTerminalReconciliationToken& token, bool broad) {
+                if (const auto live = reconciler.lock()) live->beginTerminalWindowClosureReconciliation(token, broad);
+            },
+        .log = log_});
+}
 
 void CorvaneAppSession::buildWindowClosure() {
     Components& c = components_;
@@ -38,10 +191,21 @@ void CorvaneAppSession::buildWindowClosure() {
         .commitArbitration = *c.commitArbitration,
         .automaticOwnershipUptime = [&runtime = runtime_] { return runtime.clock().uptime(); },
         .systemUptime = [&runtime = runtime_] { return runtime.uptime(); },
-        // Closure transactions are not built: none is ever registered to end.
-        .terminalWindowClosure = {},
+        .terminalWindowClosure =
+            [restoration = std::weak_ptr(c.windowClosureRestoration)](const Uuid& transactionID, std::optional<WindowClosureFailureCode> reason) {
+                if (const auto live = restoration.lock()) live->terminalWindowClosure(transactionID, reason);
+            },
+        .beginWindowClosureRestoration =
+            [restoration = std::weak_ptr(c.windowClosureRestoration)](const WindowClosureLease& lease,
+                                                                      const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                                      const std::optional<WindowClosurePromotedFocusState>& adopting)
+            -> std::optional<std::string> {
+                const auto live = restoration.lock();
+                return live ? live->beginWindowClosureRestoration(lease, reservation, adopting) : std::nullopt;
+            },
         .log = log_,
     });
+    *windowClosureFacet_ = c.windowClosure;
 }
 
 }  // namespace corvane

@@ -1,0 +1,283 @@
+#include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
+
+#include <algorithm>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/LayoutApplier.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/model/WorkArea.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/WindowFocusRestoration.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
+
+namespace corvane {
+
+namespace {
+
+using ModelCode = WindowClosureFailureCode;
+
+}  // namespace
+
+std::shared_ptr<DesktopProfile> LayoutManagerWindowClosureRestorationModel::profile(const std::string& profileID) const {
+    const auto& profiles = c_.runtime->components().profileStore->profilesBySpaceID();
+    const auto found = profiles.find(profileID);
+    return found == profiles.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<DesktopProfile> LayoutManagerWindowClosureRestorationModel::currentProfile(const WindowClosureLease& lease) const {
+    auto desktop = profile(lease.profileID);
+    if (!desktop || !c_.closureTargetIsCurrent(*desktop, lease.visibleTarget)) return nullptr;
+    return desktop;
+}
+
+std::optional<WindowClosureDesktop> LayoutManagerWindowClosureRestorationModel::closureDesktop(const WindowClosureLease& lease) {
+    const auto desktop = currentProfile(lease);
+    if (!desktop || c_.layoutManager.expired()) return std::nullopt;
+    return WindowClosureDesktop{desktop->id()};
+}
+
+bool LayoutManagerWindowClosureRestorationModel::managementIsAvailable() { return !c_.management.isPaused() && !c_.runtime->isShuttingDown(); }
+
+WindowClosureRestorationModel::SuccessorResolution LayoutManagerWindowClosureRestorationModel::resolveSuccessor(const WindowClosureLease& lease,
+                                                                                                                bool allowingVerifiedLocalFallback) {
+    const auto desktop = profile(lease.profileID);
+    if (!desktop) return ModelCode::superseded;
+    return c_.resolver->resolveCanonicalClosureSuccessor(lease, *desktop->runtimeWindowRegistry(), allowingVerifiedLocalFallback);
+}
+
+WindowClosureRestorationModel::Readiness LayoutManagerWindowClosureRestorationModel::successorReadiness(ManagedWindow& successor,
+                                                                                                       const WindowClosureLease& lease) {
+    return c_.readiness->workAreaReturnCandidateReadiness(successor, lease.visibleTarget);
+}
+
+WindowLiveness LayoutManagerWindowClosureRestorationModel::liveness(ManagedWindow& window) { return c_.accessibility.liveness(window); }
+
+std::shared_ptr<ManagedWindow> LayoutManagerWindowClosureRestorationModel::focusedWindow() {
+    try {
+        return c_.accessibility.focusedWindow();
+    } catch (const RuntimeFault&) {
+        throw;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::optional<std::int32_t> LayoutManagerWindowClosureRestorationModel::frontmostPID() {
+    const auto& provider = c_.accessibility.frontmostApplicationProvider();
+    return provider ? provider() : std::nullopt;
+}
+
+bool LayoutManagerWindowClosureRestorationModel::successorAndCollateralAreInPlace(ManagedWindow& successor, const WindowClosureLease& lease,
+                                                                                  const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows) {
+    const auto manager = c_.layoutManager.lock();
+    const auto desktop = profile(lease.profileID);
+    if (!manager || !desktop) return false;
+    const auto tracked = desktop->runtimeWindowRegistry()->runtimeWindow(successor.trackingID());
+    if (!tracked) return false;
+    const auto snapshots = c_.snapshots();
+    if (!manager->frontWindowsToPreserve(tracked, *desktop, snapshots, WindowFocusRestoration::onApplicationActivation, false).empty()) return false;
+    if (manager->targetFrontWindowNeedsRestoration(tracked, *desktop, snapshots)) return false;
+    for (const auto& collateral : collateralFrontWindows) {
+        const auto fresh = c_.snapshots();
+        const auto location = manager->workAreaLocation(*collateral, *desktop, fresh);
+        if (!location || !location->workArea) return false;
+        const auto visible = manager->layoutApplier().currentDesktopWindowIndices(*location->workArea, desktop->allWindows(), fresh);
+        if (std::ranges::find(visible, location->index) == visible.end()) return false;
+        if (manager->frontWindowNeedsRestoration(collateral, *location->workArea, visible, fresh)) return false;
+    }
+    return true;
+}
+
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::focusSuccessor(
+    const std::shared_ptr<ManagedWindow>& successor, const WindowClosureLease& lease,
+    const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows, FocusTransitionID transitionID) {
+    const auto manager = c_.layoutManager.lock();
+    const auto desktop = profile(lease.profileID);
+    if (!manager || !desktop || !c_.focusExecutor) return ModelCode::superseded;
+    // Failures come back as WindowClosureFailure; the transaction maps any other error.
+    c_.focusExecutor->executeWorkAreaReturnFocus(successor, desktop, lease.workAreaID, {}, collateralFrontWindows, transitionID,
+                                                 FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::transaction(lease)), *manager);
+    return std::nullopt;
+}
+
+std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerWindowClosureRestorationModel::windowClosureFocusBaselineSnapshot(
+    const ManagedWindow& window, const DesktopProfile& profile, const std::optional<VisibleDesktopTargetEvidence>& visibleTarget) const {
+    const auto manager = c_.layoutManager.lock();
+    const auto identity = window.nativeWindowIdentity();
+    if (!manager || !identity) return std::nullopt;
+    auto baseline = manager->focusBaselineSnapshot(window, profile, visibleTarget);
+    if (!baseline) return std::nullopt;
+    baseline->focusedNativeIdentity = identity;
+    baseline->knownCanonicalNativeIdentities.clear();
+    return baseline;
+}
+
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::commitVerifiedSuccessor(
+    const WindowClosureLease& lease, FocusTransitionID transitionID, const std::shared_ptr<ManagedWindow>& successor,
+    const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows, ClosureSuccessorReadinessProof readiness) {
+    const auto manager = c_.layoutManager.lock();
+    const auto desktop = profile(lease.profileID);
+    WorkspaceFocusController* transitions = manager ? &manager->focusTransitions() : nullptr;
+    if (!manager || !desktop || !transitions || transitions->currentTransitionID() != transitionID) return ModelCode::superseded;
+    const auto identity = successor->nativeWindowIdentity();
+    if (!identity) return ModelCode::superseded;
+    const auto& store = *c_.runtime->components().workspaceStateStore;
+    const WorkspaceProfileRevision captured = desktop->revision();
+    const auto before = store.capture(*desktop, {});
+    const auto putBack = [&store, desktop, before, captured] {
+        store.restore(before, *desktop);
+        desktop->restoreUnpublishedRevision(captured);
+    };
+    WindowClosureVerifiedCommitOperation commit{
+        .validation = [desktop, captured] { return desktop->revision() == captured; },
+        .operation = [&]() -> std::optional<WindowClosureFailureCode> {
+            // Under the coordinator's lock: the transition's published id, not its lock.
+            if (transitions->currentTransitionID() != transitionID) return ModelCode::superseded;
+            if (!store.commitFocus(*successor, lease.workAreaID, desktop, false, true, false)) return ModelCode::canonicalOwnershipChanged;
+            restoreWindowClosureCollateralStackState(collateralFrontWindows, lease.fallbackRestorationStates, *desktop);
+            desktop->activeLayer()->setSelectedWorkAreaID(lease.workAreaID);
+            desktop->activeLayer()->setRestorationState(WorkAreaRestorationState::verifiedFocused, lease.workAreaID);
+            const auto prepared = store.snapshot(*desktop);
+            putBack();
+            try {
+                store.commitPreparedProfileMutation(prepared, desktop);
+            } catch (const RuntimeFault&) {
+                throw;
+            } catch (...) {
+                putBack();
+                return ModelCode::canonicalOwnershipChanged;
+            }
+            return std::nullopt;
+        },
+        .rollbackOperation = putBack,
+        .sourceProfileRevision = captured,
+        .postCommitBaselineProvider = [this, successor, desktop, target = lease.visibleTarget] {
+            return windowClosureFocusBaselineSnapshot(*successor, *desktop, target);
+        },
+        .expectedFocusedNativeIdentity = identity};
+    const auto result = c_.closureFocus->commitVerifiedIfCurrent(lease, c_.operations.currentGeneration(), readiness, c_.closureFocus->clock().uptime(), commit);
+    if (result.kind == WindowClosureVerifiedCommitResult::Kind::stale) return ModelCode::superseded;
+    if (result.kind == WindowClosureVerifiedCommitResult::Kind::failed) return result.failure.value_or(ModelCode::canonicalOwnershipChanged);
+    if (c_.rebaseLaunchDestination) c_.rebaseLaunchDestination(lease, successor, *desktop, transitionID);
+    const auto snapshots = c_.snapshots();
+    const auto location = manager->workAreaLocation(*successor, *desktop, snapshots);
+    if (!location) return ModelCode::focusNotVerified;
+    if (!c_.publishers || !c_.publishers->publishObservedFocusPresentation(successor, *location, snapshots, *desktop, transitionID,
+                                                                          FocusPresentationKind::workAreaFocus, nullptr)) {
+        return ModelCode::focusNotVerified;
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::restoreSelectedEmptyCollateralFront(const WindowClosureLease&,
+                                                                                                                      FocusTransitionID) {
+    // The physical restoration of a collateral front beside an emptied
+    // WorkArea comes with the selected-empty restoration; until then nothing
+    // is put back here.
+    return std::nullopt;
+}
+
+bool LayoutManagerWindowClosureRestorationModel::recordSelectedEmptyState(const WindowClosureLease& lease) {
+    const auto manager = c_.layoutManager.lock();
+    const auto desktop = profile(lease.profileID);
+    return manager && desktop && manager->recordClosureOwnedSelectedEmptyState(nullptr, std::nullopt, lease.workAreaID, desktop, lease.transactionID);
+}
+
+bool LayoutManagerWindowClosureRestorationModel::publishEmptyWorkAreaClear(const WindowClosureLease& lease, PresentationAcknowledged onAcknowledged,
+                                                                           PresentationCompletion onCompletion) {
+    const auto desktop = profile(lease.profileID);
+    if (!desktop || !c_.publishers) return false;
+    // The logical focus records who had the keyboard: the window focused
+    // now, else the window that held focus when the WorkArea emptied.
+    const auto preFocus = focusedWindow();
+    PendingEmptyFocus pending{.anchor = {.nativeSpaceID = desktop->nativeSpaceID(),
+                                         .displayIdentifier = desktop->displayIdentifier(),
+                                         .workAreaID = lease.workAreaID,
+                                         .spaceGeneration = c_.spaceGeneration ? c_.spaceGeneration() : 0,
+                                         .geometryGeneration = c_.geometryGeneration ? c_.geometryGeneration() : 0},
+                              .preFocusWindow = preFocus};
+    pending.focus = {.nativeSpaceID = pending.anchor.nativeSpaceID,
+                     .displayIdentifier = pending.anchor.displayIdentifier,
+                     .workAreaID = lease.workAreaID,
+                     .spaceGeneration = pending.anchor.spaceGeneration,
+                     .geometryGeneration = pending.anchor.geometryGeneration};
+    if (preFocus) {
+        pending.focus.sourceProcessIdentifier = preFocus->pid();
+        pending.focus.sourceBundleIdentifier = preFocus->bundleIdentifier();
+    } else if (lease.provisionalEmptySourceEvidence) {
+        pending.focus.sourceProcessIdentifier = lease.provisionalEmptySourceEvidence->nativeIdentity.process.pid;
+        pending.focus.sourceBundleIdentifier = lease.provisionalEmptySourceEvidence->bundleIdentifier;
+    }
+    pendingEmptyFocus_.withLock([&](std::map<Uuid, PendingEmptyFocus>& all) { all[lease.transactionID] = pending; });
+    return c_.publishers->publishAcceptedFocusClearPresentation(
+        *desktop, lease.operationGeneration,
+        AcceptedFocusClearTarget{lease.visibleTarget, VisibleTargetPresentationOwner::ClosureTransaction{lease.transactionID}, lease.workAreaID},
+        std::move(onAcknowledged), [completion = std::move(onCompletion)](const FocusPresentationOutcome& outcome, bool acknowledged) {
+            if (completion) completion(outcome, acknowledged);
+        });
+}
+
+void LayoutManagerWindowClosureRestorationModel::settleEmptyWorkAreaFocus(const WindowClosureLease& lease) {
+    const auto pending = pendingEmptyFocus_.withLock([&](std::map<Uuid, PendingEmptyFocus>& all) -> std::optional<PendingEmptyFocus> {
+        const auto found = all.find(lease.transactionID);
+        if (found == all.end()) return std::nullopt;
+        auto taken = std::move(found->second);
+        all.erase(found);
+        return taken;
+    });
+    if (!pending) return;
+    if (c_.navigationAnchor) c_.navigationAnchor->set(pending->anchor);
+    if (c_.logicalFocus) c_.logicalFocus->set(pending->focus);
+    if (!c_.modelQueue || !c_.publishEmptyLaunchDestination) return;
+    c_.modelQueue->async([weak = weak_from_this(), lease, pending = *pending] {
+        const auto model = weak.lock();
+        // A newer logical focus took over meanwhile: its own destination stands.
+        if (!model || model->c_.layoutManager.expired() || model->c_.logicalFocus->focus() != pending.focus) return;
+        if (const auto desktop = model->profile(lease.profileID)) {
+            model->c_.publishEmptyLaunchDestination(*desktop, lease.workAreaID, pending.preFocusWindow, lease.provisionalEmptySourceEvidence);
+        }
+    });
+}
+
+void LayoutManagerWindowClosureRestorationModel::requestLogicalWorkAreaStructuralPresentation(FocusTransitionID transitionID) {
+    if (c_.publishers) c_.publishers->requestLogicalWorkAreaStructuralPresentation(transitionID);
+}
+
+std::optional<WorkspaceProfileRevision> LayoutManagerWindowClosureRestorationModel::desktopRevision(const std::string& profileID) {
+    const auto desktop = profile(profileID);
+    if (!desktop) return std::nullopt;
+    return desktop->revision();
+}
+
+std::optional<DesktopPresentationAuthorization> LayoutManagerWindowClosureRestorationModel::activeDesktopPresentationAuthorization() {
+    const auto manager = c_.layoutManager.lock();
+    return manager ? manager->activeDesktopPresentationAuthorization() : std::nullopt;
+}
+
+void LayoutManagerWindowClosureRestorationModel::publishClear(const FocusPresentationApplicationAuthorization& applicationAuthorization,
+                                                              const DesktopPresentationAuthorization& authorization,
+                                                              std::function<void(FocusPresentationOutcome)> completion) {
+    c_.runtime->components().workspacePresentationController->publishClear(
+        applicationAuthorization, authorization, [completion = std::move(completion)](const FocusPresentationOutcome& outcome) { completion(outcome); });
+}
+
+void LayoutManagerWindowClosureRestorationModel::requestAutomaticUpdate(WorkspaceEventKind kind) {
+    if (const auto handler = c_.runtime->automaticUpdateRequestHandler()) handler(kind);
+}
+
+}  // namespace corvane
