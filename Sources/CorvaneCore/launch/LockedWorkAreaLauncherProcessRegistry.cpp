@@ -21,8 +21,10 @@ void LockedWorkAreaLauncherProcessRegistry::State::removeHintsOfProcess(std::int
     std::erase_if(panelHints, [pid](const auto& entry) { return entry.first.process.pid == pid; });
 }
 
-LockedWorkAreaLauncherProcessRegistry::LockedWorkAreaLauncherProcessRegistry(LauncherSet launchers)
-    : state_(State{.configuration = std::move(launchers)}, "corvane.launcher-process-registry") {}
+LockedWorkAreaLauncherProcessRegistry::LockedWorkAreaLauncherProcessRegistry(LauncherSet launchers, std::uint64_t initialGeneration)
+    : state_(State{.configuration = std::move(launchers), .configurationGeneration = initialGeneration == 0 ? 1 : initialGeneration, .processes = {},
+                   .panelHints = {}},
+             "corvane.launcher-process-registry") {}
 
 std::uint64_t LockedWorkAreaLauncherProcessRegistry::updateConfiguration(const LauncherSet& launchers) {
     return state_.withLock([&](State& state) {

@@ -14,7 +14,8 @@ namespace corvane {
 
 class LockedWorkAreaLauncherProcessRegistry final : public WorkAreaLauncherProcessRegistry {
 public:
-    explicit LockedWorkAreaLauncherProcessRegistry(LauncherSet launchers);
+    // The generation starts at 1; another start is for tests of its wrap.
+    explicit LockedWorkAreaLauncherProcessRegistry(LauncherSet launchers, std::uint64_t initialGeneration = 1);
 
     std::uint64_t updateConfiguration(const LauncherSet& launchers) override;
     bool registerProcess(const ProcessInstanceIdentity& processIdentity, const std::string& bundleIdentifier, const std::string& appName) override;
