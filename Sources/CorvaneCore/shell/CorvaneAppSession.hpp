@@ -155,6 +155,7 @@ class LayoutSettingsController;
 class LayerSettingsController;
 class WindowRulesSettingsController;
 class AppExclusionSettingsController;
+class LauncherSettingsController;
 class SettingsArchiveWork;
 class SettingsArchiveController;
 class DiagnosticsExporter;
@@ -522,6 +523,8 @@ private:
     std::shared_ptr<LayerSettingsController> makeLayerSettingsController();
     // The Rules page's controller, and the palette's own for its rule editor.
     std::shared_ptr<WindowRulesSettingsController> makeWindowRulesSettingsController();
+    // The Launchers pane: each change is one launcher-list change.
+    std::shared_ptr<LauncherSettingsController> makeLauncherSettingsController();
     std::shared_ptr<AppExclusionSettingsController> makeAppExclusionSettingsController(std::shared_ptr<ExplicitLayoutController> gate,
                                                                                        std::shared_ptr<LayoutManagerExplicitModel> explicitModel);
     // Step 14: the menu bar controller and the Getting Started window it owns.
