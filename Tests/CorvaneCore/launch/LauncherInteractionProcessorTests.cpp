@@ -13,6 +13,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "LaunchTestRecords.hpp"
+#include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/TestClock.hpp"
 #include "Support/system/ManualDispatchQueue.hpp"
@@ -281,6 +282,66 @@ TEST_F(LauncherInteractionProcessorTest, aReturnWhosePanelClosedAtThePressIsProv
     queue->runAll();
     ASSERT_EQ(proofs().size(), 1u);
     EXPECT_EQ(proofs()[0].at("windowID"), "70");
+}
+
+// A Return from the tap's thread and a click on the main thread, their
+// proofs on the proof queue and their deadlines on the timeout queue, in
+// every interleaving: nothing deadlocks or blocks under a lock, every
+// refused acceptance is rolled back, and no reservation outlives its timeout.
+TEST(LauncherInteractionProcessorConcurrency, inputsOnTwoThreadsAndProofsOnTwoQueuesKeepEveryReservationAccountedFor) {
+    forEachSeed(24, [](DeterministicRuntime& runtime, std::uint64_t) {
+        RecordingSystemLog systemLog;
+        SessionHealthMonitor health;
+        AppLog log{runtime.clock(), systemLog, health};
+        const double start = runtime.uptime();
+        auto arbiter = std::shared_ptr<WorkAreaLaunchArbiter>(makeLaunchArbiter());
+        ASSERT_TRUE(arbiter->publishDestination(launchDestination(kDestination, start)));
+        auto registry = std::make_shared<LockedWorkAreaLauncherProcessRegistry>(LauncherSet{{"com.apple.Spotlight"}, {}});
+        registry->registerProcess(launchProcess(7), "com.apple.Spotlight", "");
+        registry->recordPanel(launchWindow(7, 70), kSpotlightPanel, 8, start);
+        const std::vector<DebugWindowSnapshot> windows{processorPanelRow(7, 70, kSpotlightPanel)};
+        StateLocked<std::vector<std::string>> outcomes;
+        auto processor = WorkAreaLauncherInteractionProcessor::make(
+            {.arbiter = arbiter,
+             .registry = registry,
+             .invalidateClosureFocusForNewIntent = {},
+             .snapshotsProvider = [windows] { return windows; },
+             .uptime = [&runtime] { return runtime.uptime(); },
+             .currentProcessIdentity = [](std::int32_t pid) { return std::optional(launchProcess(pid)); },
+             .queue = runtime.makeSerialQueue("corvane.launcher-interaction-proof", QualityOfService::userInteractive),
+             .timeoutQueue = runtime.makeSerialQueue("corvane.launcher-interaction-timeout", QualityOfService::userInitiated),
+             .log = log},
+            {.onReserved = [&](const WorkAreaLauncherInteractionReservation&) { outcomes.withLock([](auto& list) { list.push_back("reserved"); }); },
+             .onAccepted = [&](const WorkAreaLauncherPanelProof&, WorkAreaLauncherSessionProvenance, Uuid id) -> std::optional<Uuid> {
+                 outcomes.withLock([](auto& list) { list.push_back("accepted"); });
+                 return id;
+             },
+             .onAcceptedRollback = [&](Uuid) { outcomes.withLock([](auto& list) { list.push_back("rolled-back"); }); },
+             .onRejected = [&](const WorkAreaLauncherInteractionReservation&, Reason) { outcomes.withLock([](auto& list) { list.push_back("rejected"); }); }},
+            0.75, 3.0);
+
+        auto tap = runtime.startThread("test.keyboard-tap", QualityOfService::userInteractive, [&] {
+            const double now = runtime.uptime();
+            processor->processKeyboardReturn({now, now, ActiveDesktopKeyboardDeliverySource::cgEventTap});
+        });
+        runtime.mainQueue()->async([&] {
+            const double now = runtime.uptime();
+            processor->processPointing({Phase::down, 0, {150, 120}, now, now});
+            processor->processPointing({Phase::up, 0, {150, 120}, now, now});
+        });
+        ASSERT_TRUE(runtime.runUntilIdle());
+        tap->join();
+        EXPECT_TRUE(runtime.faults().empty()) << ::testing::PrintToString(runtime.faults());
+
+        const std::vector<std::string> seen = outcomes.snapshot();
+        const auto count = [&](const std::string& what) { return std::count(seen.begin(), seen.end(), what); };
+        std::size_t proven = 0;
+        for (const std::string& line : systemLog.traceLines()) proven += line.find(" event=workspace.logical-launch-handoff.interaction-proven") != std::string::npos;
+        EXPECT_GE(count("reserved"), 1) << ::testing::PrintToString(seen);
+        EXPECT_EQ(static_cast<std::size_t>(count("accepted")), proven + static_cast<std::size_t>(count("rolled-back"))) << ::testing::PrintToString(seen);
+        EXPECT_GE(proven, 1u) << "the later input is proven";
+        EXPECT_FALSE(arbiter->stateSnapshot().reservation) << "every reservation was upgraded, replaced or timed out";
+    });
 }
 
 }  // namespace
