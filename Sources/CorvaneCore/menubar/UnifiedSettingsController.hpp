@@ -100,6 +100,7 @@ public:
     const std::shared_ptr<LayerSettingsController>& layerController() const { return layerController_; }
     const std::shared_ptr<WindowRulesSettingsController>& rulesController() const { return rulesController_; }
     const std::shared_ptr<AppExclusionSettingsController>& exclusionController() const { return exclusionController_; }
+    const std::shared_ptr<LauncherSettingsController>& launcherController() const { return launcherController_; }
 
     void sidebarSelectionChanged(int row) override;
     void perform(SettingsAction action, bool checked) override;
