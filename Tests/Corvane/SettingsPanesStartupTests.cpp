@@ -1,4 +1,4 @@
-// The layout editor, the Layers pane, the Excluded Apps pane and the layer
+// The layout editor, the Layers, Excluded Apps and Launchers panes and the layer
 // name prompt in the whole start-up routine: the Settings window's pages
 // host them over the live services, and the palette asks for layer names
 // with the prompt the program supplies.
@@ -6,6 +6,7 @@
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
@@ -103,6 +104,27 @@ TEST(SettingsPanesStartup, TheExcludedAppsPageSavesAnExclusion) {
 
     EXPECT_EQ(status, "Exclusions saved; 1 tracked window(s) were detached.");
     EXPECT_NE(readFile(startup.app.settingsFolder() / "excluded-apps.json").find("com.example.editor"), std::string::npos);
+}
+
+TEST(SettingsPanesStartup, TheLaunchersPageAddsALauncherAndDetachesItsWindows) {
+    PanesStartup startup;
+    std::string status;
+    std::vector<std::string> firstRows;
+    startup.app.at(1, [&] {
+        startup.showPage(SettingsPage::launchers);
+        const auto pane = startup.settings().launcherController();
+        ASSERT_TRUE(pane);
+        pane->addApplications({"/apps/editor.desktop"});
+        status = pane->statusText();
+        for (const auto& row : pane->rows()) firstRows.push_back(row.name);
+    });
+    startup.app.quitAt(2);
+    startup.app.run();
+
+    EXPECT_EQ(status, "Launchers saved; 1 tracked window(s) were detached.");
+    ASSERT_FALSE(firstRows.empty());
+    EXPECT_EQ(firstRows.front(), "Editor");
+    EXPECT_NE(readFile(startup.app.settingsFolder() / "launchers.json").find("com.example.editor"), std::string::npos);
 }
 
 TEST(SettingsPanesStartup, TheRulesPageSavesAPlacementRuleForTheFocusedWindow) {

@@ -241,6 +241,8 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
                                         std::string(workspace_notification::kDidWake),
                                         std::string(workspace_notification::kSessionDidBecomeActive),
                                         std::string(workspace_notification::kWillPowerOff),
+                                        std::string(workspace_notification::kApplicationDidLaunch),
+                                        std::string(workspace_notification::kApplicationDidTerminate),
                                         std::string(default_notification::kApplicationDidChangeScreenParameters),
                                         std::string(default_notification::kApplicationWillTerminate),
                                         "corvane.layers-did-change",

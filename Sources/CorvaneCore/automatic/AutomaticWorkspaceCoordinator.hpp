@@ -106,6 +106,8 @@ public:
     const AutomaticEffectExecutor& effectExecutor() const { return effectExecutor_; }
     bool candidateScopedCaptureEnabled() const { return candidateScopedCaptureEnabled_; }
     WorkspaceOperationCoordinator& operations() const { return *operations_; }
+    // Held by every automatic transaction; an exclusive explicit operation takes it too.
+    Mutex& transactionLock() const { return *transactionLock_; }
     // What the transactions capture with; the event-driven enrollment's
     // confirmation captures with it too.
     const std::shared_ptr<AutomaticObservationCapturing>& observationFactory() const { return observationFactory_; }

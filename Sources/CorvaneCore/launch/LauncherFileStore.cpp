@@ -175,12 +175,16 @@ UserLauncher LauncherFileStore::addApplication(const std::filesystem::path& appl
     }
     const std::string& bundleIdentifier = *bundle->bundleIdentifier;
     const std::string displayName = bundle->displayName.value_or(bundle->name.value_or(applicationLocation.stem().string()));
-    const auto policies = LauncherEligibility::runningPolicies(runningApplications, bundleIdentifier);
-    const auto dockIcon = LauncherEligibility::dockIcon(bundle->info.value_or(LauncherEligibility::InfoDictionary{}), policies);
     if (configuration_.ownBundleIdentifier == bundleIdentifier) throw LauncherStoreError::ownApplication();
     if (configuration_.builtIns.bundleIdentifiers.contains(bundleIdentifier)) throw LauncherStoreError::alreadyBuiltIn(displayName);
-    if (dockIcon == LauncherEligibility::DockIcon::shown) throw LauncherStoreError::notALauncherApp(displayName);
-    if (dockIcon == LauncherEligibility::DockIcon::unknown) throw LauncherStoreError::openToVerify(displayName);
+    // Only an application with Info values can say whether it shows a Dock
+    // icon; a desktop entry has none, and its desktop has no Dock to ask.
+    if (bundle->info) {
+        const auto policies = LauncherEligibility::runningPolicies(runningApplications, bundleIdentifier);
+        const auto dockIcon = LauncherEligibility::dockIcon(*bundle->info, policies);
+        if (dockIcon == LauncherEligibility::DockIcon::shown) throw LauncherStoreError::notALauncherApp(displayName);
+        if (dockIcon == LauncherEligibility::DockIcon::unknown) throw LauncherStoreError::openToVerify(displayName);
+    }
 
     UserLauncher launcher{bundleIdentifier, displayName, applicationLocation.string()};
     commit([&](State& state) {

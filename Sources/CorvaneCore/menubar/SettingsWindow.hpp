@@ -16,13 +16,14 @@ namespace corvane {
 class AppearanceSettingsController;
 class HotKeySettingsPage;
 class AppExclusionSettingsController;
+class LauncherSettingsController;
 class LayerSettingsController;
 class LayoutSettingsController;
 class WindowRulesSettingsController;
 
 // What the content area shows: a page built from a value, the Appearance
-// pane over its controller, the shortcut page, or the layouts, layers and
-// excluded-apps panes.
+// pane over its controller, the shortcut page, or the layouts, layers,
+// excluded-apps and launchers panes.
 struct AppearancePaneContent {
     std::shared_ptr<AppearanceSettingsController> controller;
 };
@@ -41,8 +42,11 @@ struct RulesPaneContent {
 struct ExcludedAppsPaneContent {
     std::shared_ptr<AppExclusionSettingsController> controller;
 };
-using SettingsWindowContent =
-    std::variant<SettingsPageModel, AppearancePaneContent, HotKeysPaneContent, LayoutsPaneContent, LayersPaneContent, ExcludedAppsPaneContent, RulesPaneContent>;
+struct LaunchersPaneContent {
+    std::shared_ptr<LauncherSettingsController> controller;
+};
+using SettingsWindowContent = std::variant<SettingsPageModel, AppearancePaneContent, HotKeysPaneContent, LayoutsPaneContent, LayersPaneContent,
+                                           ExcludedAppsPaneContent, RulesPaneContent, LaunchersPaneContent>;
 
 // What the window tells its controller.
 class SettingsWindowDelegate {

@@ -10,6 +10,7 @@
 #include "CorvaneCore/menubar/SettingsInfoPages.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
@@ -120,7 +121,14 @@ SettingsWindowContent UnifiedSettingsController::content(SettingsPage page) {
                 return RulesPaneContent{rulesController_};
             }
             break;
-        case SettingsPage::launchers: break;
+        case SettingsPage::launchers:
+            if (!launcherController_ && collaborators_.makeLauncherSettingsController) launcherController_ = collaborators_.makeLauncherSettingsController();
+            if (launcherController_) {
+                launcherController_->hasWindow = true;
+                launcherController_->reload();
+                return LaunchersPaneContent{launcherController_};
+            }
+            break;
     }
     return makeTitledSettingsPage(std::string(settingsPageTitle(page)));
 }

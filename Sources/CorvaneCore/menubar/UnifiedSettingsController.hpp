@@ -24,6 +24,7 @@ class DiagnosticsExporter;
 class HotKeySettingsPage;
 class LaunchAtLoginController;
 class AppExclusionSettingsController;
+class LauncherSettingsController;
 class LayerSettingsController;
 class WindowRulesSettingsController;
 class LayoutSettingsController;
@@ -69,6 +70,8 @@ public:
         std::function<std::shared_ptr<LayerSettingsController>()> makeLayerSettingsController;
         // Absent: the Excluded Apps page shows its title only.
         std::function<std::shared_ptr<AppExclusionSettingsController>()> makeAppExclusionSettingsController;
+        // Made the first time the Launchers page shows and kept. Absent: its title only.
+        std::function<std::shared_ptr<LauncherSettingsController>()> makeLauncherSettingsController;
         // Made the first time the Rules page shows. Absent: its title only.
         std::function<std::shared_ptr<WindowRulesSettingsController>()> makeWindowRulesSettingsController;
     };
@@ -97,6 +100,7 @@ public:
     const std::shared_ptr<LayerSettingsController>& layerController() const { return layerController_; }
     const std::shared_ptr<WindowRulesSettingsController>& rulesController() const { return rulesController_; }
     const std::shared_ptr<AppExclusionSettingsController>& exclusionController() const { return exclusionController_; }
+    const std::shared_ptr<LauncherSettingsController>& launcherController() const { return launcherController_; }
 
     void sidebarSelectionChanged(int row) override;
     void perform(SettingsAction action, bool checked) override;
@@ -122,6 +126,7 @@ private:
     std::shared_ptr<LayoutSettingsController> layoutController_;
     std::shared_ptr<LayerSettingsController> layerController_;
     std::shared_ptr<AppExclusionSettingsController> exclusionController_;
+    std::shared_ptr<LauncherSettingsController> launcherController_;
     std::shared_ptr<WindowRulesSettingsController> rulesController_;
 };
 

@@ -11,6 +11,7 @@
 #include "CorvaneCore/events/DesktopShortcutEventTapDriver.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
+#include "CorvaneCore/shell/LauncherInputCallbacks.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/enrollment/WindowRuleDecisionPolicy.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
@@ -241,6 +242,8 @@ void CorvaneAppSession::buildSettingsStores() {
             .uuids = std::make_shared<RandomUuidGenerator>(),
             .processIdentity = [processes](std::int32_t pid) { return ProcessInstanceIdentity::current(pid, *processes); }},
         startup_tuning::kMaximumLauncherAge, startup_tuning::kInternalActivationLifetime);
+    // The registry of running launcher processes, seeded with the running applications.
+    buildLauncherRegistry();
 
     components_.layoutStore = std::make_shared<LayoutStore>(LayoutStore::defaultFileURL(folder), log_);
     state.setSafetyPause(safety_pause_source::kLayouts, unavailableWarning(components_.layoutStore->recovery()));
@@ -952,6 +955,16 @@ void CorvaneAppSession::buildDesktopInput() {
             if (const auto current = session.lock()) (*current)->selectedDesktopDidChange();
         });
     };
+    // Step 15.3: Returns and clicks in launcher panels reserve a launch and are proven.
+    buildLauncherInteractions();
+    installLauncherInputCallbacks(parameters, LauncherInputServices{.runtime = runtime_,
+                                                                    .log = log_,
+                                                                    .processor = components_.launcherInteractions,
+                                                                    .arbiter = components_.launchArbiter,
+                                                                    .directionalIntent = components_.directionalIntent,
+                                                                    .layoutManager = components_.layoutManager,
+                                                                    .secureInput = secureInput_,
+                                                                    .paletteIsUp = paletteIsUp});
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(
         {runtime_, *platform.input, *platform.windowServer, log_, userInputRevision_, [](WindowNumber) { return false; }}, std::move(parameters));
     // Application activations reach the focus executor and the Desktop selection.

@@ -20,6 +20,7 @@
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
+#include "CorvaneCore/shell/LockedCallback.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 #include "CorvaneCore/shell/UserInputRevision.hpp"
@@ -107,6 +108,10 @@ class FocusTransitionCoordinator;
 class WorkspaceFocusController;
 class LauncherFileStore;
 class ExternalActivationIntentTracker;
+class LockedWorkAreaLauncherProcessRegistry;
+class RunningApplication;
+class WorkAreaLauncherInteractionProcessor;
+struct WorkAreaLauncherInteractionReservation;
 class LayoutStore;
 class MainRunLoopTurnMonitor;
 class ManagementAvailabilityPolicy;
@@ -154,6 +159,7 @@ class LayoutSettingsController;
 class LayerSettingsController;
 class WindowRulesSettingsController;
 class AppExclusionSettingsController;
+class LauncherSettingsController;
 class SettingsArchiveWork;
 class SettingsArchiveController;
 class DiagnosticsExporter;
@@ -182,6 +188,14 @@ public:
         std::shared_ptr<AccessibilityPermissionRecovery> permissionRecovery;
         std::shared_ptr<LauncherFileStore> launchers;
         std::shared_ptr<ExternalActivationIntentTracker> activationIntents;
+        // Launcher interactions: the running launcher processes with their
+        // panels (step 8), the processor that proves input in a panel (step
+        // 15.3), and where it announces each reservation on the main thread
+        // (activation routing fills the slot).
+        std::shared_ptr<LockedWorkAreaLauncherProcessRegistry> launcherRegistry;
+        std::shared_ptr<WorkAreaLauncherInteractionProcessor> launcherInteractions;
+        std::shared_ptr<LockedCallback<WorkAreaLauncherInteractionReservation>> launcherReservations =
+            std::make_shared<LockedCallback<WorkAreaLauncherInteractionReservation>>();
         std::shared_ptr<LayoutStore> layoutStore;
         std::shared_ptr<SpaceLayoutStore> spaceLayoutStore;
         std::shared_ptr<DesktopManagementStore> desktopManagementStore;
@@ -381,6 +395,13 @@ private:
     void buildLayoutSettingsAdapter();
     void buildAccessibilityHealth();
     void buildSettingsStores();
+    // Launcher interactions: the registry at step 8, the processor at step
+    // 15.3, and the running applications offered to the registry.
+    void buildLauncherRegistry();
+    void buildLauncherInteractions();
+    void registerLauncherApplication(const RunningApplication& application) const;
+    void registerRunningLaunchers() const;
+    void observeLauncherProcesses();
     void buildSystemAccess();
     void buildModelSeam();
     void buildWorkspaceModel();
@@ -517,6 +538,8 @@ private:
     std::shared_ptr<LayerSettingsController> makeLayerSettingsController();
     // The Rules page's controller, and the palette's own for its rule editor.
     std::shared_ptr<WindowRulesSettingsController> makeWindowRulesSettingsController();
+    // The Launchers pane: each change is one launcher-list change.
+    std::shared_ptr<LauncherSettingsController> makeLauncherSettingsController();
     std::shared_ptr<AppExclusionSettingsController> makeAppExclusionSettingsController(std::shared_ptr<ExplicitLayoutController> gate,
                                                                                        std::shared_ptr<LayoutManagerExplicitModel> explicitModel);
     // Step 14: the menu bar controller and the Getting Started window it owns.

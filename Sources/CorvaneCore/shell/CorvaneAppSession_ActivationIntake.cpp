@@ -9,6 +9,7 @@
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
+#include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/WorkAreaApplicationActivationProcessor.hpp"
@@ -26,6 +27,7 @@ void CorvaneAppSession::buildActivationIntake() {
 
     ApplicationActivationIntake::Services services;
     services.launchArbiter = components_.launchArbiter;
+    services.launcherRegistry = components_.launcherRegistry;
     std::weak_ptr<AccessibilityWindowController> accessibility = components_.accessibility;
     services.forwardToFocusExecutor = [accessibility](ProcessID pid, const std::optional<Date>& launchDate) {
         if (auto controller = accessibility.lock()) controller->observeApplicationActivation(pid, launchDate);

@@ -8,6 +8,7 @@
 #include "CorvaneCore/closure/WindowClosureTerminalReconciler.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
+#include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/events/ManagedWindowCallbackRegistry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
@@ -138,7 +139,7 @@ void CorvaneAppSession::buildAutoTile() {
             return destination->revision;
         },
         .secureInput = [secureInput] { return secureInput->snapshot(); },
-        .registry = nullptr,
+        .registry = c.launcherRegistry,
     });
 
     AutoTileController::Configuration values;
@@ -163,8 +164,8 @@ void CorvaneAppSession::buildAutoTile() {
             .workspaceNotifications = platform.workspaceNotifications,
             .defaultNotifications = platform.defaultNotifications,
             // Launcher processes join with their registry.
-            .isLauncherProcess = {},
-            .clearLauncherPanelHints = {},
+            .isLauncherProcess = [registry = c.launcherRegistry](const ProcessInstanceIdentity& process) { return registry->contains(process); },
+            .clearLauncherPanelHints = [registry = c.launcherRegistry] { registry->clearPanelHints(); },
             .launcherPanels = std::move(launcherPanels),
         },
         std::move(values));

@@ -28,6 +28,12 @@
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
+#include "CorvaneCore/commands/LauncherListChange.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
+#include "CorvaneCore/launch/LauncherFileStore.hpp"
+#include "CorvaneCore/launch/LauncherSettingsController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/shell/CancellingAlertPresenter.hpp"
@@ -138,6 +144,45 @@ std::shared_ptr<AppExclusionSettingsController> CorvaneAppSession::makeAppExclus
     });
 }
 
+std::shared_ptr<LauncherSettingsController> CorvaneAppSession::makeLauncherSettingsController() {
+    Components& c = components_;
+    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
+    if (!c.launchers || !c.explicitGate || !c.explicitModel) return nullptr;
+    std::shared_ptr<ExplicitLayoutController> gate = c.explicitGate;
+    std::shared_ptr<LayoutManagerExplicitModel> explicitModel = c.explicitModel;
+    std::shared_ptr<AutomaticWorkspaceCoordinator> automatic = c.automaticCoordinator;
+    std::shared_ptr<ManagementStateController> managementState = c.managementState;
+    std::shared_ptr<WorkspaceModelRuntime> modelRuntime = c.modelRuntime;
+    std::shared_ptr<LauncherFileStore> store = c.launchers;
+    std::shared_ptr<ApplicationWorkspace> applications = services_.platform.applications;
+    std::shared_ptr<ApplicationBundles> bundles = services_.platform.applicationBundles;
+    return LauncherSettingsController::make({
+        .store = store,
+        .changeLaunchers =
+            [gate, explicitModel, automatic, managementState, modelRuntime, store](const std::function<void(LauncherStore&)>& change) {
+                const LauncherListChangeCollaborators collaborators{
+                    .gate = *gate,
+                    .automaticTransactionLock = automatic->transactionLock(),
+                    .model = *explicitModel,
+                    .managementState = *managementState,
+                    .modelQueue = modelRuntime->queue(),
+                    .automaticUpdateRequestHandler = [modelRuntime] { return modelRuntime->automaticUpdateRequestHandler(); },
+                };
+                return changeLaunchers(collaborators, *store, change);
+            },
+        .runningApplications = [applications] { return applications->runningApplications(); },
+        .installedApplicationName = [applications, bundles](const std::string& bundleIdentifier) -> std::optional<std::string> {
+            const auto path = applications->applicationPath(bundleIdentifier);
+            const auto bundle = path && bundles ? bundles->bundle(*path) : std::nullopt;
+            if (!bundle) return std::nullopt;
+            return bundle->displayName ? bundle->displayName : bundle->name;
+        },
+        .alerts = c.alertPresenter,
+        .mainQueue = runtime_.mainQueue(),
+        .notifications = services_.platform.defaultNotifications,
+    });
+}
+
 void CorvaneAppSession::buildUnifiedSettings() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
@@ -215,6 +260,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
         // The session owns the Settings controller, so it is still here when a page asks.
         .makeLayerSettingsController = [this] { return makeLayerSettingsController(); },
         .makeAppExclusionSettingsController = [this, gate, explicitModel] { return makeAppExclusionSettingsController(gate, explicitModel); },
+        .makeLauncherSettingsController = [this] { return makeLauncherSettingsController(); },
         .makeWindowRulesSettingsController = [this] { return makeWindowRulesSettingsController(); },
     });
 }

@@ -57,17 +57,8 @@ void CorvaneAppSession::registerObservers() {
     // A Desktop's layers changed: the status menu's layer section follows.
     observeApplication("corvane.layers-did-change", &CorvaneAppSession::layersDidChange);
     observeDisplayConnectionLoss();
+    observeLauncherProcesses();
     observeLauncherListChanges();
-}
-
-// A changed launcher list ends any launcher interaction in flight: the
-// launcher that began it may no longer be one.
-void CorvaneAppSession::observeLauncherListChanges() {
-    std::weak_ptr<ExternalActivationIntentTracker> tracker = components_.activationIntents;
-    components_.observerLifecycle->addApplicationToken(services_.platform.defaultNotifications->addObserver(
-        std::string(default_notification::kLaunchersDidChange), [tracker](const Notification&) {
-            if (auto alive = tracker.lock()) alive->clearLauncherState();
-        }));
 }
 
 void CorvaneAppSession::observeWorkspace(std::string_view name, void (CorvaneAppSession::*handler)()) {

@@ -203,6 +203,7 @@ void CorvaneAppSession::releaseComponents() {
     c.activationIntake.reset();
     c.activationProcessor.reset();
     c.desktopSelection.reset();
+    c.launcherInteractions.reset();
     // Native Desktops: the router and its store, built just before the Desktop selection.
     c.desktopShortcutRouter.reset();
     c.desktopShortcutSnapshots.reset();
@@ -276,6 +277,7 @@ void CorvaneAppSession::releaseComponents() {
     c.desktopManagementStore.reset();
     c.spaceLayoutStore.reset();
     c.layoutStore.reset();
+    c.launcherRegistry.reset();
     c.activationIntents.reset();
     c.launchers.reset();
     c.permissionRecovery.reset();

@@ -14,10 +14,27 @@ std::string_view trimmedDesktopEntryText(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// The program an "Exec" line runs: its first word (quotes removed), without
+// its folder; none when it is empty.
+std::optional<std::string> desktopEntryExecutableName(std::string_view exec) {
+    std::string word;
+    if (!exec.empty() && exec.front() == '"') {
+        const auto close = exec.find('"', 1);
+        word = std::string(exec.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    } else {
+        word = std::string(exec.substr(0, exec.find_first_of(" \t")));
+    }
+    const auto slash = word.find_last_of('/');
+    if (slash != std::string::npos) word = word.substr(slash + 1);
+    if (word.empty()) return std::nullopt;
+    return word;
+}
+
 }  // namespace
 
 ApplicationBundleInfo parseDesktopEntry(std::string_view text) {
     ApplicationBundleInfo info;
+    std::optional<std::string> executable;
     bool inEntry = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -37,7 +54,10 @@ ApplicationBundleInfo parseDesktopEntry(std::string_view text) {
         // The first of a key counts; translated names ("Name[de]") are other keys.
         if (key == "Name" && !info.name) info.name = value;
         else if (key == "StartupWMClass" && !info.bundleIdentifier) info.bundleIdentifier = value;
+        else if (key == "Exec" && !executable) executable = desktopEntryExecutableName(value);
     }
+    // Without a window class, the program's name stands for the application.
+    if (!info.bundleIdentifier) info.bundleIdentifier = executable;
     info.displayName = info.name;
     return info;
 }

@@ -5,13 +5,16 @@
 // carry ("StartupWMClass"), which is the identifier the X11 backend reports
 // for a running application.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "CorvanePlatform/ApplicationBundles.hpp"
 
 namespace corvane {
 
-// The "[Desktop Entry]" group's untranslated "Name" and "StartupWMClass".
+// The "[Desktop Entry]" group's untranslated "Name" and "StartupWMClass",
+// or, without a window class, the name of the program "Exec" runs.
 ApplicationBundleInfo parseDesktopEntry(std::string_view text);
 
 class DesktopEntryBundles final : public ApplicationBundles {

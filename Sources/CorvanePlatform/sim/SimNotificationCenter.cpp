@@ -48,6 +48,12 @@ void SimNotificationCenter::post(Notification notification) {
         return tokens;
     });
     if (recipients.empty()) return;
+    // Posted on the delivery queue itself: the observers run now, so that
+    // whatever the poster does next comes after their reaction.
+    if (deliveryQueue_->isCurrent()) {
+        deliver(state_, notification, recipients);
+        return;
+    }
     deliveryQueue_->async([state = state_, notification = std::move(notification), recipients = std::move(recipients)] {
         deliver(state, notification, recipients);
     });

@@ -2,8 +2,9 @@
 
 // In-process notification centres, the same in the simulated desktop and in
 // the Linux composition: observers run on their centre's delivery queue (the
-// main queue for the workspace and default centres), asynchronously and in
-// posting order. Which observers receive a notification is decided when it is
+// main queue for the workspace and default centres), in posting order:
+// at once when the notification is posted on that queue, asynchronously
+// otherwise. Which observers receive a notification is decided when it is
 // posted; an observer removed before its turn is skipped.
 //
 // The centre also keeps the latest posted notifications (at most

@@ -249,6 +249,11 @@ TEST_F(LauncherFileStoreTest, AddingChecksIdentityBuiltInsAndTheDockIconInOrder)
     EXPECT_EQ(added, (UserLauncher{"com.example.menu", "Menu Search", "/Applications/Menu Search.app"}));
     EXPECT_TRUE(store->isLauncher("com.example.menu", ""));
     EXPECT_EQ(postedChanges(), 1u);
+
+    // A desktop entry has no Info values: no Dock-icon test applies to it,
+    // whatever its running windows report.
+    install("/usr/share/applications/rofi.desktop", "rofi", std::nullopt);
+    EXPECT_EQ(store->addApplication("/usr/share/applications/rofi.desktop", running("rofi", ActivationPolicy::regular)).bundleIdentifier, "rofi");
 }
 
 TEST_F(LauncherFileStoreTest, DockIconFlagsAcceptBooleansNumbersAndYesWords) {

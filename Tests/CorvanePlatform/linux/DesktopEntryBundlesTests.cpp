@@ -17,6 +17,19 @@ TEST(DesktopEntryBundles, ReadTheEntrysNameAndWindowClass) {
     EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nName=Plain\nStartupWMClass=\n").bundleIdentifier, std::nullopt);
 }
 
+TEST(DesktopEntryBundles, WithoutAWindowClassTheProgramItRunsNamesTheApplication) {
+    const struct {
+        const char* entry;
+        std::optional<std::string> identifier;
+    } cases[] = {
+        {"[Desktop Entry]\nName=Run\nExec=/usr/bin/rofi -show run\n", "rofi"},
+        {"[Desktop Entry]\nName=Quoted\nExec=\"/opt/My App/app\" %U\n", "app"},
+        {"[Desktop Entry]\nName=Both\nExec=xterm\nStartupWMClass=XTerm\n", "XTerm"},
+        {"[Desktop Entry]\nName=Neither\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseDesktopEntry(c.entry).bundleIdentifier, c.identifier) << c.entry;
+}
+
 TEST(DesktopEntryBundles, OnlyDesktopFilesAreApplications) {
     testing::ScratchFolder folder;
     testing::writeFile(folder / "xterm.desktop", "[Desktop Entry]\nName=XTerm\nStartupWMClass=XTerm\n");

@@ -42,17 +42,36 @@ protected:
 TEST_F(NotificationCenterTest, ObserversRunLaterOnTheMainQueueWithTheUserInfo) {
     auto application = std::make_shared<testing::FakeRunningApplication>(321, "com.example.editor");
     centers.workspace->addObserver(std::string(wn::kApplicationDidActivate), recorder());
-    centers.workspace->post(std::string(wn::kApplicationDidActivate),
-                            {{std::string(wn::kApplicationKey), std::shared_ptr<RunningApplication>(application)}, {"extra", std::int64_t{7}}});
-
-    EXPECT_TRUE(deliveries.empty()) << "posting never runs an observer inline";
+    auto worker = runtime.makeSerialQueue("test.poster");
+    // The main queue waits until the poster has looked, so the delivery comes after.
+    auto posted = runtime.makeSemaphore();
+    runtime.mainQueue()->async([posted] { posted->wait(); });
+    bool deliveredWhilePosting = false;
+    worker->async([&] {
+        centers.workspace->post(std::string(wn::kApplicationDidActivate),
+                                {{std::string(wn::kApplicationKey), std::shared_ptr<RunningApplication>(application)}, {"extra", std::int64_t{7}}});
+        deliveredWhilePosting = !deliveries.empty();
+        posted->signal();
+    });
     runtime.runUntilIdle();
+
+    EXPECT_FALSE(deliveredWhilePosting) << "a post from another queue never runs an observer inline";
 
     ASSERT_EQ(deliveries.size(), 1u);
     EXPECT_TRUE(deliveries[0].onMainQueue);
     const auto& carried = std::get<std::shared_ptr<RunningApplication>>(deliveries[0].userInfo.at(std::string(wn::kApplicationKey)));
     EXPECT_EQ(carried, application);
     EXPECT_EQ(std::get<std::int64_t>(deliveries[0].userInfo.at("extra")), 7);
+}
+
+TEST_F(NotificationCenterTest, APostOnTheMainQueueReachesItsObserversAtOnce) {
+    centers.defaultCenter->addObserver(std::string(dn::kLaunchersDidChange), recorder());
+    runtime.mainQueue()->async([&] {
+        centers.defaultCenter->post(std::string(dn::kLaunchersDidChange));
+        EXPECT_EQ(deliveredNames(), std::vector<std::string>{std::string(dn::kLaunchersDidChange)}) << "what the poster does next comes after";
+    });
+    runtime.runUntilIdle();
+    EXPECT_EQ(deliveries.size(), 1u);
 }
 
 TEST_F(NotificationCenterTest, NotificationsPostedFromAnotherQueueArriveOnTheMainQueueInPostingOrder) {
@@ -95,8 +114,16 @@ TEST_F(NotificationCenterTest, ARemovedObserverHearsNothingMoreEvenForNotificati
     const std::string name(wn::kActiveSpaceDidChange);
     auto kept = centers.workspace->addObserver(name, recorder());
     auto removedBeforeDelivery = centers.workspace->addObserver(name, [&](const Notification&) { ADD_FAILURE() << "removed before delivery"; });
-    centers.workspace->post(name);
-    centers.workspace->removeObserver(removedBeforeDelivery);
+    auto worker = runtime.makeSerialQueue("test.poster");
+    // Posted from another queue, the delivery waits for the main queue,
+    // which waits until the observer is removed.
+    auto removed = runtime.makeSemaphore();
+    runtime.mainQueue()->async([removed] { removed->wait(); });
+    worker->async([&] {
+        centers.workspace->post(name);
+        centers.workspace->removeObserver(removedBeforeDelivery);
+        removed->signal();
+    });
     runtime.runUntilIdle();
     EXPECT_EQ(deliveries.size(), 1u);
 

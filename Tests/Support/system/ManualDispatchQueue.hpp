@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace corvane::testing {
 
@@ -25,8 +26,11 @@ public:
 
     void async(std::function<void()> block) override { blocks_.push_back(std::move(block)); }
     void sync(std::function<void()> block) override { runBlock(block); }
-    std::shared_ptr<WorkHandle> asyncAfter(double, std::function<void()>) override {
-        throw std::logic_error("ManualDispatchQueue runs no delayed work");
+    // Delayed blocks wait apart from the others, with their delays, until
+    // the test runs them.
+    std::shared_ptr<WorkHandle> asyncAfter(double delaySeconds, std::function<void()> block) override {
+        delayed_.push_back({delaySeconds, std::move(block)});
+        return nullptr;
     }
     bool isCurrent() const override { return running_ > 0; }
 
@@ -40,6 +44,13 @@ public:
     void runAll() {
         while (!blocks_.empty()) run();
     }
+    std::size_t waitingDelayed() const { return delayed_.size(); }
+    double delayOfDelayed(std::size_t index = 0) const { return delayed_.at(index).first; }
+    void runDelayed(std::size_t index = 0) {
+        auto block = std::move(delayed_.at(index).second);
+        delayed_.erase(delayed_.begin() + static_cast<std::ptrdiff_t>(index));
+        runBlock(block);
+    }
 
 private:
     void runBlock(const std::function<void()>& block) {
@@ -51,6 +62,7 @@ private:
     std::string label_;
     int width_;
     std::deque<std::function<void()>> blocks_;
+    std::deque<std::pair<double, std::function<void()>>> delayed_;
     int running_ = 0;
 };
 

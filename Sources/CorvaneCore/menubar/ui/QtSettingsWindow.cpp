@@ -12,6 +12,7 @@
 #include "CorvaneCore/menubar/ui/AppearancePaneView.hpp"
 #include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
 #include "CorvaneCore/settings/ui/AppExclusionSettingsView.hpp"
+#include "CorvaneCore/launch/ui/LauncherSettingsView.hpp"
 #include "CorvaneCore/settings/ui/LayerSettingsView.hpp"
 #include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
@@ -83,6 +84,7 @@ void QtSettingsWindow::showContent(SettingsPage page, const SettingsWindowConten
     if (const auto* layouts = std::get_if<LayoutsPaneContent>(&content)) setContentView(new LayoutSettingsView(layouts->controller));
     if (const auto* layers = std::get_if<LayersPaneContent>(&content)) setContentView(new LayerSettingsView(layers->controller));
     if (const auto* excluded = std::get_if<ExcludedAppsPaneContent>(&content)) setContentView(new AppExclusionSettingsView(excluded->controller));
+    if (const auto* launchers = std::get_if<LaunchersPaneContent>(&content)) setContentView(new LauncherSettingsView(launchers->controller));
     if (const auto* rules = std::get_if<RulesPaneContent>(&content)) {
         setContentView(new WindowRulesSettingsView(rules->controller));
     }
