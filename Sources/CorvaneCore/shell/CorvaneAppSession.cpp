@@ -875,6 +875,8 @@ void CorvaneAppSession::buildWakeReconciliation() {
 // Step 15: Mission Control deferral and the Desktop selection monitor.
 void CorvaneAppSession::buildDesktopInput() {
     PlatformServices& platform = services_.platform;
+    // Activation routing, before anything can deliver an activation or a Space change.
+    buildFocusRouting();
     auto presence = std::make_shared<MissionControlPresence>(
         *platform.applications, *platform.windowServer, [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); });
     components_.missionControlDeferral = MissionControlDeferral::make(
@@ -940,11 +942,12 @@ void CorvaneAppSession::buildDesktopInput() {
     // The selected Desktop changed: the automatic side's reaction, deferred
     // while Mission Control shows.
     parameters.onChange = [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const std::optional<ActiveDesktopSelection>&,
-                                                                                  const ActiveDesktopSelection&, ActiveDesktopSelectionMonitor::InputSource) {
+                                                                                  const ActiveDesktopSelection& selection,
+                                                                                  ActiveDesktopSelectionMonitor::InputSource) {
         const auto alive = session.lock();
         if (!alive) return;
-        (*alive)->components_.missionControlDeferral->performOrDefer(MissionControlDeferral::kDesktopSelectionKey, [session] {
-            if (const auto current = session.lock()) (*current)->selectedDesktopDidChange();
+        (*alive)->components_.missionControlDeferral->performOrDefer(MissionControlDeferral::kDesktopSelectionKey, [session, selection] {
+            if (const auto current = session.lock()) (*current)->selectedDesktopDidChange(selection);
         });
     };
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(

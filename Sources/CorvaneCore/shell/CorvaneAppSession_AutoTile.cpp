@@ -107,6 +107,8 @@ void CorvaneAppSession::buildAutoTile() {
             ManagedWindowEventSource::Services{runtime_, *services.workspaceNotifications, *services.defaultNotifications, *services.applications,
                                                *services.accessibility, *services.processServices, log_, shared->registry},
             std::move(parameters));
+        // Activation routing hands the exact launch window to the source auto-tile runs now.
+        components_.windowEventSource = source;
         return std::make_shared<ManagedWindowAutoTileEventSource>(std::move(source), shared);
     };
 

@@ -2,6 +2,7 @@
 // read through the platform's system preferences, and the automatic side's
 // Space reactions and leases that the layout manager asks.
 
+#include "CorvaneCore/launch/WorkspaceFocusRouteHandler.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
@@ -74,12 +75,20 @@ void CorvaneAppSession::applicationDidActivateForDesktopShortcuts() {
     static_cast<void>(components_.desktopShortcutRouter->consumeActivationOwnership(selection));
 }
 
-// The automatic side learns of the new selection; the router republishes
-// its snapshot for the next key-down.
-void CorvaneAppSession::selectedDesktopDidChange() {
-    if (components_.workspaceEventLoop) components_.workspaceEventLoop->sequencer().nextEventID();
-    if (components_.spaceOwnershipReactions) components_.spaceOwnershipReactions->noteAutomaticSelectedDesktopDidChange();
-    if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(false);
+// A move of the active Desktop to another display is routed like a Space
+// change: the automatic side learns of it and its focus route is carried
+// out. Any selection change republishes the shortcut router's snapshot for
+// the next key-down.
+void CorvaneAppSession::selectedDesktopDidChange(const ActiveDesktopSelection& selection) {
+    const WorkspaceFocusRoute route = routeSelectedDesktopChange(selection);
+    if (!route.isNone()) {
+        cancelCommandPalette();
+        if (components_.workspaceEventLoop) components_.workspaceEventLoop->sequencer().nextEventID();
+        if (components_.spaceOwnershipReactions) components_.spaceOwnershipReactions->noteAutomaticSelectedDesktopDidChange();
+        if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(false);
+        reconcileHotKeyRegistration();
+        components_.focusRouteHandler->handle(route, nullptr);
+    }
     if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->refreshSnapshot();
 }
 

@@ -39,6 +39,7 @@ public:
     WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const override {
         return {.destinationRevision = destination ? std::optional<Uuid>(destination->revision) : std::nullopt};
     }
+    std::optional<WorkAreaLaunchAuthorization> currentSessionAuthorization() const override { return sessionAuthorization; }
     void beginUserAuthoredFocus() override {
         ++userAuthoredFocusBegins;
         if (onClear) onClear();
@@ -64,6 +65,7 @@ public:
     int userAuthoredFocusBegins = 0;
     std::function<void()> onClear;
     std::optional<WorkAreaLaunchDestination> destination;
+    std::optional<WorkAreaLaunchAuthorization> sessionAuthorization;
     bool destinationIsCurrent = true;
     std::vector<Question> questions;
 

@@ -1,0 +1,102 @@
+// Activation routing in the start-up (step 15): the focus event router and
+// the route handler, built before any observer can deliver an activation or
+// a Space change, with the launch arbiter's parking status and terminal
+// resolutions wired to the router and the handler's notices to auto-tile.
+
+#include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/LayoutManagerFocusRouteOperations.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchParkingStatus.hpp"
+#include "CorvaneCore/launch/WorkspaceFocusEventRouter.hpp"
+#include "CorvaneCore/launch/WorkspaceFocusRouteHandler.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvaneCore/system/SkyLightProbe.hpp"
+
+namespace corvane {
+
+namespace {
+
+std::optional<ActiveDesktopSelection> focusRoutingSelection(const std::optional<NativeSpaceInfo>& space) {
+    if (!space) return std::nullopt;
+    return ActiveDesktopSelection{space->key(), space->displayIdentifier};
+}
+
+}  // namespace
+
+void CorvaneAppSession::buildFocusRouting() {
+    Components& c = components_;
+    c.focusEventRouter = WorkspaceFocusEventRouter::make(
+        {.tracker = c.activationIntents,
+         .uptime = [this] { return runtime_.uptime(); },
+         .scheduler = WorkspaceFocusRouteScheduler::dispatch(runtime_),
+         .uuids = std::make_shared<RandomUuidGenerator>()},
+        {.handoffLifetime = startup_tuning::kFocusRouteHandoffLifetime,
+         .possibleSpaceChangeGrace = startup_tuning::kFocusRoutePossibleSpaceChangeGrace,
+         .minimumPreSpaceActivationLeadTime = startup_tuning::kFocusRouteMinimumPreSpaceActivationLeadTime,
+         .postSpaceActivationWindow = startup_tuning::kFocusRoutePostSpaceActivationWindow,
+         .withholdLifetime = startup_tuning::kFocusRouteWithholdLifetime,
+         .compensationWatchdogLifetime = startup_tuning::kFocusRouteCompensationWatchdogLifetime},
+        focusRoutingSelection(c.skyLight->activeSpaceInfo()));
+
+    std::weak_ptr<AutoTileController> autoTile = c.autoTile;
+    c.focusRouteHandler = WorkspaceFocusRouteHandler::make(
+        {.router = c.focusEventRouter,
+         .layout = std::make_shared<LayoutManagerFocusRouteOperations>(c.layoutManager),
+         .mainQueue = runtime_.mainQueue(),
+         .onConfirmedSameDesktopActivation =
+             [autoTile](const AutomaticActivationToken& token, std::int32_t targetPID) {
+                 if (const auto controller = autoTile.lock()) controller->noteConfirmedSameDesktopActivation(token, targetPID);
+             },
+         .onFocusTransitionReleased =
+             [autoTile] {
+                 if (const auto controller = autoTile.lock()) controller->noteFocusTransitionReleased();
+             }});
+
+    std::weak_ptr<LaunchArbiter> arbiter = c.launchArbiter;
+    c.focusEventRouter->setParkingStatusProvider([arbiter](const LaunchAuthorityKey& key, double now) {
+        const auto live = arbiter.lock();
+        if (!live) return WorkAreaLaunchParkingStatus::notOwned();
+        return live->parkingStatus(key, now, startup_tuning::kParkingMaximumCandidateAge, startup_tuning::kParkingMaximumSessionAge);
+    });
+    std::weak_ptr<WorkspaceFocusRouteHandler> handler = c.focusRouteHandler;
+    c.focusEventRouter->setTerminalRouteHandler([handler](const WorkspaceFocusRoute& route) {
+        if (const auto live = handler.lock()) live->handle(route, nullptr);
+    });
+    // A launch ends on whatever thread settled it; the router lives on the main thread.
+    std::weak_ptr<WorkspaceFocusEventRouter> router = c.focusEventRouter;
+    c.launchArbiter->setTerminalResolutionHandler([router, main = runtime_.mainQueue()](const LaunchTerminalResolution& resolution) {
+        main->async([router, resolution] {
+            if (const auto live = router.lock()) live->resolveWithheldRoute(resolution);
+        });
+    });
+    // A confirmed fast enrollment settles the activation's intent; a dropped one forgets its token.
+    if (c.autoTile) {
+        c.autoTile->setFastEnrollmentCompletion([router](const AutomaticActivationToken& token, bool confirmed) {
+            const auto live = router.lock();
+            if (!live) return;
+            if (confirmed) {
+                live->resolveIntent(token);
+            } else {
+                live->discardActivation(token);
+            }
+        });
+    }
+}
+
+// A change the Desktop shortcut route converged on only moves the router's
+// selection; any other is routed.
+void CorvaneAppSession::routeActiveSpaceChange(const std::optional<ActiveDesktopSelection>& selection, bool convergedByShortcut) {
+    if (convergedByShortcut) {
+        components_.focusEventRouter->synchronizeSelectionWithoutRouting(selection);
+        return;
+    }
+    components_.focusRouteHandler->handle(components_.focusEventRouter->recordSpaceChange(selection), nullptr);
+}
+
+WorkspaceFocusRoute CorvaneAppSession::routeSelectedDesktopChange(const ActiveDesktopSelection& selection) {
+    return components_.focusEventRouter->recordActiveDesktopSelectionChange(selection, components_.spaceOwnershipReactions->currentDesktopSelectionsForFocusRouting());
+}
+
+}  // namespace corvane
