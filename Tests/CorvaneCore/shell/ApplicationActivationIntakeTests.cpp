@@ -45,10 +45,10 @@ protected:
         };
         services.reconcileManagementAvailability = [this] { ++availabilityReconciled; };
         // Auto-tile notes the activation and calls back in a later turn, unless a test holds its answer.
-        services.noteAutoTileActivation = [this](std::function<void()> onNoted) {
+        services.noteAutoTileActivation = [this](ApplicationActivationIntake::Services::AutoTileNoted onNoted) {
             ++autoTileNotes;
             if (holdAutoTileNotes) return heldAutoTileNotes.push_back(std::move(onNoted));
-            runtime.mainQueue()->async(std::move(onNoted));
+            runtime.mainQueue()->async([onNoted = std::move(onNoted)] { onNoted(std::nullopt); });
         };
         intake = ApplicationActivationIntake::make({runtime, log, processor, *platform.applications, *platform.processServices, *input, secureInput},
                                                    std::move(services));
@@ -95,7 +95,7 @@ protected:
     int availabilityReconciled = 0;
     int autoTileNotes = 0;
     bool holdAutoTileNotes = false;
-    std::vector<std::function<void()>> heldAutoTileNotes;
+    std::vector<ApplicationActivationIntake::Services::AutoTileNoted> heldAutoTileNotes;
 };
 
 TEST_F(ApplicationActivationIntakeTest, AnActivationReachesTheFocusExecutorAndKeepsTheSelectionInStep) {
@@ -135,7 +135,7 @@ TEST_F(ApplicationActivationIntakeTest, TheSecondHalfWaitsUntilAutoTileHasNotedT
     EXPECT_EQ(eventIDs, 0);
 
     ASSERT_EQ(heldAutoTileNotes.size(), 1u);
-    heldAutoTileNotes[0]();
+    heldAutoTileNotes[0](std::nullopt);
     EXPECT_EQ(synchronized.size(), 1u);
     EXPECT_EQ(eventIDs, 1);
 }
