@@ -6,6 +6,8 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
+#include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
@@ -154,6 +156,56 @@ std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::captu
 std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::launchEventContext(double observedAtUptime, double maximumSessionAge) {
     if (!c_.launchArbiter) return std::nullopt;
     return c_.launchArbiter->eventContext(observedAtUptime, c_.uptime(), maximumSessionAge);
+}
+
+std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::captureDirectWindowCreationContext(const ManagedWindowEvent& event) {
+    return c_.launchHandoff ? c_.launchHandoff->captureDirectWindowCreationContext(event) : std::nullopt;
+}
+
+bool LayoutManagerAutoTileOperations::retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent& event) {
+    return c_.launchHandoff && c_.launchHandoff->retainLogicalWorkAreaLaunchCreationObservation(event);
+}
+
+bool LayoutManagerAutoTileOperations::hasPendingLogicalWorkAreaLaunchHandoff() {
+    return c_.launchHandoff && c_.launchHandoff->hasPendingLogicalWorkAreaLaunchHandoff(std::nullopt, std::nullopt);
+}
+
+bool LayoutManagerAutoTileOperations::hasInFlightLaunchClaim(const Uuid& sessionID, const Uuid& destinationRevision) {
+    return c_.launchArbiter && c_.launchArbiter->hasInFlightClaim(sessionID, destinationRevision);
+}
+
+// On the model queue, entered here.
+bool LayoutManagerAutoTileOperations::logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) {
+    if (!c_.launchHandoff || !c_.modelQueue) return false;
+    bool current = false;
+    c_.modelQueue->sync([&] { current = c_.launchHandoff->logicalLaunchNormalEnrollmentIsCurrent(evidence); });
+    return current;
+}
+
+std::optional<WorkAreaLaunchCandidateEvidence> LayoutManagerAutoTileOperations::uniqueAuthorizedLaunchCandidate() {
+    return c_.launchHandoff ? c_.launchHandoff->uniqueAuthorizedLaunchCandidate() : std::nullopt;
+}
+
+std::optional<LogicalLaunchHandoffCompletion> LayoutManagerAutoTileOperations::applyLogicalLaunchHandoffWithCompletion(
+    const WorkAreaLaunchCandidateEvidence& evidence) {
+    return c_.launchHandoff ? c_.launchHandoff->applyLogicalLaunchHandoffWithCompletion(evidence) : std::nullopt;
+}
+
+std::optional<WorkAreaLaunchCandidateEvidence> LayoutManagerAutoTileOperations::stageLogicalWorkAreaLaunchCandidateIfNeeded(
+    const RestrictedWindowCandidate& candidate, const ManagedWindowEvent& event) {
+    return c_.launchHandoff ? c_.launchHandoff->stageLogicalWorkAreaLaunchCandidateIfNeeded(candidate, event) : std::nullopt;
+}
+
+bool LayoutManagerAutoTileOperations::authorizeStagedLogicalWorkAreaLaunchCandidateTarget(const WorkAreaLaunchCandidateEvidence& evidence) {
+    return c_.launchHandoff && c_.launchHandoff->authorizeStagedLogicalWorkAreaLaunchCandidateTarget(evidence);
+}
+
+bool LayoutManagerAutoTileOperations::authorizeStagedLogicalWorkAreaLaunchCandidateFocus(const ManagedWindowEvent& event) {
+    return c_.launchHandoff && c_.launchHandoff->authorizeStagedLogicalWorkAreaLaunchCandidateFocus(event);
+}
+
+std::string LayoutManagerAutoTileOperations::logicalLaunchAuthorizationTraceValue() {
+    return c_.launchActivationRouting ? c_.launchActivationRouting->logicalLaunchAuthorizationTraceValue() : "provisional-process";
 }
 
 std::optional<Uuid> LayoutManagerAutoTileOperations::currentLaunchDestinationRevision() {

@@ -73,6 +73,8 @@
 // Launch arbitration: the focus commands publish through destination publishing.
 #include "CorvaneCore/launch/LayoutManagerExternalActivationClaim.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
+#include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
@@ -774,8 +776,8 @@ void CorvaneAppSession::buildLayoutManager() {
     c.layoutManager->setRuleLayerFollower([weak = std::weak_ptr(c.crossLayerActivation)](const CrossLayerActivationRequest& request) {
         if (const auto live = weak.lock()) live->followRulePlacedWindow(request);
     });
-    // Focus changes the system made: a window of a back layer brings its layer forward; no closure work takes a callback yet, and the
-    // full-screen return and launch presentations claim no report until they are built.
+    // Focus changes the system made: a window of a back layer brings its layer forward; no closure work takes a callback yet. The
+    // full-screen return claims its reports, and the launch adapters see every focused window.
     c.layoutManager->setObservedFocusServices(
         {.closureCallbacks = std::make_shared<IdleWindowClosureFocusCallbackHandling>(),
          .fullScreenReturnFocusedWindowEvent =
@@ -783,8 +785,18 @@ void CorvaneAppSession::buildLayoutManager() {
                  const auto live = weak.lock();
                  return live && live->handleFullScreenReturnFocusedWindowEvent(nativeIdentity, pid);
              },
-         .logicalLaunchPresentationFocusEvent = {},
-         .launchCannotTargetTrackedWindow = {},
+         // The launch adapters are built with auto-tile, after this.
+         .logicalLaunchPresentationFocusEvent =
+             [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const NativeWindowIdentity& nativeIdentity) {
+                 const auto alive = session.lock();
+                 if (alive && (*alive)->components_.launchHandoff) (*alive)->components_.launchHandoff->handleLogicalLaunchPresentationFocusEvent(nativeIdentity);
+             },
+         .launchCannotTargetTrackedWindow =
+             [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const NativeWindowIdentity& nativeIdentity) {
+                 const auto alive = session.lock();
+                 return alive && (*alive)->components_.launchActivationRouting &&
+                        (*alive)->components_.launchActivationRouting->launchCannotTargetTrackedWindow(nativeIdentity);
+             },
          .crossLayerActivationRequest = [weak = std::weak_ptr(c.crossLayerActivation)](const ManagedWindow& focused, const DesktopProfile& profile)
              -> std::optional<CrossLayerActivationRequest> {
              const auto live = weak.lock();

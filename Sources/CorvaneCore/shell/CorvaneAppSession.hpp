@@ -86,6 +86,7 @@ class LogicalLaunchFocusTransactionStore;
 class WorkspaceFocusEventRouter;
 class LayoutManagerLaunchActivationRouting;
 class ManagedWindowEventSource;
+class LayoutManagerLogicalLaunchHandoff;
 class WorkspaceFocusRouteHandler;
 struct WorkspaceFocusRoute;
 class LayoutManagerExternalActivationClaim;
@@ -279,6 +280,7 @@ public:
         std::shared_ptr<WorkspaceFocusRouteHandler> focusRouteHandler;
         std::shared_ptr<LayoutManagerLaunchActivationRouting> launchActivationRouting;
         std::weak_ptr<ManagedWindowEventSource> windowEventSource;
+        std::shared_ptr<LayoutManagerLogicalLaunchHandoff> launchHandoff;
         // Desktop layers: activation and the other layer commands.
         std::shared_ptr<LayoutManagerLayerCommands> layerCommands;
         // WorkArea navigation: the anchor beside the logical focus, the
@@ -420,6 +422,7 @@ private:
     // Application activations: the intake built at step 15, observed at step 16.
     void buildActivationIntake();
     void buildFocusRouting();
+    void buildLaunchAdapters();
     ApplicationActivationIntake::Routing activationRouting();
     // Space changes and Desktop selection changes as focus routes.
     void routeActiveSpaceChange(const std::optional<ActiveDesktopSelection>& selection, bool convergedByShortcut);

@@ -97,25 +97,7 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
     routing.isLauncher = [launchers = c.launchers](const std::string& bundleIdentifier, const std::string& appName) {
         return launchers->isLauncher(bundleIdentifier, appName);
     };
-    std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;
-    auto adapters = std::make_shared<LayoutManagerLaunchActivationRouting>(LayoutManagerLaunchActivationRouting::Collaborators{
-        .arbiter = c.launchArbiter,
-        .profiles = c.modelRuntime->components().profileStore,
-        .spaces = c.skyLight,
-        .directionalGeneration = c.logicalWorkAreaFocus->generation(),
-        .modelQueue = c.modelRuntime->queue(),
-        .mainQueue = runtime_.mainQueue(),
-        .focusedWindow = [accessibility](std::int32_t pid) -> std::shared_ptr<ManagedWindow> {
-            const auto controller = accessibility.lock();
-            if (!controller) return nullptr;
-            try {
-                return controller->focusedWindow(pid);
-            } catch (const std::exception&) {
-                return nullptr;  // an Accessibility error counts as no window
-            }
-        },
-        .uptime = [this] { return runtime_.uptime(); }});
-    c.launchActivationRouting = adapters;
+    std::shared_ptr<LayoutManagerLaunchActivationRouting> adapters = c.launchActivationRouting;
     routing.captureTrackedWindows = [adapters](std::function<void(std::unordered_set<NativeWindowIdentity>)> onCaptured) {
         adapters->captureActivationTrackedWindows(std::move(onCaptured));
     };

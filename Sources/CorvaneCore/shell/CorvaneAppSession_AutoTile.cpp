@@ -57,6 +57,7 @@ void CorvaneAppSession::buildAutoTile() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
     const auto uptime = [&runtime = runtime_] { return runtime.clock().uptime(); };
+    buildLaunchAdapters();
     auto operations = std::make_shared<LayoutManagerAutoTileOperations>(LayoutManagerAutoTileOperations::Collaborators{
         .layoutManager = c.layoutManager,
         .spaceOwnership = c.spaceOwnership,
@@ -68,6 +69,9 @@ void CorvaneAppSession::buildAutoTile() {
         .uptime = uptime,
         .closureFocus = c.windowClosureFocus,
         .launchArbiter = c.launchArbiter,
+        .launchHandoff = c.launchHandoff,
+        .launchActivationRouting = c.launchActivationRouting,
+        .modelQueue = c.modelRuntime->queue(),
         // Presentation publishing: the layout overlay follows what the placeholders would show.
         .activePlaceholderVisibilityToken = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)] {
             const auto live = publishers.lock();

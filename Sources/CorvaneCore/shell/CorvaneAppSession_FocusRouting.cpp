@@ -6,6 +6,14 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
+#include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
+#include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/Applications.hpp"
 #include "CorvaneCore/launch/LayoutManagerFocusRouteOperations.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchParkingStatus.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusEventRouter.hpp"
@@ -24,6 +32,72 @@ std::optional<ActiveDesktopSelection> focusRoutingSelection(const std::optional<
 }
 
 }  // namespace
+
+// The layout manager's launch adapters, before auto-tile and the intake
+// that call them.
+void CorvaneAppSession::buildLaunchAdapters() {
+    Components& c = components_;
+    PlatformServices& platform = services_.platform;
+    std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;
+    const auto focusedWindow = [accessibility](std::int32_t pid) -> std::shared_ptr<ManagedWindow> {
+        const auto controller = accessibility.lock();
+        return controller ? controller->focusedWindow(pid) : nullptr;
+    };
+    c.launchActivationRouting = std::make_shared<LayoutManagerLaunchActivationRouting>(LayoutManagerLaunchActivationRouting::Collaborators{
+        .arbiter = c.launchArbiter,
+        .profiles = c.modelRuntime->components().profileStore,
+        .spaces = c.skyLight,
+        .directionalGeneration = c.logicalWorkAreaFocus->generation(),
+        .modelQueue = c.modelRuntime->queue(),
+        .mainQueue = runtime_.mainQueue(),
+        .focusedWindow = [focusedWindow](std::int32_t pid) -> std::shared_ptr<ManagedWindow> {
+            try {
+                return focusedWindow(pid);
+            } catch (const std::exception&) {
+                return nullptr;  // an Accessibility error counts as no window
+            }
+        },
+        .uptime = [this] { return runtime_.uptime(); }});
+    std::weak_ptr<LayoutManager> model = c.layoutManager;
+    std::shared_ptr<ApplicationWorkspace> applications = platform.applications;
+    std::shared_ptr<ProcessServices> processes = platform.processServices;
+    std::weak_ptr<WorkspaceModelRuntime> modelRuntime = c.modelRuntime;
+    c.launchHandoff = std::make_shared<LayoutManagerLogicalLaunchHandoff>(LayoutManagerLogicalLaunchHandoff::Collaborators{
+        .arbiter = c.launchArbiter,
+        .profiles = c.modelRuntime->components().profileStore,
+        .spaces = c.skyLight,
+        .modelQueue = c.modelRuntime->queue(),
+        .focusedWindow = focusedWindow,
+        .frontmostPID = [applications]() -> std::optional<std::int32_t> {
+            const auto frontmost = applications->frontmostApplication();
+            if (!frontmost) return std::nullopt;
+            return frontmost->processIdentifier();
+        },
+        .currentProcessIdentity = [processes](std::int32_t pid) { return ProcessInstanceIdentity::current(pid, *processes); },
+        .runningBundleIdentifier = [applications](std::int32_t pid) -> std::optional<std::string> {
+            const auto application = applications->application(pid);
+            return application ? application->bundleIdentifier() : std::nullopt;
+        },
+        .isWindowRulePlaced = [model](const NativeWindowIdentity& identity) {
+            const auto manager = model.lock();
+            return manager && manager->isWindowRulePlaced(identity);
+        },
+        .explicitGate = c.explicitGate,
+        // The handoff transaction is not built yet: it commits nothing.
+        .handoff = std::make_shared<IdleLogicalLaunchHandoff>(),
+        .placementLatency = nullptr,
+        .focusTransactions = c.logicalLaunchFocusTransactions,
+        .finishFocusTransition = [model](FocusTransitionID transition) {
+            if (const auto manager = model.lock()) manager->finishFocusTransition(transition);
+        },
+        .requestAccessibilityUpdate = [modelRuntime] {
+            const auto runtime = modelRuntime.lock();
+            if (!runtime) return;
+            if (const auto handler = runtime->automaticUpdateRequestHandler()) handler(WorkspaceEventKind::accessibility);
+        },
+        .clock = runtime_.clock(),
+        .log = log_});
+}
 
 void CorvaneAppSession::buildFocusRouting() {
     Components& c = components_;
