@@ -4,7 +4,6 @@
 #include "CorvaneCore/launch/WorkAreaLaunchActivationObservation.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/navigation/DirectionalIntentGeneration.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -69,9 +68,9 @@ WorkAreaLaunchActivationPolicy LayoutManagerLaunchActivationRouting::activationP
 }
 
 void LayoutManagerLaunchActivationRouting::captureActivationTrackedWindows(std::function<void(std::unordered_set<NativeWindowIdentity>)> onCompleted) {
-    c_.modelQueue->async([profiles = c_.profiles, main = c_.mainQueue, onCompleted = std::move(onCompleted)] {
+    c_.modelQueue->async([knownProfiles = c_.knownProfiles, main = c_.mainQueue, onCompleted = std::move(onCompleted)] {
         std::unordered_set<NativeWindowIdentity> tracked;
-        for (const auto& [spaceID, profile] : profiles->profilesBySpaceID()) {
+        for (const auto& profile : knownProfiles()) {
             for (const auto& window : profile->allWindows()) {
                 if (const auto identity = window->nativeWindowIdentity()) tracked.insert(*identity);
             }
@@ -82,7 +81,7 @@ void LayoutManagerLaunchActivationRouting::captureActivationTrackedWindows(std::
 
 bool LayoutManagerLaunchActivationRouting::launchCannotTargetTrackedWindow(const NativeWindowIdentity& nativeIdentity) const {
     const std::optional<NativeSpaceInfo> selected = c_.spaces->spaceSnapshot().selectedSpace;
-    for (const auto& [spaceID, profile] : c_.profiles->profilesBySpaceID()) {
+    for (const auto& profile : c_.knownProfiles()) {
         for (const auto& window : profile->allWindows()) {
             if (window->nativeWindowIdentity() != nativeIdentity) continue;
             if (!selected || profile->nativeSpaceID() != selected->key()) return true;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <unordered_set>
 
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
@@ -25,7 +26,7 @@
 
 namespace corvane {
 
-class DesktopProfileStore;
+class DesktopProfile;
 class DirectionalIntentGeneration;
 class DispatchQueue;
 class LaunchArbiter;
@@ -36,7 +37,8 @@ class LayoutManagerLaunchActivationRouting {
 public:
     struct Collaborators {
         std::shared_ptr<LaunchArbiter> arbiter;
-        std::shared_ptr<DesktopProfileStore> profiles;
+        // The profile store's Desktops in key order; read on the model queue.
+        std::function<std::vector<std::shared_ptr<DesktopProfile>>()> knownProfiles;
         std::shared_ptr<const NativeSpaceProviding> spaces;
         const DirectionalIntentGeneration& directionalGeneration;
         // The model queue and the main queue.

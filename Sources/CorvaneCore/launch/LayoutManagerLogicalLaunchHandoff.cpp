@@ -9,7 +9,6 @@
 #include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Precondition.hpp"
@@ -191,7 +190,7 @@ bool LayoutManagerLogicalLaunchHandoff::logicalLaunchNormalEnrollmentIsCurrent(c
         return window.trackingID() == evidence.trackingID && window.nativeWindowIdentity() == evidence.nativeIdentity;
     };
     std::shared_ptr<DesktopProfile> holder;
-    for (const auto& [spaceID, profile] : c_.profiles->profilesBySpaceID()) {
+    for (const auto& profile : c_.knownProfiles()) {
         for (const auto& window : profile->allWindows()) {
             if (!matches(*window)) continue;
             if (holder && holder != profile) return false;  // two Desktops claim the window

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
@@ -33,7 +34,7 @@ namespace corvane {
 
 class AppLog;
 class Clock;
-class DesktopProfileStore;
+class DesktopProfile;
 class DispatchQueue;
 class ExplicitLayoutController;
 class LaunchArbiter;
@@ -48,7 +49,8 @@ class LayoutManagerLogicalLaunchHandoff {
 public:
     struct Collaborators {
         std::shared_ptr<LaunchArbiter> arbiter;
-        std::shared_ptr<DesktopProfileStore> profiles;
+        // The profile store's Desktops in key order; read on the model queue.
+        std::function<std::vector<std::shared_ptr<DesktopProfile>>()> knownProfiles;
         std::shared_ptr<const NativeSpaceProviding> spaces;
         std::shared_ptr<DispatchQueue> modelQueue;
         // A process's focused window; none when it has none, an error when it cannot be read.

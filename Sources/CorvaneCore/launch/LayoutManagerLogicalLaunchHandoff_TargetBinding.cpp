@@ -10,7 +10,6 @@
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCreationObservation.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
@@ -31,8 +30,9 @@ std::optional<WorkAreaLaunchDestination> LayoutManagerLogicalLaunchHandoff::curr
     if (!destination) return std::nullopt;
     std::shared_ptr<DesktopProfile> profile;
     enterModelQueue([&] {
-        const auto& profiles = c_.profiles->profilesBySpaceID();
-        if (const auto found = profiles.find(destination->nativeSpaceID); found != profiles.end()) profile = found->second;
+        for (const auto& known : c_.knownProfiles()) {
+            if (known->nativeSpaceID() == destination->nativeSpaceID) profile = known;
+        }
     });
     if (!profile) return std::nullopt;
     // Shown on exactly one display: on two, or on none, the WorkArea is not provably the user's.
@@ -55,7 +55,7 @@ bool LayoutManagerLogicalLaunchHandoff::authorizeBoundLogicalWorkAreaLaunchTarge
                                                                                   const NativeWindowIdentity& focusedWindowIdentity) {
     bool tracked = false;
     enterModelQueue([&] {
-        for (const auto& [spaceID, profile] : c_.profiles->profilesBySpaceID()) {
+        for (const auto& profile : c_.knownProfiles()) {
             for (const auto& window : profile->allWindows()) tracked = tracked || window->nativeWindowIdentity() == focusedWindowIdentity;
         }
     });

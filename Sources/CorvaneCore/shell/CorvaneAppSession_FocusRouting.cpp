@@ -9,6 +9,7 @@
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -38,6 +39,11 @@ std::optional<ActiveDesktopSelection> focusRoutingSelection(const std::optional<
 void CorvaneAppSession::buildLaunchAdapters() {
     Components& c = components_;
     PlatformServices& platform = services_.platform;
+    const auto knownProfiles = [store = c.modelRuntime->components().profileStore] {
+        std::vector<std::shared_ptr<DesktopProfile>> profiles;
+        for (const auto& [spaceID, profile] : store->profilesBySpaceID()) profiles.push_back(profile);
+        return profiles;
+    };
     std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;
     const auto focusedWindow = [accessibility](std::int32_t pid) -> std::shared_ptr<ManagedWindow> {
         const auto controller = accessibility.lock();
@@ -45,7 +51,7 @@ void CorvaneAppSession::buildLaunchAdapters() {
     };
     c.launchActivationRouting = std::make_shared<LayoutManagerLaunchActivationRouting>(LayoutManagerLaunchActivationRouting::Collaborators{
         .arbiter = c.launchArbiter,
-        .profiles = c.modelRuntime->components().profileStore,
+        .knownProfiles = knownProfiles,
         .spaces = c.skyLight,
         .directionalGeneration = c.logicalWorkAreaFocus->generation(),
         .modelQueue = c.modelRuntime->queue(),
@@ -64,7 +70,7 @@ void CorvaneAppSession::buildLaunchAdapters() {
     std::weak_ptr<WorkspaceModelRuntime> modelRuntime = c.modelRuntime;
     c.launchHandoff = std::make_shared<LayoutManagerLogicalLaunchHandoff>(LayoutManagerLogicalLaunchHandoff::Collaborators{
         .arbiter = c.launchArbiter,
-        .profiles = c.modelRuntime->components().profileStore,
+        .knownProfiles = knownProfiles,
         .spaces = c.skyLight,
         .modelQueue = c.modelRuntime->queue(),
         .focusedWindow = focusedWindow,
