@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane::testing {
 namespace {
 
@@ -65,6 +67,24 @@ TEST(ActivationRoutingStartup, ASpaceChangeRightAfterAnActivationIsRoutedWithIt)
 
     ASSERT_TRUE(pending) << "the activation waited for a possible Space change";
     EXPECT_EQ(run.app.traces("external-activation.claim.registered").size(), 1u) << ::testing::PrintToString(run.app.allMessages());
+}
+
+TEST(ActivationRoutingStartup, ANewWindowOfTheFocusedApplicationInFrontIsObservedAsItsOwnLaunch) {
+    ActivationRoutingRun run;
+    WindowNumber created = 0;
+    run.app.at(3.0, [&] { created = run.app.world()->openWindow({.pid = run.mail, .title = "Reply", .frame = Rect(300, 150, 600, 500)}); });
+    run.app.quitAt(4);
+
+    run.app.run();
+
+    const auto observed = run.app.traces("workspace.logical-launch-handoff.creation-observed");
+    ASSERT_FALSE(observed.empty()) << ::testing::PrintToString(run.app.allMessages());
+    EXPECT_NE(observed[0].find("pid=" + std::to_string(run.mail)), std::string::npos) << observed[0];
+    EXPECT_NE(observed[0].find("standardWindowAtCreation=true"), std::string::npos) << observed[0];
+    EXPECT_FALSE(run.app.traces("workspace.logical-launch-handoff.candidate-authorization-evaluated").empty()) << "staged for its launch";
+    EXPECT_TRUE(std::ranges::any_of(run.app.messages("autotile"), [&](const std::string& line) {
+        return line == "[autotile] Committed event-driven enrollment for window " + std::to_string(created) + " on Desktop 1.";
+    })) << "shown at once while no handoff can commit";
 }
 
 }  // namespace

@@ -24,9 +24,7 @@ TEST(AutoTileStartup, AWindowOpenedAfterStartIsEnrolledIntoTheSelectedWorkArea) 
     bool enabled = false;
     app.at(1, [&] { enabled = app.session()->components().autoTile->isEnabled(); });
     app.at(2, [&] { second = app.world()->openWindow({.pid = notes, .title = "Second", .frame = Rect(300, 150, 600, 500)}); });
-    // A new window of the application in front is a launch of its own: its
-    // message waits while the launch may still hand it off.
-    app.quitAt(8);
+    app.quitAt(5);
 
     app.run();
 
