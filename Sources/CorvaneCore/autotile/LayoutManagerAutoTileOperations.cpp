@@ -12,6 +12,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/shell/Precondition.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -177,6 +178,8 @@ bool LayoutManagerAutoTileOperations::hasInFlightLaunchClaim(const Uuid& session
 // On the model queue, entered here.
 bool LayoutManagerAutoTileOperations::logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) {
     if (!c_.launchHandoff || !c_.modelQueue) return false;
+    // Waiting on the model queue from the model queue would never return.
+    CORVANE_PRECONDITION(!c_.modelQueue->isCurrent(), "the launch enrollment check enters the model queue from outside it");
     bool current = false;
     c_.modelQueue->sync([&] { current = c_.launchHandoff->logicalLaunchNormalEnrollmentIsCurrent(evidence); });
     return current;
