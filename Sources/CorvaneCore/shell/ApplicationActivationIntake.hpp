@@ -24,6 +24,7 @@
 
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
+#include "CorvaneCore/events/CursorDisplayContext.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/model/Date.hpp"
@@ -89,6 +90,11 @@ public:
         std::function<std::string()> launchAuthorizationTraceValue;
         // One attempt at handing the unique authorised launch candidate over.
         std::function<void()> attemptLaunchHandoff;
+        // The pointer's display, read when Control is held.
+        std::function<std::optional<CursorDisplayContext>()> cursorContext;
+        // Moves the pointer to the selection's display once focus followed a
+        // keyboard Desktop switch there; none when that display's geometry is unknown.
+        std::function<std::function<void(bool)>(const ActiveDesktopSelection& selection, const CursorDisplayContext& from)> pointerRelocation;
     };
 
     struct Services {
@@ -136,6 +142,7 @@ private:
         std::string bundleIdentifier;
         std::string appName;
         bool isLauncher = false;
+        std::optional<CursorDisplayContext> cursor;
     };
 
     ApplicationActivationIntake(Collaborators collaborators, Services services);
@@ -153,6 +160,7 @@ private:
                          const std::unordered_set<NativeWindowIdentity>& trackedWindows);
     void traceWithheldActivation(const Activation& activation, const LaunchAuthorityKey& key) const;
     void attemptLaunchHandoffTwice();
+    std::function<void(bool)> pointerRelocationAfterRouting(const Activation& activation, const std::optional<ActiveDesktopSelection>& selection) const;
     bool isStale(const Activation& activation) const;
     bool reconcileVerifiedClick(const Activation& activation);
     void synchronizeWithActiveApplication(bool controlHeld);

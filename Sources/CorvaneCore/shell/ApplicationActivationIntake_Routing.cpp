@@ -4,6 +4,8 @@
 // arbiter's activation policy, committed, and carried out by the route
 // handler (or withheld while a launch may own it).
 
+#include <algorithm>
+#include <cctype>
 #include <variant>
 
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
@@ -108,7 +110,21 @@ void ApplicationActivationIntake::routeActivation(const Activation& activation, 
         attemptLaunchHandoffTwice();
         return;
     }
-    if (routing.handler) routing.handler->handle(route, nullptr);
+    if (routing.handler) routing.handler->handle(route, pointerRelocationAfterRouting(activation, selection));
+}
+
+// A keyboard Desktop switch (Control held) onto a Desktop of another
+// display takes the pointer there once focus has followed.
+std::function<void(bool)> ApplicationActivationIntake::pointerRelocationAfterRouting(const Activation& activation,
+                                                                                    const std::optional<ActiveDesktopSelection>& selection) const {
+    const Routing& routing = services_.routing;
+    if (!activation.controlHeld || !selection || !activation.cursor || !routing.pointerRelocation) return nullptr;
+    const auto lower = [](std::string text) {
+        std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    if (lower(activation.cursor->displayIdentifier) == lower(selection->displayIdentifier)) return nullptr;
+    return routing.pointerRelocation(*selection, *activation.cursor);
 }
 
 void ApplicationActivationIntake::traceWithheldActivation(const Activation& activation, const LaunchAuthorityKey& key) const {

@@ -953,13 +953,14 @@ void CorvaneAppSession::buildDesktopInput() {
     }
     // The selected Desktop changed: the automatic side's reaction, deferred
     // while Mission Control shows.
-    parameters.onChange = [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const std::optional<ActiveDesktopSelection>&,
+    parameters.onChange = [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const std::optional<ActiveDesktopSelection>& previous,
                                                                                   const ActiveDesktopSelection& selection,
-                                                                                  ActiveDesktopSelectionMonitor::InputSource) {
+                                                                                  ActiveDesktopSelectionMonitor::InputSource source) {
         const auto alive = session.lock();
         if (!alive) return;
-        (*alive)->components_.missionControlDeferral->performOrDefer(MissionControlDeferral::kDesktopSelectionKey, [session, selection] {
-            if (const auto current = session.lock()) (*current)->selectedDesktopDidChange(selection);
+        const bool byKeyboard = source == ActiveDesktopSelectionMonitor::InputSource::keyboardShortcut;
+        (*alive)->components_.missionControlDeferral->performOrDefer(MissionControlDeferral::kDesktopSelectionKey, [session, previous, selection, byKeyboard] {
+            if (const auto current = session.lock()) (*current)->selectedDesktopDidChange(previous, selection, byKeyboard);
         });
     };
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(

@@ -86,6 +86,7 @@ class LogicalLaunchFocusTransactionStore;
 class WorkspaceFocusEventRouter;
 class LayoutManagerLaunchActivationRouting;
 class ManagedWindowEventSource;
+class ActiveDisplayCursorRelocator;
 class LayoutManagerLogicalLaunchHandoff;
 class WorkspaceFocusRouteHandler;
 struct WorkspaceFocusRoute;
@@ -281,6 +282,8 @@ public:
         std::shared_ptr<LayoutManagerLaunchActivationRouting> launchActivationRouting;
         std::weak_ptr<ManagedWindowEventSource> windowEventSource;
         std::shared_ptr<LayoutManagerLogicalLaunchHandoff> launchHandoff;
+        // Moves the pointer after a keyboard Desktop switch to another display.
+        std::shared_ptr<ActiveDisplayCursorRelocator> focusRouteCursorRelocator;
         // Desktop layers: activation and the other layer commands.
         std::shared_ptr<LayoutManagerLayerCommands> layerCommands;
         // WorkArea navigation: the anchor beside the logical focus, the
@@ -439,7 +442,9 @@ private:
     // snapshot, then asks the router whether the activation is its own.
     void applicationDidActivateForDesktopShortcuts();
     // A change of the selected Desktop reached the automatic side.
-    void selectedDesktopDidChange(const ActiveDesktopSelection& selection);
+    void selectedDesktopDidChange(const std::optional<ActiveDesktopSelection>& previous, const ActiveDesktopSelection& selection, bool byKeyboard);
+    std::function<void(bool)> pointerRelocationAfterSelectionChange(const std::optional<ActiveDesktopSelection>& previous,
+                                                                    const ActiveDesktopSelection& selection, bool byKeyboard);
     // The empty-WorkArea panel, after the excluded-window observer, which
     // reads the panel's window numbers through the source made here.
     void buildEmptyWorkAreaFocus();

@@ -6,7 +6,9 @@
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSource.hpp"
+#include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
@@ -132,6 +134,18 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
         }
     };
     routing.launchAuthorizationTraceValue = [adapters] { return adapters->logicalLaunchAuthorizationTraceValue(); };
+    auto relocator = std::make_shared<ActiveDisplayCursorRelocator>(log_, c.displayGeometry,
+                                                                    ActiveDisplayCursorRelocator::systemProviders(services_.platform.windowServer));
+    c.focusRouteCursorRelocator = relocator;
+    routing.cursorContext = [relocator] { return relocator->cursorContext(); };
+    routing.pointerRelocation = [relocator, geometry = c.displayGeometry](const ActiveDesktopSelection& selection,
+                                                                            const CursorDisplayContext& from) -> std::function<void(bool)> {
+        const std::optional<DisplayGeometry> target = geometry->geometry(selection.displayIdentifier);
+        if (!target) return nullptr;
+        return [relocator, display = selection.displayIdentifier, from, target = *target](bool reconciled) {
+            if (reconciled) relocator->relocateCursor(display, from, target);
+        };
+    };
     return routing;
 }
 

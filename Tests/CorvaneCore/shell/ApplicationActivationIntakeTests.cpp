@@ -240,7 +240,11 @@ protected:
             },
             .clearDirectionalIntent = {},
             .launchAuthorizationTraceValue = [] { return std::string("direct-window"); },
-            .attemptLaunchHandoff = [this] { handoffAttempts.push_back(runtime.uptime()); }};
+            .attemptLaunchHandoff = [this] { handoffAttempts.push_back(runtime.uptime()); },
+            .cursorContext = [this] { return cursor; },
+            .pointerRelocation = [this](const ActiveDesktopSelection& selection, const CursorDisplayContext&) -> std::function<void(bool)> {
+                return [this, display = selection.displayIdentifier](bool reconciled) { relocations.emplace_back(display, reconciled); };
+            }};
         install(std::move(services));
     }
 
@@ -264,6 +268,8 @@ protected:
     bool shortcutOwns = false;
     std::vector<WorkspaceFocusRoute> policyRoutes;
     std::vector<double> handoffAttempts;
+    std::optional<CursorDisplayContext> cursor;
+    std::vector<std::pair<std::string, bool>> relocations;
 };
 
 TEST_F(ApplicationActivationRoutingTest, AnUnownedActivationOnTheVisibleDesktopWaitsForAPossibleSpaceChange) {
@@ -328,6 +334,25 @@ TEST_F(ApplicationActivationRoutingTest, AClickReconciledOnTheActivatedApplicati
     ASSERT_EQ(policyRoutes.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<WorkspaceFocusRoute::SameDesktop>(policyRoutes[0].value));
     EXPECT_TRUE(layout->calls.empty()) << "suppressed: the click already moved focus";
+}
+
+// A keyboard Desktop switch (Control held) onto another display's Desktop
+// takes the pointer there once focus followed; on the same display (letter
+// case aside) it stays.
+TEST_F(ApplicationActivationRoutingTest, AControlActivationOnAnotherDisplayMovesThePointerOnceFocusFollowed) {
+    input->setModifierFlags(modifier_flag::kControl);
+    for (const auto& [pointerDisplay, moves] : {std::pair{"display-2", true}, std::pair{"DISPLAY-1", false}}) {
+        SCOPED_TRACE(pointerDisplay);
+        relocations.clear();
+        cursor = CursorDisplayContext{.location = {10, 10}, .displayIdentifier = pointerDisplay, .displayFrame = Rect(0, 0, 100, 100)};
+        activate("Editor");
+        runtime.runMainLoopFor(0.6);
+        using Relocations = std::vector<std::pair<std::string, bool>>;
+        const Relocations expected = moves ? Relocations{{"display-1", true}} : Relocations{};
+        EXPECT_EQ(relocations, expected);
+        activate("Mail");
+        runtime.runMainLoopFor(0.6);
+    }
 }
 
 }  // namespace
