@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CorvaneCore/enrollment/RestrictedWindowCandidate.hpp"
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
@@ -318,6 +320,46 @@ TEST(LaunchAdapters, AnEventNamingAnotherProcessesWindowOpensAndRecordsNothing) 
     event.kind = ManagedWindowEventKind::focusedWindowChanged;
     EXPECT_FALSE(world.handoff().authorizeStagedLogicalWorkAreaLaunchCandidateFocus(event));
     EXPECT_TRUE(world.arbiter->recordedCreations.empty());
+}
+
+// While a launch presentation is on screen, another window taking focus
+// fails that attempt once; the presented window's own focus does nothing
+// without a retry.
+TEST(LaunchAdapters, AnotherWindowTakingFocusFailsTheLaunchPresentationOnce) {
+    LaunchAdapterWorld world;
+    LogicalLaunchFocusTransactionLease lease;
+    lease.launchClaim.candidate.nativeIdentity = launchWindow(70, 700);
+    ASSERT_TRUE(world.focusTransactions->armInitialPresentation(lease, FocusTransitionID{42}));
+
+    world.handoff().handleLogicalLaunchPresentationFocusEvent(launchWindow(70, 700));
+    EXPECT_TRUE(world.finished.empty()) << "the presented window's own focus";
+
+    world.handoff().handleLogicalLaunchPresentationFocusEvent(launchWindow(71, 710));
+    EXPECT_EQ(world.finished, std::vector<FocusTransitionID>{FocusTransitionID{42}});
+    EXPECT_EQ(world.accessibilityUpdates, 1);
+    const std::string failed = world.tracedLine("workspace.logical-launch-handoff.presentation-failed");
+    EXPECT_NE(failed.find("transaction=42 attempt=1 outcome=supersededByNewerEpoch windowID=700"), std::string::npos) << failed;
+    const auto onAutoTile = world.systemLog.messages("autotile");
+    EXPECT_TRUE(std::ranges::any_of(onAutoTile, [](const std::string& line) { return line.find("presentation-failed") != std::string::npos; }))
+        << "on the auto-tile category";
+}
+
+TEST(LaunchAdapters, ANewWindowOfTheSourceApplicationIsNoLaunchWhileAnotherApplicationIsInFront) {
+    LaunchAdapterWorld world;
+    world.arbiter->destination->sourceProcessIdentity = launchProcess(40);
+    world.arbiter->destination->sourceWindowIdentity = launchWindow(40, 401);
+    world.arbiter->destination->sourceBundleIdentifier = kAdapterBundle;
+    world.focused[40] = world.window(40, 402);
+    world.frontmost = 41;
+    const ManagedWindowEvent event{.kind = ManagedWindowEventKind::windowCreated,
+                                   .pid = 40,
+                                   .observedAtUptime = 19.9,
+                                   .routingHint = WindowCandidateRoutingHint{.pid = 40,
+                                                                             .process = launchProcess(40),
+                                                                             .address = WindowServerAddress{40, 402},
+                                                                             .evidence = WindowCandidateRoutingEvidence::axWindowNumber},
+                                   .standardWindowAtCreation = true};
+    EXPECT_EQ(world.handoff().captureDirectWindowCreationContext(event), std::nullopt);
 }
 
 }  // namespace
