@@ -314,6 +314,12 @@ private:
     void noteManualFrame(const ManagedWindowEvent& event);
     ManagedWindowEvent withLaunchContext(const ManagedWindowEvent& event);
     void traceCreationObservation(const ManagedWindowEvent& event);
+    // The launch's staged window took focus: its handoff is tried 0.1 s later.
+    void authorizeLaunchCandidateFocus(const ManagedWindowEvent& event);
+    // A committed candidate is offered to the launch it was created in first
+    // (AutoTileController_LaunchCommit.cpp).
+    void presentCommittedCandidate(const WindowCandidateScheduler::Attempt& attempt, const RestrictedWindowCandidate& candidate,
+                                   const std::string& message);
     bool handOffFocusOrProcessLessEvent(const ManagedWindowEvent& event);
     void submitApplicationTermination(const ManagedWindowEvent& event);
     void finishManagedWindowEventSubmission(const ManagedWindowEvent& event, std::optional<std::uint64_t> spaceID, std::uint64_t spaceGeneration,

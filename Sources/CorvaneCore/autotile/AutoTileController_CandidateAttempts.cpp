@@ -95,9 +95,7 @@ void AutoTileController::handleCandidateResult(const WindowCandidateScheduler::A
             diagnostics.commitUptime = uptime;
             closeFocusTransitionWait(diagnostics, uptime);
         });
-        // Launch handoff and held-back launch presentation join with launch
-        // arbitration; until then every commit is presented as it is.
-        publish(committed->message);
+        presentCommittedCandidate(attempt, committed->candidate, committed->message);
         traceCandidate("autotile.candidate.committed", attempt, committed->candidate.key.windowID, std::nullopt);
         candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::committed, std::nullopt);
     } else if (const auto* rejected = result.as<Result::Rejected>()) {

@@ -31,6 +31,7 @@ void AutoTileController::submitManagedWindowEvent(const ManagedWindowEvent& even
 
     const ManagedWindowEvent working = withLaunchContext(event);
     traceCreationObservation(working);
+    authorizeLaunchCandidateFocus(working);
     if (!handOffFocusOrProcessLessEvent(working)) return;
 
     const std::optional<std::uint64_t> spaceID = layoutManager_->selectedSpaceID();

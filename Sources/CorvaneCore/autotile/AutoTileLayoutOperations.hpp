@@ -33,6 +33,8 @@
 
 namespace corvane {
 
+struct RestrictedWindowCandidate;
+
 class AutoTileLayoutOperations {
 public:
     using IntentCompletion = std::function<void(std::optional<AutomaticEnrollmentIntent>)>;
@@ -129,6 +131,14 @@ public:
     virtual bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
     virtual std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() = 0;
     virtual std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
+    // A committed candidate staged for the launch it was created in; none
+    // when it is not a launch's window.
+    virtual std::optional<WorkAreaLaunchCandidateEvidence> stageLogicalWorkAreaLaunchCandidateIfNeeded(const RestrictedWindowCandidate& candidate,
+                                                                                                     const ManagedWindowEvent& event) = 0;
+    virtual bool authorizeStagedLogicalWorkAreaLaunchCandidateTarget(const WorkAreaLaunchCandidateEvidence& evidence) = 0;
+    // The focused window is the launch's one staged window.
+    virtual bool authorizeStagedLogicalWorkAreaLaunchCandidateFocus(const ManagedWindowEvent& event) = 0;
+    virtual std::string logicalLaunchAuthorizationTraceValue() = 0;
 
     // Fast enrollment after an activation. The model's reads enter the
     // model queue synchronously; the Space-ownership calls are each one

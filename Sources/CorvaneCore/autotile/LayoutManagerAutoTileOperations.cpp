@@ -7,10 +7,13 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/enrollment/WindowEnrollmentController.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
+#include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/layout/LayoutManagerAutomaticModel.hpp"
 #include "CorvaneCore/retirement/WindowRetirementCoordinator.hpp"
+#include "CorvaneCore/shell/Precondition.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
@@ -164,6 +167,58 @@ std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::captu
 std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::launchEventContext(double observedAtUptime, double maximumSessionAge) {
     if (!c_.launchArbiter) return std::nullopt;
     return c_.launchArbiter->eventContext(observedAtUptime, c_.uptime(), maximumSessionAge);
+}
+
+std::optional<WorkAreaLaunchEventContext> LayoutManagerAutoTileOperations::captureDirectWindowCreationContext(const ManagedWindowEvent& event) {
+    return c_.launchHandoff ? c_.launchHandoff->captureDirectWindowCreationContext(event) : std::nullopt;
+}
+
+bool LayoutManagerAutoTileOperations::retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent& event) {
+    return c_.launchHandoff && c_.launchHandoff->retainLogicalWorkAreaLaunchCreationObservation(event);
+}
+
+bool LayoutManagerAutoTileOperations::hasPendingLogicalWorkAreaLaunchHandoff() {
+    return c_.launchHandoffCommits && c_.launchHandoff && c_.launchHandoff->hasPendingLogicalWorkAreaLaunchHandoff(std::nullopt, std::nullopt);
+}
+
+bool LayoutManagerAutoTileOperations::hasInFlightLaunchClaim(const Uuid& sessionID, const Uuid& destinationRevision) {
+    return c_.launchArbiter && c_.launchArbiter->hasInFlightClaim(sessionID, destinationRevision);
+}
+
+// On the model queue, entered here.
+bool LayoutManagerAutoTileOperations::logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) {
+    if (!c_.launchHandoff || !c_.modelQueue) return false;
+    // Waiting on the model queue from the model queue would never return.
+    CORVANE_PRECONDITION(!c_.modelQueue->isCurrent(), "the launch enrollment check enters the model queue from outside it");
+    bool current = false;
+    c_.modelQueue->sync([&] { current = c_.launchHandoff->logicalLaunchNormalEnrollmentIsCurrent(evidence); });
+    return current;
+}
+
+std::optional<WorkAreaLaunchCandidateEvidence> LayoutManagerAutoTileOperations::uniqueAuthorizedLaunchCandidate() {
+    return c_.launchHandoff ? c_.launchHandoff->uniqueAuthorizedLaunchCandidate() : std::nullopt;
+}
+
+std::optional<LogicalLaunchHandoffCompletion> LayoutManagerAutoTileOperations::applyLogicalLaunchHandoffWithCompletion(
+    const WorkAreaLaunchCandidateEvidence& evidence) {
+    return c_.launchHandoff ? c_.launchHandoff->applyLogicalLaunchHandoffWithCompletion(evidence) : std::nullopt;
+}
+
+std::optional<WorkAreaLaunchCandidateEvidence> LayoutManagerAutoTileOperations::stageLogicalWorkAreaLaunchCandidateIfNeeded(
+    const RestrictedWindowCandidate& candidate, const ManagedWindowEvent& event) {
+    return c_.launchHandoff ? c_.launchHandoff->stageLogicalWorkAreaLaunchCandidateIfNeeded(candidate, event) : std::nullopt;
+}
+
+bool LayoutManagerAutoTileOperations::authorizeStagedLogicalWorkAreaLaunchCandidateTarget(const WorkAreaLaunchCandidateEvidence& evidence) {
+    return c_.launchHandoff && c_.launchHandoff->authorizeStagedLogicalWorkAreaLaunchCandidateTarget(evidence);
+}
+
+bool LayoutManagerAutoTileOperations::authorizeStagedLogicalWorkAreaLaunchCandidateFocus(const ManagedWindowEvent& event) {
+    return c_.launchHandoff && c_.launchHandoff->authorizeStagedLogicalWorkAreaLaunchCandidateFocus(event);
+}
+
+std::string LayoutManagerAutoTileOperations::logicalLaunchAuthorizationTraceValue() {
+    return c_.launchActivationRouting ? c_.launchActivationRouting->logicalLaunchAuthorizationTraceValue() : "provisional-process";
 }
 
 std::optional<Uuid> LayoutManagerAutoTileOperations::currentLaunchDestinationRevision() {

@@ -14,7 +14,10 @@ namespace corvane {
 
 class AutomaticSpaceOwnershipCoordinator;
 class DesktopLayerHiding;
+class DispatchQueue;
 class LaunchArbiter;
+class LayoutManagerLaunchActivationRouting;
+class LayoutManagerLogicalLaunchHandoff;
 class LayoutManager;
 class LayoutManagerWindowClosure;
 class NativeSpaceProviding;
@@ -44,6 +47,15 @@ public:
         // Window closure focus: starts a terminal reconciliation the closure
         // coordinator handed out; absent: none is started.
         std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalWindowClosureReconciliation{};
+        // The launch adapters fed by window events.
+        std::shared_ptr<LayoutManagerLogicalLaunchHandoff> launchHandoff;
+        std::shared_ptr<LayoutManagerLaunchActivationRouting> launchActivationRouting;
+        // The model queue the launch adapters read the model on.
+        std::shared_ptr<DispatchQueue> modelQueue;
+        // Whether a launch handoff can commit at all. While it cannot (the
+        // handoff transaction not built), a presentation held back for a
+        // pending launch would only wait for the session to run out.
+        bool launchHandoffCommits = true;
         // The layout overlay's refresh: what the active Desktop's empty-WorkArea
         // placeholders would show, read on the model queue; absent: none.
         std::function<std::optional<std::string>()> activePlaceholderVisibilityToken{};
@@ -68,8 +80,8 @@ public:
     bool claimWindowRuleTitlePass(std::int32_t pid) override;
     // The arbiter's event context at the uptime now, for a session at most 3 s old.
     std::optional<WorkAreaLaunchEventContext> captureWorkAreaLaunchEventContext(double observedAtUptime) override;
-    std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent&) override { return std::nullopt; }
-    bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent&) override { return false; }
+    std::optional<WorkAreaLaunchEventContext> captureDirectWindowCreationContext(const ManagedWindowEvent& event) override;
+    bool retainLogicalWorkAreaLaunchCreationObservation(const ManagedWindowEvent& event) override;
     std::optional<WorkAreaLaunchEventContext> launchEventContext(double observedAtUptime, double maximumSessionAge) override;
     void captureAutomaticEnrollmentIntentAsync(const ManagedWindowEvent& event, std::uint64_t expectedSpaceGeneration,
                                                IntentCompletion completion) override;
@@ -110,16 +122,18 @@ public:
     // completion hears when its highlight was shown.
     bool reconcileCurrentFocusedWindow(std::function<void()> onPresentationCompletion) override;
 
-    // Launch presentation. The launch handoff is not built: no session is
-    // ever pending, claimed or handed off, so no presentation is held back.
+    // Launch presentation, through the layout manager's launch adapters.
     std::optional<Uuid> currentLaunchDestinationRevision() override;
-    bool hasPendingLogicalWorkAreaLaunchHandoff() override { return false; }
-    bool hasInFlightLaunchClaim(const Uuid&, const Uuid&) override { return false; }
-    bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence&) override { return false; }
-    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() override { return std::nullopt; }
-    std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence&) override {
-        return std::nullopt;
-    }
+    bool hasPendingLogicalWorkAreaLaunchHandoff() override;
+    bool hasInFlightLaunchClaim(const Uuid& sessionID, const Uuid& destinationRevision) override;
+    bool logicalLaunchNormalEnrollmentIsCurrent(const WorkAreaLaunchCandidateEvidence& evidence) override;
+    std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedLaunchCandidate() override;
+    std::optional<LogicalLaunchHandoffCompletion> applyLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& evidence) override;
+    std::optional<WorkAreaLaunchCandidateEvidence> stageLogicalWorkAreaLaunchCandidateIfNeeded(const RestrictedWindowCandidate& candidate,
+                                                                                             const ManagedWindowEvent& event) override;
+    bool authorizeStagedLogicalWorkAreaLaunchCandidateTarget(const WorkAreaLaunchCandidateEvidence& evidence) override;
+    bool authorizeStagedLogicalWorkAreaLaunchCandidateFocus(const ManagedWindowEvent& event) override;
+    std::string logicalLaunchAuthorizationTraceValue() override;
 
     // Fast enrollment after an activation.
     std::optional<AutomaticActivationToken> noteAutomaticApplicationActivation() override;

@@ -15,6 +15,7 @@
 
 #include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchAuthorization.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchCoordinatorTraceSnapshot.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchEventContext.hpp"
@@ -55,6 +56,9 @@ public:
     virtual bool clearDestinationIfRevision(const Uuid& revision) = 0;
     // The ids of the launch state now, read under the arbiter's lock.
     virtual WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const = 0;
+    // The live session's authorization; none without a session or before
+    // the session is authorised.
+    virtual std::optional<WorkAreaLaunchAuthorization> currentSessionAuthorization() const = 0;
     // The user steers focus now: the full reset.
     virtual void beginUserAuthoredFocus() = 0;
     // Publishes the resolution once per key to the terminal-resolution

@@ -35,6 +35,13 @@ bool WorkAreaLaunchArbiter::clearDestinationIfRevision(const Uuid& revision) {
     });
 }
 
+std::optional<WorkAreaLaunchAuthorization> WorkAreaLaunchArbiter::currentSessionAuthorization() const {
+    return state_.withLock([](const LaunchArbiterState& state) -> std::optional<WorkAreaLaunchAuthorization> {
+        if (!state.session) return std::nullopt;
+        return state.session->authorization;
+    });
+}
+
 WorkAreaLaunchCoordinatorTraceSnapshot WorkAreaLaunchArbiter::traceSnapshot() const {
     return state_.withLock([](const LaunchArbiterState& state) {
         WorkAreaLaunchCoordinatorTraceSnapshot snapshot;

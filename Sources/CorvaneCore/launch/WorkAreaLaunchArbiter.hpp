@@ -44,6 +44,7 @@ public:
     void clearDestination() override;
     bool clearDestinationIfRevision(const Uuid& revision) override;
     WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const override;
+    std::optional<WorkAreaLaunchAuthorization> currentSessionAuthorization() const override;
     void beginUserAuthoredFocus() override;
     void publishTerminalResolution(const LaunchTerminalResolution& resolution) override;
     void setTerminalResolutionHandler(std::function<void(const LaunchTerminalResolution&)> handler) override;

@@ -37,7 +37,11 @@ void ApplicationActivationIntake::handle(const std::shared_ptr<RunningApplicatio
     lastTracedProofDeadline_.reset();
 
     Activation activation{application, pid, ProcessInstanceIdentity::current(pid, collaborators_.processes),
-                          (collaborators_.input.modifierFlags() & modifier_flag::kControl) != 0, collaborators_.processor.generation()};
+                          (collaborators_.input.modifierFlags() & modifier_flag::kControl) != 0, collaborators_.processor.generation(),
+                          application->bundleIdentifier().value_or(""), application->localizedName().value_or(""), false, std::nullopt};
+    const Routing& routing = services_.routing;
+    activation.isLauncher = routing.isLauncher && routing.isLauncher(activation.bundleIdentifier, activation.appName);
+    if (activation.controlHeld && routing.cursorContext) activation.cursor = routing.cursorContext();
     auto details = collaborators_.secureInput.snapshot().traceDetails();
     details["bundleIdentifier"] = activationIntakeBundleText(*application);
     details["pid"] = std::to_string(pid);
@@ -48,16 +52,19 @@ void ApplicationActivationIntake::handle(const std::shared_ptr<RunningApplicatio
         trace("workspace.focus-executor.activation-forwarded", {{"pid", std::to_string(pid)}});
     }
 
+    if (bypassInternalActivation(activation)) return;
+    correlateLauncherActivation(activation);
+
     // The rest runs in a later turn of the main loop, once auto-tile has
     // noted the activation, so that an activation delivered meanwhile
     // supersedes this one.
-    auto finish = [weakSelf = weak_from_this(), activation = std::move(activation)] {
-        if (auto self = weakSelf.lock()) self->finishActivation(activation);
+    auto finish = [weakSelf = weak_from_this(), activation = std::move(activation)](const std::optional<AutomaticActivationToken>& token) {
+        if (auto self = weakSelf.lock()) self->finishActivation(activation, token);
     };
     if (services_.noteAutoTileActivation) {
         services_.noteAutoTileActivation(std::move(finish));
     } else {
-        collaborators_.runtime.mainQueue()->async(std::move(finish));
+        collaborators_.runtime.mainQueue()->async([finish = std::move(finish)] { finish(std::nullopt); });
     }
 }
 
@@ -97,7 +104,18 @@ void ApplicationActivationIntake::rerunDeferred(std::uint64_t deferralGeneration
     if (auto frontmost = collaborators_.applications.frontmostApplication()) collaborators_.processor.deliver(frontmost);
 }
 
-void ApplicationActivationIntake::finishActivation(const Activation& activation) {
+void ApplicationActivationIntake::finishActivation(const Activation& activation, const std::optional<AutomaticActivationToken>& token) {
+    const Routing& routing = services_.routing;
+    if (routing.router && routing.captureTrackedWindows) {
+        routing.captureTrackedWindows([weakSelf = weak_from_this(), activation, token](std::unordered_set<NativeWindowIdentity> tracked) {
+            const auto self = weakSelf.lock();
+            if (!self || self->isStale(activation)) return;
+            if (self->services_.takeWorkspaceEventID) self->services_.takeWorkspaceEventID();
+            self->routeActivation(activation, token, tracked);
+            self->synchronizeWithActiveApplication(activation.controlHeld);
+        });
+        return;
+    }
     if (isStale(activation)) return;
     // Every routed activation is a workspace event of its own.
     if (services_.takeWorkspaceEventID) services_.takeWorkspaceEventID();

@@ -19,10 +19,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
+#include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
+#include "CorvaneCore/events/CursorDisplayContext.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/model/Date.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/ProcessInstanceIdentity.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 
@@ -30,6 +36,10 @@ namespace corvane {
 
 class AppLog;
 class ApplicationWorkspace;
+class ExternalActivationIntentTracker;
+class WorkspaceFocusEventRouter;
+class WorkspaceFocusRouteHandler;
+struct WorkspaceFocusRoute;
 class InputServices;
 class LaunchArbiter;
 class ProcessServices;
@@ -51,6 +61,42 @@ public:
         SecureInputDiagnostics& secureInput;
     };
 
+    // What the launch arbiter's activation policy is asked with.
+    struct PolicyRequest {
+        std::string bundleIdentifier;
+        ProcessID pid = 0;
+        std::optional<ProcessInstanceIdentity> process;
+        const WorkspaceFocusRoute* route = nullptr;
+        std::optional<Uuid> internalActivationOperationToken;
+        std::optional<ProcessInstanceIdentity> internalActivationProcessIdentity;
+        bool isLauncher = false;
+        std::unordered_set<NativeWindowIdentity> trackedNativeIdentities;
+    };
+
+    struct Routing {
+        std::shared_ptr<WorkspaceFocusEventRouter> router;
+        std::shared_ptr<WorkspaceFocusRouteHandler> handler;
+        std::shared_ptr<ExternalActivationIntentTracker> intents;
+        std::function<bool(const std::string& bundleIdentifier, const std::string& appName)> isLauncher;
+        // The tracked windows' identities, captured on the model queue; the
+        // completion runs on the main thread.
+        std::function<void(std::function<void(std::unordered_set<NativeWindowIdentity>)> onCaptured)> captureTrackedWindows;
+        // The configured Desktop shortcut that owns the activation, if any.
+        std::function<bool(const std::optional<ActiveDesktopSelection>& selection)> desktopShortcutOwnsActivation;
+        std::function<std::vector<ActiveDesktopSelection>()> currentSelections;
+        std::function<WorkAreaLaunchActivationPolicy(const PolicyRequest& request)> activationPolicy;
+        std::function<void(const DirectionalStateAction::ClearAll& action)> clearDirectionalIntent;
+        // The session's authorization as launch traces name it.
+        std::function<std::string()> launchAuthorizationTraceValue;
+        // One attempt at handing the unique authorised launch candidate over.
+        std::function<void()> attemptLaunchHandoff;
+        // The pointer's display, read when Control is held.
+        std::function<std::optional<CursorDisplayContext>()> cursorContext;
+        // Moves the pointer to the selection's display once focus followed a
+        // keyboard Desktop switch there; none when that display's geometry is unknown.
+        std::function<std::function<void(bool)>(const ActiveDesktopSelection& selection, const CursorDisplayContext& from)> pointerRelocation;
+    };
+
     struct Services {
         std::shared_ptr<WorkAreaLauncherProcessRegistry> launcherRegistry;
         std::shared_ptr<LaunchArbiter> launchArbiter;
@@ -68,8 +114,12 @@ public:
         // management may act now.
         std::function<void()> reconcileManagementAvailability;
         // Auto-tile hears of every activation before the rest of it runs;
-        // it calls back on the main thread once it has noted it.
-        std::function<void(std::function<void()> onNoted)> noteAutoTileActivation;
+        // it calls back on the main thread once it has noted it, with the
+        // token of the fast enrollment it started for it, if any.
+        using AutoTileNoted = std::function<void(const std::optional<AutomaticActivationToken>& token)>;
+        std::function<void(AutoTileNoted onNoted)> noteAutoTileActivation;
+        // Activation routing; without a router the activation is not routed.
+        Routing routing;
     };
 
     // The longest a held-back activation waits before it is looked at again.
@@ -89,6 +139,10 @@ private:
         std::optional<ProcessInstanceIdentity> process;
         bool controlHeld = false;
         std::uint64_t generation = 0;
+        std::string bundleIdentifier;
+        std::string appName;
+        bool isLauncher = false;
+        std::optional<CursorDisplayContext> cursor;
     };
 
     ApplicationActivationIntake(Collaborators collaborators, Services services);
@@ -97,7 +151,16 @@ private:
     // True when the activation is held back for an unproven launcher interaction.
     bool deferForUnprovenLauncherInteraction(const RunningApplication& application, ProcessID pid);
     void rerunDeferred(std::uint64_t deferralGeneration);
-    void finishActivation(const Activation& activation);
+    void finishActivation(const Activation& activation, const std::optional<AutomaticActivationToken>& token);
+    // Routing: the program's own activation, launcher correlation, and the
+    // route of the rest once the tracked windows are known.
+    bool bypassInternalActivation(const Activation& activation);
+    void correlateLauncherActivation(const Activation& activation);
+    void routeActivation(const Activation& activation, const std::optional<AutomaticActivationToken>& token,
+                         const std::unordered_set<NativeWindowIdentity>& trackedWindows);
+    void traceWithheldActivation(const Activation& activation, const LaunchAuthorityKey& key) const;
+    void attemptLaunchHandoffTwice();
+    std::function<void(bool)> pointerRelocationAfterRouting(const Activation& activation, const std::optional<ActiveDesktopSelection>& selection) const;
     bool isStale(const Activation& activation) const;
     bool reconcileVerifiedClick(const Activation& activation);
     void synchronizeWithActiveApplication(bool controlHeld);

@@ -74,6 +74,8 @@
 // Launch arbitration: the focus commands publish through destination publishing.
 #include "CorvaneCore/launch/LayoutManagerExternalActivationClaim.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
+#include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
+#include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
@@ -780,8 +782,8 @@ void CorvaneAppSession::buildLayoutManager() {
     // Window closure focus: a claimed closure's transaction and the terminal
     // reconciliations the closure coordinator hands out.
     buildWindowClosureRestoration(workspaceFocusExecutor);
-    // Focus changes the system made: a window of a back layer brings its layer forward; no closure work takes a callback yet, and the
-    // full-screen return and launch presentations claim no report until they are built.
+    // Focus changes the system made: a window of a back layer brings its layer forward; no closure work takes a callback yet. The
+    // full-screen return claims its reports, and the launch adapters see every focused window.
     c.layoutManager->setObservedFocusServices(
         {.closureCallbacks = std::make_shared<IdleWindowClosureFocusCallbackHandling>(),
          .fullScreenReturnFocusedWindowEvent =
@@ -789,8 +791,18 @@ void CorvaneAppSession::buildLayoutManager() {
                  const auto live = weak.lock();
                  return live && live->handleFullScreenReturnFocusedWindowEvent(nativeIdentity, pid);
              },
-         .logicalLaunchPresentationFocusEvent = {},
-         .launchCannotTargetTrackedWindow = {},
+         // The launch adapters are built with auto-tile, after this.
+         .logicalLaunchPresentationFocusEvent =
+             [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const NativeWindowIdentity& nativeIdentity) {
+                 const auto alive = session.lock();
+                 if (alive && (*alive)->components_.launchHandoff) (*alive)->components_.launchHandoff->handleLogicalLaunchPresentationFocusEvent(nativeIdentity);
+             },
+         .launchCannotTargetTrackedWindow =
+             [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const NativeWindowIdentity& nativeIdentity) {
+                 const auto alive = session.lock();
+                 return alive && (*alive)->components_.launchActivationRouting &&
+                        (*alive)->components_.launchActivationRouting->launchCannotTargetTrackedWindow(nativeIdentity);
+             },
          .crossLayerActivationRequest = [weak = std::weak_ptr(c.crossLayerActivation)](const ManagedWindow& focused, const DesktopProfile& profile)
              -> std::optional<CrossLayerActivationRequest> {
              const auto live = weak.lock();
@@ -883,6 +895,8 @@ void CorvaneAppSession::buildWakeReconciliation() {
 // Step 15: Mission Control deferral and the Desktop selection monitor.
 void CorvaneAppSession::buildDesktopInput() {
     PlatformServices& platform = services_.platform;
+    // Activation routing, before anything can deliver an activation or a Space change.
+    buildFocusRouting();
     auto presence = std::make_shared<MissionControlPresence>(
         *platform.applications, *platform.windowServer, [windowServer = platform.windowServer] { return DebugWindows::snapshots(*windowServer); });
     components_.missionControlDeferral = MissionControlDeferral::make(
@@ -947,12 +961,14 @@ void CorvaneAppSession::buildDesktopInput() {
     }
     // The selected Desktop changed: the automatic side's reaction, deferred
     // while Mission Control shows.
-    parameters.onChange = [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const std::optional<ActiveDesktopSelection>&,
-                                                                                  const ActiveDesktopSelection&, ActiveDesktopSelectionMonitor::InputSource) {
+    parameters.onChange = [session = std::weak_ptr<CorvaneAppSession*>(lifetime_)](const std::optional<ActiveDesktopSelection>& previous,
+                                                                                  const ActiveDesktopSelection& selection,
+                                                                                  ActiveDesktopSelectionMonitor::InputSource source) {
         const auto alive = session.lock();
         if (!alive) return;
-        (*alive)->components_.missionControlDeferral->performOrDefer(MissionControlDeferral::kDesktopSelectionKey, [session] {
-            if (const auto current = session.lock()) (*current)->selectedDesktopDidChange();
+        const bool byKeyboard = source == ActiveDesktopSelectionMonitor::InputSource::keyboardShortcut;
+        (*alive)->components_.missionControlDeferral->performOrDefer(MissionControlDeferral::kDesktopSelectionKey, [session, previous, selection, byKeyboard] {
+            if (const auto current = session.lock()) (*current)->selectedDesktopDidChange(previous, selection, byKeyboard);
         });
     };
     // Step 15.3: Returns and clicks in launcher panels reserve a launch and are proven.

@@ -15,9 +15,11 @@
 #include <set>
 #include <string>
 
+#include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/overlays/OverlayPersistentHosting.hpp"
 #include "CorvaneCore/shell/AppConfiguration.hpp"
+#include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
 #include "CorvaneCore/shell/LockedCallback.hpp"
@@ -83,6 +85,13 @@ class ConfiguredDesktopShortcutRouter;
 class LayoutManagerConfiguredDesktopShortcut;
 class LayoutManagerSpaceOwnership;
 class LogicalLaunchFocusTransactionStore;
+class WorkspaceFocusEventRouter;
+class LayoutManagerLaunchActivationRouting;
+class ManagedWindowEventSource;
+class ActiveDisplayCursorRelocator;
+class LayoutManagerLogicalLaunchHandoff;
+class WorkspaceFocusRouteHandler;
+struct WorkspaceFocusRoute;
 class LayoutManagerExternalActivationClaim;
 class VisibleTargetPresentationChecks;
 // Window moves across visible WorkAreas.
@@ -291,6 +300,14 @@ public:
         // Application activations: the delivery point and the intake behind it.
         std::shared_ptr<WorkAreaApplicationActivationProcessor> activationProcessor;
         std::shared_ptr<ApplicationActivationIntake> activationIntake;
+        // Activation routing: every activation and Space change as one focus route.
+        std::shared_ptr<WorkspaceFocusEventRouter> focusEventRouter;
+        std::shared_ptr<WorkspaceFocusRouteHandler> focusRouteHandler;
+        std::shared_ptr<LayoutManagerLaunchActivationRouting> launchActivationRouting;
+        std::weak_ptr<ManagedWindowEventSource> windowEventSource;
+        std::shared_ptr<LayoutManagerLogicalLaunchHandoff> launchHandoff;
+        // Moves the pointer after a keyboard Desktop switch to another display.
+        std::shared_ptr<ActiveDisplayCursorRelocator> focusRouteCursorRelocator;
         // Desktop layers: activation and the other layer commands.
         std::shared_ptr<LayoutManagerLayerCommands> layerCommands;
         // WorkArea navigation: the anchor beside the logical focus, the
@@ -440,6 +457,12 @@ private:
     void startRestartRestore();
     // Application activations: the intake built at step 15, observed at step 16.
     void buildActivationIntake();
+    void buildFocusRouting();
+    void buildLaunchAdapters();
+    ApplicationActivationIntake::Routing activationRouting();
+    // Space changes and Desktop selection changes as focus routes.
+    void routeActiveSpaceChange(const std::optional<ActiveDesktopSelection>& selection, bool convergedByShortcut);
+    WorkspaceFocusRoute routeSelectedDesktopChange(const ActiveDesktopSelection& selection);
     void observeApplicationActivations();
     // Native Desktops: the shortcut resolvers (step 4), the Space reactions
     // with their leases, and the shortcut re-reads after a system change.
@@ -452,7 +475,9 @@ private:
     // snapshot, then asks the router whether the activation is its own.
     void applicationDidActivateForDesktopShortcuts();
     // A change of the selected Desktop reached the automatic side.
-    void selectedDesktopDidChange();
+    void selectedDesktopDidChange(const std::optional<ActiveDesktopSelection>& previous, const ActiveDesktopSelection& selection, bool byKeyboard);
+    std::function<void(bool)> pointerRelocationAfterSelectionChange(const std::optional<ActiveDesktopSelection>& previous,
+                                                                    const ActiveDesktopSelection& selection, bool byKeyboard);
     // The empty-WorkArea panel, after the excluded-window observer, which
     // reads the panel's window numbers through the source made here.
     void buildEmptyWorkAreaFocus();

@@ -6,8 +6,18 @@
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
+#include "CorvaneCore/events/ActiveDisplayCursorRelocator.hpp"
+#include "CorvaneCore/events/ManagedWindowEventSource.hpp"
+#include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
+#include "CorvaneCore/launch/LauncherFileStore.hpp"
+#include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
+#include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
+#include "CorvaneCore/navigation/DirectionalIntent.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
 #include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
@@ -62,15 +72,15 @@ void CorvaneAppSession::buildActivationIntake() {
         if (auto alive = session.lock()) (*alive)->reconcileHotKeyRegistration();
     };
     // Auto-tile settles automatic work on the activation and, in event-driven
-    // mode, looks at the activated application's focused window. The token
-    // of a fast enrollment it answers with is for activation routing, which
-    // this program does not have: without it no fast enrollment is armed.
+    // mode, looks at the activated application's focused window; the token
+    // of the fast enrollment it answers with travels with the route.
     std::weak_ptr<AutoTileController> autoTile = components_.autoTile;
-    services.noteAutoTileActivation = [autoTile, main = runtime_.mainQueue()](std::function<void()> onNoted) {
+    services.noteAutoTileActivation = [autoTile, main = runtime_.mainQueue()](ApplicationActivationIntake::Services::AutoTileNoted onNoted) {
         const auto controller = autoTile.lock();
-        if (!controller) return main->async(std::move(onNoted));
-        controller->noteApplicationActivation([onNoted = std::move(onNoted)](const std::optional<AutomaticActivationToken>&) { onNoted(); });
+        if (!controller) return main->async([onNoted = std::move(onNoted)] { onNoted(std::nullopt); });
+        controller->noteApplicationActivation(std::move(onNoted));
     };
+    services.routing = activationRouting();
     components_.activationIntake = ApplicationActivationIntake::make(
         {runtime_, log_, *components_.activationProcessor, *platform.applications, *platform.processServices, *platform.input, *secureInput_},
         std::move(services));
@@ -78,6 +88,67 @@ void CorvaneAppSession::buildActivationIntake() {
         [intake = std::weak_ptr<ApplicationActivationIntake>(components_.activationIntake)](const std::shared_ptr<RunningApplication>& application) {
             if (auto alive = intake.lock()) alive->handle(application);
         });
+}
+
+// The activation's road to a focus route: the router and handler of step
+// 15, the launch arbiter's policy and the model's tracked windows.
+ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
+    Components& c = components_;
+    ApplicationActivationIntake::Routing routing;
+    routing.router = c.focusEventRouter;
+    routing.handler = c.focusRouteHandler;
+    routing.intents = c.activationIntents;
+    routing.isLauncher = [launchers = c.launchers](const std::string& bundleIdentifier, const std::string& appName) {
+        return launchers->isLauncher(bundleIdentifier, appName);
+    };
+    std::shared_ptr<LayoutManagerLaunchActivationRouting> adapters = c.launchActivationRouting;
+    routing.captureTrackedWindows = [adapters](std::function<void(std::unordered_set<NativeWindowIdentity>)> onCaptured) {
+        adapters->captureActivationTrackedWindows(std::move(onCaptured));
+    };
+    std::weak_ptr<CorvaneAppSession*> session = lifetime_;
+    routing.desktopShortcutOwnsActivation = [session](const std::optional<ActiveDesktopSelection>& selection) {
+        const auto alive = session.lock();
+        if (!alive || !(*alive)->components_.desktopShortcutRouter) return false;
+        (*alive)->refreshDesktopShortcuts();
+        (*alive)->components_.desktopShortcutRouter->refreshSnapshot();
+        return (*alive)->components_.desktopShortcutRouter->consumeActivationOwnership(selection);
+    };
+    routing.currentSelections = [reactions = c.spaceOwnershipReactions] { return reactions->currentDesktopSelectionsForFocusRouting(); };
+    routing.activationPolicy = [adapters, session](const ApplicationActivationIntake::PolicyRequest& request) {
+        return adapters->activationPolicy(
+            {.bundleIdentifier = request.bundleIdentifier,
+             .processIdentifier = request.pid,
+             .processIdentity = request.process,
+             .route = *request.route,
+             .internalActivationOperationToken = request.internalActivationOperationToken,
+             .internalActivationProcessIdentity = request.internalActivationProcessIdentity,
+             .isLauncher = request.isLauncher,
+             .trackedNativeIdentities = request.trackedNativeIdentities},
+            [session](const ManagedWindow& window, double observedAtUptime) {
+                const auto alive = session.lock();
+                if (!alive) return;
+                if (const auto source = (*alive)->components_.windowEventSource.lock()) source->observeExactLaunchWindow(window, observedAtUptime);
+            });
+    };
+    routing.clearDirectionalIntent = [directional = std::weak_ptr<DirectionalIntent>(c.directionalIntent)](const DirectionalStateAction::ClearAll& clear) {
+        if (const auto live = directional.lock()) {
+            live->clearAllDirectionalIntent("application-activation", clear.expectedDestinationRevision, clear.expectedDirectionalGeneration);
+        }
+    };
+    routing.launchAuthorizationTraceValue = [adapters] { return adapters->logicalLaunchAuthorizationTraceValue(); };
+    auto relocator = std::make_shared<ActiveDisplayCursorRelocator>(log_, c.displayGeometry,
+                                                                    ActiveDisplayCursorRelocator::systemProviders(services_.platform.windowServer));
+    c.focusRouteCursorRelocator = relocator;
+    routing.cursorContext = [relocator] { return relocator->cursorContext(); };
+    routing.pointerRelocation = [relocator, geometry = c.displayGeometry](const ActiveDesktopSelection& selection,
+                                                                            const CursorDisplayContext& from) -> std::function<void(bool)> {
+        const std::optional<DisplayGeometry> target = geometry->geometry(selection.displayIdentifier);
+        if (!target) return nullptr;
+        return [relocator, display = selection.displayIdentifier, from, target = *target](bool reconciled) {
+            if (reconciled) relocator->relocateCursor(display, from, target);
+        };
+    };
+    return routing;
 }
 
 // Step 16.1: a notice without its running application is ignored.

@@ -59,6 +59,7 @@ void CorvaneAppSession::buildAutoTile() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
     const auto uptime = [&runtime = runtime_] { return runtime.clock().uptime(); };
+    buildLaunchAdapters();
     auto operations = std::make_shared<LayoutManagerAutoTileOperations>(LayoutManagerAutoTileOperations::Collaborators{
         .layoutManager = c.layoutManager,
         .spaceOwnership = c.spaceOwnership,
@@ -77,6 +78,11 @@ void CorvaneAppSession::buildAutoTile() {
                 const WindowClosureTerminalReconciliationToken& token, bool requiresBroadReconciliation) {
                 if (const auto live = reconciler.lock()) live->beginTerminalWindowClosureReconciliation(token, requiresBroadReconciliation);
             },
+        .launchHandoff = c.launchHandoff,
+        .launchActivationRouting = c.launchActivationRouting,
+        .modelQueue = c.modelRuntime->queue(),
+        // The launch handoff transaction is not built yet: no presentation waits for it.
+        .launchHandoffCommits = false,
         // Presentation publishing: the layout overlay follows what the placeholders would show.
         .activePlaceholderVisibilityToken = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)] {
             const auto live = publishers.lock();
@@ -116,6 +122,8 @@ void CorvaneAppSession::buildAutoTile() {
             ManagedWindowEventSource::Services{runtime_, *services.workspaceNotifications, *services.defaultNotifications, *services.applications,
                                                *services.accessibility, *services.processServices, log_, shared->registry},
             std::move(parameters));
+        // Activation routing hands the exact launch window to the source auto-tile runs now.
+        components_.windowEventSource = source;
         return std::make_shared<ManagedWindowAutoTileEventSource>(std::move(source), shared);
     };
 

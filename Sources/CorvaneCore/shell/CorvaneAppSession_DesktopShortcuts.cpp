@@ -2,6 +2,10 @@
 // read through the platform's system preferences, and the automatic side's
 // Space reactions and leases that the layout manager asks.
 
+#include <algorithm>
+#include <cctype>
+
+#include "CorvaneCore/launch/WorkspaceFocusRouteHandler.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
@@ -74,13 +78,42 @@ void CorvaneAppSession::applicationDidActivateForDesktopShortcuts() {
     static_cast<void>(components_.desktopShortcutRouter->consumeActivationOwnership(selection));
 }
 
-// The automatic side learns of the new selection; the router republishes
-// its snapshot for the next key-down.
-void CorvaneAppSession::selectedDesktopDidChange() {
-    if (components_.workspaceEventLoop) components_.workspaceEventLoop->sequencer().nextEventID();
-    if (components_.spaceOwnershipReactions) components_.spaceOwnershipReactions->noteAutomaticSelectedDesktopDidChange();
-    if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(false);
+// A move of the active Desktop to another display is routed like a Space
+// change: the automatic side learns of it and its focus route is carried
+// out. Any selection change republishes the shortcut router's snapshot for
+// the next key-down.
+void CorvaneAppSession::selectedDesktopDidChange(const std::optional<ActiveDesktopSelection>& previous, const ActiveDesktopSelection& selection,
+                                                 bool byKeyboard) {
+    const WorkspaceFocusRoute route = routeSelectedDesktopChange(selection);
+    if (!route.isNone()) {
+        cancelCommandPalette();
+        std::function<void(bool)> relocation = pointerRelocationAfterSelectionChange(previous, selection, byKeyboard);
+        if (components_.workspaceEventLoop) components_.workspaceEventLoop->sequencer().nextEventID();
+        if (components_.spaceOwnershipReactions) components_.spaceOwnershipReactions->noteAutomaticSelectedDesktopDidChange();
+        if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(false);
+        reconcileHotKeyRegistration();
+        components_.focusRouteHandler->handle(route, std::move(relocation));
+    }
     if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->refreshSnapshot();
+}
+
+// A keyboard switch onto a Desktop of another display takes the pointer
+// there once focus has followed.
+std::function<void(bool)> CorvaneAppSession::pointerRelocationAfterSelectionChange(const std::optional<ActiveDesktopSelection>& previous,
+                                                                                   const ActiveDesktopSelection& selection, bool byKeyboard) {
+    const auto& relocator = components_.focusRouteCursorRelocator;
+    if (!byKeyboard || !previous || !relocator) return nullptr;
+    const auto lower = [](std::string text) {
+        std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    if (lower(previous->displayIdentifier) == lower(selection.displayIdentifier)) return nullptr;
+    const std::optional<CursorDisplayContext> from = relocator->cursorContext();
+    const std::optional<DisplayGeometry> target = components_.displayGeometry->geometry(selection.displayIdentifier);
+    if (!from || !target) return nullptr;
+    return [relocator, display = selection.displayIdentifier, from = *from, target = *target](bool reconciled) {
+        if (reconciled) relocator->relocateCursor(display, from, target);
+    };
 }
 
 std::shared_ptr<LayoutManagerSpaceOwnership> CorvaneAppSession::makeSpaceOwnershipReactions() {

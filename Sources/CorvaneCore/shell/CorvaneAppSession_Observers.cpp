@@ -162,10 +162,9 @@ void CorvaneAppSession::runActiveSpaceChange() {
     // Full-screen focus return: entering a window's full-screen Space reserves the way back.
     components_.layoutManager->reserveFullScreenReturnIfEligible(components_.layoutManager->lastObservedSpaceInfo(),
                                                                  components_.skyLight->activeSpaceInfo());
-    // Space changes: the change's focus route reaches the layout manager
-    // (every change is routed there until the focus route handler decides),
+    // Space changes: the change's focus route goes to the route handler,
     // unless the Desktop shortcut route already focuses the destination.
-    if (!routedByShortcut) components_.layoutManager->handleActiveSpaceDidChange(std::nullopt, nullptr, nullptr);
+    routeActiveSpaceChange(selection, routedByShortcut);
     components_.desktopSelection->synchronizeSelection(selection, ActiveDesktopSelectionMonitor::SynchronizationSource::activeSpaceChange());
 }
 

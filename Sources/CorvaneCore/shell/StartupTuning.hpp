@@ -16,6 +16,17 @@ inline constexpr double kPowerOffRearmDelay = 90.0;
 inline constexpr double kMaximumLauncherAge = 1.5;
 inline constexpr double kInternalActivationLifetime = 3.0;
 
+// Activation routing: the focus event router's lifetimes, and the ages the
+// launch arbiter's parking status is asked with.
+inline constexpr double kFocusRouteHandoffLifetime = 1.5;
+inline constexpr double kFocusRoutePossibleSpaceChangeGrace = 0.45;
+inline constexpr double kFocusRouteMinimumPreSpaceActivationLeadTime = 0.08;
+inline constexpr double kFocusRoutePostSpaceActivationWindow = 0.25;
+inline constexpr double kFocusRouteWithholdLifetime = 0.5;
+inline constexpr double kFocusRouteCompensationWatchdogLifetime = 5.0;
+inline constexpr double kParkingMaximumCandidateAge = 3.0;
+inline constexpr double kParkingMaximumSessionAge = 3.0;
+
 // The Accessibility window controller.
 inline constexpr std::array<double, 4> kMoveVerificationDelays{0, 0.03, 0.08, 0.16};
 inline constexpr float kMessagingTimeout = 0.1f;

@@ -1,5 +1,8 @@
 #include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
 
+#include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
+#include "CorvaneCore/launch/WorkspaceFocusEventRouter.hpp"
+#include "CorvaneCore/launch/WorkspaceFocusRouteHandler.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
@@ -8,6 +11,7 @@
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/SimDesktopBuilder.hpp"
+#include "Support/launch/RecordingFocusRouteLayoutOperations.hpp"
 #include "Support/launch/RecordingLaunchArbiter.hpp"
 #include "Support/launch/RecordingWorkAreaLauncherProcessRegistry.hpp"
 #include "TraceLines.hpp"
@@ -26,6 +30,10 @@ protected:
     ApplicationActivationIntakeTest() {
         desktop.display({0, 0, 1440, 900}).app("Editor", "com.example.editor").window("Draft").app("Mail", "com.example.mail").frontmost("Mail");
         platform = desktop.services();
+        install(makeServices());
+    }
+
+    ApplicationActivationIntake::Services makeServices() {
         ApplicationActivationIntake::Services services;
         services.launcherRegistry = registry;
         services.launchArbiter = arbiter;
@@ -45,11 +53,15 @@ protected:
         };
         services.reconcileManagementAvailability = [this] { ++availabilityReconciled; };
         // Auto-tile notes the activation and calls back in a later turn, unless a test holds its answer.
-        services.noteAutoTileActivation = [this](std::function<void()> onNoted) {
+        services.noteAutoTileActivation = [this](ApplicationActivationIntake::Services::AutoTileNoted onNoted) {
             ++autoTileNotes;
             if (holdAutoTileNotes) return heldAutoTileNotes.push_back(std::move(onNoted));
-            runtime.mainQueue()->async(std::move(onNoted));
+            runtime.mainQueue()->async([onNoted = std::move(onNoted)] { onNoted(std::nullopt); });
         };
+        return services;
+    }
+
+    void install(ApplicationActivationIntake::Services services) {
         intake = ApplicationActivationIntake::make({runtime, log, processor, *platform.applications, *platform.processServices, *input, secureInput},
                                                    std::move(services));
         processor.setHandler([this](const std::shared_ptr<RunningApplication>& application) {
@@ -95,7 +107,7 @@ protected:
     int availabilityReconciled = 0;
     int autoTileNotes = 0;
     bool holdAutoTileNotes = false;
-    std::vector<std::function<void()>> heldAutoTileNotes;
+    std::vector<ApplicationActivationIntake::Services::AutoTileNoted> heldAutoTileNotes;
 };
 
 TEST_F(ApplicationActivationIntakeTest, AnActivationReachesTheFocusExecutorAndKeepsTheSelectionInStep) {
@@ -135,7 +147,7 @@ TEST_F(ApplicationActivationIntakeTest, TheSecondHalfWaitsUntilAutoTileHasNotedT
     EXPECT_EQ(eventIDs, 0);
 
     ASSERT_EQ(heldAutoTileNotes.size(), 1u);
-    heldAutoTileNotes[0]();
+    heldAutoTileNotes[0](std::nullopt);
     EXPECT_EQ(synchronized.size(), 1u);
     EXPECT_EQ(eventIDs, 1);
 }
@@ -204,6 +216,143 @@ TEST_F(ApplicationActivationIntakeTest, ADeadlineAlreadyDueIsLookedAtAgainAfterA
     EXPECT_TRUE(forwarded.empty());
     runtime.runMainLoopFor(0.001);
     EXPECT_EQ(forwarded.size(), 1u);
+}
+
+// With activation routing: the router and route handler of the start-up,
+// over a recording layout, and the arbiter's policy as the test sets it.
+class ApplicationActivationRoutingTest : public ApplicationActivationIntakeTest {
+protected:
+    ApplicationActivationRoutingTest() {
+        auto services = makeServices();
+        services.routing = ApplicationActivationIntake::Routing{
+            .router = router,
+            .handler = handler,
+            .intents = tracker,
+            .isLauncher = [](const std::string&, const std::string&) { return false; },
+            .captureTrackedWindows = [this](std::function<void(std::unordered_set<NativeWindowIdentity>)> onCaptured) {
+                runtime.mainQueue()->async([onCaptured = std::move(onCaptured)] { onCaptured({}); });
+            },
+            .desktopShortcutOwnsActivation = [this](const std::optional<ActiveDesktopSelection>&) { return shortcutOwns; },
+            .currentSelections = [] { return std::vector{ActiveDesktopSelection{"space-1", "display-1"}}; },
+            .activationPolicy = [this](const ApplicationActivationIntake::PolicyRequest& request) {
+                policyRoutes.push_back(*request.route);
+                return WorkAreaLaunchActivationPolicy{.routeAction = action};
+            },
+            .clearDirectionalIntent = {},
+            .launchAuthorizationTraceValue = [] { return std::string("direct-window"); },
+            .attemptLaunchHandoff = [this] { handoffAttempts.push_back(runtime.uptime()); },
+            .cursorContext = [this] { return cursor; },
+            .pointerRelocation = [this](const ActiveDesktopSelection& selection, const CursorDisplayContext&) -> std::function<void(bool)> {
+                return [this, display = selection.displayIdentifier](bool reconciled) { relocations.emplace_back(display, reconciled); };
+            }};
+        install(std::move(services));
+    }
+
+    std::shared_ptr<ExternalActivationIntentTracker> tracker = std::make_shared<ExternalActivationIntentTracker>(
+        ExternalActivationIntentTracker::Collaborators{.launchers = nullptr,
+                                                       .builtInLaunchers = {},
+                                                       .clock = runtime.clock(),
+                                                       .uuids = std::make_shared<SeededUuidGenerator>(5),
+                                                       .processIdentity = [](std::int32_t) { return std::nullopt; }},
+        1.5, 3.0);
+    std::shared_ptr<WorkspaceFocusEventRouter> router =
+        WorkspaceFocusEventRouter::make({.tracker = tracker,
+                                         .uptime = [this] { return runtime.uptime(); },
+                                         .scheduler = WorkspaceFocusRouteScheduler::dispatch(runtime),
+                                         .uuids = std::make_shared<SeededUuidGenerator>(6)},
+                                        {}, ActiveDesktopSelection{"space-1", "display-1"});
+    std::shared_ptr<testing::RecordingFocusRouteLayoutOperations> layout = std::make_shared<testing::RecordingFocusRouteLayoutOperations>();
+    std::shared_ptr<WorkspaceFocusRouteHandler> handler =
+        WorkspaceFocusRouteHandler::make({.router = router, .layout = layout, .mainQueue = runtime.mainQueue()});
+    RouteAction action = RouteAction::handleGenerically();
+    bool shortcutOwns = false;
+    std::vector<WorkspaceFocusRoute> policyRoutes;
+    std::vector<double> handoffAttempts;
+    std::optional<CursorDisplayContext> cursor;
+    std::vector<std::pair<std::string, bool>> relocations;
+};
+
+TEST_F(ApplicationActivationRoutingTest, AnUnownedActivationOnTheVisibleDesktopWaitsForAPossibleSpaceChange) {
+    activate("Editor");
+    runtime.runMainLoopFor(0.01);
+    ASSERT_EQ(policyRoutes.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<WorkspaceFocusRoute::DeferPossibleSpaceChange>(policyRoutes[0].value));
+    EXPECT_EQ(layout->calls, std::vector<std::string>{"beginPossibleSpaceChange"});
+    runtime.runMainLoopFor(0.5);
+    EXPECT_EQ(layout->calls.back(), "sameDesktop") << "the grace ended on the same Desktop";
+    EXPECT_EQ(synchronized.size(), 1u);
+    EXPECT_EQ(eventIDs, 1);
+}
+
+TEST_F(ApplicationActivationRoutingTest, TheProgramsOwnActivationBypassesRouting) {
+    const Uuid operation = Uuid::fromString("00000000-0000-4000-8000-0000000000c1").value();
+    tracker->recordApplicationActivationRequest(ApplicationActivationRequestEvent::willRequest(operation, desktop.pid("Editor")));
+    activate("Editor");
+    runtime.runMainLoopFor(0.01);
+    EXPECT_EQ(traceEvents(systemLog, "workspace.internal-activation.routing-bypassed"),
+              std::vector<std::string>{"event=workspace.internal-activation.routing-bypassed operationToken=" + operation.uuidString() +
+                                       " pid=" + pidText("Editor")});
+    EXPECT_TRUE(policyRoutes.empty());
+    EXPECT_TRUE(layout->calls.empty());
+    EXPECT_EQ(synchronized.size(), 1u);
+    EXPECT_EQ(autoTileNotes, 1) << "auto-tile still hears of it";
+}
+
+TEST_F(ApplicationActivationRoutingTest, AWithheldActivationIsTracedAndTriesTheHandoffTwice) {
+    const Uuid id = Uuid::fromString("00000000-0000-4000-8000-0000000000d1").value();
+    action = RouteAction::withhold({id, id, id});
+    activate("Editor");
+    runtime.runMainLoopFor(0.01);
+    EXPECT_EQ(traceEvents(systemLog, "workspace.logical-launch-handoff.activation-withheld"),
+              std::vector<std::string>{"event=workspace.logical-launch-handoff.activation-withheld authorization=direct-window bundleIdentifier=com.example.editor"
+                                       " interactionID=" + id.uuidString() + " pid=" + pidText("Editor") + " sessionID=" + id.uuidString()});
+    ASSERT_TRUE(router->withheldRoute());
+    runtime.runMainLoopFor(0.2);
+    ASSERT_EQ(handoffAttempts.size(), 2u);
+    EXPECT_NEAR(handoffAttempts[1] - handoffAttempts[0], 0.1, 1e-9);
+    EXPECT_TRUE(layout->calls.empty()) << "the route handler does not get a withheld route";
+}
+
+TEST_F(ApplicationActivationRoutingTest, AnActivationADesktopShortcutOwnsRoutesNothing) {
+    shortcutOwns = true;
+    activate("Editor");
+    runtime.runMainLoopFor(0.6);
+    EXPECT_TRUE(policyRoutes.empty());
+    EXPECT_TRUE(layout->calls.empty());
+    EXPECT_EQ(router->sharedRouteState().acknowledgedSelection, (ActiveDesktopSelection{"space-1", "display-1"}));
+    EXPECT_EQ(synchronized.size(), 1u);
+}
+
+TEST_F(ApplicationActivationRoutingTest, AClickReconciledOnTheActivatedApplicationSuppressesItsRoute) {
+    const auto editor = ProcessInstanceIdentity::current(desktop.pid("Editor"), *platform.processServices);
+    ASSERT_TRUE(editor);
+    click = MouseFocusIntentEvidence{};
+    click->clickedNativeIdentity.process = *editor;
+    activate("Editor");
+    runtime.runMainLoopFor(0.6);
+    EXPECT_EQ(clicksReconciled, 1);
+    ASSERT_EQ(policyRoutes.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<WorkspaceFocusRoute::SameDesktop>(policyRoutes[0].value));
+    EXPECT_TRUE(layout->calls.empty()) << "suppressed: the click already moved focus";
+}
+
+// A keyboard Desktop switch (Control held) onto another display's Desktop
+// takes the pointer there once focus followed; on the same display (letter
+// case aside) it stays.
+TEST_F(ApplicationActivationRoutingTest, AControlActivationOnAnotherDisplayMovesThePointerOnceFocusFollowed) {
+    input->setModifierFlags(modifier_flag::kControl);
+    for (const auto& [pointerDisplay, moves] : {std::pair{"display-2", true}, std::pair{"DISPLAY-1", false}}) {
+        SCOPED_TRACE(pointerDisplay);
+        relocations.clear();
+        cursor = CursorDisplayContext{.location = {10, 10}, .displayIdentifier = pointerDisplay, .displayFrame = Rect(0, 0, 100, 100)};
+        activate("Editor");
+        runtime.runMainLoopFor(0.6);
+        using Relocations = std::vector<std::pair<std::string, bool>>;
+        const Relocations expected = moves ? Relocations{{"display-1", true}} : Relocations{};
+        EXPECT_EQ(relocations, expected);
+        activate("Mail");
+        runtime.runMainLoopFor(0.6);
+    }
 }
 
 }  // namespace

@@ -208,6 +208,17 @@ public:
         note("applyLaunchHandoff");
         return launchHandoffCompletion;
     }
+    std::optional<WorkAreaLaunchCandidateEvidence> stageLogicalWorkAreaLaunchCandidateIfNeeded(const RestrictedWindowCandidate&,
+                                                                                             const ManagedWindowEvent&) override {
+        note("stageLaunchCandidate");
+        return stagedLaunchCandidate;
+    }
+    bool authorizeStagedLogicalWorkAreaLaunchCandidateTarget(const WorkAreaLaunchCandidateEvidence&) override { return launchTargetAuthorized; }
+    bool authorizeStagedLogicalWorkAreaLaunchCandidateFocus(const ManagedWindowEvent&) override { return launchFocusAuthorized; }
+    std::string logicalLaunchAuthorizationTraceValue() override { return "provisional-process"; }
+    std::optional<WorkAreaLaunchCandidateEvidence> stagedLaunchCandidate;
+    bool launchTargetAuthorized = false;
+    bool launchFocusAuthorized = false;
 
     // Fast enrollment: a real Space-ownership coordinator on one Desktop
     // Space; the model's answers as the test sets them.

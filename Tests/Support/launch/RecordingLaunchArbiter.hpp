@@ -39,6 +39,7 @@ public:
     WorkAreaLaunchCoordinatorTraceSnapshot traceSnapshot() const override {
         return {.destinationRevision = destination ? std::optional<Uuid>(destination->revision) : std::nullopt};
     }
+    std::optional<WorkAreaLaunchAuthorization> currentSessionAuthorization() const override { return sessionAuthorization; }
     void beginUserAuthoredFocus() override {
         ++userAuthoredFocusBegins;
         if (onClear) onClear();
@@ -64,6 +65,7 @@ public:
     int userAuthoredFocusBegins = 0;
     std::function<void()> onClear;
     std::optional<WorkAreaLaunchDestination> destination;
+    std::optional<WorkAreaLaunchAuthorization> sessionAuthorization;
     bool destinationIsCurrent = true;
     std::vector<Question> questions;
 
@@ -114,7 +116,12 @@ public:
         eventContextQuestions.push_back({observedAtUptime, processedAtUptime, maximumSessionAge});
         return eventContextAnswer;
     }
-    bool recordCreationObservation(const WorkAreaLaunchCreationObservation&, double, double) override { return false; }
+    bool recordCreationObservation(const WorkAreaLaunchCreationObservation& observation, double, double) override {
+        recordedCreations.push_back(observation);
+        return keepsCreations;
+    }
+    std::vector<WorkAreaLaunchCreationObservation> recordedCreations;
+    bool keepsCreations = false;
     std::optional<WorkAreaLaunchCreationObservation> creationObservation(const NativeWindowIdentity&, double, double, double) override { return std::nullopt; }
     std::optional<WorkAreaLaunchDestroyedCreationRecovery> consumeDestroyedCreationForFocusRecovery(const NativeWindowIdentity&, double, double, double,
                                                                                                     double) override {
@@ -158,11 +165,17 @@ public:
     // launch is bound, staged or claimed; every activation is handled
     // generically and leaves directional intent alone.
     bool bindLauncherActivationAtIntake(const Uuid&, const std::string&, const ProcessInstanceIdentity&, double) override { return false; }
-    bool joinProvisionalTargetProcess(const std::string&, const ProcessInstanceIdentity&, double, double) override { return false; }
-    bool authorizeTargetActivation(const std::string&, const ProcessInstanceIdentity&, const std::optional<NativeWindowIdentity>&, bool, double,
-                                   double) override {
+    bool joinProvisionalTargetProcess(const std::string&, const ProcessInstanceIdentity&, double, double) override {
+        ++provisionalJoins;
         return false;
     }
+    bool authorizeTargetActivation(const std::string&, const ProcessInstanceIdentity& process, const std::optional<NativeWindowIdentity>&, bool, double,
+                                   double) override {
+        targetAuthorizations.push_back(process);
+        return true;
+    }
+    int provisionalJoins = 0;
+    std::vector<ProcessInstanceIdentity> targetAuthorizations;
     bool authorizeStagedCandidateFocus(const WorkAreaLaunchEventContext&, const NativeWindowIdentity&, double, double) override { return false; }
     bool hasPending(const std::optional<std::string>&, const std::optional<std::int32_t>&, double, double) override { return false; }
     bool hasPendingDirectWindowCreation(std::int32_t, const std::string&, double) override { return pendingDirectWindowCreation; }

@@ -1,0 +1,47 @@
+#pragma once
+
+// The launch handoff transaction as the launch adapters enter it: claim the
+// staged candidate, move it into its destination WorkArea and focus it, or
+// roll back. The handoff answers with a completion exactly when the launch
+// committed, and with the terminal resolution its caller publishes. Until
+// the handoff is built, an idle one commits nothing.
+
+#include <cstdint>
+#include <optional>
+
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/launch/LaunchAuthorityKey.hpp"
+#include "CorvaneCore/launch/LogicalLaunchHandoffCompletion.hpp"
+#include "CorvaneCore/launch/WorkAreaLaunchCandidateEvidence.hpp"
+#include "CorvaneCore/model/NativeWindowIdentity.hpp"
+
+namespace corvane {
+
+struct ExplicitWorkspaceOperationCapability;
+
+struct LogicalLaunchAttemptResult {
+    std::optional<LogicalLaunchHandoffCompletion> completion{};
+    std::optional<LaunchTerminalResolution> terminalResolution{};
+};
+
+class LogicalLaunchHandoffPerforming {
+public:
+    virtual ~LogicalLaunchHandoffPerforming() = default;
+
+    // Runs inside the explicit-operation gate; never throws.
+    virtual LogicalLaunchAttemptResult performLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& candidate,
+                                                                                 const ExplicitWorkspaceOperationCapability& capability) = 0;
+    // A focus event for the presented window, with a retry scheduled.
+    virtual void retryLogicalLaunchPresentation(FocusTransitionID transactionID, std::uint64_t afterAttempt, const NativeWindowIdentity& nativeIdentity) = 0;
+};
+
+class IdleLogicalLaunchHandoff final : public LogicalLaunchHandoffPerforming {
+public:
+    LogicalLaunchAttemptResult performLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence&,
+                                                                         const ExplicitWorkspaceOperationCapability&) override {
+        return {};
+    }
+    void retryLogicalLaunchPresentation(FocusTransitionID, std::uint64_t, const NativeWindowIdentity&) override {}
+};
+
+}  // namespace corvane

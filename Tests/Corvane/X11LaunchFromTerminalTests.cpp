@@ -1,0 +1,110 @@
+// A program started from a terminal on the live X11 backend: it is another
+// process than the terminal, so it is no launch of the terminal's own; it
+// lands in the WorkArea the user typed in by that WorkArea's enrollment
+// intent, and its activation is routed as one on the visible Desktop.
+
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace corvane::testing {
+namespace {
+
+// Two halves, and trace dumps on.
+void stageLaunchFromTerminalHalves(const std::filesystem::path& home) {
+    stageTraceDumps(home);
+    std::ofstream(home / "data" / "Corvane" / "layouts.json")
+        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves",)"
+           R"( "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
+}
+
+// Inside half 1 or 2 of the screen and filling it, short of the window gaps
+// and whole character cells.
+bool fillsLaunchHalf(const Rect& frame, int half) {
+    constexpr double kWindowGap = 8;
+    const double halfWidth = kTestScreenWidth / 2;
+    const Rect region(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight);
+    const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
+    return inside && frame.width() > halfWidth - 2 * kWindowGap - kTerminalCellWidth;
+}
+
+std::string launchFromTerminalTraceDump(CorvaneProcess& corvane) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
+    corvane.signal(SIGUSR1);
+    const auto written = waitForFileMovedIn(watch);
+    close(watch);
+    return written ? readText(corvane.settingsFolder() / "trace-dumps" / *written) : std::string();
+}
+
+TEST(CorvaneOnX11, AProgramStartedFromATerminalOpensInThatTerminalsWorkArea) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    const X11TestWindow left = display.openTerminal({.title = "left", .className = "CorvaneLaunchLeft", .frame = Rect(80, 50, 360, 260)});
+    CorvaneProcess corvane({}, stageLaunchFromTerminalHalves, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - left.")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsLaunchHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
+
+    // The second WorkArea is selected and a terminal opens in it, waiting for a line.
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 1, empty WorkArea 2.")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { const auto active = display.activeWindow(); return active != 0 && active != left.id; }, 10));
+    display.clearFocus();
+    const X11TestWindow runner = display.openTerminal({.title = "runner", .className = "CorvaneLaunchRunner", .frame = Rect(700, 60, 360, 260)},
+                                                      {"sh", "-c", "read line; exec xterm -title launched -bg '#C03060'"});
+    ASSERT_TRUE(display.waitUntil([&] { return fillsLaunchHalf(display.clientArea(runner.id), 2); }, 10)) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == runner.id && display.inputFocusIsIn(runner.id); }, 10)) << corvane.errorText();
+    const Rect leftFrame = display.clientArea(left.id);
+    const std::vector<xcb_window_t> before = display.clientList();
+
+    // Return, typed as the user types it, starts the program.
+    display.typeKey(key(kVirtualKeyReturn));
+    xcb_window_t launched = 0;
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            for (const xcb_window_t window : display.clientList()) {
+                if (std::ranges::find(before, window) == before.end()) launched = window;
+            }
+            return launched != 0;
+        },
+        15))
+        << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == launched; }, 10)) << "active " << display.activeWindow() << "\n"
+                                                                                           << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return fillsLaunchHalf(display.clientArea(launched), 2); }, 10)) << corvane.errorText();
+    EXPECT_EQ(display.clientArea(left.id), leftFrame) << "the other WorkArea's terminal stays where it was";
+
+    // Where the user looks: the new program's colour fills the second WorkArea.
+    const Rect area = display.clientArea(launched);
+    const X11ScreenImage image = readX11Screen(display.connection(), display.root());
+    const std::filesystem::path artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(image, artefacts / "corvane-launch-from-terminal.png");
+    const X11Pixel seen = image.pixel(static_cast<int>(area.minX() + area.width() / 2), static_cast<int>(area.maxY() - 6));
+    EXPECT_EQ(seen, (X11Pixel{0xC0, 0x30, 0x60})) << describe(seen);
+
+    const std::string traces = launchFromTerminalTraceDump(corvane);
+    EXPECT_EQ(traces.find("interaction-reserved"), std::string::npos) << "a Return in a terminal is no launcher interaction";
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    // Closing the program ends the runner's shell it replaced, and with it the runner.
+    display.closeWindows({left, X11TestWindow{launched, runner.pid}});
+}
+
+}  // namespace
+}  // namespace corvane::testing
