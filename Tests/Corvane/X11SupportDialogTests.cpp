@@ -67,6 +67,24 @@ bool supportWindowSkipsTaskbar(xcb_connection_t* connection, xcb_window_t window
     return skips;
 }
 
+// Whether the top of `window`, where its message sits, shows dark text on
+// its light background as the screen shows it.
+bool supportWindowShowsMessage(X11TestDisplay& display, xcb_window_t window) {
+    const Rect area = display.clientArea(window);
+    const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    int dark = 0;
+    int light = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.minY()) + 40; ++y) {
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+            const X11Pixel pixel = screen.pixel(x, y);
+            const int sum = pixel.red + pixel.green + pixel.blue;
+            if (sum < 200) ++dark;
+            if (sum > 600) ++light;
+        }
+    }
+    return dark > 30 && light > dark;
+}
+
 // The window of corvane's titled `title`, or 0.
 xcb_window_t supportWindowTitled(X11TestDisplay& display, ProcessID pid, const std::string& title) {
     for (const auto window : display.clientsOfProcess(pid)) {
@@ -169,7 +187,7 @@ TEST(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) 
     }
 
     // The palette (Command+/), its Settings row, the About page (the last
-    // row of the sidebar), then its second button.
+    // row of the sidebar), then its "Contact Support…" button.
     const auto shownPalette = [&]() -> xcb_window_t {
         for (const auto window : display.clientsOfProcess(corvane.pid())) {
             const double width = display.clientArea(window).width();
@@ -186,15 +204,18 @@ TEST(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) 
     ASSERT_TRUE(display.waitUntil([&] { return (settings = supportWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 20))
         << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10));
+    // The sidebar has the focus; the widget before it in the window's focus
+    // chain is the one made last, the About page's last button.
     display.typeKey(key(kSupportKeyEnd));
-    display.typeKey(key(kSupportKeyTab));
-    display.typeKey(key(kSupportKeyTab));
+    display.typeKey(key(kSupportKeyTab), {key(kVirtualKeyShift)});
     display.typeKey(key(kSupportKeySpace));
     xcb_window_t dialog = 0;
     const bool dialogShown =
         display.waitUntil([&] { return (dialog = supportWindowTitled(display, corvane.pid(), "Contact Corvane Support")) != 0; }, 15);
+    const bool messageShown = dialogShown && display.waitUntil([&] { return supportWindowShowsMessage(display, dialog); }, 10);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-contact-support.png");
     ASSERT_TRUE(dialogShown) << corvane.errorText();
+    EXPECT_TRUE(messageShown) << "the dialog draws its message where the user reads it";
     EXPECT_TRUE(supportWindowSkipsTaskbar(display.connection(), dialog)) << "no task-bar entry for the program's windows";
     EXPECT_TRUE(supportWindowSkipsTaskbar(display.connection(), settings));
 
