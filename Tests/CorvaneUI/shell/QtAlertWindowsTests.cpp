@@ -21,13 +21,20 @@ namespace {
 
 using testing::ensureOffscreenApplication;
 
-// The visible alert dialogs, oldest first.
+// The visible alert dialogs, in no particular order.
 std::vector<QtAlertDialog*> shownAlertDialogs() {
     std::vector<QtAlertDialog*> shown;
     for (QWidget* widget : QApplication::allWidgets()) {
         if (auto* dialog = dynamic_cast<QtAlertDialog*>(widget); dialog != nullptr && dialog->isVisible()) shown.push_back(dialog);
     }
     return shown;
+}
+
+QtAlertDialog* shownAlertDialog(const QString& title) {
+    for (QtAlertDialog* dialog : shownAlertDialogs()) {
+        if (dialog->windowTitle() == title) return dialog;
+    }
+    return nullptr;
 }
 
 QPushButton* alertButton(QtAlertDialog& dialog, const QString& title) {
@@ -80,13 +87,15 @@ TEST_F(QtAlertFixture, AFreeStandingAlertIsATitledPlainTextWindowWhoseButtonAnsw
 TEST_F(QtAlertFixture, ClosingTheWindowOrPressingEscapeAnswersCancelOnce) {
     presenter->present(Alert{Alert::Style::informational, "First", "", {}}, nullptr, record);
     presenter->present(Alert{Alert::Style::informational, "Second", "", {}}, nullptr, record);
-    auto shown = shownAlertDialogs();
-    ASSERT_EQ(shown.size(), 2u) << "both alerts are up at once";
-    ASSERT_NE(alertButton(*shown[0], "OK"), nullptr) << "an alert without buttons gets OK";
+    ASSERT_EQ(shownAlertDialogs().size(), 2u) << "both alerts are up at once";
+    QtAlertDialog* first = shownAlertDialog("First");
+    QtAlertDialog* second = shownAlertDialog("Second");
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(alertButton(*first, "OK"), nullptr) << "an alert without buttons gets OK";
 
-    shown[0]->close();
-    QTest::keyClick(shown[1], Qt::Key_Escape);
-    shown[0]->close();
+    first->close();
+    QTest::keyClick(second, Qt::Key_Escape);
+    first->close();
 
     EXPECT_EQ(responses, (std::vector<int>{0, 0}));
     EXPECT_TRUE(shownAlertDialogs().empty());
@@ -96,26 +105,39 @@ TEST_F(QtAlertFixture, ASheetIsWindowModalOnItsHostUnlessTheHostAlreadyShowsAMod
     TestSheetWindow host;
     host.window.show();
     presenter->present(Alert{Alert::Style::informational, "On the window", "", {"OK"}}, &host, record);
-    auto shown = shownAlertDialogs();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->parentWidget(), &host.window);
-    EXPECT_EQ(shown[0]->windowModality(), Qt::WindowModal);
+    QtAlertDialog* sheet = shownAlertDialog("On the window");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), &host.window);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
 
     // The first sheet is still up: the next alert gets a window of its own.
     presenter->present(Alert{Alert::Style::informational, "Beside it", "", {"OK"}}, &host, record);
-    shown = shownAlertDialogs();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1]->parentWidget(), nullptr);
+    ASSERT_NE(shownAlertDialog("Beside it"), nullptr);
+    EXPECT_EQ(shownAlertDialog("Beside it")->parentWidget(), nullptr);
 
     // So does one for a window that is not on screen.
     TestSheetWindow hidden;
     presenter->present(Alert{Alert::Style::informational, "Hidden host", "", {"OK"}}, &hidden, record);
-    shown = shownAlertDialogs();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[2]->parentWidget(), nullptr);
+    ASSERT_NE(shownAlertDialog("Hidden host"), nullptr);
+    EXPECT_EQ(shownAlertDialog("Hidden host")->parentWidget(), nullptr);
+    EXPECT_EQ(shownAlertDialogs().size(), 3u);
 
-    QTest::mouseClick(alertButton(*shown[0], "OK"), Qt::LeftButton);
+    QTest::mouseClick(alertButton(*sheet, "OK"), Qt::LeftButton);
     EXPECT_EQ(responses, std::vector<int>{1000});
+}
+
+TEST_F(QtAlertFixture, ASheetWhoseWindowGoesEndsAsClosedOnce) {
+    auto host = std::make_unique<TestSheetWindow>();
+    host->window.show();
+    presenter->present(Alert{Alert::Style::informational, "On the window", "", {"OK"}}, host.get(), record);
+    ASSERT_EQ(shownAlertDialogs().size(), 1u);
+
+    host.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(responses, std::vector<int>{0});
+    EXPECT_EQ(presenter->sessionCount(), 0u);
 }
 
 }  // namespace

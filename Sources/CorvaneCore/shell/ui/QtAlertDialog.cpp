@@ -1,5 +1,6 @@
 #include "CorvaneCore/shell/ui/QtAlertDialog.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -7,7 +8,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace corvane {
 
@@ -53,6 +57,11 @@ QtAlertDialog::QtAlertDialog(const Alert& alert, QWidget* parent)
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
+}
+
+QtAlertDialog::~QtAlertDialog() {
+    // Later: the handler ends the session that owns this dialog's handle.
+    if (auto closing = std::exchange(handlers_.willClose, nullptr)) QTimer::singleShot(0, qApp, std::move(closing));
 }
 
 void QtAlertDialog::present() {

@@ -18,6 +18,8 @@ class QtAlertDialog final : public QWidget {
 public:
     // With a parent the dialog is that window's sheet.
     QtAlertDialog(const Alert& alert, QWidget* parent);
+    // A sheet goes with its window: the alert then ends as closed.
+    ~QtAlertDialog() override;
 
     void setHandlers(AlertWindow::Handlers handlers) { handlers_ = std::move(handlers); }
     // Shows it as a sheet over its parent, or centred on the screen.
