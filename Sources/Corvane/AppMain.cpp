@@ -2,6 +2,7 @@
 #include "Corvane/PlatformChoice.hpp"
 #include "Corvane/QtMainLoop.hpp"
 
+#include "CorvaneCore/archive/ui/QtPasteboard.hpp"
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
 #include "CorvaneCore/menubar/ui/QtOnboardingWindowFactory.hpp"
@@ -10,12 +11,15 @@
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayWindowFactory.hpp"
+#include "CorvaneCore/palette/ui/QtCommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 #include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
 #include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
 #include "CorvaneCore/settings/ui/WindowRuleEditorDialogHost.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
+#include "CorvaneCore/shell/ui/QtAlertWindows.hpp"
+#include "CorvaneCore/shell/ui/QtMainMenuHostFactory.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -84,6 +88,8 @@ int runCorvane(const CommandLine& commandLine) {
         // keeps that platform's dark appearance.
         services.makeCommandPalettePanel = makeQtCommandPalettePanelFactory(
             runtime.mainQueue(), services.platform.screens, commandLine.simulate ? std::function<CommandPaletteAppearance()>{} : qtCommandPaletteAppearance);
+        // Its alerts are modal dialogs above it.
+        services.commandPaletteAlerts = std::make_shared<QtCommandPaletteAlerts>();
         // The layer curtain and window covers are Qt windows above everything.
         services.makeLayerCurtainPanel =
             makeQtLayerCurtainPanelFactory(runtime.mainQueue(), firstScreenMaxYReader(services.platform.screens), compositing);
@@ -104,6 +110,12 @@ int runCorvane(const CommandLine& commandLine) {
         services.makeLayerNamePrompt = [](const AppLog& log) { return std::make_shared<QtLayerNamePrompt>(log.menu()); };
         // The rule editor of the Rules page and of the palette.
         services.makeWindowRuleEditorHost = makeWindowRuleEditorDialogHost;
+        services.pasteboard = std::make_shared<QtPasteboard>();
+        // The main menu's key equivalents work in the program's Qt windows.
+        services.mainMenuHost = makeQtMainMenuHost();
+        // Alerts are Qt windows: sheets on the program's windows, or windows
+        // of their own.
+        services.alertWindows = std::make_shared<QtAlertWindows>();
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

@@ -5,6 +5,7 @@
 #include "CorvaneCore/shell/AppReleaseMetadata.hpp"
 #include "CorvaneCore/shell/AppRunStatePowerOffCoordinator.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
+#include "CorvaneCore/shell/AlertPresenter.hpp"
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -19,6 +20,11 @@ namespace corvane {
 namespace {
 
 const char* text(bool value) { return value ? "true" : "false"; }
+
+// The application's standard About panel: its name and the running release.
+Alert corvaneAboutPanel(const AppReleaseMetadata& release) {
+    return Alert{Alert::Style::informational, "Corvane", "Version " + release.version + " (" + release.build + ")", {"OK"}};
+}
 
 }  // namespace
 
@@ -56,6 +62,21 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     auto powerOffCoordinator = std::make_shared<AppRunStatePowerOffCoordinator>(
         appRunStateStore, release, startup_tuning::kPowerOffRearmDelay,
         std::make_shared<AppRunStatePowerOffTaskScheduler>(runtime.mainQueue()));
+    // The main menu exists for its key equivalents in the program's own
+    // windows. Quit posts the will-terminate notice from the main loop, as
+    // any other quit does; About waits for the alerts the session builds.
+    auto aboutPanel = std::make_shared<std::function<void()>>();
+    if (services.mainMenuHost) {
+        configureMainMenu(*services.mainMenuHost,
+                          {.orderFrontStandardAboutPanel =
+                               [aboutPanel] {
+                                   if (*aboutPanel) (*aboutPanel)();
+                               },
+                           .terminate =
+                               [mainQueue = runtime.mainQueue(), center = services.platform.defaultNotifications] {
+                                   mainQueue->async([center] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
+                               }});
+    }
     const bool privateWindowNumberAvailable = AXPrivateWindowIdentity(*services.platform.accessibility).isAvailable();
     appLog.trace("identity.private-ax-window-id", {},
                  {{"enabled", text(configuration.privateAXWindowIDEnabled)}, {"available", text(privateWindowNumberAvailable)}},
@@ -64,6 +85,9 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     // 4 to 16: the components, their callbacks and the observers.
     CorvaneAppSession session(services, appLog, configuration, powerOffCoordinator);
     session.build();
+    *aboutPanel = [alerts = std::weak_ptr<AlertPresenter>(session.components().alertPresenter), release] {
+        if (const auto live = alerts.lock()) live->present(corvaneAboutPanel(release), nullptr, nullptr);
+    };
     if (services.onComponentsBuilt) services.onComponentsBuilt(session);
     // 17: management activated, and the closing lines.
     session.finishStartup();
@@ -74,6 +98,7 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     if (!runtime.isMainThread()) throw std::logic_error("CorvaneApp::run must run on the main thread");
     appLog.app().notice("Corvane started.");
     runtime.runMainLoop();
+    *aboutPanel = nullptr;
     session.tearDown();
     appLog.app().notice("Corvane stopped.");
 
@@ -81,6 +106,10 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     powerOffCoordinator->applicationWillTerminate();
     instanceLock.reset();
     return session.hasLostDisplay() ? kExitedWithoutDisplay : kExitedNormally;
+}
+
+void CorvaneApp::configureMainMenu(MainMenuHost& application, MainMenuApplicationActions actions) {
+    application.setMainMenu(MainMenu::corvane(), std::move(actions));
 }
 
 }  // namespace corvane

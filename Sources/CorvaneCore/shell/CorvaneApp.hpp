@@ -14,6 +14,7 @@
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvaneCore/palette/CommandPalettePanel.hpp"
 #include "CorvaneCore/palette/ResizeModeWindows.hpp"
+#include "CorvaneCore/shell/MainMenu.hpp"
 #include "CorvanePlatform/AXElement.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/MainRunLoopObservers.hpp"
@@ -29,8 +30,11 @@
 
 namespace corvane {
 
+class AlertWindowFactory;
 class AppLog;
+class CommandPaletteAlerts;
 class CorvaneAppSession;
+class Pasteboard;
 class LayerNamePrompt;
 class WindowRuleEditorHost;
 class WindowRulesSettingsController;
@@ -44,6 +48,11 @@ struct CorvaneAppServices {
     // sampler, for the turn monitor.
     MainRunLoopObservers* mainRunLoopObservers = nullptr;
     StackSampler* stackSampler = nullptr;
+    // The application object's main menu. Absent: no main menu.
+    std::shared_ptr<MainMenuHost> mainMenuHost{};
+    // The windows of the program's alerts. Absent: every alert is logged
+    // and answered Cancel.
+    std::shared_ptr<AlertWindowFactory> alertWindows{};
     // Starts the signal that asks for a trace dump, once the dump listener
     // listens; releasing the handle stops it. Absent: no such signal.
     std::function<std::shared_ptr<void>()> startTraceDumpSignal{};
@@ -61,6 +70,8 @@ struct CorvaneAppServices {
     // Command palette: builds its panel over the program's own windows.
     // Absent: a panel that draws nothing.
     CommandPalettePanelFactory makeCommandPalettePanel{};
+    // The palette's modal alerts. Absent: every one is cancelled.
+    std::shared_ptr<CommandPaletteAlerts> commandPaletteAlerts{};
     // Layer curtain and window covers: builds their panels over the
     // program's own windows. Absent: panels without a window.
     LayerCurtainPanelFactory makeLayerCurtainPanel{};
@@ -81,6 +92,9 @@ struct CorvaneAppServices {
     // The rule editor's window for a rules controller. Absent: an editor
     // without a window.
     std::function<std::shared_ptr<WindowRuleEditorHost>(const std::shared_ptr<WindowRulesSettingsController>&)> makeWindowRuleEditorHost{};
+    // The clipboard the diagnostics are copied to. Absent: a pasteboard
+    // that keeps nothing.
+    std::shared_ptr<Pasteboard> pasteboard{};
 };
 
 class CorvaneApp {
@@ -96,6 +110,10 @@ public:
     // kExitedNormally. Throws when the instance lock cannot be taken for any
     // reason but another owner.
     static int run(CorvaneAppServices& services);
+
+    // Installs the main menu on the application object (main thread): its
+    // Quit runs the will-terminate path, About shows the name and version.
+    static void configureMainMenu(MainMenuHost& application, MainMenuApplicationActions actions);
 
     // Brings the running instance forward: the process named in the lock
     // file when it is an instance of this program, otherwise the first other

@@ -366,7 +366,7 @@ public:
         std::shared_ptr<DiagnosticsExporter> diagnosticsExporter;
         std::shared_ptr<SupportPresenter> supportPresenter;
         std::shared_ptr<UnifiedSettingsController> unifiedSettings;
-        // Alerts of the settings panes (a stand-in until the program shows its own).
+        // The alerts of the menu bar, the settings panes and the support dialog.
         std::shared_ptr<AlertPresenter> alertPresenter;
         // Getting Started: how far the user got (step 4), and the menu bar
         // controller that owns its window (step 14), with the update check
@@ -557,6 +557,10 @@ private:
     void buildGeneralSettingsStores();
     // The Settings window's controller, before the palette that opens it.
     void buildUnifiedSettings();
+    // The one alert presenter of the process, made by the first component
+    // that asks, and the support dialog over it.
+    std::shared_ptr<AlertPresenter> alertPresenter();
+    std::shared_ptr<SupportPresenter> makeSupportPresenter();
     std::shared_ptr<LayoutSettingsController> makeLayoutSettingsController(std::weak_ptr<LayoutManager> layout, std::shared_ptr<ExplicitLayoutController> gate,
                                                                            std::shared_ptr<LayoutManagerExplicitModel> explicitModel,
                                                                            std::shared_ptr<GlobalHotKeyManager> hotKeys);

@@ -54,7 +54,7 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         .exclusions = c.userAppExclusions,
         // An excluded application is remembered with where it is installed.
         .applicationPath = [applications](const std::string& bundleIdentifier) { return applications->applicationPath(bundleIdentifier); },
-        .alerts = std::make_shared<CancelledCommandPaletteAlerts>(),
+        .alerts = services_.commandPaletteAlerts ? services_.commandPaletteAlerts : std::make_shared<CancelledCommandPaletteAlerts>(),
         .makeRuleEditor = [this]() -> std::shared_ptr<WindowRulesSettingsController> { return makeWindowRulesSettingsController(); },
         .selectDesktopWindowSearchItem =
             [selection = std::weak_ptr<LayoutManagerWindowSearchSelection>(c.windowSearchSelection)](const DesktopWindowSearchItem& item) {

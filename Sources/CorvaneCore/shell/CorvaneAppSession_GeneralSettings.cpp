@@ -36,7 +36,6 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
-#include "CorvaneCore/shell/CancellingAlertPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
@@ -79,7 +78,6 @@ std::shared_ptr<LayoutSettingsController> CorvaneAppSession::makeLayoutSettingsC
                                                                                        std::shared_ptr<ExplicitLayoutController> gate,
                                                                                        std::shared_ptr<LayoutManagerExplicitModel> explicitModel,
                                                                                        std::shared_ptr<GlobalHotKeyManager> hotKeys) {
-    if (!components_.alertPresenter) components_.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
     const auto live = [layout] {
         auto manager = layout.lock();
         if (!manager) throw std::runtime_error("Layouts are not available.");
@@ -94,7 +92,7 @@ std::shared_ptr<LayoutSettingsController> CorvaneAppSession::makeLayoutSettingsC
         .applyLayout = [gate, explicitModel](const std::string& id) { return gate->setLayout(id, std::nullopt, *explicitModel); },
         .deleteLayout = [gate, explicitModel](const std::string& id) { return gate->deleteLayout(id, *explicitModel); },
         .hotKeyManager = hotKeys,
-        .alerts = components_.alertPresenter,
+        .alerts = alertPresenter(),
         .hotKeyLog = &log_.hotkey(),
         .clock = &runtime_.clock(),
     });
@@ -102,7 +100,6 @@ std::shared_ptr<LayoutSettingsController> CorvaneAppSession::makeLayoutSettingsC
 
 std::shared_ptr<LayerSettingsController> CorvaneAppSession::makeLayerSettingsController() {
     Components& c = components_;
-    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
     std::weak_ptr<LayoutManagerLayerNotices> notices = c.layerNotices;
     std::weak_ptr<LayoutManagerLayerCommands> commands = c.layerCommands;
     const auto liveCommands = [commands] {
@@ -123,7 +120,7 @@ std::shared_ptr<LayerSettingsController> CorvaneAppSession::makeLayerSettingsCon
         .activateLayer = [liveCommands](const Uuid& id, const std::string& space) { liveCommands()->activateLayer(id, space, false); },
         .feedbackPresenter = c.feedbackPresenter,
         .work = c.settingsWork,
-        .alerts = c.alertPresenter,
+        .alerts = alertPresenter(),
         .mainQueue = runtime_.mainQueue(),
         .notifications = services_.platform.defaultNotifications,
         .workspaceNotifications = services_.platform.workspaceNotifications,
@@ -133,13 +130,12 @@ std::shared_ptr<LayerSettingsController> CorvaneAppSession::makeLayerSettingsCon
 std::shared_ptr<AppExclusionSettingsController> CorvaneAppSession::makeAppExclusionSettingsController(std::shared_ptr<ExplicitLayoutController> gate,
                                                                                                     std::shared_ptr<LayoutManagerExplicitModel> explicitModel) {
     Components& c = components_;
-    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
     if (!c.userAppExclusions) return nullptr;
     return AppExclusionSettingsController::make({
         .store = c.userAppExclusions,
         .applyUserAppExclusions = [gate, explicitModel](const std::set<std::string>& ids) { return gate->applyUserAppExclusions(ids, *explicitModel); },
         .managementState = c.managementState,
-        .alerts = c.alertPresenter,
+        .alerts = alertPresenter(),
         .mainQueue = runtime_.mainQueue(),
     });
 }
@@ -188,7 +184,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
     Components& c = components_;
     c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
     c.diagnosticsExporter = std::make_shared<IdleDiagnosticsExporter>();
-    c.supportPresenter = std::make_shared<IdleSupportPresenter>();
+    c.supportPresenter = makeSupportPresenter();
 
     std::weak_ptr<LayoutManager> layout = c.layoutManager;
     std::shared_ptr<ExplicitLayoutController> gate = c.explicitGate;

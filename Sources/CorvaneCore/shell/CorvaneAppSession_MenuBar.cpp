@@ -18,7 +18,6 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
-#include "CorvaneCore/shell/CancellingAlertPresenter.hpp"
 #include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/Notifications.hpp"
@@ -46,7 +45,6 @@ constexpr const char* kResumeAccessibilitySetupArgument = "--resume-accessibilit
 
 void CorvaneAppSession::buildMenuBar() {
     Components& c = components_;
-    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
     // One layer-name prompt for the status menu and the palette built next.
     c.layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>();
     c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
@@ -202,7 +200,7 @@ void CorvaneAppSession::buildMenuBar() {
         .settingsWork = c.settingsWork,
         .diagnosticsExporter = c.diagnosticsExporter,
         .supportPresenter = c.supportPresenter,
-        .alertPresenter = c.alertPresenter,
+        .alertPresenter = alertPresenter(),
         .updateCoordinator = c.updateCoordinator,
         .layerNamePrompt = c.layerNamePrompt,
         .unifiedSettings = c.unifiedSettings,

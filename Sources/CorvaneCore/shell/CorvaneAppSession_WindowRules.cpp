@@ -8,14 +8,12 @@
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
-#include "CorvaneCore/shell/CancellingAlertPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 
 namespace corvane {
 
 std::shared_ptr<WindowRulesSettingsController> CorvaneAppSession::makeWindowRulesSettingsController() {
     Components& c = components_;
-    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
     if (!c.settingsWork) c.settingsWork = std::make_shared<SettingsArchiveWork>(runtime_);
     std::weak_ptr<LayoutManager> layout = c.layoutManager;
     std::weak_ptr<WindowRuleFileStore> store = c.windowRules;
@@ -43,7 +41,7 @@ std::shared_ptr<WindowRulesSettingsController> CorvaneAppSession::makeWindowRule
                 liveLayout()->replaceWindowRules(rules, recovering, expected);
             },
         .work = c.settingsWork,
-        .alerts = c.alertPresenter,
+        .alerts = alertPresenter(),
         .mainQueue = runtime_.mainQueue(),
         .notifications = services_.platform.defaultNotifications,
         .makeUuid = [this] { return uuids_.makeUuid(); },

@@ -16,7 +16,6 @@
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/archive/UpdateCoordinator.hpp"
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
-#include "CorvaneCore/shell/SupportPresenter.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -50,12 +49,6 @@ class IdleDiagnosticsExporter final : public DiagnosticsExporter {
 public:
     void copyToPasteboard() override {}
     void exportDocument(SettingsWindow*) override {}
-};
-
-// The support dialog until alerts exist: nothing is shown.
-class IdleSupportPresenter final : public SupportPresenter {
-public:
-    void present() override {}
 };
 
 // The update check until it is built: never finds anything, never checks.

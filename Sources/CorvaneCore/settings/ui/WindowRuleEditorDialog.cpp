@@ -18,7 +18,7 @@
 #include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
 #include "CorvaneCore/settings/ui/WindowRuleEditorDialogHost.hpp"
-#include "CorvaneCore/shell/AlertPresenter.hpp"
+#include "CorvaneCore/shell/ui/QtAlertSheetHost.hpp"
 #include "CorvaneCore/settings/ui/WindowRuleTones.hpp"
 #include "CorvaneCore/settings/ui/WindowRulesSettingsView.hpp"
 
@@ -34,7 +34,7 @@ void editorTone(QLabel* label, WindowRuleTone tone) {
     label->setPalette(palette);
 }
 
-class WindowRuleEditorDialogHost final : public WindowRuleEditorHost, public AlertSheetHost {
+class WindowRuleEditorDialogHost final : public WindowRuleEditorHost, public QtAlertSheetHost {
 public:
     explicit WindowRuleEditorDialogHost(std::weak_ptr<WindowRulesSettingsController> controller) : controller_(std::move(controller)) {}
     ~WindowRuleEditorDialogHost() override { delete dialog_.data(); }
@@ -68,6 +68,7 @@ public:
         if (dialog_) dialog_->refresh();
     }
     AlertSheetHost* editorSheetHost() override { return this; }
+    QWidget* alertSheetWidget() override { return dialog_.data(); }
 
 private:
     QWidget* visiblePaneWindow() const {

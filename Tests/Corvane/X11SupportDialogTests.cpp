@@ -1,0 +1,231 @@
+// The support dialog as a user reaches it on a real X display: corvane tiles
+// three terminals, the palette's Settings row opens the Settings window, its
+// About page's "Contact Support…" shows the dialog in a window of its own,
+// "Copy Email Address" puts the support address on the clipboard (read back
+// through X as any other program reads it), and Control+Q in the program's
+// window quits it in order, leaving the terminals where they are.
+
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "Support/X11TestPlatform.hpp"
+#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <poll.h>
+
+namespace corvane::testing {
+namespace {
+
+// Virtual key codes of the letters and keys typed here.
+constexpr std::uint32_t kSupportKeyS = 0x01;
+constexpr std::uint32_t kSupportKeyE = 0x0E;
+constexpr std::uint32_t kSupportKeyT = 0x11;
+constexpr std::uint32_t kSupportKeyTab = 0x30;
+constexpr std::uint32_t kSupportKeySpace = 0x31;
+constexpr std::uint32_t kSupportKeyEnd = 0x77;
+
+// The test display's one WorkArea: the screen inset by the window gap.
+const Rect kSupportWorkArea(8, 8, 1264, 784);
+
+xcb_atom_t supportAtom(xcb_connection_t* connection, const char* name) {
+    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+std::string supportWindowTitle(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t name = supportAtom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = supportAtom(connection, "UTF8_STRING");
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, utf8, 0, 1024), nullptr);
+    std::string title;
+    if (reply != nullptr) title.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return title;
+}
+
+// Whether the top of `window`, where its message sits, shows dark text on
+// its light background as the screen shows it.
+bool supportWindowShowsMessage(X11TestDisplay& display, xcb_window_t window) {
+    const Rect area = display.clientArea(window);
+    const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    int dark = 0;
+    int light = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.minY()) + 40; ++y) {
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+            const X11Pixel pixel = screen.pixel(x, y);
+            const int sum = pixel.red + pixel.green + pixel.blue;
+            if (sum < 200) ++dark;
+            if (sum > 600) ++light;
+        }
+    }
+    return dark > 30 && light > dark;
+}
+
+// The window of corvane's titled `title`, or 0.
+xcb_window_t supportWindowTitled(X11TestDisplay& display, ProcessID pid, const std::string& title) {
+    for (const auto window : display.clientsOfProcess(pid)) {
+        if (supportWindowTitle(display.connection(), window) == title) return window;
+    }
+    return 0;
+}
+
+// What the CLIPBOARD selection holds as UTF-8 text, asked for on a
+// connection of its own as a pasting program asks; empty when its owner
+// does not answer within the deadline.
+std::string readClipboardText(const std::string& displayName, double seconds) {
+    xcb_connection_t* connection = xcb_connect(displayName.c_str(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return {};
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t requestor = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, requestor, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0,
+                      nullptr);
+    const xcb_atom_t clipboard = supportAtom(connection, "CLIPBOARD");
+    const xcb_atom_t utf8 = supportAtom(connection, "UTF8_STRING");
+    const xcb_atom_t property = supportAtom(connection, "CORVANE_TEST_CLIPBOARD");
+    xcb_convert_selection(connection, requestor, clipboard, utf8, property, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&descriptor, 1, 100);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+                answered = true;
+                if (notify->property != XCB_ATOM_NONE) {
+                    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 1, requestor, property, utf8, 0, 4096), nullptr);
+                    if (reply != nullptr) text.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+                    std::free(reply);
+                }
+            }
+            std::free(event);
+        }
+    }
+    xcb_disconnect(connection);
+    return text;
+}
+
+class SupportFrameReader {
+public:
+    explicit SupportFrameReader(const std::string& displayName) {
+        auto services = makeTestX11Platform(runtime_, displayName);
+        if (!services) throw std::runtime_error("no X server on " + displayName);
+        services_ = std::move(*services);
+    }
+    std::optional<Rect> frame(const X11TestWindow& window) {
+        const auto element = AXElement::uiObject(window.pid, window.id);
+        auto position = services_.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
+        auto size = services_.accessibility->copyAttributeValue(element, ax_attribute::kSize);
+        if (!position || !size || !position->pointValue() || !size->sizeValue()) return std::nullopt;
+        return Rect(*position->pointValue(), *size->sizeValue());
+    }
+
+private:
+    ProductionRuntime runtime_;
+    PlatformServices services_;
+};
+
+bool supportFillsWorkArea(const Rect& frame) {
+    return frame.minX() >= kSupportWorkArea.minX() && frame.minY() >= kSupportWorkArea.minY() && frame.maxX() <= kSupportWorkArea.maxX() &&
+           frame.maxY() <= kSupportWorkArea.maxY() && kSupportWorkArea.width() - frame.width() < kTerminalCellWidth &&
+           kSupportWorkArea.height() - frame.height() < kTerminalCellHeight;
+}
+
+TEST(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    SupportFrameReader reader(display.displayName());
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+
+    std::vector<X11TestWindow> terminals;
+    // The display outlives the test: its terminals go however the test ends.
+    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeTerminals(
+        &terminals, [&](std::vector<X11TestWindow>* opened) { display.closeWindows(*opened); });
+    for (int index = 1; index <= 3; ++index) {
+        terminals.push_back(display.openTerminal({.title = "support " + std::to_string(index),
+                                                  .className = "CorvaneSupport" + std::to_string(index),
+                                                  .frame = Rect(60.0 * index, 40.0 * index, 360, 260)}));
+    }
+    CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    for (const auto& terminal : terminals) {
+        ASSERT_TRUE(display.waitUntil([&] {
+            const auto frame = reader.frame(terminal);
+            return frame && supportFillsWorkArea(*frame);
+        }, 15)) << corvane.errorText();
+    }
+
+    // The palette (Command+/), its Settings row, the About page (the last
+    // row of the sidebar), then its "Contact Support…" button.
+    const auto shownPalette = [&]() -> xcb_window_t {
+        for (const auto window : display.clientsOfProcess(corvane.pid())) {
+            const double width = display.clientArea(window).width();
+            if (width >= 700 && width < 1200) return window;
+        }
+        return 0;
+    };
+    display.typeKey(key(kVirtualKeySlash), {key(kVirtualKeyCommand)});
+    xcb_window_t palette = 0;
+    ASSERT_TRUE(display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) << corvane.errorText();
+    for (const auto letter : {kSupportKeyS, kSupportKeyE, kSupportKeyT, kSupportKeyT}) display.typeKey(key(letter));
+    display.typeKey(key(kVirtualKeyReturn));
+    xcb_window_t settings = 0;
+    ASSERT_TRUE(display.waitUntil([&] { return (settings = supportWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 20))
+        << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10));
+    // The sidebar has the focus; the widget before it in the window's focus
+    // chain is the one made last, the About page's last button.
+    display.typeKey(key(kSupportKeyEnd));
+    display.typeKey(key(kSupportKeyTab), {key(kVirtualKeyShift)});
+    display.typeKey(key(kSupportKeySpace));
+    xcb_window_t dialog = 0;
+    const bool dialogShown =
+        display.waitUntil([&] { return (dialog = supportWindowTitled(display, corvane.pid(), "Contact Corvane Support")) != 0; }, 15);
+    const bool messageShown = dialogShown && display.waitUntil([&] { return supportWindowShowsMessage(display, dialog); }, 10);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-contact-support.png");
+    ASSERT_TRUE(dialogShown) << corvane.errorText();
+    EXPECT_TRUE(messageShown) << "the dialog draws its message where the user reads it";
+
+    // Its first button has the focus; the next one copies the address.
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(dialog); }, 10));
+    display.typeKey(key(kSupportKeyTab));
+    display.typeKey(key(kSupportKeySpace));
+    xcb_window_t copied = 0;
+    ASSERT_TRUE(display.waitUntil([&] { return (copied = supportWindowTitled(display, corvane.pid(), "Support Email Copied")) != 0; }, 15))
+        << corvane.errorText();
+    EXPECT_EQ(supportWindowTitled(display, corvane.pid(), "Contact Corvane Support"), 0u) << "the dialog closed with its answer";
+    EXPECT_EQ(readClipboardText(display.displayName(), 10), "support@example.com");
+
+    // Control+Q in the program's own window quits; nothing moves.
+    std::map<xcb_window_t, std::optional<Rect>> before;
+    for (const auto& terminal : terminals) before[terminal.id] = reader.frame(terminal);
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(copied); }, 10));
+    display.typeKey(key(kVirtualKeyQ), {key(kVirtualKeyControl)});
+    const auto status = corvane.finishWithin(30);
+    ASSERT_TRUE(status.has_value()) << corvane.errorText();
+    EXPECT_EQ(*status, 0) << corvane.errorText();
+    EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << corvane.errorText();
+    EXPECT_FALSE(std::filesystem::exists(corvane.settingsFolder() / "run-in-progress.json"));
+    for (const auto& terminal : terminals) EXPECT_EQ(reader.frame(terminal), before[terminal.id]);
+}
+
+}  // namespace
+}  // namespace corvane::testing
