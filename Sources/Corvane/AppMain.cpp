@@ -2,6 +2,7 @@
 #include "Corvane/PlatformChoice.hpp"
 #include "Corvane/QtMainLoop.hpp"
 
+#include "CorvaneCore/archive/ui/QtPasteboard.hpp"
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
 #include "CorvaneCore/menubar/ui/QtOnboardingWindowFactory.hpp"
@@ -104,6 +105,7 @@ int runCorvane(const CommandLine& commandLine) {
         services.makeLayerNamePrompt = [](const AppLog& log) { return std::make_shared<QtLayerNamePrompt>(log.menu()); };
         // The rule editor of the Rules page and of the palette.
         services.makeWindowRuleEditorHost = makeWindowRuleEditorDialogHost;
+        services.pasteboard = std::make_shared<QtPasteboard>();
         // "kill -USR1" asks the running process for a trace dump.
         services.startTraceDumpSignal = [&runtime, darwin = services.platform.darwinNotifications]() -> std::shared_ptr<void> {
             return std::make_shared<SignalNotificationBridge>(runtime, SIGUSR1, std::string(darwin_notification::kDumpTraces), darwin);

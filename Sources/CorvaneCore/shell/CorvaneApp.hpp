@@ -30,7 +30,10 @@
 namespace corvane {
 
 class AppLog;
+class ArchiveFilePanels;
 class CorvaneAppSession;
+class HTTPTransport;
+class Pasteboard;
 class LayerNamePrompt;
 class WindowRuleEditorHost;
 class WindowRulesSettingsController;
@@ -81,6 +84,14 @@ struct CorvaneAppServices {
     // The rule editor's window for a rules controller. Absent: an editor
     // without a window.
     std::function<std::shared_ptr<WindowRuleEditorHost>(const std::shared_ptr<WindowRulesSettingsController>&)> makeWindowRuleEditorHost{};
+    // The clipboard the diagnostics are copied to. Absent: a pasteboard
+    // that keeps nothing.
+    std::shared_ptr<Pasteboard> pasteboard{};
+    // The save panel of the diagnostics export. Absent: every panel is
+    // cancelled.
+    std::shared_ptr<ArchiveFilePanels> archiveFilePanels{};
+    // The update check's HTTPS client. Absent: libcurl.
+    std::shared_ptr<HTTPTransport> updateTransport{};
 };
 
 class CorvaneApp {

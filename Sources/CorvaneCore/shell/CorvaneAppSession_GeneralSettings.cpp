@@ -142,7 +142,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
     c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
-    c.diagnosticsExporter = std::make_shared<IdleDiagnosticsExporter>();
+    buildDiagnosticsExporter();
     c.supportPresenter = std::make_shared<IdleSupportPresenter>();
 
     std::weak_ptr<LayoutManager> layout = c.layoutManager;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "CorvaneCore/archive/ManifestUpdateCoordinator.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
@@ -49,7 +50,8 @@ void CorvaneAppSession::buildMenuBar() {
     if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
     // One layer-name prompt for the status menu and the palette built next.
     c.layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>();
-    c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
+    // Without user defaults there is nowhere to keep the check's date.
+    if (!c.updateCoordinator) c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
 
     std::weak_ptr<LayoutManager> layout = c.layoutManager;
     std::shared_ptr<ExplicitLayoutController> gate = c.explicitGate;
@@ -255,6 +257,7 @@ void CorvaneAppSession::runPostLaunchTasks(bool previousRunUnclean) {
         c.menuBar->noteUnexpectedTermination();
         c.menuBar->refreshStatus();
     }
+    if (c.manifestUpdates) c.manifestUpdates->checkAutomaticallyIfDue();
 }
 
 }  // namespace corvane
