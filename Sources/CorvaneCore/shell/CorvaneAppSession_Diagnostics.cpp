@@ -65,7 +65,7 @@ void CorvaneAppSession::buildUpdateCheck() {
                                                           [&runtime] { return runtime.clock().wallClockSeconds(); });
     } catch (const UpdateError& error) {
         // A build without the update settings still runs; it just never checks.
-        log_.app().error(std::string("Update checks are off: ") + error.what());
+        log_.app().notice(std::string("Update checks are off: ") + error.what());
     }
     c.updateCheckState = std::make_shared<UpdateCheckStateStore>(platform.userDefaults);
     std::shared_ptr<ProcessServices> processes = platform.processServices;
