@@ -102,7 +102,11 @@ void DiagnosticsDocumentExporter::copyToPasteboard() {
             return;
         }
         // Invalid UTF-8 cannot arise: the JSON writer refuses to write it.
-        exporter->collaborators_.pasteboard->setPlainText(textOf(*document));
+        if (!exporter->collaborators_.pasteboard->setPlainText(textOf(*document))) {
+            // Saying it was copied would send the user to paste nothing.
+            exporter->collaborators_.log.log(LogLevel::error, "Diagnostics could not be copied to the clipboard.");
+            return;
+        }
         exporter->collaborators_.log.log(LogLevel::info, "Diagnostics copied to the clipboard.");
     });
 }

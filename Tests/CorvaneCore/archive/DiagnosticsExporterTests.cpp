@@ -131,6 +131,15 @@ TEST_F(DiagnosticsExporterTest, CopyingPutsTheSanitisedDocumentOnThePasteboardOn
     EXPECT_TRUE(alerts->presented.empty());
 }
 
+TEST_F(DiagnosticsExporterTest, APasteboardThatRefusesTheTextIsNotReportedAsCopied) {
+    const auto exporter = make(answeringSources(runtime, 0));
+    pasteboard->refuses = true;
+    exporter->copyToPasteboard();
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return !exporter->isCopying(); }, 5));
+    const auto messages = systemLog.messages("app");
+    EXPECT_EQ(messages, (std::vector<std::string>{"Diagnostics could not be copied to the clipboard."}));
+}
+
 TEST_F(DiagnosticsExporterTest, AWorkspaceSlowerThanTheLimitLeavesAPartialDocumentAfterTwoSeconds) {
     const auto exporter = make(answeringSources(runtime, 30));
     const double start = runtime.uptime();
