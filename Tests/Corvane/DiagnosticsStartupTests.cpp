@@ -85,15 +85,18 @@ TEST(DiagnosticsStartup, WithoutUpdateSettingsTheCheckIsOffAndTheMenuOffersTheUs
     DiagnosticsStartup startup;
     std::string title;
     bool isManifestCheck = false;
+    bool retitlesTheMenu = false;
     startup.app.at(2, [&] {
         const auto& components = startup.app.session()->components();
         isManifestCheck = components.manifestUpdates && components.updateCoordinator == components.manifestUpdates;
+        retitlesTheMenu = static_cast<bool>(components.updateCoordinator->onChange);
         title = components.updateCoordinator->menuItemTitle();
     });
     startup.app.quitAt(3);
     startup.app.run();
 
     EXPECT_TRUE(isManifestCheck);
+    EXPECT_TRUE(retitlesTheMenu);
     EXPECT_EQ(title, "Check for Updates…");
     const auto messages = startup.app.messages("app");
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Update checks are off: The update configuration is invalid."), 1);

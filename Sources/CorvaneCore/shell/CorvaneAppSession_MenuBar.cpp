@@ -238,6 +238,10 @@ void CorvaneAppSession::buildMenuBar() {
     c.updateCoordinator->onChange = [menuBar] {
         if (const auto live = menuBar.lock()) live->refreshStatus();
     };
+    // A new update decision retitles the menu's update item.
+    c.updateCoordinator->onChange = [menu = std::weak_ptr<MenuBarController>(c.menuBar)] {
+        if (const auto live = menu.lock()) live->refreshStatus();
+    };
     c.menuBar->start();
 }
 
