@@ -142,17 +142,23 @@ TEST(DiagnosticsCollector, EveryComponentBusyAnswersAtOnce) {
 TEST(DiagnosticsCollector, WorkThatOnlyGetsToRunAfterTheExpiryIsNotCalledAndFreesItsName) {
     forEachSeed(20, [](DeterministicRuntime& runtime, uint64_t) {
         DiagnosticsCollectorSweep sweep(runtime);
+        // Stuck components take every worker of the queue for 10 s.
+        std::vector<DiagnosticsComponent> stuck;
+        for (int index = 0; index < 8; ++index) stuck.push_back(sweep.sleeping("stuck-" + std::to_string(index), 10));
+        auto blocking = sweep.collect(std::move(stuck), 0.5);
+        ASSERT_TRUE(sweep.wait(blocking));
+
         std::atomic<int> calls = 0;
-        // A zero limit expires before the queue gets to most work; whatever
-        // did not start by then must never be called.
-        auto answer = sweep.collect({DiagnosticsCollectorSweep::returning("late", "{}", &calls)}, 0);
-        ASSERT_TRUE(sweep.wait(answer));
-        runtime.runMainLoopFor(1);
-        const auto result = answer->value.snapshot()->first.at("late");
-        EXPECT_EQ(calls, result.status == Status::available ? 1 : 0);
+        auto late = sweep.collect({DiagnosticsCollectorSweep::returning("late", "{}", &calls)}, 1.0);
+        ASSERT_TRUE(sweep.wait(late));
+        EXPECT_EQ(late->value.snapshot()->first, (DiagnosticsResults{{"late", only(Status::timedOut)}}));
+        // Its work item runs once a worker is free, and calls nothing.
+        runtime.runMainLoopFor(15);
+        EXPECT_EQ(calls, 0);
         auto again = sweep.collect({DiagnosticsCollectorSweep::returning("late", "{}", &calls)}, 2);
         ASSERT_TRUE(sweep.wait(again));
         EXPECT_EQ(again->value.snapshot()->first.at("late"), available("{}"));
+        EXPECT_EQ(calls, 1);
     });
 }
 
