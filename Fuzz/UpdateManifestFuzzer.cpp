@@ -89,7 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Odd first bytes sign the rest as a payload; the payload is signed as
     // its base64url text when the second bit is set, as raw text otherwise.
     const bool signs = (data[0] & 1) != 0;
-    const std::string body = !signs ? rest : updateManifestFuzzSigned((data[0] & 2) ? updateManifestFuzzBase64URL(bytesOf(rest)) : rest);
+    std::string body;
+    try {
+        body = !signs ? rest : updateManifestFuzzSigned((data[0] & 2) ? updateManifestFuzzBase64URL(bytesOf(rest)) : rest);
+    } catch (const nlohmann::json::type_error&) {
+        // A payload text that is not UTF-8 has no envelope to travel in.
+        return 0;
+    }
     const UpdateFeedClient& client = updateManifestFuzzClient();
     VerifiedUpdateFeed feed;
     try {
