@@ -42,6 +42,17 @@ struct MainBundle {
     friend bool operator==(const MainBundle&, const MainBundle&) = default;
 };
 
+// The running operating system: its version numbers and the text people
+// know it by (on Linux the kernel release's numbers and os-release's
+// "PRETTY_NAME").
+struct RunningSystemVersion {
+    std::int64_t major = 0;
+    std::int64_t minor = 0;
+    std::int64_t patch = 0;
+    std::string text;
+    friend bool operator==(const RunningSystemVersion&, const RunningSystemVersion&) = default;
+};
+
 class ProcessServices {
 public:
     virtual ~ProcessServices() = default;
@@ -54,6 +65,7 @@ public:
     virtual std::map<std::string, std::string> environment() = 0;
     virtual std::vector<std::string> arguments() = 0;
     virtual MainBundle mainBundle() = 0;
+    virtual RunningSystemVersion runningSystemVersion() { return {}; }
 
     // Starts `executablePath` with exactly these arguments (never through a
     // command string), detached, with standard input and output on

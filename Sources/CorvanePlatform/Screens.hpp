@@ -20,6 +20,8 @@ struct ScreenDescription {
     Rect visibleFrame;
     // The device description's display number; absent for a screen that has none.
     std::optional<DisplayID> displayNumber;
+    // Device pixels per point; an X11 screen has one.
+    double backingScaleFactor = 1.0;
     friend bool operator==(const ScreenDescription&, const ScreenDescription&) = default;
 };
 

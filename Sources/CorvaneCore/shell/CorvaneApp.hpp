@@ -32,8 +32,10 @@ namespace corvane {
 
 class AlertWindowFactory;
 class AppLog;
+class ArchiveFilePanels;
 class CommandPaletteAlerts;
 class CorvaneAppSession;
+class HTTPTransport;
 class Pasteboard;
 class LayerNamePrompt;
 class WindowRuleEditorHost;
@@ -95,6 +97,11 @@ struct CorvaneAppServices {
     // The clipboard the diagnostics are copied to. Absent: a pasteboard
     // that keeps nothing.
     std::shared_ptr<Pasteboard> pasteboard{};
+    // The save panel of the diagnostics export. Absent: every panel is
+    // cancelled.
+    std::shared_ptr<ArchiveFilePanels> archiveFilePanels{};
+    // The update check's HTTPS client. Absent: libcurl.
+    std::shared_ptr<HTTPTransport> updateTransport{};
 };
 
 class CorvaneApp {

@@ -168,6 +168,8 @@ void CorvaneAppSession::build() {
     buildGeneralSettingsStores();
     // Step 4: the Desktop shortcut resolvers.
     buildDesktopShortcutResolvers();
+    // Step 5: the update check.
+    buildUpdateCheck();
     buildAccessibilityHealth();
     buildSettingsStores();
     buildSystemAccess();

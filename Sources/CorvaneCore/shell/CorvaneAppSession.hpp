@@ -179,6 +179,10 @@ class SupportPresenter;
 class OnboardingStateStore;
 class MenuBarController;
 class UpdateCoordinator;
+class UpdateCheckStateStore;
+class ManifestUpdateCoordinator;
+class BoundedLaunchPlacementLatencyTracker;
+struct DiagnosticsSources;
 class LayerNamePrompt;
 
 class CorvaneAppSession {
@@ -373,6 +377,12 @@ public:
         // it uses.
         std::shared_ptr<OnboardingStateStore> onboardingState;
         std::shared_ptr<UpdateCoordinator> updateCoordinator;
+        // The update check's store and its coordinator (step 5); no
+        // coordinator checks anything without a valid update configuration.
+        std::shared_ptr<UpdateCheckStateStore> updateCheckState;
+        std::shared_ptr<ManifestUpdateCoordinator> manifestUpdates;
+        // How long launch placements took; the launch diagnostics read it.
+        std::shared_ptr<BoundedLaunchPlacementLatencyTracker> placementLatency;
         std::shared_ptr<LayerNamePrompt> layerNamePrompt;
         std::shared_ptr<MenuBarController> menuBar;
     };
@@ -573,6 +583,12 @@ private:
                                                                                        std::shared_ptr<LayoutManagerExplicitModel> explicitModel);
     // Step 14: the menu bar controller and the Getting Started window it owns.
     void buildMenuBar();
+    // Step 5: the update feed client, its state store and the coordinator.
+    void buildUpdateCheck();
+    // Step 14.9: the diagnostics exporter the menu bar and Settings offer,
+    // over the live components' diagnostics.
+    void buildDiagnosticsExporter();
+    DiagnosticsSources makeDiagnosticsSources();
 };
 
 }  // namespace corvane

@@ -142,7 +142,6 @@ std::shared_ptr<AppExclusionSettingsController> CorvaneAppSession::makeAppExclus
 
 std::shared_ptr<LauncherSettingsController> CorvaneAppSession::makeLauncherSettingsController() {
     Components& c = components_;
-    if (!c.alertPresenter) c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
     if (!c.launchers || !c.explicitGate || !c.explicitModel) return nullptr;
     std::shared_ptr<ExplicitLayoutController> gate = c.explicitGate;
     std::shared_ptr<LayoutManagerExplicitModel> explicitModel = c.explicitModel;
@@ -173,7 +172,7 @@ std::shared_ptr<LauncherSettingsController> CorvaneAppSession::makeLauncherSetti
             if (!bundle) return std::nullopt;
             return bundle->displayName ? bundle->displayName : bundle->name;
         },
-        .alerts = c.alertPresenter,
+        .alerts = alertPresenter(),
         .mainQueue = runtime_.mainQueue(),
         .notifications = services_.platform.defaultNotifications,
     });
@@ -183,7 +182,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
     c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
-    c.diagnosticsExporter = std::make_shared<IdleDiagnosticsExporter>();
+    buildDiagnosticsExporter();
     c.supportPresenter = makeSupportPresenter();
 
     std::weak_ptr<LayoutManager> layout = c.layoutManager;

@@ -3,6 +3,7 @@
 // side of the launch destination, which every focus change that lands in a
 // WorkArea publishes through.
 
+#include "CorvaneCore/archive/BoundedLaunchPlacementLatencyTracker.hpp"
 #include "CorvaneCore/autotile/AutomaticMonotonicClock.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchArbiter.hpp"
@@ -33,6 +34,8 @@ void CorvaneAppSession::buildLaunchDestinations() {
     PlatformServices& platform = services_.platform;
     std::weak_ptr<LayoutManager> manager = c.layoutManager;
     std::shared_ptr<SecureInputDiagnostics> secureInput = secureInput_;
+    // One tracker for the process; the launch diagnostics publish its summary.
+    c.placementLatency = std::make_shared<BoundedLaunchPlacementLatencyTracker>();
     c.launchDestinations = std::make_shared<LayoutManagerWorkAreaLaunchDestination>(LayoutManagerWorkAreaLaunchDestination::Collaborators{
         .arbiter = c.launchArbiter,
         .spaces = c.skyLight,
@@ -57,8 +60,7 @@ void CorvaneAppSession::buildLaunchDestinations() {
         .uptime = [this] { return runtime_.uptime(); },
         .uuids = std::make_shared<RandomUuidGenerator>(),
         .secureInputDetails = [secureInput] { return secureInput->snapshot().traceDetails(); },
-        // Diagnostics are not built yet: no placement latencies are kept.
-        .placementLatency = nullptr,
+        .placementLatency = c.placementLatency,
         .log = log_,
     });
     std::dynamic_pointer_cast<WorkAreaLaunchArbiter>(c.launchArbiter)->setDestinationCurrency(c.launchDestinations);

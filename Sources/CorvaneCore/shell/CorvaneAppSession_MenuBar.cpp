@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "CorvaneCore/archive/ManifestUpdateCoordinator.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
@@ -47,7 +48,8 @@ void CorvaneAppSession::buildMenuBar() {
     Components& c = components_;
     // One layer-name prompt for the status menu and the palette built next.
     c.layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>();
-    c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
+    // Without user defaults there is nowhere to keep the check's date.
+    if (!c.updateCoordinator) c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
 
     std::weak_ptr<LayoutManager> layout = c.layoutManager;
     std::shared_ptr<ExplicitLayoutController> gate = c.explicitGate;
@@ -234,6 +236,10 @@ void CorvaneAppSession::buildMenuBar() {
     c.updateCoordinator->onChange = [menuBar] {
         if (const auto live = menuBar.lock()) live->refreshStatus();
     };
+    // A new update decision retitles the menu's update item.
+    c.updateCoordinator->onChange = [menu = std::weak_ptr<MenuBarController>(c.menuBar)] {
+        if (const auto live = menu.lock()) live->refreshStatus();
+    };
     c.menuBar->start();
 }
 
@@ -253,6 +259,7 @@ void CorvaneAppSession::runPostLaunchTasks(bool previousRunUnclean) {
         c.menuBar->noteUnexpectedTermination();
         c.menuBar->refreshStatus();
     }
+    if (c.manifestUpdates) c.manifestUpdates->checkAutomaticallyIfDue();
 }
 
 }  // namespace corvane

@@ -99,7 +99,14 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(context)->cancelled->load() ? 1 : 0;
 }
 
-void configure(CURL* curl, Transfer& transfer, const HTTPSessionConfiguration& configuration, curl_slist* headers, char* errorBuffer) {
+void configure(CURL* curl, Transfer& transfer, const HTTPSessionConfiguration& configuration, curl_slist* headers, char* errorBuffer,
+               const CurlHTTPTransport::Trust& trust, curl_slist* connectTo) {
+    // Said outright rather than left to the library's defaults: an update
+    // manifest from an unverified peer is worthless.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (trust.certificateAuthorityFile) curl_easy_setopt(curl, CURLOPT_CAINFO, trust.certificateAuthorityFile->c_str());
+    if (connectTo != nullptr) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
     curl_easy_setopt(curl, CURLOPT_URL, transfer.request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, transfer.request.method.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -123,8 +130,12 @@ void configure(CURL* curl, Transfer& transfer, const HTTPSessionConfiguration& c
 class CurlTask final : public HTTPTransportTask, public std::enable_shared_from_this<CurlTask> {
 public:
     CurlTask(std::shared_ptr<DispatchQueue> queue, HTTPRequest request, HTTPSessionConfiguration configuration,
-             std::shared_ptr<HTTPTransportDelegate> delegate)
-        : queue_(std::move(queue)), request_(std::move(request)), configuration_(configuration), delegate_(std::move(delegate)) {}
+             std::shared_ptr<HTTPTransportDelegate> delegate, std::shared_ptr<const CurlHTTPTransport::Trust> trust)
+        : queue_(std::move(queue)),
+          request_(std::move(request)),
+          configuration_(configuration),
+          delegate_(std::move(delegate)),
+          trust_(std::move(trust)) {}
 
     void resume() override {
         if (started_.exchange(true)) return;
@@ -159,11 +170,14 @@ private:
         curl_slist* headers = nullptr;
         for (const auto& [name, value] : transfer.request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
         char errorBuffer[CURL_ERROR_SIZE] = {};
-        configure(curl, transfer, configuration_, headers, errorBuffer);
+        curl_slist* connectTo = nullptr;
+        for (const auto& entry : trust_->connectTo) connectTo = curl_slist_append(connectTo, entry.c_str());
+        configure(curl, transfer, configuration_, headers, errorBuffer, *trust_, connectTo);
 
         const CURLcode code = curl_easy_perform(curl);
         if (code == CURLE_OK && !transfer.responseDelivered && !transfer.redirectTo) deliverResponse(transfer);
         curl_slist_free_all(headers);
+        curl_slist_free_all(connectTo);
         curl_easy_cleanup(curl);
 
         if (transfer.redirectTo) {
@@ -181,13 +195,15 @@ private:
     HTTPRequest request_;
     HTTPSessionConfiguration configuration_;
     std::shared_ptr<HTTPTransportDelegate> delegate_;
+    std::shared_ptr<const CurlHTTPTransport::Trust> trust_;
     std::atomic<bool> started_{false};
     std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace
 
-CurlHTTPTransport::CurlHTTPTransport(std::shared_ptr<DispatchQueue> queue) : queue_(std::move(queue)) {
+CurlHTTPTransport::CurlHTTPTransport(std::shared_ptr<DispatchQueue> queue, Trust trust)
+    : queue_(std::move(queue)), trust_(std::make_shared<const Trust>(std::move(trust))) {
     // libcurl's global state is set up once for the whole process and never
     // torn down: it is not thread-safe, and a task may outlive its transport.
     static const CURLcode curlGlobalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -198,7 +214,7 @@ CurlHTTPTransport::~CurlHTTPTransport() = default;
 
 std::shared_ptr<HTTPTransportTask> CurlHTTPTransport::makeTask(const HTTPRequest& request, const HTTPSessionConfiguration& configuration,
                                                                std::shared_ptr<HTTPTransportDelegate> delegate) {
-    return std::make_shared<CurlTask>(queue_, request, configuration, std::move(delegate));
+    return std::make_shared<CurlTask>(queue_, request, configuration, std::move(delegate), trust_);
 }
 
 }  // namespace corvane

@@ -9,14 +9,28 @@
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace corvane {
 
 class CurlHTTPTransport final : public HTTPTransport {
 public:
+    // Where an HTTPS peer's certificate chain must lead, and where to
+    // connect instead of what a host name resolves to. Peer and host
+    // verification stay on whatever is set here.
+    struct Trust {
+        // A PEM file of certificate authorities; absent: the system's.
+        std::optional<std::string> certificateAuthorityFile;
+        // "host:port:connect-host:connect-port" entries; the certificate is
+        // still checked against the requested host.
+        std::vector<std::string> connectTo;
+    };
+
     // Transfers block their queue while they run: give the transport a queue
     // of its own.
-    explicit CurlHTTPTransport(std::shared_ptr<DispatchQueue> queue);
+    explicit CurlHTTPTransport(std::shared_ptr<DispatchQueue> queue, Trust trust = {});
     ~CurlHTTPTransport() override;
     CurlHTTPTransport(const CurlHTTPTransport&) = delete;
     CurlHTTPTransport& operator=(const CurlHTTPTransport&) = delete;
@@ -26,6 +40,7 @@ public:
 
 private:
     std::shared_ptr<DispatchQueue> queue_;
+    std::shared_ptr<const Trust> trust_;
 };
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 
 #include "CorvaneCore/closure/WindowClosureFocusCallbackDisposition.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
+#include "CorvaneCore/archive/ArchiveFilePanels.hpp"
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/archive/UpdateCoordinator.hpp"
@@ -42,6 +43,13 @@ public:
     bool recoveryRequired() const override { return false; }
     void exportSettings() override {}
     void importSettings(bool) override {}
+};
+
+// File panels of a program without windows: every panel is cancelled.
+class CancellingArchiveFilePanels final : public ArchiveFilePanels {
+public:
+    void showSavePanel(const ArchiveSavePanelRequest&, ArchivePanelAnswer answer) override { answer(std::nullopt); }
+    void showOpenPanel(const ArchiveOpenPanelRequest&, ArchivePanelAnswer answer) override { answer(std::nullopt); }
 };
 
 // Diagnostics until they are built: nothing is copied or saved.

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <fstream>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +153,55 @@ std::expected<ProcessID, int> LinuxProcessServices::spawnDetached(const std::str
     if (count != sizeof(reported)) return std::unexpected(EIO);
     if (reported < 0) return std::unexpected(-reported);
     return static_cast<ProcessID>(reported);
+}
+
+namespace {
+
+// "6.1.0-18-amd64" gives 6, 1 and 0: the leading numbers, whatever follows.
+void linuxProcessServicesReleaseNumbers(const std::string& release, RunningSystemVersion& version) {
+    std::int64_t* parts[] = {&version.major, &version.minor, &version.patch};
+    std::size_t at = 0;
+    for (auto* part : parts) {
+        std::size_t end = at;
+        while (end < release.size() && std::isdigit(static_cast<unsigned char>(release[end]))) ++end;
+        if (end == at || end - at > 9) return;
+        *part = std::stoll(release.substr(at, end - at));
+        if (end >= release.size() || release[end] != '.') return;
+        at = end + 1;
+    }
+}
+
+std::string linuxProcessServicesPrettyName() {
+    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::ifstream file(path);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (!line.starts_with("PRETTY_NAME=")) continue;
+            std::string value = line.substr(12);
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+                value = value.substr(1, value.size() - 2);
+            }
+            return value;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+RunningSystemVersion LinuxProcessServices::runningSystemVersion() {
+    RunningSystemVersion version;
+    struct utsname names {};
+    std::string release;
+    if (uname(&names) == 0) {
+        release = names.release;
+        linuxProcessServicesReleaseNumbers(release, version);
+    }
+    version.text = linuxProcessServicesPrettyName();
+    if (version.text.empty()) {
+        version.text = "Linux " + release;
+    }
+    return version;
 }
 
 }  // namespace corvane

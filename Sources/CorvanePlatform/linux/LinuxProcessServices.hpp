@@ -19,6 +19,7 @@ public:
     std::map<std::string, std::string> environment() override { return environment_; }
     std::vector<std::string> arguments() override { return arguments_; }
     MainBundle mainBundle() override;
+    RunningSystemVersion runningSystemVersion() override;
     std::expected<ProcessID, int> spawnDetached(const std::string& executablePath, const std::vector<std::string>& arguments) override;
 
 private:

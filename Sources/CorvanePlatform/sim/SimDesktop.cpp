@@ -42,6 +42,7 @@ SimDesktop::SimDesktop(Runtime& runtime, SimDesktopOptions options)
         state.arguments = std::move(options.arguments);
         state.environment = std::move(options.environment);
         state.mainBundle = std::move(options.mainBundle);
+        state.runningSystemVersion = std::move(options.runningSystemVersion);
         state.bootSessionUUID = std::move(options.bootSessionUUID);
         state.ownStartTime = sim::issueStartTime(state, wallClock);
         state.processes[state.ownPID] = SimProcess{state.ownStartTime, true};

@@ -39,6 +39,7 @@ struct SimDesktopOptions {
     std::map<std::string, std::string> environment{};
     MainBundle mainBundle{"/Applications/Corvane.app", "/Applications/Corvane.app/Contents/MacOS/Corvane", "com.halvorne.corvane", {}};
     std::optional<std::string> bootSessionUUID = "B0075E55-0000-4000-8000-000000000001";
+    RunningSystemVersion runningSystemVersion{15, 2, 0, "Simulated 15.2"};
     std::shared_ptr<NotificationCenter> workspaceCenter{};
     std::shared_ptr<NotificationCenter> defaultCenter{};
 };

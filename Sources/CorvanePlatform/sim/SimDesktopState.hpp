@@ -185,6 +185,7 @@ struct SimDisplay {
     SpaceID currentSpace = 0;
     // The application framework's screen carries the display number.
     bool reportsScreenNumber = true;
+    double backingScaleFactor = 1.0;
     // The Space framework's entry for this display is malformed (text in
     // place of its map), while the other displays' entries stay intact.
     bool malformedSpacesEntry = false;
@@ -313,6 +314,7 @@ struct SimDesktopState {
     std::map<std::string, std::string> environment;
     MainBundle mainBundle;
     std::optional<std::string> bootSessionUUID;
+    RunningSystemVersion runningSystemVersion;
     std::set<ProcessID> signalNotPermitted;
     std::optional<int> spawnError;
     ProcessID nextSpawnedPID = 90000;

@@ -43,6 +43,10 @@ MainBundle SimProcessServices::mainBundle() {
     return world_->mutate([](SimDesktopState& state, SimPendingEffects&, double) { return state.mainBundle; });
 }
 
+RunningSystemVersion SimProcessServices::runningSystemVersion() {
+    return world_->mutate([](SimDesktopState& state, SimPendingEffects&, double) { return state.runningSystemVersion; });
+}
+
 std::expected<ProcessID, int> SimProcessServices::spawnDetached(const std::string& executablePath, const std::vector<std::string>& arguments) {
     const double wallClock = world_->runtime().clock().wallClockSeconds();
     return world_->mutate([&](SimDesktopState& state, SimPendingEffects&, double now) -> std::expected<ProcessID, int> {

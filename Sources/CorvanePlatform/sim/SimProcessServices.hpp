@@ -21,6 +21,7 @@ public:
     std::map<std::string, std::string> environment() override;
     std::vector<std::string> arguments() override;
     MainBundle mainBundle() override;
+    RunningSystemVersion runningSystemVersion() override;
     std::expected<ProcessID, int> spawnDetached(const std::string& executablePath, const std::vector<std::string>& arguments) override;
 
 private:

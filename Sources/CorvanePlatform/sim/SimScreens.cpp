@@ -11,6 +11,7 @@ ScreenDescription describeScreen(const SimDisplay& display, double firstScreenMa
     screen.frame = screenRectFromGlobal(display.bounds, firstScreenMaxY);
     screen.visibleFrame = screenRectFromGlobal(display.visibleFrame, firstScreenMaxY);
     if (display.reportsScreenNumber) screen.displayNumber = display.id;
+    screen.backingScaleFactor = display.backingScaleFactor;
     return screen;
 }
 

@@ -1,6 +1,7 @@
 #include "CorvaneCore/shell/BoundedHTTPResponse.hpp"
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/shell/FakeHTTPTransport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,38 +13,7 @@ namespace {
 using Outcome = BoundedHTTPResponse::Outcome;
 using ResponseError = BoundedHTTPResponse::ResponseError;
 
-// A transport the test drives by hand: it records each task and lets the
-// test play the server's part through the task's delegate.
-class FakeHTTPTransport final : public HTTPTransport {
-public:
-    struct Task final : HTTPTransportTask {
-        HTTPRequest request;
-        HTTPSessionConfiguration configuration;
-        std::shared_ptr<HTTPTransportDelegate> delegate;
-        bool resumed = false;
-        int cancelCount = 0;
-        void resume() override { resumed = true; }
-        void cancel() override { ++cancelCount; }
-        // Like a real task, it keeps its delegate (the response, which keeps
-        // the task) only until it has completed.
-        void complete(std::optional<URLError> error) {
-            auto completing = std::move(delegate);
-            completing->didComplete(error);
-        }
-    };
-
-    std::shared_ptr<HTTPTransportTask> makeTask(const HTTPRequest& request, const HTTPSessionConfiguration& configuration,
-                                                std::shared_ptr<HTTPTransportDelegate> delegate) override {
-        auto task = std::make_shared<Task>();
-        task->request = request;
-        task->configuration = configuration;
-        task->delegate = std::move(delegate);
-        tasks.push_back(task);
-        return task;
-    }
-
-    std::vector<std::shared_ptr<Task>> tasks;
-};
+using testing::FakeHTTPTransport;
 
 HTTPRequest getRequest(std::string url) {
     HTTPRequest request;
