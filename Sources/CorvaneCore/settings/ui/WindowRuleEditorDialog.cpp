@@ -76,8 +76,11 @@ private:
         if (!controller || !controller->hasPane()) return nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible()) continue;
-            for (auto* pane : top->findChildren<WindowRulesSettingsView*>()) {
-                if (pane->isVisible() && pane->controller() == controller) return top;
+            // The pane declares no meta-object of its own, so findChildren of
+            // its type would hand back every scroll area: cast each widget.
+            for (QWidget* child : top->findChildren<QWidget*>()) {
+                auto* pane = dynamic_cast<WindowRulesSettingsView*>(child);
+                if (pane != nullptr && pane->isVisible() && pane->controller() == controller) return top;
             }
         }
         return nullptr;
