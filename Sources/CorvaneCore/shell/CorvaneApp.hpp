@@ -30,6 +30,7 @@
 namespace corvane {
 
 class AppLog;
+class ArchiveFilePanels;
 class CorvaneAppSession;
 class LayerNamePrompt;
 class WindowRuleEditorHost;
@@ -70,6 +71,9 @@ struct CorvaneAppServices {
     // The Settings window over the program's own windows. Absent: a window
     // that shows nothing.
     SettingsWindowFactory makeSettingsWindow{};
+    // The save and open panels of settings and diagnostics files. Absent:
+    // every panel is cancelled.
+    std::shared_ptr<ArchiveFilePanels> archiveFilePanels{};
     // The Getting Started window over the program's own windows. Absent: a
     // window that shows nothing.
     OnboardingWindowFactory makeOnboardingWindow{};

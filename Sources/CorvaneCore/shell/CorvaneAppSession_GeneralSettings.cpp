@@ -141,7 +141,8 @@ std::shared_ptr<AppExclusionSettingsController> CorvaneAppSession::makeAppExclus
 void CorvaneAppSession::buildUnifiedSettings() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
-    c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
+    c.settingsArchive = makeSettingsArchiveController();
+    if (!c.settingsArchive) c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
     c.diagnosticsExporter = std::make_shared<IdleDiagnosticsExporter>();
     c.supportPresenter = std::make_shared<IdleSupportPresenter>();
 
