@@ -5,6 +5,8 @@
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
+#include "CorvaneCore/archive/SettingsRollback.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
@@ -208,6 +210,77 @@ TEST(SettingsArchiveStartup, ADamagedRecoveryRecordStopsAPlainImportAndIsMovedAs
     ASSERT_TRUE(preserved);
     EXPECT_EQ(readFile(*preserved), "{\"schemaVersion\": 1}");
     EXPECT_EQ(preserved->filename().string().size(), 65u);
+}
+
+TEST(SettingsArchiveStartup, AShownWindowWithoutAReadableFrameStopsTheImportBeforeAnythingChanges) {
+    ArchiveStartup startup;
+    const auto exported = startup.archivePath("corvane-settings.json");
+    const auto changed = startup.archivePath("three-columns.json");
+    std::string layoutsBefore;
+    startup.app.at(2, [&] { startup.controller()->exportArchive(exported, [](std::exception_ptr) {}); });
+    startup.app.at(3, [&] {
+        rewriteAsThreeColumns(exported, changed);
+        layoutsBefore = readFile(startup.app.settingsFolder() / "layouts.json");
+        startup.app.world()->injectWindowFault(startup.right, {.call = AXCall::read, .name = std::string("AXPosition")});
+        startup.app.world()->injectWindowFault(startup.right, {.call = AXCall::read, .name = std::string("AXFrame")});
+        startup.importFile(changed);
+    });
+    std::optional<std::string> importPause = "not read";
+    std::optional<bool> importing;
+    startup.app.at(5, [&] {
+        importPause = startup.pause(safety_pause_source::kSettingsImport);
+        importing = startup.components().hotKeyManager->settingsImportInProgress();
+    });
+    startup.app.quitAt(6);
+    startup.app.run();
+
+    EXPECT_EQ(describedError(startup.importError), "A complete window frame snapshot could not be captured.");
+    EXPECT_EQ(readFile(startup.app.settingsFolder() / "layouts.json"), layoutsBefore);
+    EXPECT_FALSE(std::filesystem::exists(startup.record()));
+    EXPECT_FALSE(importPause);
+    EXPECT_EQ(importing, false);
+}
+
+TEST(SettingsArchiveStartup, AStoreThatCannotBeRestoredLeavesManagementPausedWithTheRecordKept) {
+    ArchiveStartup startup;
+    // The Desktop management file cannot be read, so its store refuses
+    // every change but a reset: the import's replacement fails, and so does
+    // putting the previous mappings back.
+    writeFile(startup.app.settingsFolder() / "desktop-management.json", "not json");
+    const auto exported = startup.archivePath("corvane-settings.json");
+    const auto changed = startup.archivePath("three-columns.json");
+    std::optional<WorkspaceLayoutSettingsSnapshot> settingsBefore;
+    startup.app.at(2, [&] {
+        settingsBefore = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+        startup.controller()->exportArchive(exported, [](std::exception_ptr) {});
+    });
+    startup.app.at(3, [&] {
+        rewriteAsThreeColumns(exported, changed);
+        startup.importFile(changed);
+    });
+    std::optional<WorkspaceLayoutSettingsSnapshot> settingsAfter;
+    std::optional<std::string> recoveryPause;
+    std::optional<std::string> importPause = "not read";
+    std::optional<bool> recoveryRequired;
+    startup.app.at(6, [&] {
+        settingsAfter = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+        recoveryPause = startup.pause(safety_pause_source::kSettingsImportRollback);
+        importPause = startup.pause(safety_pause_source::kSettingsImport);
+        recoveryRequired = startup.controller()->recoveryRequired();
+    });
+    startup.app.quitAt(7);
+    startup.app.run();
+
+    ASSERT_TRUE(startup.importError);
+    EXPECT_THROW(std::rethrow_exception(startup.importError), SettingsRollbackError);
+    ASSERT_TRUE(recoveryPause);
+    const std::string incomplete = "Settings recovery is incomplete. Management remains paused. desktop management and exclusions: ";
+    EXPECT_EQ(recoveryPause->substr(0, incomplete.size()), incomplete) << *recoveryPause;
+    EXPECT_NE(recoveryPause->find("desktop management: "), std::string::npos) << *recoveryPause;
+    EXPECT_EQ(settingsAfter, settingsBefore) << "the workspace memento put the layout settings back";
+    EXPECT_TRUE(std::filesystem::exists(startup.record())) << "the next start-up restores from the record";
+    EXPECT_FALSE(importPause);
+    EXPECT_EQ(recoveryRequired, true);
 }
 
 TEST(SettingsArchiveStartup, PanelsThatAreCancelledLeaveNothingBusyAndAnImportKeepsOtherOperationsOut) {
