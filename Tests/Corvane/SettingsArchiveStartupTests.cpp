@@ -7,6 +7,8 @@
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
@@ -281,6 +283,63 @@ TEST(SettingsArchiveStartup, AStoreThatCannotBeRestoredLeavesManagementPausedWit
     EXPECT_TRUE(std::filesystem::exists(startup.record())) << "the next start-up restores from the record";
     EXPECT_FALSE(importPause);
     EXPECT_EQ(recoveryRequired, true);
+}
+
+TEST(SettingsArchiveStartup, TheWorkspaceMementoPutsBackSettingsAndClearsAnAnchorItDidNotHold) {
+    ArchiveStartup startup;
+    std::optional<WorkspaceLayoutSettingsSnapshot> before;
+    std::optional<WorkspaceLayoutSettingsSnapshot> afterRestore;
+    std::optional<WorkAreaNavigationAnchor> anchorAfterRestore = WorkAreaNavigationAnchor{};
+    std::string stale;
+    std::optional<WorkspaceLayoutSettingsSnapshot> afterStale;
+    std::optional<Rect> rightAfterStale;
+    std::optional<WorkspaceLayoutSettingsReconciliation> unchanged;
+    startup.app.at(2, [&] {
+        startup.onWorkQueue([&] {
+            const auto& c = startup.components();
+            LayoutManagerSettingsArchiveModelAdapter& settings = *c.layoutSettings;
+            before = settings.workspaceLayoutSettingsSnapshot();
+            const WorkspaceLayoutSettingsSnapshot thirds = WorkspaceLayoutSettingsSnapshot::fromLayers(before->customLayouts, {}, "thirds");
+            c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                unchanged = settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
+                c.workAreaNavigationAnchor->clear();
+                const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
+                c.workAreaNavigationAnchor->set({.nativeSpaceID = kDesktopKey, .displayIdentifier = "", .workAreaID = 2});
+                settings.replaceWorkspaceLayoutSettings(thirds);
+                settings.restoreSettingsImportWorkspaceMemento(memento, capability);
+                afterRestore = settings.workspaceLayoutSettingsSnapshot();
+                anchorAfterRestore = c.workAreaNavigationAnchor->anchor();
+            });
+            // The user switched Desktops since the capture: only the
+            // settings return, the workspace is left to what happened since.
+            c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
+                settings.replaceWorkspaceLayoutSettings(thirds);
+                settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
+                c.desktopShortcuts->advance();
+                try {
+                    settings.restoreSettingsImportWorkspaceMemento(memento, capability);
+                } catch (const std::exception& superseded) {
+                    stale = superseded.what();
+                }
+                afterStale = settings.workspaceLayoutSettingsSnapshot();
+            });
+        });
+    });
+    startup.app.at(5, [&] { rightAfterStale = startup.frame(startup.right); });
+    startup.app.quitAt(6);
+    startup.app.run();
+
+    EXPECT_FALSE(startup.workError) << describedError(startup.workError);
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(unchanged->changedProfileCount, 0) << "identical settings change no Desktop";
+    EXPECT_EQ(unchanged->report.attemptedCount, 0);
+    EXPECT_EQ(afterRestore, before);
+    EXPECT_FALSE(anchorAfterRestore) << "no anchor in the memento clears the current one";
+    EXPECT_EQ(stale, "A newer focus transition superseded this operation.");
+    EXPECT_EQ(afterStale, before);
+    ASSERT_TRUE(rightAfterStale);
+    EXPECT_LT(rightAfterStale->maxX(), 1000) << "the windows keep the three columns";
 }
 
 TEST(SettingsArchiveStartup, PanelsThatAreCancelledLeaveNothingBusyAndAnImportKeepsOtherOperationsOut) {
