@@ -19,6 +19,7 @@
 namespace corvane {
 
 struct CorvaneSettingsArchive;
+struct HotKeySettingsArchive;
 
 class WorkspaceSettingsArchiveController final : public SettingsArchiveController,
                                                  public std::enable_shared_from_this<WorkspaceSettingsArchiveController> {
