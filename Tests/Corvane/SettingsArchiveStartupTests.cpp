@@ -45,7 +45,7 @@ DesktopWorkAreaConfiguration halvesConfiguration() {
 // One display, one Desktop tiled in two columns, two windows, and the
 // program's panels answered by the test.
 struct ArchiveStartup {
-    ArchiveStartup() {
+    explicit ArchiveStartup(std::uint64_t seed = 0) : app(StartupHarness::Options{.seed = seed}) {
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = kSpaceUUID});
         const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
@@ -209,6 +209,8 @@ TEST(SettingsArchiveStartup, ADamagedRecoveryRecordStopsAPlainImportAndIsMovedAs
     EXPECT_FALSE(startup.importError) << describedError(startup.importError);
     EXPECT_LT(rightAfterRecovery->maxX(), 1000) << "the recovering import went on";
     EXPECT_FALSE(pauseAfterRecovery) << "a successful recovery ends every recovery pause";
+    EXPECT_FALSE(startup.app.userDefaults().value(ManagementStateController::kSettingsImportRecoveryReasonKey))
+        << "no stored reason brings the pause back at the next launch";
     ASSERT_TRUE(preserved);
     EXPECT_EQ(readFile(*preserved), "{\"schemaVersion\": 1}");
     EXPECT_EQ(preserved->filename().string().size(), 65u);
@@ -383,6 +385,60 @@ TEST(SettingsArchiveStartup, PanelsThatAreCancelledLeaveNothingBusyAndAnImportKe
     EXPECT_EQ(exportDuringImport, "A settings operation is already in progress.");
     EXPECT_EQ(startup.importsEnded, 1);
     EXPECT_FALSE(std::filesystem::exists(startup.archivePath("second.json")));
+}
+
+TEST(SettingsArchiveStartup, AnImportRunsAloneWhateverTheInterleaving) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        ArchiveStartup startup(seed);
+        const auto exported = startup.archivePath("corvane-settings.json");
+        const auto changed = startup.archivePath("three-columns.json");
+        std::string exportDuringImport;
+        bool resetQueued = false;
+        startup.app.at(2, [&] { startup.controller()->exportArchive(exported, [](std::exception_ptr) {}); });
+        startup.app.at(3, [&] {
+            rewriteAsThreeColumns(exported, changed);
+            startup.importFile(changed);
+            try {
+                startup.controller()->exportArchive(startup.archivePath("second.json"), [](std::exception_ptr) {});
+            } catch (const std::exception& refused) {
+                exportDuringImport = refused.what();
+            }
+        });
+        // A reset asked for while the import is between two of its steps:
+        // checked at every turn of the main queue until the import runs.
+        int turnsLeft = 10'000;
+        std::function<void()> askForResetWhileImporting = [&] {
+            if (resetQueued || --turnsLeft == 0) return;
+            if (!startup.pause(safety_pause_source::kSettingsImport)) {
+                startup.app.runtime().mainQueue()->async(askForResetWhileImporting);
+                return;
+            }
+            resetQueued = true;
+            startup.onWorkQueue([&] { startup.components().layoutSettings->resetCustomLayoutSettings(); });
+        };
+        startup.app.at(3, [&] { startup.app.runtime().mainQueue()->async(askForResetWhileImporting); });
+        std::optional<WorkspaceLayoutSettingsSnapshot> after;
+        startup.app.at(6, [&] { after = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot(); });
+        startup.app.quitAt(7);
+        startup.app.run();
+
+        EXPECT_EQ(exportDuringImport, "A settings operation is already in progress.") << "seed " << seed;
+        EXPECT_EQ(startup.importsEnded, 1) << "seed " << seed;
+        EXPECT_TRUE(resetQueued) << "seed " << seed;
+        // Refused by the reset's own check, or by the gate while the import
+        // holds a newer intent: either way it changed nothing.
+        const std::string resetError = describedError(startup.workError);
+        EXPECT_TRUE(resetError == "A settings operation is already in progress." || resetError == "Another workspace operation is in progress.")
+            << "seed " << seed << ": " << resetError;
+        ASSERT_TRUE(after) << "seed " << seed;
+        if (!startup.importError) {
+            EXPECT_EQ(after->defaultLayoutID, "thirds") << "seed " << seed << ": the import's settings, untouched by the reset";
+        } else {
+            // The gate may refuse the import's first step; nothing changed then.
+            EXPECT_EQ(describedError(startup.importError), "Another workspace operation is in progress.") << "seed " << seed;
+        }
+        EXPECT_FALSE(std::filesystem::exists(startup.archivePath("second.json"))) << "seed " << seed;
+    }
 }
 
 TEST(SettingsArchiveStartup, ResettingDesktopLayoutsGivesEveryLayerTheDefaultLayout) {

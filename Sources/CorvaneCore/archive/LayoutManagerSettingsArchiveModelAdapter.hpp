@@ -95,7 +95,8 @@ public:
     // Each one explicit operation: no custom layouts and "full" as default;
     // or every layer of every Desktop given the default layout's WorkAreas.
     // The loaded Desktops follow; on failure the previous settings and
-    // workspace come back and the failure is thrown.
+    // workspace come back and the failure is thrown. Refused with
+    // SettingsArchiveError::busy while a settings import runs.
     void resetCustomLayoutSettings();
     void resetSpaceLayoutMappings();
 

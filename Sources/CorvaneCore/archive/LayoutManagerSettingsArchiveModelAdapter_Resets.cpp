@@ -4,7 +4,10 @@
 // and on failure the memento restored before the failure is thrown. Called
 // from the settings work queue; the caller's thread waits until it ends.
 
+#include <algorithm>
+
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
+#include "CorvaneCore/archive/SettingsArchiveError.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -14,6 +17,11 @@
 namespace corvane {
 
 namespace {
+
+bool resetSeesImportRunning(const ManagementStateController& state) {
+    const auto pauses = state.safetyPauses();
+    return std::any_of(pauses.begin(), pauses.end(), [](const SafetyPauseSnapshot& pause) { return pause.source == safety_pause_source::kSettingsImport; });
+}
 
 // The built-in full layout as a configuration.
 DesktopWorkAreaConfiguration resetFullScreenConfiguration() {
@@ -56,6 +64,9 @@ WorkspaceLayoutSettingsSnapshot LayoutManagerSettingsArchiveModelAdapter::defaul
 void LayoutManagerSettingsArchiveModelAdapter::resetLayoutSettings(
     const std::function<WorkspaceLayoutSettingsSnapshot(const WorkspaceLayoutSettingsSnapshot&)>& makeSettings, const std::string& ignoredPauseSource) {
     gate().perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+        // An import runs its steps one by one on the same queue; a reset
+        // between two of them would change settings under the import.
+        if (resetSeesImportRunning(services_.managementState)) throw SettingsArchiveError::busy();
         const SettingsImportWorkspaceMemento memento = captureSettingsImportWorkspaceMemento();
         const WorkspaceLayoutSettingsSnapshot current = workspaceLayoutSettingsSnapshot();
         const WorkspaceLayoutSettingsSnapshot replacement = services_.modelQueue->syncResult([&] { return makeSettings(current); });
