@@ -72,7 +72,10 @@ struct ArchiveStartup {
                 work();
                 return std::monostate{};
             },
-            [this](SettingsWorkResult<std::monostate> result) { workError = result ? nullptr : result.error(); });
+            [this](SettingsWorkResult<std::monostate> result) {
+                ++workEnded;
+                workError = result ? nullptr : result.error();
+            });
     }
     void importFile(const std::filesystem::path& path, bool recovering = false) {
         controller()->importArchive(path, recovering, [this](std::exception_ptr error) {
@@ -93,6 +96,7 @@ struct ArchiveStartup {
     WindowNumber left = 0;
     WindowNumber right = 0;
     std::exception_ptr workError;
+    int workEnded = 0;
     std::exception_ptr importError;
     int importsEnded = 0;
 };
@@ -425,16 +429,17 @@ TEST(SettingsArchiveStartup, AnImportRunsAloneWhateverTheInterleaving) {
         EXPECT_EQ(exportDuringImport, "A settings operation is already in progress.") << "seed " << seed;
         EXPECT_EQ(startup.importsEnded, 1) << "seed " << seed;
         EXPECT_TRUE(resetQueued) << "seed " << seed;
-        // Refused by the reset's own check, or by the gate while the import
-        // holds a newer intent: either way it changed nothing.
-        const std::string resetError = describedError(startup.workError);
-        EXPECT_TRUE(resetError == "A settings operation is already in progress." || resetError == "Another workspace operation is in progress.")
-            << "seed " << seed << ": " << resetError;
         ASSERT_TRUE(after) << "seed " << seed;
         if (!startup.importError) {
+            // Refused by the reset's own check, or by the gate while the
+            // import holds a newer intent: either way it changed nothing.
+            const std::string resetError = describedError(startup.workError);
+            EXPECT_TRUE(resetError == "A settings operation is already in progress." || resetError == "Another workspace operation is in progress.")
+                << "seed " << seed << ": " << resetError;
             EXPECT_EQ(after->defaultLayoutID, "thirds") << "seed " << seed << ": the import's settings, untouched by the reset";
         } else {
-            // The gate may refuse the import's first step; nothing changed then.
+            // The gate may refuse the import's first step; nothing changed
+            // then, and the reset may run once the import has ended.
             EXPECT_EQ(describedError(startup.importError), "Another workspace operation is in progress.") << "seed " << seed;
         }
         EXPECT_FALSE(std::filesystem::exists(startup.archivePath("second.json"))) << "seed " << seed;
