@@ -65,9 +65,17 @@ void SettingsImportTransaction::onQueue(std::function<void()> work, Step next, F
         });
 }
 
+// A pause the import has just set or lifted reconciles the management
+// runtime in a main-queue block, which takes launch and closure authority
+// back; admitted before that block ran, the explicit operation would find
+// its closure intent superseded and be refused. The step therefore starts
+// after the main work queued so far.
 void SettingsImportTransaction::explicitly(std::function<void(const Capability&)> body, Step next, Failure failed) {
-    std::shared_ptr<ExplicitLayoutController> gate = services_.explicitGate;
-    onQueue([gate, body = std::move(body)] { gate->perform(body); }, std::move(next), std::move(failed));
+    auto self = shared_from_this();
+    services_.work->afterQueuedMainWork([self, body = std::move(body), next = std::move(next), failed = std::move(failed)]() mutable {
+        std::shared_ptr<ExplicitLayoutController> gate = self->services_.explicitGate;
+        self->onQueue([gate, body = std::move(body)] { gate->perform(body); }, std::move(next), std::move(failed));
+    });
 }
 
 // Steps 1 and 2: one import at a time, and management paused while it runs.
