@@ -2,6 +2,7 @@
 #include "Corvane/PlatformChoice.hpp"
 #include "Corvane/QtMainLoop.hpp"
 
+#include "CorvaneCore/archive/ui/QtArchiveFilePanels.hpp"
 #include "CorvaneCore/archive/ui/QtPasteboard.hpp"
 #include "CorvaneCore/focus/ui/QtEmptyWorkAreaPanelHostFactory.hpp"
 #include "CorvaneCore/layers/ui/QtLayerCurtainPanel.hpp"
@@ -102,6 +103,8 @@ int runCorvane(const CommandLine& commandLine) {
              .compositing = compositing});
         // The Settings window is a Qt window of its own.
         services.makeSettingsWindow = makeQtSettingsWindowFactory();
+        // Settings and diagnostics files are picked in Qt's own file dialogs.
+        services.archiveFilePanels = std::make_shared<QtArchiveFilePanels>();
         // So is Getting Started.
         services.makeOnboardingWindow = makeQtOnboardingWindowFactory();
         // The status item sits in the desktop's system tray.

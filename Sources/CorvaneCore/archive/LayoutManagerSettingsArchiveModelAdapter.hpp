@@ -9,23 +9,39 @@
 // The plain forms enter the model queue synchronously and must not be called
 // from it; code already running there calls the `...Unlocked` forms, so that
 // nothing else on the model queue sees a half-replaced state.
+//
+// With the layout manager it also captures the live workspace before such a
+// change and puts it back after a failure, brings the loaded Desktops in
+// line with replaced settings, and resets the layout settings; each of these
+// runs inside the caller's explicit operation and is authorised by its
+// capability.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/archive/SettingsImportWorkspaceMemento.hpp"
 #include "CorvaneCore/archive/WorkspaceLayoutSettingsSnapshot.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 
 namespace corvane {
 
 class AppLog;
+class AutomaticGeometryAuthorityGate;
+class ConfiguredDesktopShortcutAuthority;
 class DesktopProfile;
 class DispatchQueue;
+class ExplicitLayoutController;
+class LayoutManager;
 class LayoutStore;
+class LogicalWorkAreaFocusStore;
 class ManagementStateController;
 class SpaceLayoutStore;
+class WorkAreaNavigationAnchorStore;
 
 class LayoutManagerSettingsArchiveModelAdapter {
 public:
@@ -36,6 +52,16 @@ public:
         SpaceLayoutStore& spaceLayoutStore;
         ManagementStateController& managementState;
         const AppLog& log;
+        // The live workspace; without it only the settings themselves can
+        // be read and replaced.
+        std::weak_ptr<LayoutManager> layoutManager{};
+        std::shared_ptr<WorkAreaNavigationAnchorStore> navigationAnchor{};
+        std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus{};
+        // Holds the single undo step; the resets run inside its operations.
+        std::shared_ptr<ExplicitLayoutController> explicitGate{};
+        // The Space and geometry generations a memento compares.
+        std::shared_ptr<const ConfiguredDesktopShortcutAuthority> desktopShortcutAuthority{};
+        std::shared_ptr<const AutomaticGeometryAuthorityGate> geometryGate{};
     };
 
     explicit LayoutManagerSettingsArchiveModelAdapter(Services services) : services_(std::move(services)) {}
@@ -55,7 +81,45 @@ public:
     static void publishRestructuredProfiles(const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
                                             const std::map<std::string, WorkspaceProfileRevision>& sourceRevisions);
 
+    // The workspace memento. Capture throws incompleteFrameSnapshot when a
+    // shown window's frame cannot be read, and changes nothing; restore
+    // runs inside the explicit operation of `capability`.
+    SettingsImportWorkspaceMemento captureSettingsImportWorkspaceMemento();
+    void restoreSettingsImportWorkspaceMemento(const SettingsImportWorkspaceMemento& memento, const ExplicitWorkspaceOperationCapability& capability);
+    // Gives every loaded Desktop its stored layers, re-plans those whose
+    // active layer no longer matches its configuration and moves the windows
+    // of the shown ones; all of it undone on failure.
+    WorkspaceLayoutSettingsReconciliation reconcileLoadedProfilesWithWorkspaceLayoutSettings(
+        const ExplicitWorkspaceOperationCapability& capability, const std::optional<std::string>& ignoringSafetyPauseSource,
+        bool reapplyVisibleProfiles);
+    // Each one explicit operation: no custom layouts and "full" as default;
+    // or every layer of every Desktop given the default layout's WorkAreas.
+    // The loaded Desktops follow; on failure the previous settings and
+    // workspace come back and the failure is thrown. Refused with
+    // SettingsArchiveError::busy while a settings import runs.
+    void resetCustomLayoutSettings();
+    void resetSpaceLayoutMappings();
+
+    // On the model queue.
+    SettingsImportWorkspaceMemento captureSettingsImportWorkspaceMementoUnlocked();
+    void restoreSettingsImportWorkspaceMementoUnlocked(const SettingsImportWorkspaceMemento& memento,
+                                                       const ExplicitWorkspaceOperationCapability& capability);
+    WorkspaceLayoutSettingsReconciliation reconcileLoadedProfilesWithWorkspaceLayoutSettingsUnlocked(
+        const ExplicitWorkspaceOperationCapability& capability, const std::optional<std::string>& ignoringSafetyPauseSource,
+        bool reapplyVisibleProfiles);
+    WorkspaceLayoutSettingsReconciliation reconcileLoadedProfileLayoutsUnlocked(
+        const std::vector<std::shared_ptr<DesktopProfile>>& profiles, const std::vector<std::shared_ptr<DesktopProfile>>& restructuredProfiles,
+        const std::vector<std::shared_ptr<DesktopProfile>>& mergedProfiles, const ExplicitWorkspaceOperationCapability& capability,
+        const std::optional<std::string>& ignoringSafetyPauseSource, bool reapplyVisibleProfiles);
+
 private:
+    LayoutManager& manager() const;
+    ExplicitLayoutController& gate() const;
+    // The reset's guarded sequence around new settings built on the model queue.
+    void resetLayoutSettings(const std::function<WorkspaceLayoutSettingsSnapshot(const WorkspaceLayoutSettingsSnapshot&)>& makeSettings,
+                             const std::string& ignoredPauseSource);
+    WorkspaceLayoutSettingsSnapshot defaultLayoutForEveryLayer(const WorkspaceLayoutSettingsSnapshot& current) const;
+
     Services services_;
 };
 

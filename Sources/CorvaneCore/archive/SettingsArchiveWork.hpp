@@ -42,6 +42,9 @@ public:
         });
     }
 
+    // Runs `block` on the main queue after what is queued there already.
+    void afterQueuedMainWork(std::function<void()> block) { mainQueue_->async(std::move(block)); }
+
     // Reads a settings archive file: no symbolic link, a regular file, at
     // most maximumArchiveBytes. Throws SettingsArchiveError for a file that
     // is not regular or too large, the system's error otherwise. Blocking:

@@ -128,6 +128,7 @@ public:
 
     // Set by the settings archive while it applies an archive.
     void setSettingsImportInProgress(bool inProgress) { settingsImportInProgress_ = inProgress; }
+    bool settingsImportInProgress() const { return settingsImportInProgress_; }
 
     // The command palette's entries, installed once it exists (main thread).
     std::function<void()> findWindowHandler;

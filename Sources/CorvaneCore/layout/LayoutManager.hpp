@@ -1779,6 +1779,8 @@ private:
     void replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots, FocusTransitionID transactionID);
     // The explicit model operations of user commands (in commands/).
     friend class LayoutManagerExplicitModel;
+    // The settings archive's memento, reconciliation and resets (in archive/).
+    friend class LayoutManagerSettingsArchiveModelAdapter;
     // Event-driven enrollment of one window.
     struct RestrictedEligibility;
     struct RestrictedDecisionInputs;

@@ -83,6 +83,9 @@ struct CorvaneAppServices {
     // The Settings window over the program's own windows. Absent: a window
     // that shows nothing.
     SettingsWindowFactory makeSettingsWindow{};
+    // The save and open panels of settings and diagnostics files. Absent:
+    // every panel is cancelled.
+    std::shared_ptr<ArchiveFilePanels> archiveFilePanels{};
     // The Getting Started window over the program's own windows. Absent: a
     // window that shows nothing.
     OnboardingWindowFactory makeOnboardingWindow{};
@@ -97,9 +100,6 @@ struct CorvaneAppServices {
     // The clipboard the diagnostics are copied to. Absent: a pasteboard
     // that keeps nothing.
     std::shared_ptr<Pasteboard> pasteboard{};
-    // The save panel of the diagnostics export. Absent: every panel is
-    // cancelled.
-    std::shared_ptr<ArchiveFilePanels> archiveFilePanels{};
     // The update check's HTTPS client. Absent: libcurl.
     std::shared_ptr<HTTPTransport> updateTransport{};
 };

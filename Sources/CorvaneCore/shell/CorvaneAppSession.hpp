@@ -420,6 +420,8 @@ private:
     void buildManagementState();
     void recoverInterruptedSettingsImport();
     void buildLayoutSettingsAdapter();
+    // None while a store, the hot keys or the journal is missing.
+    std::shared_ptr<SettingsArchiveController> makeSettingsArchiveController();
     void buildAccessibilityHealth();
     void buildSettingsStores();
     // Launcher interactions: the registry at step 8, the processor at step

@@ -181,7 +181,8 @@ std::shared_ptr<LauncherSettingsController> CorvaneAppSession::makeLauncherSetti
 void CorvaneAppSession::buildUnifiedSettings() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
-    c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
+    c.settingsArchive = makeSettingsArchiveController();
+    if (!c.settingsArchive) c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
     buildDiagnosticsExporter();
     c.supportPresenter = makeSupportPresenter();
 

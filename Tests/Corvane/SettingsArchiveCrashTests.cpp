@@ -1,0 +1,170 @@
+// A settings import killed (SIGKILL) after any change it makes to the
+// settings files or the preferences: after the next start-up the captured
+// files and the two preferences are all as before the import or all as
+// imported, and an import that committed leaves no recovery pause behind.
+// One import succeeds; the other fails part-way into an incomplete rollback.
+
+#include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
+#include "CorvaneCore/archive/SettingsImportJournal.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/PrivateFolder.hpp"
+#include "CorvanePlatform/linux/UserDefaultsJson.hpp"
+#include "Support/CrashWriterProcess.hpp"
+#include "Support/ScratchFolder.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace corvane::testing {
+namespace {
+
+constexpr const char* kArchiveCrashChild = "settings_archive_crash_child";
+
+const std::string kArchiveCrashLayouts =
+    R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [)"
+    R"({"id": "halves", "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
+
+// What an import may change: every captured file and both preferences.
+struct ImportedState {
+    std::map<std::string, std::optional<std::string>> files;
+    std::optional<DefaultsValue> appearance;
+    std::optional<DefaultsValue> hotKeysEnabled;
+    bool recoveryReasonStored = false;
+    friend bool operator==(const ImportedState& a, const ImportedState& b) {
+        return a.files == b.files && a.appearance == b.appearance && a.hotKeysEnabled == b.hotKeysEnabled;
+    }
+};
+
+std::optional<DefaultsValue> storedPreference(const DefaultsDictionary& values, const std::string& key) {
+    const auto found = values.find(key);
+    return found == values.end() ? std::nullopt : std::optional<DefaultsValue>(found->second);
+}
+
+ImportedState importedState(const std::filesystem::path& home) {
+    ImportedState state;
+    for (const std::string& name : SettingsImportJournal::snapshotFileNames()) {
+        const auto path = settingsFolder(home) / name;
+        state.files[name] = std::filesystem::exists(path) ? std::optional<std::string>(readFile(path)) : std::nullopt;
+    }
+    const auto prefs = home / "prefs" / "defaults.json";
+    const DefaultsDictionary values = std::filesystem::exists(prefs) ? decodeUserDefaults(nlohmann::json::parse(readFile(prefs))) : DefaultsDictionary{};
+    state.appearance = storedPreference(values, SettingsImportJournal::kAppearanceKey);
+    state.hotKeysEnabled = storedPreference(values, SettingsImportJournal::kHotKeysDesiredEnabledKey);
+    state.recoveryReasonStored = values.contains(ManagementStateController::kSettingsImportRecoveryReasonKey);
+    return state;
+}
+
+// Two columns before; the archive brings three and a wider window gap.
+void stageArchiveCrash(const std::filesystem::path& home, bool failing) {
+    std::filesystem::create_directories(settingsFolder(home));
+    std::filesystem::create_directories(home / "prefs");
+    writeFile(settingsFolder(home) / "layouts.json", kArchiveCrashLayouts);
+    // A Desktop management file that cannot be read refuses the import and
+    // its own restore: the rollback is incomplete and keeps the record.
+    if (failing) writeFile(settingsFolder(home) / "desktop-management.json", "not json");
+    CorvaneSettingsArchive archive;
+    archive.customLayouts = {LayoutDefinition{.id = "thirds",
+                                              .title = "Thirds",
+                                              .primaryWorkAreaID = 1,
+                                              .workAreas = {{.id = 1, .xRatio = 0, .yRatio = 0, .widthRatio = 0.3333, .heightRatio = 1},
+                                                            {.id = 2, .xRatio = 0.3333, .yRatio = 0, .widthRatio = 0.3333, .heightRatio = 1},
+                                                            {.id = 3, .xRatio = 0.6666, .yRatio = 0, .widthRatio = 0.3334, .heightRatio = 1}}}};
+    archive.desktopLayers = std::map<std::string, DesktopLayerSet>{};
+    archive.defaultLayoutID = "thirds";
+    archive.appearance.windowGap = 16;
+    writeFile(home / "archive.json", archive.encode());
+}
+
+// The names of what differs, for the failure message.
+std::string archiveCrashDifferences(const ImportedState& a, const ImportedState& b) {
+    std::string names;
+    for (const auto& [name, contents] : a.files)
+        if (b.files.at(name) != contents) names += name + " ";
+    if (a.appearance != b.appearance) names += "appearance ";
+    if (a.hotKeysEnabled != b.hotKeysEnabled) names += "hotkeysDesiredEnabled ";
+    return names;
+}
+
+ImportedState stateAfterNextStart(const std::filesystem::path& home) {
+    writeFile(home / "mode", "start");
+    EXPECT_FALSE(killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, 1'000'000)) << "the start-up ends";
+    return importedState(home);
+}
+
+// The staged settings after one whole start-up, so that what a start-up
+// writes of its own (a Desktop's layer set, a backup beside it) is in place
+// before the import and every later start-up finds nothing new to write.
+void settleArchiveCrash(const std::filesystem::path& home, bool failing) {
+    stageArchiveCrash(home, failing);
+    stateAfterNextStart(home);
+}
+
+// A copy of the settled folder, cheaper than settling again.
+void copySettled(const std::filesystem::path& settled, const std::filesystem::path& home) {
+    std::filesystem::copy(settled, home, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+ImportedState referenceState(const std::filesystem::path& settled, bool imports) {
+    ScratchFolder scratch;
+    copySettled(settled, scratch.path());
+    if (imports) {
+        writeFile(scratch.path() / "mode", "import");
+        killAfterFileChanges(kArchiveCrashChild, scratch.path(), {settingsFolder(scratch.path()), scratch.path() / "prefs"}, 1'000'000);
+    }
+    return stateAfterNextStart(scratch.path());
+}
+
+// The child tries again while the explicit gate refuses the import's first
+// step; a run that still ends without importing is run again.
+constexpr int kArchiveCrashAttempts = 5;
+
+class SettingsArchiveCrash : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAfterTheNextStart) {
+    const bool failing = GetParam();
+    ScratchFolder settled;
+    settleArchiveCrash(settled.path(), failing);
+    const ImportedState before = referenceState(settled.path(), false);
+    const ImportedState imported = referenceState(settled.path(), true);
+    if (failing) {
+        EXPECT_EQ(imported, before) << "a failed import ends with the settings from before";
+    } else {
+        EXPECT_FALSE(imported == before) << "the import changes the settings";
+    }
+
+    bool importRanToItsEnd = false;
+    int changes = 0;
+    int refusals = 0;
+    for (; !importRanToItsEnd; ++changes) {
+        ASSERT_LT(changes, 500) << "the import never ran to its end";
+        ASSERT_LT(refusals, kArchiveCrashAttempts) << "the import was refused every time";
+        ScratchFolder scratch;
+        const std::filesystem::path home = scratch.path();
+        copySettled(settled.path(), home);
+        writeFile(home / "mode", "import");
+        const bool killed = killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, changes);
+        const ImportedState after = stateAfterNextStart(home);
+        importRanToItsEnd = !killed && (failing || after == imported);
+        if (!killed && !importRanToItsEnd) {
+            ++refusals;
+            --changes;
+        }
+        EXPECT_TRUE(after == before || after == imported)
+            << "after " << changes << " changes; differs from before in: " << archiveCrashDifferences(after, before)
+            << "; from imported in: " << archiveCrashDifferences(after, imported);
+        if (after == imported && !failing) EXPECT_FALSE(after.recoveryReasonStored) << "no recovery pause after the commit, " << changes << " changes";
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(changes, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(SucceedingAndFailing, SettingsArchiveCrash, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "FailingIntoRollback" : "Succeeding"; });
+
+}  // namespace
+}  // namespace corvane::testing

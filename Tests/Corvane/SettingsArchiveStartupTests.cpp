@@ -1,0 +1,517 @@
+// The settings export, import and layout resets in the whole start-up
+// routine: what the user picks in the panels, what the stores hold after,
+// where the windows end up, and which pauses are left.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
+#include "CorvaneCore/archive/SettingsRollback.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
+#include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
+#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/archive/SettingsImportJournal.hpp"
+#include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "Support/archive/RecordingArchiveFilePanels.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace corvane::testing {
+namespace {
+
+const std::string kSpaceUUID = "6F1C1A2E-0000-4000-8000-00000000C33C";
+const std::string kDesktopKey = "display:any|space-uuid:" + kSpaceUUID;
+
+const std::string kHalvesLayouts =
+    R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [)"
+    R"({"id": "halves", "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]},)"
+    R"({"id": "thirds", "title": "Thirds", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.3333}, {"id": 2, "xRatio": 0.3333, "widthRatio": 0.3333},)"
+    R"( {"id": 3, "xRatio": 0.6666, "widthRatio": 0.3334}]}]})";
+
+DesktopWorkAreaConfiguration halvesConfiguration() {
+    return {.primaryWorkAreaID = 1,
+            .workAreas = {{.id = 1, .xRatio = 0, .yRatio = 0, .widthRatio = 0.5, .heightRatio = 1},
+                          {.id = 2, .xRatio = 0.5, .yRatio = 0, .widthRatio = 0.5, .heightRatio = 1}},
+            .sourcePresetID = std::string("halves")};
+}
+
+// One display, one Desktop tiled in two columns, two windows, and the
+// program's panels answered by the test.
+struct ArchiveStartup {
+    explicit ArchiveStartup(std::uint64_t seed = 0) : app(StartupHarness::Options{.seed = seed}) {
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = kSpaceUUID});
+        const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+        left = app.world()->openWindow({.pid = editor, .title = "Left", .frame = Rect(40, 60, 600, 700), .focused = true});
+        right = app.world()->openWindow({.pid = editor, .title = "Right", .frame = Rect(800, 60, 600, 700)});
+        std::filesystem::create_directories(app.settingsFolder());
+        writeFile(app.settingsFolder() / "layouts.json", kHalvesLayouts);
+        app.services().archiveFilePanels = panels;
+    }
+
+    const CorvaneAppSession::Components& components() const { return app.session()->components(); }
+    std::shared_ptr<WorkspaceSettingsArchiveController> controller() const {
+        return std::dynamic_pointer_cast<WorkspaceSettingsArchiveController>(components().settingsArchive);
+    }
+    std::optional<std::string> pause(const std::string& source) const {
+        for (const auto& pause : components().managementState->safetyPauses())
+            if (pause.source == source) return pause.reason;
+        return std::nullopt;
+    }
+    // Runs blocking work on the settings work queue and keeps its error.
+    void onWorkQueue(std::function<void()> work) {
+        components().settingsWork->run<std::monostate>(
+            [work = std::move(work)] {
+                work();
+                return std::monostate{};
+            },
+            [this](SettingsWorkResult<std::monostate> result) {
+                ++workEnded;
+                workError = result ? nullptr : result.error();
+            });
+    }
+    void importFile(const std::filesystem::path& path, bool recovering = false) {
+        controller()->importArchive(path, recovering, [this](std::exception_ptr error) {
+            ++importsEnded;
+            importError = error;
+        });
+    }
+    std::filesystem::path record() const { return app.settingsFolder() / "settings-import.pending.json"; }
+    std::filesystem::path archivePath(const std::string& name) const { return app.settingsFolder().parent_path() / name; }
+    Rect frame(WindowNumber window) const { return app.world()->accessibilityFrame(window); }
+    bool alerted(const std::string& message) const {
+        const auto lines = app.messages("app");
+        return std::find(lines.begin(), lines.end(), "[alert] Not shown, answered Cancel: " + message) != lines.end();
+    }
+
+    StartupHarness app;
+    std::shared_ptr<RecordingArchiveFilePanels> panels = std::make_shared<RecordingArchiveFilePanels>();
+    WindowNumber left = 0;
+    WindowNumber right = 0;
+    std::exception_ptr workError;
+    int workEnded = 0;
+    std::exception_ptr importError;
+    int importsEnded = 0;
+};
+
+std::string describedError(const std::exception_ptr& error) {
+    if (!error) return "";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& described) {
+        return described.what();
+    }
+}
+
+// The archive the program exported, turned into one whose default is the
+// three columns and that stores no Desktop layouts.
+void rewriteAsThreeColumns(const std::filesystem::path& exported, const std::filesystem::path& changed) {
+    nlohmann::json archive = nlohmann::json::parse(readFile(exported));
+    archive["defaultLayoutID"] = "thirds";
+    archive["desktopLayers"] = nlohmann::json::object();
+    archive["desktopConfigurations"] = nlohmann::json::object();
+    writeFile(changed, archive.dump(2));
+}
+
+TEST(SettingsArchiveStartup, ExportedSettingsComeBackWithTheirWindowsAfterAnotherImport) {
+    ArchiveStartup startup;
+    const auto exported = startup.archivePath("corvane-settings.json");
+    const auto changed = startup.archivePath("three-columns.json");
+    std::optional<WorkspaceLayoutSettingsSnapshot> settingsAtExport;
+    std::optional<Rect> rightAtExport;
+    std::optional<Rect> rightAfterChange;
+    std::exception_ptr exportError;
+    std::optional<bool> busyAfterExport;
+    startup.app.at(2, [&] {
+        settingsAtExport = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+        rightAtExport = startup.frame(startup.right);
+        startup.controller()->exportArchive(exported, [&](std::exception_ptr error) {
+            exportError = error;
+            busyAfterExport = startup.controller()->isBusy();
+        });
+    });
+    startup.app.at(3, [&] {
+        rewriteAsThreeColumns(exported, changed);
+        startup.importFile(changed);
+    });
+    startup.app.at(6, [&] { rightAfterChange = startup.frame(startup.right); });
+    startup.app.at(8, [&] { startup.importFile(exported); });
+    std::optional<WorkspaceLayoutSettingsSnapshot> settingsAfter;
+    std::optional<Rect> rightAfter;
+    std::optional<std::string> importPause = "not read";
+    std::optional<std::string> recoveryPause = "not read";
+    std::optional<bool> recoveryRequired;
+    startup.app.at(11, [&] {
+        settingsAfter = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+        rightAfter = startup.frame(startup.right);
+        importPause = startup.pause(safety_pause_source::kSettingsImport);
+        recoveryPause = startup.pause(safety_pause_source::kSettingsImportRollback);
+        recoveryRequired = startup.controller()->recoveryRequired();
+    });
+    startup.app.quitAt(12);
+    startup.app.run();
+
+    EXPECT_FALSE(exportError) << describedError(exportError);
+    EXPECT_EQ(busyAfterExport, false);
+    EXPECT_EQ(startup.importsEnded, 2);
+    EXPECT_FALSE(startup.importError) << describedError(startup.importError);
+    ASSERT_TRUE(rightAtExport && rightAfterChange && rightAfter);
+    EXPECT_GE(rightAtExport->minX(), 700) << "the right window starts in the right column";
+    EXPECT_LT(rightAfterChange->maxX(), 1000) << "the three-column import re-tiles the shown Desktop";
+    EXPECT_GE(rightAfter->minX(), 700) << "importing the export puts the windows back in their columns";
+    EXPECT_EQ(settingsAfter, settingsAtExport);
+    EXPECT_FALSE(importPause);
+    EXPECT_FALSE(recoveryPause);
+    EXPECT_EQ(recoveryRequired, false);
+    EXPECT_FALSE(std::filesystem::exists(startup.record()));
+    const nlohmann::json written = nlohmann::json::parse(readFile(exported));
+    EXPECT_EQ(written["schemaVersion"], 8);
+    EXPECT_EQ(written["spaceLayoutMappings"], nlohmann::json::object());
+}
+
+TEST(SettingsArchiveStartup, ADamagedRecoveryRecordStopsAPlainImportAndIsMovedAsideByARecovery) {
+    ArchiveStartup startup;
+    const auto exported = startup.archivePath("corvane-settings.json");
+    const auto changed = startup.archivePath("three-columns.json");
+    std::string plainError;
+    std::optional<std::string> pauseAfterPlain;
+    std::optional<Rect> rightAfterPlain;
+    startup.app.at(2, [&] { startup.controller()->exportArchive(exported, [](std::exception_ptr) {}); });
+    startup.app.at(3, [&] {
+        rewriteAsThreeColumns(exported, changed);
+        writeFile(startup.record(), "{\"schemaVersion\": 1}");
+        startup.importFile(changed);
+    });
+    startup.app.at(5, [&] {
+        plainError = describedError(startup.importError);
+        pauseAfterPlain = startup.pause(safety_pause_source::kSettingsImportRollback);
+        rightAfterPlain = startup.frame(startup.right);
+        startup.importFile(changed, /*recovering=*/true);
+    });
+    std::optional<std::filesystem::path> preserved;
+    std::optional<std::string> pauseAfterRecovery = "not read";
+    std::optional<Rect> rightAfterRecovery;
+    startup.app.at(8, [&] {
+        preserved = startup.controller()->preservedRecoveryRecord();
+        pauseAfterRecovery = startup.pause(safety_pause_source::kSettingsImportRollback);
+        rightAfterRecovery = startup.frame(startup.right);
+    });
+    startup.app.quitAt(9);
+    startup.app.run();
+
+    EXPECT_EQ(plainError, "The settings recovery record is unreadable or damaged; it has been preserved.");
+    EXPECT_EQ(pauseAfterPlain, "Settings import could not establish its recovery record: " + plainError);
+    ASSERT_TRUE(rightAfterPlain && rightAfterRecovery);
+    EXPECT_GE(rightAfterPlain->minX(), 700) << "nothing was replaced";
+    EXPECT_FALSE(startup.importError) << describedError(startup.importError);
+    EXPECT_LT(rightAfterRecovery->maxX(), 1000) << "the recovering import went on";
+    EXPECT_FALSE(pauseAfterRecovery) << "a successful recovery ends every recovery pause";
+    EXPECT_FALSE(startup.app.userDefaults().value(ManagementStateController::kSettingsImportRecoveryReasonKey))
+        << "no stored reason brings the pause back at the next launch";
+    ASSERT_TRUE(preserved);
+    EXPECT_EQ(readFile(*preserved), "{\"schemaVersion\": 1}");
+    EXPECT_EQ(preserved->filename().string().size(), 65u);
+}
+
+TEST(SettingsArchiveStartup, AShownWindowWithoutAReadableFrameStopsTheImportBeforeAnythingChanges) {
+    ArchiveStartup startup;
+    const auto exported = startup.archivePath("corvane-settings.json");
+    const auto changed = startup.archivePath("three-columns.json");
+    std::string layoutsBefore;
+    startup.app.at(2, [&] { startup.controller()->exportArchive(exported, [](std::exception_ptr) {}); });
+    startup.app.at(3, [&] {
+        rewriteAsThreeColumns(exported, changed);
+        layoutsBefore = readFile(startup.app.settingsFolder() / "layouts.json");
+        startup.app.world()->injectWindowFault(startup.right, {.call = AXCall::read, .name = std::string("AXPosition")});
+        startup.app.world()->injectWindowFault(startup.right, {.call = AXCall::read, .name = std::string("AXFrame")});
+        startup.importFile(changed);
+    });
+    std::optional<std::string> importPause = "not read";
+    std::optional<bool> importing;
+    startup.app.at(5, [&] {
+        importPause = startup.pause(safety_pause_source::kSettingsImport);
+        importing = startup.components().hotKeyManager->settingsImportInProgress();
+    });
+    startup.app.quitAt(6);
+    startup.app.run();
+
+    EXPECT_EQ(describedError(startup.importError), "A complete window frame snapshot could not be captured.");
+    EXPECT_EQ(readFile(startup.app.settingsFolder() / "layouts.json"), layoutsBefore);
+    EXPECT_FALSE(std::filesystem::exists(startup.record()));
+    EXPECT_FALSE(importPause);
+    EXPECT_EQ(importing, false);
+}
+
+TEST(SettingsArchiveStartup, AStoreThatCannotBeRestoredLeavesManagementPausedWithTheRecordKept) {
+    ArchiveStartup startup;
+    // The Desktop management file cannot be read, so its store refuses
+    // every change but a reset: the import's replacement fails, and so does
+    // putting the previous mappings back.
+    writeFile(startup.app.settingsFolder() / "desktop-management.json", "not json");
+    const auto exported = startup.archivePath("corvane-settings.json");
+    const auto changed = startup.archivePath("three-columns.json");
+    std::optional<WorkspaceLayoutSettingsSnapshot> settingsBefore;
+    startup.app.at(2, [&] {
+        settingsBefore = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+        startup.controller()->exportArchive(exported, [](std::exception_ptr) {});
+    });
+    startup.app.at(3, [&] {
+        rewriteAsThreeColumns(exported, changed);
+        startup.importFile(changed);
+    });
+    std::optional<WorkspaceLayoutSettingsSnapshot> settingsAfter;
+    std::optional<std::string> recoveryPause;
+    std::optional<std::string> importPause = "not read";
+    std::optional<bool> recoveryRequired;
+    startup.app.at(6, [&] {
+        settingsAfter = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+        recoveryPause = startup.pause(safety_pause_source::kSettingsImportRollback);
+        importPause = startup.pause(safety_pause_source::kSettingsImport);
+        recoveryRequired = startup.controller()->recoveryRequired();
+    });
+    startup.app.quitAt(7);
+    startup.app.run();
+
+    ASSERT_TRUE(startup.importError);
+    EXPECT_THROW(std::rethrow_exception(startup.importError), SettingsRollbackError);
+    ASSERT_TRUE(recoveryPause);
+    const std::string incomplete = "Settings recovery is incomplete. Management remains paused. desktop management and exclusions: ";
+    EXPECT_EQ(recoveryPause->substr(0, incomplete.size()), incomplete) << *recoveryPause;
+    EXPECT_NE(recoveryPause->find("desktop management: "), std::string::npos) << *recoveryPause;
+    EXPECT_EQ(settingsAfter, settingsBefore) << "the workspace memento put the layout settings back";
+    EXPECT_TRUE(std::filesystem::exists(startup.record())) << "the next start-up restores from the record";
+    EXPECT_FALSE(importPause);
+    EXPECT_EQ(recoveryRequired, true);
+}
+
+TEST(SettingsArchiveStartup, TheWorkspaceMementoPutsBackSettingsAndClearsAnAnchorItDidNotHold) {
+    ArchiveStartup startup;
+    std::optional<WorkspaceLayoutSettingsSnapshot> before;
+    std::optional<WorkspaceLayoutSettingsSnapshot> afterRestore;
+    std::optional<WorkAreaNavigationAnchor> anchorAfterRestore = WorkAreaNavigationAnchor{};
+    std::string stale;
+    std::optional<WorkspaceLayoutSettingsSnapshot> afterStale;
+    std::optional<Rect> rightAfterStale;
+    std::optional<WorkspaceLayoutSettingsReconciliation> unchanged;
+    startup.app.at(2, [&] {
+        startup.onWorkQueue([&] {
+            const auto& c = startup.components();
+            LayoutManagerSettingsArchiveModelAdapter& settings = *c.layoutSettings;
+            before = settings.workspaceLayoutSettingsSnapshot();
+            const WorkspaceLayoutSettingsSnapshot thirds = WorkspaceLayoutSettingsSnapshot::fromLayers(before->customLayouts, {}, "thirds");
+            c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                unchanged = settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
+                c.workAreaNavigationAnchor->clear();
+                const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
+                c.workAreaNavigationAnchor->set({.nativeSpaceID = kDesktopKey, .displayIdentifier = "", .workAreaID = 2});
+                settings.replaceWorkspaceLayoutSettings(thirds);
+                settings.restoreSettingsImportWorkspaceMemento(memento, capability);
+                afterRestore = settings.workspaceLayoutSettingsSnapshot();
+                anchorAfterRestore = c.workAreaNavigationAnchor->anchor();
+            });
+            // The user switched Desktops since the capture: only the
+            // settings return, the workspace is left to what happened since.
+            c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
+                settings.replaceWorkspaceLayoutSettings(thirds);
+                settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
+                c.desktopShortcuts->advance();
+                try {
+                    settings.restoreSettingsImportWorkspaceMemento(memento, capability);
+                } catch (const std::exception& superseded) {
+                    stale = superseded.what();
+                }
+                afterStale = settings.workspaceLayoutSettingsSnapshot();
+            });
+        });
+    });
+    startup.app.at(5, [&] { rightAfterStale = startup.frame(startup.right); });
+    startup.app.quitAt(6);
+    startup.app.run();
+
+    EXPECT_FALSE(startup.workError) << describedError(startup.workError);
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(unchanged->changedProfileCount, 0) << "identical settings change no Desktop";
+    EXPECT_EQ(unchanged->report.attemptedCount, 0);
+    EXPECT_EQ(afterRestore, before);
+    EXPECT_FALSE(anchorAfterRestore) << "no anchor in the memento clears the current one";
+    EXPECT_EQ(stale, "A newer focus transition superseded this operation.");
+    EXPECT_EQ(afterStale, before);
+    ASSERT_TRUE(rightAfterStale);
+    EXPECT_LT(rightAfterStale->maxX(), 1000) << "the windows keep the three columns";
+}
+
+TEST(SettingsArchiveStartup, PanelsThatAreCancelledLeaveNothingBusyAndAnImportKeepsOtherOperationsOut) {
+    ArchiveStartup startup;
+    const auto exported = startup.archivePath("corvane-settings.json");
+    std::vector<std::string> titles;
+    std::optional<bool> busyAfterCancel;
+    std::optional<bool> panelAfterCancel;
+    startup.app.at(2, [&] {
+        startup.controller()->exportSettings();
+        startup.panels->answerLast(std::nullopt);
+        startup.controller()->importSettings(false);
+        startup.panels->answerLast(std::nullopt);
+        startup.controller()->importSettings(true);
+        startup.panels->answerLast(std::nullopt);
+        for (const auto& shown : startup.panels->shown) titles.push_back(shown.title);
+        busyAfterCancel = startup.controller()->isBusy();
+        panelAfterCancel = startup.controller()->panelIsOpen();
+        startup.controller()->exportArchive(exported, [](std::exception_ptr) {});
+    });
+    std::string exportDuringImport;
+    std::size_t panelsDuringImport = 0;
+    startup.app.at(3, [&] {
+        startup.importFile(exported);
+        panelsDuringImport = startup.panels->shown.size();
+        startup.controller()->exportSettings();
+        panelsDuringImport = startup.panels->shown.size() - panelsDuringImport;
+        try {
+            startup.controller()->exportArchive(startup.archivePath("second.json"), [](std::exception_ptr) {});
+        } catch (const std::exception& refused) {
+            exportDuringImport = refused.what();
+        }
+    });
+    startup.app.quitAt(6);
+    startup.app.run();
+
+    EXPECT_EQ(titles, (std::vector<std::string>{"Export Corvane Settings", "Import Corvane Settings", "Choose a Settings Backup to Restore"}));
+    EXPECT_EQ(busyAfterCancel, false);
+    EXPECT_EQ(panelAfterCancel, false);
+    EXPECT_EQ(panelsDuringImport, 0u) << "export() during an import shows no panel";
+    EXPECT_EQ(exportDuringImport, "A settings operation is already in progress.");
+    EXPECT_EQ(startup.importsEnded, 1);
+    EXPECT_FALSE(std::filesystem::exists(startup.archivePath("second.json")));
+}
+
+TEST(SettingsArchiveStartup, AnImportRunsAloneWhateverTheInterleaving) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        ArchiveStartup startup(seed);
+        const auto exported = startup.archivePath("corvane-settings.json");
+        const auto changed = startup.archivePath("three-columns.json");
+        std::string exportDuringImport;
+        bool resetQueued = false;
+        startup.app.at(2, [&] { startup.controller()->exportArchive(exported, [](std::exception_ptr) {}); });
+        startup.app.at(3, [&] {
+            rewriteAsThreeColumns(exported, changed);
+            startup.importFile(changed);
+            try {
+                startup.controller()->exportArchive(startup.archivePath("second.json"), [](std::exception_ptr) {});
+            } catch (const std::exception& refused) {
+                exportDuringImport = refused.what();
+            }
+        });
+        // A reset asked for while the import is between two of its steps:
+        // checked at every turn of the main queue until the import runs.
+        int turnsLeft = 10'000;
+        std::function<void()> askForResetWhileImporting = [&] {
+            if (resetQueued || --turnsLeft == 0) return;
+            if (!startup.pause(safety_pause_source::kSettingsImport)) {
+                startup.app.runtime().mainQueue()->async(askForResetWhileImporting);
+                return;
+            }
+            resetQueued = true;
+            startup.onWorkQueue([&] { startup.components().layoutSettings->resetCustomLayoutSettings(); });
+        };
+        startup.app.at(3, [&] { startup.app.runtime().mainQueue()->async(askForResetWhileImporting); });
+        std::optional<WorkspaceLayoutSettingsSnapshot> after;
+        startup.app.at(6, [&] { after = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot(); });
+        startup.app.quitAt(7);
+        startup.app.run();
+
+        EXPECT_EQ(exportDuringImport, "A settings operation is already in progress.") << "seed " << seed;
+        EXPECT_EQ(startup.importsEnded, 1) << "seed " << seed;
+        EXPECT_TRUE(resetQueued) << "seed " << seed;
+        ASSERT_TRUE(after) << "seed " << seed;
+        if (!startup.importError) {
+            // Refused by the reset's own check, or by the gate while the
+            // import holds a newer intent: either way it changed nothing.
+            const std::string resetError = describedError(startup.workError);
+            EXPECT_TRUE(resetError == "A settings operation is already in progress." || resetError == "Another workspace operation is in progress.")
+                << "seed " << seed << ": " << resetError;
+            EXPECT_EQ(after->defaultLayoutID, "thirds") << "seed " << seed << ": the import's settings, untouched by the reset";
+        } else {
+            // The gate may refuse the import's first step; nothing changed
+            // then, and the reset may run once the import has ended.
+            EXPECT_EQ(describedError(startup.importError), "Another workspace operation is in progress.") << "seed " << seed;
+        }
+        EXPECT_FALSE(std::filesystem::exists(startup.archivePath("second.json"))) << "seed " << seed;
+    }
+}
+
+TEST(SettingsArchiveStartup, ResettingDesktopLayoutsGivesEveryLayerTheDefaultLayout) {
+    ArchiveStartup startup;
+    std::optional<WorkspaceLayoutSettingsSnapshot> afterReset;
+    std::optional<Rect> leftAfter;
+    std::optional<Rect> rightAfter;
+    startup.app.at(2, [&] {
+        startup.onWorkQueue([&] {
+            LayoutManagerSettingsArchiveModelAdapter& settings = *startup.components().layoutSettings;
+            WorkspaceLayoutSettingsSnapshot current = settings.workspaceLayoutSettingsSnapshot();
+            std::map<std::string, DesktopLayerSet> layers{{kDesktopKey, SpaceLayoutStore::wrappedLayerSet(kDesktopKey, halvesConfiguration())}};
+            settings.replaceWorkspaceLayoutSettings(WorkspaceLayoutSettingsSnapshot::fromLayers(current.customLayouts, layers, "thirds"));
+            settings.resetSpaceLayoutMappings();
+        });
+    });
+    startup.app.at(5, [&] {
+        afterReset = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+        leftAfter = startup.frame(startup.left);
+        rightAfter = startup.frame(startup.right);
+    });
+    startup.app.quitAt(6);
+    startup.app.run();
+
+    EXPECT_FALSE(startup.workError) << describedError(startup.workError);
+    ASSERT_TRUE(afterReset && afterReset->desktopLayers);
+    const DesktopLayerSet& set = afterReset->desktopLayers->at(kDesktopKey);
+    ASSERT_EQ(set.layers.size(), 1u);
+    EXPECT_EQ(set.layers.front().configuration.workAreas.size(), 3u);
+    EXPECT_EQ(set.layers.front().configuration.sourcePresetID, "thirds");
+    EXPECT_EQ(afterReset->defaultLayoutID, "thirds");
+    ASSERT_TRUE(leftAfter && rightAfter);
+    EXPECT_LT(leftAfter->width(), 500) << "the shown Desktop's windows moved to the three columns";
+    EXPECT_LT(rightAfter->width(), 500);
+}
+
+TEST(SettingsArchiveStartup, ResettingCustomLayoutsKeepsTheDesktopsWorkAreasAndDropsTheUndoStep) {
+    ArchiveStartup startup;
+    std::optional<WorkspaceLayoutSettingsSnapshot> afterReset;
+    std::optional<Rect> rightAfter;
+    bool undoAfter = true;
+    startup.app.at(2, [&] {
+        startup.onWorkQueue([&] {
+            LayoutManagerSettingsArchiveModelAdapter& settings = *startup.components().layoutSettings;
+            WorkspaceLayoutSettingsSnapshot current = settings.workspaceLayoutSettingsSnapshot();
+            std::map<std::string, DesktopLayerSet> layers{{kDesktopKey, SpaceLayoutStore::wrappedLayerSet(kDesktopKey, halvesConfiguration())}};
+            settings.replaceWorkspaceLayoutSettings(WorkspaceLayoutSettingsSnapshot::fromLayers(current.customLayouts, layers, "halves"));
+            startup.components().explicitGate->replaceUndoOperation(ExplicitUndoOperation{});
+            settings.resetCustomLayoutSettings();
+        });
+    });
+    startup.app.at(5, [&] {
+        afterReset = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+        rightAfter = startup.frame(startup.right);
+        undoAfter = startup.components().explicitGate->currentUndoOperation().has_value();
+    });
+    startup.app.quitAt(6);
+    startup.app.run();
+
+    EXPECT_FALSE(startup.workError) << describedError(startup.workError);
+    ASSERT_TRUE(afterReset && afterReset->desktopLayers);
+    EXPECT_TRUE(afterReset->customLayouts.empty());
+    EXPECT_EQ(afterReset->defaultLayoutID, "full");
+    EXPECT_EQ(afterReset->desktopLayers->at(kDesktopKey).layers.front().configuration, halvesConfiguration());
+    ASSERT_TRUE(rightAfter);
+    EXPECT_GE(rightAfter->minX(), 700) << "the Desktop keeps its two columns";
+    EXPECT_FALSE(undoAfter);
+}
+
+}  // namespace
+}  // namespace corvane::testing
