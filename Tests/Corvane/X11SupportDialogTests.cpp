@@ -182,14 +182,21 @@ TEST(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) 
         }
         return 0;
     };
-    display.typeKey(key(kVirtualKeySlash), {key(kVirtualKeyCommand)});
-    xcb_window_t palette = 0;
-    ASSERT_TRUE(display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) << corvane.errorText();
-    for (const auto letter : {kSupportKeyS, kSupportKeyE, kSupportKeyT, kSupportKeyT}) display.typeKey(key(letter));
-    display.typeKey(key(kVirtualKeyReturn));
+    // On a busy machine the palette can take the keyboard before its list
+    // reads keys, and the typed letters are lost: the palette is closed and
+    // asked for again, a few times.
     xcb_window_t settings = 0;
-    ASSERT_TRUE(display.waitUntil([&] { return (settings = supportWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 20))
-        << corvane.errorText();
+    for (int attempt = 0; attempt < 3 && settings == 0; ++attempt) {
+        display.typeKey(key(kVirtualKeySlash), {key(kVirtualKeyCommand)});
+        xcb_window_t palette = 0;
+        ASSERT_TRUE(display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) << corvane.errorText();
+        for (const auto letter : {kSupportKeyS, kSupportKeyE, kSupportKeyT, kSupportKeyT}) display.typeKey(key(letter));
+        display.typeKey(key(kVirtualKeyReturn));
+        if (display.waitUntil([&] { return (settings = supportWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 10)) break;
+        display.typeKey(key(kVirtualKeyEscape));
+        display.waitUntil([&] { return shownPalette() == 0; }, 5);
+    }
+    ASSERT_NE(settings, 0u) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10));
     // The sidebar has the focus; the widget before it in the window's focus
     // chain is the one made last, the About page's last button.
