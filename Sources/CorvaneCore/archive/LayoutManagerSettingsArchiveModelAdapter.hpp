@@ -31,6 +31,8 @@
 namespace corvane {
 
 class AppLog;
+class CapturedWindowFrames;
+struct WindowClosureExplicitCompensationLease;
 class AutomaticGeometryAuthorityGate;
 class ConfiguredDesktopShortcutAuthority;
 class DesktopProfile;
@@ -119,6 +121,11 @@ private:
     void resetLayoutSettings(const std::function<WorkspaceLayoutSettingsSnapshot(const WorkspaceLayoutSettingsSnapshot&)>& makeSettings,
                              const std::string& ignoredPauseSource);
     WorkspaceLayoutSettingsSnapshot defaultLayoutForEveryLayer(const WorkspaceLayoutSettingsSnapshot& current) const;
+    // After a failed commit: the frames written meanwhile put back under the
+    // compensation lease, or, without one or when it is refused, an
+    // automatic update asked for instead. On the model queue.
+    static void compensateFramesOrRequestUpdate(LayoutManager& layout, const std::optional<WindowClosureExplicitCompensationLease>& compensation,
+                                                const CapturedWindowFrames& frames, const std::string& reason);
 
     Services services_;
 };

@@ -210,23 +210,7 @@ void LayoutManagerSettingsArchiveModelAdapter::restoreSettingsImportWorkspaceMem
     } catch (...) {
         rethrowIfRuntimeInterruption(std::current_exception());
         rebuildRestructured();
-        bool compensated = false;
-        if (compensation) {
-            try {
-                compensated = layout.collaborators_.closureFocus->explicitEffectApplicationGate()
-                                  .withCriticalSection([&] {
-                                      return arbitration.performExplicitCompensationIfAuthorized<bool>(
-                                          *compensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                                              layout.restoreFrames(compensationFrames, "settings rollback compensation", {});
-                                              return true;
-                                          }));
-                                  })
-                                  .value_or(false);
-            } catch (...) {
-                rethrowIfRuntimeInterruption(std::current_exception());
-            }
-        }
-        if (!compensated) layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        compensateFramesOrRequestUpdate(layout, compensation, compensationFrames, "settings rollback compensation");
         throw;
     }
 
@@ -245,6 +229,28 @@ void LayoutManagerSettingsArchiveModelAdapter::restoreSettingsImportWorkspaceMem
         }
     }
     gate().replaceUndoOperation(memento.undoOperation);
+}
+
+void LayoutManagerSettingsArchiveModelAdapter::compensateFramesOrRequestUpdate(LayoutManager& layout,
+                                                                                const std::optional<WindowClosureExplicitCompensationLease>& compensation,
+                                                                                const CapturedWindowFrames& frames, const std::string& reason) {
+    bool compensated = false;
+    if (compensation) {
+        try {
+            compensated = layout.collaborators_.closureFocus->explicitEffectApplicationGate()
+                              .withCriticalSection([&] {
+                                  return layout.collaborators_.commitArbitration.performExplicitCompensationIfAuthorized<bool>(
+                                      *compensation, WindowClosureExplicitEffectOperation<bool>([&] {
+                                          layout.restoreFrames(frames, reason, {});
+                                          return true;
+                                      }));
+                              })
+                              .value_or(false);
+        } catch (...) {
+            rethrowIfRuntimeInterruption(std::current_exception());
+        }
+    }
+    if (!compensated) layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
 }
 
 }  // namespace corvane

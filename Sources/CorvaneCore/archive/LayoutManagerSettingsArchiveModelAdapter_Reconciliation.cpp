@@ -254,23 +254,7 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
         } catch (...) {
             rethrowIfRuntimeInterruption(std::current_exception());
         }
-        bool compensated = false;
-        if (compensation) {
-            try {
-                compensated = layout.collaborators_.closureFocus->explicitEffectApplicationGate()
-                                  .withCriticalSection([&] {
-                                      return arbitration.performExplicitCompensationIfAuthorized<bool>(
-                                          *compensation, WindowClosureExplicitEffectOperation<bool>([&] {
-                                              layout.restoreFrames(framesBefore, "settings layout reconciliation rollback", {});
-                                              return true;
-                                          }));
-                                  })
-                                  .value_or(false);
-            } catch (...) {
-                rethrowIfRuntimeInterruption(std::current_exception());
-            }
-        }
-        if (!compensated) layout.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::windowServer);
+        compensateFramesOrRequestUpdate(layout, compensation, framesBefore, "settings layout reconciliation rollback");
         throw;
     }
 
