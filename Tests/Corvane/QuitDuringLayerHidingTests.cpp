@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace corvane::testing {
 namespace {
@@ -231,22 +232,30 @@ void startAgain(const QuitDesktops& desktops, std::uint64_t seed) {
     EXPECT_EQ(letter, (ModelWindow{.layerName = "Main", .layerActive = false, .layerHidden = true}));
 }
 
-TEST(QuitDuringLayerHiding, TheQuitShowsTheShownDesktopsWindowsSavesTheRestAndTheNextStartKeepsThemHidden) {
-    const std::pair<Interference, const char*> cases[] = {
-        {Interference::queuedPass, "a pass queued as the quit begins"},
-        {Interference::armedBehindARunningPass, "a pass armed behind a running one"},
-        {Interference::passRunningPastTheQuitsWaits, "a pass running past the quit's waits"},
-    };
-    for (const auto& [interference, name] : cases) {
-        SCOPED_TRACE(name);
-        forEachSeed(3, [&](std::uint64_t seed) {
-            QuitDesktops desktops;
-            quitWithInterference(desktops, seed, interference);
-            if (::testing::Test::HasFatalFailure()) return;
-            startAgain(desktops, seed);
-        });
-    }
+struct QuitInterferenceCase {
+    Interference interference;
+    const char* name;
+};
+
+// One test per interference, so that each stays well inside the test time
+// limit under the sanitizers.
+class QuitDuringLayerHidingWith : public ::testing::TestWithParam<QuitInterferenceCase> {};
+
+TEST_P(QuitDuringLayerHidingWith, TheQuitShowsTheShownDesktopsWindowsSavesTheRestAndTheNextStartKeepsThemHidden) {
+    const auto interference = GetParam().interference;
+    forEachSeed(3, [&](std::uint64_t seed) {
+        QuitDesktops desktops;
+        quitWithInterference(desktops, seed, interference);
+        if (::testing::Test::HasFatalFailure()) return;
+        startAgain(desktops, seed);
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(QuitDuringLayerHiding, QuitDuringLayerHidingWith,
+                         ::testing::Values(QuitInterferenceCase{Interference::queuedPass, "AQueuedPass"},
+                                           QuitInterferenceCase{Interference::armedBehindARunningPass, "APassArmedBehindARunningOne"},
+                                           QuitInterferenceCase{Interference::passRunningPastTheQuitsWaits, "APassRunningPastTheQuitsWaits"}),
+                         [](const ::testing::TestParamInfo<QuitInterferenceCase>& info) { return std::string(info.param.name); });
 
 // The components are kept for the rest of the process rather than released
 // under the work, and the quit still ends. (The work is not let finish

@@ -63,6 +63,18 @@ std::optional<std::uint64_t> receiptTraceNumber(const std::string& line, const s
     return std::stoull(line.substr(at + name.size() + 2));
 }
 
+// The Desktop revisions shown by a receipt acknowledged as applied (the
+// observed focus may be published more than once for the same revision).
+std::set<std::string> receiptAppliedRevisions(const std::map<std::string, bool>& acknowledgements) {
+    std::set<std::string> revisions;
+    for (const auto& [line, seen] : acknowledgements) {
+        if (line.find("presentationAcknowledged=true") == std::string::npos || line.find("presentationOutcome=applied") == std::string::npos) continue;
+        const auto at = line.find(" profileRevision=");
+        if (at != std::string::npos) revisions.insert(line.substr(at));
+    }
+    return revisions;
+}
+
 TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceiptPerChange) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -94,7 +106,7 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
         }
     };
     collect();
-    const std::size_t before = acknowledgements.size();
+    const std::size_t appliedBefore = receiptAppliedRevisions(acknowledgements).size();
     constexpr int kChanges = 50;
     for (int change = 1; change <= kChanges; ++change) {
         const xcb_window_t previous = display.activeWindow();
@@ -107,14 +119,17 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
         // The recent-trace buffer is bounded: read it every few changes.
         if (change % 5 == 0) collect();
     }
-    // The last acknowledgement may trail the last change a little.
+    // The last acknowledgements may trail the last change a little. Count
+    // revisions, not lines: a revision can be acknowledged more than once,
+    // and a count of lines can be reached before the last one is applied.
     ASSERT_TRUE(display.waitUntil(
         [&] {
             collect();
-            return acknowledgements.size() - before >= static_cast<std::size_t>(kChanges);
+            return receiptAppliedRevisions(acknowledgements).size() - appliedBefore >= static_cast<std::size_t>(kChanges);
         },
-        10));
-    static_cast<void>(before);
+        10))
+        << receiptAppliedRevisions(acknowledgements).size() - appliedBefore << " of " << kChanges << " revisions acknowledged as applied\n"
+        << corvane.errorText();
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stack-receipts.png");
@@ -124,15 +139,8 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
     // In the order they were written.
     std::ranges::sort(lines, {}, [](const std::string& line) { return std::stod(line.substr(line.find("uptime=") + 7)); });
     // Each change is one new revision of the Desktop, shown by a receipt
-    // acknowledged as applied (the observed focus may be published more
-    // than once for the same revision).
-    std::set<std::string> appliedRevisions;
-    for (const auto& line : lines) {
-        if (line.find("presentationAcknowledged=true") == std::string::npos || line.find("presentationOutcome=applied") == std::string::npos) continue;
-        const auto at = line.find(" profileRevision=");
-        if (at != std::string::npos) appliedRevisions.insert(line.substr(at));
-    }
-    EXPECT_GE(appliedRevisions.size(), static_cast<std::size_t>(kChanges)) << ::testing::PrintToString(lines);
+    // acknowledged as applied.
+    EXPECT_GE(receiptAppliedRevisions(acknowledgements).size(), static_cast<std::size_t>(kChanges)) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.find("presentationAcknowledged=false") != std::string::npos; }), 0)
         << "every receipt presented was acknowledged: none is left pending\n" << ::testing::PrintToString(lines);
     std::uint64_t highest = 0;
