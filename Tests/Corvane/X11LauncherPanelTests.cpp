@@ -99,6 +99,10 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     display.clearFocus();
     const X11TestWindow right = display.openTerminal({.title = "right", .className = "CorvanePanelRight", .frame = Rect(700, 60, 360, 260)});
     ASSERT_TRUE(display.waitUntil([&] { return fillsLauncherPanelHalf(display.clientArea(right.id), 2); }, 10)) << corvane.errorText();
+    // The user moves to the other WorkArea and back, so its terminal has the focus they gave it.
+    display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == left.id; }, 10)) << corvane.errorText();
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == right.id && display.inputFocusIsIn(right.id); }, 10)) << corvane.errorText();
     const Rect leftFrame = display.clientArea(left.id);
     const std::vector<xcb_window_t> before = display.clientList();
@@ -140,7 +144,7 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     const std::filesystem::path artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     writeX11Screenshot(image, artefacts / "corvane-launcher-panel.png");
-    const X11Pixel seen = image.pixel(static_cast<int>(area.minX() + area.width() / 2), static_cast<int>(area.maxY() - 6));
+    const X11Pixel seen = image.pixel(static_cast<int>(area.minX() + area.width() / 4), static_cast<int>(area.minY() + area.height() / 2));
     EXPECT_EQ(seen, (X11Pixel{0xC0, 0x30, 0x60})) << describe(seen);
 
     // The Return was taken as one in the launcher's panel, and proven there.

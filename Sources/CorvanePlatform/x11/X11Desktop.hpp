@@ -127,7 +127,7 @@ private:
     void selectRootEvents();
     // Override-redirect windows, from the root's structure notices.
     void scanOverrideRedirectWindows();
-    void trackOverrideRedirectWindows(const std::vector<xcb_window_t>& windows, bool announce);
+    void trackOverrideRedirectWindows(const std::vector<xcb_window_t>& mapped, bool announce);
     void forgetOverrideRedirectWindow(xcb_window_t window);
     // False when the window is no tracked override-redirect window.
     bool refreshOverrideRedirectFrame(const xcb_configure_notify_event_t& notify);

@@ -68,6 +68,9 @@ struct X11ApplicationRecord {
     std::optional<ProcessStartTime> startTime;
     std::optional<X11WindowClass> windowClass;
     std::optional<std::string> processName;
+    // Known by its panels alone, as a launcher is: it ends with its last
+    // panel, rather than being watched for its exit.
+    bool showsOnlyPanels = false;
 };
 
 struct X11ObserverRegistration {

@@ -180,6 +180,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             tracked.snapshot.invalidate(state.cache.epoch);
             if (pid <= 0) continue;
             state.awaitingExit.erase(pid);
+            if (auto owner = state.applications.find(pid); owner != state.applications.end()) owner->second.showsOnlyPanels = false;
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
                 found->second.instance = state.nextApplicationInstance++;
                 state.applications[pid] = found->second;

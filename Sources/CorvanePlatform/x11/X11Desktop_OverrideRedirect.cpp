@@ -44,25 +44,34 @@ std::vector<xcb_window_t> x11MappedOverrideRedirectChildren(X11Connection& conne
 
 void X11Desktop::scanOverrideRedirectWindows() { trackOverrideRedirectWindows(x11MappedOverrideRedirectChildren(connection()), false); }
 
-void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& windows, bool announce) {
+void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& mapped, bool announce) {
+    // This process's own overlays are not listed, and cost no more than
+    // the question whose they are.
+    const auto owners = x11WindowPIDs(connection(), mapped);
+    std::vector<xcb_window_t> windows;
+    std::vector<ProcessID> pids;
+    for (std::size_t index = 0; index < mapped.size(); ++index) {
+        if (owners[index] <= 0 || owners[index] == options_.ownPID) continue;
+        windows.push_back(mapped[index]);
+        pids.push_back(owners[index]);
+    }
     if (windows.empty()) return;
     const auto snapshots = x11ReadWindows(connection(), windows);
-    const auto pids = x11WindowPIDs(connection(), windows);
-    // This process's own overlays are not listed; a window unmapped again
-    // before it was read is gone already.
-    const auto isKept = [&](std::size_t index) {
-        return snapshots[index] && snapshots[index]->overrideRedirect && snapshots[index]->isViewable && pids[index] > 0 && pids[index] != options_.ownPID;
-    };
+    // A window unmapped again before it was read is gone already.
+    const auto isKept = [&](std::size_t index) { return snapshots[index] && snapshots[index]->overrideRedirect && snapshots[index]->isViewable; };
     // Records of new owners are made outside the lock: they read /proc.
     const auto known = state_.withLock([](X11DesktopState& state) {
-        std::set<ProcessID> owners;
-        for (const auto& [pid, record] : state.applications) owners.insert(pid);
-        return owners;
+        std::set<ProcessID> running;
+        for (const auto& [pid, record] : state.applications) running.insert(pid);
+        return running;
     });
     std::map<ProcessID, X11ApplicationRecord> made;
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (!isKept(index) || !x11IsOverrideRedirectPanel(*snapshots[index], layerAtoms_)) continue;
-        if (!known.contains(pids[index]) && !made.contains(pids[index])) made[pids[index]] = makeApplicationRecord(pids[index], snapshots[index]->windowClass);
+        if (known.contains(pids[index]) || made.contains(pids[index])) continue;
+        auto record = makeApplicationRecord(pids[index], snapshots[index]->windowClass);
+        record.showsOnlyPanels = true;
+        made[pids[index]] = std::move(record);
     }
     std::vector<X11AXDelivery> deliveries;
     std::vector<std::pair<ProcessID, std::uint64_t>> launched;
@@ -88,20 +97,33 @@ void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& w
     deliver(std::move(deliveries));
 }
 
+// An application known by its panels alone ends with its last panel: a
+// window manager's on-screen notices or a resident launcher would otherwise
+// be checked for their exit four times a second for as long as they run.
 void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
     std::vector<X11AXDelivery> deliveries;
+    std::optional<std::pair<ProcessID, std::uint64_t>> ended;
     const bool exitToCheck = state_.withLock([&](X11DesktopState& state) {
         const auto found = state.overrideRedirectWindows.find(window);
         if (found == state.overrideRedirectWindows.end()) return false;
-        const auto [pid, snapshot, mapOrder, isPanel] = found->second;
+        const ProcessID pid = found->second.pid;
+        const bool wasPanel = found->second.isPanel;
         state.overrideRedirectWindows.erase(found);
-        if (!isPanel) return false;
+        if (!wasPanel) return false;
         collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
         if (state.showsWindows(pid)) return false;
+        const auto owner = state.applications.find(pid);
+        if (owner != state.applications.end() && owner->second.showsOnlyPanels) {
+            ended.emplace(pid, owner->second.instance);
+            state.applications.erase(owner);
+            if (state.frontmostPID == pid) state.frontmostPID = 0;
+            return false;
+        }
         state.awaitingExit.insert(pid);
         return true;
     });
     deliver(std::move(deliveries));
+    if (ended) postWorkspace(workspace_notification::kApplicationDidTerminate, ended->first, ended->second);
     if (exitToCheck) checkExitedApplications();
 }
 
