@@ -40,6 +40,17 @@ std::vector<xcb_window_t> x11MappedOverrideRedirectChildren(X11Connection& conne
     return mapped;
 }
 
+// Whether any of the window can be seen: a window manager's check window,
+// mapped 1x1 beyond the screen's corner, or an input-only window cannot.
+bool x11OverrideRedirectIsVisible(const X11WindowSnapshot& snapshot, const std::vector<X11Monitor>& monitors) {
+    if (snapshot.isInputOnly || !snapshot.isViewable) return false;
+    const Rect& frame = snapshot.clientFrame;
+    return std::ranges::any_of(monitors, [&](const X11Monitor& monitor) {
+        const Rect& screen = monitor.bounds;
+        return frame.minX() < screen.maxX() && screen.minX() < frame.maxX() && frame.minY() < screen.maxY() && screen.minY() < frame.maxY();
+    });
+}
+
 }  // namespace
 
 void X11Desktop::scanOverrideRedirectWindows() { trackOverrideRedirectWindows(x11MappedOverrideRedirectChildren(connection()), false); }
@@ -57,8 +68,12 @@ void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& m
     }
     if (windows.empty()) return;
     const auto snapshots = x11ReadWindows(connection(), windows);
-    // A window unmapped again before it was read is gone already.
-    const auto isKept = [&](std::size_t index) { return snapshots[index] && snapshots[index]->overrideRedirect && snapshots[index]->isViewable; };
+    // A window unmapped again before it was read is gone already. One that
+    // shows nothing is never on screen: it is not listed.
+    const auto screens = monitors();
+    const auto isKept = [&](std::size_t index) {
+        return snapshots[index] && snapshots[index]->overrideRedirect && x11OverrideRedirectIsVisible(*snapshots[index], screens);
+    };
     // Records of new owners are made outside the lock: they read /proc.
     const auto known = state_.withLock([](X11DesktopState& state) {
         std::set<ProcessID> running;

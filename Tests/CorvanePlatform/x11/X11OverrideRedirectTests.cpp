@@ -2,7 +2,8 @@
 // at the panel level with its process, that process is an application while
 // the panel shows, and Accessibility tells of the panel like of any window of
 // it but lets nothing of it be changed. Menus and tooltips are listed at the
-// menu level and are no windows of their application.
+// menu level and are no windows of their application; a window that shows
+// nothing is not listed.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/x11/X11WindowLayer.hpp"
@@ -89,6 +90,14 @@ TEST(X11OverrideRedirect, aLaunchersPanelIsAWindowOfItsApplicationAtThePanelLeve
         const auto* application = std::get_if<std::shared_ptr<RunningApplication>>(&found->second);
         if (application && *application) launched.push_back((*application)->bundleIdentifier().value_or(""));
     });
+
+    // The window manager's check window, mapped beyond the screen's corner,
+    // shows nothing: no panel is listed before the launcher's.
+    const auto before = services.windowServer->copyWindowList(window_list_option::kOnScreenOnly);
+    ASSERT_TRUE(before && before->listValue());
+    EXPECT_TRUE(std::ranges::none_of(*before->listValue(), [](const PlistValue& row) {
+        return row.find(window_list_key::kLayer) && *row.find(window_list_key::kLayer) == PlistValue(kX11PanelLayer);
+    })) << describe(*before);
 
     testing::ScratchFolder home;
     const pid_t launcher = display.startProgram({"rofi", "-show", "run", "-no-lazy-grab"},
