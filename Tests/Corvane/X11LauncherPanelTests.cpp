@@ -20,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -49,6 +50,16 @@ std::string launcherPanelTraceDump(CorvaneProcess& corvane) {
     const auto written = waitForFileMovedIn(watch);
     close(watch);
     return written ? readText(corvane.settingsFolder() / "trace-dumps" / *written) : std::string();
+}
+
+// Whether Corvane noted the panel itself, with its panel level (a note of the
+// launcher's start alone names no window).
+bool launcherPanelWasObserved(const std::string& traces) {
+    std::istringstream lines(traces);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("launcher-panel-observed") != std::string::npos && line.find(" layer=8") != std::string::npos) return true;
+    }
+    return false;
 }
 
 // A cardinal of the window (_NET_WM_PID, say); 0 when absent.
@@ -117,7 +128,7 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
                                                  "XENVIRONMENT=" + (launcherHome / "resources").string()});
     ASSERT_TRUE(display.waitUntil([&] { return launcherPanelOf(display, launcher) != 0; }, 10)) << "rofi shows its panel";
     // Corvane has seen the panel before the user types into it.
-    ASSERT_TRUE(display.waitUntil([&] { return launcherPanelTraceDump(corvane).find("launcher-panel-observed") != std::string::npos; }, 15))
+    ASSERT_TRUE(display.waitUntil([&] { return launcherPanelWasObserved(launcherPanelTraceDump(corvane)); }, 15))
         << corvane.errorText();
 
     for (const std::uint32_t letter : {kVirtualKeyX, kVirtualKeyT, kVirtualKeyE, kVirtualKeyR, kVirtualKeyM}) display.typeKey(key(letter));
