@@ -9,11 +9,15 @@ namespace corvane::testing {
 constexpr std::uint32_t kVirtualKeyA = 0x00;
 constexpr std::uint32_t kVirtualKeyF = 0x03;
 constexpr std::uint32_t kVirtualKeyH = 0x04;
+constexpr std::uint32_t kVirtualKeyX = 0x07;
 constexpr std::uint32_t kVirtualKeyQ = 0x0C;
+constexpr std::uint32_t kVirtualKeyE = 0x0E;
 constexpr std::uint32_t kVirtualKeyR = 0x0F;
+constexpr std::uint32_t kVirtualKeyT = 0x11;
 constexpr std::uint32_t kVirtualKeyReturn = 0x24;
 constexpr std::uint32_t kVirtualKeyL = 0x25;
 constexpr std::uint32_t kVirtualKeySlash = 0x2C;
+constexpr std::uint32_t kVirtualKeyM = 0x2E;
 constexpr std::uint32_t kVirtualKeyEscape = 0x35;
 constexpr std::uint32_t kVirtualKeyCommand = 0x37;
 constexpr std::uint32_t kVirtualKeyShift = 0x38;

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -176,12 +177,21 @@ X11TestDisplay::~X11TestDisplay() {
     if (!configFolder_.empty()) std::filesystem::remove_all(configFolder_, ignored);
 }
 
-pid_t X11TestDisplay::spawn(const std::vector<std::string>& arguments, int keepOpenFD) {
+pid_t X11TestDisplay::spawn(const std::vector<std::string>& arguments, int keepOpenFD, const std::vector<std::string>& addedEnvironment) {
+    // A name given again replaces the inherited value.
+    const auto isReplaced = [&](std::string_view entry) {
+        if (entry.starts_with("DISPLAY=")) return true;
+        return std::ranges::any_of(addedEnvironment, [&](const std::string& added) {
+            const auto name = std::string_view(added).substr(0, added.find('=') + 1);
+            return entry.starts_with(name);
+        });
+    };
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+        if (!isReplaced(*entry)) environment.emplace_back(*entry);
     }
     if (!displayName_.empty()) environment.push_back("DISPLAY=" + displayName_);
+    environment.insert(environment.end(), addedEnvironment.begin(), addedEnvironment.end());
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -334,6 +344,16 @@ std::vector<X11TestWindow> X11TestDisplay::openTerminals(const std::vector<X11Te
         throw std::runtime_error("terminal '" + specs[static_cast<std::size_t>(missing)].title + "' was not managed");
     }
     return opened;
+}
+
+pid_t X11TestDisplay::startProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    return spawn(arguments, -1, environment);
+}
+
+void X11TestDisplay::stopProgram(pid_t pid) {
+    if (std::ranges::find(children_, pid) == children_.end()) return;
+    stopX11TestChild(pid);
+    std::erase(children_, pid);
 }
 
 void X11TestDisplay::closeWindow(const X11TestWindow& window) { closeWindows({window}); }

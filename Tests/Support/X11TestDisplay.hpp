@@ -63,6 +63,10 @@ public:
     X11TestWindow openTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command = {"cat"});
     // Many at once: all are started before the first is awaited.
     std::vector<X11TestWindow> openTerminals(const std::vector<X11TestWindowSpec>& specs, const std::vector<std::string>& command = {"cat"});
+    // Another program on the display (a launcher, say), with this
+    // environment added; `stopProgram` asks it to end and waits for it.
+    pid_t startProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    void stopProgram(pid_t pid);
     // Ends the window: this process's own are destroyed, terminals asked to close.
     void closeWindow(const X11TestWindow& window);
     void closeWindows(const std::vector<X11TestWindow>& windows);
@@ -137,7 +141,7 @@ public:
 private:
     // Returns once the server has handled every request sent before.
     void sync();
-    pid_t spawn(const std::vector<std::string>& arguments, int keepOpenFD = -1);
+    pid_t spawn(const std::vector<std::string>& arguments, int keepOpenFD = -1, const std::vector<std::string>& addedEnvironment = {});
     pid_t spawnTerminal(const X11TestWindowSpec& spec, const std::vector<std::string>& command);
     std::optional<xcb_window_t> managedTerminalWindow(pid_t pid, const std::string& className) const;
     void runToCompletion(const std::vector<std::string>& arguments);

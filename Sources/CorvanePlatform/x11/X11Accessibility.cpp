@@ -49,18 +49,21 @@ bool x11Contains(const std::array<std::string_view, N>& names, std::string_view 
 struct X11WindowTarget {
     xcb_window_t window = XCB_WINDOW_NONE;
     ProcessID pid = 0;
+    // Placed by its client: nothing of it is for us to change.
+    bool isPanel = false;
 };
 
 std::expected<X11WindowTarget, AXError> x11ResolveWindow(X11Desktop& desktop, const AXElement& element) {
     if (element.isNull()) return std::unexpected(AXError::illegalArgument);
     const auto window = static_cast<xcb_window_t>(element.objectID());
-    auto pid = desktop.managedWindowPID(window);
+    auto pid = desktop.accessibleWindowPID(window);
     if (!pid) return std::unexpected(AXError::invalidUIElement);
-    return X11WindowTarget{window, *pid};
+    return X11WindowTarget{window, *pid, desktop.isPanel(window)};
 }
 
 std::string_view x11Subrole(X11Connection& connection, const X11WindowSnapshot& snapshot) {
     auto& ewmh = connection.ewmh();
+    if (snapshot.overrideRedirect) return kX11UnknownSubrole;
     if (snapshot.types.empty()) return ax_value::kStandardWindowSubrole;
     const auto type = snapshot.types.front();
     if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL) return ax_value::kStandardWindowSubrole;
@@ -94,7 +97,9 @@ std::expected<PlistValue, AXError> x11WindowAttribute(X11Connection& connection,
 std::expected<PlistValue, AXError> x11ApplicationAttribute(X11Desktop& desktop, ProcessID pid, std::string_view attribute) {
     if (attribute == ax_attribute::kRole) return PlistValue("AXApplication");
     if (attribute == ax_attribute::kWindows) {
+        // Panels float in front of the application's managed windows.
         PlistList elements;
+        for (auto window : desktop.panelsOf(pid)) elements.emplace_back(AXElement::uiObject(pid, window));
         for (auto window : desktop.windowsOf(pid)) elements.emplace_back(AXElement::uiObject(pid, window));
         return PlistValue(std::move(elements));
     }
@@ -248,7 +253,7 @@ std::expected<bool, AXError> X11Accessibility::isAttributeSettable(const AXEleme
     }
     auto target = x11ResolveWindow(*desktop_, element);
     if (!target) return std::unexpected(target.error());
-    if (x11Contains(kX11SettableWindowAttributes, attribute)) return true;
+    if (x11Contains(kX11SettableWindowAttributes, attribute)) return !target->isPanel;
     if (x11Contains(kX11WindowAttributes, attribute)) return false;
     return std::unexpected(AXError::attributeUnsupported);
 }
@@ -266,12 +271,14 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, std::strin
             if (!window || window->kind() != AXElementKind::uiObject) return AXError::illegalArgument;
             auto target = x11ResolveWindow(*desktop_, *window);
             if (!target || target->pid != pid) return AXError::illegalArgument;
+            if (target->isPanel) return AXError::cannotComplete;
             return x11ActivateWindow(connection, target->window) ? AXError::success : AXError::failure;
         }
         case AXElementKind::uiObject: break;
     }
     auto target = x11ResolveWindow(*desktop_, element);
     if (!target) return target.error();
+    if (target->isPanel) return AXError::cannotComplete;
     auto snapshot = desktop_->readWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
     const auto result = x11WriteWindowAttribute(connection, *snapshot, attribute, value);
@@ -285,6 +292,7 @@ AXError X11Accessibility::performAction(const AXElement& element, std::string_vi
     auto target = x11ResolveWindow(*desktop_, element);
     if (!target) return target.error();
     if (action != ax_action::kRaise) return AXError::actionUnsupported;
+    if (target->isPanel) return AXError::cannotComplete;
     // A message about a window that no longer exists is not refused, so ask first.
     if (!desktop_->readWindow(target->window)) return AXError::invalidUIElement;
     // Source 2, no sibling, Above: to the top of its layer.

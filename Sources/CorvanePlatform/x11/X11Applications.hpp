@@ -1,7 +1,7 @@
 #pragma once
 
-// Running applications over X11: the processes that own client windows, and
-// this one. The bundle identifier is the WM_CLASS class, the name the
+// Running applications over X11: the processes that own client windows or
+// panels (a launcher's search panel, say), and this one. The bundle identifier is the WM_CLASS class, the name the
 // WM_CLASS instance or else the process name.
 
 #include "CorvanePlatform/Applications.hpp"

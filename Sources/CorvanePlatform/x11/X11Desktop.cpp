@@ -38,7 +38,11 @@ std::shared_ptr<X11Desktop> X11Desktop::make(Runtime& runtime, std::unique_ptr<X
 }
 
 X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options)
-    : runtime_(runtime), connection_(std::move(connection)), options_(std::move(options)), state_(X11DesktopState{}, "x11-desktop") {
+    : runtime_(runtime),
+      connection_(std::move(connection)),
+      layerAtoms_(X11LayerAtoms::of(connection_->ewmh())),
+      options_(std::move(options)),
+      state_(X11DesktopState{}, "x11-desktop") {
     auto own = makeApplicationRecord(options_.ownPID, std::nullopt);
     if (auto identifier = options_.processServices->mainBundle().identifier) own.windowClass = X11WindowClass{"", *identifier};
     state_.withLock([&](X11DesktopState& state) {
@@ -61,6 +65,7 @@ X11ApplicationRecord X11Desktop::makeApplicationRecord(ProcessID pid, const std:
 void X11Desktop::start() {
     selectRootEvents();
     trackWindows(rootWindowList(connection().ewmh()._NET_CLIENT_LIST), false);
+    scanOverrideRedirectWindows();
     const auto active = activeWindow();
     refreshCompositing();
     state_.withLock([&](X11DesktopState& state) {

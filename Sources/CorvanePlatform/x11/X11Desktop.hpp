@@ -17,6 +17,7 @@
 #include "CorvanePlatform/x11/X11DesktopState.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
+#include "CorvanePlatform/x11/X11WindowLayer.hpp"
 
 #include <memory>
 #include <optional>
@@ -57,6 +58,16 @@ public:
     std::vector<ProcessID> windowPIDs(const std::vector<xcb_window_t>& windows);
     // The managed windows of `pid`, front first.
     std::vector<xcb_window_t> windowsOf(ProcessID pid);
+    // The windows Accessibility answers for: the managed client windows and
+    // the panels (override-redirect windows that are no menu or tooltip).
+    // The owner of one (0 for none); absent for any other window.
+    std::optional<ProcessID> accessibleWindowPID(xcb_window_t window);
+    bool isPanel(xcb_window_t window);
+    // The panels of `pid`, front first.
+    std::vector<xcb_window_t> panelsOf(ProcessID pid);
+    // Every mapped override-redirect window of another process, front first.
+    std::vector<X11OverrideRedirectWindow> overrideRedirectWindows();
+    const X11LayerAtoms& layerAtoms() const { return layerAtoms_; }
     xcb_window_t activeWindow();
     ProcessID frontmostPID();
 
@@ -78,7 +89,7 @@ public:
     // default centre.
     bool isCompositing() const;
 
-    // Applications: every process owning a client window, and this one.
+    // Applications: every process owning a client window or a panel, and this one.
     std::vector<std::shared_ptr<RunningApplication>> runningApplications();
     std::shared_ptr<RunningApplication> application(ProcessID pid);
     std::optional<X11ApplicationRecord> applicationRecord(ProcessID pid, std::uint64_t instance);
@@ -114,6 +125,12 @@ private:
     void checkExitedApplications();
     void handleConnectionLoss();
     void selectRootEvents();
+    // Override-redirect windows, from the root's structure notices.
+    void scanOverrideRedirectWindows();
+    void trackOverrideRedirectWindows(const std::vector<xcb_window_t>& mapped, bool announce);
+    void forgetOverrideRedirectWindow(xcb_window_t window);
+    // False when the window is no tracked override-redirect window.
+    bool refreshOverrideRedirectFrame(const xcb_configure_notify_event_t& notify);
 
     // Collected under the lock, run after it.
     static void collectDeliveries(const X11DesktopState& state, ProcessID pid, xcb_window_t window, std::string_view notification,
@@ -125,6 +142,7 @@ private:
 
     Runtime& runtime_;
     std::unique_ptr<X11Connection> connection_;
+    X11LayerAtoms layerAtoms_;
     X11DesktopOptions options_;
     std::uint8_t randrEventBase_ = 0;
     bool hasRandr_ = false;

@@ -14,6 +14,7 @@
 
 #include <xcb/xproto.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +48,19 @@ struct X11TrackedWindow {
     X11Cached<X11WindowSnapshot> snapshot;
 };
 
+// A mapped override-redirect child of the root that another process shows:
+// a launcher's panel, a menu, a tooltip. No window manager hears of it, so it
+// is known from the root's structure notices only while it is mapped, and
+// its frame comes from those notices too.
+struct X11OverrideRedirectWindow {
+    ProcessID pid = 0;
+    X11WindowSnapshot snapshot;
+    // Mapped later is shown in front.
+    std::uint64_t mapOrder = 0;
+    // A menu or tooltip is listed, but is no window of its application.
+    bool isPanel = false;
+};
+
 struct X11ApplicationRecord {
     ProcessID pid = 0;
     // Tells a relaunch under the same pid apart.
@@ -54,6 +68,9 @@ struct X11ApplicationRecord {
     std::optional<ProcessStartTime> startTime;
     std::optional<X11WindowClass> windowClass;
     std::optional<std::string> processName;
+    // Known by its panels alone, as a launcher is: it ends with its last
+    // panel, rather than being watched for its exit.
+    bool showsOnlyPanels = false;
 };
 
 struct X11ObserverRegistration {
@@ -82,6 +99,8 @@ struct X11AXDelivery {
 
 struct X11DesktopState {
     std::map<xcb_window_t, X11TrackedWindow> windows;
+    std::map<xcb_window_t, X11OverrideRedirectWindow> overrideRedirectWindows;
+    std::uint64_t nextMapOrder = 1;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
     // The owner of the last active window; kept while no window is active.
     ProcessID frontmostPID = 0;
@@ -96,6 +115,14 @@ struct X11DesktopState {
     X11ReadCache cache;
     // Notices waiting for the main queue, oldest first.
     std::vector<X11AXDelivery> pendingDeliveries;
+
+    // Whether `pid` shows a managed window or a panel: an application lives
+    // as long as one of them, or its process.
+    bool showsWindows(ProcessID pid) const {
+        const auto owned = [&](const auto& entry) { return entry.second.pid == pid; };
+        const auto ownedPanel = [&](const auto& entry) { return entry.second.pid == pid && entry.second.isPanel; };
+        return std::ranges::any_of(windows, owned) || std::ranges::any_of(overrideRedirectWindows, ownedPanel);
+    }
 };
 
 

@@ -46,9 +46,20 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             const auto& notify = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
             if (notify.window == connection().root()) {
                 postDefault(default_notification::kApplicationDidChangeScreenParameters);
-            } else {
+            } else if (!refreshOverrideRedirectFrame(notify)) {
                 refreshWindowFrame(notify.window);
             }
+            return true;
+        }
+        case XCB_MAP_NOTIFY: {
+            // Only the root hears of its own children that no window manager manages.
+            const auto& notify = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+            if (notify.event == connection().root() && notify.override_redirect != 0) trackOverrideRedirectWindows({notify.window}, true);
+            return true;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            const auto& notify = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+            if (notify.event == connection().root()) forgetOverrideRedirectWindow(notify.window);
             return true;
         }
         case XCB_REPARENT_NOTIFY: {
@@ -58,7 +69,9 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             return true;
         }
         case XCB_DESTROY_NOTIFY: {
-            forgetWindows({reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window});
+            const auto window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            forgetWindows({window});
+            forgetOverrideRedirectWindow(window);
             return true;
         }
         default: break;
@@ -167,6 +180,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             tracked.snapshot.invalidate(state.cache.epoch);
             if (pid <= 0) continue;
             state.awaitingExit.erase(pid);
+            if (auto owner = state.applications.find(pid); owner != state.applications.end()) owner->second.showsOnlyPanels = false;
             if (auto found = made.find(pid); found != made.end() && !state.applications.contains(pid)) {
                 found->second.instance = state.nextApplicationInstance++;
                 state.applications[pid] = found->second;
@@ -191,8 +205,7 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
             state.windows.erase(found);
             if (state.activeWindow == window) state.activeWindow = XCB_WINDOW_NONE;
-            const bool hasOthers = std::ranges::any_of(state.windows, [&](const auto& entry) { return entry.second.pid == pid; });
-            if (pid > 0 && pid != options_.ownPID && !hasOthers) {
+            if (pid > 0 && pid != options_.ownPID && !state.showsWindows(pid)) {
                 state.awaitingExit.insert(pid);
                 exitsToCheck = true;
             }
@@ -330,6 +343,7 @@ void X11Desktop::handleConnectionLoss() {
     state_.withLock([&](X11DesktopState& state) {
         state.isConnected = false;
         state.windows.clear();
+        state.overrideRedirectWindows.clear();
         state.activeWindow = XCB_WINDOW_NONE;
         state.awaitingExit.clear();
         std::erase_if(state.applications, [&](const auto& entry) { return entry.first != options_.ownPID; });

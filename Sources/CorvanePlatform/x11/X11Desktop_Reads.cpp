@@ -35,8 +35,12 @@ std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std:
         readEpoch = state.cache.epoch;
         for (std::size_t index = 0; index < windows.size(); ++index) {
             const auto found = state.windows.find(windows[index]);
+            const auto overrideRedirect = state.overrideRedirectWindows.find(windows[index]);
             if (found != state.windows.end() && found->second.snapshot.value) {
                 answers[index] = found->second.snapshot.value;
+            } else if (overrideRedirect != state.overrideRedirectWindows.end()) {
+                // Kept current by the root's notices.
+                answers[index] = overrideRedirect->second.snapshot;
             } else {
                 asked.push_back(windows[index]);
             }

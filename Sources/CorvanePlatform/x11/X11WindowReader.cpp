@@ -79,6 +79,8 @@ std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb
     snapshot.windowClass = x11WindowClass(windowClass.get());
     snapshot.clientFrame = Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     snapshot.isViewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    snapshot.overrideRedirect = attributes->override_redirect != 0;
+    snapshot.isInputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
     return snapshot;
 }
 

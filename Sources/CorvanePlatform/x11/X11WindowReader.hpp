@@ -38,6 +38,11 @@ struct X11WindowSnapshot {
     Rect clientFrame;
     X11FrameExtents extents;
     bool isViewable = false;
+    // Placed by its own client, not by the window manager: a menu, a
+    // tooltip or a launcher's panel.
+    bool overrideRedirect = false;
+    // Takes input but shows nothing.
+    bool isInputOnly = false;
     std::optional<X11WindowClass> windowClass;
 
     // The client area with the decoration around it.

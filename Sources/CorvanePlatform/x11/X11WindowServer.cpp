@@ -3,21 +3,13 @@
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
+#include "CorvanePlatform/x11/X11WindowLayer.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <algorithm>
 #include <map>
 
 namespace corvane {
-
-namespace {
-
-// Window levels as the window list reports them.
-constexpr std::int64_t kX11NormalLayer = 0;
-constexpr std::int64_t kX11DockLayer = 20;
-constexpr std::int64_t kX11DesktopLayer = -2147483623;
-
-}  // namespace
 
 std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options) {
     auto& connection = desktop_->connection();
@@ -32,7 +24,30 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     const bool excludesDesktop = (options & window_list_option::kExcludeDesktopElements) != 0;
 
     std::map<ProcessID, std::optional<std::string>> ownerNames;
+    const auto ownerName = [&](ProcessID pid) -> const std::optional<std::string>& {
+        if (!ownerNames.contains(pid)) {
+            auto app = pid > 0 ? desktop_->application(pid) : nullptr;
+            ownerNames[pid] = app ? app->localizedName() : std::nullopt;
+        }
+        return ownerNames[pid];
+    };
+    const auto row = [&](const X11WindowSnapshot& snapshot, ProcessID pid, bool onScreen) {
+        PlistMap entry;
+        entry[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(snapshot.id);
+        entry[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(pid);
+        entry[std::string(window_list_key::kLayer)] = x11WindowListLayer(snapshot, desktop_->layerAtoms());
+        entry[std::string(window_list_key::kBounds)] = windowListBounds(snapshot.outerFrame());
+        entry[std::string(window_list_key::kName)] = snapshot.title.value_or("");
+        if (const auto& name = ownerName(pid)) entry[std::string(window_list_key::kOwnerName)] = *name;
+        // Like other window servers, the flag is left out for windows off screen.
+        if (onScreen) entry[std::string(window_list_key::kIsOnscreen)] = true;
+        return entry;
+    };
+
+    // Windows placed by their clients lie over the managed ones: they are
+    // listed first, on screen while they are mapped.
     PlistList rows;
+    for (const auto& window : desktop_->overrideRedirectWindows()) rows.emplace_back(row(window.snapshot, window.pid, true));
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (!snapshots[index]) continue;
         const auto& snapshot = *snapshots[index];
@@ -42,22 +57,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         const bool onScreen = snapshot.isViewable && onCurrentDesktop;
         if (onScreenOnly && !onScreen) continue;
 
-        const auto pid = pids[index];
-        PlistMap row;
-        row[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(snapshot.id);
-        row[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(pid);
-        row[std::string(window_list_key::kLayer)] =
-            isDesktopElement ? kX11DesktopLayer : (snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DOCK) ? kX11DockLayer : kX11NormalLayer);
-        row[std::string(window_list_key::kBounds)] = windowListBounds(snapshot.outerFrame());
-        row[std::string(window_list_key::kName)] = snapshot.title.value_or("");
-        if (!ownerNames.contains(pid)) {
-            auto app = pid > 0 ? desktop_->application(pid) : nullptr;
-            ownerNames[pid] = app ? app->localizedName() : std::nullopt;
-        }
-        if (const auto& name = ownerNames[pid]) row[std::string(window_list_key::kOwnerName)] = *name;
-        // Like other window servers, the flag is left out for windows off screen.
-        if (onScreen) row[std::string(window_list_key::kIsOnscreen)] = true;
-        rows.emplace_back(std::move(row));
+        rows.emplace_back(row(snapshot, pids[index], onScreen));
     }
     return PlistValue(std::move(rows));
 }

@@ -15,8 +15,10 @@ class X11WindowServer final : public WindowServer {
 public:
     explicit X11WindowServer(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
 
-    // The managed client windows front to back; on screen are the mapped
-    // ones on the current desktop or on every desktop.
+    // The mapped override-redirect windows of other processes (panels,
+    // menus, tooltips), then the managed client windows, front to back; on
+    // screen are the mapped ones on the current desktop or on every desktop.
+    // Each is listed at its window level (X11WindowLayer.hpp).
     std::optional<PlistValue> copyWindowList(std::uint32_t options) override;
     std::expected<std::vector<DisplayID>, WindowServerError> activeDisplays(std::uint32_t maximumCount) override;
     DisplayID mainDisplay() override;

@@ -1,0 +1,185 @@
+// A program started from a launcher's panel on the live X11 backend: the
+// user's launcher (rofi, listed in the launchers file) shows its panel while
+// the second WorkArea's terminal has the focus; the Return that starts the
+// program is proven to have landed in that panel, and the program opens in
+// that WorkArea.
+
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace corvane::testing {
+namespace {
+
+// Two halves, trace dumps on, and rofi (its window class) as a launcher.
+void stageLauncherPanelHome(const std::filesystem::path& home) {
+    stageTraceDumps(home);
+    stageHalvesLayout(home);
+    std::ofstream(home / "data" / "Corvane" / "launchers.json")
+        << R"({"schemaVersion": 1, "launchers": [{"bundleIdentifier": "Rofi", "displayName": "rofi"}]})";
+}
+
+bool fillsLauncherPanelHalf(const Rect& frame, int half) {
+    constexpr double kWindowGap = 8;
+    const double halfWidth = kTestScreenWidth / 2;
+    const Rect region(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight);
+    const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
+    return inside && frame.width() > halfWidth - 2 * kWindowGap - kTerminalCellWidth;
+}
+
+std::string launcherPanelTraceDump(CorvaneProcess& corvane) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
+    corvane.signal(SIGUSR1);
+    const auto written = waitForFileMovedIn(watch);
+    close(watch);
+    return written ? readText(corvane.settingsFolder() / "trace-dumps" / *written) : std::string();
+}
+
+// Whether Corvane noted the panel itself, with its panel level (a note of the
+// launcher's start alone names no window).
+bool launcherPanelWasObserved(const std::string& traces) {
+    std::istringstream lines(traces);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("launcher-panel-observed") != std::string::npos && line.find(" layer=8") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A cardinal of the window (_NET_WM_PID, say); 0 when absent.
+std::uint32_t launcherPanelCardinal(const X11TestDisplay& display, xcb_window_t window, const std::string& property) {
+    xcb_connection_t* connection = display.connection();
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, display.atom(property), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::uint32_t value = 0;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 4) {
+        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    }
+    std::free(reply);
+    return value;
+}
+
+// The mapped window that no window manager manages and `pid` shows; 0 for none.
+xcb_window_t launcherPanelOf(const X11TestDisplay& display, pid_t pid) {
+    xcb_connection_t* connection = display.connection();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, display.root()), nullptr);
+    if (tree == nullptr) return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> windows(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    for (const xcb_window_t window : windows) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool shown = attributes != nullptr && attributes->override_redirect != 0 && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (shown && launcherPanelCardinal(display, window, "_NET_WM_PID") == static_cast<std::uint32_t>(pid)) return window;
+    }
+    return 0;
+}
+
+TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTheFocus) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
+    const X11TestWindow left = display.openTerminal({.title = "left", .className = "CorvanePanelLeft", .frame = Rect(80, 50, 360, 260)});
+    CorvaneProcess corvane({}, stageLauncherPanelHome, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - left.")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsLauncherPanelHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
+
+    // The second WorkArea is selected and a terminal opens in it with the focus.
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(corvane.waitForError("[hotkey] Selected Desktop 1, empty WorkArea 2.")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { const auto active = display.activeWindow(); return active != 0 && active != left.id; }, 10));
+    display.clearFocus();
+    const X11TestWindow right = display.openTerminal({.title = "right", .className = "CorvanePanelRight", .frame = Rect(700, 60, 360, 260)});
+    ASSERT_TRUE(display.waitUntil([&] { return fillsLauncherPanelHalf(display.clientArea(right.id), 2); }, 10)) << corvane.errorText();
+    // The user moves to the other WorkArea and back, so its terminal has the focus they gave it.
+    display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == left.id; }, 10)) << corvane.errorText();
+    display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == right.id && display.inputFocusIsIn(right.id); }, 10)) << corvane.errorText();
+    const Rect leftFrame = display.clientArea(left.id);
+    const std::vector<xcb_window_t> before = display.clientList();
+
+    // The launcher's panel, holding the keyboard from the moment it shows;
+    // the program it starts takes its colour from the launcher's environment.
+    ScratchFolder launcherHome;
+    std::ofstream(launcherHome / "resources") << "XTerm*background: #C03060\n";
+    const pid_t launcher = display.startProgram({"rofi", "-show", "run", "-no-lazy-grab", "-sort"},
+                                                {"HOME=" + launcherHome.path().string(), "XDG_CONFIG_HOME=" + (launcherHome / "config").string(),
+                                                 "XDG_CACHE_HOME=" + (launcherHome / "cache").string(),
+                                                 "XENVIRONMENT=" + (launcherHome / "resources").string()});
+    ASSERT_TRUE(display.waitUntil([&] { return launcherPanelOf(display, launcher) != 0; }, 10)) << "rofi shows its panel";
+    // Corvane has seen the panel before the user types into it.
+    ASSERT_TRUE(display.waitUntil([&] { return launcherPanelWasObserved(launcherPanelTraceDump(corvane)); }, 15))
+        << corvane.errorText();
+
+    for (const std::uint32_t letter : {kVirtualKeyX, kVirtualKeyT, kVirtualKeyE, kVirtualKeyR, kVirtualKeyM}) display.typeKey(key(letter));
+    display.typeKey(key(kVirtualKeyReturn));
+    xcb_window_t launched = 0;
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            for (const xcb_window_t window : display.clientList()) {
+                if (std::ranges::find(before, window) == before.end()) launched = window;
+            }
+            return launched != 0;
+        },
+        15))
+        << corvane.errorText();
+    const auto launchedPID = static_cast<pid_t>(launcherPanelCardinal(display, launched, "_NET_WM_PID"));
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == launched; }, 10)) << "active " << display.activeWindow() << "\n"
+                                                                                           << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return fillsLauncherPanelHalf(display.clientArea(launched), 2); }, 10)) << corvane.errorText();
+    EXPECT_EQ(display.clientArea(left.id), leftFrame) << "the other WorkArea's terminal stays where it was";
+
+    // Where the user looks: the new program's colour fills the second WorkArea.
+    const Rect area = display.clientArea(launched);
+    const X11ScreenImage image = readX11Screen(display.connection(), display.root());
+    const std::filesystem::path artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(image, artefacts / "corvane-launcher-panel.png");
+    const X11Pixel seen = image.pixel(static_cast<int>(area.minX() + area.width() / 4), static_cast<int>(area.minY() + area.height() / 2));
+    EXPECT_EQ(seen, (X11Pixel{0xC0, 0x30, 0x60})) << describe(seen);
+
+    // The Return was taken as one in the launcher's panel, and proven there.
+    const std::string traces = launcherPanelTraceDump(corvane);
+    const auto reserved = traces.find("interaction-reserved");
+    ASSERT_NE(reserved, std::string::npos) << traces;
+    EXPECT_NE(traces.find("provenance=launcherReturn", reserved), std::string::npos) << traces;
+    const auto proven = traces.find("interaction-proven");
+    ASSERT_NE(proven, std::string::npos) << traces;
+    EXPECT_NE(traces.find("bundleIdentifier=Rofi", proven), std::string::npos) << traces;
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    // The program is no child of this test: it is ended by its process id.
+    display.stopProgram(launcher);
+    if (launchedPID > 0) ::kill(launchedPID, SIGTERM);
+    EXPECT_TRUE(display.waitUntil(
+        [&] {
+            const std::vector<xcb_window_t> clients = display.clientList();
+            return std::ranges::find(clients, launched) == clients.end();
+        },
+        10));
+    display.closeWindows({left, right});
+}
+
+}  // namespace
+}  // namespace corvane::testing
