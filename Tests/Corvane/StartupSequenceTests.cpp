@@ -13,7 +13,6 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"

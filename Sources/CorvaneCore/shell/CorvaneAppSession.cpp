@@ -1003,16 +1003,18 @@ void CorvaneAppSession::finishStartup() {
     }
     // Step 17.2: global hot keys, as far as management allows.
     reconcileHotKeyRegistration();
+    // Step 17.3, then 17.4 only where 17.3 neither activated management nor
+    // left it to the bootstrap: management is activated once per start-up.
     const bool available = layoutManager.effectiveManagementAvailability().isAvailable();
     if (available && configuration_.startupBootstrapEnabled) {
         submitStartupBootstrap();
     } else if (available) {
         app.info("Startup bootstrap disabled with CORVANE_BOOTSTRAP=0.");
-        components_.managementRuntime->activate();
+        activateManagementAndShowLayout();
     } else {
         app.info("Startup bootstrap skipped because management is unavailable on the active Desktop.");
+        activateManagement();
     }
-    if (!layoutManager.effectiveManagementAvailability().isAvailable()) components_.managementRuntime->activate();
 
     const LayoutManager::DesktopProfileStatus status = layoutManager.desktopProfileStatus();
     if (status.isKnown) {
@@ -1020,6 +1022,7 @@ void CorvaneAppSession::finishStartup() {
     } else {
         log_.desktop().info("Native Space could not be resolved; diagnostics will show capability status.");
     }
+    log_.hotkey().info(configuration_.hotKeysEnabled ? defaultHotKeySummary() : "Hotkeys disabled with CORVANE_HOTKEYS=0.");
     log_.desktop().info("Desktop switching is handled by " + services_.platform.desktopSystemNames.name +
                         "; Corvane observes native changes to update WorkArea focus.");
     app.info("Press Control-C to stop.");

@@ -69,7 +69,7 @@ void CorvaneAppSession::buildActivationIntake() {
     };
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     services.reconcileManagementAvailability = [session] {
-        if (auto alive = session.lock()) (*alive)->reconcileHotKeyRegistration();
+        if (auto alive = session.lock()) (*alive)->reconcileManagementAvailabilityWithActiveDesktop();
     };
     // Auto-tile settles automatic work on the activation and, in event-driven
     // mode, looks at the activated application's focused window; the token

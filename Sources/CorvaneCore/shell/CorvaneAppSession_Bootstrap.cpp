@@ -8,6 +8,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 
@@ -63,10 +64,25 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
                 log_.app().info(layoutManager.restoreStartupFocus());
             } catch (const std::exception& error) {
                 log_.app().error(std::string("Startup focus restoration skipped: ") + error.what());
+                // Where the layout is, since focus is not where the user left it.
+                showLayoutIfPresenter();
+                activateManagement();
+                return;
             }
         }
     }
-    components_.managementRuntime->activate();
+    activateManagementAndShowLayout();
+}
+
+void CorvaneAppSession::activateManagementAndShowLayout() {
+    activateManagement();
+    if (components_.layoutManager->effectiveManagementAvailability().isAvailable()) showLayoutIfPresenter();
+}
+
+void CorvaneAppSession::activateManagement() { components_.managementRuntime->activate(); }
+
+void CorvaneAppSession::showLayoutIfPresenter() {
+    if (const auto& presenter = components_.feedbackPresenter) presenter->showLayout(nullptr);
 }
 
 }  // namespace corvane

@@ -91,7 +91,7 @@ void CorvaneAppSession::selectedDesktopDidChange(const std::optional<ActiveDeskt
         if (components_.workspaceEventLoop) components_.workspaceEventLoop->sequencer().nextEventID();
         if (components_.spaceOwnershipReactions) components_.spaceOwnershipReactions->noteAutomaticSelectedDesktopDidChange();
         if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(false);
-        reconcileHotKeyRegistration();
+        reconcileManagementAvailabilityWithActiveDesktop();
         components_.focusRouteHandler->handle(route, std::move(relocation));
     }
     if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->refreshSnapshot();

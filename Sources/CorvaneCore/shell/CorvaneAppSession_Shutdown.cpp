@@ -21,7 +21,6 @@
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
