@@ -979,7 +979,11 @@ void CorvaneAppSession::buildDesktopInput() {
                                                                     .log = log_,
                                                                     .processor = components_.launcherInteractions,
                                                                     .arbiter = components_.launchArbiter,
-                                                                    .directionalIntent = components_.directionalIntent,
+                                                                    .clearDirectionalIntent =
+                                                                        [intent = std::weak_ptr<DirectionalIntent>(components_.directionalIntent)](
+                                                                            const std::string& reason) {
+                                                                            if (const auto live = intent.lock()) live->clearAllDirectionalIntent(reason);
+                                                                        },
                                                                     .layoutManager = components_.layoutManager,
                                                                     .secureInput = secureInput_,
                                                                     .paletteIsUp = paletteIsUp});
