@@ -41,14 +41,14 @@ struct BootstrapRun {
         app.quitAt(2);
     }
 
-    // Holds the workspace events back until `release` is called on the main
-    // thread, so the bootstrap runs only after what the test did meanwhile.
-    std::function<void()> holdWorkspaceEvents() {
+    // Keeps the workspace events queue busy for its first `seconds`, so the
+    // bootstrap runs only after what the test does on the main thread
+    // meanwhile (a wait that nothing ends but its deadline).
+    void holdWorkspaceEventsFor(double seconds) {
         auto gate = app.runtime().makeSemaphore(0);
-        app.whenBuilt([gate](CorvaneAppSession& session) {
-            session.components().workspaceEventLoop->submit(WorkspaceEventKind::timer, [gate](const WorkspaceEvent&) { gate->wait(5); });
+        app.whenBuilt([gate, seconds](CorvaneAppSession& session) {
+            session.components().workspaceEventLoop->submit(WorkspaceEventKind::timer, [gate, seconds](const WorkspaceEvent&) { gate->wait(seconds); });
         });
-        return [gate] { gate->signal(); };
     }
 
     // The layout shown by the bootstrap's follow-up: the overlay update that
@@ -86,11 +86,8 @@ TEST(StartupBootstrap, ACleanStartTakesTheWindowsInPutsFocusBackAndShowsTheLayou
 // stays, and management is still activated once.
 TEST(StartupBootstrap, ADesktopSwitchDuringTheBootstrapSupersedesTheFocusRestoration) {
     BootstrapRun run;
-    const auto release = run.holdWorkspaceEvents();
-    run.app.at(0.1, [&] {
-        run.app.world()->showSpace(run.otherDesktop);
-        release();
-    });
+    run.holdWorkspaceEventsFor(0.3);
+    run.app.at(0.1, [&] { run.app.world()->showSpace(run.otherDesktop); });
 
     run.app.run();
 

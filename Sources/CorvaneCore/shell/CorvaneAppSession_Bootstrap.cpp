@@ -2,8 +2,6 @@
 // model as the first workspace event, then focus goes back to where it was
 // at launch when nothing happened meanwhile, and management is activated.
 
-#include <cmath>
-
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
@@ -43,8 +41,7 @@ void CorvaneAppSession::runStartupBootstrap(const WorkspaceEvent& event, const S
     } catch (const std::exception& error) {
         app.error(std::string("Startup bootstrap skipped: ") + error.what());
     }
-    const auto elapsedMs = static_cast<long long>(std::trunc((runtime_.clock().uptime() - start) * 1000));
-    log_.trace("startup.bootstrap.completed", {}, {{"durationMs", std::to_string(elapsedMs)}});
+    log_.trace("startup.bootstrap.completed", {}, {{"durationMs", AppLog::wholeMillisecondsText(runtime_.clock().uptime() - start)}});
 
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     runtime_.mainQueue()->async([session, succeeded, memento] {
