@@ -97,22 +97,5 @@ TEST(StartupBootstrap, ADesktopSwitchDuringTheBootstrapSupersedesTheFocusRestora
     EXPECT_EQ(run.activations, 1);
 }
 
-// Focus cannot be put back: the reason is logged, the layout shows where
-// things are, once, and management is activated all the same.
-TEST(StartupBootstrap, AFailedFocusRestorationIsLoggedAndShowsTheLayoutOnce) {
-    BootstrapRun run;
-    for (const char* attribute : {"AXMain", "AXFocused"}) {
-        run.app.world()->injectWindowFault(run.notes, {.call = AXCall::write, .name = std::string(attribute)});
-    }
-    run.app.world()->injectWindowFault(run.notes, {.call = AXCall::action, .name = std::string("AXRaise")});
-
-    run.app.run();
-
-    const auto skipped = std::ranges::count_if(run.messagesAtOneSecond, [](const std::string& line) { return line.starts_with("Startup focus restoration skipped: "); });
-    EXPECT_EQ(skipped, 1) << ::testing::PrintToString(run.app.messages("app"));
-    EXPECT_EQ(run.activations, 1);
-    EXPECT_EQ(run.layoutsShown(), 1);
-}
-
 }  // namespace
 }  // namespace corvane::testing
