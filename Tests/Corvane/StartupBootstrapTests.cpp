@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 
 namespace corvane::testing {
@@ -25,7 +26,7 @@ struct BootstrapRun {
     int activations = 0;
     std::vector<std::string> messagesAtOneSecond;
 
-    BootstrapRun() {
+    explicit BootstrapRun(std::map<std::string, std::string> environment = {}) : app({.environment = std::move(environment)}) {
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = "BOOTSTRAP-DESKTOP-1"});
         otherDesktop = app.world()->addSpace(display, {.uuid = "BOOTSTRAP-DESKTOP-2"});
@@ -80,6 +81,16 @@ TEST(StartupBootstrap, ACleanStartTakesTheWindowsInPutsFocusBackAndShowsTheLayou
     EXPECT_TRUE(run.app.traces("startup.focus-restoration.superseded").empty());
     EXPECT_EQ(run.activations, 1);
     EXPECT_EQ(run.layoutsShown(), 1);
+}
+
+// Without the bootstrap the start-up activates management itself, once.
+TEST(StartupBootstrap, ASwitchedOffBootstrapLeavesTheActivationToTheStartUp) {
+    BootstrapRun run({{"CORVANE_BOOTSTRAP", "0"}});
+
+    run.app.run();
+
+    EXPECT_TRUE(run.app.traces("startup.bootstrap.begin").empty());
+    EXPECT_EQ(run.activations, 1);
 }
 
 // The user went to another Desktop while the bootstrap ran: their choice

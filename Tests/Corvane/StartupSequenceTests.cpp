@@ -121,6 +121,31 @@ TEST(StartupSequenceTest, ActivatesManagementOnceWhateverTheBootstrapDecides) {
     }
 }
 
+// One line on the hotkey log names each default shortcut in use, or says
+// the environment switched the hot keys off.
+TEST(StartupSequenceTest, LogsTheDefaultHotKeysOrThatTheyAreSwitchedOff) {
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "switched off");
+        StartupHarness app({.environment = enabled ? std::map<std::string, std::string>{} : std::map<std::string, std::string>{{"CORVANE_HOTKEYS", "0"}}});
+        stageOneDesktopWithUUID(app);
+        app.quitAt(1);
+
+        app.run();
+
+        const std::vector<std::string> lines = app.messages("hotkey");
+        const auto summary = std::ranges::find_if(lines, [](const std::string& line) {
+            return line.starts_with("Default hotkeys: ") || line == "Hotkeys disabled with CORVANE_HOTKEYS=0.";
+        });
+        ASSERT_NE(summary, lines.end()) << ::testing::PrintToString(lines);
+        if (enabled) {
+            EXPECT_TRUE(summary->starts_with("Default hotkeys: Command+/ Show Command Palette, Option+F Find Window")) << *summary;
+            EXPECT_TRUE(summary->ends_with("Option+P Focus previous window in active WorkArea.")) << *summary;
+        } else {
+            EXPECT_EQ(*summary, "Hotkeys disabled with CORVANE_HOTKEYS=0.");
+        }
+    }
+}
+
 TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesAndAreKept) {
     StartupHarness app;
     stageOneDesktopWithUUID(app);
