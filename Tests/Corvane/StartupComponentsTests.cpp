@@ -1,10 +1,15 @@
 // After build() every component of the start-up exists: nothing is left
-// for a later step to fill in, and no slot stays empty.
+// for a later step to fill in, no slot stays empty, and the program's
+// sources hold no stand-in any more.
 
 #include "StartupHarness.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,6 +69,24 @@ TEST(StartupComponents, EveryComponentIsSetOnceTheStartUpHasBuiltThem) {
 }
 
 #undef CORVANE_EACH_STARTUP_COMPONENT
+
+// Stand-ins were the start-up's way to run before a subsystem existed; with
+// every subsystem built, the program's sources name none.
+TEST(StartupComponents, TheProgramsSourcesHoldNoStandIns) {
+    const std::filesystem::path sources = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "Sources";
+    ASSERT_TRUE(std::filesystem::is_directory(sources)) << sources;
+    std::vector<std::string> naming;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (entry.path().filename().string().find("StandIns") != std::string::npos || text.find("StandIns") != std::string::npos) {
+            naming.push_back(std::filesystem::relative(entry.path(), sources).string());
+        }
+    }
+    std::ranges::sort(naming);
+    EXPECT_EQ(naming, std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace corvane::testing

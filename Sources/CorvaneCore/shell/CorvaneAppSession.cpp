@@ -77,6 +77,13 @@
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -405,7 +412,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
                                                                       startup_tuning::kGeometryAuthorityMinimumConvergenceInterval);
 }
 
-void CorvaneAppSession::buildLayoutManagerStandIns() {
+void CorvaneAppSession::buildLayoutManagerCollaborators() {
     Components& c = components_;
     // Step 10: the launch arbiter, wrapped in the coordinator the layout manager holds.
     buildLaunchArbiter();
@@ -502,7 +509,7 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
 // Steps 10.9 and 10.10: the layout manager with its window-rule components,
 // then the native Space pause from the probe's capability, once.
 void CorvaneAppSession::buildLayoutManager() {
-    buildLayoutManagerStandIns();
+    buildLayoutManagerCollaborators();
     PlatformServices& platform = services_.platform;
     Components& c = components_;
     const auto uptime = [&runtime = runtime_] { return runtime.clock().uptime(); };

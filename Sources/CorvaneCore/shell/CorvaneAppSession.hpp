@@ -434,7 +434,7 @@ private:
     void buildSystemAccess();
     void buildModelSeam();
     void buildWorkspaceModel();
-    void buildLayoutManagerStandIns();
+    void buildLayoutManagerCollaborators();
     // Launch arbitration: the arbiter and its coordinator, then (once the
     // layout manager exists) destination publishing.
     void buildLaunchArbiter();
