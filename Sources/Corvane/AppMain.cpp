@@ -21,6 +21,7 @@
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/ui/QtAlertWindows.hpp"
 #include "CorvaneCore/shell/ui/QtMainMenuHostFactory.hpp"
+#include "CorvaneCore/shell/ui/QtTaskBarExclusion.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -74,6 +75,8 @@ int runCorvane(const CommandLine& commandLine) {
         options.environment = processEnvironment();
         // Qt's loop serves the main queue; overlays draw in its windows.
         QtMainLoop qtMainLoop(runtime, options.environment, commandLine.simulate);
+        // An accessory program: its framed windows and alerts are not on the task bar.
+        const std::shared_ptr<void> taskBarExclusion = excludeQtWindowsFromTaskBar();
         const std::string display = displayName(options.environment);
         CorvaneAppServices services{runtime, choosePlatform(runtime, std::move(options), commandLine.simulate)};
         services.mainRunLoopObservers = &runtime.mainRunLoopObservers();

@@ -14,6 +14,8 @@ struct DesktopSystemNames {
     std::string name = "macOS";
     // Before "Desktop": "the current macOS Desktop".
     std::string desktopQualifier = "macOS";
+    // What the program runs on, as About names it: "for macOS".
+    std::string platformName = "macOS";
 
     friend bool operator==(const DesktopSystemNames&, const DesktopSystemNames&) = default;
 };

@@ -76,8 +76,8 @@ TEST(PlannedAutomaticUpdateStartup, EveryWindowOpenAtStartIsPutIntoItsWorkAreaHo
 
 // After a wake the user is shown where focus is: each wake update
 // reconciles the focused window, or shows the layout overlay when there is
-// none; a display change updates without presenting anything.
-TEST(PlannedAutomaticUpdateStartup, AWakeUpdatePresentsFocusOrTheLayoutAndADisplayChangeDoesNot) {
+// none; a display change shows the layout once, and reconciles no focus.
+TEST(PlannedAutomaticUpdateStartup, AWakeUpdatePresentsFocusOrTheLayoutAndADisplayChangeShowsTheLayoutOnce) {
     struct Case {
         const char* name;
         bool withWindow;
@@ -104,7 +104,7 @@ TEST(PlannedAutomaticUpdateStartup, AWakeUpdatePresentsFocusOrTheLayoutAndADispl
 
         app.run();
 
-        EXPECT_EQ(beforeWake, beforeDisplayChange) << ::testing::PrintToString(app.allMessages());
+        EXPECT_EQ(beforeWake, beforeDisplayChange + (c.withWindow ? 0 : 1)) << ::testing::PrintToString(app.allMessages());
         // The wake's own update and its four retries each present, unless
         // launch arbitration holds a reconciliation of the focused window
         // back as belonging to the destination the wake just published.

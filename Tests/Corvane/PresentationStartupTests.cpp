@@ -134,7 +134,12 @@ TEST(PresentationStartup, AnAutomaticallyEnrolledFocusedWindowPublishesItsHighli
     app.world()->addSpace(display, {.uuid = "PRESENTATION-DESKTOP"});
     const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
     app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500), .focused = true});
-    app.at(2, [&] { app.world()->openWindow({.pid = editor, .title = "Notes", .frame = Rect(200, 150, 600, 500), .focused = true}); });
+    // The start-up's own layout overlay comes before.
+    std::size_t updatesBefore = 0;
+    app.at(2, [&] {
+        updatesBefore = app.traces("overlay.update").size();
+        app.world()->openWindow({.pid = editor, .title = "Notes", .frame = Rect(200, 150, 600, 500), .focused = true});
+    });
     app.quitAt(5);
 
     app.run();
@@ -150,8 +155,8 @@ TEST(PresentationStartup, AnAutomaticallyEnrolledFocusedWindowPublishesItsHighli
         << ::testing::PrintToString(committed);
     EXPECT_TRUE(app.traces("focus.presentation.enrollment-withheld").empty());
     const auto updates = app.traces("overlay.update");
-    ASSERT_EQ(updates.size(), 1U) << ::testing::PrintToString(app.allMessages());
-    EXPECT_NE(updates[0].find("verifiedActiveWorkArea=structural-preservation-only"), std::string::npos) << updates[0];
+    ASSERT_EQ(updates.size() - updatesBefore, 1U) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(updates.back().find("verifiedActiveWorkArea=structural-preservation-only"), std::string::npos) << updates.back();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
+#include "Support/shell/DrawNothingHostServices.hpp"
 
 #include <unistd.h>
 
@@ -120,6 +121,8 @@ void StartupHarness::quitAt(double seconds) {
 int StartupHarness::run() {
     for (auto& [seconds, action] : actions_) runtime_.mainQueue()->asyncAfter(seconds, std::move(action));
     actions_.clear();
+    // Whatever windows the test did not supply draw nothing.
+    supplyDrawNothingHosts(services_);
     const int status = CorvaneApp::run(services_);
     session_ = nullptr;
     // Threads the session stopped on its way out (the resize-mode key tap's

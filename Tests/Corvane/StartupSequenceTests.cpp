@@ -13,7 +13,6 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/workspace/WorkspaceLayoutController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
@@ -118,6 +117,31 @@ TEST(StartupSequenceTest, ActivatesManagementOnceWhateverTheBootstrapDecides) {
                                  "Startup bootstrap skipped because management is unavailable on the active Desktop."}) {
             const bool expected = c.bootstrapLine == line;
             EXPECT_EQ(std::count(app_lines.begin(), app_lines.end(), line), expected ? 1 : 0) << line;
+        }
+    }
+}
+
+// One line on the hotkey log names each default shortcut in use, or says
+// the environment switched the hot keys off.
+TEST(StartupSequenceTest, LogsTheDefaultHotKeysOrThatTheyAreSwitchedOff) {
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "switched off");
+        StartupHarness app({.environment = enabled ? std::map<std::string, std::string>{} : std::map<std::string, std::string>{{"CORVANE_HOTKEYS", "0"}}});
+        stageOneDesktopWithUUID(app);
+        app.quitAt(1);
+
+        app.run();
+
+        const std::vector<std::string> lines = app.messages("hotkey");
+        const auto summary = std::ranges::find_if(lines, [](const std::string& line) {
+            return line.starts_with("Default hotkeys: ") || line == "Hotkeys disabled with CORVANE_HOTKEYS=0.";
+        });
+        ASSERT_NE(summary, lines.end()) << ::testing::PrintToString(lines);
+        if (enabled) {
+            EXPECT_TRUE(summary->starts_with("Default hotkeys: Command+/ Show Command Palette, Option+F Find Window")) << *summary;
+            EXPECT_TRUE(summary->ends_with("Option+P Focus previous window in active WorkArea.")) << *summary;
+        } else {
+            EXPECT_EQ(*summary, "Hotkeys disabled with CORVANE_HOTKEYS=0.");
         }
     }
 }

@@ -54,6 +54,19 @@ std::string supportWindowTitle(xcb_connection_t* connection, xcb_window_t window
     return title;
 }
 
+bool supportWindowSkipsTaskbar(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t state = supportAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip = supportAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool skips = false;
+    if (reply != nullptr && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int index = 0; index < xcb_get_property_value_length(reply) / 4; ++index) skips = skips || atoms[index] == skip;
+    }
+    std::free(reply);
+    return skips;
+}
+
 // Whether the top of `window`, where its message sits, shows dark text on
 // its light background as the screen shows it.
 bool supportWindowShowsMessage(X11TestDisplay& display, xcb_window_t window) {
@@ -210,6 +223,8 @@ TEST(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) 
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-contact-support.png");
     ASSERT_TRUE(dialogShown) << corvane.errorText();
     EXPECT_TRUE(messageShown) << "the dialog draws its message where the user reads it";
+    EXPECT_TRUE(supportWindowSkipsTaskbar(display.connection(), dialog)) << "no task-bar entry for the program's alerts";
+    EXPECT_TRUE(supportWindowSkipsTaskbar(display.connection(), settings)) << "nor for its Settings window";
 
     // Its first button has the focus; the next one copies the address.
     ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(dialog); }, 10));

@@ -33,12 +33,12 @@ std::string aboutVersionLine(const PlistMap& bundleInfo) {
     return "Corvane " + textOrDevelopment(bundleInfo, "CFBundleShortVersionString") + " (" + textOrDevelopment(bundleInfo, "CFBundleVersion") + ")";
 }
 
-SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription) {
+SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& systemName) {
     return {"About",
             {
                 SettingsNote{aboutVersionLine(bundleInfo)},
                 SettingsNote{operatingSystemDescription},
-                SettingsNote{"A keyboard-first WorkArea window manager for macOS."},
+                SettingsNote{"A keyboard-first WorkArea window manager for " + systemName + "."},
                 SettingsButtonRow{{{"What's New", SettingsAction::openChangelog}, {"Contact Support…", SettingsAction::contactSupport}}},
             }};
 }

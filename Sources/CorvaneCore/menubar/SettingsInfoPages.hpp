@@ -16,7 +16,8 @@ SettingsPageModel makeBackupSettingsPage(bool recoveryRequired);
 // "Corvane <short version> (<build>)"; a value that is missing or not text
 // reads "development".
 std::string aboutVersionLine(const PlistMap& bundleInfo);
-SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription);
+// `systemName` as sentences name the running system ("macOS").
+SettingsPageModel makeAboutSettingsPage(const PlistMap& bundleInfo, const std::string& operatingSystemDescription, const std::string& systemName);
 
 SettingsPageModel makeUpdatingSettingsPage();
 

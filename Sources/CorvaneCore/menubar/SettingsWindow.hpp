@@ -13,6 +13,8 @@
 
 namespace corvane {
 
+class AlertSheetHost;
+
 class AppearanceSettingsController;
 class HotKeySettingsPage;
 class AppExclusionSettingsController;
@@ -68,6 +70,9 @@ public:
     virtual void showContent(SettingsPage page, const SettingsWindowContent& content) = 0;
     // Brings the application forward, centres the window and makes it key.
     virtual void present() = 0;
+    // Where the panes' alerts attach as sheets; none for a window that
+    // cannot carry them. Valid while the window is.
+    virtual AlertSheetHost* alertSheetHost() { return nullptr; }
 };
 
 // Builds the window with the delegate it reports to; the delegate outlives it.

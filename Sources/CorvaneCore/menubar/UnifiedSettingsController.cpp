@@ -62,6 +62,8 @@ void UnifiedSettingsController::showPage(SettingsPage page) {
     leavePage(page);
     selectedPage_ = page;
     const auto shown = content(page);
+    // The pane controllers content() made or kept get the window's sheets.
+    attachPaneSheetHost(window_->alertSheetHost());
     const auto* model = std::get_if<SettingsPageModel>(&shown);
     shownModel_ = model ? std::optional<SettingsPageModel>(*model) : std::nullopt;
     window_->showContent(page, shown);
@@ -86,7 +88,7 @@ SettingsWindowContent UnifiedSettingsController::content(SettingsPage page) {
             break;
         case SettingsPage::backup:
             return makeBackupSettingsPage(collaborators_.settingsArchive && collaborators_.settingsArchive->recoveryRequired());
-        case SettingsPage::about: return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription);
+        case SettingsPage::about: return makeAboutSettingsPage(collaborators_.bundleInfo, collaborators_.operatingSystemDescription, collaborators_.systemName);
         case SettingsPage::layouts:
             if (!layoutController_ && collaborators_.makeLayoutSettingsController) layoutController_ = collaborators_.makeLayoutSettingsController();
             if (layoutController_) {
@@ -223,8 +225,17 @@ void UnifiedSettingsController::windowWillClose() {
     if (selectedPage_ == SettingsPage::hotkeys && hotKeyPage_) hotKeyPage_->close();
     if (selectedPage_ == SettingsPage::layouts && layoutController_) layoutController_->closeContent();
     if (exclusionController_) exclusionController_->hasWindow = false;
+    attachPaneSheetHost(nullptr);
     window_.reset();
     shownModel_.reset();
+}
+
+void UnifiedSettingsController::attachPaneSheetHost(AlertSheetHost* host) {
+    if (layoutController_) layoutController_->window = host;
+    if (layerController_) layerController_->hostWindow = host;
+    if (exclusionController_) exclusionController_->window = host;
+    if (rulesController_) rulesController_->paneWindow = host;
+    if (launcherController_) launcherController_->window = host;
 }
 
 }  // namespace corvane

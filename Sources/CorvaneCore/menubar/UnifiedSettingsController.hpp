@@ -61,6 +61,8 @@ public:
         // The main bundle's information and the system's name, for About.
         PlistMap bundleInfo;
         std::string operatingSystemDescription;
+        // As sentences name the running system.
+        std::string systemName = "macOS";
         std::function<std::shared_ptr<AppearanceSettingsController>()> makeAppearanceController;
         // Absent: the Hotkeys page shows its title only.
         std::function<std::shared_ptr<HotKeySettingsPage>()> makeHotKeySettingsPage;
@@ -113,6 +115,8 @@ private:
     SettingsPageModel generalPage();
     void startRefreshTimer();
     void stopRefreshTimer();
+    // The panes' alerts go on the window as sheets while it exists.
+    void attachPaneSheetHost(AlertSheetHost* host);
     // Leaving the Hotkeys or Layouts page ends a recording in progress.
     void leavePage(SettingsPage next);
 

@@ -98,6 +98,8 @@ public:
     // A duration for a detail value: milliseconds with two decimals and a
     // point in any locale.
     static std::string millisecondsText(double seconds);
+    // Whole milliseconds, truncated toward zero: 2.3456 s gives "2345".
+    static std::string wholeMillisecondsText(double seconds);
     // The shortest decimal text that reads back as the value, never with an
     // exponent and always with a fraction part: 15 gives "15.0",
     // 1700000000 gives "1700000000.0", 0.0001 gives "0.0001".

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 
@@ -119,6 +120,8 @@ std::string AppLog::millisecondsText(double seconds) {
     if (error != std::errc{}) return "0.00";
     return std::string(buffer.data(), end);
 }
+
+std::string AppLog::wholeMillisecondsText(double seconds) { return std::to_string(static_cast<long long>(std::trunc(seconds * 1000))); }
 
 std::string AppLog::shortestDecimalText(double value) {
     // Wide enough for the largest finite double written out in full.

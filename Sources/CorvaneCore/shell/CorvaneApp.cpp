@@ -14,6 +14,8 @@
 #include "CorvanePlatform/Notifications.hpp"
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace corvane {
 
@@ -24,6 +26,28 @@ const char* text(bool value) { return value ? "true" : "false"; }
 // The application's standard About panel: its name and the running release.
 Alert corvaneAboutPanel(const AppReleaseMetadata& release) {
     return Alert{Alert::Style::informational, "Corvane", "Version " + release.version + " (" + release.build + ")", {"OK"}};
+}
+
+// Every window the program shows comes from the executable; a composition
+// that forgot one would run with parts of the program silently missing.
+void refuseMissingWindows(const CorvaneAppServices& services) {
+    const std::pair<bool, const char*> required[] = {
+        {static_cast<bool>(services.platform.userDefaults), "user defaults"},
+        {static_cast<bool>(services.makeOverlayHostFactories), "overlay windows"},
+        {static_cast<bool>(services.makeEmptyWorkAreaPanelHost), "empty-WorkArea panel"},
+        {static_cast<bool>(services.makeCommandPalettePanel), "command palette panel"},
+        {static_cast<bool>(services.commandPaletteAlerts), "command palette alerts"},
+        {static_cast<bool>(services.makeLayerCurtainPanel), "layer curtain panels"},
+        {static_cast<bool>(services.makeResizeModeWindows.makeOutline), "resize mode windows"},
+        {static_cast<bool>(services.makeSettingsWindow), "Settings window"},
+        {static_cast<bool>(services.archiveFilePanels), "file panels"},
+        {static_cast<bool>(services.makeOnboardingWindow), "Getting Started window"},
+        {static_cast<bool>(services.makeLayerNamePrompt), "layer-name prompt"},
+        {static_cast<bool>(services.alertWindows), "alert windows"},
+    };
+    for (const auto& [present, name] : required) {
+        if (!present) throw std::invalid_argument(std::string("CorvaneApp::run needs the ") + name);
+    }
 }
 
 }  // namespace
@@ -42,6 +66,7 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     if (!services.platform.workspaceNotifications || !services.platform.defaultNotifications) {
         throw std::logic_error("CorvaneApp::run needs the workspace and default notification centres");
     }
+    refuseMissingWindows(services);
 
     // 1. The instance lock comes before anything else is read or written.
     auto acquisition = ApplicationInstanceLock::acquire(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));

@@ -52,8 +52,7 @@ struct CorvaneAppServices {
     StackSampler* stackSampler = nullptr;
     // The application object's main menu. Absent: no main menu.
     std::shared_ptr<MainMenuHost> mainMenuHost{};
-    // The windows of the program's alerts. Absent: every alert is logged
-    // and answered Cancel.
+    // The windows of the program's alerts.
     std::shared_ptr<AlertWindowFactory> alertWindows{};
     // Starts the signal that asks for a trace dump, once the dump listener
     // listens; releasing the handle stops it. Absent: no such signal.
@@ -63,36 +62,30 @@ struct CorvaneAppServices {
     std::function<void(CorvaneAppSession&)> onComponentsBuilt{};
     // Overlay windows: the overlay hosts' factories over the program's own
     // windows, from what the session supplies (main queue, input, pointer,
-    // log). Absent: the program has no windows of its own.
+    // log). Required, as is every window and panel below unless it says
+    // otherwise: run() refuses a composition without one.
     std::function<OverlayHostFactories(OverlayHostEnvironment)> makeOverlayHostFactories{};
     // The empty-WorkArea panel: the host of the program's own key panel,
-    // given the log and this process's id. Absent: the panel is kept in the
-    // process without a window.
+    // given the log and this process's id.
     std::function<std::shared_ptr<EmptyWorkAreaPanelHost>(const AppLog&, ProcessID)> makeEmptyWorkAreaPanelHost{};
     // Command palette: builds its panel over the program's own windows.
-    // Absent: a panel that draws nothing.
     CommandPalettePanelFactory makeCommandPalettePanel{};
-    // The palette's modal alerts. Absent: every one is cancelled.
+    // The palette's modal alerts.
     std::shared_ptr<CommandPaletteAlerts> commandPaletteAlerts{};
     // Layer curtain and window covers: builds their panels over the
-    // program's own windows. Absent: panels without a window.
+    // program's own windows.
     LayerCurtainPanelFactory makeLayerCurtainPanel{};
-    // Resize mode's windows over the program's own windows. Absent: windows
-    // that draw nothing.
+    // Resize mode's windows over the program's own windows.
     ResizeModeWindowFactory makeResizeModeWindows{};
-    // The Settings window over the program's own windows. Absent: a window
-    // that shows nothing.
+    // The Settings window over the program's own windows.
     SettingsWindowFactory makeSettingsWindow{};
-    // The save and open panels of settings and diagnostics files. Absent:
-    // every panel is cancelled.
+    // The save and open panels of settings and diagnostics files.
     std::shared_ptr<ArchiveFilePanels> archiveFilePanels{};
-    // The Getting Started window over the program's own windows. Absent: a
-    // window that shows nothing.
+    // The Getting Started window over the program's own windows.
     OnboardingWindowFactory makeOnboardingWindow{};
     // The status item over the system tray. Absent: no status item.
     StatusItemFactory makeStatusItem{};
-    // The modal layer-name prompt of the palette and the menu, given the
-    // log. Absent: every prompt is cancelled.
+    // The modal layer-name prompt of the palette and the menu, given the log.
     std::function<std::shared_ptr<LayerNamePrompt>(const AppLog&)> makeLayerNamePrompt{};
     // The rule editor's window for a rules controller. Absent: an editor
     // without a window.
@@ -114,8 +107,8 @@ public:
     // Main thread only. Returns after a duplicate launch has handed over to
     // the running instance (kExitedNormally), or when the main loop stops:
     // kExitedWithoutDisplay when the platform lost its display, otherwise
-    // kExitedNormally. Throws when the instance lock cannot be taken for any
-    // reason but another owner.
+    // kExitedNormally. Throws when a required window or panel is missing, or
+    // when the instance lock cannot be taken for any reason but another owner.
     static int run(CorvaneAppServices& services);
 
     // Installs the main menu on the application object (main thread): its

@@ -77,6 +77,13 @@
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
@@ -405,7 +412,7 @@ void CorvaneAppSession::buildWorkspaceModel() {
                                                                       startup_tuning::kGeometryAuthorityMinimumConvergenceInterval);
 }
 
-void CorvaneAppSession::buildLayoutManagerStandIns() {
+void CorvaneAppSession::buildLayoutManagerCollaborators() {
     Components& c = components_;
     // Step 10: the launch arbiter, wrapped in the coordinator the layout manager holds.
     buildLaunchArbiter();
@@ -502,7 +509,7 @@ std::shared_ptr<VisibleTargetPresentationChecks> CorvaneAppSession::makeVisibleT
 // Steps 10.9 and 10.10: the layout manager with its window-rule components,
 // then the native Space pause from the probe's capability, once.
 void CorvaneAppSession::buildLayoutManager() {
-    buildLayoutManagerStandIns();
+    buildLayoutManagerCollaborators();
     PlatformServices& platform = services_.platform;
     Components& c = components_;
     const auto uptime = [&runtime = runtime_] { return runtime.clock().uptime(); };
@@ -979,7 +986,11 @@ void CorvaneAppSession::buildDesktopInput() {
                                                                     .log = log_,
                                                                     .processor = components_.launcherInteractions,
                                                                     .arbiter = components_.launchArbiter,
-                                                                    .directionalIntent = components_.directionalIntent,
+                                                                    .clearDirectionalIntent =
+                                                                        [intent = std::weak_ptr<DirectionalIntent>(components_.directionalIntent)](
+                                                                            const std::string& reason) {
+                                                                            if (const auto live = intent.lock()) live->clearAllDirectionalIntent(reason);
+                                                                        },
                                                                     .layoutManager = components_.layoutManager,
                                                                     .secureInput = secureInput_,
                                                                     .paletteIsUp = paletteIsUp});
@@ -1003,16 +1014,18 @@ void CorvaneAppSession::finishStartup() {
     }
     // Step 17.2: global hot keys, as far as management allows.
     reconcileHotKeyRegistration();
+    // Step 17.3, then 17.4 only where 17.3 neither activated management nor
+    // left it to the bootstrap: management is activated once per start-up.
     const bool available = layoutManager.effectiveManagementAvailability().isAvailable();
     if (available && configuration_.startupBootstrapEnabled) {
         submitStartupBootstrap();
     } else if (available) {
         app.info("Startup bootstrap disabled with CORVANE_BOOTSTRAP=0.");
-        components_.managementRuntime->activate();
+        activateManagementAndShowLayout();
     } else {
         app.info("Startup bootstrap skipped because management is unavailable on the active Desktop.");
+        activateManagement();
     }
-    if (!layoutManager.effectiveManagementAvailability().isAvailable()) components_.managementRuntime->activate();
 
     const LayoutManager::DesktopProfileStatus status = layoutManager.desktopProfileStatus();
     if (status.isKnown) {
@@ -1020,6 +1033,7 @@ void CorvaneAppSession::finishStartup() {
     } else {
         log_.desktop().info("Native Space could not be resolved; diagnostics will show capability status.");
     }
+    log_.hotkey().info(configuration_.hotKeysEnabled ? defaultHotKeySummary() : "Hotkeys disabled with CORVANE_HOTKEYS=0.");
     log_.desktop().info("Desktop switching is handled by " + services_.platform.desktopSystemNames.name +
                         "; Corvane observes native changes to update WorkArea focus.");
     app.info("Press Control-C to stop.");

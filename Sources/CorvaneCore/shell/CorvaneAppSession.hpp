@@ -434,7 +434,7 @@ private:
     void buildSystemAccess();
     void buildModelSeam();
     void buildWorkspaceModel();
-    void buildLayoutManagerStandIns();
+    void buildLayoutManagerCollaborators();
     // Launch arbitration: the arbiter and its coordinator, then (once the
     // layout manager exists) destination publishing.
     void buildLaunchArbiter();
@@ -457,6 +457,8 @@ private:
     // Global hot keys: built at step 14, registered at step 17.2.
     void buildHotKeys();
     void reconcileHotKeyRegistration();
+    void reconcileManagementAvailabilityWithActiveDesktop();
+    std::string defaultHotKeySummary() const;
     // Auto-tile: built at step 14, before the management runtime that runs it.
     void buildAutoTile();
     // Desktop layers: the hidden-window store and its adoption, step 12.2.
@@ -501,6 +503,11 @@ private:
     void submitStartupBootstrap();
     void runStartupBootstrap(const WorkspaceEvent& event, const std::optional<LayoutManager::StartupFocusRestorationMemento>& memento);
     void finishStartupBootstrap(bool succeeded, const std::optional<LayoutManager::StartupFocusRestorationMemento>& memento);
+    // Once per start-up: management activated, then the layout shown while
+    // management is available.
+    void activateManagementAndShowLayout();
+    void activateManagement();
+    void showLayoutIfPresenter();
 
     // The system event handlers.
     void activeSpaceDidChange();
@@ -585,6 +592,7 @@ private:
                                                                                        std::shared_ptr<LayoutManagerExplicitModel> explicitModel);
     // Step 14: the menu bar controller and the Getting Started window it owns.
     void buildMenuBar();
+    void performPostLaunchTasks(bool previousRunUnclean);
     // Step 5: the update feed client, its state store and the coordinator.
     void buildUpdateCheck();
     // Step 14.9: the diagnostics exporter the menu bar and Settings offer,

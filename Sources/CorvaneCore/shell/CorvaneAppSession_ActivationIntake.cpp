@@ -21,7 +21,13 @@
 #include "CorvaneCore/shell/ApplicationActivationIntake.hpp"
 #include "CorvaneCore/launch/LockedWorkAreaLauncherProcessRegistry.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/WorkAreaApplicationActivationProcessor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
@@ -69,7 +75,7 @@ void CorvaneAppSession::buildActivationIntake() {
     };
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     services.reconcileManagementAvailability = [session] {
-        if (auto alive = session.lock()) (*alive)->reconcileHotKeyRegistration();
+        if (auto alive = session.lock()) (*alive)->reconcileManagementAvailabilityWithActiveDesktop();
     };
     // Auto-tile settles automatic work on the activation and, in event-driven
     // mode, looks at the activated application's focused window; the token

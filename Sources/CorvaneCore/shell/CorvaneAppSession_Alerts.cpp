@@ -1,11 +1,9 @@
 // The alerts of the whole program, one presenter made when the first
-// component asks for it, over the executable's alert windows (or, without
-// windows, one that logs each alert and answers Cancel); and the support
-// dialog over them, with the build's support address.
+// component asks for it, over the executable's alert windows; and the
+// support dialog over them, with the build's support address.
 
 #include "CorvaneCore/shell/AlertSessionPresenter.hpp"
 #include "CorvaneCore/shell/AlertSupportPresenter.hpp"
-#include "CorvaneCore/shell/CancellingAlertPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/Pasteboard.hpp"
@@ -29,11 +27,7 @@ public:
 std::shared_ptr<AlertPresenter> CorvaneAppSession::alertPresenter() {
     Components& c = components_;
     if (c.alertPresenter) return c.alertPresenter;
-    if (services_.alertWindows) {
-        c.alertPresenter = std::make_shared<AlertSessionPresenter>(services_.alertWindows);
-    } else {
-        c.alertPresenter = std::make_shared<CancellingAlertPresenter>(log_.app());
-    }
+    c.alertPresenter = std::make_shared<AlertSessionPresenter>(services_.alertWindows);
     return c.alertPresenter;
 }
 

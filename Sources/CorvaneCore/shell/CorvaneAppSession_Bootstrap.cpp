@@ -2,12 +2,11 @@
 // model as the first workspace event, then focus goes back to where it was
 // at launch when nothing happened meanwhile, and management is activated.
 
-#include <cmath>
-
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 
@@ -42,8 +41,7 @@ void CorvaneAppSession::runStartupBootstrap(const WorkspaceEvent& event, const S
     } catch (const std::exception& error) {
         app.error(std::string("Startup bootstrap skipped: ") + error.what());
     }
-    const auto elapsedMs = static_cast<long long>(std::trunc((runtime_.clock().uptime() - start) * 1000));
-    log_.trace("startup.bootstrap.completed", {}, {{"durationMs", std::to_string(elapsedMs)}});
+    log_.trace("startup.bootstrap.completed", {}, {{"durationMs", AppLog::wholeMillisecondsText(runtime_.clock().uptime() - start)}});
 
     std::weak_ptr<CorvaneAppSession*> session = lifetime_;
     runtime_.mainQueue()->async([session, succeeded, memento] {
@@ -63,10 +61,25 @@ void CorvaneAppSession::finishStartupBootstrap(bool succeeded, const StartupMeme
                 log_.app().info(layoutManager.restoreStartupFocus());
             } catch (const std::exception& error) {
                 log_.app().error(std::string("Startup focus restoration skipped: ") + error.what());
+                // Where the layout is, since focus is not where the user left it.
+                showLayoutIfPresenter();
+                activateManagement();
+                return;
             }
         }
     }
-    components_.managementRuntime->activate();
+    activateManagementAndShowLayout();
+}
+
+void CorvaneAppSession::activateManagementAndShowLayout() {
+    activateManagement();
+    if (components_.layoutManager->effectiveManagementAvailability().isAvailable()) showLayoutIfPresenter();
+}
+
+void CorvaneAppSession::activateManagement() { components_.managementRuntime->activate(); }
+
+void CorvaneAppSession::showLayoutIfPresenter() {
+    if (const auto& presenter = components_.feedbackPresenter) presenter->showLayout(nullptr);
 }
 
 }  // namespace corvane

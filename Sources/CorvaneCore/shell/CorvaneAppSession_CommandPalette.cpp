@@ -24,10 +24,8 @@
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
-#include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
-#include "CorvaneCore/shell/ResizeModeStandIns.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
 namespace corvane {
@@ -54,7 +52,7 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         .exclusions = c.userAppExclusions,
         // An excluded application is remembered with where it is installed.
         .applicationPath = [applications](const std::string& bundleIdentifier) { return applications->applicationPath(bundleIdentifier); },
-        .alerts = services_.commandPaletteAlerts ? services_.commandPaletteAlerts : std::make_shared<CancelledCommandPaletteAlerts>(),
+        .alerts = services_.commandPaletteAlerts,
         .makeRuleEditor = [this]() -> std::shared_ptr<WindowRulesSettingsController> { return makeWindowRulesSettingsController(); },
         .selectDesktopWindowSearchItem =
             [selection = std::weak_ptr<LayoutManagerWindowSearchSelection>(c.windowSearchSelection)](const DesktopWindowSearchItem& item) {
@@ -118,7 +116,7 @@ void CorvaneAppSession::buildCommandPalette() {
                 live->searchableDesktopWindowsAsync(nativeSpaceID, activeLayerID, std::move(completion));
             },
         .beep = [applications = platform.applications] { applications->beep(); },
-        .makePanel = commandPalettePanelFactoryOrStandIn(services_.makeCommandPalettePanel, runtime_.mainQueue()),
+        .makePanel = services_.makeCommandPalettePanel,
         .displays = c.displayGeometry,
         .screens = platform.screens,
         .input = platform.input,
@@ -172,7 +170,7 @@ CommandPaletteResizeServices CorvaneAppSession::makeResizeModeServices() {
         .notifications = services_.platform.defaultNotifications,
         .log = &log_,
         .beep = [applications] { applications->beep(); },
-        .windows = resizeModeWindowsOrStandIn(services_.makeResizeModeWindows),
+        .windows = services_.makeResizeModeWindows,
     };
 }
 

@@ -19,7 +19,13 @@
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -91,7 +97,7 @@ void CorvaneAppSession::selectedDesktopDidChange(const std::optional<ActiveDeskt
         if (components_.workspaceEventLoop) components_.workspaceEventLoop->sequencer().nextEventID();
         if (components_.spaceOwnershipReactions) components_.spaceOwnershipReactions->noteAutomaticSelectedDesktopDidChange();
         if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(false);
-        reconcileHotKeyRegistration();
+        reconcileManagementAvailabilityWithActiveDesktop();
         components_.focusRouteHandler->handle(route, std::move(relocation));
     }
     if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->refreshSnapshot();

@@ -27,7 +27,6 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/CurlHTTPTransport.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 #include "CorvanePlatform/Pasteboard.hpp"
 #include "CorvanePlatform/Screens.hpp"
@@ -174,7 +173,6 @@ void CorvaneAppSession::buildDiagnosticsExporter() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
     std::shared_ptr<ArchiveFilePanels> panels = services_.archiveFilePanels;
-    if (!panels) panels = std::make_shared<CancellingArchiveFilePanels>();
     std::shared_ptr<Pasteboard> pasteboard = services_.pasteboard;
     if (!pasteboard) pasteboard = std::make_shared<DiscardingPasteboard>();
     Runtime& runtime = runtime_;

@@ -7,7 +7,6 @@
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/focus/LayoutManagerEmptyWorkAreaFocusModel.hpp"
-#include "CorvaneCore/focus/PlatformEmptyWorkAreaPanelHost.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/workspace/WorkspaceObserverLifecycle.hpp"
 
@@ -30,8 +29,7 @@ void CorvaneAppSession::buildEmptyWorkAreaFocus() {
     auto model = std::make_shared<LayoutManagerEmptyWorkAreaFocusModel>(components_.layoutManager, components_.logicalWorkAreaFocus,
                                                                         components_.windowClosureFocus);
     const ProcessID ownProcess = platform.processServices->currentProcessID();
-    std::shared_ptr<EmptyWorkAreaPanelHost> host = services_.makeEmptyWorkAreaPanelHost ? services_.makeEmptyWorkAreaPanelHost(log_, ownProcess)
-                                                                                        : std::make_shared<PlatformEmptyWorkAreaPanelHost>(platform.applications, ownProcess);
+    std::shared_ptr<EmptyWorkAreaPanelHost> host = services_.makeEmptyWorkAreaPanelHost(log_, ownProcess);
     // Activating the program itself for the panel is recorded as its own activation.
     auto recordOwnActivation = [tracker = components_.activationIntents](const ApplicationActivationRequestEvent& event) {
         tracker->recordApplicationActivationRequest(event);

@@ -37,7 +37,6 @@
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
@@ -182,7 +181,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
     c.settingsArchive = makeSettingsArchiveController();
-    if (!c.settingsArchive) c.settingsArchive = std::make_shared<IdleSettingsArchiveController>();
+    if (!c.settingsArchive) throw std::logic_error("The settings archive needs its stores, the hot keys and the import journal");
     buildDiagnosticsExporter();
     c.supportPresenter = makeSupportPresenter();
 
@@ -199,7 +198,6 @@ void CorvaneAppSession::buildUnifiedSettings() {
     std::shared_ptr<GlobalHotKeyManager> hotKeys = c.hotKeyManager;
     std::shared_ptr<RestartRestoreJournal> journal = c.restartRestoreJournal;
     SettingsWindowFactory makeWindow = services_.makeSettingsWindow;
-    if (!makeWindow) makeWindow = [](std::weak_ptr<SettingsWindowDelegate>) { return std::make_shared<HeadlessSettingsWindow>(); };
 
     c.unifiedSettings = UnifiedSettingsController::make({
         .runtime = runtime_,
@@ -233,6 +231,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
         .loginItemsSettingsURL = [loginItems] { return loginItems ? loginItems->settingsURL() : std::string(); },
         .bundleInfo = platform.processServices->mainBundle().info,
         .operatingSystemDescription = platform.systemPreferences ? platform.systemPreferences->operatingSystemDescription() : std::string(),
+        .systemName = platform.desktopSystemNames.platformName,
         .makeAppearanceController =
             [layout, gate, explicitModel, appearance, feedback] {
                 return std::make_shared<AppearanceSettingsController>(AppearanceSettingsController::Collaborators{

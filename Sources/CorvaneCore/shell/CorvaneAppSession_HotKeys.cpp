@@ -2,15 +2,23 @@
 // settings folder and the manager (step 14), their registration once the
 // start-up knows whether management may act (step 17.2).
 
+#include "CorvaneCore/commands/DefaultHotKeyBindings.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
+#include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
+#include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
+#include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
+#include "CorvaneCore/presentation/FocusPresentationArbiter.hpp"
+#include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
+#include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
 
@@ -44,6 +52,29 @@ void CorvaneAppSession::reconcileHotKeyRegistration() {
     } catch (const std::exception& error) {
         log_.hotkey().error(std::string("Hotkey event handling could not start: ") + error.what());
     }
+}
+
+// After an activation or a Desktop change: the hot keys follow whether
+// management may act now, and the overlays go while it may not.
+void CorvaneAppSession::reconcileManagementAvailabilityWithActiveDesktop() {
+    reconcileHotKeyRegistration();
+    if (components_.layoutManager->effectiveManagementAvailability().isAvailable()) return;
+    if (components_.overlayController) components_.overlayController->hide();
+}
+
+// Step 17.6: one line with each default shortcut the manager uses, so a
+// user reading the log knows which keys to try.
+std::string CorvaneAppSession::defaultHotKeySummary() const {
+    const GlobalHotKeyManager& manager = *components_.hotKeyManager;
+    const auto& defaults = default_hot_key_bindings::semanticDefaults();
+    std::string summary;
+    for (const HotKeyCommand command : hot_key_commands::all()) {
+        const std::optional<HotKeyBinding> binding = manager.binding(command);
+        if (!defaults.contains(command) || !binding || !manager.isUsingDefaultBinding(command)) continue;
+        summary += (summary.empty() ? "" : ", ") + binding->display + " " + hotKeyCommandTitle(command);
+    }
+    if (summary.empty()) return "No default hotkeys are in use.";
+    return "Default hotkeys: " + summary + ".";
 }
 
 }  // namespace corvane

@@ -1,5 +1,4 @@
 #include "CorvaneCore/layers/LayerCurtainController.hpp"
-#include "CorvaneCore/layers/WindowlessLayerCurtainPanel.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -10,7 +9,7 @@ namespace corvane {
 // switch. Without them the model switches layers uncovered.
 void CorvaneAppSession::installLayerCurtain() {
     const auto& platform = services_.platform;
-    auto makePanel = services_.makeLayerCurtainPanel ? services_.makeLayerCurtainPanel : WindowlessLayerCurtainPanel::factory(runtime_.mainQueue());
+    auto makePanel = services_.makeLayerCurtainPanel;
     components_.layerCurtain = LayerCurtainController::make({
         .runtime = runtime_,
         .log = log_,

@@ -19,19 +19,16 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
-#include "CorvaneCore/shell/CommandPaletteStandIns.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
-#include "CorvaneCore/menubar/HeadlessOnboardingWindow.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
@@ -47,9 +44,7 @@ constexpr const char* kResumeAccessibilitySetupArgument = "--resume-accessibilit
 void CorvaneAppSession::buildMenuBar() {
     Components& c = components_;
     // One layer-name prompt for the status menu and the palette built next.
-    c.layerNamePrompt = services_.makeLayerNamePrompt ? services_.makeLayerNamePrompt(log_) : std::make_shared<CancelledLayerNamePrompt>();
-    // Without user defaults there is nowhere to keep the check's date.
-    if (!c.updateCoordinator) c.updateCoordinator = std::make_shared<IdleUpdateCoordinator>();
+    c.layerNamePrompt = services_.makeLayerNamePrompt(log_);
 
     std::weak_ptr<LayoutManager> layout = c.layoutManager;
     std::shared_ptr<ExplicitLayoutController> gate = c.explicitGate;
@@ -61,7 +56,6 @@ void CorvaneAppSession::buildMenuBar() {
         return live && live->effectiveManagementAvailability().isAvailable();
     };
     OnboardingWindowFactory makeWindow = services_.makeOnboardingWindow;
-    if (!makeWindow) makeWindow = [](std::weak_ptr<OnboardingWindowDelegate> delegate) { return std::make_shared<HeadlessOnboardingWindow>(delegate); };
 
     auto makeOnboarding = [this, layout, gate, explicitModel, health, accessibility, isAvailable,
                            makeWindow](std::function<void(std::function<void()>)> onFinish) {
@@ -233,9 +227,6 @@ void CorvaneAppSession::buildMenuBar() {
     c.unifiedSettings->onToggleManagement = [menuBar] {
         if (const auto live = menuBar.lock()) live->perform(StatusMenuAction::toggleManagement, "");
     };
-    c.updateCoordinator->onChange = [menuBar] {
-        if (const auto live = menuBar.lock()) live->refreshStatus();
-    };
     // A new update decision retitles the menu's update item.
     c.updateCoordinator->onChange = [menu = std::weak_ptr<MenuBarController>(c.menuBar)] {
         if (const auto live = menu.lock()) live->refreshStatus();
@@ -243,7 +234,15 @@ void CorvaneAppSession::buildMenuBar() {
     c.menuBar->start();
 }
 
+// Started last in the start-up and not waited for: it runs in a later turn
+// of the main loop, while the menu bar still exists.
 void CorvaneAppSession::runPostLaunchTasks(bool previousRunUnclean) {
+    runtime_.mainQueue()->async([session = std::weak_ptr<CorvaneAppSession*>(lifetime_), previousRunUnclean] {
+        if (const auto alive = session.lock()) (*alive)->performPostLaunchTasks(previousRunUnclean);
+    });
+}
+
+void CorvaneAppSession::performPostLaunchTasks(bool previousRunUnclean) {
     Components& c = components_;
     if (!c.menuBar) return;
     if (!c.onboardingState->isCompleted()) {

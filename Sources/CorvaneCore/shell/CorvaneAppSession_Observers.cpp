@@ -13,6 +13,7 @@
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/restore/LayoutManagerRestartRestore.hpp"
+#include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
@@ -153,12 +154,15 @@ void CorvaneAppSession::runActiveSpaceChange() {
     // Space-transfer discovery: auto-tile reconciles the change and arms a
     // discovery session for windows carried to another visible Desktop.
     if (components_.autoTile) components_.autoTile->reconcileAutomaticSpaceTransition(true);
-    // Global hot keys follow whether management may act on the new Desktop;
-    // an error leaves them as the manager left them.
+    // Global hot keys follow whether management may act on the new Desktop
+    // (an error leaves them as the manager left them); on a Desktop it may
+    // not manage the overlays go.
+    const bool available = components_.layoutManager->effectiveManagementAvailability().isAvailable();
     try {
-        components_.hotKeyManager->reconcileRegistration(components_.layoutManager->effectiveManagementAvailability().isAvailable());
+        components_.hotKeyManager->reconcileRegistration(available);
     } catch (const std::exception&) {
     }
+    if (!available && components_.overlayController) components_.overlayController->hide();
     // Full-screen focus return: entering a window's full-screen Space reserves the way back.
     components_.layoutManager->reserveFullScreenReturnIfEligible(components_.layoutManager->lastObservedSpaceInfo(),
                                                                  components_.skyLight->activeSpaceInfo());
@@ -218,13 +222,16 @@ void CorvaneAppSession::screenParametersDidChange() {
     components_.layoutManager->invalidateUndoOperation();
     // Space changes: a pending full-screen focus return no longer applies.
     components_.layoutManager->cancelFullScreenReturn("display-topology-changed", std::nullopt, false);
-    // The empty-WorkArea panel follows the reconciled layout.
-    components_.layoutManager->handleSystemLayoutDidChange(WorkspaceEventKind::displayChanged,
-                                                           [panel = std::weak_ptr(components_.emptyWorkAreaFocus), mainQueue = runtime_.mainQueue()] {
-                                                               mainQueue->async([panel] {
-                                                                   if (auto controller = panel.lock()) controller->refresh();
-                                                               });
-                                                           });
+    // Once reconciled, the layout is shown on the new displays and the
+    // empty-WorkArea panel follows it.
+    components_.layoutManager->handleSystemLayoutDidChange(
+        WorkspaceEventKind::displayChanged, [presenter = std::weak_ptr(components_.feedbackPresenter), panel = std::weak_ptr(components_.emptyWorkAreaFocus),
+                                             mainQueue = runtime_.mainQueue()] {
+            mainQueue->async([presenter, panel] {
+                if (auto feedback = presenter.lock()) feedback->showLayout(nullptr);
+                if (auto controller = panel.lock()) controller->refresh();
+            });
+        });
     // Native Desktops: routes and geometry planned for the old displays are stale; the shortcuts are read again.
     components_.spaceOwnershipReactions->noteAutomaticDisplayTopologyDidChange();
     if (components_.desktopShortcutRouter) components_.desktopShortcutRouter->noteTopologyOrSessionChange();

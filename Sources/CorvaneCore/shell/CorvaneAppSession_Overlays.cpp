@@ -11,15 +11,13 @@
 #include "CorvaneCore/overlays/StackHUDRequestSubmitter.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/OverlayHostStandIns.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 
 namespace corvane {
 
-// The executable's windows when it has any; the hosts see the main queue,
+// The executable's windows; the hosts see the main queue,
 // the pointer, the log of this session and the display preferences.
 OverlayHostFactories CorvaneAppSession::makeOverlayHostFactories() {
-    if (!services_.makeOverlayHostFactories) return {};
     PlatformServices& platform = services_.platform;
     return services_.makeOverlayHostFactories(
         {.mainQueue = runtime_.mainQueue(),
@@ -40,7 +38,7 @@ void CorvaneAppSession::buildOverlayController() {
         {.runtime = runtime_,
          .log = log_,
          .appearanceSettingsStore = c.appearanceSettings,
-         .hostFactories = overlayHostFactoriesOrStandIns(makeOverlayHostFactories()),
+         .hostFactories = makeOverlayHostFactories(),
          .screenDescriptorsProvider = readers.screenDescriptors,
          .windowSnapshotProvider = readers.windowSnapshots,
          .isRegularApplication = readers.isRegularApplication,

@@ -16,7 +16,6 @@
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -81,7 +80,7 @@ std::shared_ptr<SettingsArchiveController> CorvaneAppSession::makeSettingsArchiv
                 if (!applications || !bundles) return LauncherEligibility::ImportSplit{launchers, {}};
                 return LauncherEligibility::importable(launchers, *applications, *bundles);
             },
-        .panels = services_.archiveFilePanels ? services_.archiveFilePanels : std::make_shared<CancellingArchiveFilePanels>(),
+        .panels = services_.archiveFilePanels,
         .alerts = alertPresenter(),
         .log = log_,
     });

@@ -5,7 +5,6 @@
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionProcessor.hpp"
-#include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
@@ -101,7 +100,7 @@ void installLauncherInputCallbacks(ActiveDesktopSelectionMonitor::Parameters& pa
             return;
         }
         if (onWindow) return;
-        if (auto intent = shared->directionalIntent.lock()) intent->clearAllDirectionalIntent("pointing-device-down");
+        if (shared->clearDirectionalIntent) shared->clearDirectionalIntent("pointing-device-down");
     };
 }
 

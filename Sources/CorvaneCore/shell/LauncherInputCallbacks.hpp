@@ -9,13 +9,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 
 namespace corvane {
 
 class AppLog;
-class DirectionalIntent;
 class LaunchArbiter;
 class LayoutManager;
 class Runtime;
@@ -27,7 +27,8 @@ struct LauncherInputServices {
     const AppLog& log;
     std::weak_ptr<WorkAreaLauncherInteractionProcessor> processor;
     std::shared_ptr<LaunchArbiter> arbiter;
-    std::weak_ptr<DirectionalIntent> directionalIntent;
+    // Ends directional navigation intent, with the reason traced.
+    std::function<void(const std::string& reason)> clearDirectionalIntent;
     // Whose recorded press tells a click on a window from any other.
     std::weak_ptr<LayoutManager> layoutManager;
     std::shared_ptr<SecureInputDiagnostics> secureInput;

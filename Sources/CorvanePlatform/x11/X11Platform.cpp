@@ -93,7 +93,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
     // The window manager owns the desktops and switches between them.
-    services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's"};
+    services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's", .platformName = "X11"};
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

@@ -90,6 +90,12 @@ TEST(AppLogNumbers, DecimalsAreTheShortestRoundTripTextWithoutAnExponent) {
     for (const auto& [value, text] : cases) EXPECT_EQ(AppLog::shortestDecimalText(value), text) << value;
 }
 
+// A duration detail in whole milliseconds, as the start-up bootstrap traces it.
+TEST(AppLogNumbers, WholeMillisecondsAreTruncatedTowardZero) {
+    const std::pair<double, const char*> cases[] = {{2.3456, "2345"}, {0.0009, "0"}, {0, "0"}, {1.9999, "1999"}, {86400, "86400000"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(AppLog::wholeMillisecondsText(seconds), text) << seconds;
+}
+
 // Each reading moves time on, so a second reading within one event shows.
 class SteppingClock final : public Clock {
 public:

@@ -207,6 +207,17 @@ TEST_F(ApplicationActivationIntakeTest, ActivationsWaitForAnUnprovenLauncherInte
     EXPECT_EQ(synchronized.size(), 1u);
 }
 
+TEST_F(ApplicationActivationIntakeTest, EachNewProofDeadlineIsTracedOnce) {
+    arbiter->unprovenDeadline = runtime.uptime() + 0.5;
+    activate("Editor");
+    runtime.runMainLoopFor(0.03);  // the re-run finds the same deadline
+    arbiter->unprovenDeadline = runtime.uptime() + 0.7;
+    runtime.runMainLoopFor(0.03);  // and then a new one
+
+    EXPECT_EQ(traceEvents(systemLog, "workspace.logical-launch-handoff.activation-routing-withheld").size(), 2u);
+    EXPECT_TRUE(forwarded.empty()) << "nothing is routed while the interaction is unproven";
+}
+
 TEST_F(ApplicationActivationIntakeTest, ADeadlineAlreadyDueIsLookedAtAgainAfterAMillisecond) {
     arbiter->unprovenDeadline = runtime.uptime() - 1;
     activate("Editor");
@@ -296,6 +307,21 @@ TEST_F(ApplicationActivationRoutingTest, TheProgramsOwnActivationBypassesRouting
     EXPECT_TRUE(layout->calls.empty());
     EXPECT_EQ(synchronized.size(), 1u);
     EXPECT_EQ(autoTileNotes, 1) << "auto-tile still hears of it";
+}
+
+// The target of a launcher interaction, in front, is bound to it at once;
+// a launcher itself never is.
+TEST_F(ApplicationActivationRoutingTest, ALaunchersTargetIsBoundToItsInteractionAtIntake) {
+    const Uuid interaction = Uuid::fromString("00000000-0000-4000-8000-0000000000e1").value();
+    tracker->recordLauncherInteraction(desktop.pid("Mail"), "com.example.mail", "Mail", interaction);
+    arbiter->bindsAtIntake = true;
+
+    activate("Editor");
+
+    EXPECT_EQ(arbiter->intakeBindings, std::vector<Uuid>{interaction});
+    EXPECT_EQ(traceEvents(systemLog, "workspace.logical-launch-handoff.activation-correlated-at-intake"),
+              std::vector<std::string>{"event=workspace.logical-launch-handoff.activation-correlated-at-intake interactionID=" + interaction.uuidString() +
+                                       " pid=" + pidText("Editor")});
 }
 
 TEST_F(ApplicationActivationRoutingTest, AWithheldActivationIsTracedAndTriesTheHandoffTwice) {

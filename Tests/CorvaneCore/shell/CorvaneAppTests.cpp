@@ -8,6 +8,7 @@
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/sim/SimStackSampler.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
+#include "Support/shell/DrawNothingHostServices.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/DeterministicTest.hpp"
 
@@ -71,6 +72,8 @@ TEST(CorvaneAppHandOverTest, ActivatesOnlyAnotherInstanceOfThisProgram) {
 
 class CorvaneAppRunTest : public ::testing::Test {
 protected:
+    CorvaneAppRunTest() { testing::supplyDrawNothingHosts(services); }
+
     ScratchFolder applicationSupport;
     DeterministicRuntime runtime{deterministicTestOptions()};
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
@@ -165,6 +168,17 @@ TEST_F(CorvaneAppRunTest, ADuplicateLaunchHandsOverWithoutWritingAMarker) {
     EXPECT_EQ(activationRequests(*desktop), std::vector<ProcessID>{4711});
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_TRUE(messages("desktop").empty());
+}
+
+// A composition that forgot a window would run with part of the program
+// silently gone; the start-up refuses it before it takes the lock.
+TEST_F(CorvaneAppRunTest, AMissingWindowStopsTheStartUpBeforeAnythingIsWritten) {
+    services.makeResizeModeWindows = {};
+    services.alertWindows = nullptr;
+
+    EXPECT_THROW(CorvaneApp::run(services), std::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
 }
 
 TEST_F(CorvaneAppRunTest, ALockPathThatIsNotAFileStopsTheStartUp) {

@@ -26,6 +26,7 @@
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11TestDisplay.hpp"
+#include "Support/shell/DrawNothingHostServices.hpp"
 
 namespace corvane {
 namespace {
@@ -134,6 +135,7 @@ TEST(GapSettingLive, AGapTypedIntoThePaneMovesTheTiledTerminals) {
             },
             fail("the terminals were not tiled with the default gap"));
     });
+    corvane::testing::supplyDrawNothingHosts(services);
     EXPECT_EQ(CorvaneApp::run(services), CorvaneApp::kExitedNormally);
 
     EXPECT_EQ(failure, "");

@@ -28,6 +28,7 @@
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
+#include "Support/shell/DrawNothingHostServices.hpp"
 
 namespace corvane {
 namespace {
@@ -167,6 +168,7 @@ TEST(GettingStartedLive, AFirstLaunchShowsGettingStartedAndFinishingItTilesTheTe
             },
             fail("Getting Started did not show"));
     });
+    corvane::testing::supplyDrawNothingHosts(services);
     EXPECT_EQ(CorvaneApp::run(services), CorvaneApp::kExitedNormally);
 
     EXPECT_EQ(failure, "") << matchingSamples << " of 5 samples matched";

@@ -34,6 +34,7 @@
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
+#include "Support/shell/DrawNothingHostServices.hpp"
 
 namespace corvane {
 namespace {
@@ -173,6 +174,7 @@ TEST(LayoutEditorLive, ANarrowerWorkAreaSavedAndAppliedNarrowsItsTerminal) {
             },
             fail("the terminals were not tiled into halves"));
     });
+    corvane::testing::supplyDrawNothingHosts(services);
     EXPECT_EQ(CorvaneApp::run(services), CorvaneApp::kExitedNormally);
 
     EXPECT_EQ(failure, "");

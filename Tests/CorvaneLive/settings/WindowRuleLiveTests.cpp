@@ -36,6 +36,7 @@
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
+#include "Support/shell/DrawNothingHostServices.hpp"
 
 namespace corvane {
 namespace {
@@ -168,6 +169,7 @@ TEST(WindowRuleLive, APlacementRuleOpensTheNextBuildLogInTheThirdColumn) {
             },
             fail("the terminal was not tiled into the first column"));
     });
+    corvane::testing::supplyDrawNothingHosts(services);
     EXPECT_EQ(CorvaneApp::run(services), CorvaneApp::kExitedNormally);
 
     EXPECT_EQ(failure, "");

@@ -158,6 +158,23 @@ TEST_F(SettingsWindowViewTest, OutsideTextsAreShownAsPlainText) {
     EXPECT_TRUE(found);
 }
 
+// The About page's lines take the page's width and get the height their
+// text needs there: none is cut off at the top or bottom.
+TEST_F(SettingsWindowViewTest, TheAboutLinesAreShownWholeAndNameTheRunningSystem) {
+    controller->setSelectedPage(SettingsPage::about);
+    controller->show();
+    window->show();
+    QApplication::processEvents();
+    QStringList texts;
+    for (QLabel* label : window->contentView()->findChildren<QLabel*>()) {
+        if (!label->wordWrap()) continue;
+        texts.push_back(label->text());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("Corvane development (development)")) << label->text().toStdString();
+    }
+    EXPECT_TRUE(texts.contains("A keyboard-first WorkArea window manager for macOS.")) << texts.join(" | ").toStdString();
+}
+
 TEST_F(SettingsWindowViewTest, SwitchingSectionsCommitsATypedGap) {
     controller->setSelectedPage(SettingsPage::appearance);
     controller->show();

@@ -164,7 +164,13 @@ public:
     // Target authorization, policy, staging, claims and completion: no
     // launch is bound, staged or claimed; every activation is handled
     // generically and leaves directional intent alone.
-    bool bindLauncherActivationAtIntake(const Uuid&, const std::string&, const ProcessInstanceIdentity&, double) override { return false; }
+    bool bindLauncherActivationAtIntake(const Uuid& interactionID, const std::string&, const ProcessInstanceIdentity&, double) override {
+        intakeBindings.push_back(interactionID);
+        return bindsAtIntake;
+    }
+    // What the activation intake asked to bind, and whether it may.
+    std::vector<Uuid> intakeBindings;
+    bool bindsAtIntake = false;
     bool joinProvisionalTargetProcess(const std::string&, const ProcessInstanceIdentity&, double, double) override {
         ++provisionalJoins;
         return false;

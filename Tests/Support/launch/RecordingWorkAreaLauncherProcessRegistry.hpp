@@ -42,7 +42,10 @@ public:
         calls.push_back("drop " + std::to_string(processIdentity.pid));
         std::erase_if(panels, [&](const auto& panel) { return panel.second == processIdentity.pid; });
     }
-    WorkAreaLauncherRegistrySnapshot snapshot() const override { return WorkAreaLauncherRegistrySnapshot{.configurationGeneration = generation}; }
+    WorkAreaLauncherRegistrySnapshot snapshot() const override {
+        ++snapshotReads;
+        return WorkAreaLauncherRegistrySnapshot{.configurationGeneration = generation};
+    }
     bool hasPanelHint(Point, double) const override { return false; }
     void clearPanelHints() override {
         calls.push_back("clear");
@@ -53,6 +56,8 @@ public:
     std::vector<ProcessInstanceIdentity> registered;
     std::map<std::int64_t, std::int32_t> panels;
     std::uint64_t generation = 1;
+    // Each input a launcher processor looks at reads the registry once.
+    mutable int snapshotReads = 0;
 };
 
 }  // namespace corvane::testing

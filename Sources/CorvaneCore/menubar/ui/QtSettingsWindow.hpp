@@ -9,13 +9,15 @@
 
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
 #include "CorvaneCore/menubar/ui/QtSettingsWindowFactory.hpp"
+#include "CorvaneCore/shell/ui/QtAlertSheetHost.hpp"
 
 class QListWidget;
 class QScrollArea;
 
 namespace corvane {
 
-class QtSettingsWindow final : public QWidget, public SettingsWindow {
+// The panes' alerts attach to it as sheets.
+class QtSettingsWindow final : public QWidget, public SettingsWindow, public QtAlertSheetHost {
 public:
     static constexpr int kWidth = 1160;
     static constexpr int kHeight = 820;
@@ -25,6 +27,8 @@ public:
     void selectSidebarRow(SettingsPage page) override;
     void showContent(SettingsPage page, const SettingsWindowContent& content) override;
     void present() override;
+    AlertSheetHost* alertSheetHost() override { return this; }
+    QWidget* alertSheetWidget() override { return this; }
 
     QListWidget* sidebar() const { return sidebar_; }
     // The page's view now shown.

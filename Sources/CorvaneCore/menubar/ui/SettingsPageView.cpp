@@ -31,8 +31,9 @@ void setTextColour(QWidget* widget, const QColor& colour) {
 
 QLabel* noteLabel(const SettingsNote& note, QWidget* parent) {
     auto* label = plainLabel(note.text, parent);
+    // It takes the row's whole width, so the height the page gives it is
+    // the height its wrapped text needs at that width.
     label->setWordWrap(true);
-    label->setMaximumWidth(760);
     setTextColour(label, toneColour(note.tone, *parent));
     return label;
 }
@@ -50,8 +51,9 @@ std::string statusText(const SettingsStatusRow& row) { return row.title + ": " +
 
 SettingsPageView::SettingsPageView(const SettingsPageModel& model, ActionHandler onAction, QWidget* parent)
     : QWidget(parent), model_(model), onAction_(std::move(onAction)) {
+    // The closing stretch keeps the rows at the top; the rows span the
+    // page's width and align their own controls.
     auto* layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->setSpacing(16);
     layout->setContentsMargins(30, 28, 30, 28);
     title_ = plainLabel(model_.title, this);
@@ -116,7 +118,7 @@ SettingsPageView::RowWidgets SettingsPageView::makeRow(std::size_t index, const 
     auto* layout = new QHBoxLayout(widgets.container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->setAlignment(Qt::AlignLeft);
+    if (!std::holds_alternative<SettingsNote>(row)) layout->setAlignment(Qt::AlignLeft);
     // Controls find their action through the current value, so an update in
     // place keeps every connection right.
     const auto actionAt = [this, index](std::size_t button) -> std::optional<SettingsAction> {

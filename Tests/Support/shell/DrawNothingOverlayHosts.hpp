@@ -1,14 +1,14 @@
 #pragma once
 
-// Overlay hosts that draw nothing, for a start-up given no window hosts:
-// the overlay controller then decides everything as usual and no window
-// appears. They remember only what the controller reads back.
+// Overlay hosts that draw nothing, for a start-up without a display: the
+// overlay controller decides everything as usual and no window appears.
+// They remember only what the controller reads back.
 
 #include <optional>
 
 #include "CorvaneCore/overlays/OverlayHostFactories.hpp"
 
-namespace corvane {
+namespace corvane::testing {
 
 class NoOverlayPersistentHost final : public OverlayPersistentHosting {
 public:
@@ -56,12 +56,10 @@ public:
     void hideNotice() override {}
 };
 
-// The given factories, each missing one replaced by its stand-in.
-inline OverlayHostFactories overlayHostFactoriesOrStandIns(OverlayHostFactories factories) {
-    if (!factories.makePersistentHost) factories.makePersistentHost = [] { return std::make_shared<NoOverlayPersistentHost>(); };
-    if (!factories.makeLayoutPreviewHost) factories.makeLayoutPreviewHost = [] { return std::make_shared<NoOverlayLayoutPreviewHost>(); };
-    if (!factories.makeNoticeHost) factories.makeNoticeHost = [] { return std::make_shared<NoOverlayNoticeHost>(); };
-    return factories;
+inline OverlayHostFactories drawNothingOverlayHostFactories() {
+    return {.makePersistentHost = [] { return std::make_shared<NoOverlayPersistentHost>(); },
+            .makeLayoutPreviewHost = [] { return std::make_shared<NoOverlayLayoutPreviewHost>(); },
+            .makeNoticeHost = [] { return std::make_shared<NoOverlayNoticeHost>(); }};
 }
 
-}  // namespace corvane
+}  // namespace corvane::testing

@@ -1,6 +1,6 @@
 #pragma once
 
-// The command palette for a start-up given no windows of its own: a panel
+// The command palette for a start-up without a display: a panel
 // that draws nothing and alerts and prompts that are always cancelled. The
 // palette controller then decides everything as usual and no window
 // appears; the panel remembers only what the controller reads back.
@@ -14,7 +14,7 @@
 #include "CorvaneCore/settings/LayerNamePrompt.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
-namespace corvane {
+namespace corvane::testing {
 
 class NoCommandPaletteContentView final : public CommandPaletteContentView {
 public:
@@ -67,12 +67,10 @@ public:
     std::string run(const std::string&, const std::string&, const std::string&, const std::string&, const Commit&) override { return ""; }
 };
 
-// The given factory, or the stand-in panel when there is none.
-inline CommandPalettePanelFactory commandPalettePanelFactoryOrStandIn(CommandPalettePanelFactory factory, std::shared_ptr<DispatchQueue> mainQueue) {
-    if (factory) return factory;
+inline CommandPalettePanelFactory drawNothingCommandPalettePanels(std::shared_ptr<DispatchQueue> mainQueue) {
     return [mainQueue = std::move(mainQueue)](const CommandPalettePanelConfiguration&) -> std::unique_ptr<CommandPalettePanel> {
         return std::make_unique<NoCommandPalettePanel>(mainQueue);
     };
 }
 
-}  // namespace corvane
+}  // namespace corvane::testing

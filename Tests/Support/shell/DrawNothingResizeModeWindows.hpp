@@ -1,6 +1,6 @@
 #pragma once
 
-// Resize mode's windows for a start-up given no windows of its own: each
+// Resize mode's windows for a start-up without a display: each
 // remembers only what the palette controller reads back (frame, order,
 // alpha, the handle's mode), so the mode runs as usual and nothing appears.
 
@@ -8,7 +8,7 @@
 
 #include "CorvaneCore/palette/ResizeModeWindows.hpp"
 
-namespace corvane {
+namespace corvane::testing {
 
 template <class Base>
 class NoResizeModeWindowOf : public Base {
@@ -51,9 +51,7 @@ public:
     void setTile(bool, std::optional<std::int64_t>, const std::string&) override {}
 };
 
-// The given factory, or windows that draw nothing.
-inline ResizeModeWindowFactory resizeModeWindowsOrStandIn(ResizeModeWindowFactory factory) {
-    if (factory.makeOutline) return factory;
+inline ResizeModeWindowFactory drawNothingResizeModeWindows() {
     return {
         .makeOutline = [](const OverlayColor&) -> std::unique_ptr<ResizeModeWindow> { return std::make_unique<NoResizeModeWindowOf<ResizeModeWindow>>(); },
         .makeGuide = [](const OverlayColor&) -> std::unique_ptr<ResizeModeGuideWindow> { return std::make_unique<NoResizeModeGuideWindow>(); },
@@ -70,4 +68,4 @@ inline ResizeModeWindowFactory resizeModeWindowsOrStandIn(ResizeModeWindowFactor
     };
 }
 
-}  // namespace corvane
+}  // namespace corvane::testing

@@ -1,0 +1,24 @@
+#pragma once
+
+// Keeps the program's windows off the desktop's task bar, as an accessory
+// application without a Dock icon: each window asks the window manager to
+// skip it there every time it is shown. Off X11 it does nothing.
+//
+// Frameless windows that may take the keyboard (the empty-WorkArea panel,
+// the command palette, resize mode's guide) keep their entry: some window managers (openbox) do not
+// give the focus to a window that skips the task bar.
+
+#include <memory>
+
+class QWidget;
+
+namespace corvane {
+
+// Whether the shown top-level window asks to be left off the task bar.
+bool qtWindowSkipsTaskBar(const QWidget& window);
+
+// After the Qt application exists, on the main thread; until the handle is
+// released.
+std::shared_ptr<void> excludeQtWindowsFromTaskBar();
+
+}  // namespace corvane
