@@ -77,7 +77,6 @@
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
@@ -414,8 +413,10 @@ void CorvaneAppSession::buildLayoutManagerStandIns() {
     c.desktopShortcuts = std::make_shared<ConfiguredDesktopShortcutAuthority>();
     // Presentation publishing: an explicit visible-profile focus keeps its lease here for its transition.
     c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
-    // Launch handoff: the launch focus leases, dropped with the transition that finishes or is replaced.
-    c.logicalLaunchFocusTransactions = std::make_shared<LogicalLaunchFocusTransactionStore>(runtime_);
+    // Launch handoff: the launch focus leases, dropped with the transition
+    // that finishes or is replaced, and the transaction the layout manager
+    // wakes as its launch presentations.
+    buildLaunchHandoff();
     // Presentation currency: a transition routed onto another display presents on that route's Desktop.
     c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
     // Window moves across visible WorkAreas: a move's lease counts among its transition's leases.

@@ -18,7 +18,6 @@
 #include "CorvaneCore/retirement/WindowRemovalVerification.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/system/AXRegistrationScheduler.hpp"
@@ -81,8 +80,6 @@ void CorvaneAppSession::buildAutoTile() {
         .launchHandoff = c.launchHandoff,
         .launchActivationRouting = c.launchActivationRouting,
         .modelQueue = c.modelRuntime->queue(),
-        // The launch handoff transaction is not built yet: no presentation waits for it.
-        .launchHandoffCommits = false,
         // Presentation publishing: the layout overlay follows what the placeholders would show.
         .activePlaceholderVisibilityToken = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)] {
             const auto live = publishers.lock();

@@ -10,7 +10,6 @@
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
 

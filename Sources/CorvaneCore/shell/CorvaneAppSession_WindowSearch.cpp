@@ -17,7 +17,6 @@
 #include "CorvaneCore/navigation/LayoutManagerCrossDesktopWindowTargets.hpp"
 #include "CorvaneCore/navigation/LayoutManagerWindowSearchSelection.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
 

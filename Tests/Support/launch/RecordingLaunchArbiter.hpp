@@ -14,6 +14,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/EnrollmentCommitScope.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
 #include "CorvaneCore/launch/LogicalLaunchPostCommitLease.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchClaimAttempt.hpp"
@@ -220,6 +221,22 @@ class RecordingLaunchPresentations final : public LaunchPresentationContinuation
 public:
     void wakeLogicalLaunchPresentationContinuations() override { ++wakes; }
     int wakes = 0;
+};
+
+// Answers the scripted result to every handoff and records the retries.
+class RecordingLogicalLaunchHandoff final : public LogicalLaunchHandoffPerforming {
+public:
+    LogicalLaunchAttemptResult performLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& candidate,
+                                                                         const ExplicitWorkspaceOperationCapability&) override {
+        handoffs.push_back(candidate);
+        return result;
+    }
+    void retryLogicalLaunchPresentation(FocusTransitionID transactionID, std::uint64_t afterAttempt, const NativeWindowIdentity&) override {
+        retries.emplace_back(transactionID, afterAttempt);
+    }
+    LogicalLaunchAttemptResult result{};
+    std::vector<WorkAreaLaunchCandidateEvidence> handoffs;
+    std::vector<std::pair<FocusTransitionID, std::uint64_t>> retries;
 };
 
 }  // namespace corvane::testing
