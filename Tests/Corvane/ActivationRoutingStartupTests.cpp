@@ -84,7 +84,7 @@ TEST(ActivationRoutingStartup, ANewWindowOfTheFocusedApplicationInFrontIsObserve
     EXPECT_FALSE(run.app.traces("workspace.logical-launch-handoff.candidate-authorization-evaluated").empty()) << "staged for its launch";
     EXPECT_TRUE(std::ranges::any_of(run.app.messages("autotile"), [&](const std::string& line) {
         return line == "[autotile] Committed event-driven enrollment for window " + std::to_string(created) + " on Desktop 1.";
-    })) << "shown at once while no handoff can commit";
+    })) << ::testing::PrintToString(run.app.allMessages());
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ private:
     std::shared_ptr<LayoutManager> manager() const;
     bool claimIsCurrent(const WorkAreaLaunchClaimLease& claim) const;
     template <class Body>
-    decltype(auto) onModelQueue(LayoutManager& layout, Body&& body) const;  // in LayoutManagerLogicalLaunchTransactionQueue.hpp
+    auto onModelQueue(LayoutManager& layout, Body&& body) const;  // in LayoutManagerLogicalLaunchTransactionQueue.hpp
 
     // The transaction's ends.
     LogicalLaunchAttemptResult rejectLogicalLaunch(const WorkAreaLaunchCandidateEvidence& evidence, const std::string& reason);

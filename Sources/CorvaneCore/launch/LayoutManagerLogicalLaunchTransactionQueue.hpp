@@ -16,7 +16,7 @@
 namespace corvane {
 
 template <class Body>
-decltype(auto) LayoutManagerLogicalLaunchTransaction::onModelQueue(LayoutManager& layout, Body&& body) const {
+auto LayoutManagerLogicalLaunchTransaction::onModelQueue(LayoutManager& layout, Body&& body) const {
     using Value = std::invoke_result_t<Body&>;
     const auto queue = layout.collaborators_.runtime->queue();
     CORVANE_PRECONDITION(!queue->isCurrent(), "the launch handoff enters the model queue from outside it");
@@ -30,7 +30,7 @@ decltype(auto) LayoutManagerLogicalLaunchTransaction::onModelQueue(LayoutManager
         }
     });
     if (error) std::rethrow_exception(error);
-    return std::move(*value);
+    return Value(std::move(*value));
 }
 
 }  // namespace corvane

@@ -1,0 +1,215 @@
+// The launch handoff transaction on two simulated displays: a terminal that
+// opened on the left display is carried to the launch destination on the
+// right one, focused and presented; or the attempt is rejected before its
+// claim, or rolled back after it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "CorvaneCore/launch/LaunchTransactionTestWorld.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+
+namespace corvane::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using Refusal = WorkAreaLaunchClaimAttempt::Refusal;
+
+bool holds(const std::vector<Uuid>& stack, const Uuid& id) { return std::find(stack.begin(), stack.end(), id) != stack.end(); }
+
+TEST(LogicalLaunchTransaction, aClaimedWindowMovesToItsDestinationIsFocusedAndLeavesItsTransitionOpenForThePresentation) {
+    LaunchTransactionWorld w;
+    w.logicalFocus->set({.nativeSpaceID = w.rightSpace.key(), .workAreaID = 1});
+    const std::uint64_t generationBefore = w.logicalFocus->generation().value();
+
+    const LogicalLaunchAttemptResult result = w.handOff();
+
+    ASSERT_TRUE(result.completion) << ::testing::PrintToString(w.traces("")) << ::testing::PrintToString(w.layoutErrors());
+    EXPECT_EQ(*result.completion, (LogicalLaunchHandoffCompletion{w.claim.sessionID, w.destination.revision, w.replacement.revision}));
+    EXPECT_EQ(result.terminalResolution, LaunchTerminalResolution::discard({w.claim.sessionID, w.claim.sessionID, w.destination.revision}));
+    EXPECT_TRUE(holds(w.stackOf(*w.rightProfile, 1), w.shell->trackingID()));
+    EXPECT_FALSE(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()));
+    EXPECT_EQ(w.frameOf("Shell"), w.rightWorkAreaFrame(1));
+    EXPECT_FALSE(w.logicalFocus->focus());
+    ASSERT_TRUE(w.anchor->anchor());
+    EXPECT_EQ(w.anchor->anchor()->nativeSpaceID, w.replacement.nativeSpaceID);
+    EXPECT_EQ(w.anchor->anchor()->workAreaID, 1);
+    // Once for the placement, once for each of the two store changes.
+    EXPECT_EQ(w.logicalFocus->generation().value(), generationBefore + 3);
+    const auto transition = w.focusTransitions.currentTransitionID();
+    ASSERT_TRUE(transition);
+    const auto lease = w.store->lease(*transition);
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(lease->completedDestinationRevision, w.replacement.revision);
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.committed"), ElementsAre(HasSubstr("result=relocated")));
+    EXPECT_THAT(w.publisher->observed, SizeIs(1));
+    // The replacement destination keeps the presentation current until the Space generation moves.
+    EXPECT_TRUE(w.store->logicalLaunchPresentationContinuationIsCurrent(*transition));
+    EXPECT_TRUE(w.store->logicalLaunchFocusLeaseIsCurrent(*transition, *w.rightProfile));
+    EXPECT_FALSE(w.store->logicalLaunchFocusLeaseIsCurrent(*transition, *w.profile));
+    w.desktopShortcutAuthority->currentGeneration = w.desktopShortcutAuthority->currentGeneration + 1;
+    EXPECT_FALSE(w.store->logicalLaunchPresentationContinuationIsCurrent(*transition));
+}
+
+TEST(LogicalLaunchTransaction, anAttemptRefusedBeforeItsClaimEndsAsTheArbiterSays) {
+    struct Case {
+        const char* name;
+        std::optional<Refusal> claimRefusal;
+        bool bundleMismatch;
+        const char* reason;
+        std::optional<LaunchTerminalResolution::Kind> resolution;
+    };
+    const std::vector<Case> cases = {
+        {"revalidation uses the classification", std::nullopt, true, "candidate-revalidation", LaunchTerminalResolution::Kind::release},
+        {"expired releases", Refusal::expired, false, "claim-rejected", LaunchTerminalResolution::Kind::release},
+        {"still owned keeps the authority", Refusal::invalidCandidateStillOwned, false, "claim-rejected", std::nullopt},
+        {"stale authority invalidates", Refusal::staleAuthority, false, "claim-rejected", LaunchTerminalResolution::Kind::invalidate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchTransactionWorld w;
+        w.launchArbiter->rejectedClassification = WorkAreaLaunchClaimAttempt::refused(Refusal::expired);
+        if (c.claimRefusal) w.launchArbiter->claimAnswer = WorkAreaLaunchClaimAttempt::refused(*c.claimRefusal);
+        if (c.bundleMismatch) w.evidence.bundleIdentifier = "com.example.other";
+        const LogicalLaunchAttemptResult result = w.handOff();
+        EXPECT_FALSE(result.completion);
+        EXPECT_EQ(result.terminalResolution ? std::optional(result.terminalResolution->kind) : std::nullopt, c.resolution);
+        if (result.terminalResolution) EXPECT_EQ(result.terminalResolution->key, w.key());
+        EXPECT_THAT(w.traces("workspace.logical-launch-handoff.rejected"), ElementsAre(HasSubstr(c.reason)));
+        EXPECT_TRUE(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()));
+    }
+}
+
+TEST(LogicalLaunchTransaction, aMoveThatChangedNothingFailsTheClaimWithoutMutationAndReleasesTheLaunch) {
+    LaunchTransactionWorld w;
+    w.claim.destination.workAreaID = 99;
+    w.launchArbiter->claimAnswer = WorkAreaLaunchClaimAttempt::claimed(w.claim);
+
+    const LogicalLaunchAttemptResult result = w.handOff();
+
+    EXPECT_FALSE(result.completion);
+    EXPECT_EQ(result.terminalResolution, LaunchTerminalResolution::release(w.key()));
+    const auto failed = w.traces("workspace.logical-launch-handoff.failed");
+    ASSERT_THAT(failed, SizeIs(1));
+    EXPECT_THAT(failed[0], HasSubstr("stage=apply"));
+    EXPECT_THAT(failed[0], HasSubstr("reason=destinationUnavailable"));
+    EXPECT_THAT(failed[0], HasSubstr("rollbackOutcome=no-mutation"));
+    EXPECT_THAT(failed[0], HasSubstr("rollbackSucceeded=true"));
+    EXPECT_EQ(w.launchArbiter->failedClaims, 1);
+    EXPECT_THAT(w.layoutErrors(), IsEmpty());
+}
+
+TEST(LogicalLaunchTransaction, anUnconfirmedFocusRollsWindowAndModelsBackAndKeepsNoLaunchFocus) {
+    LaunchTransactionWorld w;
+    const Rect before = w.frameOf("Shell");
+    w.publisher->publishesObserved = false;
+
+    const LogicalLaunchAttemptResult result = w.handOff();
+
+    EXPECT_FALSE(result.completion);
+    EXPECT_EQ(result.terminalResolution, LaunchTerminalResolution::release(w.key()));
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.focus-unconfirmed"), ElementsAre(HasSubstr("reason=focusUnconfirmed")));
+    const auto failed = w.traces("workspace.logical-launch-handoff.failed");
+    ASSERT_THAT(failed, SizeIs(1));
+    EXPECT_THAT(failed[0], HasSubstr("stage=focus"));
+    EXPECT_THAT(failed[0], HasSubstr("rollbackOutcome=restored"));
+    EXPECT_TRUE(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()));
+    EXPECT_FALSE(holds(w.stackOf(*w.rightProfile, 1), w.shell->trackingID()));
+    EXPECT_EQ(w.frameOf("Shell"), before);
+    EXPECT_FALSE(w.focusTransitions.currentTransitionID() && w.store->lease(*w.focusTransitions.currentTransitionID()));
+}
+
+TEST(LogicalLaunchTransaction, aClaimTheArbiterWillNotCompleteFailsAtCompleteAndEndsTheTransition) {
+    LaunchTransactionWorld w;
+    w.launchArbiter->successLease.reset();
+
+    const LogicalLaunchAttemptResult result = w.handOff();
+
+    EXPECT_FALSE(result.completion);
+    const auto failed = w.traces("workspace.logical-launch-handoff.failed");
+    ASSERT_THAT(failed, SizeIs(1));
+    EXPECT_THAT(failed[0], HasSubstr("stage=complete"));
+    EXPECT_THAT(failed[0], HasSubstr("reason=focusUnconfirmed"));
+    EXPECT_FALSE(w.focusTransitions.currentTransitionID());
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.committed"), IsEmpty());
+}
+
+TEST(LogicalLaunchTransaction, anAcknowledgedOutcomeCompletesThePresentationAndAnUnacknowledgedOneFailsItWithOneUpdate) {
+    for (const bool acknowledged : {true, false}) {
+        SCOPED_TRACE(acknowledged ? "acknowledged" : "not acknowledged");
+        LaunchTransactionWorld w;
+        ASSERT_TRUE(w.handOff().completion);
+        const auto transition = *w.focusTransitions.currentTransitionID();
+        w.publisher->completions.back()(FocusPresentationOutcome::applied, acknowledged);
+        EXPECT_FALSE(w.store->lease(transition));
+        EXPECT_FALSE(w.focusTransitions.currentTransitionID());
+        const auto event = acknowledged ? "workspace.logical-launch-handoff.presentation-completed" : "workspace.logical-launch-handoff.presentation-failed";
+        EXPECT_THAT(w.traces(event), ElementsAre(AllOf(HasSubstr("attempt=1"), HasSubstr("outcome=applied"))));
+        EXPECT_EQ(w.updateRequests.size(), acknowledged ? 0u : 1u);
+        if (!acknowledged) EXPECT_EQ(w.updateRequests.back(), WorkspaceEventKind::accessibility);
+    }
+}
+
+TEST(LogicalLaunchTransaction, aPresentationWithoutAHandlerParksAndAWakeRetriesItAsTheNextAttempt) {
+    LaunchTransactionWorld w;
+    w.publisher->publishesObserved = false;
+    w.publisher->deliveredOutcome = std::pair(FocusPresentationOutcome::abandonedWithoutPresentationHandler, true);
+    ASSERT_TRUE(w.handOff().completion);
+    const auto transition = *w.focusTransitions.currentTransitionID();
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.presentation-awaiting-event"), ElementsAre(HasSubstr("attempt=1")));
+
+    w.publisher->publishesObserved = true;
+    w.publisher->deliveredOutcome = std::pair(FocusPresentationOutcome::applied, true);
+    w.transaction->wakeLogicalLaunchPresentationContinuations();
+
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.presentation-completed"), ElementsAre(HasSubstr("attempt=2")));
+    EXPECT_FALSE(w.store->lease(transition));
+    // A late answer of the first attempt changes nothing.
+    w.publisher->completions.front()(FocusPresentationOutcome::applied, false);
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.presentation-failed"), IsEmpty());
+}
+
+TEST(LogicalLaunchTransaction, theExpiryFailsAParkedPresentationAtTheSessionDeadlineAndWaitsWhenWokenEarly) {
+    LaunchTransactionWorld w;
+    w.publisher->publishesObserved = false;
+    w.publisher->deliveredOutcome = std::pair(FocusPresentationOutcome::abandonedByPresentationHide, true);
+    ASSERT_TRUE(w.handOff().completion);
+    const auto transition = *w.focusTransitions.currentTransitionID();
+    ASSERT_THAT(w.expiries, SizeIs(1));
+
+    w.runExpiries();  // before the deadline: scheduled again for the rest
+    EXPECT_TRUE(w.store->lease(transition));
+    ASSERT_THAT(w.expiries, SizeIs(1));
+    w.runtime.sleep(3.5);
+    w.runExpiries();
+
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.presentation-failed"),
+                ElementsAre(AllOf(HasSubstr("attempt=1"), HasSubstr("outcome=abandonedWithoutPresentationTarget"))));
+    EXPECT_FALSE(w.store->lease(transition));
+    EXPECT_THAT(w.updateRequests, ElementsAre(WorkspaceEventKind::accessibility));
+}
+
+TEST(LogicalLaunchTransaction, membershipIsConfirmedOnTheSecondTryAfterOneShortSleep) {
+    LaunchTransactionWorld w;
+    w.membership->answers = {std::nullopt, std::set<std::uint64_t>{w.membership->rightSpaceID}};
+    const bool confirmed = w.transaction->confirmWindowMembership(w.evidence.key, w.rightSpace);
+    EXPECT_TRUE(confirmed);
+    EXPECT_THAT(w.sleeps, ElementsAre(0.04));
+}
+
+TEST(LogicalLaunchRecords, outcomesAndErrorsReadBackOnlyTheirOwnSpellings) {
+    EXPECT_EQ(logicalLaunchRollbackOutcome("no-mutation"), LogicalLaunchRollbackOutcome::noMutation);
+    EXPECT_EQ(logicalLaunchRollbackOutcome("noMutation"), std::nullopt);
+    EXPECT_EQ(LogicalLaunchHandoffError::fromRawValue("rollbackFailed"), LogicalLaunchHandoffError::Case::rollbackFailed);
+    EXPECT_EQ(LogicalLaunchHandoffError::fromRawValue("rollback-failed"), std::nullopt);
+    EXPECT_STREQ(LogicalLaunchHandoffError(LogicalLaunchHandoffError::Case::geometryUnavailable).what(), "geometryUnavailable");
+}
+
+}  // namespace
+}  // namespace corvane::testing
