@@ -149,9 +149,12 @@ TEST(PresentationStartup, AnAutomaticallyEnrolledFocusedWindowPublishesItsHighli
     EXPECT_TRUE(std::ranges::any_of(committed, [](const std::string& line) { return line.find("cause=automatic-restricted-enrollment") != std::string::npos; }))
         << ::testing::PrintToString(committed);
     EXPECT_TRUE(app.traces("focus.presentation.enrollment-withheld").empty());
-    const auto updates = app.traces("overlay.update");
-    ASSERT_EQ(updates.size(), 1U) << ::testing::PrintToString(app.allMessages());
-    EXPECT_NE(updates[0].find("verifiedActiveWorkArea=structural-preservation-only"), std::string::npos) << updates[0];
+    // The new window of the application in front is its own launch: the
+    // handoff's focus presents it, so no overlay refresh follows the enrollment.
+    const auto presented = app.traces("workspace.logical-launch-handoff.presentation-completed");
+    ASSERT_EQ(presented.size(), 1U) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(presented[0].find("outcome=applied"), std::string::npos) << presented[0];
+    EXPECT_TRUE(app.traces("overlay.update").empty());
 }
 
 }  // namespace
