@@ -213,3 +213,118 @@ TEST(LogicalLaunchRecords, outcomesAndErrorsReadBackOnlyTheirOwnSpellings) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// After a committed launch whose presentation is still open: what each
+// change of the screen or the arbiter does to the two currency questions.
+TEST(LogicalLaunchFocusLeaseCurrency, theLaunchFocusHoldsOnlyWhileScreenAndDestinationStayAsTheLaunchLeftThem) {
+    struct Case {
+        const char* name;
+        std::function<void(LaunchTransactionWorld&)> change;
+        bool continuation;
+        bool focusLease;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](LaunchTransactionWorld&) {}, true, true},
+        {"the arbiter names the display in other letter case",
+         [](LaunchTransactionWorld& w) {
+             std::string lower = w.rightDisplay;
+             std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+             w.launchArbiter->destination->displayIdentifier = lower;
+         },
+         true, true},
+        {"another destination replaced the launch's", [](LaunchTransactionWorld& w) { w.launchArbiter->destination->revision = w.uuids.makeUuid(); }, false,
+         false},
+        {"a Space was added elsewhere",
+         [](LaunchTransactionWorld& w) {
+             auto snapshot = w.spaces->spaceSnapshot();
+             snapshot.allSpaces.push_back(nativeSpace(9, "SPACE-9", w.rightDisplay));
+             w.spaces->setSnapshot(snapshot);
+         },
+         false, false},
+        {"the target display's visible frame moved",
+         [](LaunchTransactionWorld& w) {
+             DisplayGeometry moved = *w.geometry->geometry(w.rightDisplay);
+             moved.accessibilityVisibleFrame = Rect(1440, 60, 1440, 840);
+             w.geometry->overrides[w.rightDisplay] = moved;
+         },
+         false, false},
+        {"the geometry generation moved", [](LaunchTransactionWorld& w) { w.geometryGate.generation = 99; }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchTransactionWorld w;
+        ASSERT_TRUE(w.handOff().completion);
+        const FocusTransitionID transition = *w.focusTransitions.currentTransitionID();
+        c.change(w);
+        EXPECT_EQ(w.store->logicalLaunchPresentationContinuationIsCurrent(transition), c.continuation);
+        EXPECT_EQ(w.store->logicalLaunchFocusLeaseIsCurrent(transition, *w.rightProfile), c.focusLease);
+    }
+}
+
+TEST(LogicalLaunchFocusLeaseCurrency, noLeaseOrAModelOfAnotherDisplaySpellingIsNeverCurrent) {
+    LaunchTransactionWorld w;
+    ASSERT_TRUE(w.handOff().completion);
+    const FocusTransitionID transition = *w.focusTransitions.currentTransitionID();
+    EXPECT_FALSE(w.store->logicalLaunchPresentationContinuationIsCurrent(FocusTransitionID{transition.rawValue + 7}));
+    EXPECT_FALSE(w.store->logicalLaunchFocusLeaseIsCurrent(FocusTransitionID{transition.rawValue + 7}, *w.rightProfile));
+    // The model is compared exactly: a display identifier in other letter case is another Desktop record.
+    auto lower = DesktopProfile::make(w.rightProfile->id(), w.rightProfile->nativeSpaceID(), w.rightProfile->nativeSpaceUUID(), "lower-case-display");
+    EXPECT_FALSE(w.store->logicalLaunchFocusLeaseIsCurrent(transition, *lower));
+}
+
+// The move's refusals before anything changed, and after the frame write.
+TEST(LogicalLaunchMove, eachRefusalSaysWhatMayHaveChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(LaunchTransactionWorld&)> change;
+        const char* reason;
+        const char* outcome;
+    };
+    const std::vector<Case> cases = {
+        {"stale Space generation", [](LaunchTransactionWorld& w) { w.claim.destination.spaceGeneration += 1; }, "staleGeneration", "no-mutation"},
+        {"destination Space not shown", [](LaunchTransactionWorld& w) { w.claim.destination.nativeSpaceID = "display:gone"; }, "destinationUnavailable",
+         "no-mutation"},
+        {"target lease of another generation", [](LaunchTransactionWorld& w) { w.claim.targetManagementLease.generation += 5; }, "managementUnavailable",
+         "no-mutation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchTransactionWorld w;
+        c.change(w);
+        w.launchArbiter->claimAnswer = WorkAreaLaunchClaimAttempt::claimed(w.claim);
+        const Rect before = w.frameOf("Shell");
+        const LogicalLaunchAttemptResult result = w.handOff();
+        EXPECT_FALSE(result.completion);
+        const auto failed = w.traces("workspace.logical-launch-handoff.failed");
+        ASSERT_THAT(failed, SizeIs(1));
+        EXPECT_THAT(failed[0], HasSubstr(std::string("reason=") + c.reason));
+        EXPECT_THAT(failed[0], HasSubstr(std::string("rollbackOutcome=") + c.outcome));
+        EXPECT_EQ(w.frameOf("Shell"), before);
+    }
+}
+
+TEST(LogicalLaunchMove, aFrameWriteTheWindowRefusedIsPutBackAndTheModelsAreLeftAlone) {
+    LaunchTransactionWorld w;
+    const Rect before = w.frameOf("Shell");
+    // The application keeps the window on the left display.
+    w.world().configureWindow(w.windowNumbers.at("Shell"), [](SimWindow& window) { window.clampArea = Rect(0, 0, 1440, 900); });
+
+    const LogicalLaunchAttemptResult result = w.handOff();
+
+    EXPECT_FALSE(result.completion);
+    const auto failed = w.traces("workspace.logical-launch-handoff.failed");
+    ASSERT_THAT(failed, SizeIs(1));
+    EXPECT_THAT(failed[0], HasSubstr("stage=apply"));
+    EXPECT_THAT(failed[0], HasSubstr("reason=effect-or-model-error"));
+    // The write error may have moved the window: the frame is asked back and put back.
+    EXPECT_THAT(failed[0], HasSubstr("errorType=WindowError"));
+    EXPECT_THAT(failed[0], HasSubstr("rollbackOutcome=restored"));
+    EXPECT_EQ(w.frameOf("Shell"), before);
+    EXPECT_TRUE(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()));
+}
+
+}  // namespace
+}  // namespace corvane::testing
