@@ -42,7 +42,8 @@ private:
 };
 
 struct LaunchTransactionWorld : CrossDisplayMoveWorld {
-    LaunchTransactionWorld() {
+    // `seed` chooses the interleaving of the world's threads.
+    explicit LaunchTransactionWorld(std::uint64_t seed = 0) : CrossDisplayMoveWorld(seed) {
         desktop.app("Terminal", "com.example.terminal");
         launched.insert("Terminal");
         shell = open("Terminal", "Shell", Rect(40, 40, 600, 400));

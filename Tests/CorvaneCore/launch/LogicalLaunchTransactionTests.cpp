@@ -203,6 +203,32 @@ TEST(LogicalLaunchTransaction, membershipIsConfirmedOnTheSecondTryAfterOneShortS
     EXPECT_THAT(w.sleeps, ElementsAre(0.04));
 }
 
+// Handoffs, wakes, late outcomes and currency questions in many
+// interleavings: the locks are always taken in their ranked order.
+TEST(LogicalLaunchTransactionSeeds, handoffsWakesAndQuestionsNeverTakeLocksOutOfOrder) {
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        LaunchTransactionWorld w(seed);
+        w.publisher->publishesObserved = false;
+        w.publisher->deliveredOutcome = std::pair(FocusPresentationOutcome::abandonedWithoutPresentationTarget, true);
+        ASSERT_TRUE(w.handOff().completion);
+        const FocusTransitionID transition = *w.focusTransitions.currentTransitionID();
+        const auto questions = w.runtime.startThread("launch-questions", QualityOfService::userInitiated, [&] {
+            for (int i = 0; i < 4; ++i) {
+                w.store->logicalLaunchPresentationContinuationIsCurrent(transition);
+                w.store->pendingPresentationRetries();
+            }
+        });
+        w.publisher->deliveredOutcome = std::pair(FocusPresentationOutcome::applied, seed % 2 == 0);
+        w.publisher->publishesObserved = true;
+        w.transaction->wakeLogicalLaunchPresentationContinuations();
+        questions->join();
+        w.publisher->completions.front()(FocusPresentationOutcome::applied, true);
+        EXPECT_FALSE(w.store->lease(transition));
+        EXPECT_FALSE(w.store->logicalLaunchFocusLeaseIsCurrent(transition, *w.rightProfile));
+    }
+}
+
 TEST(LogicalLaunchRecords, outcomesAndErrorsReadBackOnlyTheirOwnSpellings) {
     EXPECT_EQ(logicalLaunchRollbackOutcome("no-mutation"), LogicalLaunchRollbackOutcome::noMutation);
     EXPECT_EQ(logicalLaunchRollbackOutcome("noMutation"), std::nullopt);
