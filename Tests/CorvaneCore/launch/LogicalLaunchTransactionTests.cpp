@@ -354,3 +354,90 @@ TEST(LogicalLaunchMove, aFrameWriteTheWindowRefusedIsPutBackAndTheModelsAreLeftA
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+std::string launchLowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Each rule of the revalidation, on the terminal that just opened on the left display.
+TEST(LogicalLaunchRevalidation, theStagedWindowIsRebuiltOnlyFromLiveFactsThatStillHold) {
+    struct Case {
+        const char* name;
+        std::function<void(LaunchTransactionWorld&)> change;
+        bool rebuilt;
+    };
+    const auto setShown = [](LaunchTransactionWorld& w, std::vector<NativeSpaceInfo> shown) {
+        auto snapshot = w.spaces->spaceSnapshot();
+        snapshot.currentSpaces = std::move(shown);
+        w.spaces->setSnapshot(snapshot);
+    };
+    const auto offset = [](LaunchTransactionWorld& w, double dx) {
+        w.world().configureWindow(w.windowNumbers.at("Shell"), [dx](SimWindow& window) { window.axOffset.dx = dx; });
+    };
+    const auto straddle = [](LaunchTransactionWorld& w, double leftShare) {
+        // 1000 points wide, `leftShare` of it on the left display, reported on the left Space.
+        w.world().configureWindow(w.windowNumbers.at("Shell"), [leftShare](SimWindow& window) { window.frame = Rect(1440 - 1000 * leftShare, 40, 1000, 400); });
+        w.membership->scriptedSpaces[w.windowNumbers.at("Shell")] = {w.membership->leftSpaceID};
+    };
+    const std::vector<Case> cases = {
+        {"as staged", [](LaunchTransactionWorld&) {}, true},
+        {"two shown Spaces with one key",
+         [&](LaunchTransactionWorld& w) { setShown(w, {w.space, nativeSpace(7, w.space.uuid, w.rightDisplay)}); }, false},
+        {"two displays differing only in letter case",
+         [&](LaunchTransactionWorld& w) { setShown(w, {w.space, nativeSpace(7, "SPACE-7", launchLowerCase(w.space.displayIdentifier))}); }, false},
+        {"the window server puts the window on two Spaces",
+         [](LaunchTransactionWorld& w) { w.membership->scriptedSpaces[w.windowNumbers.at("Shell")] = {w.membership->leftSpaceID, w.membership->rightSpaceID}; },
+         false},
+        {"frames 18 points apart", [&](LaunchTransactionWorld& w) { offset(w, 18.0); }, true},
+        {"frames 18.5 points apart", [&](LaunchTransactionWorld& w) { offset(w, 18.5); }, false},
+        {"20 % on its Space's display", [&](LaunchTransactionWorld& w) { straddle(w, 0.2); }, true},
+        {"19.9 % on its Space's display", [&](LaunchTransactionWorld& w) { straddle(w, 0.199); }, false},
+        {"another process id", [](LaunchTransactionWorld& w) { w.evidence.processIdentifier += 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchTransactionWorld w;
+        c.change(w);
+        const auto candidate = w.onModel([&] { return w.transaction->revalidatedLogicalLaunchCandidate(w.evidence); });
+        EXPECT_EQ(candidate.has_value(), c.rebuilt);
+        if (candidate && std::string(c.name) == "as staged") {
+            EXPECT_EQ(candidate->trackingID, w.shell->trackingID());
+            EXPECT_EQ(candidate->activeSpaceDescriptor, w.space.key());
+            EXPECT_EQ(candidate->destinationWorkAreaID, 1);
+            EXPECT_TRUE(candidate->isFocused);
+            EXPECT_EQ(candidate->geometryBasis, RestrictedCandidateGeometryBasis::exactWindowIdentity);
+            EXPECT_EQ(candidate->runtimeWindow, w.shell);
+        }
+    }
+}
+
+TEST(LogicalLaunchRevalidation, leasesNeedTheStagedDestinationAndTraceOnlyADestinationThatNoLongerValidates) {
+    LaunchTransactionWorld w;
+    const auto candidate = *w.onModel([&] { return w.transaction->revalidatedLogicalLaunchCandidate(w.evidence); });
+    const auto leases = [&](const RestrictedWindowCandidate& asked, const Uuid& revision) {
+        return w.onModel([&] { return w.transaction->logicalLaunchManagementLeases(asked, revision); });
+    };
+    const auto granted = leases(candidate, w.destination.revision);
+    ASSERT_TRUE(granted);
+    EXPECT_EQ(granted->target, w.destination.managementLease);
+
+    EXPECT_FALSE(leases(candidate, w.uuids.makeUuid()));
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.destination-validation"), IsEmpty()) << "another revision is no trace";
+
+    RestrictedWindowCandidate elsewhere = candidate;
+    elsewhere.activeSpaceDescriptor = "display:any|space-uuid:NOT-SHOWN";
+    EXPECT_FALSE(leases(elsewhere, w.destination.revision));
+    const auto traced = w.traces("workspace.logical-launch-handoff.destination-validation");
+    ASSERT_THAT(traced, SizeIs(1));
+    for (const char* detail : {"source=", "visible=", "destinationGeneration=", "currentGeneration=", "destinationGeometry=", "currentGeometry=",
+                               "leaseCurrent=true", "frame=", "signature="}) {
+        EXPECT_THAT(traced[0], HasSubstr(detail));
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
