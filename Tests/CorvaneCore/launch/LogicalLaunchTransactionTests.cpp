@@ -441,3 +441,60 @@ TEST(LogicalLaunchRevalidation, leasesNeedTheStagedDestinationAndTraceOnlyADesti
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// A move that committed, then the rollback asked as the test says, inside
+// the same explicit operation.
+TEST(LogicalLaunchRollback, eachOutcomeTouchesOnlyWhatItMay) {
+    struct Case {
+        const char* name;
+        std::function<void(LaunchTransactionWorld&)> before;
+        bool withMemento;
+        bool withCompensation;
+        LogicalLaunchRollbackOutcome outcome;
+        bool backOnTheLeft;
+        std::size_t windowServerUpdates;
+    };
+    const std::vector<Case> cases = {
+        {"the claim is no longer current", [](LaunchTransactionWorld& w) { w.launchArbiter->currentClaim.reset(); }, true, true,
+         LogicalLaunchRollbackOutcome::withheld, false, 0},
+        {"nothing was changed", [](LaunchTransactionWorld&) {}, false, true, LogicalLaunchRollbackOutcome::noMutation, false, 0},
+        {"no right to undo the frame", [](LaunchTransactionWorld&) {}, true, false, LogicalLaunchRollbackOutcome::failed, false, 1},
+        {"the target display's visible frame changed",
+         [](LaunchTransactionWorld& w) {
+             DisplayGeometry moved = *w.geometry->geometry(w.rightDisplay);
+             moved.accessibilityVisibleFrame = Rect(1440, 60, 1440, 840);
+             w.geometry->overrides[w.rightDisplay] = moved;
+         },
+         true, true, LogicalLaunchRollbackOutcome::withheld, false, 1},
+        {"everything still holds", [](LaunchTransactionWorld&) {}, true, true, LogicalLaunchRollbackOutcome::restored, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchTransactionWorld w;
+        const LogicalWorkAreaFocus foreign{.nativeSpaceID = w.space.key(), .displayIdentifier = w.space.displayIdentifier, .workAreaID = 2};
+        std::optional<LogicalLaunchRollbackOutcome> outcome;
+        w.explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+            const auto candidate = *w.onModel([&] { return w.transaction->revalidatedLogicalLaunchCandidate(w.evidence); });
+            w.launchArbiter->currentClaim = w.claim;
+            const LogicalLaunchHandoffCommit commit = w.onModel([&] { return w.transaction->applyLogicalLaunchHandoff(w.claim, candidate, capability); });
+            w.logicalFocus->set(foreign);
+            c.before(w);
+            outcome = w.onModel([&] {
+                return w.transaction->completeLogicalLaunchFailureAndRollback(
+                    w.claim, c.withMemento ? std::optional(commit.rollbackMemento) : std::nullopt, commit.modelEffectLease,
+                    c.withCompensation ? commit.effectCompensation : std::nullopt, true, std::nullopt, std::nullopt);
+            });
+        });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()), c.backOnTheLeft);
+        EXPECT_EQ(std::ranges::count(w.updateRequests, WorkspaceEventKind::windowServer), static_cast<long>(c.windowServerUpdates));
+        // A logical focus another command set is not the failed claim's to clear.
+        if (c.outcome != LogicalLaunchRollbackOutcome::restored) EXPECT_EQ(w.logicalFocus->focus(), foreign);
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
