@@ -30,11 +30,13 @@ public:
     void executeFocus(const std::shared_ptr<ManagedWindow>& window, const std::shared_ptr<DesktopProfile>&, const FocusRequest& request, FocusTransitionID,
                       const FocusTransitionOwnerMode&, LayoutManager&) override {
         contexts.push_back(request.context);
+        if (onFocus) onFocus();
         if (error) std::rethrow_exception(error);
         world_.activateApplication(window->pid());
         if (const auto number = window->windowID()) world_.focusWindow(static_cast<WindowNumber>(*number));
     }
     std::exception_ptr error;
+    std::function<void()> onFocus;
     std::vector<std::string> contexts;
 
 private:

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/launch/LaunchTransactionTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -193,6 +195,34 @@ TEST(LogicalLaunchTransaction, theExpiryFailsAParkedPresentationAtTheSessionDead
                 ElementsAre(AllOf(HasSubstr("attempt=1"), HasSubstr("outcome=abandonedWithoutPresentationTarget"))));
     EXPECT_FALSE(w.store->lease(transition));
     EXPECT_THAT(w.updateRequests, ElementsAre(WorkspaceEventKind::accessibility));
+}
+
+TEST(LogicalLaunchTransaction, aClaimThatGoesStaleDuringTheFocusEndsItsTransitionAndKeepsNoLateCompletion) {
+    LaunchTransactionWorld w;
+    w.executor->onFocus = [&] { w.launchArbiter->currentClaim.reset(); };
+
+    const LogicalLaunchAttemptResult result = w.handOff();
+
+    EXPECT_FALSE(result.completion);
+    EXPECT_EQ(result.terminalResolution, LaunchTerminalResolution::invalidate(w.key())) << "the rollback withheld: the claim was no longer current";
+    const auto failed = w.traces("workspace.logical-launch-handoff.failed");
+    ASSERT_THAT(failed, SizeIs(1));
+    EXPECT_THAT(failed[0], HasSubstr("stage=focus"));
+    EXPECT_THAT(failed[0], HasSubstr("rollbackOutcome=withheld"));
+    EXPECT_FALSE(w.focusTransitions.currentTransitionID());
+    ASSERT_FALSE(w.publisher->completions.empty());
+    w.publisher->completions.back()(FocusPresentationOutcome::applied, true);
+    EXPECT_THAT(w.traces("workspace.logical-launch-handoff.presentation-completed"), IsEmpty());
+}
+
+TEST(LogicalLaunchTransaction, aFocusBegunWhileTheClosureCoordinatorShutsDownSchedulesNoExpiry) {
+    LaunchTransactionWorld w;
+    w.launchArbiter->onArm = [&] {
+        w.closure.state().withLock([](WindowClosureFocusCoordinator::State& state) { state.isShuttingDown = true; });
+    };
+    w.handOff();
+    EXPECT_THAT(w.executor->contexts, ElementsAre("logical launch handoff")) << "the focus step ran past its scheduling";
+    EXPECT_THAT(w.expiries, IsEmpty());
 }
 
 TEST(LogicalLaunchTransaction, membershipIsConfirmedOnTheSecondTryAfterOneShortSleep) {

@@ -208,6 +208,7 @@ public:
     // The claim held: a lease is current while it equals it.
     std::optional<WorkAreaLaunchClaimLease> currentClaim;
     bool armsFocus = true;
+    std::function<void()> onArm;
     std::vector<NativeWindowIdentity> armedFocus;
     // The lease a success completion answers (its destination replaces the current one).
     std::optional<LogicalLaunchPostCommitLease> successLease;
@@ -217,6 +218,7 @@ public:
     bool isCurrent(const WorkAreaLaunchClaimLease& lease, double) const override { return currentClaim == lease; }
     bool armExpectedClaimFocus(const WorkAreaLaunchClaimLease& lease, const NativeWindowIdentity& identity, double) override {
         armedFocus.push_back(identity);
+        if (onArm) onArm();
         return armsFocus && currentClaim == lease;
     }
     std::optional<LogicalLaunchPostCommitLease> completeSuccess(const WorkAreaLaunchClaimLease& lease, const NativeWindowIdentity&, const std::string&,
