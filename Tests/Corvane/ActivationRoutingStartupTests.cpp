@@ -82,10 +82,12 @@ TEST(ActivationRoutingStartup, ANewWindowOfTheFocusedApplicationInFrontIsObserve
     EXPECT_NE(observed[0].find("pid=" + std::to_string(run.mail)), std::string::npos) << observed[0];
     EXPECT_NE(observed[0].find("standardWindowAtCreation=true"), std::string::npos) << observed[0];
     EXPECT_FALSE(run.app.traces("workspace.logical-launch-handoff.candidate-authorization-evaluated").empty()) << "staged for its launch";
-    EXPECT_TRUE(std::ranges::any_of(run.app.messages("autotile"), [&](const std::string& line) {
-        return line == "[autotile] Committed event-driven enrollment for window " + std::to_string(created) + " on Desktop 1.";
-    })) << "shown at once while no handoff can commit";
-}
+    // Its own launch, placed where it already is by the launch handoff, which says so instead of the enrollment.
+    const auto committed = run.app.traces("workspace.logical-launch-handoff.committed");
+    ASSERT_EQ(committed.size(), 1U) << ::testing::PrintToString(run.app.allMessages());
+    EXPECT_NE(committed[0].find("result=already-on-destination"), std::string::npos) << committed[0];
+    EXPECT_NE(committed[0].find("windowID=" + std::to_string(created)), std::string::npos) << committed[0];
+    EXPECT_TRUE(std::ranges::any_of(run.app.allMessages(), [](const std::string& line) { return line == "[autotile] Launcher window moved to the selected WorkArea."; }));}
 
 }  // namespace
 }  // namespace corvane::testing

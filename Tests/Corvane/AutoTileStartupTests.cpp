@@ -29,10 +29,16 @@ TEST(AutoTileStartup, AWindowOpenedAfterStartIsEnrolledIntoTheSelectedWorkArea) 
     app.run();
 
     EXPECT_TRUE(enabled) << "management started auto-tile";
-    const std::vector<std::string> lines = app.messages("autotile");
+    // A new window of the application in front is its own launch: enrolled,
+    // then confirmed where it is by the launch handoff, whose message replaces the enrollment's.
+    const std::vector<std::string> lines = app.allMessages();
     const auto attempted = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("[autotile] "); });
     ASSERT_NE(attempted, lines.end()) << ::testing::PrintToString(app.allMessages());
-    EXPECT_EQ(*attempted, "[autotile] Committed event-driven enrollment for window " + std::to_string(second) + " on Desktop 1.");
+    EXPECT_EQ(*attempted, "[autotile] Launcher window moved to the selected WorkArea.");
+    EXPECT_FALSE(app.traces("autotile.candidate.committed").empty());
+    const auto handedOff = app.traces("workspace.logical-launch-handoff.committed");
+    ASSERT_EQ(handedOff.size(), 1U);
+    EXPECT_NE(handedOff[0].find("windowID=" + std::to_string(second)), std::string::npos) << handedOff[0];
     EXPECT_TRUE(app.traces("autotile.candidate.failed").empty());
     // The one WorkArea of the Desktop: the visible frame below the menu bar,
     // inset by the window gap.

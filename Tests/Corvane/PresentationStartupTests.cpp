@@ -127,7 +127,7 @@ TEST(PresentationStartup, TheOverlaysFollowThePlatformsReduceMotionSetting) {
 
 // A window that opens focused after start-up is enrolled automatically and
 // its focus accepted: the highlight travels the same road under its own
-// cause, and the layout overlay is refreshed once, from the model's structure.
+// cause, and the launch's own presentation shows it.
 TEST(PresentationStartup, AnAutomaticallyEnrolledFocusedWindowPublishesItsHighlightUnderItsCause) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
@@ -154,9 +154,12 @@ TEST(PresentationStartup, AnAutomaticallyEnrolledFocusedWindowPublishesItsHighli
     EXPECT_TRUE(std::ranges::any_of(committed, [](const std::string& line) { return line.find("cause=automatic-restricted-enrollment") != std::string::npos; }))
         << ::testing::PrintToString(committed);
     EXPECT_TRUE(app.traces("focus.presentation.enrollment-withheld").empty());
-    const auto updates = app.traces("overlay.update");
-    ASSERT_EQ(updates.size() - updatesBefore, 1U) << ::testing::PrintToString(app.allMessages());
-    EXPECT_NE(updates.back().find("verifiedActiveWorkArea=structural-preservation-only"), std::string::npos) << updates.back();
+    // The new window of the application in front is its own launch: the
+    // handoff's focus presents it, so no overlay refresh follows the enrollment.
+    const auto presented = app.traces("workspace.logical-launch-handoff.presentation-completed");
+    ASSERT_EQ(presented.size(), 1U) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(presented[0].find("outcome=applied"), std::string::npos) << presented[0];
+    EXPECT_EQ(app.traces("overlay.update").size(), updatesBefore) << ::testing::PrintToString(app.traces("overlay.update"));
 }
 
 }  // namespace

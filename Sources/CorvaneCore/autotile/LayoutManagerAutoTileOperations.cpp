@@ -178,7 +178,7 @@ bool LayoutManagerAutoTileOperations::retainLogicalWorkAreaLaunchCreationObserva
 }
 
 bool LayoutManagerAutoTileOperations::hasPendingLogicalWorkAreaLaunchHandoff() {
-    return c_.launchHandoffCommits && c_.launchHandoff && c_.launchHandoff->hasPendingLogicalWorkAreaLaunchHandoff(std::nullopt, std::nullopt);
+    return c_.launchHandoff && c_.launchHandoff->hasPendingLogicalWorkAreaLaunchHandoff(std::nullopt, std::nullopt);
 }
 
 bool LayoutManagerAutoTileOperations::hasInFlightLaunchClaim(const Uuid& sessionID, const Uuid& destinationRevision) {

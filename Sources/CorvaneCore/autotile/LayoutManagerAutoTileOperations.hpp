@@ -52,10 +52,6 @@ public:
         std::shared_ptr<LayoutManagerLaunchActivationRouting> launchActivationRouting;
         // The model queue the launch adapters read the model on.
         std::shared_ptr<DispatchQueue> modelQueue;
-        // Whether a launch handoff can commit at all. While it cannot (the
-        // handoff transaction not built), a presentation held back for a
-        // pending launch would only wait for the session to run out.
-        bool launchHandoffCommits = true;
         // The layout overlay's refresh: what the active Desktop's empty-WorkArea
         // placeholders would show, read on the model queue; absent: none.
         std::function<std::optional<std::string>()> activePlaceholderVisibilityToken{};

@@ -1,8 +1,11 @@
 #include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 
+#include "CorvaneCore/launch/LogicalLaunchFocusLeaseCurrency.hpp"
+
 namespace corvane {
 
-LogicalLaunchFocusTransactionStore::LogicalLaunchFocusTransactionStore(Runtime& runtime) : state_(runtime.makeMutex(kLockName)) {}
+LogicalLaunchFocusTransactionStore::LogicalLaunchFocusTransactionStore(Runtime& runtime, std::shared_ptr<const LogicalLaunchFocusLeaseCurrency> currency)
+    : state_(runtime.makeMutex(kLockName)), currency_(std::move(currency)) {}
 
 bool LogicalLaunchFocusTransactionStore::armInitialPresentation(const LogicalLaunchFocusTransactionLease& lease, FocusTransitionID transactionID) {
     return state_.withLock([&](Leases& leases) {
@@ -63,12 +66,26 @@ void LogicalLaunchFocusTransactionStore::remove(FocusTransitionID transactionID)
     state_.withLock([&](Leases& leases) { leases.erase(transactionID); });
 }
 
+std::optional<LogicalLaunchFocusTransactionLease> LogicalLaunchFocusTransactionStore::storedLease(const Leases& leases, FocusTransitionID transactionID) {
+    const auto found = leases.find(transactionID);
+    if (found == leases.end()) return std::nullopt;
+    return found->second;
+}
+
 std::optional<LogicalLaunchFocusTransactionLease> LogicalLaunchFocusTransactionStore::lease(FocusTransitionID transactionID) const {
-    return state_.withLock([&](const Leases& leases) -> std::optional<LogicalLaunchFocusTransactionLease> {
-        const auto found = leases.find(transactionID);
-        if (found == leases.end()) return std::nullopt;
-        return found->second;
-    });
+    return state_.withLock([&](const Leases& leases) { return storedLease(leases, transactionID); });
+}
+
+// The answer is known before the lock is released, so a lease that ends
+// meanwhile cannot be judged on a stale copy.
+bool LogicalLaunchFocusTransactionStore::logicalLaunchFocusLeaseIsCurrent(FocusTransitionID transactionID, const DesktopProfile& profile) const {
+    if (!currency_) return false;
+    return state_.withLock([&](const Leases& leases) { return currency_->focusLeaseIsCurrent(storedLease(leases, transactionID), profile); });
+}
+
+bool LogicalLaunchFocusTransactionStore::logicalLaunchPresentationContinuationIsCurrent(FocusTransitionID transactionID) const {
+    if (!currency_) return false;
+    return state_.withLock([&](const Leases& leases) { return currency_->continuationIsCurrent(storedLease(leases, transactionID)); });
 }
 
 }  // namespace corvane

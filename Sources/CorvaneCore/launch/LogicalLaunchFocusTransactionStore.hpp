@@ -21,6 +21,8 @@
 
 namespace corvane {
 
+class LogicalLaunchFocusLeaseCurrency;
+
 class LogicalLaunchFocusTransactionStore final : public LogicalLaunchFocusTransactions {
 public:
     static constexpr const char* kLockName = "corvane.logical-launch-focus-transactions";
@@ -43,7 +45,8 @@ public:
         std::uint64_t attempt = 0;
     };
 
-    explicit LogicalLaunchFocusTransactionStore(Runtime& runtime);
+    // Without a currency judge no launch focus or presentation is current.
+    explicit LogicalLaunchFocusTransactionStore(Runtime& runtime, std::shared_ptr<const LogicalLaunchFocusLeaseCurrency> currency = nullptr);
 
     // Stores a fresh lease (attempt 0, no retry) as attempt 1; refused when
     // the transition already has one.
@@ -71,15 +74,16 @@ public:
 
     // The focus-transition interfaces.
     std::optional<LogicalLaunchFocusTransactionLease> lease(FocusTransitionID transactionID) const override;
-    // Judging a launch focus needs the handoff, which is built on its own:
-    // until then no launch focus or presentation is current.
-    bool logicalLaunchFocusLeaseIsCurrent(FocusTransitionID, const DesktopProfile&) const override { return false; }
-    bool logicalLaunchPresentationContinuationIsCurrent(FocusTransitionID) const override { return false; }
+    // Each judges the stored lease while the store's lock is held.
+    bool logicalLaunchFocusLeaseIsCurrent(FocusTransitionID transactionID, const DesktopProfile& profile) const override;
+    bool logicalLaunchPresentationContinuationIsCurrent(FocusTransitionID transactionID) const override;
     void removeLease(FocusTransitionID transactionID) override { remove(transactionID); }
 
 private:
     using Leases = std::map<FocusTransitionID, LogicalLaunchFocusTransactionLease>;
+    static std::optional<LogicalLaunchFocusTransactionLease> storedLease(const Leases& leases, FocusTransitionID transactionID);
     Locked<Leases> state_;
+    std::shared_ptr<const LogicalLaunchFocusLeaseCurrency> currency_;
 };
 
 }  // namespace corvane

@@ -3,8 +3,7 @@
 // The launch handoff transaction as the launch adapters enter it: claim the
 // staged candidate, move it into its destination WorkArea and focus it, or
 // roll back. The handoff answers with a completion exactly when the launch
-// committed, and with the terminal resolution its caller publishes. Until
-// the handoff is built, an idle one commits nothing.
+// committed, and with the terminal resolution its caller publishes.
 
 #include <cstdint>
 #include <optional>
@@ -33,15 +32,6 @@ public:
                                                                                  const ExplicitWorkspaceOperationCapability& capability) = 0;
     // A focus event for the presented window, with a retry scheduled.
     virtual void retryLogicalLaunchPresentation(FocusTransitionID transactionID, std::uint64_t afterAttempt, const NativeWindowIdentity& nativeIdentity) = 0;
-};
-
-class IdleLogicalLaunchHandoff final : public LogicalLaunchHandoffPerforming {
-public:
-    LogicalLaunchAttemptResult performLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence&,
-                                                                         const ExplicitWorkspaceOperationCapability&) override {
-        return {};
-    }
-    void retryLogicalLaunchPresentation(FocusTransitionID, std::uint64_t, const NativeWindowIdentity&) override {}
 };
 
 }  // namespace corvane

@@ -1866,6 +1866,8 @@ private:
     StateLocked<std::map<std::string, double>> vanishedLayerDesktopsFirstSeen_{{}, "layout-manager.vanished-layer-desktops"};
     // WorkArea navigation across visible Desktops (in navigation/).
     friend class CrossDisplayWorkAreaNavigation;
+    // The launch handoff transaction (in launch/).
+    friend class LayoutManagerLogicalLaunchTransaction;
     // The Desktop shortcut route (in desktops/).
     friend class LayoutManagerConfiguredDesktopShortcut;
     // Overlays: the empty-WorkArea background of the Desktop shown as that Space.

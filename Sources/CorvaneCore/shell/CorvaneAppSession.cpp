@@ -84,7 +84,6 @@
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
@@ -421,8 +420,10 @@ void CorvaneAppSession::buildLayoutManagerCollaborators() {
     c.desktopShortcuts = std::make_shared<ConfiguredDesktopShortcutAuthority>();
     // Presentation publishing: an explicit visible-profile focus keeps its lease here for its transition.
     c.explicitFocusLeases = std::make_shared<ExplicitVisibleProfileFocusTransactionStore>();
-    // Launch handoff: the launch focus leases, dropped with the transition that finishes or is replaced.
-    c.logicalLaunchFocusTransactions = std::make_shared<LogicalLaunchFocusTransactionStore>(runtime_);
+    // Launch handoff: the launch focus leases, dropped with the transition
+    // that finishes or is replaced, and the transaction the layout manager
+    // wakes as its launch presentations.
+    buildLaunchHandoff();
     // Presentation currency: a transition routed onto another display presents on that route's Desktop.
     c.desktopShortcutTransactions = std::make_shared<ConfiguredDesktopShortcutTransactionStore>();
     // Window moves across visible WorkAreas: a move's lease counts among its transition's leases.

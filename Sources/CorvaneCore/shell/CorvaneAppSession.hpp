@@ -58,7 +58,8 @@ class FocusModelLayoutOperations;
 class LayoutManagerFocusModel;
 class FocusPresentationArbiter;
 class FullScreenFocusReturnCoordinator;
-class IdleLaunchPresentationContinuations;
+class LaunchPresentationContinuations;
+class LayoutManagerLogicalLaunchTransaction;
 class LayoutManagerWorkAreaLaunchDestination;
 class LaunchArbiter;
 class WorkAreaLaunchCoordinator;
@@ -249,7 +250,9 @@ public:
         std::shared_ptr<WorkAreaLaunchCoordinator> launchCoordinator;
         std::shared_ptr<LayoutManagerWorkAreaLaunchDestination> launchDestinations;
         // What the layout manager works through of subsystems not built yet.
-        std::shared_ptr<IdleLaunchPresentationContinuations> launchPresentations;
+        std::shared_ptr<LaunchPresentationContinuations> launchPresentations;
+        // The launch handoff transaction; it is also the launch presentations.
+        std::shared_ptr<LayoutManagerLogicalLaunchTransaction> launchTransaction;
         std::shared_ptr<FocusPresentationArbiter> presentationArbiter;
         std::shared_ptr<LogicalWorkAreaFocusStore> logicalWorkAreaFocus;
         std::shared_ptr<VisibleTargetPresentationChecks> visibleTargetChecks;
@@ -438,6 +441,9 @@ private:
     // Launch arbitration: the arbiter and its coordinator, then (once the
     // layout manager exists) destination publishing.
     void buildLaunchArbiter();
+    // Launch handoff: the launch focus leases with their currency, and the
+    // transaction the layout manager wakes as its launch presentations.
+    void buildLaunchHandoff();
     void buildLaunchDestinations();
     void buildLayoutManager();
     void buildWindowClosure();

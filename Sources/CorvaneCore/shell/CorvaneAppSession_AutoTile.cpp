@@ -87,8 +87,6 @@ void CorvaneAppSession::buildAutoTile() {
         .launchHandoff = c.launchHandoff,
         .launchActivationRouting = c.launchActivationRouting,
         .modelQueue = c.modelRuntime->queue(),
-        // The launch handoff transaction is not built yet: no presentation waits for it.
-        .launchHandoffCommits = false,
         // Presentation publishing: the layout overlay follows what the placeholders would show.
         .activePlaceholderVisibilityToken = [publishers = std::weak_ptr<LayoutManagerPresentationPublishers>(c.presentationPublishers)] {
             const auto live = publishers.lock();

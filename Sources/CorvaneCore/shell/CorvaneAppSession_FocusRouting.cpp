@@ -3,12 +3,13 @@
 // a Space change, with the launch arbiter's parking status and terminal
 // resolutions wired to the router and the handler's notices to auto-tile.
 
+#include "CorvaneCore/archive/BoundedLaunchPlacementLatencyTracker.hpp"
 #include "CorvaneCore/autotile/AutoTileController.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
-#include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
+#include "CorvaneCore/launch/LayoutManagerLogicalLaunchTransaction.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
@@ -89,9 +90,9 @@ void CorvaneAppSession::buildLaunchAdapters() {
             return manager && manager->isWindowRulePlaced(identity);
         },
         .explicitGate = c.explicitGate,
-        // The handoff transaction is not built yet: it commits nothing.
-        .handoff = std::make_shared<IdleLogicalLaunchHandoff>(),
-        .placementLatency = nullptr,
+        .handoff = c.launchTransaction,
+        // Each handoff's outcome: its placement latency, or a failure.
+        .placementLatency = c.placementLatency,
         .focusTransactions = c.logicalLaunchFocusTransactions,
         .finishFocusTransition = [model](FocusTransitionID transition) {
             if (const auto manager = model.lock()) manager->finishFocusTransition(transition);

@@ -13,7 +13,6 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/LayoutManagerStandIns.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
@@ -25,8 +24,6 @@ void CorvaneAppSession::buildLaunchArbiter() {
     auto arbiter = std::make_shared<WorkAreaLaunchArbiter>(std::make_shared<SystemAutomaticMonotonicClock>(runtime_.clock()));
     c.launchArbiter = arbiter;
     c.launchCoordinator = std::make_shared<WorkAreaLaunchCoordinator>(std::move(arbiter));
-    // The launch handoff is not built yet: no presentation waits on it.
-    c.launchPresentations = std::make_shared<IdleLaunchPresentationContinuations>();
 }
 
 void CorvaneAppSession::buildLaunchDestinations() {

@@ -74,7 +74,7 @@ struct LaunchAdapterWorld {
                 .runningBundleIdentifier = [](std::int32_t) -> std::optional<std::string> { return kAdapterBundle; },
                 .isWindowRulePlaced = [this](const NativeWindowIdentity& identity) { return rulePlaced == identity; },
                 .explicitGate = gate,
-                .handoff = std::make_shared<IdleLogicalLaunchHandoff>(),
+                .handoff = std::make_shared<RecordingLogicalLaunchHandoff>(),
                 .placementLatency = latency,
                 .focusTransactions = focusTransactions,
                 .finishFocusTransition = [this](FocusTransitionID transition) { finished.push_back(transition); },

@@ -14,6 +14,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/EnrollmentCommitScope.hpp"
 #include "CorvaneCore/launch/LaunchPresentationContinuations.hpp"
+#include "CorvaneCore/launch/LogicalLaunchHandoffPerforming.hpp"
 #include "CorvaneCore/launch/LogicalLaunchPostCommitLease.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationObservation.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchClaimAttempt.hpp"
@@ -194,21 +195,52 @@ public:
     bool hasInFlightClaim(const Uuid&, const Uuid&) const override { return false; }
     bool admitsEnrollmentCommit(const EnrollmentCommitScope&, double) const override { return true; }
     std::optional<WorkAreaLaunchCandidateEvidence> uniqueAuthorizedCandidate(double, double, double, double) override { return std::nullopt; }
-    WorkAreaLaunchClaimAttempt attemptClaim(const WorkAreaLaunchCandidateEvidence&, const DesktopManagementLease&, const DesktopManagementLease&, double,
-                                            double, double) override {
-        return WorkAreaLaunchClaimAttempt::refused(WorkAreaLaunchClaimAttempt::Refusal::staleAuthority);
+    // A scripted claim answer; a granted one becomes the current claim.
+    WorkAreaLaunchClaimAttempt attemptClaim(const WorkAreaLaunchCandidateEvidence&, const DesktopManagementLease& source, const DesktopManagementLease& target,
+                                            double, double, double) override {
+        claimLeases.emplace_back(source, target);
+        if (!claimAnswer) return WorkAreaLaunchClaimAttempt::refused(WorkAreaLaunchClaimAttempt::Refusal::staleAuthority);
+        if (const auto* lease = claimAnswer->lease()) currentClaim = *lease;
+        return *claimAnswer;
     }
     WorkAreaLaunchClaimAttempt classifyRejectedCandidate(const WorkAreaLaunchCandidateEvidence&, double, double, double) override {
-        return WorkAreaLaunchClaimAttempt::refused(WorkAreaLaunchClaimAttempt::Refusal::staleAuthority);
+        ++classifications;
+        return rejectedClassification;
     }
+    std::optional<WorkAreaLaunchClaimAttempt> claimAnswer;
+    std::vector<std::pair<DesktopManagementLease, DesktopManagementLease>> claimLeases;
+    WorkAreaLaunchClaimAttempt rejectedClassification = WorkAreaLaunchClaimAttempt::refused(WorkAreaLaunchClaimAttempt::Refusal::staleAuthority);
+    int classifications = 0;
+    // The claim held: a lease is current while it equals it.
+    std::optional<WorkAreaLaunchClaimLease> currentClaim;
+    bool armsFocus = true;
+    std::function<void()> onArm;
+    std::vector<NativeWindowIdentity> armedFocus;
+    // The lease a success completion answers (its destination replaces the current one).
+    std::optional<LogicalLaunchPostCommitLease> successLease;
+    std::vector<LogicalLaunchFocusVerification> verifications;
+    int failedClaims = 0;
     WorkAreaLaunchParkingStatus parkingStatus(const LaunchAuthorityKey&, double, double, double) override { return WorkAreaLaunchParkingStatus::notOwned(); }
-    bool isCurrent(const WorkAreaLaunchClaimLease&, double) const override { return false; }
-    bool armExpectedClaimFocus(const WorkAreaLaunchClaimLease&, const NativeWindowIdentity&, double) override { return false; }
-    std::optional<LogicalLaunchPostCommitLease> completeSuccess(const WorkAreaLaunchClaimLease&, const NativeWindowIdentity&, const std::string&,
-                                                                const LogicalLaunchFocusVerification&, double) override {
-        return std::nullopt;
+    bool isCurrent(const WorkAreaLaunchClaimLease& lease, double) const override { return currentClaim == lease; }
+    bool armExpectedClaimFocus(const WorkAreaLaunchClaimLease& lease, const NativeWindowIdentity& identity, double) override {
+        armedFocus.push_back(identity);
+        if (onArm) onArm();
+        return armsFocus && currentClaim == lease;
     }
-    bool completeFailure(const WorkAreaLaunchClaimLease&) override { return false; }
+    std::optional<LogicalLaunchPostCommitLease> completeSuccess(const WorkAreaLaunchClaimLease& lease, const NativeWindowIdentity&, const std::string&,
+                                                                const LogicalLaunchFocusVerification& verification, double) override {
+        verifications.push_back(verification);
+        if (currentClaim != lease || !successLease) return std::nullopt;
+        currentClaim.reset();
+        destination = successLease->replacementDestination;
+        return successLease;
+    }
+    bool completeFailure(const WorkAreaLaunchClaimLease& lease) override {
+        if (currentClaim != lease) return false;
+        currentClaim.reset();
+        ++failedClaims;
+        return true;
+    }
     bool pendingDirectWindowCreation = false;
 
     bool expectsFocus = false;
@@ -226,6 +258,22 @@ class RecordingLaunchPresentations final : public LaunchPresentationContinuation
 public:
     void wakeLogicalLaunchPresentationContinuations() override { ++wakes; }
     int wakes = 0;
+};
+
+// Answers the scripted result to every handoff and records the retries.
+class RecordingLogicalLaunchHandoff final : public LogicalLaunchHandoffPerforming {
+public:
+    LogicalLaunchAttemptResult performLogicalLaunchHandoffWithCompletion(const WorkAreaLaunchCandidateEvidence& candidate,
+                                                                         const ExplicitWorkspaceOperationCapability&) override {
+        handoffs.push_back(candidate);
+        return result;
+    }
+    void retryLogicalLaunchPresentation(FocusTransitionID transactionID, std::uint64_t afterAttempt, const NativeWindowIdentity&) override {
+        retries.emplace_back(transactionID, afterAttempt);
+    }
+    LogicalLaunchAttemptResult result{};
+    std::vector<WorkAreaLaunchCandidateEvidence> handoffs;
+    std::vector<std::pair<FocusTransitionID, std::uint64_t>> retries;
 };
 
 }  // namespace corvane::testing

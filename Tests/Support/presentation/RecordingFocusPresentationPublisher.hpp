@@ -25,10 +25,17 @@ public:
         return found->second;
     }
     bool publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location, const std::optional<Snapshots>&,
-                                          const DesktopProfile&, FocusTransitionID transactionID, FocusPresentationKind, Completion) override {
+                                          const DesktopProfile&, FocusTransitionID transactionID, FocusPresentationKind, Completion onCompletion) override {
         observed.push_back(window->title() + " in " + std::to_string(location.workAreaID) + " " + transactionID.traceText());
-        return true;
+        completions.push_back(onCompletion);
+        if (deliveredOutcome && onCompletion) onCompletion(deliveredOutcome->first, deliveredOutcome->second);
+        return publishesObserved;
     }
+    // Observed publications: whether each answers published, the outcome
+    // delivered at once (none: later, through `completions`).
+    bool publishesObserved = true;
+    std::optional<std::pair<FocusPresentationOutcome, bool>> deliveredOutcome;
+    std::vector<Completion> completions;
     bool publishAcceptedAutomaticFocusPresentation(const Uuid& trackingID, const NativeWindowIdentity&, std::int64_t workAreaID, const Snapshots&,
                                                    const DesktopProfile&, std::uint64_t, std::uint64_t, const std::string& cause) override {
         automatic.push_back(trackingID.uuidString() + " in " + std::to_string(workAreaID) + " " + cause);

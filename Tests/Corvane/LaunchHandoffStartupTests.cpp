@@ -1,0 +1,62 @@
+// The launch handoff in the running program, on two simulated displays: a
+// new window of the application in front, opened on the other display, is
+// carried into the WorkArea the user was in, focused and presented, and its
+// placement latency is kept for the diagnostics.
+
+#include "StartupHarness.hpp"
+
+#include "CorvaneCore/archive/BoundedLaunchPlacementLatencyTracker.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvane::testing {
+namespace {
+
+// Option+L, the default "Focus WorkArea right".
+constexpr std::uint32_t kHandoffFocusRightKey = 37;
+constexpr std::uint32_t kHandoffFocusModifier = 0x800;
+
+TEST(LaunchHandoffStartup, aWindowOpenedOnTheOtherDisplayIsCarriedIntoTheWorkAreaItWasLaunchedFrom) {
+    StartupHarness app;
+    const DisplayID left = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    const DisplayID right = app.world()->addDisplay({.bounds = Rect(1440, 0, 1440, 900)});
+    app.world()->addSpace(left, {.uuid = "HANDOFF-DESKTOP-1"});
+    app.world()->addSpace(right, {.uuid = "HANDOFF-DESKTOP-2"});
+    const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
+    app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(2200, 100, 600, 500), .focused = true});
+    std::filesystem::create_directories(app.settingsFolder());
+    writeFile(app.settingsFolder() / "layouts.json",
+              std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+                          R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+    // Option+L three times: WorkArea 2 of the left display, then the right
+    // display's WorkArea 1 and 2, where Inbox is and the launch starts from.
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    for (const double at : {1.0, 1.3, 1.6}) app.at(at, [&] { EXPECT_TRUE(hotKeys->press(kHandoffFocusRightKey, kHandoffFocusModifier)); });
+    WindowNumber reply = 0;
+    app.at(2, [&] { reply = app.world()->openWindow({.pid = mail, .title = "Reply", .frame = Rect(100, 150, 600, 500), .focused = true}); });
+    std::size_t placements = 0;
+    app.at(4, [&] { placements = app.session()->components().placementLatency->snapshot().durations.size(); });
+    app.quitAt(5);
+
+    app.run();
+
+    const auto committed = app.traces("workspace.logical-launch-handoff.committed");
+    ASSERT_EQ(committed.size(), 1U) << ::testing::PrintToString(app.allMessages());
+    EXPECT_NE(committed[0].find("result=relocated"), std::string::npos) << committed[0];
+    EXPECT_NE(committed[0].find("destinationWorkArea=2"), std::string::npos) << committed[0];
+    EXPECT_NE(committed[0].find("HANDOFF-DESKTOP-2"), std::string::npos) << committed[0];
+    const auto presented = app.traces("workspace.logical-launch-handoff.presentation-completed");
+    ASSERT_EQ(presented.size(), 1U);
+    EXPECT_NE(presented[0].find("windowID=" + std::to_string(reply)), std::string::npos) << presented[0];
+    // In the right half of the right display, and focused.
+    const Rect frame = app.world()->accessibilityFrame(reply);
+    EXPECT_GE(frame.minX(), 1440 + 720) << frame.minX();
+    EXPECT_LE(frame.maxX(), 2880) << frame.maxX();
+    EXPECT_EQ(app.world()->focusedWindow(mail), reply);
+    EXPECT_EQ(placements, 1U) << "the handoff's placement latency is kept";
+}
+
+}  // namespace
+}  // namespace corvane::testing
