@@ -2,7 +2,7 @@
 
 // What the start-up hands to built components in place of objects of
 // subsystems that are not built yet. Each answers as its subsystem does with
-// no work and no settings: no closure-focus callback work, the default appearance. Each subsystem replaces its own stand-in when it
+// no work and no settings: the default appearance. Each subsystem replaces its own stand-in when it
 // is built.
 
 #include <memory>
@@ -10,8 +10,6 @@
 #include <set>
 #include <string>
 
-#include "CorvaneCore/closure/WindowClosureFocusCallbackDisposition.hpp"
-#include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
 #include "CorvaneCore/archive/ArchiveFilePanels.hpp"
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
@@ -20,20 +18,6 @@
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
-
-// No closure work ever takes a focused-window callback.
-class IdleWindowClosureFocusCallbackHandling final : public WindowClosureFocusCallbackHandling {
-public:
-    WindowClosureFocusCallbackDisposition handleWindowClosureFocusCallback(const std::optional<NativeWindowIdentity>&,
-                                                                           const std::optional<ProcessInstanceIdentity>&, double) override {
-        return WindowClosureFocusCallbackDisposition::ordinary();
-    }
-    WindowClosureFocusCallbackDisposition handleWindowClosureFocusCallbackForCommit(const std::optional<NativeWindowIdentity>&,
-                                                                                   const std::optional<ProcessInstanceIdentity>&, double,
-                                                                                   const DesktopProfile&) override {
-        return WindowClosureFocusCallbackDisposition::ordinary();
-    }
-};
 
 // The settings archive until it is built: never busy, no recovery pending,
 // and its actions do nothing.
