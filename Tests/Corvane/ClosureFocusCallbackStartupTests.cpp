@@ -5,11 +5,6 @@
 
 #include "StartupHarness.hpp"
 
-#include "CorvaneCore/model/DesktopProfile.hpp"
-#include "CorvaneCore/model/DesktopProfileStore.hpp"
-#include "CorvaneCore/model/ManagedWindow.hpp"
-#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
-
 #include <gtest/gtest.h>
 
 namespace corvane::testing {
