@@ -20,6 +20,7 @@ struct ArmingWorld : WindowClosureFacetWorld {
         stack(1, {closing, successor}, 0);
         profile->setFocusedWorkAreaID(1);
         profile->setFocusedWindowTrackingID(closing->trackingID());
+        world().focusWindow(windowNumbers.at("closing"));
     }
     WindowClosurePreflightReservation reserveClosing() {
         return closure.reserveDestruction(*closing->nativeWindowIdentity(), false, runtime.uptime(), operations.currentGeneration(), std::nullopt, [] {},
@@ -66,6 +67,9 @@ TEST(PreflightArming, ArmingDeclinesInTheOrderOfItsTests) {
          "focus-authorization-unavailable"},
         {"no return candidate but the closing window itself",
          [](ArmingWorld& w) { return w.context(w.reserveClosing(), {w.closing->trackingID()}); }, "successor-unavailable"},
+        // The closing window listed first is skipped; the successor cannot be proved ready (no readiness here): the readiness code.
+        {"the successor's readiness fails",
+         [](ArmingWorld& w) { return w.context(w.reserveClosing(), {w.closing->trackingID(), w.successor->trackingID()}); }, "successorUnavailable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
