@@ -105,5 +105,33 @@ TEST(PreflightArming, AReattemptOlderThanTheOperationGenerationDoesNothingAtAll)
     EXPECT_TRUE(world.traces("workspace.window-closure.preflight-focus-arm-declined").empty());
 }
 
+TEST(PreflightArming, AnEndedPlanWithoutATransitionIsTracedAsCancelledUnderTransactionZero) {
+    ArmingWorld world;
+    WindowClosurePreflightFocusPlanToken token;
+    token.id = world.closing->trackingID();
+    token.profileID = world.profile->nativeSpaceID();
+    token.workAreaID = 1;
+
+    world.facet->terminalWindowClosurePreflightFocus(token, {.releaseGenericWork = true, .requiresBroadReconciliation = false},
+                                                    WindowClosureFailureCode::expired);
+    ASSERT_TRUE(world.runtime.runUntilIdle());
+
+    const auto cancelled = world.traces("workspace.window-closure.provisional-focus-cancelled");
+    ASSERT_EQ(cancelled.size(), 1u);
+    for (const char* detail : {" transaction=0 ", "cancellationReason=expired", "failureCode=expired", "releaseGenericWork=true",
+                               "requiresBroadReconciliation=false", "workAreaID=1"}) {
+        EXPECT_THAT(cancelled.front(), ::testing::HasSubstr(detail));
+    }
+}
+
+TEST(PreflightArming, AProvisionalFocusAttemptForAPlanItCannotClaimDoesNothing) {
+    ArmingWorld world;
+    world.facet->attemptWindowClosureProvisionalFocus(world.closing->trackingID());
+    ASSERT_TRUE(world.runtime.runUntilIdle());
+    EXPECT_FALSE(world.focusTransitions.currentTransitionID());
+    EXPECT_TRUE(world.traces("workspace.window-closure.provisional-focus-started").empty());
+    EXPECT_TRUE(world.traces("workspace.window-closure.provisional-focus-cancelled").empty());
+}
+
 }  // namespace
 }  // namespace corvane::testing
