@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
+#include "CorvaneCore/closure/WindowClosureCollateralFocusAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
@@ -67,6 +68,7 @@ class WorkspaceModelRuntime;
 class WorkspaceOperationCoordinator;
 class WorkspacePresentationController;
 struct VisibleDesktopTargetEvidence;
+struct WindowFocusPreservationPlan;
 struct WindowRetirementAuthorization;
 struct WindowRetirementSnapshotSignature;
 enum class WindowRetirementCaptureHealth;
@@ -181,6 +183,15 @@ public:
     void attemptWindowClosureProvisionalFocus(const Uuid& planID);
     static TraceDetails preflightTraceDetails(const WindowClosurePreflightExecutionState& state, FocusTransitionID transitionID);
 
+    // Collateral front restoration: the front window the system's fallback
+    // pushed aside in another WorkArea is focused again and verified, in
+    // the caller's focus transition; waits up to 0.5 s for focus to settle.
+    std::optional<WindowClosureFailureCode> restoreSelectedEmptyClosureCollateralFront(const WindowClosureCollateralFocusAuthority& authority,
+                                                                                      FocusTransitionID transitionID);
+    // The same under a reservation's withheld fallback, in a transition of
+    // its own, before its empty focus is asked for. On the model queue.
+    void performReservationCollateralFrontRepair(const Uuid& reservationID, const Uuid& displacementID);
+
     // The claim's stages.
     WindowClosurePreflightPreparation prepareWindowClosurePreflight(const ManagedWindowEvent& event, const NativeWindowIdentity& destroyedIdentity,
                                                                     std::uint64_t expectedOperationGeneration,
@@ -257,6 +268,24 @@ private:
                                                                   const std::shared_ptr<ManagedWindow>& successor,
                                                                   const std::vector<std::shared_ptr<ManagedWindow>>& collateral,
                                                                   ClosureSuccessorReadinessProof readiness, bool alreadyCurrent);
+
+    // Collateral restoration pieces.
+    struct CollateralFront {
+        std::shared_ptr<DesktopProfile> profile;
+        std::shared_ptr<ManagedWindow> fallback;
+        std::shared_ptr<ManagedWindow> front;
+        WindowClosureFallbackRestorationState state;
+        NativeWindowIdentity focusedIdentity;
+        std::int32_t focusedPID = 0;
+    };
+    std::shared_ptr<ManagedWindow> collateralFocusedWindow() const;
+    std::optional<std::int32_t> collateralFrontmostPID() const;
+    std::optional<CollateralFront> collateralFrontToRestore(const WindowClosureCollateralFocusAuthority& authority) const;
+    bool collateralRevisionHolds(const WindowClosureCollateralFocusAuthority& authority, const WindowClosureFallbackRestorationState& state,
+                                 const DesktopProfile& profile) const;
+    std::optional<WindowClosureFailureCode> focusCollateralFrontInLease(const WindowClosureCollateralFocusAuthority& authority,
+                                                                       const CollateralFront& found, const WindowFocusPreservationPlan& plan,
+                                                                       FocusTransitionID transitionID);
 
     bool otherProfileFallbackIsEligible(const NativeWindowIdentity& eventNativeIdentity,
                                         const std::optional<WindowClosurePreflightFocusPlanToken>& activePlan, const std::string& profileAtHand) const;

@@ -214,12 +214,9 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
     return std::nullopt;
 }
 
-std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::restoreSelectedEmptyCollateralFront(const WindowClosureLease&,
-                                                                                                                      FocusTransitionID) {
-    // The physical restoration of a collateral front beside an emptied
-    // WorkArea comes with the selected-empty restoration; until then nothing
-    // is put back here.
-    return std::nullopt;
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::restoreSelectedEmptyCollateralFront(const WindowClosureLease& lease,
+                                                                                                                      FocusTransitionID transitionID) {
+    return c_.restoreSelectedEmptyCollateralFront ? c_.restoreSelectedEmptyCollateralFront(lease, transitionID) : std::nullopt;
 }
 
 bool LayoutManagerWindowClosureRestorationModel::recordSelectedEmptyState(const WindowClosureLease& lease) {

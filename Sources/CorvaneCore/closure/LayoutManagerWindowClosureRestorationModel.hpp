@@ -80,6 +80,8 @@ public:
         std::function<double()> automaticOwnershipUptime;
         ProcessServices& processes;
         const AppLog& log;
+        // Brings the collateral front beside an emptied WorkArea forward again.
+        std::function<std::optional<WindowClosureFailureCode>(const WindowClosureLease&, FocusTransitionID)> restoreSelectedEmptyCollateralFront{};
     };
 
     explicit LayoutManagerWindowClosureRestorationModel(Collaborators collaborators) : c_(std::move(collaborators)) {}

@@ -128,7 +128,12 @@ void CorvaneAppSession::buildWindowClosureRestoration(const std::shared_ptr<Work
         .snapshots = snapshots,
         .automaticOwnershipUptime = [this] { return runtime_.uptime(); },
         .processes = *platform.processServices,
-        .log = log_});
+        .log = log_,
+        .restoreSelectedEmptyCollateralFront = [facet = windowClosureFacet_](const WindowClosureLease& lease,
+                                                                            FocusTransitionID transitionID) -> std::optional<WindowClosureFailureCode> {
+            const auto live = facet->lock();
+            return live ? live->restoreSelectedEmptyClosureCollateralFront(WindowClosureCollateralFocusAuthority{lease}, transitionID) : std::nullopt;
+        }});
 
     c.windowClosureRestorationModel = restorationModel;
     const DesktopPresentationAuthorization::Validation isCurrent = [manager](const DesktopPresentationAuthorization& authorization) {
@@ -214,6 +219,10 @@ void CorvaneAppSession::buildWindowClosureFocusCallbacks(const std::shared_ptr<W
         .attemptCorrection =
             [restoration](const Uuid& transactionID) {
                 if (const auto live = restoration.lock()) live->attemptWindowClosureCorrection(transactionID);
+            },
+        .repairReservationCollateralFront =
+            [facet](const Uuid& reservationID, const Uuid& displacementID) {
+                if (const auto live = facet->lock()) live->performReservationCollateralFrontRepair(reservationID, displacementID);
             },
         .log = log_});
 }
