@@ -25,10 +25,15 @@
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
+#include "CorvaneCore/closure/WindowClosureCollateralFocusAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureFailureCode.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusEffectAuthority.hpp"
 #include "CorvaneCore/closure/WindowClosureLeaseClaim.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightArmAttemptResult.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 #include "CorvaneCore/system/NativeSpaceInfo.hpp"
@@ -42,6 +47,11 @@ class DesktopProfile;
 class DesktopTrackingLayoutOperations;
 class LaunchArbiter;
 class LayoutManager;
+class LayoutManagerPresentationPublishers;
+class LayoutManagerWindowClosureRestorationModel;
+class WindowClosureSuccessorReadiness;
+class WorkspaceFocusExecutor;
+struct WindowClosureTerminalReconciliationToken;
 class LogicalWorkAreaFocusStore;
 class ManagedWindow;
 class ManagementStateController;
@@ -58,6 +68,7 @@ class WorkspaceModelRuntime;
 class WorkspaceOperationCoordinator;
 class WorkspacePresentationController;
 struct VisibleDesktopTargetEvidence;
+struct WindowFocusPreservationPlan;
 struct WindowRetirementAuthorization;
 struct WindowRetirementSnapshotSignature;
 enum class WindowRetirementCaptureHealth;
@@ -96,6 +107,15 @@ public:
         // back and the model follows the window the system focused.
         WindowClosurePreflightClaim::RestorationStart beginWindowClosureRestoration;
         const AppLog& log;
+        // Preflight focus: the successor's readiness, the closure's
+        // collateral front windows and verified commit, the focus executor
+        // and the highlight; absent, no plan is armed or carried out.
+        std::shared_ptr<const WindowClosureSuccessorReadiness> successorReadiness{};
+        std::shared_ptr<LayoutManagerWindowClosureRestorationModel> restorationModel{};
+        std::shared_ptr<WorkspaceFocusExecutor> focusExecutor{};
+        std::shared_ptr<LayoutManagerPresentationPublishers> publishers{};
+        // Starts the terminal reconciliation an ended plan hands back.
+        std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalReconciliation{};
     };
 
     static std::shared_ptr<LayoutManagerWindowClosure> make(Collaborators collaborators);
@@ -124,6 +144,53 @@ public:
     std::variant<ReadContext, WindowClosurePreflightDeclineReason> validateWindowClosureReadContext(const WindowClosurePendingContext& context) const;
     // The Space's key, UUID and display (ignoring case) are the profile's.
     static bool spaceMatchesProfile(const NativeSpaceInfo& space, const DesktopProfile& profile);
+
+    // Focused-window callbacks during a closure, on the model queue.
+    //
+    // Exactly one tracked window of the Desktop is that window, live and
+    // manageable, and the canonical registry (when on) binds it there.
+    bool isEligibleWindowClosureCallbackIdentity(const NativeWindowIdentity& nativeIdentity, const DesktopProfile& profile) const;
+    // The visible Desktop of the reservation's closure, bound to the
+    // reservation when it had none yet; none when it cannot be proved.
+    std::optional<VisibleDesktopTargetEvidence> prepareWindowClosureReservationCallbackTarget(
+        const std::optional<WindowClosureReservationCallbackCandidate>& candidate) const;
+    // The callback's window may be the closure's fallback: off the commit,
+    // and for the Desktop the focus model is about to commit into.
+    bool windowClosureFallbackIsEligible(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
+                                         const std::optional<WindowClosurePreflightFocusPlanToken>& activePlan,
+                                         const std::optional<WindowClosureReservationCallbackCandidate>& candidate) const;
+    bool windowClosureFallbackIsEligibleForCommit(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
+                                                  const std::optional<WindowClosurePreflightFocusPlanToken>& activePlan,
+                                                  const std::optional<WindowClosureReservationCallbackCandidate>& candidate,
+                                                  const DesktopProfile& profile) const;
+
+    // Preflight focus arming, on the model queue: the successor chosen,
+    // proved ready and planned with the coordinator while the reservation
+    // holds. The re-attempt enters the model queue itself.
+    WindowClosurePreflightArmAttemptResult armWindowClosurePreflightFocusIfPossible(const WindowClosurePendingContext& context,
+                                                                                   const DesktopProfile& profile, const ManagedWindow& destroyedWindow,
+                                                                                   const std::string& source);
+    void reattemptWindowClosurePreflightFocusArming(const WindowClosurePendingContext& context, const std::string& source);
+    WindowClosurePreflightArmAttemptResult traceWindowClosurePreflightArmDecline(const WindowClosurePendingContext& context, const std::string& source,
+                                                                               const std::string& reason) const;
+    // An armed plan ended: its transition finished, its reconciliation begun.
+    void terminalWindowClosurePreflightFocus(const WindowClosurePreflightFocusPlanToken& token, const WindowClosurePreflightTerminalOutcome& outcome,
+                                             WindowClosureFailureCode reason);
+    static std::string fallbackAccountingDiagnostic(const WindowClosureFallbackAccounting& accounting);
+
+    // Provisional focus of an armed plan, on the coordinator's queue.
+    void scheduleWindowClosureProvisionalFocus(const Uuid& planID);
+    void attemptWindowClosureProvisionalFocus(const Uuid& planID);
+    static TraceDetails preflightTraceDetails(const WindowClosurePreflightExecutionState& state, FocusTransitionID transitionID);
+
+    // Collateral front restoration: the front window the system's fallback
+    // pushed aside in another WorkArea is focused again and verified, in
+    // the caller's focus transition; waits up to 0.5 s for focus to settle.
+    std::optional<WindowClosureFailureCode> restoreSelectedEmptyClosureCollateralFront(const WindowClosureCollateralFocusAuthority& authority,
+                                                                                      FocusTransitionID transitionID);
+    // The same under a reservation's withheld fallback, in a transition of
+    // its own, before its empty focus is asked for. On the model queue.
+    void performReservationCollateralFrontRepair(const Uuid& reservationID, const Uuid& displacementID);
 
     // The claim's stages.
     WindowClosurePreflightPreparation prepareWindowClosurePreflight(const ManagedWindowEvent& event, const NativeWindowIdentity& destroyedIdentity,
@@ -180,6 +247,48 @@ private:
     WindowClosurePreflightClaimResult claimFreshLease(const WindowClosurePendingContext& context, const DesktopProfile& profile);
     bool wasGloballyFocused(const WindowClosurePendingContext& context, const DesktopProfile& profile) const;
     std::optional<WindowClosureFocusAuthorization> focusAuthorization(const WindowClosurePendingContext& context, const DesktopProfile& profile);
+
+    // Arming and provisional focus pieces.
+    static bool placementIsClosingWorkArea(const DesktopProfile& profile, const Uuid& trackingID, const std::string& profileID, std::int64_t workAreaID);
+    std::optional<WindowClosureFocusAuthorization> armingAuthorization(const WindowClosurePendingContext& context, bool wasGloballyFocused);
+    bool closingWindowHoldsModelFocus(const WindowClosurePendingContext& context, const DesktopProfile& profile) const;
+    std::shared_ptr<ManagedWindow> armingSuccessor(const WindowClosurePendingContext& context, const DesktopProfile& profile) const;
+    bool armingSuccessorIsUsable(const WindowClosurePendingContext& context, const DesktopProfile& profile, ManagedWindow& successor) const;
+    bool destroyedWindowIsLiveAgain(const ManagedWindow& closing) const;
+    std::shared_ptr<ManagedWindow> provisionalSuccessor(const WindowClosurePreflightExecutionState& state, const DesktopProfile& profile) const;
+    bool isFocusedAndFrontmost(const NativeWindowIdentity& identity) const;
+    std::optional<WindowClosureFailureCode> provisionalFocusOnModelQueue(const Uuid& planID, FocusTransitionID transitionID,
+                                                                        const NativeWindowIdentity& fallback);
+    std::optional<WindowClosureFailureCode> executeProvisionalFocus(const std::shared_ptr<ManagedWindow>& successor,
+                                                                   const std::shared_ptr<DesktopProfile>& profile,
+                                                                   const WindowClosurePreflightExecutionState& state,
+                                                                   const std::vector<std::shared_ptr<ManagedWindow>>& collateral,
+                                                                   FocusTransitionID transitionID);
+    std::optional<WindowClosureFailureCode> commitProvisionalFocus(const WindowClosurePreflightExecutionState& state, FocusTransitionID transitionID,
+                                                                  const std::shared_ptr<ManagedWindow>& successor,
+                                                                  const std::vector<std::shared_ptr<ManagedWindow>>& collateral,
+                                                                  ClosureSuccessorReadinessProof readiness, bool alreadyCurrent);
+
+    // Collateral restoration pieces.
+    struct CollateralFront {
+        std::shared_ptr<DesktopProfile> profile;
+        std::shared_ptr<ManagedWindow> fallback;
+        std::shared_ptr<ManagedWindow> front;
+        WindowClosureFallbackRestorationState state;
+        NativeWindowIdentity focusedIdentity;
+        std::int32_t focusedPID = 0;
+    };
+    std::shared_ptr<ManagedWindow> collateralFocusedWindow() const;
+    std::optional<std::int32_t> collateralFrontmostPID() const;
+    std::optional<CollateralFront> collateralFrontToRestore(const WindowClosureCollateralFocusAuthority& authority) const;
+    bool collateralRevisionHolds(const WindowClosureCollateralFocusAuthority& authority, const WindowClosureFallbackRestorationState& state,
+                                 const DesktopProfile& profile) const;
+    std::optional<WindowClosureFailureCode> focusCollateralFrontInLease(const WindowClosureCollateralFocusAuthority& authority,
+                                                                       const CollateralFront& found, const WindowFocusPreservationPlan& plan,
+                                                                       FocusTransitionID transitionID);
+
+    bool otherProfileFallbackIsEligible(const NativeWindowIdentity& eventNativeIdentity,
+                                        const std::optional<WindowClosurePreflightFocusPlanToken>& activePlan, const std::string& profileAtHand) const;
 
     // Background retirement pieces.
     bool anyLoadedProfileTracks(const NativeWindowIdentity& nativeIdentity) const;

@@ -51,6 +51,11 @@ std::optional<WindowClosureDesktop> LayoutManagerWindowClosureRestorationModel::
     return WindowClosureDesktop{desktop->id()};
 }
 
+std::shared_ptr<ManagedWindow> LayoutManagerWindowClosureRestorationModel::trackedWindow(const WindowClosureLease& lease, const Uuid& trackingID) {
+    const auto desktop = profile(lease.profileID);
+    return desktop ? desktop->activeLayer()->runtimeWindowRegistry()->runtimeWindow(trackingID) : nullptr;
+}
+
 bool LayoutManagerWindowClosureRestorationModel::managementIsAvailable() { return !c_.management.isPaused() && !c_.runtime->isShuttingDown(); }
 
 WindowClosureRestorationModel::SuccessorResolution LayoutManagerWindowClosureRestorationModel::resolveSuccessor(const WindowClosureLease& lease,
@@ -84,8 +89,13 @@ std::optional<std::int32_t> LayoutManagerWindowClosureRestorationModel::frontmos
 
 bool LayoutManagerWindowClosureRestorationModel::successorAndCollateralAreInPlace(ManagedWindow& successor, const WindowClosureLease& lease,
                                                                                   const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows) {
+    return successorAndCollateralAreInPlace(successor, lease.profileID, collateralFrontWindows);
+}
+
+bool LayoutManagerWindowClosureRestorationModel::successorAndCollateralAreInPlace(ManagedWindow& successor, const std::string& profileID,
+                                                                                  const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows) const {
     const auto manager = c_.layoutManager.lock();
-    const auto desktop = profile(lease.profileID);
+    const auto desktop = profile(profileID);
     if (!manager || !desktop) return false;
     const auto tracked = desktop->runtimeWindowRegistry()->runtimeWindow(successor.trackingID());
     if (!tracked) return false;
@@ -127,31 +137,38 @@ std::optional<WindowClosureFocusBaselineSnapshot> LayoutManagerWindowClosureRest
     return baseline;
 }
 
-std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::commitVerifiedSuccessor(
-    const WindowClosureLease& lease, FocusTransitionID transitionID, const std::shared_ptr<ManagedWindow>& successor,
-    const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows, ClosureSuccessorReadinessProof readiness) {
+std::optional<WindowClosureVerifiedCommitOperation> LayoutManagerWindowClosureRestorationModel::verifiedCommitOperation(
+    const VerifiedCommitTarget& target, const std::shared_ptr<ManagedWindow>& successor,
+    const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows, FocusTransitionID transitionID) const {
     const auto manager = c_.layoutManager.lock();
-    const auto desktop = profile(lease.profileID);
-    WorkspaceFocusController* transitions = manager ? &manager->focusTransitions() : nullptr;
-    if (!manager || !desktop || !transitions || transitions->currentTransitionID() != transitionID) return ModelCode::superseded;
+    const auto desktop = profile(target.profileID);
+    if (!manager || !desktop || manager->focusTransitions().currentTransitionID() != transitionID) return std::nullopt;
     const auto identity = successor->nativeWindowIdentity();
-    if (!identity) return ModelCode::superseded;
-    const auto& store = *c_.runtime->components().workspaceStateStore;
+    if (!identity) return std::nullopt;
+    const auto runtime = c_.runtime;
     const WorkspaceProfileRevision captured = desktop->revision();
-    const auto before = store.capture(*desktop, {});
-    const auto putBack = [&store, desktop, before, captured] {
-        store.restore(before, *desktop);
+    const auto before = runtime->components().workspaceStateStore->capture(*desktop, {});
+    const auto putBack = [runtime, desktop, before, captured] {
+        runtime->components().workspaceStateStore->restore(before, *desktop);
         desktop->restoreUnpublishedRevision(captured);
     };
-    WindowClosureVerifiedCommitOperation commit{
+    const std::weak_ptr<LayoutManager> weakManager = manager;
+    const auto self = shared_from_this();
+    return WindowClosureVerifiedCommitOperation{
         .validation = [desktop, captured] { return desktop->revision() == captured; },
-        .operation = [&]() -> std::optional<WindowClosureFailureCode> {
+        .operation = [weakManager, runtime, desktop, successor, collateralFrontWindows, target, transitionID,
+                      putBack]() -> std::optional<WindowClosureFailureCode> {
+            const auto live = weakManager.lock();
             // Under the coordinator's lock: the transition's published id, not its lock.
-            if (transitions->currentTransitionID() != transitionID) return ModelCode::superseded;
-            if (!store.commitFocus(*successor, lease.workAreaID, desktop, false, true, false)) return ModelCode::canonicalOwnershipChanged;
-            restoreWindowClosureCollateralStackState(collateralFrontWindows, lease.fallbackRestorationStates, *desktop);
-            desktop->activeLayer()->setSelectedWorkAreaID(lease.workAreaID);
-            desktop->activeLayer()->setRestorationState(WorkAreaRestorationState::verifiedFocused, lease.workAreaID);
+            if (!live || live->focusTransitions().currentTransitionID() != transitionID) return ModelCode::superseded;
+            if (target.beforeCommit) {
+                if (const auto code = target.beforeCommit()) return code;
+            }
+            const auto& store = *runtime->components().workspaceStateStore;
+            if (!store.commitFocus(*successor, target.workAreaID, desktop, false, true, false)) return ModelCode::canonicalOwnershipChanged;
+            restoreWindowClosureCollateralStackState(collateralFrontWindows, target.fallbackRestorationStates, *desktop);
+            desktop->activeLayer()->setSelectedWorkAreaID(target.workAreaID);
+            desktop->activeLayer()->setRestorationState(WorkAreaRestorationState::verifiedFocused, target.workAreaID);
             const auto prepared = store.snapshot(*desktop);
             putBack();
             try {
@@ -166,11 +183,24 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
         },
         .rollbackOperation = putBack,
         .sourceProfileRevision = captured,
-        .postCommitBaselineProvider = [this, successor, desktop, target = lease.visibleTarget] {
-            return windowClosureFocusBaselineSnapshot(*successor, *desktop, target);
+        .postCommitBaselineProvider = [self, successor, desktop, visibleTarget = target.visibleTarget] {
+            return self->windowClosureFocusBaselineSnapshot(*successor, *desktop, visibleTarget);
         },
         .expectedFocusedNativeIdentity = identity};
-    const auto result = c_.closureFocus->commitVerifiedIfCurrent(lease, c_.operations.currentGeneration(), readiness, c_.closureFocus->clock().uptime(), commit);
+}
+
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::commitVerifiedSuccessor(
+    const WindowClosureLease& lease, FocusTransitionID transitionID, const std::shared_ptr<ManagedWindow>& successor,
+    const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows, ClosureSuccessorReadinessProof readiness) {
+    const auto manager = c_.layoutManager.lock();
+    const auto desktop = profile(lease.profileID);
+    const auto commit = verifiedCommitOperation({.profileID = lease.profileID,
+                                                 .workAreaID = lease.workAreaID,
+                                                 .fallbackRestorationStates = lease.fallbackRestorationStates,
+                                                 .visibleTarget = lease.visibleTarget},
+                                                successor, collateralFrontWindows, transitionID);
+    if (!manager || !desktop || !commit) return ModelCode::superseded;
+    const auto result = c_.closureFocus->commitVerifiedIfCurrent(lease, c_.operations.currentGeneration(), readiness, c_.closureFocus->clock().uptime(), *commit);
     if (result.kind == WindowClosureVerifiedCommitResult::Kind::stale) return ModelCode::superseded;
     if (result.kind == WindowClosureVerifiedCommitResult::Kind::failed) return result.failure.value_or(ModelCode::canonicalOwnershipChanged);
     if (c_.rebaseLaunchDestination) c_.rebaseLaunchDestination(lease, successor, *desktop, transitionID);
@@ -184,12 +214,9 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
     return std::nullopt;
 }
 
-std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::restoreSelectedEmptyCollateralFront(const WindowClosureLease&,
-                                                                                                                      FocusTransitionID) {
-    // The physical restoration of a collateral front beside an emptied
-    // WorkArea comes with the selected-empty restoration; until then nothing
-    // is put back here.
-    return std::nullopt;
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationModel::restoreSelectedEmptyCollateralFront(const WindowClosureLease& lease,
+                                                                                                                      FocusTransitionID transitionID) {
+    return c_.restoreSelectedEmptyCollateralFront ? c_.restoreSelectedEmptyCollateralFront(lease, transitionID) : std::nullopt;
 }
 
 bool LayoutManagerWindowClosureRestorationModel::recordSelectedEmptyState(const WindowClosureLease& lease) {

@@ -14,6 +14,7 @@
 #include "CorvaneCore/closure/WindowClosureRestorationModel.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorResolver.hpp"
+#include "CorvaneCore/closure/WindowClosureVerifiedCommit.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocus.hpp"
 #include "CorvaneCore/navigation/WorkAreaNavigationAnchor.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
@@ -79,6 +80,8 @@ public:
         std::function<double()> automaticOwnershipUptime;
         ProcessServices& processes;
         const AppLog& log;
+        // Brings the collateral front beside an emptied WorkArea forward again.
+        std::function<std::optional<WindowClosureFailureCode>(const WindowClosureLease&, FocusTransitionID)> restoreSelectedEmptyCollateralFront{};
     };
 
     explicit LayoutManagerWindowClosureRestorationModel(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -106,6 +109,7 @@ public:
                                                                     const std::shared_ptr<ManagedWindow>& successor,
                                                                     const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows,
                                                                     ClosureSuccessorReadinessProof readiness) override;
+    std::shared_ptr<ManagedWindow> trackedWindow(const WindowClosureLease& lease, const Uuid& trackingID) override;
     std::optional<WindowClosureFailureCode> restoreSelectedEmptyCollateralFront(const WindowClosureLease& lease, FocusTransitionID transitionID) override;
     bool recordSelectedEmptyState(const WindowClosureLease& lease) override;
     bool publishEmptyWorkAreaClear(const WindowClosureLease& lease, PresentationAcknowledged onAcknowledged, PresentationCompletion onCompletion) override;
@@ -117,6 +121,37 @@ public:
     void publishClear(const FocusPresentationApplicationAuthorization& applicationAuthorization, const DesktopPresentationAuthorization& authorization,
                       std::function<void(FocusPresentationOutcome)> completion) override;
     void requestAutomaticUpdate(WorkspaceEventKind kind) override;
+
+    // The collateral front windows and their effect, for any closure
+    // authority (a transaction's lease or a preflight plan's token).
+    using RestorationStates = std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState>;
+    std::vector<std::shared_ptr<ManagedWindow>> windowClosureCollateralFrontWindows(const std::optional<NativeWindowIdentity>& fallbackNativeIdentity,
+                                                                                    const RestorationStates& restorationStates,
+                                                                                    const std::string& profileID, std::int64_t closureWorkAreaID) const;
+    bool authorizeWindowClosureCollateralFrontEffect(const std::optional<NativeWindowIdentity>& fallbackNativeIdentity,
+                                                     const RestorationStates& restorationStates,
+                                                     const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows,
+                                                     const WindowClosureFocusEffectAuthority& authority);
+
+    // The verified commit of a successor focused by closure work: the
+    // WorkArea it is committed into and the collateral front windows put
+    // back, as one validated mutation with its rollback. `beforeCommit`
+    // re-checks, inside the coordinator's section, what must still hold.
+    struct VerifiedCommitTarget {
+        std::string profileID;
+        std::int64_t workAreaID = 0;
+        RestorationStates fallbackRestorationStates;
+        std::optional<VisibleDesktopTargetEvidence> visibleTarget;
+        std::function<std::optional<WindowClosureFailureCode>()> beforeCommit;
+    };
+    // None when the transition is no longer current or the successor has no identity.
+    std::optional<WindowClosureVerifiedCommitOperation> verifiedCommitOperation(const VerifiedCommitTarget& target,
+                                                                               const std::shared_ptr<ManagedWindow>& successor,
+                                                                               const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows,
+                                                                               FocusTransitionID transitionID) const;
+    // The successor is focused and in front and every collateral window in place.
+    bool successorAndCollateralAreInPlace(ManagedWindow& successor, const std::string& profileID,
+                                          const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows) const;
 
     // The accepted focus a verified successor leaves: its Desktop, WorkArea
     // and the windows it knows; none unless the profile has it focused.

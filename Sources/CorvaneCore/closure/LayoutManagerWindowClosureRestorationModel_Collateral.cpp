@@ -29,10 +29,16 @@ bool collateralIsAssignedTo(const ProfileWindowRegistry& registry, const Uuid& t
 
 std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerWindowClosureRestorationModel::collateralFrontWindows(
     const std::optional<NativeWindowIdentity>& fallbackNativeIdentity, const WindowClosureLease& lease) {
-    const auto closing = profile(lease.profileID);
+    return windowClosureCollateralFrontWindows(fallbackNativeIdentity, lease.fallbackRestorationStates, lease.profileID, lease.workAreaID);
+}
+
+std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerWindowClosureRestorationModel::windowClosureCollateralFrontWindows(
+    const std::optional<NativeWindowIdentity>& fallbackNativeIdentity, const RestorationStates& restorationStates, const std::string& profileID,
+    std::int64_t closureWorkAreaID) const {
+    const auto closing = profile(profileID);
     if (!fallbackNativeIdentity || !closing) return {};
-    const auto state = lease.fallbackRestorationStates.find(*fallbackNativeIdentity);
-    if (state == lease.fallbackRestorationStates.end()) return {};
+    const auto state = restorationStates.find(*fallbackNativeIdentity);
+    if (state == restorationStates.end()) return {};
     const auto& restoration = state->second;
     std::shared_ptr<DesktopProfile> desktop = closing;
     if (restoration.profileID && *restoration.profileID != closing->nativeSpaceID()) {
@@ -49,7 +55,7 @@ std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerWindowClosureRestoratio
     const Uuid fallbackID = fallback->second->trackingID();
     if (!collateralIsAssignedTo(*registry, fallbackID, desktop->nativeSpaceID(), restoration.workAreaID)) return {};
     // A fallback inside the closing WorkArea is the closure's own business.
-    if (desktop->nativeSpaceID() == closing->nativeSpaceID() && restoration.workAreaID == lease.workAreaID) return {};
+    if (desktop->nativeSpaceID() == closing->nativeSpaceID() && restoration.workAreaID == closureWorkAreaID) return {};
     const auto front = registry->runtimeWindow(restoration.frontTrackingID);
     if (!front || front->trackingID() == fallbackID) return {};
     if (!collateralIsAssignedTo(*registry, front->trackingID(), desktop->nativeSpaceID(), restoration.workAreaID)) return {};
@@ -60,15 +66,22 @@ std::vector<std::shared_ptr<ManagedWindow>> LayoutManagerWindowClosureRestoratio
 bool LayoutManagerWindowClosureRestorationModel::authorizeCollateralFrontEffect(
     const std::optional<NativeWindowIdentity>& fallbackNativeIdentity, const WindowClosureLease& lease,
     const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows) {
+    return authorizeWindowClosureCollateralFrontEffect(fallbackNativeIdentity, lease.fallbackRestorationStates, collateralFrontWindows,
+                                                       WindowClosureFocusEffectAuthority::transaction(lease));
+}
+
+bool LayoutManagerWindowClosureRestorationModel::authorizeWindowClosureCollateralFrontEffect(
+    const std::optional<NativeWindowIdentity>& fallbackNativeIdentity, const RestorationStates& restorationStates,
+    const std::vector<std::shared_ptr<ManagedWindow>>& collateralFrontWindows, const WindowClosureFocusEffectAuthority& authority) {
     if (collateralFrontWindows.empty() || !fallbackNativeIdentity) return true;
-    const auto state = lease.fallbackRestorationStates.find(*fallbackNativeIdentity);
-    if (state == lease.fallbackRestorationStates.end() || !state->second.profileID || *state->second.profileID == lease.profileID) return true;
+    const auto state = restorationStates.find(*fallbackNativeIdentity);
+    if (state == restorationStates.end() || !state->second.profileID || *state->second.profileID == authority.profileID()) return true;
     // The collateral window is on another Desktop: the coordinator decides, once per correction attempt.
     const std::uint64_t generation = c_.operations.currentGeneration();
     try {
         return c_.closureFocus
-            ->performClosureCollateralEffectIfAuthorizedInline<bool>(WindowClosureFocusEffectAuthority::transaction(lease), generation,
-                                                                     *fallbackNativeIdentity, state->second, [] { return true; })
+            ->performClosureCollateralEffectIfAuthorizedInline<bool>(authority, generation, *fallbackNativeIdentity, state->second,
+                                                                     [] { return true; })
             .has_value();
     } catch (const RuntimeFault&) {
         throw;

@@ -88,8 +88,10 @@ PreparationFallbackStates LayoutManagerWindowClosure::mergedFallbackRestorationS
 
 void LayoutManagerWindowClosure::registerReevaluation(const WindowClosurePendingContext& context) {
     std::weak_ptr<LayoutManagerWindowClosure> weak = weak_from_this();
-    // Preflight focus arming is not built: nothing re-arms.
-    auto arm = [] {};
+    // The system's fallback was recorded meanwhile: try to arm again.
+    auto arm = [weak, context] {
+        if (const auto self = weak.lock()) self->reattemptWindowClosurePreflightFocusArming(context, "ordinary-displacement");
+    };
     auto claim = [weak, context] {
         if (const auto self = weak.lock()) self->claim_->resumeWindowClosurePreflightClaim(context, "provisional-focus-verified");
     };
@@ -179,7 +181,8 @@ std::variant<WindowClosureRetirementReadRequest, WindowClosurePreflightDeclineRe
     auto validated = validateWindowClosureReadContext(context);
     if (auto* reason = std::get_if<WindowClosurePreflightDeclineReason>(&validated)) return *reason;
     auto& [profile, window] = std::get<ReadContext>(validated);
-    // Preflight focus arming is not built: a claim arms nothing here.
+    // While retirement is still being proved, the successor may already be planned.
+    if (!context.retirementOnly) static_cast<void>(armWindowClosurePreflightFocusIfPossible(context, *profile, *window, "retirement-path"));
     WindowClosureRetirementReadRequest request{.window = window, .processSiblings = {}};
     for (const auto& sibling : profile->allRuntimeWindows()) {
         if (sibling->trackingID() == window->trackingID()) continue;

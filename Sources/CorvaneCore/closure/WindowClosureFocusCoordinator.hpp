@@ -401,10 +401,9 @@ public:
     //
     // The one live reservation a focus callback on that window at that time
     // belongs to, or none (none or several match).
-    std::optional<WindowClosureReservationCallbackCandidate> reservationCallbackCandidate(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
-                                                                                        double observedAtUptime,
-                                                                                        std::optional<std::uint64_t> operationGeneration,
-                                                                                        std::optional<double> now);
+    virtual std::optional<WindowClosureReservationCallbackCandidate> reservationCallbackCandidate(
+        const std::optional<NativeWindowIdentity>& eventNativeIdentity, double observedAtUptime, std::optional<std::uint64_t> operationGeneration,
+        std::optional<double> now);
     // The restoration states of the WorkAreas around the closed window: the
     // baseline's when it was the closed window's, with the displacement's own.
     std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> fallbackRestorationStates(const Uuid& previousTrackingID) const;
@@ -460,7 +459,7 @@ public:
     WindowClosurePreflightArmResult armPreflightFocusPlan(const WindowClosurePreflightArmRequest& request);
     // The live plan of that reservation (when it has one), else the live
     // plan whose window was destroyed last.
-    std::optional<WindowClosurePreflightFocusPlanToken> activePreflightFocusPlanToken(const std::optional<Uuid>& reservationID) const;
+    virtual std::optional<WindowClosurePreflightFocusPlanToken> activePreflightFocusPlanToken(const std::optional<Uuid>& reservationID) const;
     // Ends a live plan with that reason; its outcome, or none.
     std::optional<WindowClosurePreflightTerminalOutcome> cancelPreflightFocusPlan(const Uuid& planID, WindowClosureFailureCode reason);
     // Delivers a plan's terminal: its release, then its handler.
@@ -479,14 +478,24 @@ public:
                                                                     const WindowClosureVerifiedCommitOperation& commit);
     // The system focused that window for a closure transaction running
     // under that transition and generation, which withholds it.
-    bool ownsFallbackActivation(const NativeWindowIdentity& nativeIdentity, FocusTransitionID transitionID, std::uint64_t operationGeneration) const;
+    virtual bool ownsFallbackActivation(const NativeWindowIdentity& nativeIdentity, FocusTransitionID transitionID,
+                                        std::uint64_t operationGeneration) const;
     // An application activation of that process under that transition is
     // closure focus work: a plan's or transaction's successor, or a
     // collateral repair.
-    bool ownsFocusActivation(const ProcessInstanceIdentity& processIdentity, FocusTransitionID transitionID) const;
+    virtual bool ownsFocusActivation(const ProcessInstanceIdentity& processIdentity, FocusTransitionID transitionID) const;
 
     // Classifies a focus callback while a reservation or plan is in flight.
-    WindowClosurePreflightCallbackDisposition preflightCallbackDisposition(const WindowClosurePreflightCallback& callback);
+    virtual WindowClosurePreflightCallbackDisposition preflightCallbackDisposition(const WindowClosurePreflightCallback& callback);
+    // Closure work a focus callback may belong to is in flight: a
+    // reservation, plan, transaction, callback hand-off or terminal
+    // reconciliation. Without any, every callback is ordinary.
+    virtual bool hasFocusCallbackWork() const {
+        return state_.withLock([](const State& state) {
+            return !state.reservationsByIdentity.empty() || !state.preflightPlansByID.empty() || !state.transactionsByID.empty() ||
+                   !state.callbackHandoffsByID.empty() || !state.terminalReconciliationsByID.empty();
+        });
+    }
     // Settles a hand-off that was never completed.
     void expireCallbackHandoff(const Uuid& handoffID);
 
@@ -520,13 +529,13 @@ public:
     // No successor is left: the WorkArea is selected empty, and drains.
     bool markSelectedEmpty(const Uuid& transactionID, std::optional<double> now);
     // Ends every verified transaction whose drain is over.
-    void expireCompletedDrains(std::optional<double> now);
+    virtual void expireCompletedDrains(std::optional<double> now);
 
     // Late callbacks, finish and watchdog.
     //
     // Classifies a focus callback against the live transaction that
     // started last.
-    WindowClosureFocusCallbackDisposition callbackDisposition(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
+    virtual WindowClosureFocusCallbackDisposition callbackDisposition(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
                                                               const std::optional<NativeWindowIdentity>& freshGlobalNativeIdentity,
                                                               std::optional<std::int32_t> freshFrontmostPID,
                                                               std::optional<std::uint64_t> operationGeneration, double observedAtUptime,

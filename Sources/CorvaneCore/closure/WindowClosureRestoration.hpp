@@ -58,6 +58,8 @@ public:
         // Starts a terminal reconciliation (any thread).
         std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalReconciliation;
         const AppLog& log;
+        // The time one corrective focus needs (the focus executor's).
+        double minimumCorrectionBudget = 0.55;
     };
 
     explicit WindowClosureRestoration(Collaborators collaborators) : c_(std::move(collaborators)) {}
@@ -69,6 +71,10 @@ public:
                                                              const std::optional<WindowClosurePromotedFocusState>& adopting);
     void scheduleWindowClosureReadinessSample(const Uuid& transactionID, FocusTransitionID transitionID, int attempt);
     WindowClosureReadinessSampleResult performWindowClosureReadinessSample(const Uuid& transactionID, FocusTransitionID transitionID, int attempt);
+    // Puts focus back on the verified successor once, when a callback showed
+    // another window in front; a failure ends the transaction. On the
+    // coordinator's queue.
+    void attemptWindowClosureCorrection(const Uuid& transactionID);
     // The one end of a transaction; a second call finds nothing.
     void terminalWindowClosure(const Uuid& transactionID, std::optional<WindowClosureFailureCode> reason);
 
@@ -100,6 +106,9 @@ private:
                                                                const std::shared_ptr<ManagedWindow>& successor, ClosureSuccessorReadinessProof readiness,
                                                                std::int64_t desktopNumber);
     void actOnScheduledSample(const Uuid& transactionID, FocusTransitionID transitionID, int attempt, const WindowClosureReadinessSampleResult& result);
+
+    std::optional<WindowClosureFailureCode> correctOnModelQueue(const WindowClosureLease& lease, const WindowClosureTransactionSuccessor& successor,
+                                                                FocusTransitionID transitionID);
 
     // Terminal closure, on the model queue.
     struct Settlement {

@@ -91,6 +91,9 @@ public:
 
     // The emptied WorkArea. A collateral front the fallback pushed aside is
     // put back first (a code when that failed).
+    // The window with that tracking id in the lease's Desktop's active
+    // layer; none when it is gone.
+    virtual std::shared_ptr<ManagedWindow> trackedWindow(const WindowClosureLease& lease, const Uuid& trackingID) = 0;
     virtual std::optional<WindowClosureFailureCode> restoreSelectedEmptyCollateralFront(const WindowClosureLease& lease, FocusTransitionID transitionID) = 0;
     virtual bool recordSelectedEmptyState(const WindowClosureLease& lease) = 0;
     // Reads what the logical focus of the emptied WorkArea needs, publishes

@@ -25,6 +25,7 @@
 #include "CorvaneCore/automatic/AutomaticActivationToken.hpp"
 #include "CorvaneCore/events/ActiveDesktopInput.hpp"
 #include "CorvaneCore/events/CursorDisplayContext.hpp"
+#include "CorvaneCore/focus/FocusTransitionID.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchActivationPolicy.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidence.hpp"
 #include "CorvaneCore/model/Date.hpp"
@@ -95,6 +96,11 @@ public:
         // Moves the pointer to the selection's display once focus followed a
         // keyboard Desktop switch there; none when that display's geometry is unknown.
         std::function<std::function<void(bool)>(const ActiveDesktopSelection& selection, const CursorDisplayContext& from)> pointerRelocation;
+        // Window closure: the system's fallback activation that a closing
+        // window's transaction withholds, and the closure's own activation of
+        // its successor, which keeps the launch destination.
+        std::function<bool(const ProcessInstanceIdentity& process)> withholdWindowClosureFallback;
+        std::function<std::optional<FocusTransitionID>(const ProcessInstanceIdentity& process)> ownedWindowClosureFocusActivation;
     };
 
     struct Services {
@@ -163,6 +169,9 @@ private:
     std::function<void(bool)> pointerRelocationAfterRouting(const Activation& activation, const std::optional<ActiveDesktopSelection>& selection) const;
     bool isStale(const Activation& activation) const;
     bool reconcileVerifiedClick(const Activation& activation);
+    // Steps 19 and 20 of the decision: the directional action that is left
+    // once closure work had its say; none when it withholds the activation.
+    bool preserveDirectionalStateForOwnedClosureFocus(const Activation& activation);
     void synchronizeWithActiveApplication(bool controlHeld);
     void trace(std::string_view event, std::map<std::string, std::string> details) const;
     double uptime() const;

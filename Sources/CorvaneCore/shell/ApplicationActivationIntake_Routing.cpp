@@ -97,11 +97,15 @@ void ApplicationActivationIntake::routeActivation(const Activation& activation, 
     }
     const bool clickReconciled =
         std::holds_alternative<RouteAction::HandleGenerically>(policy.routeAction.value) && click && services_.reconcileClick && services_.reconcileClick(*click);
-    if (const auto* clear = std::get_if<DirectionalStateAction::ClearAll>(&policy.directionalStateAction.value);
-        clear && !clickReconciled && routing.clearDirectionalIntent) {
-        routing.clearDirectionalIntent(*clear);
-    }
-    const RouteAction action = clickReconciled ? RouteAction::suppress(DiscardReason::exactWindowClickReconciled) : policy.routeAction;
+    // The system's fallback after a managed window closed is no choice of the user's.
+    const bool closureFallbackWithheld =
+        !click && activation.process && routing.withholdWindowClosureFallback && routing.withholdWindowClosureFallback(*activation.process);
+    const auto* clear = std::get_if<DirectionalStateAction::ClearAll>(&policy.directionalStateAction.value);
+    if (clear && !closureFallbackWithheld && preserveDirectionalStateForOwnedClosureFocus(activation)) clear = nullptr;
+    if (clear && !clickReconciled && !closureFallbackWithheld && routing.clearDirectionalIntent) routing.clearDirectionalIntent(*clear);
+    const RouteAction action = clickReconciled          ? RouteAction::suppress(DiscardReason::exactWindowClickReconciled)
+                               : closureFallbackWithheld ? RouteAction::discard(DiscardReason::windowClosureFallback)
+                                                         : policy.routeAction;
 
     // Commit, then carry it out.
     const WorkspaceFocusRoute route = router.commitActivation(plan, action);
@@ -111,6 +115,24 @@ void ApplicationActivationIntake::routeActivation(const Activation& activation, 
         return;
     }
     if (routing.handler) routing.handler->handle(route, pointerRelocationAfterRouting(activation, selection));
+}
+
+// The closure's own focus work activated this process: the logical WorkArea
+// focus is already cleared, the launch destination is kept.
+bool ApplicationActivationIntake::preserveDirectionalStateForOwnedClosureFocus(const Activation& activation) {
+    const Routing& routing = services_.routing;
+    if (!activation.process || !routing.ownedWindowClosureFocusActivation) return false;
+    const std::optional<FocusTransitionID> transition = routing.ownedWindowClosureFocusActivation(*activation.process);
+    if (!transition) return false;
+    const auto destination = services_.launchArbiter ? services_.launchArbiter->currentDestination() : std::nullopt;
+    if (destination) {
+        collaborators_.log.trace("workspace.logical-launch-handoff.destination-preserved", transition->traceText(),
+                                 {{"activationPID", std::to_string(activation.pid)},
+                                  {"destinationRevision", destination->revision.uuidString()},
+                                  {"reason", "window-closure-focus-activation"}},
+                                 collaborators_.log.desktop());
+    }
+    return true;
 }
 
 // A keyboard Desktop switch (Control held) onto a Desktop of another

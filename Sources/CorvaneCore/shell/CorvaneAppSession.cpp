@@ -84,7 +84,7 @@
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCallbacks.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
@@ -792,10 +792,11 @@ void CorvaneAppSession::buildLayoutManager() {
     // Window closure focus: a claimed closure's transaction and the terminal
     // reconciliations the closure coordinator hands out.
     buildWindowClosureRestoration(workspaceFocusExecutor);
-    // Focus changes the system made: a window of a back layer brings its layer forward; no closure work takes a callback yet. The
-    // full-screen return claims its reports, and the launch adapters see every focused window.
+    buildWindowClosureFocusCallbacks(workspaceFocusExecutor);
+    // Focus changes the system made: closure work takes the callbacks that belong to a closing window, a window of a back layer
+    // brings its layer forward, the full-screen return claims its reports, and the launch adapters see every focused window.
     c.layoutManager->setObservedFocusServices(
-        {.closureCallbacks = std::make_shared<IdleWindowClosureFocusCallbackHandling>(),
+        {.closureCallbacks = c.windowClosureCallbacks,
          .fullScreenReturnFocusedWindowEvent =
              [weak = std::weak_ptr(c.layoutManager)](const std::optional<NativeWindowIdentity>& nativeIdentity, std::int32_t pid) {
                  const auto live = weak.lock();

@@ -68,6 +68,10 @@ class StackHUDReorder;
 class StackHUDRequestSubmitter;
 class LayoutManager;
 class LayoutManagerWindowClosure;
+class WindowClosureFallbackActivationHooks;
+class WindowClosureSuccessorReadiness;
+class LayoutManagerWindowClosureRestorationModel;
+class WindowClosureFocusCallbacks;
 class LayoutManagerEnrollmentOperations;
 class LayoutManagerLayerCommands;
 class LayoutManagerLayerNotices;
@@ -223,6 +227,13 @@ public:
         // the coordinator hands out (built with the layout manager).
         std::shared_ptr<WindowClosureRestoration> windowClosureRestoration;
         std::shared_ptr<WindowClosureTerminalReconciler> windowClosureTerminalReconciler;
+        // Focused-window callbacks during a closure, and the activation intake's closure checks.
+        std::shared_ptr<WindowClosureFocusCallbacks> windowClosureCallbacks;
+        std::shared_ptr<WindowClosureFallbackActivationHooks> windowClosureActivationHooks;
+        // What the closure facet's preflight focus shares with the transaction.
+        std::shared_ptr<const WindowClosureSuccessorReadiness> windowClosureSuccessorReadiness;
+        std::shared_ptr<LayoutManagerWindowClosureRestorationModel> windowClosureRestorationModel;
+        std::shared_ptr<WorkspaceFocusExecutor> windowClosureFocusExecutor;
         std::shared_ptr<DesktopLayerHiding> layerHiding;
         std::shared_ptr<FullScreenFocusReturnCoordinator> fullScreenFocusReturn;
         std::shared_ptr<WorkspaceOperationCoordinator> operationCoordinator;
@@ -448,6 +459,7 @@ private:
     void buildLayoutManager();
     void buildWindowClosure();
     void buildWindowClosureRestoration(const std::shared_ptr<WorkspaceFocusExecutor>& focusExecutor);
+    void buildWindowClosureFocusCallbacks(const std::shared_ptr<WorkspaceFocusExecutor>& focusExecutor);
     void installTurnMonitor();
     void buildExcludedWindowObserver();
     void buildAutomaticWork();

@@ -15,6 +15,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
 #include "CorvaneCore/desktops/LayoutManagerSpaceOwnership.hpp"
+#include "CorvaneCore/closure/WindowClosureFallbackActivationHooks.hpp"
 #include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -142,6 +143,15 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
         }
     };
     routing.launchAuthorizationTraceValue = [adapters] { return adapters->logicalLaunchAuthorizationTraceValue(); };
+    routing.withholdWindowClosureFallback = [hooks = std::weak_ptr(c.windowClosureActivationHooks)](const ProcessInstanceIdentity& process) {
+        const auto live = hooks.lock();
+        return live && live->shouldWithholdWindowClosureFallbackActivation(process);
+    };
+    routing.ownedWindowClosureFocusActivation = [hooks = std::weak_ptr(c.windowClosureActivationHooks)](
+                                                    const ProcessInstanceIdentity& process) -> std::optional<FocusTransitionID> {
+        const auto live = hooks.lock();
+        return live ? live->preserveLaunchDestinationForOwnedWindowClosureFocusActivation(process) : std::nullopt;
+    };
     auto relocator = std::make_shared<ActiveDisplayCursorRelocator>(log_, c.displayGeometry,
                                                                     ActiveDisplayCursorRelocator::systemProviders(services_.platform.windowServer));
     c.focusRouteCursorRelocator = relocator;

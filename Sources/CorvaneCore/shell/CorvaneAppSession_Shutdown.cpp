@@ -228,8 +228,13 @@ void CorvaneAppSession::releaseComponents() {
     // Stack-bar drops across visible WorkAreas: the drop-target loader holds its queues.
     c.stackHUDDropTargetLoader = nullptr;
     // Window closure focus, built with the layout manager after the publishers.
+    c.windowClosureActivationHooks.reset();
+    c.windowClosureCallbacks.reset();
     c.windowClosureRestoration.reset();
     c.windowClosureTerminalReconciler.reset();
+    c.windowClosureRestorationModel.reset();
+    c.windowClosureSuccessorReadiness.reset();
+    c.windowClosureFocusExecutor.reset();
     // Presentation publishing, built with the layout manager.
     c.presentationPublishers.reset();
     c.visiblePresentationTargets.reset();

@@ -6,19 +6,26 @@
 // layout manager's closure facet answers the auto-tile controller's
 // destroyed windows: a focused window's closure is claimed under its
 // reservation and handed to the transaction, a background window is retired
-// from its Desktop once window retirement accepts it is gone. No closure work
-// takes a focused-window callback yet.
+// from its Desktop once window retirement accepts it is gone. Every
+// focused-window callback passes the closure's classification first (built
+// with step 10, before the observed-focus services that ask it), and the
+// activation intake asks whether an activation is a closure's fallback.
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/closure/LayoutManagerTerminalReconciliationModel.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
+#include "CorvaneCore/closure/WindowClosureCorrectionBudget.hpp"
+#include "CorvaneCore/closure/WindowClosureFallbackActivationHooks.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCallbacks.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureRestoration.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciler.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/focus/WorkAreaFocusResult.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/navigation/DirectionalIntent.hpp"
 #include "CorvaneCore/launch/LayoutManagerWorkAreaLaunchDestination.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
@@ -28,7 +35,6 @@
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
-#include "CorvaneCore/shell/StartupStandIns.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
@@ -82,6 +88,8 @@ void CorvaneAppSession::buildWindowClosureRestoration(const std::shared_ptr<Work
             const auto& provider = accessibility->frontmostApplicationProvider();
             return provider ? provider() : std::nullopt;
         }});
+    c.windowClosureSuccessorReadiness = readiness;
+    c.windowClosureFocusExecutor = focusExecutor;
     auto restorationModel = std::make_shared<LayoutManagerWindowClosureRestorationModel>(LayoutManagerWindowClosureRestorationModel::Collaborators{
         .layoutManager = manager,
         .runtime = c.modelRuntime,
@@ -120,8 +128,14 @@ void CorvaneAppSession::buildWindowClosureRestoration(const std::shared_ptr<Work
         .snapshots = snapshots,
         .automaticOwnershipUptime = [this] { return runtime_.uptime(); },
         .processes = *platform.processServices,
-        .log = log_});
+        .log = log_,
+        .restoreSelectedEmptyCollateralFront = [facet = windowClosureFacet_](const WindowClosureLease& lease,
+                                                                            FocusTransitionID transitionID) -> std::optional<WindowClosureFailureCode> {
+            const auto live = facet->lock();
+            return live ? live->restoreSelectedEmptyClosureCollateralFront(WindowClosureCollateralFocusAuthority{lease}, transitionID) : std::nullopt;
+        }});
 
+    c.windowClosureRestorationModel = restorationModel;
     const DesktopPresentationAuthorization::Validation isCurrent = [manager](const DesktopPresentationAuthorization& authorization) {
         const auto live = manager.lock();
         return live && live->isCurrent(authorization);
@@ -163,6 +177,53 @@ void CorvaneAppSession::buildWindowClosureRestoration(const std::shared_ptr<Work
             [reconciler](const WindowClosureTerminalReconciliationToken& token, bool broad) {
                 if (const auto live = reconciler.lock()) live->beginTerminalWindowClosureReconciliation(token, broad);
             },
+        .log = log_,
+        .minimumCorrectionBudget = windowClosureMinimumCorrectionBudget(focusExecutor ? focusExecutor->pacing().deadlines : std::vector<double>{})});
+}
+
+void CorvaneAppSession::buildWindowClosureFocusCallbacks(const std::shared_ptr<WorkspaceFocusExecutor>& focusExecutor) {
+    Components& c = components_;
+    const auto facet = windowClosureFacet_;
+    std::weak_ptr<WindowClosureRestoration> restoration = c.windowClosureRestoration;
+    std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;
+    c.windowClosureCallbacks = std::make_shared<WindowClosureFocusCallbacks>(WindowClosureFocusCallbacks::Collaborators{
+        .modelQueue = c.modelRuntime->queue(),
+        .closureFocus = c.windowClosureFocus,
+        .operations = *c.operationCoordinator,
+        .focusedWindowIdentity = [accessibility]() -> std::optional<NativeWindowIdentity> {
+            const auto live = accessibility.lock();
+            const auto focused = live ? live->focusedWindow() : nullptr;
+            return focused ? focused->nativeWindowIdentity() : std::nullopt;
+        },
+        .frontmostPID = [accessibility]() -> std::optional<std::int32_t> {
+            const auto live = accessibility.lock();
+            return live && live->frontmostApplicationProvider() ? live->frontmostApplicationProvider()() : std::nullopt;
+        },
+        .fallbackIsEligible =
+            [facet](const std::optional<NativeWindowIdentity>& event, const WindowClosureFocusCallbacks::Plan& plan,
+                    const WindowClosureFocusCallbacks::Candidate& candidate) {
+                const auto live = facet->lock();
+                return live && live->windowClosureFallbackIsEligible(event, plan, candidate);
+            },
+        .fallbackIsEligibleForCommit =
+            [facet](const std::optional<NativeWindowIdentity>& event, const WindowClosureFocusCallbacks::Plan& plan,
+                    const WindowClosureFocusCallbacks::Candidate& candidate, const DesktopProfile& profile) {
+                const auto live = facet->lock();
+                return live && live->windowClosureFallbackIsEligibleForCommit(event, plan, candidate, profile);
+            },
+        .focusVerificationDeadlines = focusExecutor ? focusExecutor->pacing().deadlines : std::vector<double>{},
+        .attemptProvisionalFocus =
+            [facet](const Uuid& planID) {
+                if (const auto live = facet->lock()) live->attemptWindowClosureProvisionalFocus(planID);
+            },
+        .attemptCorrection =
+            [restoration](const Uuid& transactionID) {
+                if (const auto live = restoration.lock()) live->attemptWindowClosureCorrection(transactionID);
+            },
+        .repairReservationCollateralFront =
+            [facet](const Uuid& reservationID, const Uuid& displacementID) {
+                if (const auto live = facet->lock()) live->performReservationCollateralFrontRepair(reservationID, displacementID);
+            },
         .log = log_});
 }
 
@@ -184,7 +245,7 @@ void CorvaneAppSession::buildWindowClosure() {
         .processes = services_.platform.processServices,
         .canonicalIdentityEnabled = configuration_.canonicalIdentityEnabled,
         .snapshots = [windowServer] { return DebugWindows::snapshots(*windowServer); },
-        .closureCallbacks = std::make_shared<IdleWindowClosureFocusCallbackHandling>(),
+        .closureCallbacks = c.windowClosureCallbacks,
         .focusTransitions = *c.focusTransitions,
         .logicalWorkAreaFocus = c.logicalWorkAreaFocus,
         .presentation = c.presentation,
@@ -204,8 +265,28 @@ void CorvaneAppSession::buildWindowClosure() {
                 return live ? live->beginWindowClosureRestoration(lease, reservation, adopting) : std::nullopt;
             },
         .log = log_,
+        .successorReadiness = c.windowClosureSuccessorReadiness,
+        .restorationModel = c.windowClosureRestorationModel,
+        .focusExecutor = c.windowClosureFocusExecutor,
+        .publishers = c.presentationPublishers,
+        .beginTerminalReconciliation =
+            [reconciler = std::weak_ptr(c.windowClosureTerminalReconciler)](const WindowClosureTerminalReconciliationToken& token, bool broad) {
+                if (const auto live = reconciler.lock()) live->beginTerminalWindowClosureReconciliation(token, broad);
+            },
     });
     *windowClosureFacet_ = c.windowClosure;
+    std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;
+    c.windowClosureActivationHooks = std::make_shared<WindowClosureFallbackActivationHooks>(WindowClosureFallbackActivationHooks::Collaborators{
+        .currentTransition = [transitions = c.focusTransitions] { return transitions->currentSnapshot(); },
+        .focusedWindowIdentity = [accessibility]() -> std::optional<NativeWindowIdentity> {
+            const auto live = accessibility.lock();
+            const auto focused = live ? live->focusedWindow() : nullptr;
+            return focused ? focused->nativeWindowIdentity() : std::nullopt;
+        },
+        .operations = *c.operationCoordinator,
+        .closureFocus = c.windowClosureFocus,
+        .logicalFocus = c.directionalIntent,
+        .log = log_});
 }
 
 }  // namespace corvane

@@ -45,6 +45,9 @@ public:
     }
     std::optional<WindowClosureDesktop> closureDesktop(const Lease&) override { return desktop; }
     bool managementIsAvailable() override { return management; }
+    std::shared_ptr<ManagedWindow> trackedWindow(const Lease&, const Uuid& trackingID) override {
+        return successor && successor->trackingID() == trackingID ? successor : nullptr;
+    }
     SuccessorResolution resolveSuccessor(const Lease& lease, bool allowingVerifiedLocalFallback) override {
         fallbackAllowed.push_back(allowingVerifiedLocalFallback);
         if (onResolve) onResolve();

@@ -247,15 +247,17 @@ protected:
             .currentSelections = [] { return std::vector{ActiveDesktopSelection{"space-1", "display-1"}}; },
             .activationPolicy = [this](const ApplicationActivationIntake::PolicyRequest& request) {
                 policyRoutes.push_back(*request.route);
-                return WorkAreaLaunchActivationPolicy{.routeAction = action};
+                return WorkAreaLaunchActivationPolicy{.routeAction = action, .directionalStateAction = directional};
             },
-            .clearDirectionalIntent = {},
+            .clearDirectionalIntent = [this](const DirectionalStateAction::ClearAll&) { ++directionalClears; },
             .launchAuthorizationTraceValue = [] { return std::string("direct-window"); },
             .attemptLaunchHandoff = [this] { handoffAttempts.push_back(runtime.uptime()); },
             .cursorContext = [this] { return cursor; },
             .pointerRelocation = [this](const ActiveDesktopSelection& selection, const CursorDisplayContext&) -> std::function<void(bool)> {
                 return [this, display = selection.displayIdentifier](bool reconciled) { relocations.emplace_back(display, reconciled); };
-            }};
+            },
+            .withholdWindowClosureFallback = [this](const ProcessInstanceIdentity&) { return closureWithholds; },
+            .ownedWindowClosureFocusActivation = [this](const ProcessInstanceIdentity&) { return closureOwns; }};
         install(std::move(services));
     }
 
@@ -276,6 +278,10 @@ protected:
     std::shared_ptr<WorkspaceFocusRouteHandler> handler =
         WorkspaceFocusRouteHandler::make({.router = router, .layout = layout, .mainQueue = runtime.mainQueue()});
     RouteAction action = RouteAction::handleGenerically();
+    DirectionalStateAction directional = DirectionalStateAction::preserveLaunchAuthority();
+    int directionalClears = 0;
+    bool closureWithholds = false;
+    std::optional<FocusTransitionID> closureOwns;
     bool shortcutOwns = false;
     std::vector<WorkspaceFocusRoute> policyRoutes;
     std::vector<double> handoffAttempts;
@@ -360,6 +366,31 @@ TEST_F(ApplicationActivationRoutingTest, AClickReconciledOnTheActivatedApplicati
     ASSERT_EQ(policyRoutes.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<WorkspaceFocusRoute::SameDesktop>(policyRoutes[0].value));
     EXPECT_TRUE(layout->calls.empty()) << "suppressed: the click already moved focus";
+}
+
+// The system's fallback after a managed window closed is discarded and
+// keeps the directional intent; the closure's own activation of its
+// successor keeps it too, but is routed.
+TEST_F(ApplicationActivationRoutingTest, ClosureActivationsKeepTheDirectionalIntent) {
+    directional = DirectionalStateAction::clearAll(std::nullopt, 0);
+    activate("Editor");
+    runtime.runMainLoopFor(0.6);
+    EXPECT_EQ(directionalClears, 1) << "an ordinary activation clears it";
+    EXPECT_FALSE(layout->calls.empty());
+
+    layout->calls.clear();
+    closureWithholds = true;
+    activate("Editor");
+    runtime.runMainLoopFor(0.6);
+    EXPECT_EQ(directionalClears, 1);
+    EXPECT_TRUE(layout->calls.empty()) << "discarded as the closure's fallback";
+
+    closureWithholds = false;
+    closureOwns = FocusTransitionID{7};
+    activate("Editor");
+    runtime.runMainLoopFor(0.6);
+    EXPECT_EQ(directionalClears, 1);
+    EXPECT_FALSE(layout->calls.empty()) << "the closure's own activation is still routed";
 }
 
 // A keyboard Desktop switch (Control held) onto another display's Desktop

@@ -1,0 +1,248 @@
+// Provisional focus: an armed plan whose fallback the system already
+// focused puts focus on the planned successor before the closure is
+// claimed, verifies it and commits it through the coordinator. Any check
+// that no longer holds cancels the plan; its terminal settles the rest.
+
+#include <algorithm>
+#include <string>
+
+#include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
+#include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
+#include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
+#include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/ManagedWindow.hpp"
+#include "CorvaneCore/model/ProfileWindowRegistry.hpp"
+#include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
+#include "CorvaneCore/system/WindowFocusRestoration.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
+
+namespace corvane {
+
+namespace {
+
+using ProvisionalCode = WindowClosureFailureCode;
+
+std::string provisionalMilliseconds(double seconds) { return AppLog::shortestDecimalText(std::max(0.0, seconds * 1000)); }
+
+std::string provisionalReadinessText(ClosureSuccessorReadinessProof proof) {
+    return proof == ClosureSuccessorReadinessProof::exactWindowServerPresence ? "exactWindowServerPresence" : "singularActiveSpaceMembership";
+}
+
+}  // namespace
+
+TraceDetails LayoutManagerWindowClosure::preflightTraceDetails(const WindowClosurePreflightExecutionState& state, FocusTransitionID transitionID) {
+    const auto& token = state.token;
+    return {{"planID", token.id.uuidString()},
+            {"reservationID", token.reservationID.uuidString()},
+            {"profileID", token.profileID},
+            {"profileRevision", state.currentProfileRevision.diagnosticValue()},
+            {"workAreaID", std::to_string(token.workAreaID)},
+            {"destroyedTrackingID", token.destroyedTrackingID.uuidString()},
+            {"destroyedPID", std::to_string(token.destroyedNativeIdentity.process.pid)},
+            {"destroyedWindowID", std::to_string(token.destroyedNativeIdentity.windowID)},
+            {"correctiveFocusAttempts", std::to_string(state.correctiveFocusAttempts)},
+            {"successorTrackingID", state.successorTrackingID.uuidString()},
+            {"successorPID", std::to_string(state.successorPID)},
+            {"transitionID", transitionID.traceText()},
+            {"operationGeneration", std::to_string(token.operationGeneration)},
+            {"knownIntentRevision", std::to_string(token.knownIntentRevision)},
+            {"readinessProof", provisionalReadinessText(state.readiness)}};
+}
+
+void LayoutManagerWindowClosure::attemptWindowClosureProvisionalFocus(const Uuid& planID) {
+    auto& closure = *c_.closureFocus;
+    if (!closure.claimPreflightFocusExecution(planID)) return;
+    const auto state = closure.preflightExecutionState(planID);
+    if (!state || !state->correctionClaimed || state->provisionalFocusVerified || !state->fallbackNativeIdentity) return;
+    const auto cancel = [&](ProvisionalCode code) { static_cast<void>(closure.cancelPreflightFocusPlan(planID, code)); };
+
+    FocusTransitionID transitionID{};
+    if (!state->transitionID) {
+        const auto begun = c_.focusTransitions.beginIfIdle(
+            FocusTransitionCause::windowClosure, state->token.profileID,
+            FocusTransitionTarget{.pid = state->successorPID, .trackingID = state->successorTrackingID, .descriptor = "window-closure-provisional"});
+        if (!begun) return cancel(ProvisionalCode::focusTransitionBusy);
+        transitionID = begun->id;
+        if (!closure.bindPreflightFocusTransition(planID, transitionID)) {
+            c_.layoutManager->finishFocusTransition(transitionID);
+            return cancel(ProvisionalCode::superseded);
+        }
+    } else {
+        transitionID = *state->transitionID;
+        if (c_.focusTransitions.currentTransitionID() != transitionID) return cancel(ProvisionalCode::superseded);
+    }
+
+    const double now = closure.clock().uptime();
+    TraceDetails details = preflightTraceDetails(*state, transitionID);
+    details["fallbackAccounting"] = fallbackAccountingDiagnostic(state->fallbackAccounting);
+    if (const auto fallbackAt = state->fallbackObservedAtUptime) {
+        const double relative = (*fallbackAt - state->token.destructionObservedAtUptime) * 1000;
+        details["fallbackToCorrectionLatencyMs"] = provisionalMilliseconds(now - *fallbackAt);
+        details["fallbackRelativeToDestructionMs"] = AppLog::shortestDecimalText(relative);
+        details["closeToFallbackLatencyMs"] = AppLog::shortestDecimalText(std::max(0.0, relative));
+    }
+    c_.log.trace("workspace.window-closure.provisional-focus-started", transitionID.traceText(), details, c_.log.desktop());
+
+    const auto code = c_.modelRuntime->queue()->syncResult([&] { return provisionalFocusOnModelQueue(planID, transitionID, *state->fallbackNativeIdentity); });
+    if (code) cancel(*code);
+}
+
+// The closing window's identity shows up again as another live element.
+bool LayoutManagerWindowClosure::destroyedWindowIsLiveAgain(const ManagedWindow& closing) const {
+    std::vector<std::shared_ptr<ManagedWindow>> visible;
+    try {
+        visible = c_.accessibility->visibleWindows(c_.snapshots(), false);
+    } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
+        return false;
+    }
+    const auto identity = closing.nativeWindowIdentity();
+    return std::ranges::any_of(visible, [&](const std::shared_ptr<ManagedWindow>& window) {
+        if (!window || window.get() == &closing || window->nativeWindowIdentity() != identity) return false;
+        if (window->hasCompatibleProcessEpoch(closing) && window->element() == closing.element()) return false;
+        return c_.accessibility->liveness(*window) == WindowLiveness::valid;
+    });
+}
+
+std::shared_ptr<ManagedWindow> LayoutManagerWindowClosure::provisionalSuccessor(const WindowClosurePreflightExecutionState& state,
+                                                                               const DesktopProfile& profile) const {
+    const auto& token = state.token;
+    auto successor = profile.activeLayer()->runtimeWindowRegistry()->runtimeWindow(state.successorTrackingID);
+    if (!successor || successor->nativeWindowIdentity() != state.successorNativeIdentity ||
+        successor->processInstanceIdentity() != state.successorNativeIdentity.process) {
+        return nullptr;
+    }
+    if (c_.accessibility->liveness(*successor) != WindowLiveness::valid || !c_.accessibility->manageability(*successor).isManageable) return nullptr;
+    if (!placementIsClosingWorkArea(profile, successor->trackingID(), token.profileID, token.workAreaID)) return nullptr;
+    return successor;
+}
+
+bool LayoutManagerWindowClosure::isFocusedAndFrontmost(const NativeWindowIdentity& identity) const {
+    const auto& frontmost = c_.accessibility->frontmostApplicationProvider();
+    const std::optional<std::int32_t> pid = frontmost ? frontmost() : std::nullopt;
+    return c_.accessibility->isExactWindowFocused(identity) && pid && *pid == identity.process.pid;
+}
+
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::provisionalFocusOnModelQueue(const Uuid& planID, FocusTransitionID transitionID,
+                                                                                                 const NativeWindowIdentity& fallback) {
+    auto& closure = *c_.closureFocus;
+    const auto stateNow = closure.preflightExecutionState(planID);
+    if (!c_.operations->stateSnapshot().activeExplicitOperations.empty() || !stateNow ||
+        c_.operations->currentGeneration() != stateNow->token.operationGeneration) {
+        return ProvisionalCode::superseded;
+    }
+    if (c_.focusTransitions.currentTransitionID() != transitionID || stateNow->transitionID != transitionID || stateNow->token.id != planID) {
+        return ProvisionalCode::superseded;
+    }
+    const WindowClosurePreflightExecutionState& state = *stateNow;
+    const auto& token = state.token;
+    const auto profile = loadedProfile(token.profileID);
+    if (!profile || !closureTargetIsCurrent(*profile, token.visibleTarget)) return ProvisionalCode::superseded;
+    const auto closing = exactWindowClosureCandidate(token.destroyedNativeIdentity, *profile);
+    if (!closing || closing->trackingID() != token.destroyedTrackingID || c_.accessibility->liveness(*closing) != WindowLiveness::invalid ||
+        !placementIsClosingWorkArea(*profile, closing->trackingID(), token.profileID, token.workAreaID)) {
+        return ProvisionalCode::superseded;
+    }
+    const auto successor = provisionalSuccessor(state, *profile);
+    if (!successor || !c_.restorationModel) return ProvisionalCode::superseded;
+    if (destroyedWindowIsLiveAgain(*closing)) return ProvisionalCode::destroyedWindowBecameLive;
+    const auto readiness = c_.successorReadiness ? c_.successorReadiness->workAreaReturnCandidateReadiness(*successor, token.visibleTarget)
+                                                 : WindowClosureSuccessorReadiness::Result(ProvisionalCode::successorUnavailable);
+    if (const auto* code = std::get_if<ProvisionalCode>(&readiness)) return *code;
+    if (!isFocusedAndFrontmost(fallback)) return ProvisionalCode::superseded;
+
+    auto& model = *c_.restorationModel;
+    const auto collateral = model.windowClosureCollateralFrontWindows(fallback, token.fallbackRestorationStates, token.profileID, token.workAreaID);
+    if (!model.authorizeWindowClosureCollateralFrontEffect(fallback, token.fallbackRestorationStates, collateral,
+                                                           WindowClosureFocusEffectAuthority::preflight(token))) {
+        return ProvisionalCode::superseded;
+    }
+    const bool alreadyCurrent =
+        fallback == state.successorNativeIdentity && isFocusedAndFrontmost(state.successorNativeIdentity) &&
+        model.successorAndCollateralAreInPlace(*successor, token.profileID, collateral);
+    if (!alreadyCurrent) {
+        if (const auto code = executeProvisionalFocus(successor, profile, state, collateral, transitionID)) return code;
+        if (!isFocusedAndFrontmost(state.successorNativeIdentity) || !model.successorAndCollateralAreInPlace(*successor, token.profileID, {}) ||
+            c_.focusTransitions.currentTransitionID() != transitionID) {
+            return ProvisionalCode::focusNotVerified;
+        }
+    }
+    return commitProvisionalFocus(state, transitionID, successor, collateral, std::get<ClosureSuccessorReadinessProof>(readiness), alreadyCurrent);
+}
+
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::executeProvisionalFocus(const std::shared_ptr<ManagedWindow>& successor,
+                                                                                            const std::shared_ptr<DesktopProfile>& profile,
+                                                                                            const WindowClosurePreflightExecutionState& state,
+                                                                                            const std::vector<std::shared_ptr<ManagedWindow>>& collateral,
+                                                                                            FocusTransitionID transitionID) {
+    if (!successor->nativeWindowIdentity()) return ProvisionalCode::successorUnavailable;
+    if (!c_.focusExecutor) return ProvisionalCode::focusNotVerified;
+    try {
+        c_.focusExecutor->executeWorkAreaReturnFocus(successor, profile, state.token.workAreaID, {}, collateral, transitionID,
+                                                     FocusTransitionOwnerMode::closure(WindowClosureFocusEffectAuthority::preflight(state.token)),
+                                                     *c_.layoutManager);
+    } catch (const RuntimeFault&) {
+        throw;
+    } catch (const WindowClosureFailure& failure) {
+        return failure.code();
+    } catch (...) {
+        return ProvisionalCode::focusNotVerified;
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::commitProvisionalFocus(const WindowClosurePreflightExecutionState& state,
+                                                                                           FocusTransitionID transitionID,
+                                                                                           const std::shared_ptr<ManagedWindow>& successor,
+                                                                                           const std::vector<std::shared_ptr<ManagedWindow>>& collateral,
+                                                                                           ClosureSuccessorReadinessProof readiness, bool alreadyCurrent) {
+    auto& closure = *c_.closureFocus;
+    const auto& token = state.token;
+    const std::weak_ptr<LayoutManagerWindowClosure> weak = weak_from_this();
+    const NativeWindowIdentity successorIdentity = state.successorNativeIdentity;
+    const auto commit = c_.restorationModel->verifiedCommitOperation(
+        {.profileID = token.profileID,
+         .workAreaID = token.workAreaID,
+         .fallbackRestorationStates = token.fallbackRestorationStates,
+         .visibleTarget = token.visibleTarget,
+         .beforeCommit = [weak, successorIdentity]() -> std::optional<WindowClosureFailureCode> {
+             const auto self = weak.lock();
+             if (!self || !self->isFocusedAndFrontmost(successorIdentity)) return ProvisionalCode::superseded;
+             return std::nullopt;
+         }},
+        successor, collateral, transitionID);
+    if (!commit) return ProvisionalCode::superseded;
+    const auto result = closure.commitPreflightFocusIfCurrent(state.token.id, transitionID, c_.operations->currentGeneration(), readiness,
+                                                              closure.clock().uptime(), *commit);
+    if (result.kind == WindowClosureVerifiedCommitResult::Kind::stale) return ProvisionalCode::superseded;
+    if (result.kind == WindowClosureVerifiedCommitResult::Kind::failed) return result.failure.value_or(ProvisionalCode::canonicalOwnershipChanged);
+
+    const auto profile = loadedProfile(token.profileID);
+    const auto snapshots = c_.snapshots();
+    const auto location = profile ? c_.layoutManager->workAreaLocation(*successor, *profile, snapshots) : std::nullopt;
+    if (!location) return ProvisionalCode::focusNotVerified;
+    if (!c_.publishers || !c_.publishers->publishObservedFocusPresentation(successor, *location, snapshots, *profile, transitionID,
+                                                                          FocusPresentationKind::workAreaFocus, nullptr)) {
+        return ProvisionalCode::focusNotVerified;
+    }
+    const auto reread = closure.preflightExecutionState(token.id);
+    TraceDetails details = preflightTraceDetails(reread.value_or(state), transitionID);
+    details["closeToVerificationLatencyMs"] = provisionalMilliseconds(closure.clock().uptime() - token.destructionObservedAtUptime);
+    c_.log.trace(alreadyCurrent ? "workspace.window-closure.provisional-focus-already-current" : "workspace.window-closure.provisional-focus-verified",
+                 transitionID.traceText(), details, c_.log.desktop());
+    return std::nullopt;
+}
+
+}  // namespace corvane

@@ -1,0 +1,51 @@
+#include "CorvaneCore/closure/WindowClosureFallbackActivationHooks.hpp"
+
+#include <string>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/navigation/LogicalWorkAreaFocusClearing.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
+#include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
+
+namespace corvane {
+
+std::optional<FocusTransitionSnapshot> WindowClosureFallbackActivationHooks::closureTransition() const {
+    auto transition = c_.currentTransition ? c_.currentTransition() : std::nullopt;
+    if (!transition || transition->cause.kind() != FocusTransitionCause::Kind::windowClosure) return std::nullopt;
+    return transition;
+}
+
+bool WindowClosureFallbackActivationHooks::shouldWithholdWindowClosureFallbackActivation(const ProcessInstanceIdentity& processIdentity) const {
+    const auto transition = closureTransition();
+    if (!transition) return false;
+    std::optional<NativeWindowIdentity> focused;
+    try {
+        focused = c_.focusedWindowIdentity ? c_.focusedWindowIdentity() : std::nullopt;
+    } catch (...) {
+        rethrowIfRuntimeInterruption(std::current_exception());
+        return false;
+    }
+    if (!focused || focused->process != processIdentity) return false;
+    const std::uint64_t generation = c_.operations.currentGeneration();
+    if (!c_.closureFocus->ownsFallbackActivation(*focused, transition->id, generation)) return false;
+    const auto again = c_.currentTransition ? c_.currentTransition() : std::nullopt;
+    if (!again || again->id != transition->id) return false;
+    c_.log.trace("workspace.window-closure.fallback-activation-withheld", transition->id.traceText(),
+                 {{"pid", std::to_string(focused->process.pid)}, {"windowID", std::to_string(focused->windowID)}}, c_.log.desktop());
+    return true;
+}
+
+std::optional<FocusTransitionID> WindowClosureFallbackActivationHooks::preserveLaunchDestinationForOwnedWindowClosureFocusActivation(
+    const ProcessInstanceIdentity& processIdentity) {
+    const auto transition = closureTransition();
+    if (!transition || transition->target.pid != processIdentity.pid) return std::nullopt;
+    if (!c_.closureFocus->ownsFocusActivation(processIdentity, transition->id)) return std::nullopt;
+    if (c_.logicalFocus) c_.logicalFocus->clearLogicalWorkAreaFocus("window-closure-focus-activation", true);
+    const auto again = c_.currentTransition ? c_.currentTransition() : std::nullopt;
+    if (!again || again->id != transition->id) return std::nullopt;
+    if (!c_.closureFocus->ownsFocusActivation(processIdentity, transition->id)) return std::nullopt;
+    return transition->id;
+}
+
+}  // namespace corvane
