@@ -36,7 +36,11 @@ bool ObservedFocusPresentationPublisher::publishObservedFocusPresentation(const 
                                                                           const std::optional<VisibleTargetPresentationOwner>& closureLifecycleOwner) const {
     const auto identity = window->nativeWindowIdentity();
     if (!identity) return false;
-    const auto content = focusContent(profile, rows ? *rows : collaborators_.rows(), location.workAreaID, stackOverride(location, profile, kind));
+    // A closure that owns the highlight has verified this focus itself: the
+    // closure work in flight holds back only focus nobody verified.
+    const auto suppression = closureLifecycleOwner ? std::optional(false) : std::nullopt;
+    const auto content =
+        focusContent(profile, rows ? *rows : collaborators_.rows(), location.workAreaID, stackOverride(location, profile, kind), suppression);
     if (!content) return false;
     const std::uint64_t generation = collaborators_.operations.currentGeneration();
     const auto issued = issueReceipt(*window, *identity, profile, transactionID, kind, generation);
@@ -60,10 +64,12 @@ std::optional<Uuid> ObservedFocusPresentationPublisher::stackOverride(const Focu
 
 std::optional<FocusOverlayContent> ObservedFocusPresentationPublisher::focusContent(const DesktopProfile& profile, const Snapshots& rows,
                                                                                   std::int64_t workAreaID,
-                                                                                  const std::optional<Uuid>& stackOverride) const {
-    // The closure coordinator is asked: while closure work forbids showing
-    // unverified focus in this Desktop, no highlight is published.
-    const auto snapshot = collaborators_.snapshots.snapshot(profile, rows, workAreaID);
+                                                                                  const std::optional<Uuid>& stackOverride,
+                                                                                  std::optional<bool> suppressUnverifiedActiveFocus) const {
+    // Unless told, the closure coordinator is asked: while closure work
+    // forbids showing unverified focus in this Desktop, no highlight is
+    // published.
+    const auto snapshot = collaborators_.snapshots.snapshot(profile, rows, workAreaID, suppressUnverifiedActiveFocus);
     if (snapshot.suppressesUnverifiedActiveFocus) return std::nullopt;
     const auto state = std::find_if(snapshot.workAreas.begin(), snapshot.workAreas.end(), [&](const auto& workArea) { return workArea.id == workAreaID; });
     if (state == snapshot.workAreas.end() || !observedFocusMayHighlight(state->restorationState)) return std::nullopt;

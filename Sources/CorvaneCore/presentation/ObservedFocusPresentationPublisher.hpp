@@ -99,10 +99,12 @@ public:
                                                                                    std::function<void()> onAcknowledged, Completion onCompletion) const;
     // The highlight of that WorkArea in the Desktop's overlay content, with
     // the stack bar marking the override when one is given; none while
-    // closure work suppresses unverified focus there, or when the WorkArea
-    // is missing, awaits its restoration or was emptied.
+    // closure work suppresses unverified focus there (the coordinator's
+    // answer unless one is given), or when the WorkArea is missing, awaits
+    // its restoration or was emptied.
     std::optional<FocusOverlayContent> focusContent(const DesktopProfile& profile, const Snapshots& rows, std::int64_t workAreaID,
-                                                    const std::optional<Uuid>& stackOverride) const;
+                                                    const std::optional<Uuid>& stackOverride,
+                                                    std::optional<bool> suppressUnverifiedActiveFocus = std::nullopt) const;
     // The right to apply an issued receipt, from the coordinator; an
     // authorization of a visible accepted focus goes there only while its
     // own check still holds. Anything but an application authorization
