@@ -1,11 +1,14 @@
 // Window closure in the running program on a real display: of two columns,
 // a terminal in the first has focus, and the test's own window in the
 // second closes. The program retires that window from its Desktop in the
-// background, and the focus stays with the terminal.
+// background, and the focus stays with the terminal. And when the focused
+// terminal of a column closes, the other terminal of that column takes
+// focus, not the window the window manager falls back to.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 
@@ -16,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <sys/inotify.h>
@@ -41,7 +45,17 @@ double closureLineUptime(const std::string& line) { return line.starts_with("upt
 
 // Asks for trace dumps until a line written after `afterUptime` holds every
 // one of `parts`; that line, or none within `seconds`.
+std::optional<std::string> closureTraceLineWhere(CorvaneProcess& corvane, const std::function<bool(const std::string&)>& wanted, double seconds,
+                                                 double afterUptime = 0);
+
 std::optional<std::string> closureTraceLine(CorvaneProcess& corvane, const std::vector<std::string>& parts, double seconds, double afterUptime = 0) {
+    return closureTraceLineWhere(corvane, [&](const std::string& line) { return closureLineHasAll(line, parts); }, seconds, afterUptime);
+}
+
+// Asks for trace dumps until a line written after `afterUptime` is one
+// `wanted` accepts; that line, or none within `seconds`.
+std::optional<std::string> closureTraceLineWhere(CorvaneProcess& corvane, const std::function<bool(const std::string&)>& wanted, double seconds,
+                                                 double afterUptime) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
@@ -52,7 +66,7 @@ std::optional<std::string> closureTraceLine(CorvaneProcess& corvane, const std::
         if (!written) break;
         std::istringstream lines(readText(corvane.settingsFolder() / "trace-dumps" / *written));
         for (std::string line; !found && std::getline(lines, line);) {
-            if (closureLineUptime(line) > afterUptime && closureLineHasAll(line, parts)) found = line;
+            if (closureLineUptime(line) > afterUptime && wanted(line)) found = line;
         }
         // The program's decisions send the test no event: ask again shortly.
         if (!found) ::poll(nullptr, 0, 100);
@@ -114,6 +128,154 @@ TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndThe
     corvane.signal(SIGTERM);
     EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
     display.closeWindow(terminal);
+}
+
+// Whether, after `afterUptime`, a focus transition towards the process
+// ended with the model's focus on it (observed or activated from outside).
+bool closureModelFollowedFocus(CorvaneProcess& corvane, ProcessID pid, double afterUptime) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(15));
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
+        corvane.signal(SIGUSR1);
+        const auto written = waitForFileMovedIn(watch);
+        close(watch);
+        if (!written) return false;
+        std::vector<std::string> lines;
+        std::istringstream text(readText(corvane.settingsFolder() / "trace-dumps" / *written));
+        for (std::string line; std::getline(text, line);) {
+            if (closureLineUptime(line) > afterUptime) lines.push_back(line);
+        }
+        for (const auto& begun : lines) {
+            if (!closureLineHasAll(begun, {"event=transition.target ", " targetPID=" + std::to_string(pid) + " "})) continue;
+            const auto at = begun.find(" transaction=");
+            const std::string transaction = begun.substr(at, begun.find(' ', at + 1) - at) + " ";
+            const bool committed = std::ranges::any_of(lines, [&](const std::string& line) {
+                return line.find(transaction) != std::string::npos &&
+                       (line.find("event=model.focus.committed ") != std::string::npos ||
+                        line.find("event=workspace.focused-window-change.reconciled ") != std::string::npos);
+            });
+            if (committed) return true;
+        }
+        ::poll(nullptr, 0, 100);
+    }
+    return false;
+}
+
+// The terminals' backgrounds, as the screen shows them.
+struct ClosureTerminalColour {
+    std::string background;
+    X11Pixel pixel;
+};
+const ClosureTerminalColour kClosureKeptColour{"#2E6B3A", {46, 107, 58}};
+const ClosureTerminalColour kClosureClosingColour{"#1565C0", {21, 101, 192}};
+const ClosureTerminalColour kClosureFallbackColour{"#AD1457", {173, 20, 87}};
+
+struct ClosureTerminals {
+    X11TestWindow kept;     // B, first column
+    X11TestWindow closing;  // A, first column
+    X11TestWindow fallback; // C, second column
+};
+
+// B and A on the left, C on the right, each focused in the order B, C, A:
+// the window manager's own choice, once A closes, is C.
+ClosureTerminals openClosureTerminals(X11TestDisplay& display, const std::string& run) {
+    const auto windows = display.openTerminals({
+        {.title = "kept " + run, .className = "CorvaneClosureB", .frame = Rect(60, 60, 420, 300), .background = kClosureKeptColour.background},
+        {.title = "closing " + run, .className = "CorvaneClosureA", .frame = Rect(120, 340, 420, 300), .background = kClosureClosingColour.background},
+        {.title = "fallback " + run, .className = "CorvaneClosureC", .frame = Rect(760, 120, 420, 300), .background = kClosureFallbackColour.background},
+    });
+    return {windows.at(0), windows.at(1), windows.at(2)};
+}
+
+// Focuses each window in turn, through the window manager, until it is active.
+void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
+    for (const auto& window : windows) {
+        display.activate(window);
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 10))
+            << "window " << window.id << " did not become active";
+    }
+}
+
+// Waits for two things the program does not do yet on this display: an
+// xterm ends its process with its window, so the window's destruction
+// arrives once the process is gone and is only known from the process's
+// end, after the window manager has already activated C; and the
+// activation of C, another application than the closed window's, is not
+// withheld as the closure's fallback. Until both hold, C keeps the focus.
+TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+
+    // Without the program, the window manager falls back to C.
+    {
+        const ClosureTerminals bare = openClosureTerminals(display, "alone");
+        activateInTurn(display, {bare.kept, bare.fallback, bare.closing});
+        display.closeWindow(bare.closing);
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() != 0 && display.activeWindow() != bare.closing.id; }, 10));
+        EXPECT_EQ(display.activeWindow(), bare.fallback.id) << "the window manager's own fallback is the window focused before";
+        display.closeWindows({bare.kept, bare.fallback});
+    }
+
+    const ClosureTerminals terminals = openClosureTerminals(display, "managed");
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    // Tiled: B and A fill the first column, C the second.
+    const auto inColumn = [&](const X11TestWindow& window, int column) {
+        const Rect client = display.clientArea(window.id);
+        const double left = kTestScreenWidth / 2 * (column - 1);
+        return client.minX() >= left && client.maxX() <= left + kTestScreenWidth / 2 && client.width() > kTestScreenWidth / 2 - 60;
+    };
+    ASSERT_TRUE(display.waitUntil(
+        [&] { return inColumn(terminals.kept, 1) && inColumn(terminals.closing, 1) && inColumn(terminals.fallback, 2); }, 30))
+        << corvane.errorText();
+    // The program's own first focus may land after the user's clicks:
+    // focus B, C, A until A keeps it and the model has followed.
+    bool focusedA = false;
+    for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
+        const double before = closureLatestUptime(corvane);
+        activateInTurn(display, {terminals.kept, terminals.fallback, terminals.closing});
+        focusedA = closureModelFollowedFocus(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
+    }
+    ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
+
+    display.closeWindow(terminals.closing);
+    const auto sampled = closureTraceLine(corvane, {"event=workspace.window-closure.focus-verified", " convergenceAttempt=",
+                                                    " destroyedPID=" + std::to_string(terminals.closing.pid) + " "},
+                                          15);
+    ASSERT_TRUE(sampled) << corvane.errorText();
+    EXPECT_NE(sampled->find(" successorPID=" + std::to_string(terminals.kept.pid) + " "), std::string::npos) << *sampled;
+    const std::string transaction = sampled->substr(sampled->find(" transactionID="), 51);
+    // The transaction's one end trace: the same event after the drain (no
+    // sample's attempt), or the trace of a failure.
+    const auto ended = closureTraceLineWhere(
+        corvane,
+        [&](const std::string& line) {
+            const bool terminal = std::ranges::any_of(std::vector<std::string>{"focus-verified ", "expired ", "superseded ", "failed "}, [&](const std::string& event) {
+                return line.find("event=workspace.window-closure." + event) != std::string::npos;
+            });
+            return terminal && line.find(transaction) != std::string::npos && line.find(" convergenceAttempt=") == std::string::npos;
+        },
+        15, closureLineUptime(*sampled) - 0.001);
+    ASSERT_TRUE(ended) << corvane.errorText();
+    EXPECT_NE(ended->find("event=workspace.window-closure.focus-verified "), std::string::npos) << "ended verified: " << *ended;
+
+    EXPECT_EQ(display.activeWindow(), terminals.kept.id) << "_NET_ACTIVE_WINDOW names B, not the fallback C (" << terminals.fallback.id << ")";
+    EXPECT_TRUE(display.inputFocusIsIn(terminals.kept.id));
+    // Where the user looks: B in front in the first column, C in the second.
+    const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(screen, artefacts / "corvane-x11-closure-successor.png");
+    const int middle = static_cast<int>(kTestScreenHeight / 2);
+    EXPECT_EQ(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle), kClosureKeptColour.pixel)
+        << describe(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle));
+    EXPECT_EQ(screen.pixel(static_cast<int>(kTestScreenWidth * 3 / 4), middle), kClosureFallbackColour.pixel)
+        << describe(screen.pixel(static_cast<int>(kTestScreenWidth * 3 / 4), middle));
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows({terminals.kept, terminals.fallback});
 }
 
 }  // namespace

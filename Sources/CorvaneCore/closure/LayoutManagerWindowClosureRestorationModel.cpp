@@ -207,8 +207,9 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosureRestorationMod
     const auto snapshots = c_.snapshots();
     const auto location = manager->workAreaLocation(*successor, *desktop, snapshots);
     if (!location) return ModelCode::focusNotVerified;
-    if (!c_.publishers || !c_.publishers->publishObservedFocusPresentation(successor, *location, snapshots, *desktop, transitionID,
-                                                                          FocusPresentationKind::workAreaFocus, nullptr)) {
+    if (!c_.publishers ||
+        !c_.publishers->publishClosureOwnedFocusPresentation(successor, *location, snapshots, *desktop, transitionID, FocusPresentationKind::workAreaFocus,
+                                                             VisibleTargetPresentationOwner::ClosureTransaction{lease.transactionID})) {
         return ModelCode::focusNotVerified;
     }
     return std::nullopt;

@@ -55,6 +55,14 @@ public:
                                           FocusPresentationKind kind, Completion onCompletion) override {
         return parts_.observedFocus->publishObservedFocusPresentation(window, location, snapshots, profile, transactionID, kind, std::move(onCompletion));
     }
+    // The highlight of a closure's verified successor, owned by that
+    // closure: its acknowledgement lets the closure drain.
+    bool publishClosureOwnedFocusPresentation(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
+                                              const std::optional<Snapshots>& snapshots, const DesktopProfile& profile, FocusTransitionID transactionID,
+                                              FocusPresentationKind kind, const VisibleTargetPresentationOwner& closureLifecycleOwner) {
+        return parts_.observedFocus->publishObservedFocusPresentation(window, location, snapshots, profile, transactionID, kind, nullptr,
+                                                                      closureLifecycleOwner);
+    }
     bool publishObservedFocusPresentationIfConfirmed(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                      FocusTransitionID transactionID, FocusPresentationKind kind) override {
         return parts_.observedFocus->publishObservedFocusPresentationIfConfirmed(window, profile, transactionID, kind);

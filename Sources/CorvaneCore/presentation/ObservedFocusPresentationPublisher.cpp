@@ -32,10 +32,15 @@ bool observedFocusMayHighlight(WorkAreaRestorationState state) {
 bool ObservedFocusPresentationPublisher::publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>& window,
                                                                           const FocusedWindowLocation& location, const std::optional<Snapshots>& rows,
                                                                           const DesktopProfile& profile, FocusTransitionID transactionID,
-                                                                          FocusPresentationKind kind, Completion onCompletion) const {
+                                                                          FocusPresentationKind kind, Completion onCompletion,
+                                                                          const std::optional<VisibleTargetPresentationOwner>& closureLifecycleOwner) const {
     const auto identity = window->nativeWindowIdentity();
     if (!identity) return false;
-    const auto content = focusContent(profile, rows ? *rows : collaborators_.rows(), location.workAreaID, stackOverride(location, profile, kind));
+    // A closure that owns the highlight has verified this focus itself: the
+    // closure work in flight holds back only focus nobody verified.
+    const auto suppression = closureLifecycleOwner ? std::optional(false) : std::nullopt;
+    const auto content =
+        focusContent(profile, rows ? *rows : collaborators_.rows(), location.workAreaID, stackOverride(location, profile, kind), suppression);
     if (!content) return false;
     const std::uint64_t generation = collaborators_.operations.currentGeneration();
     const auto issued = issueReceipt(*window, *identity, profile, transactionID, kind, generation);
@@ -46,7 +51,7 @@ bool ObservedFocusPresentationPublisher::publishObservedFocusPresentation(const 
         return false;
     }
     return deliverIssuedFocusReceipt(issued->receipt, issued->capability, *content, *authorization, generation, transactionID.rawValue,
-                                     kObservedFocusCause, std::move(onCompletion));
+                                     kObservedFocusCause, std::move(onCompletion), closureLifecycleOwner);
 }
 
 std::optional<Uuid> ObservedFocusPresentationPublisher::stackOverride(const FocusedWindowLocation& location, const DesktopProfile& profile,
@@ -59,10 +64,12 @@ std::optional<Uuid> ObservedFocusPresentationPublisher::stackOverride(const Focu
 
 std::optional<FocusOverlayContent> ObservedFocusPresentationPublisher::focusContent(const DesktopProfile& profile, const Snapshots& rows,
                                                                                   std::int64_t workAreaID,
-                                                                                  const std::optional<Uuid>& stackOverride) const {
-    // The closure coordinator is asked: while closure work forbids showing
-    // unverified focus in this Desktop, no highlight is published.
-    const auto snapshot = collaborators_.snapshots.snapshot(profile, rows, workAreaID);
+                                                                                  const std::optional<Uuid>& stackOverride,
+                                                                                  std::optional<bool> suppressUnverifiedActiveFocus) const {
+    // Unless told, the closure coordinator is asked: while closure work
+    // forbids showing unverified focus in this Desktop, no highlight is
+    // published.
+    const auto snapshot = collaborators_.snapshots.snapshot(profile, rows, workAreaID, suppressUnverifiedActiveFocus);
     if (snapshot.suppressesUnverifiedActiveFocus) return std::nullopt;
     const auto state = std::find_if(snapshot.workAreas.begin(), snapshot.workAreas.end(), [&](const auto& workArea) { return workArea.id == workAreaID; });
     if (state == snapshot.workAreas.end() || !observedFocusMayHighlight(state->restorationState)) return std::nullopt;
@@ -135,7 +142,8 @@ bool ObservedFocusPresentationPublisher::deliverIssuedFocusReceipt(const FocusPr
                                                                    const std::shared_ptr<FocusTransitionPresentationCapability>& capability,
                                                                    const FocusOverlayContent& content, const DesktopPresentationAuthorization& authorization,
                                                                    std::uint64_t operationGeneration, std::uint64_t transactionID,
-                                                                   const std::string& cause, Completion onCompletion) const {
+                                                                   const std::string& cause, Completion onCompletion,
+                                                                   const std::optional<VisibleTargetPresentationOwner>& closureLifecycleOwner) const {
     // Written by the completion, read only when the controller ended the
     // delivery at once; the completion may run on another thread.
     using Result = std::optional<std::pair<FocusPresentationOutcome, bool>>;
@@ -145,10 +153,18 @@ bool ObservedFocusPresentationPublisher::deliverIssuedFocusReceipt(const FocusPr
                                                       result->withLock([&](Result& stored) { stored.emplace(outcome, acknowledged); });
                                                       if (onCompletion) onCompletion(outcome, acknowledged);
                                                   });
+    auto& closure = *collaborators_.closureFocus;
+    // Bound before it is consumed: the acknowledgement of a verified
+    // closure's highlight is what lets that closure drain and end.
+    if (closureLifecycleOwner && !closure.bindVerifiedClosurePresentationReceipt(receipt, *closureLifecycleOwner)) {
+        closure.abandonUnconsumedFocusPresentationReceipt(receipt, operationGeneration, capability);
+        return false;
+    }
     const auto consumed = consumeForApplication(receipt, operationGeneration, capability, authorization);
     const auto* applicationAuthorization = consumed.authorized();
     if (!applicationAuthorization) {
-        collaborators_.closureFocus->abandonUnconsumedFocusPresentationReceipt(receipt, operationGeneration, capability);
+        if (closureLifecycleOwner) closure.unbindVerifiedClosurePresentationReceipt(receipt, *closureLifecycleOwner);
+        closure.abandonUnconsumedFocusPresentationReceipt(receipt, operationGeneration, capability);
         return false;
     }
     if (collaborators_.controller->publishFocus(*applicationAuthorization, content, transactionID, authorization, std::move(completion))) return true;

@@ -26,6 +26,7 @@
 #include "CorvaneCore/presentation/ObservedFocusPresentationPublishing.hpp"
 #include "CorvaneCore/presentation/VisibleAcceptedFocusAuthorizations.hpp"
 #include "CorvaneCore/presentation/VisiblePresentationTargets.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationSnapshots.hpp"
 
@@ -72,20 +73,24 @@ public:
     explicit ObservedFocusPresentationPublisher(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
     // True when the highlight is pending in the overlay, or ended at once
-    // with an acknowledged, settled outcome.
+    // with an acknowledged, settled outcome. A closure transaction that
+    // owns the highlight has its receipt bound to it, so that the
+    // acknowledgement lets the transaction drain.
     bool publishObservedFocusPresentation(const std::shared_ptr<ManagedWindow>& window, const FocusedWindowLocation& location,
                                           const std::optional<Snapshots>& rows, const DesktopProfile& profile, FocusTransitionID transactionID,
-                                          FocusPresentationKind kind, Completion onCompletion) const;
+                                          FocusPresentationKind kind, Completion onCompletion,
+                                          const std::optional<VisibleTargetPresentationOwner>& closureLifecycleOwner = std::nullopt) const;
     // Publishes only while the system's focused window is that window, at
     // that place in its stack.
     bool publishObservedFocusPresentationIfConfirmed(const std::shared_ptr<ManagedWindow>& window, const DesktopProfile& profile,
                                                      FocusTransitionID transactionID, FocusPresentationKind kind) const;
-    // Hands an issued receipt to the overlay; withdraws it when it cannot be
-    // consumed.
+    // Hands an issued receipt to the overlay, bound first to the closure
+    // lifecycle owner when there is one; withdraws it when it cannot be
+    // bound or consumed.
     bool deliverIssuedFocusReceipt(const FocusPresentationReceipt& receipt, const std::shared_ptr<FocusTransitionPresentationCapability>& capability,
                                    const FocusOverlayContent& content, const DesktopPresentationAuthorization& authorization,
-                                   std::uint64_t operationGeneration, std::uint64_t transactionID, const std::string& cause,
-                                   Completion onCompletion) const;
+                                   std::uint64_t operationGeneration, std::uint64_t transactionID, const std::string& cause, Completion onCompletion,
+                                   const std::optional<VisibleTargetPresentationOwner>& closureLifecycleOwner = std::nullopt) const;
     // What every focus or clear delivery finishes with: the acknowledgement,
     // the drain of a verified closure, the callbacks and the trace.
     WorkspacePresentationController::PresentationReply focusPresentationCompletion(const FocusPresentationReceipt& receipt,
@@ -94,10 +99,12 @@ public:
                                                                                    std::function<void()> onAcknowledged, Completion onCompletion) const;
     // The highlight of that WorkArea in the Desktop's overlay content, with
     // the stack bar marking the override when one is given; none while
-    // closure work suppresses unverified focus there, or when the WorkArea
-    // is missing, awaits its restoration or was emptied.
+    // closure work suppresses unverified focus there (the coordinator's
+    // answer unless one is given), or when the WorkArea is missing, awaits
+    // its restoration or was emptied.
     std::optional<FocusOverlayContent> focusContent(const DesktopProfile& profile, const Snapshots& rows, std::int64_t workAreaID,
-                                                    const std::optional<Uuid>& stackOverride) const;
+                                                    const std::optional<Uuid>& stackOverride,
+                                                    std::optional<bool> suppressUnverifiedActiveFocus = std::nullopt) const;
     // The right to apply an issued receipt, from the coordinator; an
     // authorization of a visible accepted focus goes there only while its
     // own check still holds. Anything but an application authorization

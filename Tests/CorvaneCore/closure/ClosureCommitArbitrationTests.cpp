@@ -80,19 +80,26 @@ TEST(ClosureCommitArbitration, aRemovalUnderTheClosureLeaseIsRefusedAtItsDeadlin
     EXPECT_FALSE(world.snapshot().transactionsByID.at(tracking(71)).removalCommitted);
 }
 
-TEST(ClosureCommitArbitration, aRemovalReportingAForeignIncarnationCommitsAndAsksForBroadReconciliation) {
-    RemovalWorld world;
-    ASSERT_TRUE(world.remove(revision(5, kOtherIncarnation)));
-    auto record = world.snapshot().transactionsByID.at(tracking(71));
-    EXPECT_TRUE(record.removalCommitted);
-    EXPECT_TRUE(record.requiresBroadReconciliation);
-    EXPECT_EQ(record.currentProfileRevision, revision(1)) << "the transaction's revision stays";
-
-    RemovalWorld following;
-    ASSERT_TRUE(following.remove(revision(2)));
-    record = following.snapshot().transactionsByID.at(tracking(71));
-    EXPECT_FALSE(record.requiresBroadReconciliation);
-    EXPECT_EQ(record.currentProfileRevision, revision(2));
+TEST(ClosureCommitArbitration, aRemovalStoresTheRevisionItStepsToAndAsksForBroadReconciliationOtherwise) {
+    struct Case {
+        const char* name;
+        WorkspaceProfileRevision reported;
+        bool broad;
+    };
+    const Case cases[] = {
+        {"one step on: stored", revision(2), false},
+        {"two steps on: another writer came between", revision(3), true},
+        {"another incarnation", revision(5, kOtherIncarnation), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemovalWorld world;
+        ASSERT_TRUE(world.remove(c.reported));
+        const auto record = world.snapshot().transactionsByID.at(tracking(71));
+        EXPECT_TRUE(record.removalCommitted) << "the removal stands either way";
+        EXPECT_EQ(record.requiresBroadReconciliation, c.broad);
+        EXPECT_EQ(record.currentProfileRevision, c.broad ? revision(1) : c.reported);
+    }
 }
 
 TEST(ClosureCommitArbitration, aModelCommitIsRefusedWhileClosureWorkOwnsAnAffectedDesktopOrNeedsARetiredWindow) {

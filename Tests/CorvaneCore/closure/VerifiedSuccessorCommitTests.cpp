@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
@@ -98,6 +100,44 @@ TEST(VerifiedSuccessorCommit, aReplacedTransitionOrALeaseNoLongerHeldCommitsNoth
         EXPECT_EQ(world.profile->revision(), before);
         EXPECT_EQ(world.profile->activeLayer()->selectedWorkAreaID(), 1);
         EXPECT_NE(world.profile->focusedWindowTrackingID(), world.successor->trackingID());
+    }
+}
+
+TEST(VerifiedSuccessorCommit, aRefusedFocusOrAThrowingPreparedCommitLeavesTheProfileAndItsRevisionAsCaptured) {
+    struct Case {
+        const char* name;
+        std::function<void(VerifiedCommitWorld&)> arrange;
+    };
+    const Case cases[] = {
+        {"the successor left the closing WorkArea: the store refuses its focus",
+         [](VerifiedCommitWorld& w) {
+             w.stack(2, {});
+             w.stack(1, {w.other, w.successor});
+         }},
+        {"the prepared commit throws once it has published",
+         [](VerifiedCommitWorld& w) { w.profile->setOnPublishedMutation([] { throw std::runtime_error("publication failed"); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VerifiedCommitWorld world;
+        c.arrange(world);
+        const auto& layer = *world.profile->activeLayer();
+        const auto revision = world.profile->revision();
+        const auto focused = world.profile->focusedWindowTrackingID();
+        const auto focusedWorkArea = layer.focusedWorkAreaID();
+        const auto restoration = layer.restorationState(2);
+        const auto front = layer.runtimeWindowRegistry()->focusedIndex(2);
+
+        EXPECT_EQ(world.commit(), WindowClosureFailureCode::canonicalOwnershipChanged);
+        EXPECT_EQ(world.profile->revision(), revision);
+        EXPECT_EQ(world.profile->focusedWindowTrackingID(), focused);
+        EXPECT_EQ(layer.focusedWorkAreaID(), focusedWorkArea);
+        EXPECT_EQ(layer.selectedWorkAreaID(), 1) << "the closing WorkArea was not selected";
+        EXPECT_EQ(layer.restorationState(2), restoration);
+        EXPECT_EQ(layer.runtimeWindowRegistry()->focusedIndex(2), front);
+        EXPECT_FALSE(world.closure.hasExactFocusBaseline(world.profile->nativeSpaceID(), world.profile->revision(),
+                                                         *world.successor->nativeWindowIdentity(), world.successor->trackingID(), 2))
+            << "nothing was accepted";
     }
 }
 

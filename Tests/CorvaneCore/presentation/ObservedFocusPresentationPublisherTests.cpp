@@ -108,3 +108,67 @@ TEST_F(ObservedFocusTest, PublishesAConfirmedFocusOnlyWhileTheSystemFocusesThatW
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A closure transaction has committed "Draft" as its verified successor and
+// waits for its highlight, while closure work still holds back focus nobody
+// verified on this Desktop.
+struct ClosureOwnedFocusTest : ::testing::Test, testing::ObservedFocusWorld {
+    ClosureOwnedFocusTest() {
+        installFocusHandler();
+        closure->state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+            // The system's fallback the closure withheld.
+            WindowClosureFocusCoordinator::FocusDisplacement withheld{.profileID = world.profile->nativeSpaceID(),
+                                                                      .previousTrackingID = *Uuid::fromString("77777777-7777-4777-8777-777777777777"),
+                                                                      .fallbackNativeIdentity = notes->nativeWindowIdentity()};
+            withheld.owner = FocusDisplacementOwner::closureTransaction(transactionID);
+            withheld.provenance = FocusDisplacementProvenance::withheldCallback;
+            state.displacementsByTrackingID[withheld.previousTrackingID] = withheld;
+            WindowClosureTransactionRecord record;
+            record.lease.transactionID = transactionID;
+            record.lease.profileID = world.profile->nativeSpaceID();
+            record.lease.workAreaID = 1;
+            record.lease.deadlineUptime = world.now() + 1;
+            record.knownIntentRevision = state.knownIntentRevision;
+            record.currentProfileRevision = world.profile->revision();
+            record.successorNativeIdentity = draft->nativeWindowIdentity();
+            record.verifiedAtUptime = world.now();
+            record.awaitingVerifiedPresentationAcknowledgement = true;
+            state.transactionsByID[transactionID] = record;
+        });
+    }
+    bool publishOwnedBy(const Uuid& owner) {
+        return publisher.publishObservedFocusPresentation(draft, {1, world.workArea(1), 0}, std::nullopt, *world.profile, FocusTransitionID{7},
+                                                          FocusPresentationKind::workAreaFocus, nullptr,
+                                                          VisibleTargetPresentationOwner::ClosureTransaction{owner});
+    }
+    WindowClosureTransactionRecord record() {
+        return closure->state().withLock([&](const WindowClosureFocusCoordinator::State& state) { return state.transactionsByID.at(transactionID); });
+    }
+
+    Uuid transactionID = *Uuid::fromString("55555555-5555-4555-8555-555555555555");
+};
+
+TEST_F(ClosureOwnedFocusTest, TheClosuresVerifiedHighlightIsShownBoundToItAndItsAcknowledgementStartsTheDrain) {
+    EXPECT_FALSE(publish()) << "a highlight nobody owns is held back";
+    ASSERT_TRUE(publishOwnedBy(transactionID));
+    ASSERT_EQ(handled.size(), 1U);
+    EXPECT_EQ(record().pendingVerifiedPresentationReceiptID, applications[0].receipt.id);
+    EXPECT_FALSE(record().drainDeadlineUptime);
+
+    EXPECT_EQ(applications[0].applyOnMain([] {}), FocusPresentationOutcome::applied);
+    replies[0](FocusPresentationOutcome::applied);
+    EXPECT_FALSE(record().awaitingVerifiedPresentationAcknowledgement);
+    EXPECT_TRUE(record().drainDeadlineUptime) << "the closure drains now";
+}
+
+TEST_F(ClosureOwnedFocusTest, AHighlightOfAClosureThatNoLongerWaitsForItIsWithdrawn) {
+    EXPECT_FALSE(publishOwnedBy(*Uuid::fromString("66666666-6666-4666-8666-666666666666")));
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(pendingReceipts(), 0U);
+}
+
+}  // namespace
+}  // namespace corvane

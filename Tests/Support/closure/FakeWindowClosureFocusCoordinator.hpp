@@ -289,10 +289,13 @@ protected:
         } else if (const auto* handoff = request.ownerKind.as<FocusMutationOwnerKind::CallbackHandoff>()) {
             id = handoff->handoffID;
         } else if (const auto* terminal = request.ownerKind.as<WindowClosureTerminalReconciliationToken>()) {
-            if (terminal->profileID != request.profileID || terminal->knownSuccessorNativeIdentity != request.observedNativeIdentity ||
-                terminal->knownSuccessorTrackingID != request.observedTrackingID) {
-                return false;
-            }
+            // As the arbiter's own rule: a clear names no window; a focus
+            // commit names exactly the known successor.
+            const bool namesSuccessorOrNothing =
+                request.observedNativeIdentity ? terminal->knownSuccessorNativeIdentity == request.observedNativeIdentity &&
+                                                     terminal->knownSuccessorTrackingID == request.observedTrackingID
+                                               : !request.observedTrackingID;
+            if (terminal->profileID != request.profileID || !namesSuccessorOrNothing) return false;
             id = terminal->id;
         } else {
             return false;
