@@ -32,9 +32,13 @@ std::shared_ptr<WorkHandle> TimerThread::schedule(std::weak_ptr<DispatchQueue> q
         timer->cancel();
         return timer;
     }
-    deadlines_.push({monotonicUptime() + std::max(0.0, delaySeconds), nextSequence_++, timer});
+    const Deadline deadline{monotonicUptime() + std::max(0.0, delaySeconds), nextSequence_++, timer};
+    // The thread sleeps until the earliest deadline: a later one needs no
+    // wake-up, and most are later (timeouts, retries, verifications).
+    const bool comesFirst = deadlines_.empty() || deadlines_.top() > deadline;
+    deadlines_.push(deadline);
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    changed_.notify_all();
+    if (comesFirst) changed_.notify_all();
     return timer;
 }
 
@@ -52,6 +56,8 @@ void TimerThread::run() {
     nameCurrentThread("corvane.timers");
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopped_) {
+        // A cancelled timer is not worth waking up for.
+        while (!deadlines_.empty() && deadlines_.top().timer->isCancelled()) deadlines_.pop();
         if (deadlines_.empty()) {
             changed_.wait(lock);
             continue;

@@ -109,6 +109,31 @@ TEST(ProductionRuntime, ABlockGivenToAnIdleConcurrentQueueWakesOneWorkerNotAll) 
     EXPECT_LT(wakeUps, 3 * kBlocks) << "four idle workers woken for each block would make about " << 4 * kBlocks;
 }
 
+TEST(ProductionRuntime, DelayedWorkLaterThanTheNextDeadlineOrCancelledDoesNotWakeTheTimerThread) {
+    // Each block scheduled used to wake the timer thread to look again at
+    // its earliest deadline, though almost all come after it; and it woke at
+    // the deadline of a timer already cancelled.
+    ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+    auto queue = runtime.makeSerialQueue("corvane.test.timers");
+    auto fired = runtime.makeSemaphore();
+    const auto nearest = queue->asyncAfter(60, [] {});
+    // Lets the thread start and go to sleep on the first deadline.
+    queue->asyncAfter(0, [&] { fired->signal(); });
+    ASSERT_TRUE(fired->wait(5.0));
+    const long before = wakeUpsOfThreadsNamed("corvane.timers");
+    constexpr int kLaterBlocks = 200;
+    for (int block = 0; block < kLaterBlocks; ++block) queue->asyncAfter(120 + block, [] {});
+    std::vector<std::shared_ptr<WorkHandle>> cancelled;
+    for (int block = 0; block < kLaterBlocks; ++block) cancelled.push_back(queue->asyncAfter(0.001 * block, [] {}));
+    for (const auto& handle : cancelled) handle->cancel();
+    // Something due now still fires at once, after the cancelled ones.
+    queue->asyncAfter(0.3, [&] { fired->signal(); });
+    ASSERT_TRUE(fired->wait(5.0));
+    const long wakeUps = wakeUpsOfThreadsNamed("corvane.timers") - before;
+    EXPECT_LT(wakeUps, 20) << "one wake-up per block scheduled would make about " << 2 * kLaterBlocks;
+    nearest->cancel();
+}
+
 TEST(ProductionRuntime, ExceptionEscapingABlockIsLoggedAsAFaultAndTheQueueGoesOn) {
     auto log = std::make_shared<RecordingSystemLog>();
     ProductionRuntime runtime(ProductionRuntime::Options{log});
