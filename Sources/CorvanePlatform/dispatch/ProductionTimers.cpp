@@ -3,6 +3,7 @@
 #include "CorvanePlatform/dispatch/ProductionShared.hpp"
 
 #include <chrono>
+#include <cmath>
 
 namespace corvane::production {
 
@@ -27,17 +28,22 @@ std::shared_ptr<WorkHandle> TimerThread::schedule(std::weak_ptr<DispatchQueue> q
     timer->queue = std::move(queue);
     timer->block = std::move(block);
     timer->interval = intervalSeconds;
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (stopped_) {
-        timer->cancel();
-        return timer;
+    bool comesFirst = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (stopped_) {
+            timer->cancel();
+            return timer;
+        }
+        const Deadline deadline{monotonicUptime() + std::max(0.0, delaySeconds), nextSequence_++, timer};
+        // The thread sleeps until the earliest deadline: a later one needs no
+        // wake-up, and most are later (timeouts, retries, verifications).
+        comesFirst = deadlines_.empty() || deadlines_.top() > deadline;
+        deadlines_.push(deadline);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
-    const Deadline deadline{monotonicUptime() + std::max(0.0, delaySeconds), nextSequence_++, timer};
-    // The thread sleeps until the earliest deadline: a later one needs no
-    // wake-up, and most are later (timeouts, retries, verifications).
-    const bool comesFirst = deadlines_.empty() || deadlines_.top() > deadline;
-    deadlines_.push(deadline);
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    // After unlocking, or the woken thread finds the lock held and sleeps
+    // once more on it.
     if (comesFirst) changed_.notify_all();
     return timer;
 }
@@ -50,6 +56,15 @@ void TimerThread::stop() {
         changed_.notify_all();
     }
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+double TimerThread::nextRepeatingDeadline(double fired, double interval, double now) {
+    // A multiple closer than this to the firing before it is taken for that
+    // firing's own deadline, rounded.
+    const double tooClose = interval / 100;
+    const auto firstMultipleAfter = [interval](double uptime) { return (std::floor(uptime / interval) + 1) * interval; };
+    const double following = firstMultipleAfter(fired + tooClose);
+    return following > now ? following : firstMultipleAfter(now);
 }
 
 void TimerThread::run() {
@@ -71,10 +86,7 @@ void TimerThread::run() {
         deadlines_.pop();
         if (next.timer->isCancelled()) continue;
         if (next.timer->interval > 0) {
-            // Keep to the original grid; after a long stall, start again from now.
-            double following = next.uptime + next.timer->interval;
-            if (following <= now) following = now + next.timer->interval;
-            deadlines_.push({following, nextSequence_++, next.timer});
+            deadlines_.push({nextRepeatingDeadline(next.uptime, next.timer->interval, now), nextSequence_++, next.timer});
         }
         lock.unlock();
         fire(next.timer);
