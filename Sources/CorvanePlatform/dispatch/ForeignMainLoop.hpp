@@ -11,8 +11,9 @@ namespace corvane {
 class ForeignMainLoop {
 public:
     virtual ~ForeignMainLoop() = default;
-    // Any thread, while the runtime holds its main-loop lock: only queues an
-    // event that calls ProductionRuntime::performMainLoopTurn() on the main
+    // Any thread, while the runtime holds the lock that guards the loop's
+    // adoption (never after the loop was given back): only queues an event
+    // that calls ProductionRuntime::performMainLoopTurn() on the main
     // thread; it must not run anything itself.
     virtual void requestTurn() = 0;
     // Main thread: runs the loop until quit().

@@ -43,11 +43,17 @@ ProductionQueue::ProductionQueue(std::shared_ptr<Shared> shared, std::shared_ptr
 ProductionQueue::~ProductionQueue() { stop(); }
 
 void ProductionQueue::async(std::function<void()> block) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (stopped_) return;
-    pending_.push_back({std::move(block), 0});
-    startWorkersLocked();
-    wakeNextLocked();
+    Waking who = Waking::nobody;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (stopped_) return;
+        pending_.push_back({std::move(block), 0});
+        startWorkersLocked();
+        who = whoCanGoOnLocked();
+    }
+    // Woken after unlocking: a worker woken under the lock would find it
+    // held and go to sleep once more on it.
+    wake(who);
 }
 
 void ProductionQueue::sync(std::function<void()> block) {
@@ -75,8 +81,9 @@ void ProductionQueue::sync(std::function<void()> block) {
 
     lock.lock();
     --active_;
-    wakeNextLocked();
+    const Waking who = whoCanGoOnLocked();
     lock.unlock();
+    wake(who);
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -118,13 +125,14 @@ bool ProductionQueue::canStartAsyncLocked() const {
 // Wakes whoever can take the front of the queue now: one idle worker for
 // async work (a worker that starts a block wakes the next in turn), or the
 // callers of sync, of which only the one whose turn it is goes on.
-void ProductionQueue::wakeNextLocked() {
-    if (pending_.empty() || active_ >= width_) return;
-    if (pending_.front().syncTicket == 0) {
-        workAvailable_.notify_one();
-    } else {
-        syncTurn_.notify_all();
-    }
+ProductionQueue::Waking ProductionQueue::whoCanGoOnLocked() const {
+    if (pending_.empty() || active_ >= width_) return Waking::nobody;
+    return pending_.front().syncTicket == 0 ? Waking::worker : Waking::syncCallers;
+}
+
+void ProductionQueue::wake(Waking who) {
+    if (who == Waking::worker) workAvailable_.notify_one();
+    if (who == Waking::syncCallers) syncTurn_.notify_all();
 }
 
 void ProductionQueue::startWorkersLocked() {
@@ -163,27 +171,38 @@ void ProductionQueue::workerLoop() {
 // ---------------------------------------------------------------------------
 
 bool MainLoop::post(std::function<void()> block) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (closed_) return false;
-    blocks_.push_back(std::move(block));
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (closed_) return false;
+        blocks_.push_back(std::move(block));
+    }
     changed_.notify_all();
-    if (foreign_) foreign_->requestTurn();
+    // Every block asks for one turn and every turn runs the front block, so
+    // a turn asked for a little after its block was queued keeps the order.
+    std::lock_guard<std::mutex> foreignGuard(foreignMutex_);
+    if (auto* foreign = foreign_.load()) foreign->requestTurn();
     return true;
 }
 
 void MainLoop::requestStop() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    stopRequested_ = true;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stopRequested_ = true;
+    }
     changed_.notify_all();
-    if (foreign_) foreign_->requestTurn();
+    std::lock_guard<std::mutex> foreignGuard(foreignMutex_);
+    if (auto* foreign = foreign_.load()) foreign->requestTurn();
 }
 
 void MainLoop::close() {
     std::deque<std::function<void()>> dropped;
     {
+        std::lock_guard<std::mutex> foreignGuard(foreignMutex_);
+        foreign_ = nullptr;
+    }
+    {
         std::lock_guard<std::mutex> guard(mutex_);
         closed_ = true;
-        foreign_ = nullptr;
         dropped.swap(blocks_);
         changed_.notify_all();
     }
@@ -211,10 +230,11 @@ bool MainLoop::isStopPending() {
 }
 
 void MainLoop::adoptForeignLoop(ForeignMainLoop* loop) {
+    std::lock_guard<std::mutex> foreignGuard(foreignMutex_);
     std::lock_guard<std::mutex> guard(mutex_);
     foreign_ = closed_ ? nullptr : loop;
-    if (!foreign_) return;
-    for (std::size_t waiting = 0; waiting < blocks_.size(); ++waiting) foreign_->requestTurn();
+    if (!loop || closed_) return;
+    for (std::size_t waiting = 0; waiting < blocks_.size(); ++waiting) loop->requestTurn();
 }
 
 bool MainLoop::takeStopRequest() {
@@ -225,11 +245,7 @@ bool MainLoop::takeStopRequest() {
 }
 
 void MainLoop::performForeignTurn(Shared& shared) {
-    ForeignMainLoop* foreign = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        foreign = foreign_;
-    }
+    ForeignMainLoop* foreign = foreign_.load();
     if (!foreign) return;
     // A turn spent on the stop leaves its block waiting: the stop's own
     // turn request, still queued, runs it in the next run of the loop.
@@ -241,12 +257,7 @@ void MainLoop::performForeignTurn(Shared& shared) {
 }
 
 void MainLoop::run(Shared& shared) {
-    ForeignMainLoop* foreign = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        foreign = foreign_;
-    }
-    if (foreign) {
+    if (ForeignMainLoop* foreign = foreign_.load()) {
         // A stop requested before the loop began ends it at once.
         if (takeStopRequest()) return;
         foreign->run();

@@ -9,6 +9,7 @@
 #include "CorvanePlatform/dispatch/MainRunLoopObserverList.hpp"
 #include "CorvanePlatform/dispatch/ProductionShared.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -45,8 +46,12 @@ private:
         uint64_t syncTicket = 0;  // 0 for async work
     };
 
+    enum class Waking { nobody, worker, syncCallers };
+
     bool canStartAsyncLocked() const;
-    void wakeNextLocked();
+    Waking whoCanGoOnLocked() const;
+    void wake(Waking who);
+    void wakeNextLocked() { wake(whoCanGoOnLocked()); }
     void startWorkersLocked();
     void workerLoop();
 
@@ -106,7 +111,12 @@ private:
     std::deque<std::function<void()>> blocks_;
     bool stopRequested_ = false;
     bool closed_ = false;
-    ForeignMainLoop* foreign_ = nullptr;
+    // Posting threads ask the foreign loop for a turn under `foreignMutex_`
+    // only, not under `mutex_`: the main thread, woken by that request,
+    // would otherwise find `mutex_` still held and sleep once more on it.
+    // The pointer changes on the main thread alone, which reads it unlocked.
+    std::mutex foreignMutex_;
+    std::atomic<ForeignMainLoop*> foreign_ = nullptr;
 };
 
 class ProductionMainQueue final : public DispatchQueue, public std::enable_shared_from_this<ProductionMainQueue> {

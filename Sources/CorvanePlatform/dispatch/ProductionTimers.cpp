@@ -3,6 +3,7 @@
 #include "CorvanePlatform/dispatch/ProductionShared.hpp"
 
 #include <chrono>
+#include <cmath>
 
 namespace corvane::production {
 
@@ -27,14 +28,23 @@ std::shared_ptr<WorkHandle> TimerThread::schedule(std::weak_ptr<DispatchQueue> q
     timer->queue = std::move(queue);
     timer->block = std::move(block);
     timer->interval = intervalSeconds;
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (stopped_) {
-        timer->cancel();
-        return timer;
+    bool comesFirst = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (stopped_) {
+            timer->cancel();
+            return timer;
+        }
+        const Deadline deadline{monotonicUptime() + std::max(0.0, delaySeconds), nextSequence_++, timer};
+        // The thread sleeps until the earliest deadline: a later one needs no
+        // wake-up, and most are later (timeouts, retries, verifications).
+        comesFirst = deadlines_.empty() || deadlines_.top() > deadline;
+        deadlines_.push(deadline);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
-    deadlines_.push({monotonicUptime() + std::max(0.0, delaySeconds), nextSequence_++, timer});
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-    changed_.notify_all();
+    // After unlocking, or the woken thread finds the lock held and sleeps
+    // once more on it.
+    if (comesFirst) changed_.notify_all();
     return timer;
 }
 
@@ -48,10 +58,21 @@ void TimerThread::stop() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
+double TimerThread::nextRepeatingDeadline(double fired, double interval, double now) {
+    // A multiple closer than this to the firing before it is taken for that
+    // firing's own deadline, rounded.
+    const double tooClose = interval / 100;
+    const auto firstMultipleAfter = [interval](double uptime) { return (std::floor(uptime / interval) + 1) * interval; };
+    const double following = firstMultipleAfter(fired + tooClose);
+    return following > now ? following : firstMultipleAfter(now);
+}
+
 void TimerThread::run() {
     nameCurrentThread("corvane.timers");
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopped_) {
+        // A cancelled timer is not worth waking up for.
+        while (!deadlines_.empty() && deadlines_.top().timer->isCancelled()) deadlines_.pop();
         if (deadlines_.empty()) {
             changed_.wait(lock);
             continue;
@@ -65,10 +86,7 @@ void TimerThread::run() {
         deadlines_.pop();
         if (next.timer->isCancelled()) continue;
         if (next.timer->interval > 0) {
-            // Keep to the original grid; after a long stall, start again from now.
-            double following = next.uptime + next.timer->interval;
-            if (following <= now) following = now + next.timer->interval;
-            deadlines_.push({following, nextSequence_++, next.timer});
+            deadlines_.push({nextRepeatingDeadline(next.uptime, next.timer->interval, now), nextSequence_++, next.timer});
         }
         lock.unlock();
         fire(next.timer);

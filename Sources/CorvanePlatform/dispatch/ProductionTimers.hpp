@@ -22,10 +22,21 @@ public:
     TimerThread() = default;
     ~TimerThread();
 
-    // `interval` 0 runs the block once.
+    // `interval` 0 runs the block once. A repeating timer fires first after
+    // its delay, then on the multiples of its interval on the uptime clock.
     std::shared_ptr<WorkHandle> schedule(std::weak_ptr<DispatchQueue> queue, double delaySeconds, double intervalSeconds,
                                          std::function<void()> block);
     void stop();
+
+    // When a repeating timer that fired at `fired` fires next. Every
+    // repeating timer keeps to the multiples of its own interval, all on one
+    // clock, so timers of one period, or of periods that are multiples of
+    // one another, share one wake-up of this thread and reach their queues
+    // together, instead of each waking the process at a phase of its own.
+    // The step onto the multiples after the first firing comes early, or
+    // at most a hundredth of the interval late; after a stall, the next
+    // multiple after `now`.
+    static double nextRepeatingDeadline(double fired, double interval, double now);
 
 private:
     struct Timer;

@@ -71,11 +71,14 @@ std::optional<unsigned long long> linuxStartTicks(ProcessID pid) {
 
 }  // namespace
 
+LinuxProcessServices::LinuxProcessServices(std::vector<std::string> arguments, std::map<std::string, std::string> environment)
+    : arguments_(std::move(arguments)), environment_(std::move(environment)), startCache_(linuxStartTicks) {}
+
 ProcessID LinuxProcessServices::currentProcessID() { return static_cast<ProcessID>(::getpid()); }
 
 std::optional<ProcessStartTime> LinuxProcessServices::startTime(ProcessID pid) {
     if (pid < 1) return std::nullopt;
-    const auto ticks = linuxStartTicks(pid);
+    const auto ticks = startCache_.startTicks(pid);
     // Read once: the file is long and asked for each process every few
     // seconds, and a boot time that moved with the wall clock would give a
     // running process a second start time.

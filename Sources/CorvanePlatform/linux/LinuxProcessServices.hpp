@@ -4,13 +4,13 @@
 // detached (double fork, so they are never left as zombies of this process).
 
 #include "CorvanePlatform/ProcessServices.hpp"
+#include "CorvanePlatform/linux/LinuxProcessStartCache.hpp"
 
 namespace corvane {
 
 class LinuxProcessServices final : public ProcessServices {
 public:
-    LinuxProcessServices(std::vector<std::string> arguments, std::map<std::string, std::string> environment)
-        : arguments_(std::move(arguments)), environment_(std::move(environment)) {}
+    LinuxProcessServices(std::vector<std::string> arguments, std::map<std::string, std::string> environment);
 
     ProcessID currentProcessID() override;
     std::optional<ProcessStartTime> startTime(ProcessID pid) override;
@@ -25,6 +25,7 @@ public:
 private:
     std::vector<std::string> arguments_;
     std::map<std::string, std::string> environment_;
+    LinuxProcessStartCache startCache_;
 };
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 // of queues and of the runtime itself while work still runs.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/dispatch/ProductionTimers.hpp"
 #include "CorvanePlatform/dispatch/StandardErrorSystemLog.hpp"
 #include "Support/RecordingSystemLog.hpp"
 
@@ -107,6 +108,51 @@ TEST(ProductionRuntime, ABlockGivenToAnIdleConcurrentQueueWakesOneWorkerNotAll) 
     // One wake-up a block, and on a busy machine a few more where the woken
     // worker meets a held lock; four woken workers a block make 4 or more.
     EXPECT_LT(wakeUps, 3 * kBlocks) << "four idle workers woken for each block would make about " << 4 * kBlocks;
+}
+
+TEST(ProductionRuntime, RepeatingTimersFireOnTheMultiplesOfTheirIntervalSoThatTheyShareWakeUps) {
+    struct Case {
+        std::string name;
+        double fired, interval, now, expected;
+    };
+    const std::vector<Case> cases{
+        {"on a multiple, the next one", 6.0, 3.0, 6.001, 9.0},
+        {"a first firing early in a period steps onto the grid early", 0.1, 3.0, 0.1, 3.0},
+        {"a first firing just short of a multiple does not fire again at once", 2.99, 3.0, 2.99, 6.0},
+        {"a multiple computed a little short is still that multiple", 5.999999999, 3.0, 6.0, 9.0},
+        {"after a stall, the next multiple after now", 3.0, 3.0, 10.5, 12.0},
+        {"a 2 s timer meets a 3 s one at 6 s", 4.0, 2.0, 4.0, 6.0},
+        {"and the 3 s one meets it there", 3.2, 3.0, 3.2, 6.0},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_DOUBLE_EQ(production::TimerThread::nextRepeatingDeadline(testCase.fired, testCase.interval, testCase.now), testCase.expected);
+    }
+}
+
+TEST(ProductionRuntime, DelayedWorkLaterThanTheNextDeadlineOrCancelledDoesNotWakeTheTimerThread) {
+    // Each block scheduled used to wake the timer thread to look again at
+    // its earliest deadline, though almost all come after it; and it woke at
+    // the deadline of a timer already cancelled.
+    ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+    auto queue = runtime.makeSerialQueue("corvane.test.timers");
+    auto fired = runtime.makeSemaphore();
+    const auto nearest = queue->asyncAfter(60, [] {});
+    // Lets the thread start and go to sleep on the first deadline.
+    queue->asyncAfter(0, [&] { fired->signal(); });
+    ASSERT_TRUE(fired->wait(5.0));
+    const long before = wakeUpsOfThreadsNamed("corvane.timers");
+    constexpr int kLaterBlocks = 200;
+    for (int block = 0; block < kLaterBlocks; ++block) queue->asyncAfter(120 + block, [] {});
+    std::vector<std::shared_ptr<WorkHandle>> cancelled;
+    for (int block = 0; block < kLaterBlocks; ++block) cancelled.push_back(queue->asyncAfter(0.001 * block, [] {}));
+    for (const auto& handle : cancelled) handle->cancel();
+    // Something due now still fires at once, after the cancelled ones.
+    queue->asyncAfter(0.3, [&] { fired->signal(); });
+    ASSERT_TRUE(fired->wait(5.0));
+    const long wakeUps = wakeUpsOfThreadsNamed("corvane.timers") - before;
+    EXPECT_LT(wakeUps, 20) << "one wake-up per block scheduled would make about " << 2 * kLaterBlocks;
+    nearest->cancel();
 }
 
 TEST(ProductionRuntime, ExceptionEscapingABlockIsLoggedAsAFaultAndTheQueueGoesOn) {
