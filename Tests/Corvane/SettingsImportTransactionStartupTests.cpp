@@ -46,9 +46,11 @@ struct EditedArchiveImport {
 // hot-key import fails before it writes that file, and writing the
 // previous, small one back succeeds.
 void importArchiveWithOversizedHotKeys(nlohmann::json& archive) {
+    // About 7.9 MB written compact, 8.5 MB indented.
     nlohmann::json bindings = nlohmann::json::object();
-    for (int index = 0; index < 80'000; ++index) {
-        bindings["layout-" + std::to_string(index)] = {{"keyCode", 18}, {"modifiers", 2048}, {"display", "Option+1"}};
+    const std::string display(500, 'x');
+    for (int index = 0; index < 14'100; ++index) {
+        bindings["layout-" + std::to_string(index)] = {{"keyCode", 18}, {"modifiers", 2048}, {"display", display}};
     }
     archive["hotkeys"]["layoutBindings"] = std::move(bindings);
 }

@@ -184,19 +184,30 @@ TEST(SettingsImportOnX11, ATwoColumnDefaultImportedThroughTheSettingsWindowRetil
             << (lastFrame ? std::to_string(lastFrame->minX()) + "+" + std::to_string(lastFrame->width()) : "no frame") << "\n"
             << corvane.errorText();
     }
-    // Where the user looks: a terminal on the left, the empty column on the right.
+    // The success alert shows its message; Return answers it.
+    xcb_window_t alert = 0;
+    EXPECT_TRUE(display.waitUntil([&] {
+        alert = settingsDriverWindowTitled(display, corvane.pid(), "Settings Imported");
+        return alert != 0 && settingsDriverWindowShowsText(display, alert, 60);
+    }, 15)) << corvane.errorText();
+    // Where the user looks, beside the Settings window in the middle of the
+    // screen: a terminal at the left edge, the empty column at the right one.
     X11Pixel left;
     X11Pixel right;
     EXPECT_TRUE(display.waitUntil(
         [&] {
             const auto screen = readX11Screen(display.connection(), display.root());
-            left = screen.pixel(320, 400);
-            right = screen.pixel(960, 400);
+            left = screen.pixel(30, 400);
+            right = screen.pixel(1250, 400);
             return terminals.isTerminalColour(left) && !terminals.isTerminalColour(right);
         },
         10))
         << describe(left) << " | " << describe(right);
     writeX11Screenshot(display.connection(), display.root(), importArtefacts() / "corvane-x11-imported-two-columns.png");
+    if (alert != 0 && display.waitUntil([&] { return display.inputFocusIsIn(alert); }, 5)) {
+        display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+        EXPECT_TRUE(display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Settings Imported") == 0; }, 10));
+    }
     EXPECT_NE(importFileText(corvane.settingsFolder() / "layouts.json").find("\"halves\""), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(corvane.settingsFolder() / "settings-import.pending.json"));
 
