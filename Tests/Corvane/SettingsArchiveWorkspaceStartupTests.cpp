@@ -70,7 +70,7 @@ struct TwoDisplayArchiveStartup : ArchiveStartup {
     WindowNumber sideWindow = 0;
 };
 
-TEST(SettingsArchiveWorkspaceStartup, AHiddenDesktopIsCapturedAndReplannedWithoutItsWindowsMoving) {
+TEST(SettingsArchiveWorkspaceStartup, AHiddenDesktopIsCapturedReplannedAndRestoredWithoutItsWindowsMoving) {
     TwoDisplayArchiveStartup startup;
     std::size_t capturedFrames = 0;
     std::set<std::string> capturedLayers;
@@ -83,6 +83,21 @@ TEST(SettingsArchiveWorkspaceStartup, AHiddenDesktopIsCapturedAndReplannedWithou
     std::map<std::string, std::size_t> countsRestored;
     std::optional<Rect> hiddenBefore;
     std::optional<Rect> sideBefore;
+    // The shown Desktops' layers, whose structure nothing changes: the
+    // restore keeps the very objects instead of rebuilding them.
+    const auto shownLayers = [&] {
+        const auto& c = startup.components();
+        return c.modelRuntime->queue()->syncResult([&] {
+            std::vector<std::shared_ptr<DesktopLayer>> layers;
+            for (const std::string& key : {kArchiveDesktopKey, kSideDesktopKey}) {
+                const auto& profileLayers = c.profileStore->profilesBySpaceID().at(key)->layers();
+                layers.insert(layers.end(), profileLayers.begin(), profileLayers.end());
+            }
+            return layers;
+        });
+    };
+    std::vector<std::shared_ptr<DesktopLayer>> shownLayersBefore;
+    std::vector<std::shared_ptr<DesktopLayer>> shownLayersRestored;
     startup.app.at(2.5, [&] {
         hiddenBefore = startup.frame(startup.hiddenWindow);
         sideBefore = startup.frame(startup.sideWindow);
@@ -92,6 +107,7 @@ TEST(SettingsArchiveWorkspaceStartup, AHiddenDesktopIsCapturedAndReplannedWithou
             LayoutManagerSettingsArchiveModelAdapter& settings = *c.layoutSettings;
             c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
                 before = settings.workspaceLayoutSettingsSnapshot();
+                shownLayersBefore = shownLayers();
                 const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
                 capturedFrames = memento.visibleFrames.size();
                 for (const auto& [key, layers] : memento.profileLayers) capturedLayers.insert(key);
@@ -102,6 +118,7 @@ TEST(SettingsArchiveWorkspaceStartup, AHiddenDesktopIsCapturedAndReplannedWithou
                 settings.restoreSettingsImportWorkspaceMemento(memento, capability);
                 afterRestore = settings.workspaceLayoutSettingsSnapshot();
                 countsRestored = activeWorkAreaCounts(startup);
+                shownLayersRestored = shownLayers();
             });
         });
     });
@@ -126,6 +143,8 @@ TEST(SettingsArchiveWorkspaceStartup, AHiddenDesktopIsCapturedAndReplannedWithou
     EXPECT_EQ(countsReconciled.at(kHiddenDesktopKey), 3u);
     EXPECT_EQ(countsRestored.at(kHiddenDesktopKey), 2u) << "the memento brings its two columns back";
     EXPECT_EQ(afterRestore, before);
+    EXPECT_EQ(shownLayersRestored, shownLayersBefore) << "unchanged layers are not rebuilt";
+    EXPECT_EQ(shownLayersBefore.size(), 2u);
     EXPECT_EQ(hiddenAfter, hiddenBefore);
     EXPECT_EQ(sideAfter, sideBefore);
 }
