@@ -61,7 +61,7 @@ std::optional<HotKeyCommand> hotKeyCommandFromIDText(const std::string& id) {
     // An archive may write an id with a leading "+", which its validation
     // accepts; an import must then take the same id.
     const std::string_view digits = id.starts_with('+') ? std::string_view(id).substr(1) : std::string_view(id);
-    if (digits.empty() || digits.front() == '+' || digits.front() == '-') return std::nullopt;
+    if (digits.empty()) return std::nullopt;
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
