@@ -136,22 +136,29 @@ struct ImportTerminals {
 };
 
 // Opens the import panel from the Settings window and picks "a.json" in
-// the home folder, as the user types it. False when the panel did not show.
+// the home folder, as the user types it. False when the panel did not show
+// or did not close with the choice.
 bool importThroughTheSettingsWindow(X11TestDisplay& display, const CorvaneProcess& corvane, const std::filesystem::path& artefact) {
     if (openSettingsWindowThroughPalette(display, corvane) == 0) return false;
     pressBackupPageButton(display, 3);
     xcb_window_t panel = 0;
     const bool shown = display.waitUntil([&] { return (panel = settingsDriverWindowTitled(display, corvane.pid(), "Import Corvane Settings")) != 0; }, 20);
-    const bool drawn = shown && display.waitUntil([&] { return settingsDriverWindowShowsText(display, panel, 60); }, 10);
+    const bool drawn = shown && display.waitUntil([&] { return settingsDriverWindowShowsText(display, panel, 60); }, 30);
     writeX11Screenshot(display.connection(), display.root(), artefact);
-    if (!shown || !drawn || !display.waitUntil([&] { return display.inputFocusIsIn(panel); }, 10)) return false;
-    for (const auto letter : {kImportKeyA, kImportKeyPeriod, kImportKeyJ, kImportKeyS, kImportKeyO, kImportKeyN}) {
-        display.typeKey(settingsDriverKey(letter));
-    }
-    // The name's completion may take the first Return.
+    EXPECT_TRUE(drawn) << "the open panel draws where the user reads it";
+    if (!shown || !display.waitUntil([&] { return display.inputFocusIsIn(panel); }, 10)) return false;
+    // On a busy machine letters typed as the panel takes the keyboard can be
+    // lost, and the name's completion may take a Return: the name is typed
+    // again over whatever the field holds (Control+A selects it).
     for (int attempt = 0; attempt < 3; ++attempt) {
-        display.typeKey(settingsDriverKey(kVirtualKeyReturn));
-        if (display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Import Corvane Settings") == 0; }, 3)) return true;
+        display.typeKey(settingsDriverKey(kImportKeyA), {settingsDriverKey(kVirtualKeyControl)});
+        for (const auto letter : {kImportKeyA, kImportKeyPeriod, kImportKeyJ, kImportKeyS, kImportKeyO, kImportKeyN}) {
+            display.typeKey(settingsDriverKey(letter));
+        }
+        for (int press = 0; press < 2; ++press) {
+            display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+            if (display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Import Corvane Settings") == 0; }, 5)) return true;
+        }
     }
     return false;
 }
