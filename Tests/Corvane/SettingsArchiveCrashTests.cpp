@@ -1,8 +1,10 @@
 // A settings import killed (SIGKILL) after any change it makes to the
 // settings files or the preferences: after the next start-up the captured
-// files and the two preferences are all as before the import or all as
-// imported, and an import that committed leaves no recovery pause behind.
-// One import succeeds; the other fails part-way into an incomplete rollback.
+// files and the two preferences are all as before the import or all as the
+// import left them, and an import that committed leaves no recovery pause
+// behind.
+// One import succeeds; one fails at the hot keys into a rollback that puts
+// everything back; one fails into an incomplete rollback.
 
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
@@ -59,14 +61,16 @@ ImportedState importedState(const std::filesystem::path& home) {
     return state;
 }
 
+enum class ArchiveCrashEnd { succeeding, failingAtTheHotKeys, failingIntoAnIncompleteRollback };
+
 // Two columns before; the archive brings three and a wider window gap.
-void stageArchiveCrash(const std::filesystem::path& home, bool failing) {
+void stageArchiveCrash(const std::filesystem::path& home, ArchiveCrashEnd end) {
     std::filesystem::create_directories(settingsFolder(home));
     std::filesystem::create_directories(home / "prefs");
     writeFile(settingsFolder(home) / "layouts.json", kArchiveCrashLayouts);
     // A Desktop management file that cannot be read refuses the import and
     // its own restore: the rollback is incomplete and keeps the record.
-    if (failing) writeFile(settingsFolder(home) / "desktop-management.json", "not json");
+    if (end == ArchiveCrashEnd::failingIntoAnIncompleteRollback) writeFile(settingsFolder(home) / "desktop-management.json", "not json");
     CorvaneSettingsArchive archive;
     archive.customLayouts = {LayoutDefinition{.id = "thirds",
                                               .title = "Thirds",
@@ -77,7 +81,17 @@ void stageArchiveCrash(const std::filesystem::path& home, bool failing) {
     archive.desktopLayers = std::map<std::string, DesktopLayerSet>{};
     archive.defaultLayoutID = "thirds";
     archive.appearance.windowGap = 16;
-    writeFile(home / "archive.json", archive.encode());
+    // Layout hot keys that fit in the archive but not, written indented, in
+    // a settings file: the hot-key import fails after the stores were
+    // replaced, and everything is put back.
+    if (end == ArchiveCrashEnd::failingAtTheHotKeys) {
+        // About 7.9 MB written compact, 8.5 MB indented.
+        for (int index = 0; index < 14'100; ++index) {
+            archive.hotkeys.layoutBindings["layout-" + std::to_string(index)] = HotKeyBinding{18, 2048, std::string(500, 'x'), std::nullopt};
+        }
+    }
+    // Written compact: indented, the hot keys alone would be over the limit.
+    writeFile(home / "archive.json", archive.toJSON().dump());
 }
 
 // The names of what differs, for the failure message.
@@ -99,8 +113,8 @@ ImportedState stateAfterNextStart(const std::filesystem::path& home) {
 // The staged settings after one whole start-up, so that what a start-up
 // writes of its own (a Desktop's layer set, a backup beside it) is in place
 // before the import and every later start-up finds nothing new to write.
-void settleArchiveCrash(const std::filesystem::path& home, bool failing) {
-    stageArchiveCrash(home, failing);
+void settleArchiveCrash(const std::filesystem::path& home, ArchiveCrashEnd end) {
+    stageArchiveCrash(home, end);
     stateAfterNextStart(home);
 }
 
@@ -123,16 +137,21 @@ ImportedState referenceState(const std::filesystem::path& settled, bool imports)
 // step; a run that still ends without importing is run again.
 constexpr int kArchiveCrashAttempts = 5;
 
-class SettingsArchiveCrash : public ::testing::TestWithParam<bool> {};
+class SettingsArchiveCrash : public ::testing::TestWithParam<ArchiveCrashEnd> {};
 
 TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAfterTheNextStart) {
-    const bool failing = GetParam();
+    const bool failing = GetParam() != ArchiveCrashEnd::succeeding;
     ScratchFolder settled;
-    settleArchiveCrash(settled.path(), failing);
+    settleArchiveCrash(settled.path(), GetParam());
     const ImportedState before = referenceState(settled.path(), false);
     const ImportedState imported = referenceState(settled.path(), true);
-    if (failing) {
-        EXPECT_EQ(imported, before) << "a failed import ends with the settings from before";
+    if (GetParam() == ArchiveCrashEnd::failingIntoAnIncompleteRollback) {
+        EXPECT_TRUE(imported == before) << "the next start-up restores from the record; differs in: " << archiveCrashDifferences(imported, before);
+    } else if (failing) {
+        // A rollback writes the previous settings through the stores, in
+        // their own format and with files they lacked; the bytes from before
+        // come back only when the next start-up restores from the record.
+        EXPECT_FALSE(imported.recoveryReasonStored) << "a rollback that put everything back leaves no recovery pause";
     } else {
         EXPECT_FALSE(imported == before) << "the import changes the settings";
     }
@@ -158,13 +177,24 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
             << "after " << changes << " changes; differs from before in: " << archiveCrashDifferences(after, before)
             << "; from imported in: " << archiveCrashDifferences(after, imported);
         if (after == imported && !failing) EXPECT_FALSE(after.recoveryReasonStored) << "no recovery pause after the commit, " << changes << " changes";
+        // A rollback that put everything back, or the next start-up's
+        // recovery, leaves no recovery pause either.
+        if (GetParam() == ArchiveCrashEnd::failingAtTheHotKeys) EXPECT_FALSE(after.recoveryReasonStored) << changes << " changes";
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(changes, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(SucceedingAndFailing, SettingsArchiveCrash, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "FailingIntoRollback" : "Succeeding"; });
+INSTANTIATE_TEST_SUITE_P(SucceedingAndFailing, SettingsArchiveCrash,
+                         ::testing::Values(ArchiveCrashEnd::succeeding, ArchiveCrashEnd::failingAtTheHotKeys, ArchiveCrashEnd::failingIntoAnIncompleteRollback),
+                         [](const ::testing::TestParamInfo<ArchiveCrashEnd>& info) {
+                             switch (info.param) {
+                                 case ArchiveCrashEnd::succeeding: return "Succeeding";
+                                 case ArchiveCrashEnd::failingAtTheHotKeys: return "FailingAtTheHotKeys";
+                                 case ArchiveCrashEnd::failingIntoAnIncompleteRollback: return "FailingIntoAnIncompleteRollback";
+                             }
+                             return "Unknown";
+                         });
 
 }  // namespace
 }  // namespace corvane::testing

@@ -2,7 +2,7 @@
 // routine: what the user picks in the panels, what the stores hold after,
 // where the windows end up, and which pauses are left.
 
-#include "StartupHarness.hpp"
+#include "SettingsArchiveStartup.hpp"
 
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/SettingsRollback.hpp"
@@ -13,7 +13,11 @@
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "Support/archive/RecordingArchiveFilePanels.hpp"
@@ -25,100 +29,6 @@
 
 namespace corvane::testing {
 namespace {
-
-const std::string kSpaceUUID = "6F1C1A2E-0000-4000-8000-00000000C33C";
-const std::string kDesktopKey = "display:any|space-uuid:" + kSpaceUUID;
-
-const std::string kHalvesLayouts =
-    R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [)"
-    R"({"id": "halves", "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]},)"
-    R"({"id": "thirds", "title": "Thirds", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.3333}, {"id": 2, "xRatio": 0.3333, "widthRatio": 0.3333},)"
-    R"( {"id": 3, "xRatio": 0.6666, "widthRatio": 0.3334}]}]})";
-
-DesktopWorkAreaConfiguration halvesConfiguration() {
-    return {.primaryWorkAreaID = 1,
-            .workAreas = {{.id = 1, .xRatio = 0, .yRatio = 0, .widthRatio = 0.5, .heightRatio = 1},
-                          {.id = 2, .xRatio = 0.5, .yRatio = 0, .widthRatio = 0.5, .heightRatio = 1}},
-            .sourcePresetID = std::string("halves")};
-}
-
-// One display, one Desktop tiled in two columns, two windows, and the
-// program's panels answered by the test.
-struct ArchiveStartup {
-    explicit ArchiveStartup(std::uint64_t seed = 0) : app(StartupHarness::Options{.seed = seed}) {
-        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
-        app.world()->addSpace(display, {.uuid = kSpaceUUID});
-        const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
-        left = app.world()->openWindow({.pid = editor, .title = "Left", .frame = Rect(40, 60, 600, 700), .focused = true});
-        right = app.world()->openWindow({.pid = editor, .title = "Right", .frame = Rect(800, 60, 600, 700)});
-        std::filesystem::create_directories(app.settingsFolder());
-        writeFile(app.settingsFolder() / "layouts.json", kHalvesLayouts);
-        app.services().archiveFilePanels = panels;
-    }
-
-    const CorvaneAppSession::Components& components() const { return app.session()->components(); }
-    std::shared_ptr<WorkspaceSettingsArchiveController> controller() const {
-        return std::dynamic_pointer_cast<WorkspaceSettingsArchiveController>(components().settingsArchive);
-    }
-    std::optional<std::string> pause(const std::string& source) const {
-        for (const auto& pause : components().managementState->safetyPauses())
-            if (pause.source == source) return pause.reason;
-        return std::nullopt;
-    }
-    // Runs blocking work on the settings work queue and keeps its error.
-    void onWorkQueue(std::function<void()> work) {
-        components().settingsWork->run<std::monostate>(
-            [work = std::move(work)] {
-                work();
-                return std::monostate{};
-            },
-            [this](SettingsWorkResult<std::monostate> result) {
-                ++workEnded;
-                workError = result ? nullptr : result.error();
-            });
-    }
-    void importFile(const std::filesystem::path& path, bool recovering = false) {
-        controller()->importArchive(path, recovering, [this](std::exception_ptr error) {
-            ++importsEnded;
-            importError = error;
-        });
-    }
-    std::filesystem::path record() const { return app.settingsFolder() / "settings-import.pending.json"; }
-    std::filesystem::path archivePath(const std::string& name) const { return app.settingsFolder().parent_path() / name; }
-    Rect frame(WindowNumber window) const { return app.world()->accessibilityFrame(window); }
-    bool alerted(const std::string& message) const {
-        const auto lines = app.messages("app");
-        return std::find(lines.begin(), lines.end(), "[alert] Not shown, answered Cancel: " + message) != lines.end();
-    }
-
-    StartupHarness app;
-    std::shared_ptr<RecordingArchiveFilePanels> panels = std::make_shared<RecordingArchiveFilePanels>();
-    WindowNumber left = 0;
-    WindowNumber right = 0;
-    std::exception_ptr workError;
-    int workEnded = 0;
-    std::exception_ptr importError;
-    int importsEnded = 0;
-};
-
-std::string describedError(const std::exception_ptr& error) {
-    if (!error) return "";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& described) {
-        return described.what();
-    }
-}
-
-// The archive the program exported, turned into one whose default is the
-// three columns and that stores no Desktop layouts.
-void rewriteAsThreeColumns(const std::filesystem::path& exported, const std::filesystem::path& changed) {
-    nlohmann::json archive = nlohmann::json::parse(readFile(exported));
-    archive["defaultLayoutID"] = "thirds";
-    archive["desktopLayers"] = nlohmann::json::object();
-    archive["desktopConfigurations"] = nlohmann::json::object();
-    writeFile(changed, archive.dump(2));
-}
 
 TEST(SettingsArchiveStartup, ExportedSettingsComeBackWithTheirWindowsAfterAnotherImport) {
     ArchiveStartup startup;
@@ -138,7 +48,7 @@ TEST(SettingsArchiveStartup, ExportedSettingsComeBackWithTheirWindowsAfterAnothe
         });
     });
     startup.app.at(3, [&] {
-        rewriteAsThreeColumns(exported, changed);
+        rewriteArchiveAsThreeColumns(exported, changed);
         startup.importFile(changed);
     });
     startup.app.at(6, [&] { rightAfterChange = startup.frame(startup.right); });
@@ -158,10 +68,10 @@ TEST(SettingsArchiveStartup, ExportedSettingsComeBackWithTheirWindowsAfterAnothe
     startup.app.quitAt(12);
     startup.app.run();
 
-    EXPECT_FALSE(exportError) << describedError(exportError);
+    EXPECT_FALSE(exportError) << archiveErrorText(exportError);
     EXPECT_EQ(busyAfterExport, false);
     EXPECT_EQ(startup.importsEnded, 2);
-    EXPECT_FALSE(startup.importError) << describedError(startup.importError);
+    EXPECT_FALSE(startup.importError) << archiveErrorText(startup.importError);
     ASSERT_TRUE(rightAtExport && rightAfterChange && rightAfter);
     EXPECT_GE(rightAtExport->minX(), 700) << "the right window starts in the right column";
     EXPECT_LT(rightAfterChange->maxX(), 1000) << "the three-column import re-tiles the shown Desktop";
@@ -185,12 +95,12 @@ TEST(SettingsArchiveStartup, ADamagedRecoveryRecordStopsAPlainImportAndIsMovedAs
     std::optional<Rect> rightAfterPlain;
     startup.app.at(2, [&] { startup.controller()->exportArchive(exported, [](std::exception_ptr) {}); });
     startup.app.at(3, [&] {
-        rewriteAsThreeColumns(exported, changed);
+        rewriteArchiveAsThreeColumns(exported, changed);
         writeFile(startup.record(), "{\"schemaVersion\": 1}");
         startup.importFile(changed);
     });
     startup.app.at(5, [&] {
-        plainError = describedError(startup.importError);
+        plainError = archiveErrorText(startup.importError);
         pauseAfterPlain = startup.pause(safety_pause_source::kSettingsImportRollback);
         rightAfterPlain = startup.frame(startup.right);
         startup.importFile(changed, /*recovering=*/true);
@@ -210,7 +120,7 @@ TEST(SettingsArchiveStartup, ADamagedRecoveryRecordStopsAPlainImportAndIsMovedAs
     EXPECT_EQ(pauseAfterPlain, "Settings import could not establish its recovery record: " + plainError);
     ASSERT_TRUE(rightAfterPlain && rightAfterRecovery);
     EXPECT_GE(rightAfterPlain->minX(), 700) << "nothing was replaced";
-    EXPECT_FALSE(startup.importError) << describedError(startup.importError);
+    EXPECT_FALSE(startup.importError) << archiveErrorText(startup.importError);
     EXPECT_LT(rightAfterRecovery->maxX(), 1000) << "the recovering import went on";
     EXPECT_FALSE(pauseAfterRecovery) << "a successful recovery ends every recovery pause";
     EXPECT_FALSE(startup.app.userDefaults().value(ManagementStateController::kSettingsImportRecoveryReasonKey))
@@ -227,7 +137,7 @@ TEST(SettingsArchiveStartup, AShownWindowWithoutAReadableFrameStopsTheImportBefo
     std::string layoutsBefore;
     startup.app.at(2, [&] { startup.controller()->exportArchive(exported, [](std::exception_ptr) {}); });
     startup.app.at(3, [&] {
-        rewriteAsThreeColumns(exported, changed);
+        rewriteArchiveAsThreeColumns(exported, changed);
         layoutsBefore = readFile(startup.app.settingsFolder() / "layouts.json");
         startup.app.world()->injectWindowFault(startup.right, {.call = AXCall::read, .name = std::string("AXPosition")});
         startup.app.world()->injectWindowFault(startup.right, {.call = AXCall::read, .name = std::string("AXFrame")});
@@ -242,7 +152,7 @@ TEST(SettingsArchiveStartup, AShownWindowWithoutAReadableFrameStopsTheImportBefo
     startup.app.quitAt(6);
     startup.app.run();
 
-    EXPECT_EQ(describedError(startup.importError), "A complete window frame snapshot could not be captured.");
+    EXPECT_EQ(archiveErrorText(startup.importError), "A complete window frame snapshot could not be captured.");
     EXPECT_EQ(readFile(startup.app.settingsFolder() / "layouts.json"), layoutsBefore);
     EXPECT_FALSE(std::filesystem::exists(startup.record()));
     EXPECT_FALSE(importPause);
@@ -263,7 +173,7 @@ TEST(SettingsArchiveStartup, AStoreThatCannotBeRestoredLeavesManagementPausedWit
         startup.controller()->exportArchive(exported, [](std::exception_ptr) {});
     });
     startup.app.at(3, [&] {
-        rewriteAsThreeColumns(exported, changed);
+        rewriteArchiveAsThreeColumns(exported, changed);
         startup.importFile(changed);
     });
     std::optional<WorkspaceLayoutSettingsSnapshot> settingsAfter;
@@ -310,7 +220,7 @@ TEST(SettingsArchiveStartup, TheWorkspaceMementoPutsBackSettingsAndClearsAnAncho
                 unchanged = settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
                 c.workAreaNavigationAnchor->clear();
                 const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
-                c.workAreaNavigationAnchor->set({.nativeSpaceID = kDesktopKey, .displayIdentifier = "", .workAreaID = 2});
+                c.workAreaNavigationAnchor->set({.nativeSpaceID = kArchiveDesktopKey, .displayIdentifier = "", .workAreaID = 2});
                 settings.replaceWorkspaceLayoutSettings(thirds);
                 settings.restoreSettingsImportWorkspaceMemento(memento, capability);
                 afterRestore = settings.workspaceLayoutSettingsSnapshot();
@@ -336,7 +246,7 @@ TEST(SettingsArchiveStartup, TheWorkspaceMementoPutsBackSettingsAndClearsAnAncho
     startup.app.quitAt(6);
     startup.app.run();
 
-    EXPECT_FALSE(startup.workError) << describedError(startup.workError);
+    EXPECT_FALSE(startup.workError) << archiveErrorText(startup.workError);
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->changedProfileCount, 0) << "identical settings change no Desktop";
     EXPECT_EQ(unchanged->report.attemptedCount, 0);
@@ -391,16 +301,17 @@ TEST(SettingsArchiveStartup, PanelsThatAreCancelledLeaveNothingBusyAndAnImportKe
     EXPECT_FALSE(std::filesystem::exists(startup.archivePath("second.json")));
 }
 
-TEST(SettingsArchiveStartup, AnImportRunsAloneWhateverTheInterleaving) {
+TEST(SettingsArchiveStartup, AnImportRunsAloneWhateverTheInterleavingOfExportsResetsAndLayerCommands) {
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         ArchiveStartup startup(seed);
         const auto exported = startup.archivePath("corvane-settings.json");
         const auto changed = startup.archivePath("three-columns.json");
         std::string exportDuringImport;
         bool resetQueued = false;
+        std::string layerError = "not run";
         startup.app.at(2, [&] { startup.controller()->exportArchive(exported, [](std::exception_ptr) {}); });
         startup.app.at(3, [&] {
-            rewriteAsThreeColumns(exported, changed);
+            rewriteArchiveAsThreeColumns(exported, changed);
             startup.importFile(changed);
             try {
                 startup.controller()->exportArchive(startup.archivePath("second.json"), [](std::exception_ptr) {});
@@ -419,10 +330,22 @@ TEST(SettingsArchiveStartup, AnImportRunsAloneWhateverTheInterleaving) {
             }
             resetQueued = true;
             startup.onWorkQueue([&] { startup.components().layoutSettings->resetCustomLayoutSettings(); });
+            // A layer command from the menu runs on the same work queue.
+            startup.components().settingsWork->run<std::monostate>(
+                [&] {
+                    startup.components().layerCommands->createLayer("Work", std::nullopt);
+                    return std::monostate{};
+                },
+                [&](SettingsWorkResult<std::monostate> result) { layerError = result ? "" : archiveErrorText(result.error()); });
         };
         startup.app.at(3, [&] { startup.app.runtime().mainQueue()->async(askForResetWhileImporting); });
         std::optional<WorkspaceLayoutSettingsSnapshot> after;
-        startup.app.at(6, [&] { after = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot(); });
+        std::size_t liveLayers = 0;
+        startup.app.at(6, [&] {
+            after = startup.components().layoutSettings->workspaceLayoutSettingsSnapshot();
+            const auto& c = startup.components();
+            liveLayers = c.modelRuntime->queue()->syncResult([&] { return c.profileStore->profilesBySpaceID().at(kArchiveDesktopKey)->layers().size(); });
+        });
         startup.app.quitAt(7);
         startup.app.run();
 
@@ -433,16 +356,22 @@ TEST(SettingsArchiveStartup, AnImportRunsAloneWhateverTheInterleaving) {
         if (!startup.importError) {
             // Refused by the reset's own check, or by the gate while the
             // import holds a newer intent: either way it changed nothing.
-            const std::string resetError = describedError(startup.workError);
+            const std::string resetError = archiveErrorText(startup.workError);
             EXPECT_TRUE(resetError == "A settings operation is already in progress." || resetError == "Another workspace operation is in progress.")
                 << "seed " << seed << ": " << resetError;
             EXPECT_EQ(after->defaultLayoutID, "thirds") << "seed " << seed << ": the import's settings, untouched by the reset";
+            EXPECT_NE(layerError, "") << "seed " << seed << ": the layer command is refused while the import runs";
         } else {
             // The gate may refuse the import's first step; nothing changed
             // then, and the reset may run once the import has ended.
-            EXPECT_EQ(describedError(startup.importError), "Another workspace operation is in progress.") << "seed " << seed;
+            EXPECT_EQ(archiveErrorText(startup.importError), "Another workspace operation is in progress.") << "seed " << seed;
         }
         EXPECT_FALSE(std::filesystem::exists(startup.archivePath("second.json"))) << "seed " << seed;
+        // Whatever ran, the Desktop's live layers are the stored ones.
+        const std::size_t storedLayers = after->desktopLayers && after->desktopLayers->contains(kArchiveDesktopKey)
+                                             ? after->desktopLayers->at(kArchiveDesktopKey).layers.size()
+                                             : 1;
+        EXPECT_EQ(liveLayers, storedLayers) << "seed " << seed << ": " << layerError;
     }
 }
 
@@ -455,7 +384,7 @@ TEST(SettingsArchiveStartup, ResettingDesktopLayoutsGivesEveryLayerTheDefaultLay
         startup.onWorkQueue([&] {
             LayoutManagerSettingsArchiveModelAdapter& settings = *startup.components().layoutSettings;
             WorkspaceLayoutSettingsSnapshot current = settings.workspaceLayoutSettingsSnapshot();
-            std::map<std::string, DesktopLayerSet> layers{{kDesktopKey, SpaceLayoutStore::wrappedLayerSet(kDesktopKey, halvesConfiguration())}};
+            std::map<std::string, DesktopLayerSet> layers{{kArchiveDesktopKey, SpaceLayoutStore::wrappedLayerSet(kArchiveDesktopKey, archiveHalvesConfiguration())}};
             settings.replaceWorkspaceLayoutSettings(WorkspaceLayoutSettingsSnapshot::fromLayers(current.customLayouts, layers, "thirds"));
             settings.resetSpaceLayoutMappings();
         });
@@ -468,9 +397,9 @@ TEST(SettingsArchiveStartup, ResettingDesktopLayoutsGivesEveryLayerTheDefaultLay
     startup.app.quitAt(6);
     startup.app.run();
 
-    EXPECT_FALSE(startup.workError) << describedError(startup.workError);
+    EXPECT_FALSE(startup.workError) << archiveErrorText(startup.workError);
     ASSERT_TRUE(afterReset && afterReset->desktopLayers);
-    const DesktopLayerSet& set = afterReset->desktopLayers->at(kDesktopKey);
+    const DesktopLayerSet& set = afterReset->desktopLayers->at(kArchiveDesktopKey);
     ASSERT_EQ(set.layers.size(), 1u);
     EXPECT_EQ(set.layers.front().configuration.workAreas.size(), 3u);
     EXPECT_EQ(set.layers.front().configuration.sourcePresetID, "thirds");
@@ -489,7 +418,7 @@ TEST(SettingsArchiveStartup, ResettingCustomLayoutsKeepsTheDesktopsWorkAreasAndD
         startup.onWorkQueue([&] {
             LayoutManagerSettingsArchiveModelAdapter& settings = *startup.components().layoutSettings;
             WorkspaceLayoutSettingsSnapshot current = settings.workspaceLayoutSettingsSnapshot();
-            std::map<std::string, DesktopLayerSet> layers{{kDesktopKey, SpaceLayoutStore::wrappedLayerSet(kDesktopKey, halvesConfiguration())}};
+            std::map<std::string, DesktopLayerSet> layers{{kArchiveDesktopKey, SpaceLayoutStore::wrappedLayerSet(kArchiveDesktopKey, archiveHalvesConfiguration())}};
             settings.replaceWorkspaceLayoutSettings(WorkspaceLayoutSettingsSnapshot::fromLayers(current.customLayouts, layers, "halves"));
             startup.components().explicitGate->replaceUndoOperation(ExplicitUndoOperation{});
             settings.resetCustomLayoutSettings();
@@ -503,11 +432,11 @@ TEST(SettingsArchiveStartup, ResettingCustomLayoutsKeepsTheDesktopsWorkAreasAndD
     startup.app.quitAt(6);
     startup.app.run();
 
-    EXPECT_FALSE(startup.workError) << describedError(startup.workError);
+    EXPECT_FALSE(startup.workError) << archiveErrorText(startup.workError);
     ASSERT_TRUE(afterReset && afterReset->desktopLayers);
     EXPECT_TRUE(afterReset->customLayouts.empty());
     EXPECT_EQ(afterReset->defaultLayoutID, "full");
-    EXPECT_EQ(afterReset->desktopLayers->at(kDesktopKey).layers.front().configuration, halvesConfiguration());
+    EXPECT_EQ(afterReset->desktopLayers->at(kArchiveDesktopKey).layers.front().configuration, archiveHalvesConfiguration());
     ASSERT_TRUE(rightAfter);
     EXPECT_GE(rightAfter->minX(), 700) << "the Desktop keeps its two columns";
     EXPECT_FALSE(undoAfter);

@@ -2,9 +2,9 @@
 
 // Parses JSON that came from outside (an archive the user picked, a record
 // left by an earlier run): nesting deeper than a real settings document ever
-// goes is refused as a syntax error while it is read, before the parser has
-// built anything for it, so hostile input cannot exhaust the stack or the
-// memory. Ill-formed UTF-8 is refused by the parser itself.
+// goes is refused as a syntax error before the parser builds anything, so
+// hostile input cannot exhaust the stack or the memory. Ill-formed UTF-8 is refused by the parser itself. Reading takes
+// time in proportion to the size, however wide an object is.
 
 #include <cstddef>
 

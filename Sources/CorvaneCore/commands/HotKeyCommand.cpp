@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace corvane {
 
@@ -57,9 +58,13 @@ std::optional<HotKeyCommand> hotKeyCommandFromRawValue(std::uint32_t rawValue) {
 }
 
 std::optional<HotKeyCommand> hotKeyCommandFromIDText(const std::string& id) {
+    // An archive may write an id with a leading "+", which its validation
+    // accepts; an import must then take the same id.
+    const std::string_view digits = id.starts_with('+') ? std::string_view(id).substr(1) : std::string_view(id);
+    if (digits.empty()) return std::nullopt;
     std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
-    if (id.empty() || error != std::errc{} || end != id.data() + id.size()) return std::nullopt;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
     return hotKeyCommandFromRawValue(value);
 }
 

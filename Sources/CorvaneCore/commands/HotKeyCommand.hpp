@@ -56,7 +56,8 @@ std::array<HotKeyCommand, 19> all();
 }  // namespace hot_key_commands
 
 std::optional<HotKeyCommand> hotKeyCommandFromRawValue(std::uint32_t rawValue);
-// A command id as files and archives store it: decimal digits only.
+// A command id as files and archives store it: decimal digits, optionally
+// preceded by "+".
 std::optional<HotKeyCommand> hotKeyCommandFromIDText(const std::string& id);
 std::uint32_t hotKeyCommandID(HotKeyCommand command);
 // The text of every message about the command.

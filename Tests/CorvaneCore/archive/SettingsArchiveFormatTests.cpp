@@ -1,3 +1,4 @@
+#include "CorvaneCore/archive/BoundedJSON.hpp"
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/archive/SettingsArchiveError.hpp"
@@ -220,6 +221,25 @@ TEST(SettingsArchiveFormat, HostileBytesAreRefusedBeforeOrWhileDecodingWithoutEx
     illFormed.push_back(0xAF);
     for (const char c : std::string("\"}")) illFormed.push_back(static_cast<std::uint8_t>(c));
     EXPECT_EQ(validationResult(illFormed), "decoding error");
+}
+
+// Sixty-four levels of nesting are read and a sixty-fifth is refused;
+// brackets inside a string do not count; and an archive whose hot keys fill
+// one object with many thousands of layout shortcuts is read at once (the
+// parser's own depth callback took minutes over such an object).
+TEST(SettingsArchiveFormat, NestingIsCountedOutsideStringsAndAWideObjectIsReadInOnePass) {
+    const auto nested = [](std::size_t levels) { return bytesOf(std::string(levels, '[') + std::string(levels, ']')); };
+    EXPECT_NO_THROW(parseBoundedJSON(nested(kMaximumSettingsJSONDepth)));
+    EXPECT_THROW(parseBoundedJSON(nested(kMaximumSettingsJSONDepth + 1)), nlohmann::json::parse_error);
+    EXPECT_NO_THROW(parseBoundedJSON(bytesOf("[\"" + std::string(1000, '[') + "\\\"{\"]")));
+
+    nlohmann::json archive = minimalArchive();
+    nlohmann::json bindings = nlohmann::json::object();
+    for (int index = 0; index < 60'000; ++index) {
+        bindings["layout-" + std::to_string(index)] = {{"keyCode", 18}, {"modifiers", 2048}, {"display", "Option+1"}};
+    }
+    archive["hotkeys"] = {{"commandBindings", nlohmann::json::object()}, {"layoutBindings", bindings}, {"disabledLayoutBindingIDs", nlohmann::json::array()}};
+    EXPECT_EQ(SettingsArchiveController::decodeAndValidate(bytesOf(archive.dump())).hotkeys.layoutBindings.size(), 60'000u);
 }
 
 }  // namespace

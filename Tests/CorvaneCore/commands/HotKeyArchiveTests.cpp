@@ -65,6 +65,20 @@ TEST_F(HotKeyArchiveTest, AnUnknownCommandIdChangesNothing) {
     EXPECT_TRUE(world.holds(5, 0x1800, GlobalHotKeyManager::layoutCommandID("full")));
 }
 
+// The archive's validation takes "+7" for command 7; the import must too,
+// or a valid archive would fail half-way and be rolled back.
+TEST_F(HotKeyArchiveTest, ACommandIdWrittenWithALeadingPlusNamesTheSameCommand) {
+    ASSERT_FALSE(import({{"commandBindings", {{"+7", bindingJSON(37, 0x1800, "Control+Option+L")}}},
+                         {"disabledCommandIDs", {"+35"}},
+                         {"layoutBindings", nlohmann::json::object()},
+                         {"disabledLayoutBindingIDs", nlohmann::json::array()}}));
+    EXPECT_EQ(manager().binding(HotKeyCommand::focusWorkAreaRight)->keyCode, 37u);
+    EXPECT_FALSE(manager().binding(HotKeyCommand::showCommandPalette));
+    for (const std::string id : {"++7", "+", "+-7", "-7", " 7"}) {
+        EXPECT_EQ(hotKeyCommandFromIDText(id), std::nullopt) << id;
+    }
+}
+
 TEST_F(HotKeyArchiveTest, ASectionWithoutOptionalKeysDisablesNothingAndWantsHotKeys) {
     manager().pause();
     ASSERT_FALSE(import({{"commandBindings", {{"6", bindingJSON(4, 0x800, "Option+H", "h")}}},

@@ -1,0 +1,270 @@
+// What the settings import's workspace memento and the reconciliation of
+// loaded Desktops reach in the whole start-up routine: every loaded
+// Desktop's model and layers, but only the windows of the Desktops shown
+// and available.
+
+#include "SettingsArchiveStartup.hpp"
+
+#include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
+#include "CorvaneCore/commands/ExplicitLayoutController.hpp"
+#include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/SpaceLayoutStore.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvane::testing {
+namespace {
+
+const std::string kHiddenSpaceUUID = "6F1C1A2E-0000-4000-8000-00000000B0B0";
+const std::string kHiddenDesktopKey = "display:any|space-uuid:" + kHiddenSpaceUUID;
+const std::string kSideSpaceUUID = "6F1C1A2E-0000-4000-8000-00000000D1D1";
+const std::string kSideDesktopKey = "display:any|space-uuid:" + kSideSpaceUUID;
+
+DesktopWorkAreaConfiguration workspaceThirdsConfiguration() {
+    return {.primaryWorkAreaID = 1,
+            .workAreas = {{.id = 1, .xRatio = 0, .yRatio = 0, .widthRatio = 0.3333, .heightRatio = 1},
+                          {.id = 2, .xRatio = 0.3333, .yRatio = 0, .widthRatio = 0.3333, .heightRatio = 1},
+                          {.id = 3, .xRatio = 0.6666, .yRatio = 0, .widthRatio = 0.3334, .heightRatio = 1}},
+            .sourcePresetID = std::string("thirds")};
+}
+
+// The stored settings with one Desktop's layers replaced by a single layer
+// of that configuration.
+WorkspaceLayoutSettingsSnapshot withDesktopLayout(const WorkspaceLayoutSettingsSnapshot& current, const std::string& key,
+                                                  const DesktopWorkAreaConfiguration& configuration) {
+    std::map<std::string, DesktopLayerSet> layers = current.desktopLayers.value_or(std::map<std::string, DesktopLayerSet>{});
+    layers[key] = SpaceLayoutStore::wrappedLayerSet(key, configuration);
+    return WorkspaceLayoutSettingsSnapshot::fromLayers(current.customLayouts, layers, current.defaultLayoutID);
+}
+
+// The number of WorkAreas of each loaded Desktop's active layer.
+std::map<std::string, std::size_t> activeWorkAreaCounts(ArchiveStartup& startup) {
+    const auto& c = startup.components();
+    return c.modelRuntime->queue()->syncResult([&] {
+        std::map<std::string, std::size_t> counts;
+        for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) counts[key] = profile->activeLayer()->desktopConfiguration().workAreas.size();
+        return counts;
+    });
+}
+
+// Two columns on the first display, a second Desktop there that was visited
+// and left (loaded but hidden) with one window, and a second display
+// showing a third Desktop with one window.
+struct TwoDisplayArchiveStartup : ArchiveStartup {
+    TwoDisplayArchiveStartup() {
+        hiddenSpace = app.world()->addSpace(display, {.uuid = kHiddenSpaceUUID});
+        const DisplayID side = app.world()->addDisplay({.bounds = Rect(1440, 0, 1280, 800)});
+        app.world()->addSpace(side, {.uuid = kSideSpaceUUID});
+        const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes"});
+        hiddenWindow = app.world()->openWindow({.pid = notes, .title = "Hidden", .frame = Rect(100, 100, 500, 400), .spaces = {hiddenSpace}});
+        sideWindow = app.world()->openWindow({.pid = notes, .title = "Side", .frame = Rect(1500, 100, 500, 400)});
+        app.at(1, [this] { app.world()->showSpace(hiddenSpace); });
+        app.at(1.5, [this] { app.world()->showSpace(space); });
+    }
+    SpaceID hiddenSpace{};
+    WindowNumber hiddenWindow = 0;
+    WindowNumber sideWindow = 0;
+};
+
+TEST(SettingsArchiveWorkspaceStartup, AHiddenDesktopIsCapturedReplannedAndRestoredWithoutItsWindowsMoving) {
+    TwoDisplayArchiveStartup startup;
+    std::size_t capturedFrames = 0;
+    std::set<std::string> capturedLayers;
+    std::set<std::string> capturedStates;
+    std::optional<WorkspaceLayoutSettingsReconciliation> reconciled;
+    std::optional<WorkspaceLayoutSettingsSnapshot> before;
+    std::optional<WorkspaceLayoutSettingsSnapshot> afterRestore;
+    std::map<std::string, std::size_t> countsBefore;
+    std::map<std::string, std::size_t> countsReconciled;
+    std::map<std::string, std::size_t> countsRestored;
+    std::optional<Rect> hiddenBefore;
+    std::optional<Rect> sideBefore;
+    // The shown Desktops' layers, whose structure nothing changes: the
+    // restore keeps the very objects instead of rebuilding them.
+    const auto shownLayers = [&] {
+        const auto& c = startup.components();
+        return c.modelRuntime->queue()->syncResult([&] {
+            std::vector<std::shared_ptr<DesktopLayer>> layers;
+            for (const std::string& key : {kArchiveDesktopKey, kSideDesktopKey}) {
+                const auto& profileLayers = c.profileStore->profilesBySpaceID().at(key)->layers();
+                layers.insert(layers.end(), profileLayers.begin(), profileLayers.end());
+            }
+            return layers;
+        });
+    };
+    std::vector<std::shared_ptr<DesktopLayer>> shownLayersBefore;
+    std::vector<std::shared_ptr<DesktopLayer>> shownLayersRestored;
+    startup.app.at(2.5, [&] {
+        hiddenBefore = startup.frame(startup.hiddenWindow);
+        sideBefore = startup.frame(startup.sideWindow);
+        countsBefore = activeWorkAreaCounts(startup);
+        startup.onWorkQueue([&] {
+            const auto& c = startup.components();
+            LayoutManagerSettingsArchiveModelAdapter& settings = *c.layoutSettings;
+            c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                before = settings.workspaceLayoutSettingsSnapshot();
+                shownLayersBefore = shownLayers();
+                const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
+                capturedFrames = memento.visibleFrames.size();
+                for (const auto& [key, layers] : memento.profileLayers) capturedLayers.insert(key);
+                for (const auto& [key, state] : memento.profileStates) capturedStates.insert(key);
+                settings.replaceWorkspaceLayoutSettings(withDesktopLayout(*before, kHiddenDesktopKey, workspaceThirdsConfiguration()));
+                reconciled = settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
+                countsReconciled = activeWorkAreaCounts(startup);
+                settings.restoreSettingsImportWorkspaceMemento(memento, capability);
+                afterRestore = settings.workspaceLayoutSettingsSnapshot();
+                countsRestored = activeWorkAreaCounts(startup);
+                shownLayersRestored = shownLayers();
+            });
+        });
+    });
+    std::optional<Rect> hiddenAfter;
+    std::optional<Rect> sideAfter;
+    startup.app.at(5, [&] {
+        hiddenAfter = startup.frame(startup.hiddenWindow);
+        sideAfter = startup.frame(startup.sideWindow);
+    });
+    startup.app.quitAt(6);
+    startup.app.run();
+
+    EXPECT_FALSE(startup.workError) << archiveErrorText(startup.workError);
+    const std::set<std::string> loaded{kArchiveDesktopKey, kHiddenDesktopKey, kSideDesktopKey};
+    EXPECT_EQ(capturedLayers, loaded) << "the layers of every loaded Desktop";
+    EXPECT_EQ(capturedStates, loaded);
+    EXPECT_EQ(capturedFrames, 3u) << "the frames of the two shown Desktops' windows only";
+    ASSERT_TRUE(reconciled);
+    EXPECT_EQ(reconciled->changedProfileCount, 1) << "the hidden Desktop is re-planned";
+    EXPECT_EQ(reconciled->report.attemptedCount, 0) << "and none of its windows is moved";
+    EXPECT_EQ(countsBefore.at(kHiddenDesktopKey), 2u);
+    EXPECT_EQ(countsReconciled.at(kHiddenDesktopKey), 3u);
+    EXPECT_EQ(countsRestored.at(kHiddenDesktopKey), 2u) << "the memento brings its two columns back";
+    EXPECT_EQ(afterRestore, before);
+    EXPECT_EQ(shownLayersRestored, shownLayersBefore) << "unchanged layers are not rebuilt";
+    EXPECT_EQ(shownLayersBefore.size(), 2u);
+    EXPECT_EQ(hiddenAfter, hiddenBefore);
+    EXPECT_EQ(sideAfter, sideBefore);
+}
+
+struct ReconciliationPauseCase {
+    const char* name;
+    // Makes the shown Desktop unavailable, or not, before the reconciliation.
+    std::function<void(ArchiveStartup&)> pause;
+    bool windowsMove;
+};
+
+// The reconciliation disregards only the pause its caller names: a shown
+// Desktop that is otherwise unavailable follows the settings in its model
+// and keeps its windows where they are.
+TEST(SettingsArchiveWorkspaceStartup, AShownDesktopThatIsNotAvailableKeepsItsWindowsButFollowsTheSettings) {
+    const ReconciliationPauseCase cases[] = {
+        {"unmanaged", [](ArchiveStartup& s) { s.components().layoutManager->setActiveDesktopManagementMode(DesktopManagementMode::unmanaged); }, false},
+        {"paused by the user", [](ArchiveStartup& s) { s.components().managementState->setPaused(true); }, false},
+        {"another store's safety pause",
+         [](ArchiveStartup& s) { s.components().managementState->setSafetyPause(safety_pause_source::kWindowRules, "Window Rules could not be read."); }, false},
+        {"the disregarded safety pause",
+         [](ArchiveStartup& s) { s.components().managementState->setSafetyPause(safety_pause_source::kLayouts, "Layouts could not be read."); }, true},
+    };
+    for (const ReconciliationPauseCase& c : cases) {
+        ArchiveStartup startup;
+        startup.app.at(2, [&] { c.pause(startup); });
+        std::optional<Rect> rightBefore;
+        std::optional<WorkspaceLayoutSettingsReconciliation> reconciled;
+        std::map<std::string, std::size_t> counts;
+        startup.app.at(2.5, [&] {
+            rightBefore = startup.frame(startup.right);
+            startup.onWorkQueue([&] {
+                const auto& s = startup.components();
+                LayoutManagerSettingsArchiveModelAdapter& settings = *s.layoutSettings;
+                settings.replaceWorkspaceLayoutSettings(withDesktopLayout(settings.workspaceLayoutSettingsSnapshot(), kArchiveDesktopKey,
+                                                                          workspaceThirdsConfiguration()));
+                s.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                    reconciled = settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::string(safety_pause_source::kLayouts), false);
+                });
+                counts = activeWorkAreaCounts(startup);
+            });
+        });
+        std::optional<Rect> rightAfter;
+        startup.app.at(5, [&] { rightAfter = startup.frame(startup.right); });
+        startup.app.quitAt(6);
+        startup.app.run();
+
+        EXPECT_FALSE(startup.workError) << c.name << ": " << archiveErrorText(startup.workError);
+        ASSERT_TRUE(reconciled) << c.name;
+        EXPECT_EQ(reconciled->changedProfileCount, 1) << c.name;
+        EXPECT_EQ(counts[kArchiveDesktopKey], 3u) << c.name << ": the model follows the settings";
+        ASSERT_TRUE(rightBefore && rightAfter) << c.name;
+        EXPECT_EQ(*rightAfter != *rightBefore, c.windowsMove) << c.name;
+        EXPECT_EQ(reconciled->report.attemptedCount > 0, c.windowsMove) << c.name;
+    }
+}
+
+// A layer dropped from the stored layer set gives its windows to the active
+// layer; they are placed there although its WorkAreas did not change. (They
+// are shown again by the layer-hiding pass that follows an import, when
+// management resumes.)
+TEST(SettingsArchiveWorkspaceStartup, TheWindowsOfARemovedLayerAreMergedIntoTheActiveOneAndPlaced) {
+    ArchiveStartup startup;
+    WindowNumber third = 0;
+    startup.app.at(1, [&] { startup.components().layerCommands->createLayer("Work", std::nullopt); });
+    startup.app.at(1.5, [&] {
+        const ProcessID notes = startup.app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+        third = startup.app.world()->openWindow({.pid = notes, .title = "Third", .frame = Rect(300, 200, 400, 300), .focused = true});
+    });
+    startup.app.at(2.5, [&] { startup.components().layerCommands->activateAdjacentLayer(-1, std::nullopt); });
+    const auto minimized = [&] { return startup.app.world()->snapshot().windows.at(third).minimized; };
+    bool hiddenBefore = false;
+    const auto activeWindows = [&] {
+        const auto& c = startup.components();
+        return c.modelRuntime->queue()->syncResult(
+            [&] { return c.profileStore->profilesBySpaceID().at(kArchiveDesktopKey)->activeLayer()->allWindows().size(); });
+    };
+    std::size_t activeWindowsBefore = 0;
+    std::size_t activeWindowsAfter = 0;
+    std::optional<WorkspaceLayoutSettingsReconciliation> reconciled;
+    std::size_t layersAfter = 0;
+    startup.app.at(3.5, [&] {
+        hiddenBefore = minimized();
+        activeWindowsBefore = activeWindows();
+        startup.onWorkQueue([&] {
+            const auto& s = startup.components();
+            LayoutManagerSettingsArchiveModelAdapter& settings = *s.layoutSettings;
+            const WorkspaceLayoutSettingsSnapshot current = settings.workspaceLayoutSettingsSnapshot();
+            ASSERT_TRUE(current.desktopLayers && current.desktopLayers->contains(kArchiveDesktopKey));
+            DesktopLayerSet onlyMain = current.desktopLayers->at(kArchiveDesktopKey);
+            ASSERT_EQ(onlyMain.layers.size(), 2u);
+            onlyMain.layers.resize(1);
+            onlyMain.activeLayerID = onlyMain.layers.front().id;
+            std::map<std::string, DesktopLayerSet> layers = *current.desktopLayers;
+            layers[kArchiveDesktopKey] = onlyMain;
+            settings.replaceWorkspaceLayoutSettings(WorkspaceLayoutSettingsSnapshot::fromLayers(current.customLayouts, layers, current.defaultLayoutID));
+            s.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                reconciled = settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
+            });
+            layersAfter = s.modelRuntime->queue()->syncResult([&] { return s.profileStore->profilesBySpaceID().at(kArchiveDesktopKey)->layers().size(); });
+            activeWindowsAfter = activeWindows();
+        });
+    });
+    std::optional<Rect> thirdAfter;
+    startup.app.at(6, [&] { thirdAfter = startup.frame(third); });
+    startup.app.quitAt(7);
+    startup.app.run();
+
+    EXPECT_FALSE(startup.workError) << archiveErrorText(startup.workError);
+    ASSERT_TRUE(reconciled);
+    EXPECT_EQ(layersAfter, 1u);
+    EXPECT_EQ(reconciled->changedProfileCount, 0) << "the active layer's WorkAreas are those configured";
+    EXPECT_GT(reconciled->report.attemptedCount, 0) << "the merged Desktop is re-applied";
+    EXPECT_TRUE(hiddenBefore) << "the window of the back layer was hidden";
+    EXPECT_EQ(activeWindowsBefore, 2u);
+    EXPECT_EQ(activeWindowsAfter, 3u) << "the back layer's window joined the active one";
+    ASSERT_TRUE(thirdAfter);
+    EXPECT_GE(thirdAfter->minX(), 0);
+    EXPECT_LE(thirdAfter->maxX(), 1440 / 2) << "placed in the left column";
+}
+
+}  // namespace
+}  // namespace corvane::testing

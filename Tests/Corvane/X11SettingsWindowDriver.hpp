@@ -1,0 +1,111 @@
+#pragma once
+
+// Reaching corvane's Settings window on a real X display as a user does:
+// the palette (Command+/), its Settings row, the sidebar's "Backup &
+// Diagnostics" page and one of its buttons, all by keyboard; and reading
+// back which of corvane's windows shows what.
+
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace corvane::testing {
+
+inline constexpr std::uint32_t kSettingsDriverKeyS = 0x01;
+inline constexpr std::uint32_t kSettingsDriverKeyE = 0x0E;
+inline constexpr std::uint32_t kSettingsDriverKeyT = 0x11;
+inline constexpr std::uint32_t kSettingsDriverKeyTab = 0x30;
+inline constexpr std::uint32_t kSettingsDriverKeySpace = 0x31;
+inline constexpr std::uint32_t kSettingsDriverKeyEnd = 0x77;
+inline constexpr std::uint32_t kSettingsDriverKeyUp = 0x7E;
+
+inline std::uint8_t settingsDriverKey(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
+
+inline std::string settingsDriverWindowTitle(xcb_connection_t* connection, xcb_window_t window) {
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    };
+    auto* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024), nullptr);
+    std::string title;
+    if (reply != nullptr) title.assign(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return title;
+}
+
+// corvane's window titled `title`, or 0.
+inline xcb_window_t settingsDriverWindowTitled(X11TestDisplay& display, ProcessID pid, const std::string& title) {
+    for (const auto window : display.clientsOfProcess(pid)) {
+        if (settingsDriverWindowTitle(display.connection(), window) == title) return window;
+    }
+    return 0;
+}
+
+// Whether the top rows of `window` show dark text on a light background as
+// the screen shows it, where the user reads a panel's or an alert's words.
+inline bool settingsDriverWindowShowsText(X11TestDisplay& display, xcb_window_t window, int rows) {
+    const Rect area = display.clientArea(window);
+    const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    int dark = 0;
+    int light = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.minY()) + rows; ++y) {
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+            const X11Pixel pixel = screen.pixel(x, y);
+            const int sum = pixel.red + pixel.green + pixel.blue;
+            if (sum < 200) ++dark;
+            if (sum > 600) ++light;
+        }
+    }
+    return dark > 30 && light > dark;
+}
+
+// The Settings window through the palette's Settings row, with the keyboard
+// in it; 0 when it did not open. Letters typed while the palette takes the
+// keyboard can be lost, so the palette is asked for again a few times.
+inline xcb_window_t openSettingsWindowThroughPalette(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    const auto shownPalette = [&]() -> xcb_window_t {
+        for (const auto window : display.clientsOfProcess(corvane.pid())) {
+            const double width = display.clientArea(window).width();
+            if (width >= 700 && width < 1200) return window;
+        }
+        return 0;
+    };
+    xcb_window_t settings = 0;
+    for (int attempt = 0; attempt < 3 && settings == 0; ++attempt) {
+        display.typeKey(settingsDriverKey(kVirtualKeySlash), {settingsDriverKey(kVirtualKeyCommand)});
+        xcb_window_t palette = 0;
+        if (!display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) return 0;
+        for (const auto letter : {kSettingsDriverKeyS, kSettingsDriverKeyE, kSettingsDriverKeyT, kSettingsDriverKeyT}) {
+            display.typeKey(settingsDriverKey(letter));
+        }
+        display.typeKey(settingsDriverKey(kVirtualKeyReturn));
+        if (display.waitUntil([&] { return (settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 10)) break;
+        display.typeKey(settingsDriverKey(kVirtualKeyEscape));
+        display.waitUntil([&] { return shownPalette() == 0; }, 5);
+    }
+    if (settings == 0 || !display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10)) return 0;
+    return settings;
+}
+
+// With the sidebar focused: shows "Backup & Diagnostics" (the row above
+// About, the last one) and presses the page's button `fromEnd` places from
+// its end (1: "Export Diagnostics…", 3: "Import Settings…" while no
+// recovery is required). Going back from the sidebar in the focus chain
+// reaches the shown page's buttons, made last, in reverse order.
+inline void pressBackupPageButton(X11TestDisplay& display, int fromEnd) {
+    display.typeKey(settingsDriverKey(kSettingsDriverKeyEnd));
+    display.typeKey(settingsDriverKey(kSettingsDriverKeyUp));
+    for (int step = 0; step < fromEnd; ++step) display.typeKey(settingsDriverKey(kSettingsDriverKeyTab), {settingsDriverKey(kVirtualKeyShift)});
+    display.typeKey(settingsDriverKey(kSettingsDriverKeySpace));
+}
+
+}  // namespace corvane::testing
