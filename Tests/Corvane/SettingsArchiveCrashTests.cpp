@@ -137,15 +137,28 @@ ImportedState referenceState(const std::filesystem::path& settled, bool imports)
 // step; a run that still ends without importing is run again.
 constexpr int kArchiveCrashAttempts = 5;
 
-class SettingsArchiveCrash : public ::testing::TestWithParam<ArchiveCrashEnd> {};
+// The kill points of one end, shared among tests: every shard-th change
+// from the shard's own. The import failing at the hot keys writes a large
+// hot-key file at each attempt, so its kill points are split in two to keep
+// each test well inside the time limit.
+struct ArchiveCrashCase {
+    ArchiveCrashEnd end;
+    int shard = 0;
+    int shards = 1;
+    const char* name;
+};
+
+class SettingsArchiveCrash : public ::testing::TestWithParam<ArchiveCrashCase> {};
 
 TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAfterTheNextStart) {
-    const bool failing = GetParam() != ArchiveCrashEnd::succeeding;
+    const ArchiveCrashEnd end = GetParam().end;
+    const int shards = GetParam().shards;
+    const bool failing = end != ArchiveCrashEnd::succeeding;
     ScratchFolder settled;
-    settleArchiveCrash(settled.path(), GetParam());
+    settleArchiveCrash(settled.path(), end);
     const ImportedState before = referenceState(settled.path(), false);
     const ImportedState imported = referenceState(settled.path(), true);
-    if (GetParam() == ArchiveCrashEnd::failingIntoAnIncompleteRollback) {
+    if (end == ArchiveCrashEnd::failingIntoAnIncompleteRollback) {
         EXPECT_TRUE(imported == before) << "the next start-up restores from the record; differs in: " << archiveCrashDifferences(imported, before);
     } else if (failing) {
         // A rollback writes the previous settings through the stores, in
@@ -157,9 +170,9 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
     }
 
     bool importRanToItsEnd = false;
-    int changes = 0;
+    int changes = GetParam().shard;
     int refusals = 0;
-    for (; !importRanToItsEnd; ++changes) {
+    for (; !importRanToItsEnd; changes += shards) {
         ASSERT_LT(changes, 500) << "the import never ran to its end";
         ASSERT_LT(refusals, kArchiveCrashAttempts) << "the import was refused every time";
         ScratchFolder scratch;
@@ -171,7 +184,7 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
         importRanToItsEnd = !killed && (failing || after == imported);
         if (!killed && !importRanToItsEnd) {
             ++refusals;
-            --changes;
+            changes -= shards;
         }
         EXPECT_TRUE(after == before || after == imported)
             << "after " << changes << " changes; differs from before in: " << archiveCrashDifferences(after, before)
@@ -179,22 +192,18 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
         if (after == imported && !failing) EXPECT_FALSE(after.recoveryReasonStored) << "no recovery pause after the commit, " << changes << " changes";
         // A rollback that put everything back, or the next start-up's
         // recovery, leaves no recovery pause either.
-        if (GetParam() == ArchiveCrashEnd::failingAtTheHotKeys) EXPECT_FALSE(after.recoveryReasonStored) << changes << " changes";
+        if (end == ArchiveCrashEnd::failingAtTheHotKeys) EXPECT_FALSE(after.recoveryReasonStored) << changes << " changes";
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(changes, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(SucceedingAndFailing, SettingsArchiveCrash,
-                         ::testing::Values(ArchiveCrashEnd::succeeding, ArchiveCrashEnd::failingAtTheHotKeys, ArchiveCrashEnd::failingIntoAnIncompleteRollback),
-                         [](const ::testing::TestParamInfo<ArchiveCrashEnd>& info) {
-                             switch (info.param) {
-                                 case ArchiveCrashEnd::succeeding: return "Succeeding";
-                                 case ArchiveCrashEnd::failingAtTheHotKeys: return "FailingAtTheHotKeys";
-                                 case ArchiveCrashEnd::failingIntoAnIncompleteRollback: return "FailingIntoAnIncompleteRollback";
-                             }
-                             return "Unknown";
-                         });
+                         ::testing::Values(ArchiveCrashCase{.end = ArchiveCrashEnd::succeeding, .name = "Succeeding"},
+                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingAtTheHotKeys, .shard = 0, .shards = 2, .name = "FailingAtTheHotKeysEvenChanges"},
+                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingAtTheHotKeys, .shard = 1, .shards = 2, .name = "FailingAtTheHotKeysOddChanges"},
+                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingIntoAnIncompleteRollback, .name = "FailingIntoAnIncompleteRollback"}),
+                         [](const ::testing::TestParamInfo<ArchiveCrashCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane::testing
