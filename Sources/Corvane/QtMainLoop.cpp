@@ -92,6 +92,10 @@ QtMainLoop::QtMainLoop(ProductionRuntime& runtime, const std::map<std::string, s
 }
 
 QtMainLoop::~QtMainLoop() {
+    // Windows released after the loop ended were only marked for deletion;
+    // without this they, and every component their views hold, would live
+    // on until the process ends (the application's end drops the marks).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     runtime_.adoptForeignMainLoop(nullptr);
     displayGuard_.reset();
     turnReceiver_.reset();
