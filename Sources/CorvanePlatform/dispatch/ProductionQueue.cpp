@@ -43,17 +43,14 @@ ProductionQueue::ProductionQueue(std::shared_ptr<Shared> shared, std::shared_ptr
 ProductionQueue::~ProductionQueue() { stop(); }
 
 void ProductionQueue::async(std::function<void()> block) {
-    Waking who = Waking::nobody;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (stopped_) return;
-        pending_.push_back({std::move(block), 0});
-        startWorkersLocked();
-        who = whoCanGoOnLocked();
-    }
-    // Woken after unlocking: a worker woken under the lock would find it
-    // held and go to sleep once more on it.
-    wake(who);
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (stopped_) return;
+    pending_.push_back({std::move(block), 0});
+    startWorkersLocked();
+    // Woken under the lock: once it is let go, the block may already have
+    // run and dropped the last reference to this queue, and the caller
+    // need not hold one of its own.
+    wake(whoCanGoOnLocked());
 }
 
 void ProductionQueue::sync(std::function<void()> block) {
@@ -81,9 +78,10 @@ void ProductionQueue::sync(std::function<void()> block) {
 
     lock.lock();
     --active_;
-    const Waking who = whoCanGoOnLocked();
+    // Under the lock, as in async: the block may have dropped the last
+    // reference to this queue.
+    wake(whoCanGoOnLocked());
     lock.unlock();
-    wake(who);
     if (failure) std::rethrow_exception(failure);
 }
 
