@@ -116,8 +116,9 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
         std::vector<X11Pixel> moved;
         ASSERT_TRUE(display.waitUntil([&] { return (moved = receiptLightBarRow(display)) != row; }, 10)) << "the highlight did not move at change " << change;
         row = std::move(moved);
-        // The recent-trace buffer is bounded: read it every few changes.
-        if (change % 5 == 0) collect();
+        // The recent-trace buffer is bounded, and a slow run (a sanitizer
+        // build) writes more lines per change: read it after every change.
+        collect();
     }
     // The last acknowledgements may trail the last change a little. Count
     // revisions, not lines: a revision can be acknowledged more than once,
