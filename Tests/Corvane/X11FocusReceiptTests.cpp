@@ -23,8 +23,6 @@
 #include <set>
 #include <poll.h>
 #include <sstream>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace corvane::testing {
 namespace {
@@ -45,14 +43,8 @@ std::vector<X11Pixel> receiptLightBarRow(X11TestDisplay& display) {
 
 // Every trace line the program has now, by a fresh dump.
 std::vector<std::string> receiptTraceLines(CorvaneProcess& corvane) {
-    const int watch = inotify_init1(IN_CLOEXEC);
-    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
-    corvane.signal(SIGUSR1);
-    const auto written = waitForFileMovedIn(watch);
-    close(watch);
     std::vector<std::string> lines;
-    if (!written) return lines;
-    std::istringstream text(readText(corvane.settingsFolder() / "trace-dumps" / *written));
+    std::istringstream text(freshTraceDump(corvane));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
 }

@@ -16,8 +16,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace corvane::testing {
 namespace {
@@ -30,25 +28,6 @@ void stageLaunchFromTerminalHalves(const std::filesystem::path& home) {
            R"( "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
 }
 
-// Inside half 1 or 2 of the screen and filling it, short of the window gaps
-// and whole character cells.
-bool fillsLaunchHalf(const Rect& frame, int half) {
-    constexpr double kWindowGap = 8;
-    const double halfWidth = kTestScreenWidth / 2;
-    const Rect region(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight);
-    const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
-    return inside && frame.width() > halfWidth - 2 * kWindowGap - kTerminalCellWidth;
-}
-
-std::string launchFromTerminalTraceDump(CorvaneProcess& corvane) {
-    const int watch = inotify_init1(IN_CLOEXEC);
-    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
-    corvane.signal(SIGUSR1);
-    const auto written = waitForFileMovedIn(watch);
-    close(watch);
-    return written ? readText(corvane.settingsFolder() / "trace-dumps" / *written) : std::string();
-}
-
 TEST(CorvaneOnX11, AProgramStartedFromATerminalOpensInThatTerminalsWorkArea) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -57,7 +36,7 @@ TEST(CorvaneOnX11, AProgramStartedFromATerminalOpensInThatTerminalsWorkArea) {
     CorvaneProcess corvane({}, stageLaunchFromTerminalHalves, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - left.")) << corvane.errorText();
-    ASSERT_TRUE(display.waitUntil([&] { return fillsLaunchHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
 
     // The second WorkArea is selected and a terminal opens in it, waiting for a line.
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
@@ -66,7 +45,7 @@ TEST(CorvaneOnX11, AProgramStartedFromATerminalOpensInThatTerminalsWorkArea) {
     display.clearFocus();
     const X11TestWindow runner = display.openTerminal({.title = "runner", .className = "CorvaneLaunchRunner", .frame = Rect(700, 60, 360, 260)},
                                                       {"sh", "-c", "read line; exec xterm -title launched -bg '#C03060'"});
-    ASSERT_TRUE(display.waitUntil([&] { return fillsLaunchHalf(display.clientArea(runner.id), 2); }, 10)) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(runner.id), 2); }, 10)) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == runner.id && display.inputFocusIsIn(runner.id); }, 10)) << corvane.errorText();
     const Rect leftFrame = display.clientArea(left.id);
     const std::vector<xcb_window_t> before = display.clientList();
@@ -85,7 +64,7 @@ TEST(CorvaneOnX11, AProgramStartedFromATerminalOpensInThatTerminalsWorkArea) {
         << corvane.errorText();
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == launched; }, 10)) << "active " << display.activeWindow() << "\n"
                                                                                            << corvane.errorText();
-    EXPECT_TRUE(display.waitUntil([&] { return fillsLaunchHalf(display.clientArea(launched), 2); }, 10)) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(launched), 2); }, 10)) << corvane.errorText();
     EXPECT_EQ(display.clientArea(left.id), leftFrame) << "the other WorkArea's terminal stays where it was";
 
     // Where the user looks: the new program's colour fills the second WorkArea.
@@ -97,7 +76,7 @@ TEST(CorvaneOnX11, AProgramStartedFromATerminalOpensInThatTerminalsWorkArea) {
     const X11Pixel seen = image.pixel(static_cast<int>(area.minX() + area.width() / 2), static_cast<int>(area.maxY() - 6));
     EXPECT_EQ(seen, (X11Pixel{0xC0, 0x30, 0x60})) << describe(seen);
 
-    const std::string traces = launchFromTerminalTraceDump(corvane);
+    const std::string traces = freshTraceDump(corvane);
     EXPECT_EQ(traces.find("interaction-reserved"), std::string::npos) << "a Return in a terminal is no launcher interaction";
 
     corvane.signal(SIGTERM);

@@ -176,4 +176,14 @@ std::string readText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string freshTraceDump(CorvaneProcess& corvane) {
+    const std::filesystem::path folder = corvane.settingsFolder() / "trace-dumps";
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO);
+    corvane.signal(SIGUSR1);
+    const auto written = waitForFileMovedIn(watch);
+    close(watch);
+    return written ? readText(folder / *written) : std::string();
+}
+
 }  // namespace corvane::testing

@@ -87,4 +87,8 @@ std::optional<std::string> waitForFileMovedIn(int watch);
 
 std::string readText(const std::filesystem::path& path);
 
+// Every line of the program's recent traces now: it is asked for a dump
+// (SIGUSR1) and the dump read once written; empty if none comes.
+std::string freshTraceDump(CorvaneProcess& corvane);
+
 }  // namespace corvane::testing

@@ -581,4 +581,12 @@ X11TestDisplay& sharedX11TestDisplay() {
     return *display;
 }
 
+bool fillsTestScreenHalf(const Rect& frame, int half) {
+    constexpr double kWindowGap = 8;
+    const double halfWidth = kTestScreenWidth / 2;
+    const Rect region(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight);
+    const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
+    return inside && frame.width() > halfWidth - 2 * kWindowGap - kTerminalCellWidth;
+}
+
 }  // namespace corvane::testing

@@ -34,6 +34,10 @@ constexpr double kTestScreenHeight = 800;
 constexpr double kTerminalCellWidth = 6;
 constexpr double kTerminalCellHeight = 13;
 
+// Inside half 1 or 2 of the test screen and filling it, short of the
+// window gaps and whole character cells: a terminal tiled in one half.
+bool fillsTestScreenHalf(const Rect& frame, int half);
+
 struct X11TestWindowSpec {
     std::string title;
     std::string className;
