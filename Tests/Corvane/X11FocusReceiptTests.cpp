@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <poll.h>
 #include <sstream>
 
 namespace corvane::testing {
