@@ -197,12 +197,13 @@ void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& w
     }
 }
 
-// Waits for two things the program does not do yet on this display: an
-// xterm ends its process with its window, so the window's destruction
-// arrives once the process is gone and is only known from the process's
-// end, after the window manager has already activated C; and the
-// activation of C, another application than the closed window's, is not
-// withheld as the closure's fallback. Until both hold, C keeps the focus.
+// Waits for two things the program does not do yet on this display. An
+// xterm ends its process with its window, so the window's destruction is
+// often resolved once the process is gone and is then only known from the
+// process's end, after the window manager has already activated C. And,
+// even when the destruction is known at once, the closure gives way to C:
+// see the test with the test's own window (X11WindowClosureFallbackTests),
+// which fails the same way. Until both hold, C keeps the focus.
 TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);

@@ -1,0 +1,189 @@
+// Window closure on a real display when the closed window's application
+// keeps running: terminal B and the test's own window A share the first
+// column, terminal C has the second, and they were focused B, C, A. When A
+// closes, the window manager falls back to C; the program withholds that
+// fallback and B, the other window of A's column, takes focus.
+
+#include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <sstream>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace corvane::testing {
+namespace {
+
+// Two columns, and trace dumps on.
+void stageFallbackClosureColumns(const std::filesystem::path& home) {
+    stageTraceDumps(home);
+    std::ofstream(home / "data" / "Corvane" / "layouts.json")
+        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves",)"
+           R"( "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
+}
+
+bool fallbackClosureLineHas(const std::string& line, const std::vector<std::string>& parts) {
+    return std::ranges::all_of(parts, [&](const std::string& part) { return line.find(part) != std::string::npos; });
+}
+
+double fallbackClosureLineUptime(const std::string& line) { return line.starts_with("uptime=") ? std::stod(line.substr(7)) : 0; }
+
+// The lines of one fresh trace dump written after `afterUptime`.
+std::vector<std::string> fallbackClosureDumpLines(CorvaneProcess& corvane, double afterUptime) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
+    corvane.signal(SIGUSR1);
+    const auto written = waitForFileMovedIn(watch);
+    close(watch);
+    std::vector<std::string> lines;
+    if (!written) return lines;
+    std::istringstream text(readText(corvane.settingsFolder() / "trace-dumps" / *written));
+    for (std::string line; std::getline(text, line);) {
+        if (fallbackClosureLineUptime(line) > afterUptime) lines.push_back(line);
+    }
+    return lines;
+}
+
+double fallbackClosureLatestUptime(CorvaneProcess& corvane) {
+    double latest = 0;
+    for (const auto& line : fallbackClosureDumpLines(corvane, 0)) latest = std::max(latest, fallbackClosureLineUptime(line));
+    return latest;
+}
+
+// Asks for dumps until a line after `afterUptime` is one `wanted` accepts.
+std::optional<std::string> fallbackClosureTraceLineWhere(CorvaneProcess& corvane, const std::function<bool(const std::string&)>& wanted,
+                                                         double seconds, double afterUptime) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& line : fallbackClosureDumpLines(corvane, afterUptime)) {
+            if (wanted(line)) return line;
+        }
+        // The program's decisions send the test no event: ask again shortly.
+        ::poll(nullptr, 0, 100);
+    }
+    return std::nullopt;
+}
+
+// The closure's traces of a fallback focus it kept from taking over.
+bool fallbackClosureIsWithholding(const std::string& line) {
+    if (line.find("event=workspace.window-closure.") == std::string::npos) return false;
+    return std::ranges::any_of(std::vector<std::string>{"fallback-withheld ", "fallback-activation-withheld ", "preflight-fallback-accounted ",
+                                                        "termination-fallback-correlated "},
+                               [&](const std::string& event) { return line.find(event) != std::string::npos; });
+}
+
+// Whether, in these lines, a focus transition towards the process ended
+// with the model's focus on it (committed or reconciled from outside).
+bool fallbackClosureModelCommitted(const std::vector<std::string>& lines, ProcessID pid) {
+    return std::ranges::any_of(lines, [&](const std::string& begun) {
+        if (!fallbackClosureLineHas(begun, {"event=transition.target ", " targetPID=" + std::to_string(pid) + " "})) return false;
+        const auto at = begun.find(" transaction=");
+        const std::string transaction = begun.substr(at, begun.find(' ', at + 1) - at) + " ";
+        return std::ranges::any_of(lines, [&](const std::string& line) {
+            return line.find(transaction) != std::string::npos && (line.find("event=model.focus.committed ") != std::string::npos ||
+                                                                   line.find("event=workspace.focused-window-change.reconciled ") != std::string::npos);
+        });
+    });
+}
+
+// Polls dumps until the model has followed the focus to the process.
+bool fallbackClosureModelFollowed(CorvaneProcess& corvane, ProcessID pid, double afterUptime) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(15));
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fallbackClosureModelCommitted(fallbackClosureDumpLines(corvane, afterUptime), pid)) return true;
+        ::poll(nullptr, 0, 100);
+    }
+    return false;
+}
+
+void fallbackClosureActivateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
+    for (const auto& window : windows) {
+        display.activate(window);
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 10))
+            << "window " << window.id << " did not become active";
+    }
+}
+
+const X11Pixel kFallbackClosureKeptPixel{46, 107, 58};
+
+// Waits for the program to keep the closure's successor against the window
+// manager's fallback on this display. Today the destruction is reserved at
+// once, but arming the successor's focus is refused
+// ("preflight-focus-arm-declined", "focus-authorization-unavailable"): the
+// destroyed window no longer has the system's focus when its destruction is
+// read, and no focus displacement is recorded yet. The window manager's
+// activation of C starts an external activation that waits about 450 ms for
+// a possible Desktop change before it reconciles (and only then records the
+// displacement); the claimed closure meanwhile waits for focus to become
+// idle, and when it does, C's commit has moved the known intent, so the
+// closure is declined and C keeps the focus.
+TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedWindowOfAColumnWhoseApplicationKeepsRunningFocusesTheOtherWindowThereNotTheFallback) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto terminals = display.openTerminals({
+        {.title = "kept", .className = "CorvaneFallbackClosureB", .frame = Rect(60, 60, 420, 300), .background = "#2E6B3A"},
+        {.title = "fallback", .className = "CorvaneFallbackClosureC", .frame = Rect(760, 120, 420, 300), .background = "#AD1457"},
+    });
+    const X11TestWindow& kept = terminals.at(0);
+    const X11TestWindow& fallback = terminals.at(1);
+    const X11TestWindow closing =
+        display.openWindow({.title = "closing", .className = "CorvaneFallbackClosureA", .frame = Rect(120, 340, 420, 300)});
+
+    CorvaneProcess corvane({}, stageFallbackClosureColumns, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    const auto inColumn = [&](const X11TestWindow& window, int column) {
+        const Rect client = display.clientArea(window.id);
+        const double left = kTestScreenWidth / 2 * (column - 1);
+        return client.minX() >= left && client.maxX() <= left + kTestScreenWidth / 2 && client.width() > kTestScreenWidth / 2 - 60;
+    };
+    ASSERT_TRUE(display.waitUntil([&] { return inColumn(kept, 1) && inColumn(closing, 1) && inColumn(fallback, 2); }, 30))
+        << corvane.errorText();
+    // The program's own first focus may land after the user's clicks:
+    // focus B, C, A until A keeps it and the model has followed.
+    bool focusedA = false;
+    for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
+        const double before = fallbackClosureLatestUptime(corvane);
+        fallbackClosureActivateInTurn(display, {kept, fallback, closing});
+        focusedA = fallbackClosureModelFollowed(corvane, closing.pid, before) && display.activeWindow() == closing.id;
+    }
+    ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
+
+    const double closedAfter = fallbackClosureLatestUptime(corvane);
+    display.closeWindow(closing);
+    const std::vector<std::string> verifiedParts{"event=workspace.window-closure.focus-verified ", " destroyedWindowID=" + std::to_string(closing.id) + " "};
+    const auto verified = fallbackClosureTraceLineWhere(
+        corvane, [&](const std::string& line) { return fallbackClosureLineHas(line, verifiedParts); }, 15, closedAfter);
+    ASSERT_TRUE(verified) << corvane.errorText();
+    EXPECT_NE(verified->find(" successorPID=" + std::to_string(kept.pid) + " "), std::string::npos) << *verified;
+    EXPECT_TRUE(fallbackClosureTraceLineWhere(corvane, fallbackClosureIsWithholding, 5, closedAfter))
+        << "the window manager's fallback to C was withheld";
+    EXPECT_FALSE(fallbackClosureModelCommitted(fallbackClosureDumpLines(corvane, closedAfter), fallback.pid)) << "no commit names C";
+
+    EXPECT_EQ(display.activeWindow(), kept.id) << "_NET_ACTIVE_WINDOW names B, not the fallback C (" << fallback.id << ")";
+    EXPECT_TRUE(display.inputFocusIsIn(kept.id));
+    // Where the user looks: B fills the first column.
+    const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    writeX11Screenshot(screen, artefacts / "corvane-x11-closure-own-window-successor.png");
+    const X11Pixel sampled = screen.pixel(static_cast<int>(kTestScreenWidth / 4), static_cast<int>(kTestScreenHeight / 2));
+    EXPECT_EQ(sampled, kFallbackClosureKeptPixel) << describe(sampled);
+
+    corvane.signal(SIGTERM);
+    EXPECT_EQ(corvane.finish(), 0) << corvane.errorText();
+    display.closeWindows({kept, fallback});
+}
+
+}  // namespace
+}  // namespace corvane::testing
