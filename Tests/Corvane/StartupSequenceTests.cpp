@@ -296,10 +296,12 @@ void quitStopsEverythingAndLeavesNothingToRun(std::uint64_t seed, bool everyMoni
     // another, the full-screen focus return runs its attempts on a third,
     // and the layer curtain and window covers wait for their windows side
     // by side, as do the polls of an external activation's window claim and
-    // the parts of a diagnostics document; every other queue is serial.
+    // the parts of a diagnostics document, and the handoff attempts of
+    // withheld launch activations; every other queue is serial.
     const std::set<std::string> concurrent{"corvane.ax-registration",         "corvane.ax-window-enumeration", "corvane.layer-hiding",
                                            "corvane.empty-workarea-focus",    "corvane.palette.capture",       "corvane.fullscreen-return.attempts",
-                                           "corvane.layer-curtain.settle",    "corvane.external-activation-claim", "corvane.diagnostics"};
+                                           "corvane.layer-curtain.settle",    "corvane.external-activation-claim", "corvane.diagnostics",
+                                           "corvane.launch-handoff.attempts"};
     for (const auto& queue : app.createdQueues()) {
         if (!concurrent.contains(queue.label)) {
             EXPECT_EQ(queue.width, 1) << queue.label;

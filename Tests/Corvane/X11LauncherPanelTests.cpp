@@ -1,8 +1,8 @@
 // A program started from a launcher's panel on the live X11 backend: the
 // user's launcher (rofi, listed in the launchers file) shows its panel while
 // the second WorkArea's terminal has the focus; the Return that starts the
-// program is proven to have landed in that panel, and the program opens in
-// that WorkArea.
+// program is proven to have landed in that panel, and the launch hands the
+// program's window over to that WorkArea.
 
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
@@ -60,6 +60,13 @@ bool launcherPanelWasObserved(const std::string& traces) {
         if (line.find("launcher-panel-observed") != std::string::npos && line.find(" layer=8") != std::string::npos) return true;
     }
     return false;
+}
+
+// Whether the launch's handoff came to an end, committed or not.
+bool launchHandoffEnded(const std::string& traces) {
+    return traces.find("workspace.logical-launch-handoff.committed") != std::string::npos ||
+           traces.find("workspace.logical-launch-handoff.failed") != std::string::npos ||
+           traces.find("workspace.logical-launch-handoff.rejected") != std::string::npos;
 }
 
 // A cardinal of the window (_NET_WM_PID, say); 0 when absent.
@@ -158,8 +165,18 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     const X11Pixel seen = image.pixel(static_cast<int>(area.minX() + area.width() / 4), static_cast<int>(area.minY() + area.height() / 2));
     EXPECT_EQ(seen, (X11Pixel{0xC0, 0x30, 0x60})) << describe(seen);
 
+    // The window shows in the WorkArea as soon as enrollment places it; the
+    // launch hands it over once its commit is presented, a moment later.
+    std::string traces;
+    EXPECT_TRUE(display.waitUntil([&] { return launchHandoffEnded(traces = launcherPanelTraceDump(corvane)); }, 10)) << traces;
+    const auto committed = traces.find("workspace.logical-launch-handoff.committed");
+    ASSERT_NE(committed, std::string::npos) << traces;
+    const std::string committedLine = traces.substr(committed, traces.find('\n', committed) - committed);
+    EXPECT_NE(committedLine.find(" destinationWorkArea=2"), std::string::npos) << committedLine;
+    EXPECT_NE(committedLine.find(" windowID=" + std::to_string(launched)), std::string::npos) << committedLine;
+    EXPECT_EQ(display.activeWindow(), launched);
+
     // The Return was taken as one in the launcher's panel, and proven there.
-    const std::string traces = launcherPanelTraceDump(corvane);
     const auto reserved = traces.find("interaction-reserved");
     ASSERT_NE(reserved, std::string::npos) << traces;
     EXPECT_NE(traces.find("provenance=launcherReturn", reserved), std::string::npos) << traces;

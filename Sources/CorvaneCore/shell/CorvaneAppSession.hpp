@@ -492,6 +492,7 @@ private:
     void buildFocusRouting();
     void buildLaunchAdapters();
     ApplicationActivationIntake::Routing activationRouting();
+    std::function<void()> launchHandoffAttempt();
     // Space changes and Desktop selection changes as focus routes.
     void routeActiveSpaceChange(const std::optional<ActiveDesktopSelection>& selection, bool convergedByShortcut);
     WorkspaceFocusRoute routeSelectedDesktopChange(const ActiveDesktopSelection& selection);

@@ -11,6 +11,7 @@
 #include "CorvaneCore/model/DisplayGeometry.hpp"
 #include "CorvaneCore/events/ManagedWindowEventSourcePolicy.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
+#include "CorvaneCore/launch/LayoutManagerLogicalLaunchHandoff.hpp"
 #include "CorvaneCore/launch/LayoutManagerLaunchActivationRouting.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutRouter.hpp"
@@ -143,6 +144,7 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
         }
     };
     routing.launchAuthorizationTraceValue = [adapters] { return adapters->logicalLaunchAuthorizationTraceValue(); };
+    routing.attemptLaunchHandoff = launchHandoffAttempt();
     routing.withholdWindowClosureFallback = [hooks = std::weak_ptr(c.windowClosureActivationHooks)](const ProcessInstanceIdentity& process) {
         const auto live = hooks.lock();
         return live && live->shouldWithholdWindowClosureFallbackActivation(process);
@@ -165,6 +167,26 @@ ApplicationActivationIntake::Routing CorvaneAppSession::activationRouting() {
         };
     };
     return routing;
+}
+
+// A withheld launch activation may already have its window: the unique
+// authorised candidate is handed over off the main thread (the handoff
+// enters the model queue and waits for it), and auto-tile presents it.
+std::function<void()> CorvaneAppSession::launchHandoffAttempt() {
+    Components& c = components_;
+    std::shared_ptr<LayoutManagerLogicalLaunchHandoff> handoff = c.launchHandoff;
+    if (!handoff) return nullptr;
+    std::shared_ptr<DispatchQueue> attempts = runtime_.makeConcurrentQueue("corvane.launch-handoff.attempts", 2, QualityOfService::userInteractive);
+    std::weak_ptr<AutoTileController> autoTile = c.autoTile;
+    return [handoff, attempts, autoTile] {
+        const std::optional<WorkAreaLaunchCandidateEvidence> candidate = handoff->uniqueAuthorizedLaunchCandidate();
+        if (!candidate) return;
+        attempts->async([handoff, autoTile, candidate = *candidate] {
+            const std::optional<LogicalLaunchHandoffCompletion> completion = handoff->applyLogicalLaunchHandoffWithCompletion(candidate);
+            if (!completion) return;
+            if (const auto controller = autoTile.lock()) controller->noteLogicalLaunchHandoffCommitted(*completion);
+        });
+    };
 }
 
 // Step 16.1: a notice without its running application is ignored.
