@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace corvane::testing {
@@ -33,23 +32,6 @@ void stageLauncherPanelHome(const std::filesystem::path& home) {
     stageHalvesLayout(home);
     std::ofstream(home / "data" / "Corvane" / "launchers.json")
         << R"({"schemaVersion": 1, "launchers": [{"bundleIdentifier": "Rofi", "displayName": "rofi"}]})";
-}
-
-bool fillsLauncherPanelHalf(const Rect& frame, int half) {
-    constexpr double kWindowGap = 8;
-    const double halfWidth = kTestScreenWidth / 2;
-    const Rect region(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight);
-    const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
-    return inside && frame.width() > halfWidth - 2 * kWindowGap - kTerminalCellWidth;
-}
-
-std::string launcherPanelTraceDump(CorvaneProcess& corvane) {
-    const int watch = inotify_init1(IN_CLOEXEC);
-    inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
-    corvane.signal(SIGUSR1);
-    const auto written = waitForFileMovedIn(watch);
-    close(watch);
-    return written ? readText(corvane.settingsFolder() / "trace-dumps" / *written) : std::string();
 }
 
 // Whether Corvane noted the panel itself, with its panel level (a note of the
@@ -108,7 +90,7 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     CorvaneProcess corvane({}, stageLauncherPanelHome, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - left.")) << corvane.errorText();
-    ASSERT_TRUE(display.waitUntil([&] { return fillsLauncherPanelHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
 
     // The second WorkArea is selected and a terminal opens in it with the focus.
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
@@ -116,7 +98,7 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     ASSERT_TRUE(display.waitUntil([&] { const auto active = display.activeWindow(); return active != 0 && active != left.id; }, 10));
     display.clearFocus();
     const X11TestWindow right = display.openTerminal({.title = "right", .className = "CorvanePanelRight", .frame = Rect(700, 60, 360, 260)});
-    ASSERT_TRUE(display.waitUntil([&] { return fillsLauncherPanelHalf(display.clientArea(right.id), 2); }, 10)) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(right.id), 2); }, 10)) << corvane.errorText();
     // The user moves to the other WorkArea and back, so its terminal has the focus they gave it.
     display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == left.id; }, 10)) << corvane.errorText();
@@ -135,7 +117,7 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
                                                  "XENVIRONMENT=" + (launcherHome / "resources").string()});
     ASSERT_TRUE(display.waitUntil([&] { return launcherPanelOf(display, launcher) != 0; }, 10)) << "rofi shows its panel";
     // Corvane has seen the panel before the user types into it.
-    ASSERT_TRUE(display.waitUntil([&] { return launcherPanelWasObserved(launcherPanelTraceDump(corvane)); }, 15))
+    ASSERT_TRUE(display.waitUntil([&] { return launcherPanelWasObserved(freshTraceDump(corvane)); }, 15))
         << corvane.errorText();
 
     for (const std::uint32_t letter : {kVirtualKeyX, kVirtualKeyT, kVirtualKeyE, kVirtualKeyR, kVirtualKeyM}) display.typeKey(key(letter));
@@ -153,7 +135,7 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     const auto launchedPID = static_cast<pid_t>(launcherPanelCardinal(display, launched, "_NET_WM_PID"));
     EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == launched; }, 10)) << "active " << display.activeWindow() << "\n"
                                                                                            << corvane.errorText();
-    EXPECT_TRUE(display.waitUntil([&] { return fillsLauncherPanelHalf(display.clientArea(launched), 2); }, 10)) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(launched), 2); }, 10)) << corvane.errorText();
     EXPECT_EQ(display.clientArea(left.id), leftFrame) << "the other WorkArea's terminal stays where it was";
 
     // Where the user looks: the new program's colour fills the second WorkArea.
@@ -168,7 +150,7 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     // The window shows in the WorkArea as soon as enrollment places it; the
     // launch hands it over once its commit is presented, a moment later.
     std::string traces;
-    EXPECT_TRUE(display.waitUntil([&] { return launchHandoffEnded(traces = launcherPanelTraceDump(corvane)); }, 10)) << traces;
+    EXPECT_TRUE(display.waitUntil([&] { return launchHandoffEnded(traces = freshTraceDump(corvane)); }, 10)) << traces;
     const auto committed = traces.find("workspace.logical-launch-handoff.committed");
     ASSERT_NE(committed, std::string::npos) << traces;
     const std::string committedLine = traces.substr(committed, traces.find('\n', committed) - committed);
