@@ -64,15 +64,7 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCallbacks::handleWindowC
     if (eventNativeIdentity && (gathered.activePlan || gathered.candidate) && c_.fallbackIsEligible) {
         eligible = c_.modelQueue->syncResult([&] { return c_.fallbackIsEligible(eventNativeIdentity, gathered.activePlan, gathered.candidate); });
     }
-    return resolveWindowClosureFocusCallback({.eventNativeIdentity = eventNativeIdentity,
-                                              .eventProcessIdentity = eventProcessIdentity,
-                                              .observedAtUptime = observedAtUptime,
-                                              .now = gathered.now,
-                                              .freshGlobal = std::move(gathered.freshGlobal),
-                                              .freshFrontmostPID = readFrontmostPID(),
-                                              .activePlan = std::move(gathered.activePlan),
-                                              .fallbackIsEligible = eligible,
-                                              .reservationCandidate = std::move(gathered.candidate)});
+    return resolveGathered(eventNativeIdentity, eventProcessIdentity, observedAtUptime, std::move(gathered), eligible);
 }
 
 WindowClosureFocusCallbackDisposition WindowClosureFocusCallbacks::handleWindowClosureFocusCallbackForCommit(
@@ -82,6 +74,12 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCallbacks::handleWindowC
     Gathered gathered = gather(eventNativeIdentity, observedAtUptime);
     const bool eligible =
         c_.fallbackIsEligibleForCommit && c_.fallbackIsEligibleForCommit(eventNativeIdentity, gathered.activePlan, gathered.candidate, profile);
+    return resolveGathered(eventNativeIdentity, eventProcessIdentity, observedAtUptime, std::move(gathered), eligible);
+}
+
+WindowClosureFocusCallbackDisposition WindowClosureFocusCallbacks::resolveGathered(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
+                                                                                const std::optional<ProcessInstanceIdentity>& eventProcessIdentity,
+                                                                                double observedAtUptime, Gathered gathered, bool fallbackIsEligible) {
     return resolveWindowClosureFocusCallback({.eventNativeIdentity = eventNativeIdentity,
                                               .eventProcessIdentity = eventProcessIdentity,
                                               .observedAtUptime = observedAtUptime,
@@ -89,7 +87,7 @@ WindowClosureFocusCallbackDisposition WindowClosureFocusCallbacks::handleWindowC
                                               .freshGlobal = std::move(gathered.freshGlobal),
                                               .freshFrontmostPID = readFrontmostPID(),
                                               .activePlan = std::move(gathered.activePlan),
-                                              .fallbackIsEligible = eligible,
+                                              .fallbackIsEligible = fallbackIsEligible,
                                               .reservationCandidate = std::move(gathered.candidate)});
 }
 

@@ -95,6 +95,10 @@ private:
     };
     // Steps shared by both entries, up to the reservation candidate.
     Gathered gather(const std::optional<NativeWindowIdentity>& eventNativeIdentity, double observedAtUptime);
+    // The evidence of one callback, from what was gathered for it.
+    WindowClosureFocusCallbackDisposition resolveGathered(const std::optional<NativeWindowIdentity>& eventNativeIdentity,
+                                                          const std::optional<ProcessInstanceIdentity>& eventProcessIdentity, double observedAtUptime,
+                                                          Gathered gathered, bool fallbackIsEligible);
     std::optional<NativeWindowIdentity> readFocusedWindowIdentity() const;
     std::optional<std::int32_t> readFrontmostPID() const;
     // Acts on the preflight answer; the disposition when it ends the
