@@ -6,14 +6,13 @@
 // keys the focused terminal never gets. Frames are read back through the
 // live backend, as the program itself reads them.
 
-#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
-#include "Support/X11TestPlatform.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
+#include "Support/X11FrameReader.hpp"
 #include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
@@ -42,32 +41,16 @@ std::string describeFrame(const Rect& frame) {
 }
 
 // Reads windows through the same backend the program uses.
-class LiveReader {
+class LiveReader : public testing::X11FrameReader {
 public:
-    explicit LiveReader(const std::string& displayName) {
-        auto services = testing::makeTestX11Platform(runtime_, displayName);
-        if (!services) throw std::runtime_error("no X server on " + displayName);
-        services_ = std::move(*services);
-    }
+    using X11FrameReader::X11FrameReader;
 
     // The Space key of desktop `number` (counted from 1) of the main display.
     std::string desktopKey(std::uint32_t number) {
         if (number == 1) return "display:any|space-uuid:00000000-0000-0000-0000-000000000001";
-        const auto display = services_.windowServer->displayUUID(services_.windowServer->mainDisplay());
+        const auto display = services().windowServer->displayUUID(services().windowServer->mainDisplay());
         return "display:any|space-uuid:" + x11DesktopUUID(display.value_or(""), number);
     }
-
-    std::optional<Rect> frame(const X11TestWindow& window) {
-        const auto element = AXElement::uiObject(window.pid, window.id);
-        auto position = services_.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        auto size = services_.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return std::nullopt;
-        return Rect(*position->pointValue(), *size->sizeValue());
-    }
-
-private:
-    ProductionRuntime runtime_;
-    PlatformServices services_;
 };
 
 // Filled into the WorkArea as far as whole cells allow.

@@ -8,12 +8,11 @@
 #include "CorvaneCore/restore/RestartRestoreRun.hpp"
 #include "CorvaneCore/restore/RestartRestoreFile.hpp"
 #include "CorvaneCore/retirement/WindowPlacementStore.hpp"
-#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
+#include "Support/X11FrameReader.hpp"
 #include "Support/X11TestDisplay.hpp"
 #include "Support/X11Screenshot.hpp"
-#include "Support/X11TestPlatform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,37 +33,6 @@ void stageRestoreHalves(const std::filesystem::path& home) {
     stageTraceDumps(home);
     stageHalvesLayout(home);
 }
-
-// Whether the frame fills half 1 (left) or 2 (right) of the screen, short of
-// the window gaps and whole character cells.
-bool fillsRestoreHalf(const Rect& frame, int half) {
-    constexpr double kWindowGap = 8;
-    const double halfWidth = kTestScreenWidth / 2;
-    const Rect region(halfWidth * (half - 1), 0, halfWidth, kTestScreenHeight);
-    const bool inside =
-        frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
-    return inside && frame.width() > halfWidth - 2 * kWindowGap - kTerminalCellWidth;
-}
-
-class RestoreFrameReader {
-public:
-    explicit RestoreFrameReader(const std::string& displayName) {
-        auto services = makeTestX11Platform(runtime_, displayName);
-        if (!services) throw std::runtime_error("no X server on " + displayName);
-        services_ = std::move(*services);
-    }
-    std::optional<Rect> frame(const X11TestWindow& window) {
-        const auto element = AXElement::uiObject(window.pid, window.id);
-        auto position = services_.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        auto size = services_.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return std::nullopt;
-        return Rect(*position->pointValue(), *size->sizeValue());
-    }
-
-private:
-    ProductionRuntime runtime_;
-    PlatformServices services_;
-};
 
 std::string restoreFileText(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -103,7 +71,7 @@ std::string restoreTraceDump(CorvaneProcess& corvane) {
 TEST(CorvaneOnX11, AKilledCorvaneStartedAgainPutsTheTerminalsBackAndJournalsTheSameSlots) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    RestoreFrameReader reader(display.displayName());
+    X11FrameReader reader(display.displayName());
     // A paints itself orange, so the screen shows where it is.
     const auto painted = [](const std::string& colour) {
         return std::vector<std::string>{"sh", "-c", "printf '\\033]11;" + colour + "\\007'; exec cat"};
@@ -122,7 +90,7 @@ TEST(CorvaneOnX11, AKilledCorvaneStartedAgainPutsTheTerminalsBackAndJournalsTheS
     const X11TestWindow& c = terminals[2];
     std::optional<Rect> lastFrame;
     const auto inHalf = [&](const X11TestWindow& terminal, int half) {
-        return display.waitUntil([&] { return (lastFrame = reader.frame(terminal)) && fillsRestoreHalf(*lastFrame, half); }, 10);
+        return display.waitUntil([&] { return (lastFrame = reader.frame(terminal)) && fillsTestScreenHalf(*lastFrame, half); }, 10);
     };
 
     std::unique_ptr<CorvaneProcess> corvane =

@@ -5,11 +5,10 @@
 // shows two of them side by side.
 
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
-#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/X11Screenshot.hpp"
+#include "Support/X11FrameReader.hpp"
 #include "Support/X11TestDisplay.hpp"
-#include "Support/X11TestPlatform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,28 +41,6 @@ void stageInterruptedImport(const std::filesystem::path& home) {
                                                                                    static_cast<std::streamsize>(record.size()));
 }
 
-// Frames read back through the live backend, as the program reads them.
-class RecoveryFrameReader {
-public:
-    explicit RecoveryFrameReader(const std::string& displayName) {
-        auto services = makeTestX11Platform(runtime_, displayName);
-        if (!services) throw std::runtime_error("no X server on " + displayName);
-        services_ = std::move(*services);
-    }
-
-    std::optional<Rect> frame(const X11TestWindow& window) {
-        const auto element = AXElement::uiObject(window.pid, window.id);
-        auto position = services_.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        auto size = services_.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return std::nullopt;
-        return Rect(*position->pointValue(), *size->sizeValue());
-    }
-
-private:
-    ProductionRuntime runtime_;
-    PlatformServices services_;
-};
-
 // Inside one half of the screen and nearly as wide, short of the gaps and
 // whole character cells.
 bool fillsRecoveredHalf(const Rect& frame, int half) {
@@ -79,7 +56,7 @@ std::vector<std::string> paintedRecoveryTerminal(const std::string& colour) {
 TEST(CorvaneOnX11, AnInterruptedImportIsUndoneAtStartAndTheTerminalsTileInTheLayoutFromBeforeIt) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    RecoveryFrameReader reader(display.displayName());
+    X11FrameReader reader(display.displayName());
     const std::vector<std::pair<std::string, X11Pixel>> colours{
         {"#C02020", {0xC0, 0x20, 0x20}}, {"#20C020", {0x20, 0xC0, 0x20}}, {"#2020C0", {0x20, 0x20, 0xC0}}};
     std::vector<X11TestWindow> terminals;

@@ -12,8 +12,6 @@
 
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
-#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
-#include "Support/X11TestPlatform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,26 +77,6 @@ std::map<std::string, std::string> importStoreFiles(const std::filesystem::path&
     }
     return files;
 }
-
-class ImportFrameReader {
-public:
-    explicit ImportFrameReader(const std::string& displayName) {
-        auto services = makeTestX11Platform(runtime_, displayName);
-        if (!services) throw std::runtime_error("no X server on " + displayName);
-        services_ = std::move(*services);
-    }
-    std::optional<Rect> frame(const X11TestWindow& window) {
-        const auto element = AXElement::uiObject(window.pid, window.id);
-        auto position = services_.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        auto size = services_.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return std::nullopt;
-        return Rect(*position->pointValue(), *size->sizeValue());
-    }
-
-private:
-    ProductionRuntime runtime_;
-    PlatformServices services_;
-};
 
 bool importFillsWorkArea(const Rect& frame) {
     return frame.minX() >= kImportWorkArea.minX() && frame.maxX() <= kImportWorkArea.maxX() &&
@@ -176,7 +154,7 @@ std::filesystem::path importArtefacts() {
 TEST(SettingsImportOnX11, DISABLED_ATwoColumnDefaultImportedThroughTheSettingsWindowRetilesTheTerminals) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    ImportFrameReader reader(display.displayName());
+    X11FrameReader reader(display.displayName());
     ImportTerminals terminals(display);
     CorvaneProcess corvane({}, [](const std::filesystem::path& home) { writeTwoColumnArchive(home / "a.json", 0); },
                            {"DISPLAY=" + display.displayName()});
@@ -268,7 +246,7 @@ private:
 TEST(SettingsImportOnX11, ACorvaneKilledAfterTheFirstStoreFileStartsAgainWithTheLayoutFromBefore) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    ImportFrameReader reader(display.displayName());
+    X11FrameReader reader(display.displayName());
     ImportTerminals terminals(display);
     // Many layout shortcuts keep the import busy after the layout files.
     auto first = std::make_unique<CorvaneProcess>(

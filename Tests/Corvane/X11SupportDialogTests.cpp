@@ -10,9 +10,8 @@
 #include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11Screenshot.hpp"
+#include "Support/X11FrameReader.hpp"
 #include "Support/X11TestDisplay.hpp"
-#include "Support/X11TestPlatform.hpp"
-#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -134,26 +133,6 @@ std::string readClipboardText(const std::string& displayName, double seconds) {
     return text;
 }
 
-class SupportFrameReader {
-public:
-    explicit SupportFrameReader(const std::string& displayName) {
-        auto services = makeTestX11Platform(runtime_, displayName);
-        if (!services) throw std::runtime_error("no X server on " + displayName);
-        services_ = std::move(*services);
-    }
-    std::optional<Rect> frame(const X11TestWindow& window) {
-        const auto element = AXElement::uiObject(window.pid, window.id);
-        auto position = services_.accessibility->copyAttributeValue(element, ax_attribute::kPosition);
-        auto size = services_.accessibility->copyAttributeValue(element, ax_attribute::kSize);
-        if (!position || !size || !position->pointValue() || !size->sizeValue()) return std::nullopt;
-        return Rect(*position->pointValue(), *size->sizeValue());
-    }
-
-private:
-    ProductionRuntime runtime_;
-    PlatformServices services_;
-};
-
 bool supportFillsWorkArea(const Rect& frame) {
     return frame.minX() >= kSupportWorkArea.minX() && frame.minY() >= kSupportWorkArea.minY() && frame.maxX() <= kSupportWorkArea.maxX() &&
            frame.maxY() <= kSupportWorkArea.maxY() && kSupportWorkArea.width() - frame.width() < kTerminalCellWidth &&
@@ -163,7 +142,7 @@ bool supportFillsWorkArea(const Rect& frame) {
 TEST(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
-    SupportFrameReader reader(display.displayName());
+    X11FrameReader reader(display.displayName());
     const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
