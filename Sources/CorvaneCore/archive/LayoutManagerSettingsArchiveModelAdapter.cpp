@@ -1,5 +1,7 @@
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
+
 #include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/layout/LayoutStore.hpp"
 #include "CorvaneCore/layout/SpaceLayoutStore.hpp"
@@ -50,6 +52,15 @@ void LayoutManagerSettingsArchiveModelAdapter::replaceWorkspaceLayoutSettingsUnl
         rollback.attempt("default layout", [&] { services_.layoutStore.setDefaultLayoutID(previous.defaultLayoutID); });
         std::rethrow_exception(rollback.finish(error, services_.managementState, services_.log));
     }
+}
+
+bool LayoutManagerSettingsArchiveModelAdapter::sourceRevisionsAreCurrent(const DesktopProfileStore& store,
+                                                                         const std::map<std::string, WorkspaceProfileRevision>& sourceRevisions) {
+    for (const auto& [key, revision] : sourceRevisions) {
+        const auto found = store.profilesBySpaceID().find(key);
+        if (found == store.profilesBySpaceID().end() || found->second->revision() != revision) return false;
+    }
+    return true;
 }
 
 void LayoutManagerSettingsArchiveModelAdapter::publishRestructuredProfiles(const std::vector<std::shared_ptr<DesktopProfile>>& profiles,

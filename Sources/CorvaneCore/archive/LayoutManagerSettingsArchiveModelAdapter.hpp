@@ -36,6 +36,7 @@ struct WindowClosureExplicitCompensationLease;
 class AutomaticGeometryAuthorityGate;
 class ConfiguredDesktopShortcutAuthority;
 class DesktopProfile;
+class DesktopProfileStore;
 class DispatchQueue;
 class ExplicitLayoutController;
 class LayoutManager;
@@ -82,6 +83,8 @@ public:
     // published, or one without a source revision, is left alone.
     static void publishRestructuredProfiles(const std::vector<std::shared_ptr<DesktopProfile>>& profiles,
                                             const std::map<std::string, WorkspaceProfileRevision>& sourceRevisions);
+    // Whether every profile named is still loaded at the revision it had.
+    static bool sourceRevisionsAreCurrent(const DesktopProfileStore& store, const std::map<std::string, WorkspaceProfileRevision>& sourceRevisions);
 
     // The workspace memento. Capture throws incompleteFrameSnapshot when a
     // shown window's frame cannot be read, and changes nothing; restore

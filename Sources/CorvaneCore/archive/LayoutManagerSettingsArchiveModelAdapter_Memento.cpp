@@ -191,13 +191,7 @@ void LayoutManagerSettingsArchiveModelAdapter::restoreSettingsImportWorkspaceMem
         const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
             request, WorkspaceAutomaticCommitOperation<std::monostate>(
                          preflight,
-                         [&] {
-                             for (const auto& [key, revision] : sourceRevisions) {
-                                 const auto found = store.profilesBySpaceID().find(key);
-                                 if (found == store.profilesBySpaceID().end() || found->second->revision() != revision) return false;
-                             }
-                             return true;
-                         },
+                         [&] { return sourceRevisionsAreCurrent(store, sourceRevisions); },
                          [&] {
                              stateStore.commitLayoutTransitions(transitions, loadedProfiles);
                              publishRestructuredProfiles(restructured, sourceRevisions);

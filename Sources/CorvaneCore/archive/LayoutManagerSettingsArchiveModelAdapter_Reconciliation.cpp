@@ -230,13 +230,7 @@ WorkspaceLayoutSettingsReconciliation LayoutManagerSettingsArchiveModelAdapter::
         const auto committed = arbitration.commitMutationIfAuthorized<std::monostate>(
             request, WorkspaceAutomaticCommitOperation<std::monostate>(
                          preflight,
-                         [&] {
-                             for (const auto& [key, revision] : sourceRevisions) {
-                                 const auto found = store.profilesBySpaceID().find(key);
-                                 if (found == store.profilesBySpaceID().end() || found->second->revision() != revision) return false;
-                             }
-                             return true;
-                         },
+                         [&] { return sourceRevisionsAreCurrent(store, sourceRevisions); },
                          [&] {
                              if (!planned.empty()) stateStore.commitLayoutTransitions(planned, loaded);
                              publishRestructuredProfiles(restructuredProfiles, sourceRevisions);

@@ -132,6 +132,9 @@ public:
 
     // Source profile and read context; pure reads of the model.
     std::shared_ptr<ManagedWindow> exactWindowClosureCandidate(const NativeWindowIdentity& nativeIdentity, const DesktopProfile& profile) const;
+    // The profile's one window with this native identity; none when there is
+    // none, or when two entries for one native window make it ambiguous.
+    static std::shared_ptr<ManagedWindow> onlyWindowWithNativeIdentity(const NativeWindowIdentity& nativeIdentity, const DesktopProfile& profile);
     struct SourceProfile {
         std::shared_ptr<DesktopProfile> profile;
         std::optional<VisibleDesktopTargetEvidence> visibleTarget;

@@ -18,14 +18,8 @@
 namespace corvane {
 
 bool LayoutManagerWindowClosure::isEligibleWindowClosureCallbackIdentity(const NativeWindowIdentity& nativeIdentity, const DesktopProfile& profile) const {
-    std::shared_ptr<ManagedWindow> found;
-    int matches = 0;
-    for (const auto& window : profile.allWindows()) {
-        if (window->nativeWindowIdentity() != nativeIdentity) continue;
-        found = window;
-        ++matches;
-    }
-    if (matches != 1) return false;
+    const auto found = onlyWindowWithNativeIdentity(nativeIdentity, profile);
+    if (!found) return false;
     if (c_.accessibility->liveness(*found) != WindowLiveness::valid || !c_.accessibility->manageability(*found).isManageable) return false;
     if (!c_.canonicalIdentityEnabled) return true;
     const auto trackingID = c_.modelRuntime->components().canonicalWindowRegistry->trackingID(nativeIdentity);

@@ -35,8 +35,8 @@ bool LayoutManagerWindowClosure::spaceMatchesProfile(const NativeSpaceInfo& spac
            sameDisplayIdentifier(space.displayIdentifier, profile.displayIdentifier());
 }
 
-std::shared_ptr<ManagedWindow> LayoutManagerWindowClosure::exactWindowClosureCandidate(const NativeWindowIdentity& nativeIdentity,
-                                                                                       const DesktopProfile& profile) const {
+std::shared_ptr<ManagedWindow> LayoutManagerWindowClosure::onlyWindowWithNativeIdentity(const NativeWindowIdentity& nativeIdentity,
+                                                                                        const DesktopProfile& profile) {
     std::shared_ptr<ManagedWindow> found;
     int matches = 0;
     for (const auto& window : profile.allWindows()) {
@@ -44,8 +44,13 @@ std::shared_ptr<ManagedWindow> LayoutManagerWindowClosure::exactWindowClosureCan
         found = window;
         ++matches;
     }
-    // Two entries for one native window make it ambiguous; never pick one.
-    if (matches != 1) return nullptr;
+    return matches == 1 ? found : nullptr;
+}
+
+std::shared_ptr<ManagedWindow> LayoutManagerWindowClosure::exactWindowClosureCandidate(const NativeWindowIdentity& nativeIdentity,
+                                                                                       const DesktopProfile& profile) const {
+    auto found = onlyWindowWithNativeIdentity(nativeIdentity, profile);
+    if (!found) return nullptr;
     if (!c_.canonicalIdentityEnabled) return found;
     const CanonicalWindowRegistry& registry = *c_.modelRuntime->components().canonicalWindowRegistry;
     const auto trackingID = registry.trackingID(nativeIdentity);

@@ -52,7 +52,7 @@ protected:
          .onFocusTransitionReleased = [this] { ++releaseNotices; }});
 };
 
-TEST_F(WorkspaceFocusRouteHandlerTest, NothingToDoAnswersFalse) {
+TEST_F(WorkspaceFocusRouteHandlerTest, ARouteOfNoneCompletesFalseAndAsksTheLayoutNothing) {
     handler->handle(Route::none(), recordCompletion());
     handler->handle(Route::none(), nullptr);
     runtime.runUntilIdle();
