@@ -52,7 +52,7 @@ TEST(DiagnosticsOnX11, ExportDiagnosticsWritesTheDisplayAndTheWindowsWithoutThei
     xcb_window_t panel = 0;
     const bool panelShown =
         display.waitUntil([&] { return (panel = settingsDriverWindowTitled(display, corvane.pid(), "Export Corvane Diagnostics")) != 0; }, 20);
-    const bool panelDrawn = panelShown && display.waitUntil([&] { return settingsDriverWindowShowsText(display, panel, 60); }, 10);
+    const bool panelDrawn = panelShown && display.waitUntil([&] { return settingsDriverFilePanelShowsText(display, panel, 60); }, 10);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-export-diagnostics.png");
     ASSERT_TRUE(panelShown) << corvane.errorText();
     EXPECT_TRUE(panelDrawn) << "the save panel draws where the user reads it";

@@ -121,7 +121,7 @@ bool importThroughTheSettingsWindow(X11TestDisplay& display, const CorvaneProces
     pressBackupPageButton(display, 3);
     xcb_window_t panel = 0;
     const bool shown = display.waitUntil([&] { return (panel = settingsDriverWindowTitled(display, corvane.pid(), "Import Corvane Settings")) != 0; }, 20);
-    const bool drawn = shown && display.waitUntil([&] { return settingsDriverWindowShowsText(display, panel, 60); }, 30);
+    const bool drawn = shown && display.waitUntil([&] { return settingsDriverFilePanelShowsText(display, panel, 60); }, 30);
     writeX11Screenshot(display.connection(), display.root(), artefact);
     EXPECT_TRUE(drawn) << "the open panel draws where the user reads it";
     if (!shown || !display.waitUntil([&] { return display.inputFocusIsIn(panel); }, 10)) return false;

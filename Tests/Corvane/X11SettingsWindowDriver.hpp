@@ -68,6 +68,26 @@ inline bool settingsDriverWindowShowsText(X11TestDisplay& display, xcb_window_t 
     return dark > 30 && light > dark;
 }
 
+// Whether a file panel draws itself: words in its top rows and, across the
+// middle third of it, its white list of files (its places and the files)
+// over most of the width. A panel that never drew lets the grey page beneath
+// show through, with that page's words.
+inline bool settingsDriverFilePanelShowsText(X11TestDisplay& display, xcb_window_t panel, int rows) {
+    if (!settingsDriverWindowShowsText(display, panel, rows)) return false;
+    const Rect area = display.clientArea(panel);
+    const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    const int top = static_cast<int>(area.minY() + area.height() / 3);
+    const int bottom = static_cast<int>(area.minY() + 2 * area.height() / 3);
+    int white = 0;
+    int all = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x, ++all) {
+            if (screen.pixel(x, y) == X11Pixel{0xFF, 0xFF, 0xFF}) ++white;
+        }
+    }
+    return white * 2 > all;
+}
+
 // The Settings window through the palette's Settings row, with the keyboard
 // in it; 0 when it did not open. Letters typed while the palette takes the
 // keyboard can be lost, so the palette is asked for again a few times.

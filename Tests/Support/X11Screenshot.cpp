@@ -105,4 +105,10 @@ void writeX11Screenshot(const X11ScreenImage& image, const std::filesystem::path
     if (!out) throw std::runtime_error("could not write " + file.string());
 }
 
+std::filesystem::path testArtefactsFolder() {
+    const auto folder = std::filesystem::canonical("/proc/self/exe").parent_path() / "test-artefacts";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 }  // namespace corvane::testing

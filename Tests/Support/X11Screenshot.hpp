@@ -48,4 +48,7 @@ X11ScreenImage readX11Screen(xcb_connection_t* connection, xcb_window_t root);
 void writeX11Screenshot(xcb_connection_t* connection, xcb_window_t root, const std::filesystem::path& file);
 void writeX11Screenshot(const X11ScreenImage& image, const std::filesystem::path& file);
 
+// "test-artefacts" beside the running test program, made if missing.
+std::filesystem::path testArtefactsFolder();
+
 }  // namespace corvane::testing

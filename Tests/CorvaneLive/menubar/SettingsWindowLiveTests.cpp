@@ -43,12 +43,6 @@ xcb_window_t clientNamed(const X11TestDisplay& display, const std::string& name)
     return 0;
 }
 
-std::filesystem::path artefactsFolder() {
-    const auto folder = std::filesystem::canonical("/proc/self/exe").parent_path() / "test-artefacts";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 TEST(SettingsWindowLive, TheRealWindowShowsItsPagesAtItsSizeOnTheServer) {
     X11TestDisplay display(Size{1600, 1000});
     ::setenv("DISPLAY", display.displayName().c_str(), 1);
@@ -112,7 +106,7 @@ TEST(SettingsWindowLive, TheRealWindowShowsItsPagesAtItsSizeOnTheServer) {
     const Rect area = display.clientArea(client);
     EXPECT_NEAR(area.minX() + area.width() / 2, 800, 40) << "centred on the screen";
 
-    const auto folder = artefactsFolder();
+    const auto folder = testing::testArtefactsFolder();
     // Painting has happened once the server shows the page's light background.
     const auto painted = [&] {
         QApplication::processEvents();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
 
 namespace corvane {
@@ -43,7 +44,7 @@ EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& fr
     windowHandle()->installEventFilter(this);
 }
 
-std::optional<WindowNumber> EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(const_cast<EmptyWorkAreaPanelView*>(this)->winId()); }
+std::optional<WindowNumber> EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(qtNativeWindowID(*const_cast<EmptyWorkAreaPanelView*>(this))); }
 
 void EmptyWorkAreaPanelView::setFrame(const Rect& frame) {
     frame_ = frame;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CorvaneCore/layers/ui/LayerCurtainView.hpp"
+#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -71,7 +72,7 @@ std::optional<std::string> QtLayerCurtainPanel::screenName() const {
     return screen->name().toStdString();
 }
 
-std::int64_t QtLayerCurtainPanel::windowNumber() const { return static_cast<std::int64_t>(view_->winId()); }
+std::int64_t QtLayerCurtainPanel::windowNumber() const { return static_cast<std::int64_t>(qtNativeWindowID(*view_)); }
 
 LayerCurtainPanelFactory makeQtLayerCurtainPanelFactory(std::shared_ptr<DispatchQueue> mainQueue, std::function<double()> firstScreenMaxY,
                                                         std::shared_ptr<QtCompositingState> compositing) {

@@ -1,5 +1,6 @@
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
 
+#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
 
 #include <QWidget>
@@ -27,7 +28,7 @@ void setOverlayWindowOnAllDesktops(QWidget& window, bool allDesktops) {
     window.setProperty("corvaneOnAllDesktops", allDesktops);
     xcb_connection_t* connection = qtX11Connection();
     if (!connection) return;
-    const auto windowID = static_cast<xcb_window_t>(window.winId());
+    const auto windowID = static_cast<xcb_window_t>(qtNativeWindowID(window));
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen) return;
     const xcb_atom_t desktopAtom = qtX11Atom(connection, "_NET_WM_DESKTOP");

@@ -1,5 +1,6 @@
 #include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
 
+#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
 
 #include <QTransform>
@@ -25,7 +26,7 @@ void setShape(QWidget& window, xcb_shape_kind_t kind, const QRegion& region) {
         rectangles.push_back({static_cast<std::int16_t>(rect.x()), static_cast<std::int16_t>(rect.y()), static_cast<std::uint16_t>(rect.width()),
                               static_cast<std::uint16_t>(rect.height())});
     }
-    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, static_cast<xcb_window_t>(window.winId()), 0, 0,
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, static_cast<xcb_window_t>(qtNativeWindowID(window)), 0, 0,
                          static_cast<std::uint32_t>(rectangles.size()), rectangles.data());
     xcb_flush(connection);
 }
@@ -39,7 +40,7 @@ void setQtWindowBoundingShape(QWidget& window, const std::optional<QRegion>& dra
         setShape(window, XCB_SHAPE_SK_BOUNDING, *drawn);
         return;
     }
-    xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, static_cast<xcb_window_t>(window.winId()), 0, 0, XCB_PIXMAP_NONE);
+    xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, static_cast<xcb_window_t>(qtNativeWindowID(window)), 0, 0, XCB_PIXMAP_NONE);
     xcb_flush(connection);
 }
 

@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QTransform>
 #include <QWidget>
+#include <QWindow>
 #include <vector>
 
+#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtShapedView.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
 
@@ -58,6 +60,12 @@ QtWindowShaper::QtWindowShaper(QWidget& window, QtShapedView* view, std::shared_
     if (view_) view_->setDrawsOpaque(!isCompositing(state_));
     if (state_) subscription_ = state_->observe([this] { followCompositing(); });
     window_.installEventFilter(this);
+    watchNativeWindow();
+}
+
+// A native window made anew is exposed before anything else shows it.
+void QtWindowShaper::watchNativeWindow() {
+    if (QWindow* handle = window_.windowHandle()) handle->installEventFilter(this);
 }
 
 void QtWindowShaper::followCompositing() {
@@ -67,12 +75,19 @@ void QtWindowShaper::followCompositing() {
 }
 
 bool QtWindowShaper::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &window_ || isGrabbing_) return false;
+    if (isGrabbing_) return false;
+    if (watched == window_.windowHandle()) {
+        if (event->type() == QEvent::Expose && window_.isVisible() && qtNativeWindowID(window_) != shapedWindow_) applyShapes();
+        return false;
+    }
+    if (watched != &window_) return false;
     switch (event->type()) {
+        case QEvent::WinIdChange:
+            watchNativeWindow();
+            break;
         // Before the window maps, so that it never shows unshaped; before
         // each paint, so that the shape and the picture change together.
         case QEvent::Show:
-            if (passesInputThrough_) setQtWindowInputPassesThrough(window_);
             applyShapes();
             break;
         case QEvent::Resize:
@@ -107,11 +122,15 @@ QRegion QtWindowShaper::paintedRegion() {
 }
 
 void QtWindowShaper::applyShapes() {
+    const std::uintptr_t nativeWindow = qtNativeWindowID(window_);
+    const bool madeAnew = nativeWindow != shapedWindow_;
+    if (madeAnew && passesInputThrough_) setQtWindowInputPassesThrough(window_);
     auto wanted = wantedShape();
-    if (hasApplied_ && wanted == applied_) return;
+    if (!madeAnew && hasApplied_ && wanted == applied_) return;
     setQtWindowBoundingShape(window_, wanted);
     applied_ = std::move(wanted);
     hasApplied_ = true;
+    shapedWindow_ = nativeWindow;
 }
 
 // Only what was painted tells the shape of such a window, so it follows

@@ -6,11 +6,13 @@
 // is whole again and the view draws as designed; the choice follows a
 // compositing manager that starts or stops. A window whose view is no
 // QtShapedView is kept to the pixels it painted. A pass-through window has
-// an empty input shape either way. Lives as a child of the window.
-// Main thread only.
+// an empty input shape either way. Shapes belong to a native window, so a
+// native window Qt makes anew gets them again. Lives as a child of the
+// window. Main thread only.
 
 #include <QObject>
 #include <QRegion>
+#include <cstdint>
 #include <optional>
 
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
@@ -38,6 +40,7 @@ public:
 private:
     QtWindowShaper(QWidget& window, QtShapedView* view, std::shared_ptr<QtCompositingState> state, bool passesInputThrough);
     void followCompositing();
+    void watchNativeWindow();
     void applyShapes();
     void applyPaintedShapeLater();
     std::optional<QRegion> wantedShape();
@@ -50,6 +53,8 @@ private:
     bool passesInputThrough_;
     std::optional<QRegion> applied_;
     bool hasApplied_ = false;
+    // The native window the shapes were given to.
+    std::uintptr_t shapedWindow_ = 0;
     bool isGrabbing_ = false;
     bool paintedShapePending_ = false;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
 
 namespace corvane {
@@ -60,7 +61,7 @@ bool QtTaskBarExclusion::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || !widget->isWindow() || !qtWindowSkipsTaskBar(*widget)) return false;
     xcb_connection_t* connection = qtX11Connection();
     if (connection == nullptr) return false;
-    addSkipTaskbarState(connection, static_cast<xcb_window_t>(widget->winId()));
+    addSkipTaskbarState(connection, static_cast<xcb_window_t>(qtNativeWindowID(*widget)));
     return false;
 }
 
