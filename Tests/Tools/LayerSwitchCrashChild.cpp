@@ -7,8 +7,8 @@
 #include "Tools/LayerSwitchCrashScenario.hpp"
 
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
-#include "CorvaneCore/layers/WindowlessLayerCurtainPanel.hpp"
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
+#include "Support/layers/DrawNothingLayerCurtainPanel.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +25,7 @@ namespace {
     for (;;) ::pause();
 }
 
-// The windowless panel, except that showing the curtain is a kill point.
+// The panel that draws nothing, except that showing the curtain is a kill point.
 class CurtainKillPointPanel final : public LayerCurtainPanel {
 public:
     CurtainKillPointPanel(std::shared_ptr<LayerCurtainPanel> inner, bool isKillPoint) : inner_(std::move(inner)), isKillPoint_(isKillPoint) {}
@@ -54,7 +54,7 @@ int run(const std::filesystem::path& worldFile, const std::filesystem::path& hom
     app.platform().userDefaults->setInteger("onboardingCompletedVersion", 4);
     app.world()->keepWorldInFile(worldFile);
 
-    const auto windowless = WindowlessLayerCurtainPanel::factory(app.runtime().mainQueue());
+    const auto windowless = DrawNothingLayerCurtainPanel::factory(app.runtime().mainQueue());
     app.services().makeLayerCurtainPanel = [windowless, killPoint](const LayerCurtainPanelContent& content) -> std::shared_ptr<LayerCurtainPanel> {
         return std::make_shared<CurtainKillPointPanel>(windowless(content), content.isCurtain && killPoint == kLayerSwitchCrashCurtain);
     };

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "CorvaneCore/focus/PlatformEmptyWorkAreaPanelHost.hpp"
-#include "CorvaneCore/layers/WindowlessLayerCurtainPanel.hpp"
-#include "CorvaneCore/menubar/HeadlessOnboardingWindow.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/CorvaneApp.hpp"
+#include "Support/focus/DrawNothingEmptyWorkAreaPanelHost.hpp"
+#include "Support/layers/DrawNothingLayerCurtainPanel.hpp"
+#include "Support/menubar/DrawNothingOnboardingWindow.hpp"
 #include "Support/shell/CancellingAlertWindows.hpp"
 #include "Support/shell/DrawNothingCommandPalette.hpp"
 #include "Support/shell/DrawNothingOverlayHosts.hpp"
@@ -41,19 +41,19 @@ inline void supplyDrawNothingHosts(CorvaneAppServices& services) {
     }
     if (!services.makeEmptyWorkAreaPanelHost) {
         services.makeEmptyWorkAreaPanelHost = [applications = services.platform.applications](const AppLog&, ProcessID ownProcess) {
-            return std::make_shared<PlatformEmptyWorkAreaPanelHost>(applications, ownProcess);
+            return std::make_shared<DrawNothingEmptyWorkAreaPanelHost>(applications, ownProcess);
         };
     }
     if (!services.makeCommandPalettePanel) services.makeCommandPalettePanel = drawNothingCommandPalettePanels(mainQueue);
     if (!services.commandPaletteAlerts) services.commandPaletteAlerts = std::make_shared<CancelledCommandPaletteAlerts>();
-    if (!services.makeLayerCurtainPanel) services.makeLayerCurtainPanel = WindowlessLayerCurtainPanel::factory(mainQueue);
+    if (!services.makeLayerCurtainPanel) services.makeLayerCurtainPanel = DrawNothingLayerCurtainPanel::factory(mainQueue);
     if (!services.makeResizeModeWindows.makeOutline) services.makeResizeModeWindows = drawNothingResizeModeWindows();
     if (!services.makeSettingsWindow) {
         services.makeSettingsWindow = [](std::weak_ptr<SettingsWindowDelegate>) { return std::make_shared<HeadlessSettingsWindow>(); };
     }
     if (!services.archiveFilePanels) services.archiveFilePanels = std::make_shared<CancellingArchiveFilePanels>();
     if (!services.makeOnboardingWindow) {
-        services.makeOnboardingWindow = [](std::weak_ptr<OnboardingWindowDelegate> delegate) { return std::make_shared<HeadlessOnboardingWindow>(delegate); };
+        services.makeOnboardingWindow = [](std::weak_ptr<OnboardingWindowDelegate> delegate) { return std::make_shared<DrawNothingOnboardingWindow>(delegate); };
     }
     if (!services.makeLayerNamePrompt) services.makeLayerNamePrompt = [](const AppLog&) { return std::make_shared<CancelledLayerNamePrompt>(); };
     if (!services.alertWindows) services.alertWindows = std::make_shared<CancellingAlertWindows>(runtime);

@@ -1,18 +1,22 @@
 #pragma once
 
-// A curtain or cover panel for a program without windows of its own: the
-// curtain's timing, generations and traces run as usual, nothing is drawn.
+// A curtain or cover panel for a start-up without a display: the curtain's
+// timing, generations and traces run as usual, nothing is drawn.
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
-namespace corvane {
+namespace corvane::testing {
 
-class WindowlessLayerCurtainPanel final : public LayerCurtainPanel {
+class DrawNothingLayerCurtainPanel final : public LayerCurtainPanel {
 public:
-    explicit WindowlessLayerCurtainPanel(std::shared_ptr<DispatchQueue> mainQueue) : mainQueue_(std::move(mainQueue)) {}
+    explicit DrawNothingLayerCurtainPanel(std::shared_ptr<DispatchQueue> mainQueue) : mainQueue_(std::move(mainQueue)) {}
 
     void show() override {}
     void fadeOut(double, std::function<void()> completion) override {
@@ -26,7 +30,7 @@ public:
 
     static LayerCurtainPanelFactory factory(std::shared_ptr<DispatchQueue> mainQueue) {
         return [mainQueue = std::move(mainQueue)](const LayerCurtainPanelContent&) -> std::shared_ptr<LayerCurtainPanel> {
-            return std::make_shared<WindowlessLayerCurtainPanel>(mainQueue);
+            return std::make_shared<DrawNothingLayerCurtainPanel>(mainQueue);
         };
     }
 
@@ -34,4 +38,4 @@ private:
     std::shared_ptr<DispatchQueue> mainQueue_;
 };
 
-}  // namespace corvane
+}  // namespace corvane::testing

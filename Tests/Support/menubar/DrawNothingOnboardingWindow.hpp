@@ -1,18 +1,18 @@
 #pragma once
 
-// The Getting Started window of a program without windows of its own: it
-// shows nothing, and closing it tells the controller like a real one.
+// The Getting Started window of a start-up without a display: it shows
+// nothing, and closing it tells the controller like a real one.
 
 #include <memory>
 #include <utility>
 
 #include "CorvaneCore/menubar/OnboardingWindow.hpp"
 
-namespace corvane {
+namespace corvane::testing {
 
-class HeadlessOnboardingWindow final : public OnboardingWindow {
+class DrawNothingOnboardingWindow final : public OnboardingWindow {
 public:
-    explicit HeadlessOnboardingWindow(std::weak_ptr<OnboardingWindowDelegate> delegate) : delegate_(std::move(delegate)) {}
+    explicit DrawNothingOnboardingWindow(std::weak_ptr<OnboardingWindowDelegate> delegate) : delegate_(std::move(delegate)) {}
 
     void show(const OnboardingWindowState&) override {}
     void present() override {}
@@ -25,4 +25,4 @@ private:
     std::weak_ptr<OnboardingWindowDelegate> delegate_;
 };
 
-}  // namespace corvane
+}  // namespace corvane::testing

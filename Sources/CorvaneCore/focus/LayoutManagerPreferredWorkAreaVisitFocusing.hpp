@@ -1,0 +1,31 @@
+#pragma once
+
+// The last step of a Desktop visit that adopted no outside focus, over the
+// layout manager: the visited Desktop's selected WorkArea (else its primary
+// one) is focused through the focus executor.
+
+#include <memory>
+#include <string>
+
+#include "CorvaneCore/focus/PreferredWorkAreaVisitFocusing.hpp"
+
+namespace corvane {
+
+class LayoutManager;
+class WorkspaceFocusExecutor;
+
+class LayoutManagerPreferredWorkAreaVisitFocusing final : public PreferredWorkAreaVisitFocusing {
+public:
+    // The layout manager holds the explicit model that holds this: weak.
+    LayoutManagerPreferredWorkAreaVisitFocusing(std::weak_ptr<LayoutManager> layoutManager, std::shared_ptr<WorkspaceFocusExecutor> executor)
+        : layoutManager_(std::move(layoutManager)), executor_(std::move(executor)) {}
+
+    std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
+                                              const FocusTransitionOwnerMode& owner) override;
+
+private:
+    std::weak_ptr<LayoutManager> layoutManager_;
+    std::shared_ptr<WorkspaceFocusExecutor> executor_;
+};
+
+}  // namespace corvane
