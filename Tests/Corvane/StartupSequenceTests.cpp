@@ -161,7 +161,7 @@ TEST(StartupSequenceTest, DamagedSettingsFilesPauseManagementUnderTheirOwnNamesA
         const auto at = trace.find(" source=");
         sourcesSet.push_back(trace.substr(at + 8, trace.find(' ', at + 8) - at - 8));
     }
-    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"launchers", "layouts", "space-layouts", "desktop-management", "window-rules", "excluded-apps"}));
+    EXPECT_EQ(sourcesSet, (std::vector<std::string>{"window-rules", "excluded-apps", "launchers", "layouts", "space-layouts", "desktop-management"}));
     for (const std::string& file : files) {
         const std::string stem = file.substr(0, file.size() - 5) + ".corrupt-";
         bool quarantined = false;

@@ -89,6 +89,7 @@
 #include "CorvaneCore/shell/TraceDump.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
+#include "CorvaneCore/focus/LayoutManagerPreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/system/AccessibilityPermissionChangeHandler.hpp"
 #include "CorvaneCore/system/AccessibilityPermissionRecovery.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -234,6 +235,16 @@ void CorvaneAppSession::buildSettingsStores() {
     const std::filesystem::path& folder = services_.platform.applicationSupportDirectory;
     PlatformServices& platform = services_.platform;
     ManagementStateController& state = *components_.managementState;
+
+    components_.windowRules = std::make_shared<WindowRuleFileStore>(runtime_, log_.desktop(), platform.defaultNotifications,
+                                                                    WindowRuleFileStore::defaultFileURL(folder));
+    const WindowRuleStore::State rules = components_.windowRules->state();
+    state.setSafetyPause(safety_pause_source::kWindowRules, rules.available ? std::nullopt : rules.warning);
+
+    components_.userAppExclusions = std::make_shared<UserAppExclusionFileStore>(
+        runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles, UserAppExclusionFileStore::defaultFileURL(folder));
+    state.setSafetyPause(safety_pause_source::kExcludedApps, unavailableWarning(components_.userAppExclusions->recovery()));
+
     LauncherFileStore::Configuration launcherFile{
         .builtIns = {{configuration_.ignoredBundleIdentifiers.begin(), configuration_.ignoredBundleIdentifiers.end()},
                      {configuration_.ignoredAppNames.begin(), configuration_.ignoredAppNames.end()}},
@@ -263,15 +274,6 @@ void CorvaneAppSession::buildSettingsStores() {
 
     components_.desktopManagementStore = std::make_shared<DesktopManagementStore>(DesktopManagementStore::defaultFileURL(folder), log_.app());
     state.setSafetyPause(safety_pause_source::kDesktopManagement, unavailableWarning(components_.desktopManagementStore->recovery()));
-
-    components_.windowRules = std::make_shared<WindowRuleFileStore>(runtime_, log_.desktop(), platform.defaultNotifications,
-                                                                    WindowRuleFileStore::defaultFileURL(folder));
-    const WindowRuleStore::State rules = components_.windowRules->state();
-    state.setSafetyPause(safety_pause_source::kWindowRules, rules.available ? std::nullopt : rules.warning);
-
-    components_.userAppExclusions = std::make_shared<UserAppExclusionFileStore>(
-        runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles, UserAppExclusionFileStore::defaultFileURL(folder));
-    state.setSafetyPause(safety_pause_source::kExcludedApps, unavailableWarning(components_.userAppExclusions->recovery()));
 }
 
 // Step 9: the rule policy, the window controller and the native Space probe.
@@ -296,6 +298,11 @@ void CorvaneAppSession::buildSystemAccess() {
     // that they are not routed as the user's.
     parameters.focus.onApplicationActivationRequest = [tracker = components_.activationIntents](const ApplicationActivationRequestEvent& event) {
         tracker->recordApplicationActivationRequest(event);
+    };
+    // A launcher's window on its way owns the coming activation: a finished
+    // focus is not recovered over it.
+    parameters.focus.shouldDeferCompletedFocusRecovery = [tracker = components_.activationIntents] {
+        return tracker->hasPendingLauncherHandoff(startup_tuning::kPendingLauncherHandoffMaximumAge);
     };
     components_.accessibility = std::make_shared<AccessibilityWindowController>(
         AccessibilityWindowController::Services{runtime_, log_, uuids_, *platform.accessibility, *platform.applications, *platform.windowServer,
@@ -701,7 +708,7 @@ void CorvaneAppSession::buildLayoutManager() {
         LayoutManagerExplicitModel::Services{.layoutManager = c.layoutManager,
                                              .appearance = c.appearanceSettings,
                                              .stackReorder = c.stackReorder,
-                                             .visitFocus = nullptr,
+                                             .visitFocus = std::make_shared<LayoutManagerPreferredWorkAreaVisitFocusing>(c.layoutManager, workspaceFocusExecutor),
                                              .spaceTransfers = std::make_shared<LayoutManagerPendingVisibleSpaceTransfers>(c.layoutManager),
                                              .focusExecutor = workspaceFocusExecutor,
                                              .navigation = c.workAreaNavigation,
