@@ -111,5 +111,32 @@ TEST(SpaceChangeStartup, HotKeysAreSuspendedOnAnUnmanagedDesktopAndComeBackOnAMa
     EXPECT_EQ(app.traces("desktop-management.hotkeys-restored").size(), 2u);
 }
 
+// Switching the active Desktop itself to unmanaged and back, as a settings
+// import does: the hot keys go with its management and come back with it.
+TEST(SpaceChangeStartup, TheActiveDesktopsManagementSwitchTakesTheHotKeysAlong) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = kSpaceChangeFirstUUID});
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    std::size_t managed = 0, unmanaged = 0, managedAgain = 0;
+    const auto switchTo = [&](DesktopManagementMode mode) { app.session()->components().layoutManager->setActiveDesktopManagementMode(mode); };
+    app.at(1, [&] {
+        managed = hotKeys->registrations().size();
+        switchTo(DesktopManagementMode::unmanaged);
+    });
+    app.at(2, [&] {
+        unmanaged = hotKeys->registrations().size();
+        switchTo(DesktopManagementMode::managed);
+    });
+    app.at(3, [&] { managedAgain = hotKeys->registrations().size(); });
+    app.quitAt(4);
+
+    app.run();
+
+    EXPECT_EQ(managed, 15u);
+    EXPECT_LT(unmanaged, managed);
+    EXPECT_EQ(managedAgain, managed);
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -476,6 +476,9 @@ private:
     void buildHotKeys();
     void reconcileHotKeyRegistration();
     void reconcileManagementAvailabilityWithActiveDesktop();
+    // A Desktop's managed state changed: resume, hot keys, overlays and the
+    // menu follow it.
+    void syncDesktopManagementRuntime();
     std::string defaultHotKeySummary() const;
     // Auto-tile: built at step 14, before the management runtime that runs it.
     void buildAutoTile();

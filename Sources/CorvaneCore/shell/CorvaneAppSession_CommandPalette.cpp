@@ -139,17 +139,16 @@ void CorvaneAppSession::buildCommandPalette() {
     c.hotKeyManager->findWindowHandler = [palette] {
         if (const auto live = palette.lock()) live->showFindWindows();
     };
-    // A change of the pause state, or of the active Desktop's management,
-    // refreshes an open palette (on the main queue).
+    // A change of the pause state refreshes an open palette; a change of the
+    // active Desktop's management does more (syncDesktopManagementRuntime).
     const std::weak_ptr<MenuBarController> menuBar = c.menuBar;
     management->setChangeHandler([palette, menuBar] {
-        if (const auto live = palette.lock()) live->refreshIfVisible();
         if (const auto live = menuBar.lock()) live->refreshStatus();
+        if (const auto live = palette.lock()) live->refreshIfVisible();
     });
-    c.layoutManager->desktopManagementRuntimeSyncHandler().set([palette, menuBar, main = runtime_.mainQueue()] {
-        main->async([palette, menuBar] {
-            if (const auto live = palette.lock()) live->refreshIfVisible();
-            if (const auto live = menuBar.lock()) live->refreshStatus();
+    c.layoutManager->desktopManagementRuntimeSyncHandler().set([session = std::weak_ptr<CorvaneAppSession*>(lifetime_), main = runtime_.mainQueue()] {
+        main->async([session] {
+            if (const auto alive = session.lock()) (*alive)->syncDesktopManagementRuntime();
         });
     });
 }
