@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace corvane::testing {
 namespace {
@@ -103,22 +105,39 @@ TEST(OnboardingStartup, AFirstLaunchHoldsManagementUntilGettingStartedIsFinished
     EXPECT_EQ(right->maxX(), 1432);
 }
 
-TEST(OnboardingStartup, TheResumeArgumentOpensTheControlsPageOnlyWhileUnfinished) {
-    for (const bool finished : {false, true}) {
-        FirstLaunch startup({.arguments = {"--resume-accessibility-setup"}});
-        if (finished) startup.app.userDefaults().setInteger("onboardingCompletedVersion", 4);
+// Getting Started opens while the finished version is 3 or lower, on its
+// Controls page after the relaunch that followed the permission grant.
+TEST(OnboardingStartup, GettingStartedOpensUpToVersionThreeAndResumesAtTheControlsPage) {
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> completedVersion;
+        bool resumeArgument;
+        bool opens;
+        const char* progress;
+    };
+    const Case cases[] = {
+        {"never started, resumed", std::nullopt, true, true, "STEP 5 OF 5"},
+        {"version 3, resumed", 3, true, true, "STEP 5 OF 5"},
+        {"version 3, plain launch", 3, false, true, "STEP 1 OF 5"},
+        {"version 4, resumed", 4, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        StartupHarness::Options options;
+        if (c.resumeArgument) options.arguments = {"--resume-accessibility-setup"};
+        FirstLaunch startup(std::move(options));
+        if (c.completedVersion) startup.app.userDefaults().setInteger("onboardingCompletedVersion", *c.completedVersion);
         bool open = false;
         std::string progress;
         startup.app.at(1, [&] {
             const auto onboarding = startup.components().menuBar->onboardingController();
             open = onboarding->isOpen();
-            progress = onboarding->windowState().progress;
+            if (open) progress = onboarding->windowState().progress;
         });
         startup.app.quitAt(2);
         startup.app.run();
 
-        EXPECT_EQ(open, !finished);
-        if (!finished) EXPECT_EQ(progress, "STEP 5 OF 5");
+        EXPECT_EQ(open, c.opens) << c.name;
+        EXPECT_EQ(progress, c.progress) << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 // runs the main loop. Nothing else creates long-lived components; they live
 // as long as this routine's scope and the callbacks it installs.
 
+#include "CorvaneCore/archive/UpdateModels.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
 #include "CorvaneCore/menubar/OnboardingWindow.hpp"
@@ -95,6 +96,9 @@ struct CorvaneAppServices {
     std::shared_ptr<Pasteboard> pasteboard{};
     // The update check's HTTPS client. Absent: libcurl.
     std::shared_ptr<HTTPTransport> updateTransport{};
+    // Where the update check reads its manifest and which key signs it.
+    // Absent: the build's own settings.
+    std::optional<UpdateConfiguration> updateConfiguration{};
 };
 
 class CorvaneApp {

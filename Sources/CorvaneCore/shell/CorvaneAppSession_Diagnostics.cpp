@@ -57,7 +57,7 @@ void CorvaneAppSession::buildUpdateCheck() {
     if (!transport) transport = std::make_shared<CurlHTTPTransport>(runtime_.makeSerialQueue("corvane.update-transport", QualityOfService::utility));
     Runtime& runtime = runtime_;
     try {
-        client = std::make_shared<const UpdateFeedClient>(UpdateConfiguration::production(), transport,
+        client = std::make_shared<const UpdateFeedClient>(services_.updateConfiguration.value_or(UpdateConfiguration::production()), transport,
                                                           runtime_.makeSerialQueue("corvane.update-deadline", QualityOfService::utility),
                                                           [&runtime] { return runtime.clock().wallClockSeconds(); });
     } catch (const UpdateError& error) {
