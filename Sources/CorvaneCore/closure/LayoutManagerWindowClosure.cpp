@@ -66,8 +66,11 @@ std::shared_ptr<LayoutManagerWindowClosure> LayoutManagerWindowClosure::make(Col
             if (const auto live = manager.lock()) live->reconcileCurrentFocusedWindow({});
             return std::nullopt;
         },
-        // No claim yields a provisional launch plan yet.
-        .beginProvisionalLaunchClosureRestoration = [](const WindowClosureProvisionalLaunchPlan&) -> std::optional<std::string> { return std::nullopt; },
+        .beginProvisionalLaunchClosureRestoration = [weak = std::weak_ptr<LayoutManagerWindowClosure>(facet)](
+                                                        const WindowClosureProvisionalLaunchPlan& plan) -> std::optional<std::string> {
+            const auto live = weak.lock();
+            return live ? live->beginProvisionalLaunchClosureRestoration(plan) : std::nullopt;
+        },
         .stages = std::move(stages),
         .systemUptime = c.systemUptime,
         .log = c.log,

@@ -42,6 +42,10 @@ namespace corvane {
 
 class AccessibilityWindowController;
 class AppLog;
+class AutomaticSpaceOwnershipCoordinator;
+class UuidGenerator;
+class WindowSpaceMembershipProviding;
+struct WorkAreaLaunchDestination;
 class DesktopManagementStore;
 class DesktopProfile;
 class DesktopTrackingLayoutOperations;
@@ -116,6 +120,13 @@ public:
         std::shared_ptr<LayoutManagerPresentationPublishers> publishers{};
         // Starts the terminal reconciliation an ended plan hands back.
         std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalReconciliation{};
+        // A launch's window that closed before the model took it in: the
+        // pending enrollment it leaves, the Spaces another window of its
+        // application sits in (absent: never asked) and the ids that stand
+        // for the untracked window in its lease.
+        std::shared_ptr<AutomaticSpaceOwnershipCoordinator> spaceOwnership{};
+        std::shared_ptr<const WindowSpaceMembershipProviding> spaceMembership{};
+        std::shared_ptr<UuidGenerator> syntheticTrackingIDs{};
     };
 
     static std::shared_ptr<LayoutManagerWindowClosure> make(Collaborators collaborators);
@@ -195,6 +206,21 @@ public:
     // its own, before its empty focus is asked for. On the model queue.
     void performReservationCollateralFrontRepair(const Uuid& reservationID, const Uuid& displacementID);
 
+    // Provisional launch closure. The plan, on the model queue inside the
+    // claim's preparation: this is the closure of a launch's new window,
+    // its destination and source window are as they were and the system's
+    // focus is where such a closure leaves it. Once every test held, the
+    // arbiter has consumed the creation and the window's pending enrollment
+    // is forgotten. The restoration, off the model queue: focus back on the
+    // source window as a closure transaction; the message on success.
+    static const char* const kProvisionalLaunchFocusedMessage;
+    std::optional<WindowClosurePreflightClaimResult> provisionalLaunchClosurePlan(const NativeWindowIdentity& nativeIdentity,
+                                                                                  const ManagedWindowEvent& event,
+                                                                                  const std::optional<WindowClosurePreflightReservation>& reservation,
+                                                                                  std::uint64_t expectedOperationGeneration, const DesktopProfile& profile,
+                                                                                  const std::optional<VisibleDesktopTargetEvidence>& visibleTarget);
+    std::optional<std::string> beginProvisionalLaunchClosureRestoration(const WindowClosureProvisionalLaunchPlan& plan);
+
     // The claim's stages.
     WindowClosurePreflightPreparation prepareWindowClosurePreflight(const ManagedWindowEvent& event, const NativeWindowIdentity& destroyedIdentity,
                                                                     std::uint64_t expectedOperationGeneration,
@@ -271,6 +297,24 @@ private:
                                                                   const std::shared_ptr<ManagedWindow>& successor,
                                                                   const std::vector<std::shared_ptr<ManagedWindow>>& collateral,
                                                                   ClosureSuccessorReadinessProof readiness, bool alreadyCurrent);
+
+    // Provisional launch closure pieces.
+    std::optional<NativeWindowIdentity> launchClosureFocusedIdentity() const;
+    std::shared_ptr<ManagedWindow> launchSourceWindow(const WorkAreaLaunchDestination& destination, const DesktopProfile& profile) const;
+    bool isShownSiblingOfClosedWindow(const NativeWindowIdentity& focused, const DesktopProfile& sourceProfile) const;
+    bool launchClosureFocusIsWhereItLeaves(const NativeWindowIdentity& destroyed, const ManagedWindow& source, const DesktopProfile& profile,
+                                           NativeWindowIdentity& focusedOut) const;
+    void forgetPendingEnrollment(const NativeWindowIdentity& destroyed) const;
+    std::optional<WindowClosureFailureCode> provisionalLaunchFocusOnModelQueue(const WindowClosureProvisionalLaunchPlan& plan, const WindowClosureLease& lease,
+                                                                              FocusTransitionID transitionID);
+    std::optional<WindowClosureFailureCode> focusLaunchSource(const std::shared_ptr<ManagedWindow>& successor,
+                                                             const std::shared_ptr<DesktopProfile>& profile, std::int64_t workAreaID,
+                                                             const std::vector<std::shared_ptr<ManagedWindow>>& collateral, FocusTransitionID transitionID,
+                                                             const WindowClosureFocusEffectAuthority& authority);
+    std::optional<WindowClosureFailureCode> commitLaunchSourceFocus(const WindowClosureProvisionalLaunchPlan& plan, const WindowClosureLease& lease,
+                                                                   FocusTransitionID transitionID, const std::shared_ptr<ManagedWindow>& successor,
+                                                                   const std::vector<std::shared_ptr<ManagedWindow>>& collateral,
+                                                                   ClosureSuccessorReadinessProof readiness);
 
     // Collateral restoration pieces.
     struct CollateralFront {

@@ -107,9 +107,17 @@ WindowClosurePreflightPreparation LayoutManagerWindowClosure::prepareWindowClosu
     const std::shared_ptr<DesktopProfile>& profile = source->profile;
     if (!closureTargetIsCurrent(*profile, source->visibleTarget)) return preparationDeclined(PreparationDeclineKind::managementUnavailable);
     const auto window = exactWindowClosureCandidate(destroyedIdentity, *profile);
-    // A launch's window that closed before the model took it in has no
-    // provisional launch plan yet: it is declined like any unknown window.
-    if (!window) return preparationDeclined(PreparationDeclineKind::canonicalIdentityChanged);
+    if (!window) {
+        // A launch's window that closed before the model took it in: focus
+        // may go back to the launch's source window instead.
+        if (!retirementOnly) {
+            if (auto launched = provisionalLaunchClosurePlan(destroyedIdentity, event, reservation, expectedOperationGeneration, *profile,
+                                                             source->visibleTarget)) {
+                return {std::move(*launched)};
+            }
+        }
+        return preparationDeclined(PreparationDeclineKind::canonicalIdentityChanged);
+    }
 
     const ProfileWindowRegistry& registry = *profile->activeLayer()->runtimeWindowRegistry();
     const auto workAreaID = preparationAssignedWorkArea(registry, window->trackingID(), profile->nativeSpaceID());

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
+#include "CorvaneCore/closure/WindowClosureFallbackRestorationState.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightReservation.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
@@ -31,6 +33,9 @@ struct WindowClosureProvisionalLaunchPlan {
     NativeWindowIdentity successorNativeIdentity{};
     NativeWindowIdentity observedFocusIdentity{};
     VisibleDesktopTargetEvidence visibleTarget{};
+    // What the focus baseline records for the source window, when it was
+    // the focused one.
+    std::unordered_map<NativeWindowIdentity, WindowClosureFallbackRestorationState> fallbackRestorationStates{};
 
     friend bool operator==(const WindowClosureProvisionalLaunchPlan&, const WindowClosureProvisionalLaunchPlan&) = default;
 };

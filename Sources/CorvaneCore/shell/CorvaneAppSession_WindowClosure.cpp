@@ -273,6 +273,9 @@ void CorvaneAppSession::buildWindowClosure() {
             [reconciler = std::weak_ptr(c.windowClosureTerminalReconciler)](const WindowClosureTerminalReconciliationToken& token, bool broad) {
                 if (const auto live = reconciler.lock()) live->beginTerminalWindowClosureReconciliation(token, broad);
             },
+        .spaceOwnership = c.spaceOwnership,
+        .spaceMembership = c.skyLight,
+        .syntheticTrackingIDs = std::make_shared<RandomUuidGenerator>(),
     });
     *windowClosureFacet_ = c.windowClosure;
     std::weak_ptr<AccessibilityWindowController> accessibility = c.accessibility;

@@ -8,6 +8,9 @@
 // the world's Space provider.
 
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
@@ -50,8 +53,11 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
             .commitArbitration = arbitration,
             .automaticOwnershipUptime = [this] { return runtime.uptime(); },
             .systemUptime = [this] { return runtime.uptime(); },
-            .terminalWindowClosure = {},
+            .terminalWindowClosure = [this](const Uuid& transactionID,
+                                            std::optional<WindowClosureFailureCode> reason) { terminals.push_back({transactionID, reason}); },
             .log = log,
+            .spaceOwnership = spaceOwnership,
+            .syntheticTrackingIDs = std::make_shared<SeededUuidGenerator>(41),
         });
     }
 
@@ -77,6 +83,8 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
             .reservation;
     }
 
+    // Transactions the facet ended, with their failure code.
+    std::vector<std::pair<Uuid, std::optional<WindowClosureFailureCode>>> terminals;
     std::shared_ptr<VisibleDesktopTargetCurrency> targets = visibleTargetCurrency(*this);
     std::shared_ptr<LayoutManagerWindowClosure> facet;
 };

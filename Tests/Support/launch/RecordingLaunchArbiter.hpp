@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
@@ -124,10 +125,23 @@ public:
     std::vector<WorkAreaLaunchCreationObservation> recordedCreations;
     bool keepsCreations = false;
     std::optional<WorkAreaLaunchCreationObservation> creationObservation(const NativeWindowIdentity&, double, double, double) override { return std::nullopt; }
-    std::optional<WorkAreaLaunchDestroyedCreationRecovery> consumeDestroyedCreationForFocusRecovery(const NativeWindowIdentity&, double, double, double,
-                                                                                                    double) override {
-        return std::nullopt;
+    // Destroyed creations: the recovery a test sets is handed out once.
+    std::optional<WorkAreaLaunchDestroyedCreationRecovery> consumeDestroyedCreationForFocusRecovery(const NativeWindowIdentity& nativeIdentity,
+                                                                                                    double destructionObservedAtUptime, double now,
+                                                                                                    double maximumObservationAge,
+                                                                                                    double maximumSessionAge) override {
+        consumedCreations.push_back({nativeIdentity, destructionObservedAtUptime, now, maximumObservationAge, maximumSessionAge});
+        return std::exchange(destroyedCreationRecovery, std::nullopt);
     }
+    struct ConsumedCreation {
+        NativeWindowIdentity nativeIdentity;
+        double destructionObservedAtUptime = 0;
+        double now = 0;
+        double maximumObservationAge = 0;
+        double maximumSessionAge = 0;
+    };
+    std::optional<WorkAreaLaunchDestroyedCreationRecovery> destroyedCreationRecovery;
+    std::vector<ConsumedCreation> consumedCreations;
     void setTerminalResolutionHandler(std::function<void(const LaunchTerminalResolution&)> handler) override { terminalHandler = std::move(handler); }
 
     struct EventContextQuestion {
