@@ -82,6 +82,9 @@ void ownArchiveFocusAtTheNextFrameWrite(ArchiveStartup& startup, const std::shar
     });
 }
 
+// Where the archive's two windows are, left then right.
+std::pair<Rect, Rect> archiveFrames(const ArchiveStartup& startup) { return {startup.frame(startup.left), startup.frame(startup.right)}; }
+
 // The settings a test changes and reconciles before it restores the
 // memento: the archive's Desktop in three columns, its windows moved there.
 struct ArchiveThreeColumnsSnapshot {
@@ -89,9 +92,9 @@ struct ArchiveThreeColumnsSnapshot {
     std::optional<WorkspaceLayoutSettingsSnapshot> reconciled;
     std::optional<WorkspaceLayoutSettingsSnapshot> after;
     std::map<std::string, std::size_t> countsAfter;
-    std::optional<Rect> rightBefore;
-    std::optional<Rect> rightReconciled;
-    std::optional<Rect> rightAfter;
+    std::optional<std::pair<Rect, Rect>> framesBefore;
+    std::optional<std::pair<Rect, Rect>> framesReconciled;
+    std::optional<std::pair<Rect, Rect>> framesAfter;
     std::string refusal;
 };
 
@@ -100,7 +103,7 @@ struct ArchiveThreeColumnsSnapshot {
 void restoreAfterThreeColumns(ArchiveStartup& startup, ArchiveThreeColumnsSnapshot& seen,
                               const std::function<void(const SettingsImportWorkspaceMemento&, const ExplicitWorkspaceOperationCapability&)>& restore) {
     startup.app.at(2.5, [&startup, &seen, restore] {
-        seen.rightBefore = startup.frame(startup.right);
+        seen.framesBefore = archiveFrames(startup);
         startup.onWorkQueue([&startup, &seen, restore] {
             const auto& c = startup.components();
             LayoutManagerSettingsArchiveModelAdapter& settings = *c.layoutSettings;
@@ -110,7 +113,7 @@ void restoreAfterThreeColumns(ArchiveStartup& startup, ArchiveThreeColumnsSnapsh
                 settings.replaceWorkspaceLayoutSettings(withDesktopLayout(*seen.before, kArchiveDesktopKey, workspaceThirdsConfiguration()));
                 settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
                 seen.reconciled = settings.workspaceLayoutSettingsSnapshot();
-                seen.rightReconciled = startup.frame(startup.right);
+                seen.framesReconciled = archiveFrames(startup);
                 try {
                     restore(memento, capability);
                 } catch (const std::exception& error) {
@@ -122,7 +125,7 @@ void restoreAfterThreeColumns(ArchiveStartup& startup, ArchiveThreeColumnsSnapsh
             });
         });
     });
-    startup.app.at(5, [&startup, &seen] { seen.rightAfter = startup.frame(startup.right); });
+    startup.app.at(5, [&startup, &seen] { seen.framesAfter = archiveFrames(startup); });
     startup.app.quitAt(6);
 }
 
@@ -358,9 +361,9 @@ TEST(SettingsArchiveWorkspaceStartup, ARestoreRefusedWhileClosureWorkOwnsFocusPu
     EXPECT_NE(seen.reconciled, seen.before);
     EXPECT_EQ(seen.after, seen.reconciled) << "the settings stay as the import left them";
     EXPECT_EQ(seen.countsAfter[kArchiveDesktopKey], 3u) << "and so does the model";
-    ASSERT_TRUE(seen.rightBefore && seen.rightReconciled && seen.rightAfter);
-    EXPECT_NE(*seen.rightReconciled, *seen.rightBefore);
-    EXPECT_EQ(*seen.rightAfter, *seen.rightReconciled) << "no window moved back";
+    ASSERT_TRUE(seen.framesBefore && seen.framesReconciled && seen.framesAfter);
+    EXPECT_NE(*seen.framesReconciled, *seen.framesBefore);
+    EXPECT_EQ(*seen.framesAfter, *seen.framesReconciled) << "no window moved back";
 }
 
 // The restore has moved the windows back when its lease is lost: the
@@ -382,8 +385,8 @@ TEST(SettingsArchiveWorkspaceStartup, ARestoreRefusedAfterItMovedWindowsPutsThem
     EXPECT_FALSE(*arm) << "the restore wrote a frame";
     EXPECT_EQ(seen.refusal, "A newer focus transition superseded this operation.");
     EXPECT_EQ(seen.countsAfter[kArchiveDesktopKey], 3u) << "the model was not committed";
-    ASSERT_TRUE(seen.rightReconciled && seen.rightAfter);
-    EXPECT_EQ(*seen.rightAfter, *seen.rightReconciled) << "the windows are back where the restore found them";
+    ASSERT_TRUE(seen.framesReconciled && seen.framesAfter);
+    EXPECT_EQ(*seen.framesAfter, *seen.framesReconciled) << "the windows are back where the restore found them";
 }
 
 // A reconciliation that has moved the shown windows and then loses its
@@ -392,7 +395,7 @@ TEST(SettingsArchiveWorkspaceStartup, AReconciliationRefusedAfterItMovedWindowsP
     ArchiveStartup startup;
     auto arm = std::make_shared<bool>(false);
     ownArchiveFocusAtTheNextFrameWrite(startup, arm);
-    std::optional<Rect> rightBefore;
+    std::optional<std::pair<Rect, Rect>> framesBefore;
     std::string refusal;
     std::size_t layersBefore = 0;
     std::map<std::string, std::size_t> countsAfter;
@@ -409,7 +412,7 @@ TEST(SettingsArchiveWorkspaceStartup, AReconciliationRefusedAfterItMovedWindowsP
     startup.app.at(1, [&] { startup.components().layerCommands->createLayer("Work", std::nullopt); });
     startup.app.at(1.5, [&] { startup.components().layerCommands->activateAdjacentLayer(-1, std::nullopt); });
     startup.app.at(2.5, [&] {
-        rightBefore = startup.frame(startup.right);
+        framesBefore = archiveFrames(startup);
         startup.onWorkQueue([&] {
             const auto& c = startup.components();
             LayoutManagerSettingsArchiveModelAdapter& settings = *c.layoutSettings;
@@ -431,8 +434,8 @@ TEST(SettingsArchiveWorkspaceStartup, AReconciliationRefusedAfterItMovedWindowsP
             countsAfter = activeWorkAreaCounts(startup);
         });
     });
-    std::optional<Rect> rightAfter;
-    startup.app.at(5, [&] { rightAfter = startup.frame(startup.right); });
+    std::optional<std::pair<Rect, Rect>> framesAfter;
+    startup.app.at(5, [&] { framesAfter = archiveFrames(startup); });
     startup.app.quitAt(6);
     startup.app.run();
     startup.app.world()->observeEffects(nullptr);
@@ -443,8 +446,8 @@ TEST(SettingsArchiveWorkspaceStartup, AReconciliationRefusedAfterItMovedWindowsP
     EXPECT_EQ(layersBefore, 2u);
     EXPECT_EQ(idsAfter, idsBefore) << "both layers are back";
     EXPECT_EQ(countsAfter[kArchiveDesktopKey], 2u) << "the model keeps its two columns";
-    ASSERT_TRUE(rightBefore && rightAfter);
-    EXPECT_EQ(*rightAfter, *rightBefore) << "the windows are back in their columns";
+    ASSERT_TRUE(framesBefore && framesAfter);
+    EXPECT_EQ(*framesAfter, *framesBefore) << "the windows are back in their columns";
 }
 
 }  // namespace
