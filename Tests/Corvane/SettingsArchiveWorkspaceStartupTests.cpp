@@ -82,6 +82,14 @@ void ownArchiveFocusAtTheNextFrameWrite(ArchiveStartup& startup, const std::shar
     });
 }
 
+// Management paused as an import pauses it, so that only the operation
+// under test moves windows: no automatic update puts them back.
+void pauseArchiveAsAnImportDoes(ArchiveStartup& startup) {
+    startup.app.at(2, [&startup] {
+        startup.components().managementState->setSafetyPause(safety_pause_source::kSettingsImport, "Settings import is in progress");
+    });
+}
+
 // Where the archive's two windows are, left then right.
 std::pair<Rect, Rect> archiveFrames(const ArchiveStartup& startup) { return {startup.frame(startup.left), startup.frame(startup.right)}; }
 
@@ -102,6 +110,7 @@ struct ArchiveThreeColumnsSnapshot {
 // try to put the memento back under the same capability.
 void restoreAfterThreeColumns(ArchiveStartup& startup, ArchiveThreeColumnsSnapshot& seen,
                               const std::function<void(const SettingsImportWorkspaceMemento&, const ExplicitWorkspaceOperationCapability&)>& restore) {
+    pauseArchiveAsAnImportDoes(startup);
     startup.app.at(2.5, [&startup, &seen, restore] {
         seen.framesBefore = archiveFrames(startup);
         startup.onWorkQueue([&startup, &seen, restore] {
@@ -111,7 +120,7 @@ void restoreAfterThreeColumns(ArchiveStartup& startup, ArchiveThreeColumnsSnapsh
                 seen.before = settings.workspaceLayoutSettingsSnapshot();
                 const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
                 settings.replaceWorkspaceLayoutSettings(withDesktopLayout(*seen.before, kArchiveDesktopKey, workspaceThirdsConfiguration()));
-                settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
+                settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::string(safety_pause_source::kSettingsImport), false);
                 seen.reconciled = settings.workspaceLayoutSettingsSnapshot();
                 seen.framesReconciled = archiveFrames(startup);
                 try {
@@ -411,6 +420,7 @@ TEST(SettingsArchiveWorkspaceStartup, AReconciliationRefusedAfterItMovedWindowsP
     std::vector<Uuid> idsAfter;
     startup.app.at(1, [&] { startup.components().layerCommands->createLayer("Work", std::nullopt); });
     startup.app.at(1.5, [&] { startup.components().layerCommands->activateAdjacentLayer(-1, std::nullopt); });
+    pauseArchiveAsAnImportDoes(startup);
     startup.app.at(2.5, [&] {
         framesBefore = archiveFrames(startup);
         startup.onWorkQueue([&] {
@@ -424,7 +434,7 @@ TEST(SettingsArchiveWorkspaceStartup, AReconciliationRefusedAfterItMovedWindowsP
             c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
                 *arm = true;
                 try {
-                    settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::nullopt, false);
+                    settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::string(safety_pause_source::kSettingsImport), false);
                 } catch (const std::exception& error) {
                     refusal = error.what();
                 }
