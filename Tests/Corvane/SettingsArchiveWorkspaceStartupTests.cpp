@@ -6,6 +6,7 @@
 #include "SettingsArchiveStartup.hpp"
 
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -13,6 +14,7 @@
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/sim/SimDesktop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,91 @@ std::map<std::string, std::size_t> activeWorkAreaCounts(ArchiveStartup& startup)
         for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) counts[key] = profile->activeLayer()->desktopConfiguration().workAreas.size();
         return counts;
     });
+}
+
+// Closure work owning focus in the archive's Desktop, as a closing window's
+// armed plan does until its deadline; `owns` false drops it again.
+void ownArchiveFocusByClosure(ArchiveStartup& startup, bool owns) {
+    static const Uuid planID = *Uuid::fromString("0C105E00-0000-4000-8000-00000000C105");
+    WindowClosureFocusCoordinator& closure = *startup.components().windowClosureFocus;
+    const double deadline = closure.clock().uptime() + 60;
+    closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+        if (!owns) {
+            state.preflightPlansByID.erase(planID);
+            return;
+        }
+        WindowClosurePreflightFocusPlan plan;
+        plan.token = {.id = planID, .profileID = kArchiveDesktopKey, .deadlineUptime = deadline};
+        state.preflightPlansByID[planID] = plan;
+    });
+}
+
+// From when `arm` is set on, the first frame written to one of the
+// archive's windows hands focus to closure work, so that the operation
+// writing it has moved a window and may not go on.
+void ownArchiveFocusAtTheNextFrameWrite(ArchiveStartup& startup, const std::shared_ptr<bool>& arm) {
+    startup.app.world()->observeEffects([&startup, arm](const SimEffect& effect) {
+        const bool frameWrite = effect.kind == SimEffectKind::attributeWrite && (effect.name == "AXPosition" || effect.name == "AXSize");
+        if (!*arm || !frameWrite || (effect.window != startup.left && effect.window != startup.right)) return;
+        *arm = false;
+        ownArchiveFocusByClosure(startup, true);
+    });
+}
+
+// Management paused as an import pauses it, so that only the operation
+// under test moves windows: no automatic update puts them back.
+void pauseArchiveAsAnImportDoes(ArchiveStartup& startup) {
+    startup.app.at(2, [&startup] {
+        startup.components().managementState->setSafetyPause(safety_pause_source::kSettingsImport, "Settings import is in progress");
+    });
+}
+
+// Where the archive's two windows are, left then right.
+std::pair<Rect, Rect> archiveFrames(const ArchiveStartup& startup) { return {startup.frame(startup.left), startup.frame(startup.right)}; }
+
+// The settings a test changes and reconciles before it restores the
+// memento: the archive's Desktop in three columns, its windows moved there.
+struct ArchiveThreeColumnsSnapshot {
+    std::optional<WorkspaceLayoutSettingsSnapshot> before;
+    std::optional<WorkspaceLayoutSettingsSnapshot> reconciled;
+    std::optional<WorkspaceLayoutSettingsSnapshot> after;
+    std::map<std::string, std::size_t> countsAfter;
+    std::optional<std::pair<Rect, Rect>> framesBefore;
+    std::optional<std::pair<Rect, Rect>> framesReconciled;
+    std::optional<std::pair<Rect, Rect>> framesAfter;
+    std::string refusal;
+};
+
+// Captures the memento, reconciles the three columns, then lets `restore`
+// try to put the memento back under the same capability.
+void restoreAfterThreeColumns(ArchiveStartup& startup, ArchiveThreeColumnsSnapshot& seen,
+                              const std::function<void(const SettingsImportWorkspaceMemento&, const ExplicitWorkspaceOperationCapability&)>& restore) {
+    pauseArchiveAsAnImportDoes(startup);
+    startup.app.at(2.5, [&startup, &seen, restore] {
+        seen.framesBefore = archiveFrames(startup);
+        startup.onWorkQueue([&startup, &seen, restore] {
+            const auto& c = startup.components();
+            LayoutManagerSettingsArchiveModelAdapter& settings = *c.layoutSettings;
+            c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                seen.before = settings.workspaceLayoutSettingsSnapshot();
+                const SettingsImportWorkspaceMemento memento = settings.captureSettingsImportWorkspaceMemento();
+                settings.replaceWorkspaceLayoutSettings(withDesktopLayout(*seen.before, kArchiveDesktopKey, workspaceThirdsConfiguration()));
+                settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::string(safety_pause_source::kSettingsImport), false);
+                seen.reconciled = settings.workspaceLayoutSettingsSnapshot();
+                seen.framesReconciled = archiveFrames(startup);
+                try {
+                    restore(memento, capability);
+                } catch (const std::exception& error) {
+                    seen.refusal = error.what();
+                }
+                ownArchiveFocusByClosure(startup, false);
+                seen.after = settings.workspaceLayoutSettingsSnapshot();
+                seen.countsAfter = activeWorkAreaCounts(startup);
+            });
+        });
+    });
+    startup.app.at(5, [&startup, &seen] { seen.framesAfter = archiveFrames(startup); });
+    startup.app.quitAt(6);
 }
 
 // Two columns on the first display, a second Desktop there that was visited
@@ -264,6 +351,113 @@ TEST(SettingsArchiveWorkspaceStartup, TheWindowsOfARemovedLayerAreMergedIntoTheA
     ASSERT_TRUE(thirdAfter);
     EXPECT_GE(thirdAfter->minX(), 0);
     EXPECT_LE(thirdAfter->maxX(), 1440 / 2) << "placed in the left column";
+}
+
+// Closure work that owns focus in a Desktop the restore would touch: the
+// restore is refused before it changes anything, settings included.
+TEST(SettingsArchiveWorkspaceStartup, ARestoreRefusedWhileClosureWorkOwnsFocusPutsNothingBack) {
+    ArchiveStartup startup;
+    ArchiveThreeColumnsSnapshot seen;
+    restoreAfterThreeColumns(startup, seen, [&](const SettingsImportWorkspaceMemento& memento, const ExplicitWorkspaceOperationCapability& capability) {
+        ownArchiveFocusByClosure(startup, true);
+        startup.components().layoutSettings->restoreSettingsImportWorkspaceMemento(memento, capability);
+    });
+    startup.app.run();
+
+    EXPECT_FALSE(startup.workError) << archiveErrorText(startup.workError);
+    EXPECT_EQ(seen.refusal, "A newer focus transition superseded this operation.");
+    ASSERT_TRUE(seen.reconciled && seen.after);
+    EXPECT_NE(seen.reconciled, seen.before);
+    EXPECT_EQ(seen.after, seen.reconciled) << "the settings stay as the import left them";
+    EXPECT_EQ(seen.countsAfter[kArchiveDesktopKey], 3u) << "and so does the model";
+    ASSERT_TRUE(seen.framesBefore && seen.framesReconciled && seen.framesAfter);
+    EXPECT_NE(*seen.framesReconciled, *seen.framesBefore);
+    EXPECT_EQ(*seen.framesAfter, *seen.framesReconciled) << "no window moved back";
+}
+
+// The restore has moved the windows back when its lease is lost: the
+// windows return to where they were before the restore, through the
+// restore's own compensation.
+TEST(SettingsArchiveWorkspaceStartup, ARestoreRefusedAfterItMovedWindowsPutsThemWhereTheyWere) {
+    ArchiveStartup startup;
+    ArchiveThreeColumnsSnapshot seen;
+    auto arm = std::make_shared<bool>(false);
+    ownArchiveFocusAtTheNextFrameWrite(startup, arm);
+    restoreAfterThreeColumns(startup, seen, [&](const SettingsImportWorkspaceMemento& memento, const ExplicitWorkspaceOperationCapability& capability) {
+        *arm = true;
+        startup.components().layoutSettings->restoreSettingsImportWorkspaceMemento(memento, capability);
+    });
+    startup.app.run();
+    startup.app.world()->observeEffects(nullptr);
+
+    EXPECT_FALSE(startup.workError) << archiveErrorText(startup.workError);
+    EXPECT_FALSE(*arm) << "the restore wrote a frame";
+    EXPECT_EQ(seen.refusal, "A newer focus transition superseded this operation.");
+    EXPECT_EQ(seen.countsAfter[kArchiveDesktopKey], 3u) << "the model was not committed";
+    ASSERT_TRUE(seen.framesReconciled && seen.framesAfter);
+    EXPECT_EQ(*seen.framesAfter, *seen.framesReconciled) << "the windows are back where the restore found them";
+}
+
+// A reconciliation that has moved the shown windows and then loses its
+// lease puts layers, model and frames back as they were.
+TEST(SettingsArchiveWorkspaceStartup, AReconciliationRefusedAfterItMovedWindowsPutsLayersModelAndFramesBack) {
+    ArchiveStartup startup;
+    auto arm = std::make_shared<bool>(false);
+    ownArchiveFocusAtTheNextFrameWrite(startup, arm);
+    std::optional<std::pair<Rect, Rect>> framesBefore;
+    std::string refusal;
+    std::size_t layersBefore = 0;
+    std::map<std::string, std::size_t> countsAfter;
+    const auto layerIDs = [&] {
+        const auto& c = startup.components();
+        return c.modelRuntime->queue()->syncResult([&] {
+            std::vector<Uuid> ids;
+            for (const auto& layer : c.profileStore->profilesBySpaceID().at(kArchiveDesktopKey)->layers()) ids.push_back(layer->id());
+            return ids;
+        });
+    };
+    std::vector<Uuid> idsBefore;
+    std::vector<Uuid> idsAfter;
+    startup.app.at(1, [&] { startup.components().layerCommands->createLayer("Work", std::nullopt); });
+    startup.app.at(1.5, [&] { startup.components().layerCommands->activateAdjacentLayer(-1, std::nullopt); });
+    pauseArchiveAsAnImportDoes(startup);
+    startup.app.at(2.5, [&] {
+        framesBefore = archiveFrames(startup);
+        startup.onWorkQueue([&] {
+            const auto& c = startup.components();
+            LayoutManagerSettingsArchiveModelAdapter& settings = *c.layoutSettings;
+            idsBefore = layerIDs();
+            layersBefore = idsBefore.size();
+            // One layer in three columns in place of the two layers.
+            settings.replaceWorkspaceLayoutSettings(
+                withDesktopLayout(settings.workspaceLayoutSettingsSnapshot(), kArchiveDesktopKey, workspaceThirdsConfiguration()));
+            c.explicitGate->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+                *arm = true;
+                try {
+                    settings.reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::string(safety_pause_source::kSettingsImport), false);
+                } catch (const std::exception& error) {
+                    refusal = error.what();
+                }
+                ownArchiveFocusByClosure(startup, false);
+            });
+            idsAfter = layerIDs();
+            countsAfter = activeWorkAreaCounts(startup);
+        });
+    });
+    std::optional<std::pair<Rect, Rect>> framesAfter;
+    startup.app.at(5, [&] { framesAfter = archiveFrames(startup); });
+    startup.app.quitAt(6);
+    startup.app.run();
+    startup.app.world()->observeEffects(nullptr);
+
+    EXPECT_FALSE(startup.workError) << archiveErrorText(startup.workError);
+    EXPECT_FALSE(*arm) << "the reconciliation wrote a frame";
+    EXPECT_EQ(refusal, "A newer focus transition superseded this operation.");
+    EXPECT_EQ(layersBefore, 2u);
+    EXPECT_EQ(idsAfter, idsBefore) << "both layers are back";
+    EXPECT_EQ(countsAfter[kArchiveDesktopKey], 2u) << "the model keeps its two columns";
+    ASSERT_TRUE(framesBefore && framesAfter);
+    EXPECT_EQ(*framesAfter, *framesBefore) << "the windows are back in their columns";
 }
 
 }  // namespace

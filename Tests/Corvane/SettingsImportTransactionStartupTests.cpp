@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/archive/SettingsRollback.hpp"
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
 #include "CorvaneCore/launch/LauncherFileStore.hpp"
@@ -14,6 +15,7 @@
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
+#include "CorvanePlatform/sim/SimDesktop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,53 @@ TEST(SettingsImportTransactionStartup, OnlyAWindowGapReappliesTheShownDesktop) {
         ASSERT_TRUE(rightBefore && rightAfter) << c.name;
         EXPECT_EQ(*rightAfter != *rightBefore, c.windowsMove) << c.name;
     }
+}
+
+// An application focused while the import runs (the window manager's pick
+// as the import's own open panel closes) reaches the program as a known
+// intent, which supersedes the explicit operation moving the windows. The
+// import runs that step again instead of rolling everything back.
+TEST(SettingsImportTransactionStartup, AFocusChangeWhileTheWindowsMoveDoesNotEndTheImport) {
+    ArchiveStartup startup;
+    EditedArchiveImport import{startup, importArchiveWithThreeColumns};
+    import.schedule();
+    // At the import's first frame write a known intent arrives, as an
+    // activation's routing records one: the known-intent revision moves on
+    // and the explicit operation's authority is gone.
+    auto armed = std::make_shared<bool>(false);
+    startup.app.world()->observeEffects([&startup, armed](const SimEffect& effect) {
+        const bool frameWrite = effect.kind == SimEffectKind::attributeWrite && (effect.name == "AXPosition" || effect.name == "AXSize");
+        if (!frameWrite || !*armed) return;
+        *armed = false;
+        startup.components().windowClosureFocus->state().withLock([](WindowClosureFocusCoordinator::State& state) {
+            state.knownIntentRevision += 1;
+            state.explicitIntentAuthority.reset();
+        });
+    });
+    std::optional<Rect> rightBefore;
+    startup.app.at(2.9, [&] {
+        rightBefore = startup.frame(startup.right);
+        *armed = true;
+    });
+    std::optional<Rect> rightAfter;
+    std::optional<std::string> importPause;
+    std::optional<bool> recoveryRequired;
+    startup.app.at(7, [&] {
+        rightAfter = startup.frame(startup.right);
+        importPause = startup.pause(safety_pause_source::kSettingsImport);
+        recoveryRequired = startup.controller()->recoveryRequired();
+    });
+    startup.app.quitAt(8);
+    startup.app.run();
+    startup.app.world()->observeEffects(nullptr);
+
+    EXPECT_FALSE(*armed) << "the focus change came while windows moved";
+    EXPECT_EQ(startup.importsEnded, 1);
+    EXPECT_FALSE(startup.importError) << archiveErrorText(startup.importError);
+    ASSERT_TRUE(rightBefore && rightAfter);
+    EXPECT_NE(*rightAfter, *rightBefore) << "the windows are in three columns";
+    EXPECT_FALSE(importPause);
+    EXPECT_EQ(recoveryRequired, false);
 }
 
 TEST(SettingsImportTransactionStartup, ALauncherThatShowsADockIconIsSkippedWithOneLogLine) {

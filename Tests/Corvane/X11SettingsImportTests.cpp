@@ -147,11 +147,10 @@ std::filesystem::path importArtefacts() {
     return artefacts;
 }
 
-// Disabled until a fault is mended: on a busy machine the import is often
-// refused with "A newer focus transition superseded this operation." and
-// rolled back, for a focus change that follows the closing of its own open
-// panel after the import's step was admitted.
-TEST(SettingsImportOnX11, DISABLED_ATwoColumnDefaultImportedThroughTheSettingsWindowRetilesTheTerminals) {
+// As the open panel closes, the window manager may focus a terminal; the
+// program hears of that activation while the import moves the windows, and
+// the import goes on regardless.
+TEST(SettingsImportOnX11, ATwoColumnDefaultImportedThroughTheSettingsWindowRetilesTheTerminals) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     X11FrameReader reader(display.displayName());

@@ -12,6 +12,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
@@ -37,6 +38,16 @@ std::string importJoined(const std::vector<std::string>& entries, const std::str
     std::string joined;
     for (const auto& entry : entries) joined += (joined.empty() ? "" : separator) + entry;
     return joined;
+}
+
+bool importStepWasSuperseded(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DesktopProfileError& refused) {
+        return refused.code() == DesktopProfileError::Code::focusTransitionSuperseded;
+    } catch (...) {
+        return false;
+    }
 }
 
 DesktopManagementMode importModeOf(const std::map<std::string, DesktopManagementMode>& mappings, const std::string& key) {
@@ -209,10 +220,23 @@ void SettingsImportTransaction::applyActiveDesktopMode() {
                [self](std::exception_ptr error) { self->rollBack(error); });
 }
 
-// Steps 13 and 14.
-void SettingsImportTransaction::reconcileWorkspace() {
+// Steps 13 and 14. A focus change the program hears of while the
+// reconciliation runs supersedes its explicit operation: an application the
+// window manager focused as the import's own open panel closed is reported
+// after the deferred routing of activations, well after the import began.
+// The refused reconciliation has put model, layers and frames back, so it
+// runs again under a new operation; only a focus change at every attempt
+// ends the import.
+void SettingsImportTransaction::reconcileWorkspace(int attempt) {
     auto self = shared_from_this();
     const bool reapply = archive_.appearance.windowGap != previousAppearance_.windowGap;
+    const Failure refused = [self, attempt](std::exception_ptr error) {
+        if (attempt < kReconciliationAttempts && importStepWasSuperseded(error)) {
+            self->reconcileWorkspace(attempt + 1);
+        } else {
+            self->rollBack(error);
+        }
+    };
     explicitly(
         [self, reapply](const Capability& capability) {
             self->services_.layoutSettings->reconcileLoadedProfilesWithWorkspaceLayoutSettings(capability, std::string(pause::kSettingsImport), reapply);
@@ -233,7 +257,7 @@ void SettingsImportTransaction::reconcileWorkspace() {
                 },
                 [self](std::exception_ptr error) { self->rollBack(error); });
         },
-        [self](std::exception_ptr error) { self->rollBack(error); });
+        refused);
 }
 
 // Whether management is available, asked on the work queue, then given to

@@ -43,6 +43,9 @@ public:
     static constexpr const char* kImportInProgressReason = "Settings import is in progress";
     static constexpr const char* kRestoringBackupReason = "Restoring settings from a backup; management remains paused until restoration succeeds";
     static constexpr const char* kSkippedLaunchersLine = "[settings] Import skipped launchers that show a Dock icon: ";
+    // How often the workspace reconciliation is run before a focus change
+    // that superseded it ends the import.
+    static constexpr int kReconciliationAttempts = 3;
 
     SettingsImportTransaction(const SettingsArchiveCollaborators& collaborators, CorvaneSettingsArchive archive, bool recovering,
                               PreservedRecordHandler onPreservedRecord);
@@ -67,7 +70,7 @@ private:
     void importHotKeys();
     void liftStorePauses();
     void applyActiveDesktopMode();
-    void reconcileWorkspace();
+    void reconcileWorkspace(int attempt = 1);
     void reconcileRegistration(Step next, Failure failed);
     void commitRecoveryRecord();
     void finishSuccessfully();
