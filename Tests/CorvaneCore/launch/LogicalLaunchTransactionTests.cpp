@@ -198,6 +198,64 @@ TEST(LogicalLaunchTransaction, theExpiryFailsAParkedPresentationAtTheSessionDead
     EXPECT_THAT(w.updateRequests, ElementsAre(WorkspaceEventKind::accessibility));
 }
 
+// A presentation that cannot be shown yet either waits for an event or,
+// when waiting can no longer help, fails once with the attempt and outcome
+// it ended on, ends its transition and asks for one Accessibility update.
+TEST(LogicalLaunchTransaction, aPresentationThatCanNoLongerBeShownFailsOnceWithItsAttemptAndOutcome) {
+    using Outcome = FocusPresentationOutcome;
+    struct Case {
+        const char* name;
+        std::function<void(LaunchTransactionWorld&)> after;
+        const char* attempt;
+        const char* outcome;
+    };
+    const auto answer = [](LaunchTransactionWorld& w, Outcome outcome) { w.publisher->completions.back()(outcome, true); };
+    const std::vector<Case> cases = {
+        {"a wait outcome at the session deadline",
+         [&](LaunchTransactionWorld& w) {
+             w.runtime.sleep(3.5);
+             answer(w, Outcome::abandonedWithoutPresentationHandler);
+         },
+         "attempt=1", "outcome=abandonedWithoutPresentationHandler"},
+        {"a second wait outcome while a retry is reserved",
+         [&](LaunchTransactionWorld& w) {
+             answer(w, Outcome::abandonedWithoutPresentationHandler);
+             answer(w, Outcome::abandonedByPresentationHide);
+         },
+         "attempt=1", "outcome=abandonedByPresentationHide"},
+        {"a wake after the Spaces changed",
+         [&](LaunchTransactionWorld& w) {
+             answer(w, Outcome::abandonedWithoutPresentationHandler);
+             auto snapshot = w.spaces->spaceSnapshot();
+             snapshot.allSpaces.push_back(nativeSpace(9, "SPACE-9", w.rightDisplay));
+             w.spaces->setSnapshot(snapshot);
+             w.transaction->wakeLogicalLaunchPresentationContinuations();
+         },
+         "attempt=2", "outcome=supersededByDesktopChange"},
+        {"a wake at the session deadline",
+         [&](LaunchTransactionWorld& w) {
+             answer(w, Outcome::abandonedWithoutPresentationHandler);
+             w.runtime.sleep(3.5);
+             w.transaction->wakeLogicalLaunchPresentationContinuations();
+         },
+         "attempt=2", "outcome=abandonedWithoutPresentationTarget"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchTransactionWorld w;
+        ASSERT_TRUE(w.handOff().completion);
+        const auto transition = *w.focusTransitions.currentTransitionID();
+        ASSERT_FALSE(w.publisher->completions.empty());
+
+        c.after(w);
+
+        EXPECT_THAT(w.traces("workspace.logical-launch-handoff.presentation-failed"), ElementsAre(AllOf(HasSubstr(c.attempt), HasSubstr(c.outcome))));
+        EXPECT_FALSE(w.store->lease(transition));
+        EXPECT_FALSE(w.focusTransitions.currentTransitionID());
+        EXPECT_THAT(w.updateRequests, ElementsAre(WorkspaceEventKind::accessibility));
+    }
+}
+
 TEST(LogicalLaunchTransaction, aClaimThatGoesStaleDuringTheFocusEndsItsTransitionAndKeepsNoLateCompletion) {
     LaunchTransactionWorld w;
     w.executor->onFocus = [&] { w.launchArbiter->currentClaim.reset(); };
