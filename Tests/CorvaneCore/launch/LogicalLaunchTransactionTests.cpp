@@ -404,6 +404,20 @@ TEST(LogicalLaunchMove, eachRefusalSaysWhatMayHaveChanged) {
          "no-mutation"},
         {"target lease of another generation", [](LaunchTransactionWorld& w) { w.claim.targetManagementLease.generation += 5; }, "managementUnavailable",
          "no-mutation"},
+        {"the destination's model took the window meanwhile",
+         [](LaunchTransactionWorld& w) {
+             w.launchArbiter->onClaim = [&w] { w.rightProfile->runtimeWindowRegistry()->replaceStack({w.shell}, 0, {}, 2, w.rightProfile->nativeSpaceID()); };
+         },
+         "windowOwnershipMismatch", "no-mutation"},
+        {"the window's frame can no longer be read",
+         [](LaunchTransactionWorld& w) {
+             w.launchArbiter->onClaim = [&w] {
+                 w.world().configureWindow(w.windowNumbers.at("Shell"), [](SimWindow& window) {
+                     window.faults.push_back({.call = AXCall::read, .name = "AXPosition", .error = AXError::cannotComplete});
+                 });
+             };
+         },
+         "geometryUnavailable", "no-mutation"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
