@@ -1,7 +1,8 @@
-// The launch handoff in the running program, on two simulated displays: a
-// new window of the application in front, opened on the other display, is
-// carried into the WorkArea the user was in, focused and presented, and its
-// placement latency is kept for the diagnostics.
+// The launch handoff in the running program: a new window of the
+// application in front, opened on the other display, is carried into the
+// WorkArea the user was in, focused and presented, and its placement
+// latency is kept for the diagnostics; a program started from a launcher
+// whose window shows before it activates is handed off once it does.
 
 #include "StartupHarness.hpp"
 
@@ -56,6 +57,67 @@ TEST(LaunchHandoffStartup, aWindowOpenedOnTheOtherDisplayIsCarriedIntoTheWorkAre
     EXPECT_LE(frame.maxX(), 2880) << frame.maxX();
     EXPECT_EQ(app.world()->focusedWindow(mail), reply);
     EXPECT_EQ(placements, 1U) << "the handoff's placement latency is kept";
+}
+
+// A launched application that shows its window before it comes to the
+// front: the window cannot be bound to the launch until its process is, so
+// it waits; the activation is withheld for the launch and binds the
+// process, and the window is handed off into the WorkArea that had the
+// focus when the launcher was used, and keeps the focus there.
+TEST(LaunchHandoffStartup, aWindowShownBeforeItsApplicationActivatesWaitsForTheActivationAndIsHandedOffThen) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "HANDOFF-DESKTOP"});
+    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500)});
+    std::filesystem::create_directories(app.settingsFolder());
+    writeFile(app.settingsFolder() / "layouts.json",
+              std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+                          R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+    // Option+L: the empty right WorkArea takes the focus; the launch starts from there.
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    app.at(1.0, [&] { EXPECT_TRUE(hotKeys->press(kHandoffFocusRightKey, kHandoffFocusModifier)); });
+    ProcessID spotlight = 0;
+    app.at(1.5, [&] {
+        spotlight = app.world()->launchApplication(
+            {.bundleIdentifier = "com.apple.Spotlight", .name = "Spotlight", .activationPolicy = ActivationPolicy::accessory});
+        app.world()->openWindow({.pid = spotlight, .title = "Search", .frame = Rect(420, 200, 600, 60), .layer = 8, .focused = false});
+    });
+    app.at(2.0, [&] { app.input().pressKey(36, 0); });  // Return in the launcher's panel
+    ProcessID terminal = 0;
+    WindowNumber shell = 0;
+    app.at(2.2, [&] {
+        app.world()->setApplicationHidden(spotlight, true);
+        terminal = app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal"});
+        shell = app.world()->openWindow({.pid = terminal, .title = "Shell", .frame = Rect(60, 80, 600, 500)});
+    });
+    std::size_t withheldBeforeActivation = 0;
+    std::size_t committedBeforeActivation = 0;
+    app.at(2.9, [&] {
+        withheldBeforeActivation = app.traces("workspace.logical-launch-handoff.activation-withheld").size();
+        committedBeforeActivation = app.traces("workspace.logical-launch-handoff.committed").size();
+    });
+    app.at(3.0, [&] { app.world()->activateApplication(terminal); });
+    app.quitAt(4);
+
+    app.run();
+
+    EXPECT_EQ(withheldBeforeActivation, 0U);
+    EXPECT_EQ(committedBeforeActivation, 0U) << "the window waited for its process to be bound";
+    const auto withheld = app.traces("workspace.logical-launch-handoff.activation-withheld");
+    ASSERT_EQ(withheld.size(), 1U) << ::testing::PrintToString(app.traces(""));
+    EXPECT_NE(withheld[0].find("pid=" + std::to_string(terminal)), std::string::npos) << withheld[0];
+    const auto committed = app.traces("workspace.logical-launch-handoff.committed");
+    ASSERT_EQ(committed.size(), 1U);
+    EXPECT_NE(committed[0].find("destinationWorkArea=2"), std::string::npos) << committed[0];
+    EXPECT_NE(committed[0].find("windowID=" + std::to_string(shell)), std::string::npos) << committed[0];
+    EXPECT_EQ(app.traces("workspace.logical-launch-handoff.presentation-completed").size(), 1U);
+    // In the right half, where the focus was, and focused.
+    const Rect frame = app.world()->accessibilityFrame(shell);
+    EXPECT_GE(frame.minX(), 720) << frame.minX();
+    EXPECT_LE(frame.maxX(), 1440) << frame.maxX();
+    EXPECT_EQ(app.world()->focusedWindow(terminal), shell);
+    EXPECT_EQ(app.world()->frontmostPID(), terminal);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "CorvaneCore/launch/LaunchTransactionTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 
 namespace corvane::testing {
@@ -197,6 +198,64 @@ TEST(LogicalLaunchTransaction, theExpiryFailsAParkedPresentationAtTheSessionDead
     EXPECT_THAT(w.updateRequests, ElementsAre(WorkspaceEventKind::accessibility));
 }
 
+// A presentation that cannot be shown yet either waits for an event or,
+// when waiting can no longer help, fails once with the attempt and outcome
+// it ended on, ends its transition and asks for one Accessibility update.
+TEST(LogicalLaunchTransaction, aPresentationThatCanNoLongerBeShownFailsOnceWithItsAttemptAndOutcome) {
+    using Outcome = FocusPresentationOutcome;
+    struct Case {
+        const char* name;
+        std::function<void(LaunchTransactionWorld&)> after;
+        const char* attempt;
+        const char* outcome;
+    };
+    const auto answer = [](LaunchTransactionWorld& w, Outcome outcome) { w.publisher->completions.back()(outcome, true); };
+    const std::vector<Case> cases = {
+        {"a wait outcome at the session deadline",
+         [&](LaunchTransactionWorld& w) {
+             w.runtime.sleep(3.5);
+             answer(w, Outcome::abandonedWithoutPresentationHandler);
+         },
+         "attempt=1", "outcome=abandonedWithoutPresentationHandler"},
+        {"a second wait outcome while a retry is reserved",
+         [&](LaunchTransactionWorld& w) {
+             answer(w, Outcome::abandonedWithoutPresentationHandler);
+             answer(w, Outcome::abandonedByPresentationHide);
+         },
+         "attempt=1", "outcome=abandonedByPresentationHide"},
+        {"a wake after the Spaces changed",
+         [&](LaunchTransactionWorld& w) {
+             answer(w, Outcome::abandonedWithoutPresentationHandler);
+             auto snapshot = w.spaces->spaceSnapshot();
+             snapshot.allSpaces.push_back(nativeSpace(9, "SPACE-9", w.rightDisplay));
+             w.spaces->setSnapshot(snapshot);
+             w.transaction->wakeLogicalLaunchPresentationContinuations();
+         },
+         "attempt=2", "outcome=supersededByDesktopChange"},
+        {"a wake at the session deadline",
+         [&](LaunchTransactionWorld& w) {
+             answer(w, Outcome::abandonedWithoutPresentationHandler);
+             w.runtime.sleep(3.5);
+             w.transaction->wakeLogicalLaunchPresentationContinuations();
+         },
+         "attempt=2", "outcome=abandonedWithoutPresentationTarget"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchTransactionWorld w;
+        ASSERT_TRUE(w.handOff().completion);
+        const auto transition = *w.focusTransitions.currentTransitionID();
+        ASSERT_FALSE(w.publisher->completions.empty());
+
+        c.after(w);
+
+        EXPECT_THAT(w.traces("workspace.logical-launch-handoff.presentation-failed"), ElementsAre(AllOf(HasSubstr(c.attempt), HasSubstr(c.outcome))));
+        EXPECT_FALSE(w.store->lease(transition));
+        EXPECT_FALSE(w.focusTransitions.currentTransitionID());
+        EXPECT_THAT(w.updateRequests, ElementsAre(WorkspaceEventKind::accessibility));
+    }
+}
+
 TEST(LogicalLaunchTransaction, aClaimThatGoesStaleDuringTheFocusEndsItsTransitionAndKeepsNoLateCompletion) {
     LaunchTransactionWorld w;
     w.executor->onFocus = [&] { w.launchArbiter->currentClaim.reset(); };
@@ -345,6 +404,20 @@ TEST(LogicalLaunchMove, eachRefusalSaysWhatMayHaveChanged) {
          "no-mutation"},
         {"target lease of another generation", [](LaunchTransactionWorld& w) { w.claim.targetManagementLease.generation += 5; }, "managementUnavailable",
          "no-mutation"},
+        {"the destination's model took the window meanwhile",
+         [](LaunchTransactionWorld& w) {
+             w.launchArbiter->onClaim = [&w] { w.rightProfile->runtimeWindowRegistry()->replaceStack({w.shell}, 0, {}, 2, w.rightProfile->nativeSpaceID()); };
+         },
+         "windowOwnershipMismatch", "no-mutation"},
+        {"the window's frame can no longer be read",
+         [](LaunchTransactionWorld& w) {
+             w.launchArbiter->onClaim = [&w] {
+                 w.world().configureWindow(w.windowNumbers.at("Shell"), [](SimWindow& window) {
+                     window.faults.push_back({.call = AXCall::read, .name = "AXPosition", .error = AXError::cannotComplete});
+                 });
+             };
+         },
+         "geometryUnavailable", "no-mutation"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,6 +472,8 @@ TEST(LogicalLaunchRevalidation, theStagedWindowIsRebuiltOnlyFromLiveFactsThatSti
         const char* name;
         std::function<void(LaunchTransactionWorld&)> change;
         bool rebuilt;
+        // Whether the rebuilt candidate still counts as the focused window.
+        bool focused = true;
     };
     const auto setShown = [](LaunchTransactionWorld& w, std::vector<NativeSpaceInfo> shown) {
         auto snapshot = w.spaces->spaceSnapshot();
@@ -412,6 +487,12 @@ TEST(LogicalLaunchRevalidation, theStagedWindowIsRebuiltOnlyFromLiveFactsThatSti
         // 1000 points wide, `leftShare` of it on the left display, reported on the left Space.
         w.world().configureWindow(w.windowNumbers.at("Shell"), [leftShare](SimWindow& window) { window.frame = Rect(1440 - 1000 * leftShare, 40, 1000, 400); });
         w.membership->scriptedSpaces[w.windowNumbers.at("Shell")] = {w.membership->leftSpaceID};
+    };
+    const auto failRoleRead = [](LaunchTransactionWorld& w, AXError error) {
+        // Only the liveness probe's read: the role is read again for manageability.
+        w.world().configureWindow(w.windowNumbers.at("Shell"), [error](SimWindow& window) {
+            window.faults.push_back({.call = AXCall::read, .name = "AXRole", .error = error, .remainingUses = 1});
+        });
     };
     const std::vector<Case> cases = {
         {"as staged", [](LaunchTransactionWorld&) {}, true},
@@ -427,6 +508,20 @@ TEST(LogicalLaunchRevalidation, theStagedWindowIsRebuiltOnlyFromLiveFactsThatSti
         {"20 % on its Space's display", [&](LaunchTransactionWorld& w) { straddle(w, 0.2); }, true},
         {"19.9 % on its Space's display", [&](LaunchTransactionWorld& w) { straddle(w, 0.199); }, false},
         {"another process id", [](LaunchTransactionWorld& w) { w.evidence.processIdentifier += 1; }, false},
+        {"a second Desktop model also tracks the window",
+         [](LaunchTransactionWorld& w) { w.rightProfile->runtimeWindowRegistry()->replaceStack({w.shell}, 0, {}, 2, w.rightProfile->nativeSpaceID()); },
+         false},
+        // A role read the application could not complete says nothing about the window being gone.
+        {"liveness unknown", [&](LaunchTransactionWorld& w) { failRoleRead(w, AXError::cannotComplete); }, true},
+        {"liveness invalid", [&](LaunchTransactionWorld& w) { failRoleRead(w, AXError::invalidUIElement); }, false},
+        {"the focused window cannot be read",
+         [](LaunchTransactionWorld& w) {
+             // An application in front without any window: the system-wide focus question throws.
+             w.desktop.app("Tray", "com.example.tray");
+             w.world().activateApplication(w.desktop.pid("Tray"));
+             EXPECT_ANY_THROW(w.windows.focusedWindow());
+         },
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,11 +529,11 @@ TEST(LogicalLaunchRevalidation, theStagedWindowIsRebuiltOnlyFromLiveFactsThatSti
         c.change(w);
         const auto candidate = w.onModel([&] { return w.transaction->revalidatedLogicalLaunchCandidate(w.evidence); });
         EXPECT_EQ(candidate.has_value(), c.rebuilt);
+        if (candidate) EXPECT_EQ(candidate->isFocused, c.focused);
         if (candidate && std::string(c.name) == "as staged") {
             EXPECT_EQ(candidate->trackingID, w.shell->trackingID());
             EXPECT_EQ(candidate->activeSpaceDescriptor, w.space.key());
             EXPECT_EQ(candidate->destinationWorkAreaID, 1);
-            EXPECT_TRUE(candidate->isFocused);
             EXPECT_EQ(candidate->geometryBasis, RestrictedCandidateGeometryBasis::exactWindowIdentity);
             EXPECT_EQ(candidate->runtimeWindow, w.shell);
         }
@@ -499,6 +594,14 @@ TEST(LogicalLaunchRollback, eachOutcomeTouchesOnlyWhatItMay) {
              w.geometry->overrides[w.rightDisplay] = moved;
          },
          true, true, LogicalLaunchRollbackOutcome::withheld, false, 1},
+        {"the window closed meanwhile",
+         [](LaunchTransactionWorld& w) {
+             w.world().configureWindow(w.windowNumbers.at("Shell"),
+                                       [](SimWindow& window) { window.faults.push_back({.call = AXCall::pid, .error = AXError::invalidUIElement}); });
+         },
+         true, true, LogicalLaunchRollbackOutcome::withheld, false, 1},
+        {"a second Desktop model tracks the same window", [](LaunchTransactionWorld& w) { w.stack(2, {w.editor, w.shell}); }, true, true,
+         LogicalLaunchRollbackOutcome::withheld, false, 1},
         {"everything still holds", [](LaunchTransactionWorld&) {}, true, true, LogicalLaunchRollbackOutcome::restored, true, 0},
     };
     for (const Case& c : cases) {

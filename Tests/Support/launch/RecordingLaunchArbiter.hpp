@@ -213,6 +213,7 @@ public:
     WorkAreaLaunchClaimAttempt attemptClaim(const WorkAreaLaunchCandidateEvidence&, const DesktopManagementLease& source, const DesktopManagementLease& target,
                                             double, double, double) override {
         claimLeases.emplace_back(source, target);
+        if (onClaim) onClaim();
         if (!claimAnswer) return WorkAreaLaunchClaimAttempt::refused(WorkAreaLaunchClaimAttempt::Refusal::staleAuthority);
         if (const auto* lease = claimAnswer->lease()) currentClaim = *lease;
         return *claimAnswer;
@@ -222,6 +223,8 @@ public:
         return rejectedClassification;
     }
     std::optional<WorkAreaLaunchClaimAttempt> claimAnswer;
+    // Runs as the claim is asked for: after the candidate was checked, before anything moves.
+    std::function<void()> onClaim;
     std::vector<std::pair<DesktopManagementLease, DesktopManagementLease>> claimLeases;
     WorkAreaLaunchClaimAttempt rejectedClassification = WorkAreaLaunchClaimAttempt::refused(WorkAreaLaunchClaimAttempt::Refusal::staleAuthority);
     int classifications = 0;
