@@ -452,7 +452,8 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
         second.push_back(display.openTerminal({.title = title, .className = "CorvaneSecond" + std::to_string(second.size()), .frame = Rect(300, 200, 360, 260)},
                                               paintedTerminalCommand(colour)));
         ASSERT_TRUE(inColumn(second.back(), 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
-        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == second.back().id; }, 15)) << corvane.errorText();
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == second.back().id; }, 15))
+            << "active " << display.activeWindow() << ", terminal " << second.back().id << "\n" << freshTraceDump(corvane);
     }
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
     ASSERT_TRUE(inColumn(second[1], 2)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
