@@ -165,6 +165,37 @@ std::string lastLineWithAllAfter(const std::string& text, const std::string& aft
     return found;
 }
 
+// The value of ` name=` in a trace line; empty when the line has none.
+std::string traceField(const std::string& line, const std::string& name) {
+    const std::string key = " " + name + "=";
+    const auto at = line.find(key);
+    if (at == std::string::npos) return {};
+    const auto start = at + key.size();
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+// The process id of the window the model last committed as focused in
+// `dump`, whichever way it got there: a reconciled focus change names it,
+// and a committed focus (an outside activation, an enrollment) names the
+// window's tracking id, which a transition's target line ties to it.
+// Empty when the dump holds no such commit.
+std::string lastModelFocusPID(const std::string& dump) {
+    std::map<std::string, std::string> pidByTrackingID;
+    std::string trackingID;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string pid = traceField(line, "targetPID");
+        const std::string tracked = traceField(line, "trackingID");
+        if (!pid.empty() && !tracked.empty()) pidByTrackingID[tracked] = pid;
+        if (line.find(" event=workspace.focused-window-change.reconciled ") != std::string::npos ||
+            line.find(" event=model.focus.committed ") != std::string::npos) {
+            trackingID = tracked;
+        }
+    }
+    const auto pid = pidByTrackingID.find(trackingID);
+    return pid == pidByTrackingID.end() ? std::string() : pid->second;
+}
+
 // Closing the focused one of three terminals in one WorkArea: the program
 // retires it once, the other two still fill the WorkArea, and the model's
 // focus settles on the terminal the window manager focused.
@@ -195,19 +226,20 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalRetiresItOnceAndFocusSettlesWhereXPu
         ASSERT_TRUE(hasLineWithAll(observed, watched)) << observed;
     }
     // The user focuses a terminal the window manager had not focused; once
-    // its focus and the model's last reconciled focus agree on one terminal,
-    // that one is the accepted focus.
+    // its focus and the model's last committed focus agree on one terminal,
+    // that one is the accepted focus. The model follows the window manager
+    // either through the focus change it observes or through the
+    // application's activation, whichever it hears of first.
     std::string dump;
-    const auto lastReconciledIs = [&](const X11TestWindow& terminal) {
-        dump = dumpTracesUntil(corvane, {"event=workspace.focused-window-change.reconciled", "targetPID=" + std::to_string(terminal.pid)}, 2);
-        const std::string last = lastLineWithAllAfter(dump, "", {"event=workspace.focused-window-change.reconciled"});
-        return last.find("targetPID=" + std::to_string(terminal.pid) + " ") != std::string::npos;
+    const auto modelFocusIs = [&](const X11TestWindow& terminal) {
+        dump = freshTraceDump(corvane);
+        return lastModelFocusPID(dump) == std::to_string(terminal.pid);
     };
     const xcb_window_t initiallyActive = display.activeWindow();
     const X11TestWindow chosen = *std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id != initiallyActive; });
     display.activate(chosen);
     ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(chosen.id); }, 10));
-    display.waitUntil([&] { return lastReconciledIs(chosen); }, 10);
+    display.waitUntil([&] { return modelFocusIs(chosen); }, 10);
     // A focus transition still running may correct the focus back within
     // its verification deadlines, so the agreement must hold for a second.
     auto focusedAt = terminals.end();
@@ -215,7 +247,7 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalRetiresItOnceAndFocusSettlesWhereXPu
     ASSERT_TRUE(display.waitUntil([&] {
         const xcb_window_t active = display.activeWindow();
         const auto candidate = std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active; });
-        const bool agree = candidate != terminals.end() && lastReconciledIs(*candidate) && display.activeWindow() == active;
+        const bool agree = candidate != terminals.end() && modelFocusIs(*candidate) && display.activeWindow() == active;
         const auto now = std::chrono::steady_clock::now();
         if (!agree || candidate != focusedAt || !agreedSince) {
             agreedSince = agree ? std::optional(now) : std::nullopt;
@@ -248,7 +280,7 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalRetiresItOnceAndFocusSettlesWhereXPu
         return std::ranges::any_of(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active && display.inputFocusIsIn(active); });
     }, 10));
     const X11TestWindow successor = *std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active; });
-    EXPECT_TRUE(display.waitUntil([&] { return lastReconciledIs(successor) && display.activeWindow() == successor.id; }, 15)) << dump;
+    EXPECT_TRUE(display.waitUntil([&] { return modelFocusIs(successor) && display.activeWindow() == successor.id; }, 15)) << dump;
 
     std::istringstream lines(dump);
     int retirements = 0;
@@ -420,7 +452,8 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
         second.push_back(display.openTerminal({.title = title, .className = "CorvaneSecond" + std::to_string(second.size()), .frame = Rect(300, 200, 360, 260)},
                                               paintedTerminalCommand(colour)));
         ASSERT_TRUE(inColumn(second.back(), 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
-        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == second.back().id; }, 15)) << corvane.errorText();
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == second.back().id; }, 15))
+            << "active " << display.activeWindow() << ", terminal " << second.back().id << "\n" << freshTraceDump(corvane);
     }
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
     ASSERT_TRUE(inColumn(second[1], 2)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
@@ -447,9 +480,9 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
     // It arrives through the transfer the Space change set off, or is
     // enrolled there when its focus change is seen first.
     const std::vector<std::string> carried{"event=space.transfer.", "windowID=" + std::to_string(first.id), reader.desktopKey(2)};
-    const bool taken = hasLineWithAll(dumpTracesUntil(corvane, carried, 15), carried) ||
-                       corvane.waitForError("enrollment for window " + std::to_string(first.id) + " on Desktop 2.");
-    EXPECT_TRUE(taken) << corvane.errorText();
+    const std::string carriedDump = dumpTracesUntil(corvane, carried, 15);
+    const bool taken = hasLineWithAll(carriedDump, carried) || corvane.waitForError("enrollment for window " + std::to_string(first.id) + " on Desktop 2.");
+    EXPECT_TRUE(taken) << corvane.errorText() << carriedDump;
     EXPECT_TRUE(display.waitUntil([&] { return (lastFrame = reader.frame(first)) && (fillsColumn(*lastFrame, 1) || fillsColumn(*lastFrame, 2) || fillsColumn(*lastFrame, 3)); }, 10))
         << (lastFrame ? describeFrame(*lastFrame) : "no frame");
     display.showDesktop(0);

@@ -105,7 +105,7 @@ TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndThe
     display.clearFocus();
     const X11TestWindow own = display.openWindow({.title = "closing in the background", .className = "CorvaneClosureOwn", .frame = Rect(700, 80, 360, 260)});
     const std::vector<std::string> enrolled{"[autotile] Committed event-driven enrollment for window " + std::to_string(own.id) + " on Desktop 1."};
-    ASSERT_TRUE(corvane.waitForError(enrolled.front())) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError(enrolled.front())) << corvane.errorText() << freshTraceDump(corvane);
 
     // The user goes back to the terminal; the model follows, after the
     // window's enrollment had given it focus.
