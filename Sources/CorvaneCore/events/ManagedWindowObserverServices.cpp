@@ -37,23 +37,33 @@ ManagedWindowObserverServices::ManagedWindowObserverServices(Runtime& runtime, s
       mainQueue_(runtime.mainQueue()),
       enumerationQueue_(runtime.makeConcurrentQueue(std::string(kEnumerationQueueLabel), kEnumerationQueueWidth, QualityOfService::userInitiated)),
       callbackResolutionQueue_(runtime.makeSerialQueue(std::string(kCallbackResolutionQueueLabel), QualityOfService::userInitiated)),
-      pendingReads_(std::make_shared<PendingEnumerationReads>(std::vector<EnumerationRead>{}, "ax-enumeration-batch")) {}
+      openBatch_(std::make_shared<OpenEnumerationBatch>(std::weak_ptr<EnumerationBatch>{}, "ax-enumeration-batch")) {}
 
 void ManagedWindowObserverServices::submitEnumerationRead(EnumerationRead read) const {
-    const bool startsBatch = pendingReads_->withLock([&](std::vector<EnumerationRead>& pending) {
-        pending.push_back(std::move(read));
-        return pending.size() == 1;
+    std::shared_ptr<EnumerationBatch> started;
+    openBatch_->withLock([&](std::weak_ptr<EnumerationBatch>& open) {
+        if (const auto batch = open.lock()) {
+            batch->reads.push_back(std::move(read));
+            return;
+        }
+        started = std::make_shared<EnumerationBatch>();
+        started->reads.push_back(std::move(read));
+        open = started;
     });
-    if (!startsBatch) return;
+    if (!started) return;
     // Reads are asked for from the main thread: the batch leaves once the
     // current main-queue block has ended, so that every read that block asks
     // for travels in it, not only those asked for before a worker woke.
-    mainQueue_->async([pending = pendingReads_, enumerationQueue = enumerationQueue_, mainQueue = mainQueue_] {
-        enumerationQueue->async([pending, mainQueue] {
-            auto batch = pending->withLock([](std::vector<EnumerationRead>& waiting) { return std::exchange(waiting, {}); });
+    mainQueue_->async([openBatch = openBatch_, batch = std::move(started), enumerationQueue = enumerationQueue_, mainQueue = mainQueue_] {
+        enumerationQueue->async([openBatch, batch, mainQueue] {
+            // Closed under the lock that reads join it by: no read joins
+            // afterwards, so its reads are this block's alone.
+            openBatch->withLock([&](std::weak_ptr<EnumerationBatch>& open) {
+                if (open.lock() == batch) open.reset();
+            });
             std::vector<std::function<void()>> answers;
-            answers.reserve(batch.size());
-            for (auto& work : batch) answers.push_back(work());
+            answers.reserve(batch->reads.size());
+            for (auto& work : std::exchange(batch->reads, {})) answers.push_back(work());
             mainQueue->async([answers = std::move(answers)] {
                 for (const auto& answer : answers) answer();
             });

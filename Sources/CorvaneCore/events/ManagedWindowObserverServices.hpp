@@ -17,6 +17,10 @@
 // block, so an idle desktop of forty applications costs a few thread
 // wake-ups per round instead of a hundred and sixty. A read asked for while a
 // batch runs starts the next batch.
+//
+// A batch belongs to the blocks that carry it, not to this object: its reads
+// hold the observers that hold this object, so a batch whose blocks are
+// dropped unrun (the main loop ended first) must go with them.
 
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
@@ -69,7 +73,11 @@ public:
     void requestWindowListing(ProcessID pid, WindowListingCompletion completion) const;
 
 private:
-    using PendingEnumerationReads = StateLocked<std::vector<EnumerationRead>>;
+    struct EnumerationBatch {
+        std::vector<EnumerationRead> reads;
+    };
+    // The batch that still takes reads, if any; reads join it under this lock.
+    using OpenEnumerationBatch = StateLocked<std::weak_ptr<EnumerationBatch>>;
 
     Runtime* runtime_;
     std::shared_ptr<Accessibility> accessibility_;
@@ -81,7 +89,7 @@ private:
     std::shared_ptr<DispatchQueue> enumerationQueue_;
     std::shared_ptr<DispatchQueue> callbackResolutionQueue_;
     mutable RandomUuidGenerator uuids_;
-    std::shared_ptr<PendingEnumerationReads> pendingReads_;
+    std::shared_ptr<OpenEnumerationBatch> openBatch_;
 };
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include "CorvaneCore/events/ManagedWindowObserverContext.hpp"
 #include "CorvaneCore/events/SystemManagedWindowObserverHandle.hpp"
 #include "EventSourceTestWorld.hpp"
+#include "Support/DeterministicTest.hpp"
 #include "Support/system/ManualDispatchQueue.hpp"
 #include "../shell/TraceLines.hpp"
 
@@ -178,6 +179,45 @@ TEST(ManagedWindowObserverHandle, ListingsAskedTogetherOrDuringAReadAreEachAnswe
         for (const auto& handle : handles) handle->invalidate();
         world.run();
     });
+}
+
+// The source's answers hold their observer, and the observer holds the
+// shared services: a read still waiting when the process quits, its batch
+// dropped unrun with the main loop, must not keep the services alive.
+TEST(ManagedWindowObserverServices, AReadDroppedUnrunAtQuitReleasesTheServices) {
+    using Ask = std::function<void(const std::shared_ptr<SystemManagedWindowObserverHandle>&, ProcessID, const NativeWindowIdentity&)>;
+    const std::vector<std::pair<std::string, Ask>> cases{
+        {"a window listing",
+         [](const std::shared_ptr<SystemManagedWindowObserverHandle>& handle, ProcessID pid, const NativeWindowIdentity&) {
+             handle->requestWindows(pid, [handle](std::optional<std::vector<AXElement>>) {});
+         }},
+        {"a removal confirmation",
+         [](const std::shared_ptr<SystemManagedWindowObserverHandle>& handle, ProcessID pid, const NativeWindowIdentity& window) {
+             handle->confirmRemovedWindows({{AXElement::uiObject(pid, 900), window}}, [handle](std::unordered_set<NativeWindowIdentity>) {});
+         }},
+    };
+    for (const auto& [name, ask] : cases) {
+        SCOPED_TRACE(name);
+        EventSourceWorld world;
+        world.desktop.app("Editor").window("Notes");
+        const ProcessID pid = world.desktop.pid("Editor");
+        // The services' queues belong to a runtime of their own, which ends
+        // with their work unrun as the application's does at quit.
+        auto quitting = std::make_unique<DeterministicRuntime>(deterministicTestOptions());
+        auto services = std::make_shared<ManagedWindowObserverServices>(*quitting, world.platform.accessibility, world.registrationScheduler,
+                                                                        world.registry, world.removals, world.log);
+        const std::weak_ptr<ManagedWindowObserverServices> released = services;
+        auto handle = SystemManagedWindowObserverHandle::make(pid, services);
+        ASSERT_NE(handle, nullptr);
+
+        ask(handle, pid, world.identity(world.desktop.windowNumber("Notes")));
+        handle->invalidate();
+        handle.reset();
+        services.reset();
+        quitting.reset();
+
+        EXPECT_TRUE(released.expired());
+    }
 }
 
 TEST(ManagedWindowObserverHandle, RemovalConfirmationAnswersOnTheMainThreadAndTracesOnlyConfirmedRemovals) {
