@@ -197,6 +197,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
 void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
     std::vector<X11AXDelivery> deliveries;
     bool exitsToCheck = false;
+    std::optional<std::uint64_t> heldClose;
     state_.withLock([&](X11DesktopState& state) {
         for (auto window : windows) {
             auto found = state.windows.find(window);
@@ -204,7 +205,11 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             const auto pid = found->second.pid;
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
             state.windows.erase(found);
-            if (state.activeWindow == window) state.activeWindow = XCB_WINDOW_NONE;
+            if (state.activeWindow == window && pid > 0 && pid != options_.ownPID) {
+                heldClose = beginClosedFocusHold(state, window, pid);
+            } else if (state.activeWindow == window) {
+                state.activeWindow = XCB_WINDOW_NONE;
+            }
             if (pid > 0 && pid != options_.ownPID && !state.showsWindows(pid)) {
                 state.awaitingExit.insert(pid);
                 exitsToCheck = true;
@@ -212,6 +217,7 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
         }
     });
     deliver(std::move(deliveries));
+    if (heldClose) scheduleClosedFocusHoldEnd(*heldClose);
     if (exitsToCheck) checkExitedApplications();
 }
 
@@ -235,6 +241,9 @@ void X11Desktop::checkExitedApplications() {
         });
     }
     for (auto [pid, instance] : ended) postWorkspace(workspace_notification::kApplicationDidTerminate, pid, instance);
+    std::vector<ProcessID> endedPIDs;
+    for (auto [pid, instance] : ended) endedPIDs.push_back(pid);
+    endClosedFocusHoldOfEndedApplications(endedPIDs);
     const bool stillWaiting = state_.withLock([](X11DesktopState& state) { return !state.awaitingExit.empty(); });
     if (stillWaiting) {
         runtime_.mainQueue()->asyncAfter(kX11ExitCheckInterval, [weakSelf = weak_from_this()] {
@@ -244,7 +253,8 @@ void X11Desktop::checkExitedApplications() {
 }
 
 void X11Desktop::refreshActiveWindow() {
-    const auto active = activeWindow();
+    const auto active = serverActiveWindow();
+    if (closedFocusHoldKeeps(active)) return;
     std::vector<X11AXDelivery> deliveries;
     std::optional<ProcessID> activated;
     state_.withLock([&](X11DesktopState& state) {
@@ -345,6 +355,7 @@ void X11Desktop::handleConnectionLoss() {
         state.windows.clear();
         state.overrideRedirectWindows.clear();
         state.activeWindow = XCB_WINDOW_NONE;
+        state.closedFocus.reset();
         state.awaitingExit.clear();
         std::erase_if(state.applications, [&](const auto& entry) { return entry.first != options_.ownPID; });
     });

@@ -1,0 +1,82 @@
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+// Seconds the close of the focused window is answered as it stood, unless
+// something ends the hold sooner: long enough for the core to take the
+// close in and for an exited process to be noticed (checked every 0.25 s),
+// short enough that a fallback nobody replaces is soon reported.
+constexpr double kX11ClosedFocusHoldSeconds = 0.5;
+
+}  // namespace
+
+std::uint64_t X11Desktop::beginClosedFocusHold(X11DesktopState& state, xcb_window_t window, ProcessID pid) {
+    const std::uint64_t serial = state.nextClosedFocusSerial++;
+    state.closedFocus = X11ClosedFocusHold{.window = window, .pid = pid, .serial = serial, .fallback = std::nullopt};
+    return serial;
+}
+
+void X11Desktop::scheduleClosedFocusHoldEnd(std::uint64_t serial) {
+    runtime_.mainQueue()->asyncAfter(kX11ClosedFocusHoldSeconds, [weakSelf = weak_from_this(), serial] {
+        if (auto self = weakSelf.lock()) self->endClosedFocusHold(serial);
+    });
+}
+
+// The window manager's first activation after the close is its fallback,
+// held back, unless a focus request asked for that very window. An
+// activation of any other window (the core's own choice, or the user's)
+// ends the hold and is reported as usual.
+bool X11Desktop::closedFocusHoldKeeps(xcb_window_t active) {
+    return state_.withLock([&](X11DesktopState& state) {
+        auto& hold = state.closedFocus;
+        if (!hold) return false;
+        if (active == XCB_WINDOW_NONE || active == hold->window) return true;
+        if (hold->requested == active) {
+            hold.reset();
+            return false;
+        }
+        if (!hold->fallback) hold->fallback = active;
+        if (hold->fallback == active) return true;
+        hold.reset();
+        return false;
+    });
+}
+
+// Whatever the server names active by now is reported: the fallback the
+// core left in place, or nothing.
+void X11Desktop::endClosedFocusHold(std::uint64_t serial) {
+    const bool ended = state_.withLock([&](X11DesktopState& state) {
+        if (!state.closedFocus || state.closedFocus->serial != serial) return false;
+        state.closedFocus.reset();
+        return true;
+    });
+    if (ended) refreshActiveWindow();
+}
+
+// Once the closed window's application has quit, the system activates
+// another one: the fallback is reported after the termination.
+void X11Desktop::endClosedFocusHoldOfEndedApplications(const std::vector<ProcessID>& ended) {
+    const auto serial = state_.withLock([&](X11DesktopState& state) -> std::optional<std::uint64_t> {
+        if (!state.closedFocus || std::ranges::find(ended, state.closedFocus->pid) == ended.end()) return std::nullopt;
+        return state.closedFocus->serial;
+    });
+    if (serial) endClosedFocusHold(*serial);
+}
+
+// The core (or the user through it) asks for a focus: the activation of
+// that window answers it and ends the hold; a window active already answers
+// it at once.
+void X11Desktop::endClosedFocusHoldForRequest(xcb_window_t target) {
+    const auto serial = state_.withLock([&](X11DesktopState& state) -> std::optional<std::uint64_t> {
+        if (!state.closedFocus) return std::nullopt;
+        state.closedFocus->requested = target;
+        return state.closedFocus->serial;
+    });
+    if (serial && serverActiveWindow() == target) endClosedFocusHold(*serial);
+}
+
+}  // namespace corvane
