@@ -130,6 +130,13 @@ private:
     void endClosedFocusHold(std::uint64_t serial);
     void endClosedFocusHoldOfEndedApplications(const std::vector<ProcessID>& ended);
     void endClosedFocusHoldForRequest(xcb_window_t target);
+    // The active client unmapped itself: its close may follow.
+    void noteClientUnmapped(xcb_window_t window);
+    // Begins the hold when the server's active window moved away from an
+    // active window that had unmapped itself.
+    void holdUnmappedActiveWindow(xcb_window_t active);
+    // The held window is back or was only hidden: its close is not coming.
+    void endClosedFocusHoldOfKeptWindow(xcb_window_t window);
     void refreshWindowFrame(xcb_window_t window);
     void refreshWindowState(xcb_window_t window);
     void refreshTopLevel(xcb_window_t window);

@@ -120,6 +120,8 @@ struct X11DesktopState {
     std::uint64_t nextMapOrder = 1;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
     std::optional<X11ClosedFocusHold> closedFocus;
+    // The active window, unmapped by its client: closing, or being hidden.
+    xcb_window_t unmappedActiveWindow = XCB_WINDOW_NONE;
     std::uint64_t nextClosedFocusSerial = 1;
     // The owner of the last active window; kept while no window is active.
     ProcessID frontmostPID = 0;

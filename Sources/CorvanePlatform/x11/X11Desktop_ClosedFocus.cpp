@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 
@@ -24,6 +25,35 @@ void X11Desktop::scheduleClosedFocusHoldEnd(std::uint64_t serial) {
     runtime_.mainQueue()->asyncAfter(kX11ClosedFocusHoldSeconds, [weakSelf = weak_from_this(), serial] {
         if (auto self = weakSelf.lock()) self->endClosedFocusHold(serial);
     });
+}
+
+// A client withdraws or destroys its window before the window manager
+// lets it go, and the window manager may activate its fallback before the
+// window leaves the client list: the hold then begins at that activation.
+void X11Desktop::noteClientUnmapped(xcb_window_t window) {
+    state_.withLock([&](X11DesktopState& state) {
+        if (state.activeWindow == window && state.windows.contains(window)) state.unmappedActiveWindow = window;
+    });
+}
+
+void X11Desktop::holdUnmappedActiveWindow(xcb_window_t active) {
+    const auto serial = state_.withLock([&](X11DesktopState& state) -> std::optional<std::uint64_t> {
+        const xcb_window_t unmapped = std::exchange(state.unmappedActiveWindow, XCB_WINDOW_NONE);
+        if (unmapped == XCB_WINDOW_NONE || unmapped != state.activeWindow || active == unmapped || state.closedFocus) return std::nullopt;
+        const auto found = state.windows.find(unmapped);
+        if (found == state.windows.end() || found->second.pid <= 0 || found->second.pid == options_.ownPID) return std::nullopt;
+        return beginClosedFocusHold(state, unmapped, found->second.pid);
+    });
+    if (serial) scheduleClosedFocusHoldEnd(*serial);
+}
+
+void X11Desktop::endClosedFocusHoldOfKeptWindow(xcb_window_t window) {
+    const auto serial = state_.withLock([&](X11DesktopState& state) -> std::optional<std::uint64_t> {
+        if (state.unmappedActiveWindow == window) state.unmappedActiveWindow = XCB_WINDOW_NONE;
+        if (!state.closedFocus || state.closedFocus->window != window || !state.windows.contains(window)) return std::nullopt;
+        return state.closedFocus->serial;
+    });
+    if (serial) endClosedFocusHold(*serial);
 }
 
 // The window manager's first activation after the close is its fallback,
@@ -58,10 +88,12 @@ void X11Desktop::endClosedFocusHold(std::uint64_t serial) {
 }
 
 // Once the closed window's application has quit, the system activates
-// another one: the fallback is reported after the termination.
+// another one: the fallback is reported after the termination, unless a
+// focus asked for meanwhile is still to come.
 void X11Desktop::endClosedFocusHoldOfEndedApplications(const std::vector<ProcessID>& ended) {
     const auto serial = state_.withLock([&](X11DesktopState& state) -> std::optional<std::uint64_t> {
-        if (!state.closedFocus || std::ranges::find(ended, state.closedFocus->pid) == ended.end()) return std::nullopt;
+        if (!state.closedFocus || state.closedFocus->requested) return std::nullopt;
+        if (std::ranges::find(ended, state.closedFocus->pid) == ended.end()) return std::nullopt;
         return state.closedFocus->serial;
     });
     if (serial) endClosedFocusHold(*serial);

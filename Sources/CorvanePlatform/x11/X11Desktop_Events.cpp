@@ -55,11 +55,13 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             // Only the root hears of its own children that no window manager manages.
             const auto& notify = reinterpret_cast<const xcb_map_notify_event_t&>(event);
             if (notify.event == connection().root() && notify.override_redirect != 0) trackOverrideRedirectWindows({notify.window}, true);
+            if (notify.event == notify.window) endClosedFocusHoldOfKeptWindow(notify.window);
             return true;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
             if (notify.event == connection().root()) forgetOverrideRedirectWindow(notify.window);
+            if (notify.event == notify.window) noteClientUnmapped(notify.window);
             return true;
         }
         case XCB_REPARENT_NOTIFY: {
@@ -205,7 +207,9 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             const auto pid = found->second.pid;
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
             state.windows.erase(found);
-            if (state.activeWindow == window && pid > 0 && pid != options_.ownPID) {
+            if (state.closedFocus && state.closedFocus->window == window) {
+                // Held since the client unmapped it.
+            } else if (state.activeWindow == window && pid > 0 && pid != options_.ownPID) {
                 heldClose = beginClosedFocusHold(state, window, pid);
             } else if (state.activeWindow == window) {
                 state.activeWindow = XCB_WINDOW_NONE;
@@ -218,7 +222,12 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
     });
     deliver(std::move(deliveries));
     if (heldClose) scheduleClosedFocusHoldEnd(*heldClose);
-    if (exitsToCheck) checkExitedApplications();
+    if (!exitsToCheck) return;
+    // After the windows' notices, which are on their way: an application
+    // is told to have ended after its windows closed.
+    runtime_.mainQueue()->async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock()) self->checkExitedApplications();
+    });
 }
 
 // An application ends when its last window has left and its process has
@@ -254,6 +263,7 @@ void X11Desktop::checkExitedApplications() {
 
 void X11Desktop::refreshActiveWindow() {
     const auto active = serverActiveWindow();
+    holdUnmappedActiveWindow(active);
     if (closedFocusHoldKeeps(active)) return;
     std::vector<X11AXDelivery> deliveries;
     std::optional<ProcessID> activated;
@@ -306,14 +316,17 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     if (!snapshot) return;
     const bool hidden = snapshot->hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
     std::vector<X11AXDelivery> deliveries;
+    std::optional<std::uint64_t> heldHidden;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
+        if (hidden && state.closedFocus && state.closedFocus->window == window) heldHidden = state.closedFocus->serial;
         if (found == state.windows.end() || found->second.isHidden == hidden) return;
         found->second.isHidden = hidden;
         collectDeliveries(state, found->second.pid, window,
                           hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized, deliveries);
     });
     deliver(std::move(deliveries));
+    if (heldHidden) endClosedFocusHold(*heldHidden);
 }
 
 // Read anew rather than taken from the event: a manager that replaces
@@ -356,6 +369,7 @@ void X11Desktop::handleConnectionLoss() {
         state.overrideRedirectWindows.clear();
         state.activeWindow = XCB_WINDOW_NONE;
         state.closedFocus.reset();
+        state.unmappedActiveWindow = XCB_WINDOW_NONE;
         state.awaitingExit.clear();
         std::erase_if(state.applications, [&](const auto& entry) { return entry.first != options_.ownPID; });
     });

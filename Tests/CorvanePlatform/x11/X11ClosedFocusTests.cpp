@@ -41,17 +41,24 @@ protected:
         display.showDesktop(0);
         // Focused B, C, A: when A closes, the window manager falls back to C.
         terminals = display.openTerminals({{"kept", "ClosedFocusB"}, {"fallback", "ClosedFocusC"}, {"closing", "ClosedFocusA"}});
-        for (const auto& terminal : terminals) {
-            display.activate(terminal);
-            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10));
-        }
         for (const std::string_view name : {workspace_notification::kApplicationDidActivate, workspace_notification::kApplicationDidTerminate}) {
             tokens.push_back(services.workspaceNotifications->addObserver(std::string(name), [this, name](const Notification& notification) {
                 const std::string what = name == workspace_notification::kApplicationDidActivate ? "activated " : "terminated ";
                 heard.push_back(what + pidName(closedFocusNotifiedPID(notification)));
             }));
         }
-        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return focusedApplication() == closing().pid; }, 10));
+        for (const auto& terminal : terminals) {
+            display.activate(terminal);
+            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10));
+        }
+        // The backend has taken A's activation in (bursts of activations are read once).
+        ASSERT_TRUE(runtime.runMainLoopUntil(
+            [&] {
+                const auto frontmost = services.applications->frontmostApplication();
+                return frontmost && frontmost->processIdentifier() == closing().pid;
+            },
+            10));
+        ASSERT_EQ(focusedApplication(), closing().pid);
     }
     void TearDown() override {
         for (const auto& token : tokens) services.workspaceNotifications->removeObserver(token);
@@ -83,6 +90,14 @@ protected:
         return element && element->objectID() == closing().id;
     }
 
+    // What was heard from A's close on: the activations before it may
+    // still arrive after the last of them was heard.
+    std::vector<std::string> heardFromClose() const {
+        const auto close = std::ranges::find_if(heard, [](const std::string& item) { return item.starts_with("destroyed "); });
+        return {close, heard.end()};
+    }
+    bool heardFromClose(const std::string& item) const { return std::ranges::count(heardFromClose(), item) > 0; }
+
     // Watches A's close; `onClose` runs inside its callback.
     void watchClose(std::function<void()> onClose) {
         auto made = services.accessibility->createObserver(closing().pid, [this, onClose](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
@@ -109,9 +124,8 @@ protected:
 TEST_F(X11ClosedFocus, theCloseIsToldWhileTheClosedWindowHoldsFocusAndTheFallbackOnlyAfterItsApplicationQuit) {
     watchClose(nullptr);
     display.closeWindow(closing());
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return std::ranges::find(heard, "activated C") != heard.end(); }, 10))
-        << ::testing::PrintToString(heard);
-    EXPECT_EQ(heard, (std::vector<std::string>{"destroyed A, focus on A", "terminated A", "activated C"}));
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return heardFromClose("activated C"); }, 10)) << ::testing::PrintToString(heard);
+    EXPECT_EQ(heardFromClose(), (std::vector<std::string>{"destroyed A, focus on A", "terminated A", "activated C"}));
     EXPECT_EQ(focusedApplication(), fallback().pid);
 }
 
@@ -121,12 +135,12 @@ TEST_F(X11ClosedFocus, aFocusAskedForWhileTheCloseIsHeldIsReportedAndTheWindowMa
                   AXError::success);
     });
     display.closeWindow(closing());
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return std::ranges::find(heard, "activated B") != heard.end(); }, 10))
-        << ::testing::PrintToString(heard);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return heardFromClose("activated B"); }, 10)) << ::testing::PrintToString(heard);
     // Past the longest hold, the fallback is still untold.
     runtime.runMainLoopFor(1.5);
-    EXPECT_EQ(heard.front(), "destroyed A, focus on A");
-    EXPECT_EQ(std::ranges::count(heard, "activated C"), 0) << ::testing::PrintToString(heard);
+    ASSERT_FALSE(heardFromClose().empty());
+    EXPECT_EQ(heardFromClose().front(), "destroyed A, focus on A");
+    EXPECT_FALSE(heardFromClose("activated C")) << ::testing::PrintToString(heard);
     EXPECT_EQ(focusedApplication(), kept().pid);
     EXPECT_EQ(display.activeWindow(), kept().id);
 }
