@@ -8,10 +8,12 @@ namespace corvane {
 namespace {
 
 // Seconds the close of the focused window is answered as it stood, unless
-// something ends the hold sooner: long enough for the core to take the
-// close in and for an exited process to be noticed (checked every 0.25 s),
-// short enough that a fallback nobody replaces is soon reported.
-constexpr double kX11ClosedFocusHoldSeconds = 0.5;
+// something ends the hold sooner (a focus asked for, the application's
+// end, checked every 0.25 s): long enough for the core to restore the
+// closing column's focus on a busy machine, where it may first wait for
+// another focus change to settle, short enough that a fallback nobody
+// replaces is soon reported.
+constexpr double kX11ClosedFocusHoldSeconds = 1.0;
 
 }  // namespace
 

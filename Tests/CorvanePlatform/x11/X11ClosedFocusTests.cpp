@@ -137,7 +137,7 @@ TEST_F(X11ClosedFocus, aFocusAskedForWhileTheCloseIsHeldIsReportedAndTheWindowMa
     display.closeWindow(closing());
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return heardFromClose("activated B"); }, 10)) << ::testing::PrintToString(heard);
     // Past the longest hold, the fallback is still untold.
-    runtime.runMainLoopFor(1.5);
+    runtime.runMainLoopFor(2);
     ASSERT_FALSE(heardFromClose().empty());
     EXPECT_EQ(heardFromClose().front(), "destroyed A, focus on A");
     EXPECT_FALSE(heardFromClose("activated C")) << ::testing::PrintToString(heard);
