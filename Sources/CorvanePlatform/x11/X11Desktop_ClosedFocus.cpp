@@ -44,6 +44,8 @@ void X11Desktop::holdUnmappedActiveWindow(xcb_window_t active) {
         if (unmapped == XCB_WINDOW_NONE || unmapped != state.activeWindow || active == unmapped || state.closedFocus) return std::nullopt;
         const auto found = state.windows.find(unmapped);
         if (found == state.windows.end() || found->second.pid <= 0 || found->second.pid == options_.ownPID) return std::nullopt;
+        // Minimised, not closing: the window manager unmaps it too.
+        if (found->second.isHidden) return std::nullopt;
         return beginClosedFocusHold(state, unmapped, found->second.pid);
     });
     if (serial) scheduleClosedFocusHoldEnd(*serial);
