@@ -197,13 +197,12 @@ void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& w
     }
 }
 
-// Waits for two things the program does not do yet on this display. An
-// xterm ends its process with its window, so the window's destruction is
-// often resolved once the process is gone and is then only known from the
-// process's end, after the window manager has already activated C. And,
-// even when the destruction is known at once, the closure gives way to C:
-// see the test with the test's own window (X11WindowClosureFallbackTests),
-// which fails the same way. Until both hold, C keeps the focus.
+// Not reliable yet under load. The display now tells the terminal's close
+// first, and its end before the window manager's fallback to C, and the
+// test passes on a quiet machine. On a busy one (load about 25 on 8 cores)
+// it passed 1 run in 5: the closure's focus on B was often not verified
+// within the deadline, and the setup's own activations did not always
+// take within 10 s.
 TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);

@@ -128,11 +128,6 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
     return std::unexpected(AXError::attributeUnsupported);
 }
 
-bool x11ActivateWindow(X11Connection& connection, xcb_window_t window) {
-    const std::array<std::uint32_t, 3> data{kX11UserSource, XCB_CURRENT_TIME, XCB_WINDOW_NONE};
-    return connection.sendRootMessage(window, connection.ewmh()._NET_ACTIVE_WINDOW, data);
-}
-
 // Asks the window manager for a new frame: with north-west gravity the
 // position names the decoration's corner, while the size is the client's, so
 // the decoration is taken off the asked size.
@@ -156,7 +151,8 @@ AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapsh
     return connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_MOVERESIZE_WINDOW, data) ? AXError::success : AXError::failure;
 }
 
-AXError x11WriteWindowAttribute(X11Connection& connection, const X11WindowSnapshot& snapshot, std::string_view attribute, const PlistValue& value) {
+AXError x11WriteWindowAttribute(X11Desktop& desktop, const X11WindowSnapshot& snapshot, std::string_view attribute, const PlistValue& value) {
+    auto& connection = desktop.connection();
     if (attribute == ax_attribute::kPosition) {
         auto point = value.pointValue();
         return point ? x11MoveResize(connection, snapshot, *point, std::nullopt) : AXError::illegalArgument;
@@ -173,10 +169,10 @@ AXError x11WriteWindowAttribute(X11Connection& connection, const X11WindowSnapsh
             const std::array<std::uint32_t, 1> data{kX11IconicState};
             accepted = connection.sendRootMessage(snapshot.id, connection.atoms().wmChangeState, data);
         } else {
-            accepted = x11ActivateWindow(connection, snapshot.id);
+            accepted = desktop.requestActivation(snapshot.id);
         }
     } else if (attribute == ax_attribute::kMain || attribute == kX11FocusedAttribute) {
-        if (*flag) accepted = x11ActivateWindow(connection, snapshot.id);
+        if (*flag) accepted = desktop.requestActivation(snapshot.id);
     } else if (attribute == ax_attribute::kFullScreen) {
         const std::array<std::uint32_t, 4> data{*flag ? 1u : 0u, connection.ewmh()._NET_WM_STATE_FULLSCREEN, 0, kX11UserSource};
         accepted = connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_WM_STATE, data);
@@ -260,7 +256,6 @@ std::expected<bool, AXError> X11Accessibility::isAttributeSettable(const AXEleme
 
 AXError X11Accessibility::setAttributeValue(const AXElement& element, std::string_view attribute, const PlistValue& value) {
     if (!desktop_->isConnected()) return AXError::apiDisabled;
-    auto& connection = desktop_->connection();
     switch (element.kind()) {
         case AXElementKind::systemWide: return AXError::attributeUnsupported;
         case AXElementKind::application: {
@@ -272,7 +267,7 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, std::strin
             auto target = x11ResolveWindow(*desktop_, *window);
             if (!target || target->pid != pid) return AXError::illegalArgument;
             if (target->isPanel) return AXError::cannotComplete;
-            return x11ActivateWindow(connection, target->window) ? AXError::success : AXError::failure;
+            return desktop_->requestActivation(target->window) ? AXError::success : AXError::failure;
         }
         case AXElementKind::uiObject: break;
     }
@@ -281,7 +276,7 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, std::strin
     if (target->isPanel) return AXError::cannotComplete;
     auto snapshot = desktop_->readWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
-    const auto result = x11WriteWindowAttribute(connection, *snapshot, attribute, value);
+    const auto result = x11WriteWindowAttribute(*desktop_, *snapshot, attribute, value);
     desktop_->invalidateWindow(target->window);
     return result;
 }

@@ -66,7 +66,7 @@ void X11Desktop::start() {
     selectRootEvents();
     trackWindows(rootWindowList(connection().ewmh()._NET_CLIENT_LIST), false);
     scanOverrideRedirectWindows();
-    const auto active = activeWindow();
+    const auto active = serverActiveWindow();
     refreshCompositing();
     state_.withLock([&](X11DesktopState& state) {
         state.activeWindow = active;
@@ -110,6 +110,8 @@ bool X11Desktop::isConnected() const {
 std::optional<ProcessID> X11Desktop::managedWindowPID(xcb_window_t window) {
     auto known = state_.withLock([&](X11DesktopState& state) -> std::optional<ProcessID> {
         if (auto found = state.windows.find(window); found != state.windows.end()) return found->second.pid;
+        // The closed focused window still answers for its owner while held.
+        if (state.closedFocus && state.closedFocus->window == window) return state.closedFocus->pid;
         return std::nullopt;
     });
     if (known) return known;
@@ -190,10 +192,15 @@ std::optional<X11ApplicationRecord> X11Desktop::applicationRecord(ProcessID pid,
 bool X11Desktop::activateApplication(ProcessID pid) {
     const auto windows = windowsOf(pid);
     if (windows.empty()) return false;
+    return requestActivation(windows.front());
+}
+
+bool X11Desktop::requestActivation(xcb_window_t window) {
+    endClosedFocusHoldForRequest(window);
     // Source 2: a pager or tool acting for the user, which window managers
     // obey without focus-stealing prevention.
     const std::array<std::uint32_t, 3> data{2, XCB_CURRENT_TIME, XCB_WINDOW_NONE};
-    return connection().sendRootMessage(windows.front(), connection().ewmh()._NET_ACTIVE_WINDOW, data);
+    return connection().sendRootMessage(window, connection().ewmh()._NET_ACTIVE_WINDOW, data);
 }
 
 // Observers ----------------------------------------------------------------------------

@@ -68,6 +68,8 @@ public:
     // Every mapped override-redirect window of another process, front first.
     std::vector<X11OverrideRedirectWindow> overrideRedirectWindows();
     const X11LayerAtoms& layerAtoms() const { return layerAtoms_; }
+    // The focused window as the system reports it: while the focused window
+    // that just closed is held (X11DesktopState.hpp), that window.
     xcb_window_t activeWindow();
     ProcessID frontmostPID();
 
@@ -95,6 +97,8 @@ public:
     std::optional<X11ApplicationRecord> applicationRecord(ProcessID pid, std::uint64_t instance);
     // Activates the application's front window; false without one or when refused.
     bool activateApplication(ProcessID pid);
+    // Asks the window manager to activate the window; false when refused.
+    bool requestActivation(xcb_window_t window);
 
     // Observers.
     std::uint64_t addObserver(ProcessID pid, AXObserverCallback callback, std::weak_ptr<X11AXObserver> handle);
@@ -114,6 +118,25 @@ private:
     void handleClientProperty(xcb_window_t window, xcb_atom_t atom);
     void refreshClientList();
     void refreshActiveWindow();
+    // The window the server names active, without any hold.
+    xcb_window_t serverActiveWindow();
+    // The closed focused window's hold (X11Desktop_ClosedFocus.cpp).
+    // Under the state lock; answers the hold's serial.
+    static std::uint64_t beginClosedFocusHold(X11DesktopState& state, xcb_window_t window, ProcessID pid);
+    void scheduleClosedFocusHoldEnd(std::uint64_t serial);
+    // True when this change of the server's active window is the window
+    // manager's fallback after the close, and so not reported yet.
+    bool closedFocusHoldKeeps(xcb_window_t active);
+    void endClosedFocusHold(std::uint64_t serial);
+    void endClosedFocusHoldOfEndedApplications(const std::vector<ProcessID>& ended);
+    void endClosedFocusHoldForRequest(xcb_window_t target);
+    // The active client unmapped itself: its close may follow.
+    void noteClientUnmapped(xcb_window_t window);
+    // Begins the hold when the server's active window moved away from an
+    // active window that had unmapped itself.
+    void holdUnmappedActiveWindow(xcb_window_t active);
+    // The held window is back or was only hidden: its close is not coming.
+    void endClosedFocusHoldOfKeptWindow(xcb_window_t window);
     void refreshWindowFrame(xcb_window_t window);
     void refreshWindowState(xcb_window_t window);
     void refreshTopLevel(xcb_window_t window);

@@ -97,11 +97,32 @@ struct X11AXDelivery {
     friend bool operator==(const X11AXDelivery&, const X11AXDelivery&) = default;
 };
 
+// The focused window that just closed. Until the core has taken the close
+// in, focus reads answer as of the close (this window, gone, still holds
+// focus), and the window manager's own fallback activation of another
+// window is not reported: the system the core is written for leaves a
+// closing window's application in front with no focused window, and
+// activates another application only when the closing one quits.
+struct X11ClosedFocusHold {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ProcessID pid = 0;
+    // Tells a later hold apart from this one when its time is up.
+    std::uint64_t serial = 0;
+    // The first window the window manager activated after the close.
+    std::optional<xcb_window_t> fallback;
+    // The window a focus request asked for since the close.
+    std::optional<xcb_window_t> requested;
+};
+
 struct X11DesktopState {
     std::map<xcb_window_t, X11TrackedWindow> windows;
     std::map<xcb_window_t, X11OverrideRedirectWindow> overrideRedirectWindows;
     std::uint64_t nextMapOrder = 1;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
+    std::optional<X11ClosedFocusHold> closedFocus;
+    // The active window, unmapped by its client: closing, or being hidden.
+    xcb_window_t unmappedActiveWindow = XCB_WINDOW_NONE;
+    std::uint64_t nextClosedFocusSerial = 1;
     // The owner of the last active window; kept while no window is active.
     ProcessID frontmostPID = 0;
     std::map<ProcessID, X11ApplicationRecord> applications;

@@ -55,11 +55,13 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             // Only the root hears of its own children that no window manager manages.
             const auto& notify = reinterpret_cast<const xcb_map_notify_event_t&>(event);
             if (notify.event == connection().root() && notify.override_redirect != 0) trackOverrideRedirectWindows({notify.window}, true);
+            if (notify.event == notify.window) endClosedFocusHoldOfKeptWindow(notify.window);
             return true;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
             if (notify.event == connection().root()) forgetOverrideRedirectWindow(notify.window);
+            if (notify.event == notify.window) noteClientUnmapped(notify.window);
             return true;
         }
         case XCB_REPARENT_NOTIFY: {
@@ -197,6 +199,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
 void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
     std::vector<X11AXDelivery> deliveries;
     bool exitsToCheck = false;
+    std::optional<std::uint64_t> heldClose;
     state_.withLock([&](X11DesktopState& state) {
         for (auto window : windows) {
             auto found = state.windows.find(window);
@@ -204,7 +207,13 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             const auto pid = found->second.pid;
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
             state.windows.erase(found);
-            if (state.activeWindow == window) state.activeWindow = XCB_WINDOW_NONE;
+            if (state.closedFocus && state.closedFocus->window == window) {
+                // Held since the client unmapped it.
+            } else if (state.activeWindow == window && pid > 0 && pid != options_.ownPID) {
+                heldClose = beginClosedFocusHold(state, window, pid);
+            } else if (state.activeWindow == window) {
+                state.activeWindow = XCB_WINDOW_NONE;
+            }
             if (pid > 0 && pid != options_.ownPID && !state.showsWindows(pid)) {
                 state.awaitingExit.insert(pid);
                 exitsToCheck = true;
@@ -212,7 +221,13 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
         }
     });
     deliver(std::move(deliveries));
-    if (exitsToCheck) checkExitedApplications();
+    if (heldClose) scheduleClosedFocusHoldEnd(*heldClose);
+    if (!exitsToCheck) return;
+    // After the windows' notices, which are on their way: an application
+    // is told to have ended after its windows closed.
+    runtime_.mainQueue()->async([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock()) self->checkExitedApplications();
+    });
 }
 
 // An application ends when its last window has left and its process has
@@ -235,6 +250,9 @@ void X11Desktop::checkExitedApplications() {
         });
     }
     for (auto [pid, instance] : ended) postWorkspace(workspace_notification::kApplicationDidTerminate, pid, instance);
+    std::vector<ProcessID> endedPIDs;
+    for (auto [pid, instance] : ended) endedPIDs.push_back(pid);
+    endClosedFocusHoldOfEndedApplications(endedPIDs);
     const bool stillWaiting = state_.withLock([](X11DesktopState& state) { return !state.awaitingExit.empty(); });
     if (stillWaiting) {
         runtime_.mainQueue()->asyncAfter(kX11ExitCheckInterval, [weakSelf = weak_from_this()] {
@@ -244,7 +262,9 @@ void X11Desktop::checkExitedApplications() {
 }
 
 void X11Desktop::refreshActiveWindow() {
-    const auto active = activeWindow();
+    const auto active = serverActiveWindow();
+    holdUnmappedActiveWindow(active);
+    if (closedFocusHoldKeeps(active)) return;
     std::vector<X11AXDelivery> deliveries;
     std::optional<ProcessID> activated;
     state_.withLock([&](X11DesktopState& state) {
@@ -296,14 +316,17 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     if (!snapshot) return;
     const bool hidden = snapshot->hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
     std::vector<X11AXDelivery> deliveries;
+    std::optional<std::uint64_t> heldHidden;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
+        if (hidden && state.closedFocus && state.closedFocus->window == window) heldHidden = state.closedFocus->serial;
         if (found == state.windows.end() || found->second.isHidden == hidden) return;
         found->second.isHidden = hidden;
         collectDeliveries(state, found->second.pid, window,
                           hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized, deliveries);
     });
     deliver(std::move(deliveries));
+    if (heldHidden) endClosedFocusHold(*heldHidden);
 }
 
 // Read anew rather than taken from the event: a manager that replaces
@@ -345,6 +368,8 @@ void X11Desktop::handleConnectionLoss() {
         state.windows.clear();
         state.overrideRedirectWindows.clear();
         state.activeWindow = XCB_WINDOW_NONE;
+        state.closedFocus.reset();
+        state.unmappedActiveWindow = XCB_WINDOW_NONE;
         state.awaitingExit.clear();
         std::erase_if(state.applications, [&](const auto& entry) { return entry.first != options_.ownPID; });
     });

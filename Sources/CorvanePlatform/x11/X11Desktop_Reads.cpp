@@ -94,6 +94,13 @@ std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
 }
 
 xcb_window_t X11Desktop::activeWindow() {
+    const auto held = state_.withLock([](const X11DesktopState& state) {
+        return state.closedFocus ? state.closedFocus->window : xcb_window_t{XCB_WINDOW_NONE};
+    });
+    return held != XCB_WINDOW_NONE ? held : serverActiveWindow();
+}
+
+xcb_window_t X11Desktop::serverActiveWindow() {
     const auto items = x11Items32(rootProperty(connection().ewmh()._NET_ACTIVE_WINDOW).get(), XCB_ATOM_WINDOW, 1);
     return items ? items->front() : xcb_window_t{XCB_WINDOW_NONE};
 }
