@@ -39,6 +39,9 @@ void X11Desktop::noteClientUnmapped(xcb_window_t window) {
 }
 
 void X11Desktop::holdUnmappedActiveWindow(xcb_window_t active) {
+    const bool anyUnmapped = state_.withLock([](X11DesktopState& state) { return state.unmappedActiveWindow != XCB_WINDOW_NONE; });
+    const std::optional<std::uint32_t> shownDesktop =
+        anyUnmapped ? rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP) : std::nullopt;
     const auto serial = state_.withLock([&](X11DesktopState& state) -> std::optional<std::uint64_t> {
         const xcb_window_t unmapped = std::exchange(state.unmappedActiveWindow, XCB_WINDOW_NONE);
         if (unmapped == XCB_WINDOW_NONE || unmapped != state.activeWindow || active == unmapped || state.closedFocus) return std::nullopt;
@@ -46,6 +49,10 @@ void X11Desktop::holdUnmappedActiveWindow(xcb_window_t active) {
         if (found == state.windows.end() || found->second.pid <= 0 || found->second.pid == options_.ownPID) return std::nullopt;
         // Minimised, not closing: the window manager unmaps it too.
         if (found->second.isHidden) return std::nullopt;
+        // Left behind on a desktop no longer shown: the window manager
+        // unmaps the windows of the desktop it switches away from.
+        const auto& onDesktop = found->second.desktop;
+        if (shownDesktop && onDesktop && *onDesktop != kX11AllDesktops && *onDesktop != *shownDesktop) return std::nullopt;
         return beginClosedFocusHold(state, unmapped, found->second.pid);
     });
     if (serial) scheduleClosedFocusHoldEnd(*serial);
