@@ -138,6 +138,8 @@ bool importThroughTheSettingsWindow(X11TestDisplay& display, const CorvaneProces
             if (display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Import Corvane Settings") == 0; }, 5)) return true;
         }
     }
+    // What the user saw when the panel would not take the name.
+    writeX11Screenshot(display.connection(), display.root(), artefact.parent_path() / ("unanswered-" + artefact.filename().string()));
     return false;
 }
 
