@@ -99,10 +99,10 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
     }
 }
 
-// Window managers write the desktop shown again when nothing changed (when
-// asked to show the one already shown, or when a window is placed): only a
-// different desktop is a Space change. Every Space change makes the core
-// drop what it was about to show, so an unreal one loses a presentation.
+// A window manager may write the desktop shown again when nothing changed
+// (asked to show the one already shown): only a different desktop is a
+// Space change. Every Space change makes the core drop what it was about to
+// show, so an unreal one would lose a presentation.
 void X11Desktop::refreshCurrentDesktop() {
     const auto desktop = rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP);
     const bool changed = state_.withLock([&](X11DesktopState& state) { return std::exchange(state.currentDesktop, desktop) != desktop; });
