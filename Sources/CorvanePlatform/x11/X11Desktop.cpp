@@ -67,9 +67,13 @@ void X11Desktop::start() {
     trackWindows(rootWindowList(connection().ewmh()._NET_CLIENT_LIST), false);
     scanOverrideRedirectWindows();
     const auto active = serverActiveWindow();
+    const auto desktop = rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP);
+    auto workAreas = x11Items32(rootProperty(connection().ewmh()._NET_WORKAREA).get(), XCB_ATOM_CARDINAL, 0).value_or(std::vector<std::uint32_t>{});
     refreshCompositing();
     state_.withLock([&](X11DesktopState& state) {
         state.activeWindow = active;
+        state.currentDesktop = desktop;
+        state.workAreas = std::move(workAreas);
         if (auto found = state.windows.find(active); found != state.windows.end()) state.frontmostPID = found->second.pid;
     });
     eventThread_ = runtime_.startThread("corvane.x11-events", QualityOfService::userInteractive, [this] { runEventLoop(); });

@@ -141,6 +141,8 @@ private:
     void refreshWindowState(xcb_window_t window);
     void refreshTopLevel(xcb_window_t window);
     void refreshCompositing();
+    void refreshCurrentDesktop();
+    void refreshWorkAreas();
     void refreshWindowDesktop(xcb_window_t window);
     void forgetWindows(const std::vector<xcb_window_t>& windows);
     void watchClients(const std::vector<xcb_window_t>& windows);

@@ -133,6 +133,10 @@ struct X11DesktopState {
     std::uint64_t nextObserverID = 1;
     bool isConnected = true;
     bool isCompositing = false;
+    // The desktop shown and the work areas as last read: a window manager
+    // may write either property again unchanged, which changes nothing.
+    std::optional<std::uint32_t> currentDesktop;
+    std::vector<std::uint32_t> workAreas;
     X11ReadCache cache;
     // Notices waiting for the main queue, oldest first.
     std::vector<X11AXDelivery> pendingDeliveries;

@@ -95,10 +95,32 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
     } else if (atom == ewmh._NET_ACTIVE_WINDOW) {
         refreshActiveWindow();
     } else if (atom == ewmh._NET_CURRENT_DESKTOP) {
-        postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
+        refreshCurrentDesktop();
     } else if (atom == ewmh._NET_WORKAREA) {
-        postDefault(default_notification::kApplicationDidChangeScreenParameters);
+        refreshWorkAreas();
     }
+}
+
+// A window manager may write the desktop shown again when nothing changed
+// (asked to show the one already shown): only a different desktop is a
+// Space change. Every Space change makes the core drop what it was about to
+// show, so an unreal one would lose a presentation.
+void X11Desktop::refreshCurrentDesktop() {
+    const auto desktop = rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP);
+    const bool changed = state_.withLock([&](X11DesktopState& state) { return std::exchange(state.currentDesktop, desktop) != desktop; });
+    if (changed) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
+}
+
+// Work areas are written anew whenever a window manager recomputes them,
+// mostly with the same values: only different ones change the screens.
+void X11Desktop::refreshWorkAreas() {
+    auto areas = x11Items32(rootProperty(connection().ewmh()._NET_WORKAREA).get(), XCB_ATOM_CARDINAL, 0).value_or(std::vector<std::uint32_t>{});
+    const bool changed = state_.withLock([&](X11DesktopState& state) {
+        if (state.workAreas == areas) return false;
+        state.workAreas = std::move(areas);
+        return true;
+    });
+    if (changed) postDefault(default_notification::kApplicationDidChangeScreenParameters);
 }
 
 void X11Desktop::handleClientProperty(xcb_window_t window, xcb_atom_t atom) {

@@ -8,6 +8,7 @@
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
+#include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 #include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
@@ -202,6 +203,64 @@ TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlac
     EXPECT_EQ(spaceChanges, 3);
     (*observer)->invalidate();
     services.workspaceNotifications->removeObserver(token);
+}
+
+// A window manager writes the desktop shown and the work areas again when
+// nothing changed: only a different value is a change of Space or screens.
+TEST_F(X11Backend, aDesktopOrWorkAreaWrittenAgainUnchangedIsNoChange) {
+    int spaceChanges = 0;
+    int screenChanges = 0;
+    const auto spaceToken = services.workspaceNotifications->addObserver(std::string(workspace_notification::kActiveSpaceDidChange),
+                                                                         [&](const Notification&) { ++spaceChanges; });
+    const auto screenToken = services.defaultNotifications->addObserver(std::string(default_notification::kApplicationDidChangeScreenParameters),
+                                                                        [&](const Notification&) { ++screenChanges; });
+    display.showDesktop(0);
+    const xcb_atom_t workAreaAtom = display.atom("_NET_WORKAREA");
+    const auto workAreaReply = x11ReadProperty(display.connection(), display.root(), workAreaAtom);
+    const auto workAreas = x11Items32(workAreaReply.get(), XCB_ATOM_CARDINAL, 4);
+    ASSERT_TRUE(workAreas.has_value());
+    const auto writeRoot = [&](xcb_atom_t atom, const std::vector<std::uint32_t>& values) {
+        xcb_change_property(display.connection(), XCB_PROP_MODE_REPLACE, display.root(), atom, XCB_ATOM_CARDINAL, 32,
+                            static_cast<std::uint32_t>(values.size()), values.data());
+        xcb_flush(display.connection());
+    };
+    // Events are handled in order, and a burst about one property is read
+    // once: a title heard after a write shows the write was heard alone.
+    auto window = open({"witness", "Witness"});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return services.accessibility->copyAttributeValue(element, ax_attribute::kTitle).has_value(); }, 10));
+    int titleNotices = 0;
+    auto observer = services.accessibility->createObserver(window.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+        if (name == ax_notification::kTitleChanged) ++titleNotices;
+    });
+    ASSERT_TRUE(observer.has_value());
+    (*observer)->attachToMainRunLoop();
+    ASSERT_EQ((*observer)->addNotification(element, ax_notification::kTitleChanged, 1), AXError::success);
+    const auto heardSoFar = [&](const std::string& title) {
+        const int heard = titleNotices;
+        display.setTitle(window, title);
+        return runtime.runMainLoopUntil([&] { return titleNotices > heard; }, 10);
+    };
+
+    writeRoot(display.atom("_NET_CURRENT_DESKTOP"), {0});
+    writeRoot(workAreaAtom, *workAreas);
+    ASSERT_TRUE(heardSoFar("rewritten"));
+    EXPECT_EQ(spaceChanges, 0);
+    EXPECT_EQ(screenChanges, 0);
+
+    display.showDesktop(1);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 1; }, 10));
+    display.showDesktop(0);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges >= 2; }, 10));
+    auto smaller = *workAreas;
+    smaller[3] -= 1;
+    writeRoot(workAreaAtom, smaller);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return screenChanges >= 1; }, 10));
+    writeRoot(workAreaAtom, *workAreas);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return screenChanges >= 2; }, 10));
+    (*observer)->invalidate();
+    services.workspaceNotifications->removeObserver(spaceToken);
+    services.defaultNotifications->removeObserver(screenToken);
 }
 
 TEST_F(X11Backend, urlsThatAreNotURLsAreNotHandedOn) {
