@@ -77,5 +77,49 @@ TEST(SpaceTransferStartup, AWindowCarriedToTheShownDesktopIsFoundEnrolledAndFocu
     });
 }
 
+TEST(SpaceTransferStartup, AWindowSentOntoTheShownDesktopAfterTheSwitchSettledIsCarriedByItsOwnEvents) {
+    // The discovery session of the switch has ended long before the window
+    // arrives, so only the window's own events can carry it in time.
+    forEachSeed(3, [](std::uint64_t seed) {
+        StartupHarness app({.seed = seed});
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = kTransferFirstUUID});
+        const SpaceID second = app.world()->addSpace(display, {.uuid = kTransferSecondUUID});
+        const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes", .activates = true});
+        const WindowNumber sent = app.world()->openWindow({.pid = notes, .title = "Sent", .frame = Rect(100, 100, 600, 500)});
+        const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor"});
+
+        std::optional<bool> trackedOnFirstBefore;
+        app.at(3, [&] { trackedOnFirstBefore = transferDesktopTracks(*app.session(), kTransferFirstUUID, sent); });
+        app.at(4, [&] { app.world()->showSpace(second); });
+        app.at(5, [&] { app.world()->openWindow({.pid = editor, .title = "Second", .frame = Rect(300, 200, 600, 500)}); });
+        // A pager sends the window onto the Desktop being shown, long after
+        // the switch was followed: it appears there and is placed anew.
+        app.at(10, [&] {
+            app.world()->moveWindowToSpaces(sent, {second});
+            app.world()->moveWindow(sent, Rect(120, 110, 600, 500));
+        });
+        std::optional<bool> trackedOnSecondSoon;
+        std::optional<bool> trackedOnFirstSoon;
+        // Well before a full scan could have found it.
+        app.at(10.9, [&] {
+            trackedOnSecondSoon = transferDesktopTracks(*app.session(), kTransferSecondUUID, sent);
+            trackedOnFirstSoon = transferDesktopTracks(*app.session(), kTransferFirstUUID, sent);
+        });
+        app.quitAt(11);
+
+        app.run();
+
+        EXPECT_EQ(trackedOnFirstBefore, true) << ::testing::PrintToString(app.allMessages());
+        EXPECT_EQ(trackedOnSecondSoon, true) << ::testing::PrintToString(app.allMessages());
+        EXPECT_EQ(trackedOnFirstSoon, false);
+        // Carried by its own move, not by a later full scan.
+        const auto committed = app.traces("autotile.candidate.committed");
+        EXPECT_TRUE(std::ranges::any_of(committed, [&](const std::string& line) {
+            return line.find("triggerKind=windowMoved") != std::string::npos && line.find("windowID=" + std::to_string(sent)) != std::string::npos;
+        })) << ::testing::PrintToString(committed);
+    });
+}
+
 }  // namespace
 }  // namespace corvane::testing
