@@ -1,6 +1,7 @@
 // A window that closed without focus is retired from its Desktop under a
 // reservation of its own, and only when closure work does not hold it.
 
+#include "ClosureDestructionEvent.hpp"
 #include "WindowClosureFacetWorld.hpp"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,13 @@
 namespace corvane::testing {
 namespace {
 
-ManagedWindowEvent backgroundDestruction(const NativeWindowIdentity& identity, double observedAtUptime) {
-    ManagedWindowEvent event;
-    event.kind = ManagedWindowEventKind::windowDestroyed;
-    event.pid = identity.process.pid;
-    event.observedAtUptime = observedAtUptime;
-    event.routingHint = WindowCandidateRoutingHint{.pid = identity.process.pid,
-                                                   .process = identity.process,
-                                                   .address = WindowServerAddress{identity.process.pid, identity.windowID},
-                                                   .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
-    return event;
-}
-
 struct BackgroundRetirementWorld : WindowClosureFacetWorld {
     BackgroundRetirementWorld() {
         presentation->setLifecycleRefreshHandler([this] { ++presentationRefreshes; });
         fill(main(), pool, 1, {1, 2}, 0);
     }
     bool reconcile(std::uint32_t number) {
-        return facet->reconcileBackgroundWindowRetirement(backgroundDestruction(*pool(number)->nativeWindowIdentity(), runtime.uptime()));
+        return facet->reconcileBackgroundWindowRetirement(destructionEvent(*pool(number)->nativeWindowIdentity(), runtime.uptime()));
     }
     int presentationRefreshes = 0;
 };
@@ -85,7 +74,7 @@ TEST(BackgroundRetirement, aClosedWindowIsRetiredOnceCorroboratedEachTryUnderAFr
     world.world().closeWindow(world.windowNumbers.at("closing"));
     const double destroyedAt = world.runtime.uptime();
     world.retiring->noteAutomaticWindowDestroyed(identity, destroyedAt, std::nullopt, WindowDestructionEvidence::accessibilityNotification);
-    const ManagedWindowEvent event = backgroundDestruction(identity, destroyedAt);
+    const ManagedWindowEvent event = destructionEvent(identity, destroyedAt);
 
     EXPECT_FALSE(world.facet->reconcileBackgroundWindowRetirement(event)) << "the first absence waits for corroboration";
     EXPECT_FALSE(world.closure.hasActiveReservation(identity, std::nullopt)) << "the try's reservation ended with it";
@@ -123,9 +112,9 @@ TEST(BackgroundRetirement, enteringOnTheModelQueueIsARuntimeFault) {
 
 TEST(BackgroundRetirement, eventsThatNameNoDestroyedWindowAreRefused) {
     BackgroundRetirementWorld world;
-    ManagedWindowEvent created = backgroundDestruction(*world.pool(2)->nativeWindowIdentity(), world.runtime.uptime());
+    ManagedWindowEvent created = destructionEvent(*world.pool(2)->nativeWindowIdentity(), world.runtime.uptime());
     created.kind = ManagedWindowEventKind::windowCreated;
-    ManagedWindowEvent anonymous = backgroundDestruction(*world.pool(2)->nativeWindowIdentity(), world.runtime.uptime());
+    ManagedWindowEvent anonymous = destructionEvent(*world.pool(2)->nativeWindowIdentity(), world.runtime.uptime());
     anonymous.routingHint.reset();
 
     EXPECT_FALSE(world.facet->reconcileBackgroundWindowRetirement(created));

@@ -2,6 +2,7 @@
 // in its Desktop and WorkArea, parked successors, and the destruction
 // recorded once.
 
+#include "ClosureDestructionEvent.hpp"
 #include "WindowClosureFacetWorld.hpp"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,12 @@ namespace {
 
 using PreparedKind = WindowClosurePreflightDeclineReason::Kind;
 
-ManagedWindowEvent preparedDestruction(const NativeWindowIdentity& identity, double observedAtUptime) {
-    ManagedWindowEvent event;
-    event.kind = ManagedWindowEventKind::windowDestroyed;
-    event.pid = identity.process.pid;
-    event.observedAtUptime = observedAtUptime;
-    event.routingHint = WindowCandidateRoutingHint{.pid = identity.process.pid,
-                                                   .process = identity.process,
-                                                   .address = WindowServerAddress{identity.process.pid, identity.windowID},
-                                                   .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
-    return event;
-}
-
 struct PreparationWorld : WindowClosureFacetWorld {
     WindowClosurePreflightPreparation prepare(const ManagedWindow& window, std::optional<WindowClosurePreflightReservation> reservation = std::nullopt,
                                               bool retirementOnly = false) {
         const auto identity = *window.nativeWindowIdentity();
         return retirementRuntime->queue()->syncResult([&] {
-            return facet->prepareWindowClosurePreflight(preparedDestruction(identity, runtime.uptime()), identity, operations.currentGeneration(),
+            return facet->prepareWindowClosurePreflight(destructionEvent(identity, runtime.uptime()), identity, operations.currentGeneration(),
                                                         reservation, retirementOnly);
         });
     }

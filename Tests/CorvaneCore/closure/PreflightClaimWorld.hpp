@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ClosureDestructionEvent.hpp"
 #include "ClosureCoordinatorWorld.hpp"
 #include "CorvaneCore/closure/WindowClosureClaimStages.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCallbackHandling.hpp"
@@ -97,19 +98,6 @@ struct RecordingClosureCallbacks final : WindowClosureFocusCallbackHandling {
     WindowClosureFocusCallbackDisposition disposition = WindowClosureFocusCallbackDisposition::ordinary();
     std::vector<NativeWindowIdentity> callbacks;
 };
-
-// A destruction of the window, as the event source reports it.
-inline ManagedWindowEvent destructionEvent(const NativeWindowIdentity& identity, double observedAtUptime) {
-    ManagedWindowEvent event;
-    event.kind = ManagedWindowEventKind::windowDestroyed;
-    event.pid = identity.process.pid;
-    event.observedAtUptime = observedAtUptime;
-    event.routingHint = WindowCandidateRoutingHint{.pid = identity.process.pid,
-                                                   .process = identity.process,
-                                                   .address = WindowServerAddress{identity.process.pid, identity.windowID},
-                                                   .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
-    return event;
-}
 
 struct PreflightClaimWorld : ClosureCoordinatorWorld {
     explicit PreflightClaimWorld(std::uint64_t seed = testSeed()) : ClosureCoordinatorWorld(seed) {

@@ -2,6 +2,7 @@
 // that sends focus back to the launch's source window, and the refusals of
 // the restoration that carries it out.
 
+#include "ClosureDestructionEvent.hpp"
 #include "WindowClosureFacetWorld.hpp"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,6 @@
 
 namespace corvane::testing {
 namespace {
-
-ManagedWindowEvent launchClosureDestruction(const NativeWindowIdentity& identity, double observedAtUptime) {
-    ManagedWindowEvent event;
-    event.kind = ManagedWindowEventKind::windowDestroyed;
-    event.pid = identity.process.pid;
-    event.observedAtUptime = observedAtUptime;
-    event.routingHint = WindowCandidateRoutingHint{.pid = identity.process.pid,
-                                                   .process = identity.process,
-                                                   .address = WindowServerAddress{identity.process.pid, identity.windowID},
-                                                   .evidence = WindowCandidateRoutingEvidence::axWindowNumber};
-    return event;
-}
 
 // Desktop 1 shown: the launch's source window in WorkArea 1, another
 // window of the launched application in WorkArea 2, and the launch's new
@@ -58,7 +47,7 @@ struct LaunchClosureWorld : WindowClosureFacetWorld {
     std::optional<WindowClosurePreflightClaimResult> plan(std::optional<WindowClosurePreflightReservation> reservation = std::nullopt) {
         const auto target = shownTarget();
         return retirementRuntime->queue()->syncResult([&] {
-            return facet->provisionalLaunchClosurePlan(closed(), launchClosureDestruction(closed(), runtime.uptime()), reservation,
+            return facet->provisionalLaunchClosurePlan(closed(), destructionEvent(closed(), runtime.uptime()), reservation,
                                                        operations.currentGeneration(), *profile, target);
         });
     }
@@ -148,7 +137,7 @@ TEST(ProvisionalLaunchPlan, OnlyAClaimThatMayMoveFocusAsksForThePlan) {
     world.focus("source");
     const auto prepare = [&](bool retirementOnly) {
         return world.retirementRuntime->queue()->syncResult([&] {
-            return world.facet->prepareWindowClosurePreflight(launchClosureDestruction(world.closed(), world.runtime.uptime()), world.closed(),
+            return world.facet->prepareWindowClosurePreflight(destructionEvent(world.closed(), world.runtime.uptime()), world.closed(),
                                                               world.operations.currentGeneration(), std::nullopt, retirementOnly);
         });
     };
