@@ -197,9 +197,9 @@ std::string lastModelFocusPID(const std::string& dump) {
 }
 
 // Closing the focused one of three terminals in one WorkArea: the program
-// retires it once, the other two still fill the WorkArea, and the model's
-// focus settles on the terminal the window manager focused.
-TEST(CorvaneOnX11, ClosingTheFocusedTerminalRetiresItOnceAndFocusSettlesWhereXPutIt) {
+// retires it once, the other two still fill the WorkArea, and the focus
+// settles on one of them, X and the model agreeing.
+TEST(CorvaneOnX11, ClosingTheFocusedTerminalRetiresItOnceAndXAndTheModelAgreeOnTheFocusAfter) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     LiveReader reader(display.displayName());
@@ -273,14 +273,14 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalRetiresItOnceAndFocusSettlesWhereXPu
         EXPECT_NE(line.find("baselineFocusedWindowID=" + std::to_string(focused.id)), std::string::npos) << line;
     }
 
-    // The window manager focused one of the two left; the model follows it.
-    xcb_window_t active = 0;
-    ASSERT_TRUE(display.waitUntil([&] {
-        active = display.activeWindow();
-        return std::ranges::any_of(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active && display.inputFocusIsIn(active); });
-    }, 10));
-    const X11TestWindow successor = *std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active; });
-    EXPECT_TRUE(display.waitUntil([&] { return modelFocusIs(successor) && display.activeWindow() == successor.id; }, 15)) << dump;
+    // One of the two left takes the focus: the window manager's fallback, or
+    // the successor Corvane chooses in the closed terminal's WorkArea. X and
+    // the model end agreeing on it.
+    EXPECT_TRUE(display.waitUntil([&] {
+        const xcb_window_t active = display.activeWindow();
+        const auto successor = std::ranges::find_if(terminals, [&](const X11TestWindow& terminal) { return terminal.id == active; });
+        return successor != terminals.end() && display.inputFocusIsIn(active) && modelFocusIs(*successor) && display.activeWindow() == active;
+    }, 15)) << dump;
 
     std::istringstream lines(dump);
     int retirements = 0;
