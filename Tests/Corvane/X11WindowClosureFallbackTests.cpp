@@ -4,6 +4,7 @@
 // closes, the window manager falls back to C; that fallback does not take
 // over, and B, the other window of A's column, takes focus.
 
+#include "X11ClosureScene.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
@@ -25,20 +26,6 @@
 namespace corvane::testing {
 namespace {
 
-// Two columns, and trace dumps on.
-void stageFallbackClosureColumns(const std::filesystem::path& home) {
-    stageTraceDumps(home);
-    std::ofstream(home / "data" / "Corvane" / "layouts.json")
-        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves",)"
-           R"( "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
-}
-
-bool fallbackClosureLineHas(const std::string& line, const std::vector<std::string>& parts) {
-    return std::ranges::all_of(parts, [&](const std::string& part) { return line.find(part) != std::string::npos; });
-}
-
-double fallbackClosureLineUptime(const std::string& line) { return line.starts_with("uptime=") ? std::stod(line.substr(7)) : 0; }
-
 // The lines of one fresh trace dump written after `afterUptime`.
 std::vector<std::string> fallbackClosureDumpLines(CorvaneProcess& corvane, double afterUptime) {
     const int watch = inotify_init1(IN_CLOEXEC);
@@ -50,14 +37,14 @@ std::vector<std::string> fallbackClosureDumpLines(CorvaneProcess& corvane, doubl
     if (!written) return lines;
     std::istringstream text(readText(corvane.settingsFolder() / "trace-dumps" / *written));
     for (std::string line; std::getline(text, line);) {
-        if (fallbackClosureLineUptime(line) > afterUptime) lines.push_back(line);
+        if (closureLineUptime(line) > afterUptime) lines.push_back(line);
     }
     return lines;
 }
 
 double fallbackClosureLatestUptime(CorvaneProcess& corvane) {
     double latest = 0;
-    for (const auto& line : fallbackClosureDumpLines(corvane, 0)) latest = std::max(latest, fallbackClosureLineUptime(line));
+    for (const auto& line : fallbackClosureDumpLines(corvane, 0)) latest = std::max(latest, closureLineUptime(line));
     return latest;
 }
 
@@ -79,7 +66,7 @@ std::optional<std::string> fallbackClosureTraceLineWhere(CorvaneProcess& corvane
 // with the model's focus on it (committed or reconciled from outside).
 bool fallbackClosureModelCommitted(const std::vector<std::string>& lines, ProcessID pid) {
     return std::ranges::any_of(lines, [&](const std::string& begun) {
-        if (!fallbackClosureLineHas(begun, {"event=transition.target ", " targetPID=" + std::to_string(pid) + " "})) return false;
+        if (!closureLineHasAll(begun, {"event=transition.target ", " targetPID=" + std::to_string(pid) + " "})) return false;
         const auto at = begun.find(" transaction=");
         const std::string transaction = begun.substr(at, begun.find(' ', at + 1) - at) + " ";
         return std::ranges::any_of(lines, [&](const std::string& line) {
@@ -126,7 +113,7 @@ TEST(CorvaneOnX11, ClosingTheFocusedWindowOfAColumnWhoseApplicationKeepsRunningF
     const X11TestWindow closing =
         display.openWindow({.title = "closing", .className = "CorvaneFallbackClosureA", .frame = Rect(120, 340, 420, 300)});
 
-    CorvaneProcess corvane({}, stageFallbackClosureColumns, {"DISPLAY=" + display.displayName()});
+    CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     const auto inColumn = [&](const X11TestWindow& window, int column) {
         const Rect client = display.clientArea(window.id);
@@ -149,7 +136,7 @@ TEST(CorvaneOnX11, ClosingTheFocusedWindowOfAColumnWhoseApplicationKeepsRunningF
     display.closeWindow(closing);
     const std::vector<std::string> verifiedParts{"event=workspace.window-closure.focus-verified ", " destroyedWindowID=" + std::to_string(closing.id) + " "};
     const auto verified = fallbackClosureTraceLineWhere(
-        corvane, [&](const std::string& line) { return fallbackClosureLineHas(line, verifiedParts); }, 15, closedAfter);
+        corvane, [&](const std::string& line) { return closureLineHasAll(line, verifiedParts); }, 15, closedAfter);
     ASSERT_TRUE(verified) << corvane.errorText();
     EXPECT_NE(verified->find(" successorPID=" + std::to_string(kept.pid) + " "), std::string::npos) << *verified;
     EXPECT_FALSE(fallbackClosureModelCommitted(fallbackClosureDumpLines(corvane, closedAfter), fallback.pid)) << "no commit names C";

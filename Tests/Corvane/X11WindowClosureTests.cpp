@@ -5,6 +5,7 @@
 // terminal of a column closes, the other terminal of that column takes
 // focus, not the window the window manager falls back to.
 
+#include "X11ClosureScene.hpp"
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
@@ -27,21 +28,6 @@
 
 namespace corvane::testing {
 namespace {
-
-// Two columns, and trace dumps on.
-void stageClosureColumns(const std::filesystem::path& home) {
-    stageTraceDumps(home);
-    std::ofstream(home / "data" / "Corvane" / "layouts.json")
-        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves",)"
-           R"( "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
-}
-
-bool closureLineHasAll(const std::string& line, const std::vector<std::string>& parts) {
-    return std::ranges::all_of(parts, [&](const std::string& part) { return line.find(part) != std::string::npos; });
-}
-
-// The uptime a dumped trace line begins with.
-double closureLineUptime(const std::string& line) { return line.starts_with("uptime=") ? std::stod(line.substr(7)) : 0; }
 
 // Asks for trace dumps until a line written after `afterUptime` holds every
 // one of `parts`; that line, or none within `seconds`.
