@@ -930,18 +930,28 @@ void CorvaneAppSession::buildDesktopInput() {
     parameters.makeKeyboardEventTap = [this]() -> std::shared_ptr<DesktopShortcutEventTapControlling> {
         return DesktopShortcutEventTapDriver::make({runtime_, *services_.platform.input, log_, *secureInput_});
     };
-    // Clicks: a press is recorded inside the event callback, then the pointer handler reconciles it.
+    // Clicks: a press is recorded inside the event callback, then the pointer
+    // handler takes it as the model's focus at once where it can; auto-tile
+    // confirms the others once the system's focus follows.
     std::weak_ptr<LayoutManager> clickModel = components_.layoutManager;
     parameters.onPointingPreflight = [clickModel](const ActiveDesktopPointingInput& input) { notePointingPress(clickModel, input); };
-    parameters.onPointingInput = [clickModel](const ActiveDesktopPointingInput& input) { reconcilePointingInput(clickModel, input); };
-    // Auto-tile: a confirmed click is reconciled by the controller, which
-    // keeps it while a focus transition is busy.
+    PointingFocusServices pointing{
+        .runtime = runtime_,
+        .log = log_,
+        .model = clickModel,
+        .arbiter = components_.launchArbiter,
+        .clearDirectionalIntent =
+            [intent = std::weak_ptr<DirectionalIntent>(components_.directionalIntent)](const std::string& reason) {
+                if (const auto live = intent.lock()) live->clearAllDirectionalIntent(reason);
+            },
+        .confirmLater = {},
+    };
     if (std::weak_ptr<AutoTileController> autoTile = components_.autoTile; components_.autoTile) {
-        parameters.onPointingInput = [clickModel, autoTile](const ActiveDesktopPointingInput& input) {
-            const std::optional<MouseFocusIntentEvidence> evidence = pointingFocusIntentEvidence(clickModel, input);
-            if (auto controller = autoTile.lock(); controller && evidence) controller->noteExactMouseFocusIntent(*evidence);
+        pointing.confirmLater = [autoTile](const MouseFocusIntentEvidence& evidence) {
+            if (const auto controller = autoTile.lock()) controller->noteExactMouseFocusIntent(evidence);
         };
     }
+    parameters.onPointingInput = [pointing = std::move(pointing)](const ActiveDesktopPointingInput& input) { handlePointingFocusInput(pointing, input); };
     // Command palette: while it is up, clicks belong to it.
     const auto paletteIsUp = [palette = std::weak_ptr<CommandPaletteWindowController>(components_.commandPalette)] {
         const auto live = palette.lock();
@@ -991,16 +1001,9 @@ void CorvaneAppSession::buildDesktopInput() {
     };
     // Step 15.3: Returns and clicks in launcher panels reserve a launch and are proven.
     buildLauncherInteractions();
-    installLauncherInputCallbacks(parameters, LauncherInputServices{.runtime = runtime_,
-                                                                    .log = log_,
+    installLauncherInputCallbacks(parameters, LauncherInputServices{.log = log_,
                                                                     .processor = components_.launcherInteractions,
                                                                     .arbiter = components_.launchArbiter,
-                                                                    .clearDirectionalIntent =
-                                                                        [intent = std::weak_ptr<DirectionalIntent>(components_.directionalIntent)](
-                                                                            const std::string& reason) {
-                                                                            if (const auto live = intent.lock()) live->clearAllDirectionalIntent(reason);
-                                                                        },
-                                                                    .layoutManager = components_.layoutManager,
                                                                     .secureInput = secureInput_,
                                                                     .paletteIsUp = paletteIsUp});
     components_.desktopSelection = ActiveDesktopSelectionMonitor::make(

@@ -6,7 +6,6 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionProcessor.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 
 namespace corvane {
@@ -84,23 +83,6 @@ void installLauncherInputCallbacks(ActiveDesktopSelectionMonitor::Parameters& pa
         if (!processor) return;
         processor->processPointing({press ? WorkAreaLauncherPointingInteraction::Phase::down : WorkAreaLauncherPointingInteraction::Phase::up,
                                     input.buttonNumber, *input.location, input.eventTimestampUptime, input.callbackReceivedAtUptime});
-    };
-
-    parameters.onPointingInput = [shared, next = std::move(parameters.onPointingInput)](const ActiveDesktopPointingInput& input) {
-        // A press on a window is reconciled as the model's focus by the
-        // callbacks already installed; any other press ends directional intent.
-        const bool onWindow = launcherInputIsPress(input) && pointingFocusIntentEvidence(shared->layoutManager, input).has_value();
-        if (next) next(input);
-        if ((shared->paletteIsUp && shared->paletteIsUp()) || !launcherInputIsPress(input)) return;
-        // A click in a launcher panel owns the destination: the directional
-        // intent it would clear is what the launch lands by.
-        if (shared->arbiter && shared->arbiter->hasLauncherClickAuthority(shared->runtime.uptime())) {
-            shared->log.trace("workspace.logical-launch-handoff.pointing-clear-withheld", {}, {{"reason", "exact-launcher-panel-reservation"}},
-                              shared->log.desktop());
-            return;
-        }
-        if (onWindow) return;
-        if (shared->clearDirectionalIntent) shared->clearDirectionalIntent("pointing-device-down");
     };
 }
 

@@ -3,13 +3,11 @@
 // The launcher side of the Desktop selection monitor's input callbacks: a
 // Return (from the key-down tap, or a monitor's Return the tap did not
 // deliver) and each mouse button press or release go to the launcher
-// interaction processor, and a click while a launcher click owns the launch
-// destination leaves directional intent alone. Installed around the
-// callbacks already in the parameters, which still run.
+// interaction processor. Installed around the callbacks already in the
+// parameters, which still run.
 
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 
@@ -17,20 +15,13 @@ namespace corvane {
 
 class AppLog;
 class LaunchArbiter;
-class LayoutManager;
-class Runtime;
 class SecureInputDiagnostics;
 class WorkAreaLauncherInteractionProcessor;
 
 struct LauncherInputServices {
-    Runtime& runtime;
     const AppLog& log;
     std::weak_ptr<WorkAreaLauncherInteractionProcessor> processor;
     std::shared_ptr<LaunchArbiter> arbiter;
-    // Ends directional navigation intent, with the reason traced.
-    std::function<void(const std::string& reason)> clearDirectionalIntent;
-    // Whose recorded press tells a click on a window from any other.
-    std::weak_ptr<LayoutManager> layoutManager;
     std::shared_ptr<SecureInputDiagnostics> secureInput;
     // While the command palette is up, input belongs to it.
     std::function<bool()> paletteIsUp;

@@ -1,7 +1,12 @@
 #include "CorvaneCore/shell/PointingFocusIntake.hpp"
 
-#include "CorvaneCore/layout/LayoutManager.hpp"
+#include <optional>
+
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
+#include "CorvaneCore/launch/LaunchArbiter.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvanePlatform/dispatch/Runtime.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
 
 namespace corvane {
 namespace {
@@ -10,6 +15,35 @@ namespace {
 bool pointingIsPress(const ActiveDesktopPointingInput& input) { return input.eventType == 1 || input.eventType == 3 || input.eventType == 25; }
 bool pointingIsRelease(const ActiveDesktopPointingInput& input) { return input.eventType == 2 || input.eventType == 4 || input.eventType == 26; }
 
+// True when the model took the click as its focus.
+bool pointingReconcile(const std::shared_ptr<LayoutManager>& manager, const std::optional<MouseFocusIntentEvidence>& evidence) {
+    return evidence && manager && manager->reconcileExactMouseFocusIntentIfVerified(*evidence);
+}
+
+void pointingConfirmLater(const PointingFocusServices& services, const std::optional<MouseFocusIntentEvidence>& evidence, bool reconciled) {
+    if (evidence && !reconciled && services.confirmLater) services.confirmLater(*evidence);
+}
+
+void handlePointingPress(const PointingFocusServices& services, const std::shared_ptr<LayoutManager>& manager,
+                         const ActiveDesktopPointingInput& input) {
+    const std::optional<MouseFocusIntentEvidence> evidence = manager ? manager->mouseFocusIntentEvidence().pending(input) : std::nullopt;
+    const bool reconciled = pointingReconcile(manager, evidence);
+    if (services.arbiter && services.arbiter->hasLauncherClickAuthority(services.runtime.uptime())) {
+        services.log.trace("workspace.logical-launch-handoff.pointing-clear-withheld", {}, {{"reason", "exact-launcher-panel-reservation"}},
+                           services.log.desktop());
+    } else if (!reconciled && services.clearDirectionalIntent) {
+        services.clearDirectionalIntent("pointing-device-down");
+    }
+    pointingConfirmLater(services, evidence, reconciled);
+}
+
+// A release neither tests launcher authority nor clears intent.
+void handlePointingRelease(const PointingFocusServices& services, const std::shared_ptr<LayoutManager>& manager,
+                           const ActiveDesktopPointingInput& input) {
+    const std::optional<MouseFocusIntentEvidence> evidence = manager->mouseFocusIntentEvidence().pendingForRelease(input);
+    pointingConfirmLater(services, evidence, pointingReconcile(manager, evidence));
+}
+
 }  // namespace
 
 void notePointingPress(const std::weak_ptr<LayoutManager>& model, const ActiveDesktopPointingInput& input) {
@@ -17,19 +51,15 @@ void notePointingPress(const std::weak_ptr<LayoutManager>& model, const ActiveDe
     if (const auto manager = model.lock()) manager->noteMouseFocusIntentEvidence(input);
 }
 
-bool reconcilePointingInput(const std::weak_ptr<LayoutManager>& model, const ActiveDesktopPointingInput& input) {
-    const std::optional<MouseFocusIntentEvidence> evidence = pointingFocusIntentEvidence(model, input);
-    const auto manager = model.lock();
-    return evidence && manager && manager->reconcileExactMouseFocusIntentIfVerified(*evidence);
-}
-
-std::optional<MouseFocusIntentEvidence> pointingFocusIntentEvidence(const std::weak_ptr<LayoutManager>& model, const ActiveDesktopPointingInput& input) {
-    if (!input.location) return std::nullopt;
-    const auto manager = model.lock();
-    if (!manager) return std::nullopt;
-    if (pointingIsPress(input)) return manager->mouseFocusIntentEvidence().pending(input);
-    if (pointingIsRelease(input)) return manager->mouseFocusIntentEvidence().pendingForRelease(input);
-    return std::nullopt;
+void handlePointingFocusInput(const PointingFocusServices& services, const ActiveDesktopPointingInput& input) {
+    // Without the model no click has evidence, but a press still ends
+    // directional intent.
+    const auto manager = services.model.lock();
+    if (pointingIsPress(input)) {
+        handlePointingPress(services, manager, input);
+    } else if (pointingIsRelease(input) && input.location && manager) {
+        handlePointingRelease(services, manager, input);
+    }
 }
 
 }  // namespace corvane

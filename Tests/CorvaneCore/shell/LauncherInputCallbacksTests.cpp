@@ -27,13 +27,9 @@ class LauncherInputCallbacksTest : public ::testing::Test {
 protected:
     LauncherInputCallbacksTest() {
         parameters.onKeyboardInput = [this](const ActiveDesktopKeyboardInput&) { ++earlierKeyboardCallbacks; };
-        parameters.onPointingInput = [this](const ActiveDesktopPointingInput&) { ++earlierPointingCallbacks; };
-        installLauncherInputCallbacks(parameters, {.runtime = runtime,
-                                                   .log = log,
+        installLauncherInputCallbacks(parameters, {.log = log,
                                                    .processor = processor,
                                                    .arbiter = arbiter,
-                                                   .clearDirectionalIntent = [this](const std::string& reason) { clears.push_back(reason); },
-                                                   .layoutManager = {},
                                                    .secureInput = secureInput,
                                                    .paletteIsUp = [this] { return paletteIsUp; }});
     }
@@ -73,8 +69,6 @@ protected:
     bool paletteIsUp = false;
     double timestamp = 100;
     int earlierKeyboardCallbacks = 0;
-    int earlierPointingCallbacks = 0;
-    std::vector<std::string> clears;
 };
 
 // Every Return and keypad Enter is traced; only one delivered by an event
@@ -128,35 +122,16 @@ TEST_F(LauncherInputCallbacksTest, OtherKeysAndAnEventStampedAfterItsCallbackAre
     EXPECT_NE(traces[0].find(" callbackLatencyMs=0 "), std::string::npos) << traces[0];
 }
 
-// While the palette is up its input is its own: nothing is traced, handed
-// on or cleared.
+// While the palette is up its input is its own: nothing is traced or handed
+// on.
 TEST_F(LauncherInputCallbacksTest, NothingReachesTheLauncherSideWhileThePaletteIsUp) {
     paletteIsUp = true;
     parameters.onKeyboardInput(keyDown(36, 0, Source::globalNSEventMonitor));
     parameters.onKeyboardPreflight(keyDown(36, 0, Source::cgEventTap));
     parameters.onPointingPreflight(leftPress());
-    parameters.onPointingInput(leftPress());
 
     EXPECT_EQ(registry->snapshotReads, 0);
     EXPECT_TRUE(traceEvents(systemLog).empty());
-    EXPECT_TRUE(clears.empty());
-}
-
-// A click ends directional intent, unless a launcher panel's click owns the
-// launch destination, which that intent is what the launch lands by.
-TEST_F(LauncherInputCallbacksTest, AClickUnderLauncherAuthorityKeepsTheDirectionalIntent) {
-    parameters.onPointingInput(leftPress());
-    EXPECT_EQ(clears, std::vector<std::string>{"pointing-device-down"});
-
-    arbiter->clickAuthority = true;
-    parameters.onPointingInput(leftPress());
-    EXPECT_EQ(clears.size(), 1u);
-    EXPECT_EQ(traceEvents(systemLog, "workspace.logical-launch-handoff.pointing-clear-withheld"),
-              std::vector<std::string>{"event=workspace.logical-launch-handoff.pointing-clear-withheld reason=exact-launcher-panel-reservation"});
-
-    parameters.onPointingInput({.eventType = 2, .buttonNumber = 0, .location = Point{200, 200}});
-    EXPECT_EQ(clears.size(), 1u) << "a release never clears";
-    EXPECT_EQ(earlierPointingCallbacks, 3);
 }
 
 }  // namespace
