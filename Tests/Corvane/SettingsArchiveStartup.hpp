@@ -11,6 +11,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "Support/archive/RecordingArchiveFilePanels.hpp"
+#include "Support/presentation/RecordingFeedbackPresenter.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -48,8 +49,22 @@ struct ArchiveStartup {
 
     const CorvaneAppSession::Components& components() const { return app.session()->components(); }
     std::shared_ptr<WorkspaceSettingsArchiveController> controller() const {
+        if (feedbackRecordingController) return feedbackRecordingController;
         return std::dynamic_pointer_cast<WorkspaceSettingsArchiveController>(components().settingsArchive);
     }
+    // Call before run(): from the start-up on, controller() is a twin of the
+    // program's controller over the same stores, queue, journal and gate,
+    // whose feedback presenter only records what it is asked to show.
+    void recordImportFeedback() {
+        app.whenBuilt([this](CorvaneAppSession& session) {
+            const auto wired = std::dynamic_pointer_cast<WorkspaceSettingsArchiveController>(session.components().settingsArchive);
+            SettingsArchiveCollaborators services = wired->collaborators();
+            services.feedback = feedback;
+            feedbackRecordingController = std::make_shared<WorkspaceSettingsArchiveController>(std::move(services));
+        });
+    }
+    // How often the import showed the layout.
+    std::size_t layoutsShown() const { return static_cast<std::size_t>(std::ranges::count(feedback->shown(), std::string("layout"))); }
     std::optional<std::string> pause(const std::string& source) const {
         for (const auto& pause : components().managementState->safetyPauses())
             if (pause.source == source) return pause.reason;
@@ -91,6 +106,8 @@ struct ArchiveStartup {
     int workEnded = 0;
     std::exception_ptr importError;
     int importsEnded = 0;
+    std::shared_ptr<RecordingFeedbackPresenter> feedback = std::make_shared<RecordingFeedbackPresenter>();
+    std::shared_ptr<WorkspaceSettingsArchiveController> feedbackRecordingController;
 };
 
 inline std::string archiveErrorText(const std::exception_ptr& error) {

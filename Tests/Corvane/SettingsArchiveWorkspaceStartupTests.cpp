@@ -377,15 +377,29 @@ TEST(SettingsArchiveWorkspaceStartup, ARestoreRefusedWhileClosureWorkOwnsFocusPu
 
 // The restore has moved the windows back when its lease is lost: the
 // windows return to where they were before the restore, through the
-// restore's own compensation.
+// restore's own compensation, and so no automatic update is asked for.
 TEST(SettingsArchiveWorkspaceStartup, ARestoreRefusedAfterItMovedWindowsPutsThemWhereTheyWere) {
     ArchiveStartup startup;
     ArchiveThreeColumnsSnapshot seen;
     auto arm = std::make_shared<bool>(false);
     ownArchiveFocusAtTheNextFrameWrite(startup, arm);
+    std::vector<WorkspaceEventKind> updatesAskedByRestore;
     restoreAfterThreeColumns(startup, seen, [&](const SettingsImportWorkspaceMemento& memento, const ExplicitWorkspaceOperationCapability& capability) {
+        WorkspaceModelRuntime& model = *startup.components().modelRuntime;
+        const auto requestUpdate = model.automaticUpdateRequestHandler();
+        ASSERT_TRUE(requestUpdate) << "the start-up installed the handler the restore would call";
+        model.setAutomaticUpdateRequestHandler([&updatesAskedByRestore, requestUpdate](WorkspaceEventKind kind) {
+            updatesAskedByRestore.push_back(kind);
+            requestUpdate(kind);
+        });
         *arm = true;
-        startup.components().layoutSettings->restoreSettingsImportWorkspaceMemento(memento, capability);
+        try {
+            startup.components().layoutSettings->restoreSettingsImportWorkspaceMemento(memento, capability);
+        } catch (...) {
+            model.setAutomaticUpdateRequestHandler(requestUpdate);
+            throw;
+        }
+        model.setAutomaticUpdateRequestHandler(requestUpdate);
     });
     startup.app.run();
     startup.app.world()->observeEffects(nullptr);
@@ -396,6 +410,7 @@ TEST(SettingsArchiveWorkspaceStartup, ARestoreRefusedAfterItMovedWindowsPutsThem
     EXPECT_EQ(seen.countsAfter[kArchiveDesktopKey], 3u) << "the model was not committed";
     ASSERT_TRUE(seen.framesReconciled && seen.framesAfter);
     EXPECT_EQ(*seen.framesAfter, *seen.framesReconciled) << "the windows are back where the restore found them";
+    EXPECT_EQ(std::ranges::count(updatesAskedByRestore, WorkspaceEventKind::windowServer), 0) << "the compensation ran, so no automatic update";
 }
 
 // A reconciliation that has moved the shown windows and then loses its

@@ -155,38 +155,51 @@ struct ImportAppearanceCase {
     const char* name;
     std::optional<int> windowGap;
     std::optional<int> findWindowMaximumVisibleResults;
+    bool recovering;
     bool windowsMove;
+    // Times the import itself showed the layout at its end.
+    std::size_t layoutsShown;
 };
 
-// Only a new window gap moves windows whose WorkAreas stay the same. (The
-// layout shown at the end for any new appearance has no trace of its own:
-// the overlay's update is traced only when a presentation is current, and
-// other work shows the layout as management resumes.)
-TEST(SettingsImportTransactionStartup, OnlyAWindowGapReappliesTheShownDesktop) {
+// Only a new window gap moves windows whose WorkAreas stay the same; any
+// new appearance shows the layout once at the end, a restore from a backup
+// as well as a plain import.
+TEST(SettingsImportTransactionStartup, OnlyAWindowGapReappliesTheShownDesktopAndAnyNewAppearanceShowsTheLayout) {
     const ImportAppearanceCase cases[] = {
-        {"the same settings", std::nullopt, std::nullopt, false},
-        {"a wider window gap", 24, std::nullopt, true},
-        {"fewer window search results", std::nullopt, 10, false},
+        {"the same settings", std::nullopt, std::nullopt, false, false, 0},
+        {"the same settings, restored", std::nullopt, std::nullopt, true, false, 0},
+        {"a wider window gap", 24, std::nullopt, false, true, 1},
+        {"a wider window gap, restored", 24, std::nullopt, true, true, 1},
+        {"fewer window search results", std::nullopt, 10, false, false, 1},
     };
     for (const ImportAppearanceCase& c : cases) {
         ArchiveStartup startup;
+        startup.recordImportFeedback();
         EditedArchiveImport import{startup, [&](nlohmann::json& archive) {
                                        if (c.windowGap) archive["appearance"]["windowGap"] = *c.windowGap;
                                        if (c.findWindowMaximumVisibleResults) {
                                            archive["appearance"]["findWindowMaximumVisibleResults"] = *c.findWindowMaximumVisibleResults;
                                        }
                                    }};
+        import.recovering = c.recovering;
         import.schedule();
         std::optional<Rect> rightBefore;
         startup.app.at(2.9, [&] { rightBefore = startup.frame(startup.right); });
         std::optional<Rect> rightAfter;
-        startup.app.at(7, [&] { rightAfter = startup.frame(startup.right); });
+        std::optional<std::string> rollbackPause = "not read";
+        startup.app.at(7, [&] {
+            rightAfter = startup.frame(startup.right);
+            rollbackPause = startup.pause(safety_pause_source::kSettingsImportRollback);
+        });
         startup.app.quitAt(8);
         startup.app.run();
 
         EXPECT_FALSE(startup.importError) << c.name << ": " << archiveErrorText(startup.importError);
+        EXPECT_EQ(startup.importsEnded, 1) << c.name;
         ASSERT_TRUE(rightBefore && rightAfter) << c.name;
         EXPECT_EQ(*rightAfter != *rightBefore, c.windowsMove) << c.name;
+        EXPECT_EQ(startup.layoutsShown(), c.layoutsShown) << c.name << ": " << ::testing::PrintToString(startup.feedback->shown());
+        EXPECT_FALSE(rollbackPause) << c.name;
     }
 }
 
@@ -281,6 +294,7 @@ struct ArchiveImportOutcome {
 
 TEST(SettingsImportTransactionStartup, AFailedHotKeyImportPutsEverythingBackAndReportsItsOwnError) {
     ArchiveStartup startup;
+    startup.recordImportFeedback();
     EditedArchiveImport import{startup, [](nlohmann::json& archive) {
                             importArchiveWithThreeColumns(archive);
                             archive["appearance"]["windowGap"] = 20;
@@ -336,6 +350,7 @@ TEST(SettingsImportTransactionStartup, AFailedHotKeyImportPutsEverythingBackAndR
     EXPECT_EQ(after.recoveryRequired, false);
     EXPECT_EQ(after.importing, false);
     EXPECT_FALSE(std::filesystem::exists(startup.record())) << "the record this import made is removed";
+    EXPECT_EQ(startup.layoutsShown(), 0u) << "the new window gap never took effect";
 }
 
 // A stored rule whose pattern no longer compiles loads, but cannot be

@@ -44,6 +44,7 @@ public:
     void importArchive(const std::filesystem::path& path, bool recovering, Completion completion);
 
     bool panelIsOpen() const { return panelIsOpen_; }
+    const SettingsArchiveCollaborators& collaborators() const { return services_; }
     const std::optional<std::filesystem::path>& preservedRecoveryRecord() const { return preservedRecoveryRecord_; }
 
     // The archive of the stores' current settings. Blocking: on the work queue.

@@ -18,6 +18,24 @@
 
 namespace corvane {
 
+const MenuBarController::LayoutReset MenuBarController::kCustomLayoutsReset{
+    .itemTitle = "Reset Custom Layouts…",
+    .messageText = "Reset Custom Layouts?",
+    .informativeText = "This removes every custom layout and makes Full the default layout. Each Desktop keeps its current WorkAreas.",
+    .confirmTitle = "Reset Layouts",
+    .operationName = "Custom layout reset",
+    .pauseSource = safety_pause_source::kLayouts,
+};
+
+const MenuBarController::LayoutReset MenuBarController::kDesktopLayoutsReset{
+    .itemTitle = "Reset Desktop Layouts…",
+    .messageText = "Reset Desktop Layouts?",
+    .informativeText = "Every layer of every Desktop gets the WorkAreas of the default layout. Windows on the Desktops in view move into them.",
+    .confirmTitle = "Reset Desktop Layouts",
+    .operationName = "Desktop layout reset",
+    .pauseSource = safety_pause_source::kSpaceLayouts,
+};
+
 std::shared_ptr<MenuBarController> MenuBarController::make(Collaborators collaborators) {
     return std::shared_ptr<MenuBarController>(new MenuBarController(std::move(collaborators)));
 }
@@ -126,6 +144,17 @@ StatusMenuItem separatorItem() {
     return item;
 }
 
+// What a failed settings-queue operation logs.
+std::string menuErrorDescription(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& described) {
+        return described.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
 }  // namespace status_menu_detail
 
 using namespace status_menu_detail;
@@ -172,6 +201,9 @@ void MenuBarController::rebuildMenu() {
         item.isOn = layout && layout->presetID == definition.id;
         layouts.submenu.push_back(std::move(item));
     }
+    if (!layouts.submenu.empty()) layouts.submenu.push_back(separatorItem());
+    layouts.submenu.push_back(actionItem(kCustomLayoutsReset.itemTitle, StatusMenuAction::resetCustomLayouts));
+    layouts.submenu.push_back(actionItem(kDesktopLayoutsReset.itemTitle, StatusMenuAction::resetDesktopLayouts));
     items.push_back(std::move(layouts));
     items.push_back(separatorItem());
     if (hasUnexpectedTerminationNotice_) {
@@ -282,6 +314,8 @@ void MenuBarController::perform(StatusMenuAction action, const std::string& repr
             return;
         case StatusMenuAction::activateLayer: return activateLayerFromMenu(representedID);
         case StatusMenuAction::createLayer: return createLayerFromMenu();
+        case StatusMenuAction::resetCustomLayouts: return confirmLayoutReset(kCustomLayoutsReset, collaborators_.model.resetCustomLayoutSettings);
+        case StatusMenuAction::resetDesktopLayouts: return confirmLayoutReset(kDesktopLayoutsReset, collaborators_.model.resetSpaceLayoutMappings);
     }
 }
 
@@ -339,14 +373,34 @@ void MenuBarController::runLayerOperation(const std::string& name, std::function
         if (result) {
             self->collaborators_.feedbackPresenter->showLayer(std::nullopt, nullptr);
         } else {
-            std::string description = "Unknown error";
-            try {
-                std::rethrow_exception(result.error());
-            } catch (const std::exception& error) {
-                description = error.what();
-            } catch (...) {
-            }
-            self->collaborators_.log.error("[menu] " + name + " failed: " + description);
+            self->collaborators_.log.error("[menu] " + name + " failed: " + menuErrorDescription(result.error()));
+        }
+        if (self->hasStarted_) self->rebuildMenu();
+    });
+}
+
+void MenuBarController::confirmLayoutReset(const LayoutReset& reset, std::function<void()> operation) {
+    if (!operation) return;
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText = reset.messageText;
+    alert.informativeText = reset.informativeText;
+    // The destructive choice first, as every reset of the program asks.
+    alert.buttonTitles = {reset.confirmTitle, "Cancel"};
+    collaborators_.alertPresenter->present(alert, nullptr, [weak = weak_from_this(), &reset, operation = std::move(operation)](int response) {
+        if (response != AlertPresenter::firstButtonResponse) return;
+        if (const auto self = weak.lock()) self->runLayoutReset(reset, operation);
+    });
+}
+
+void MenuBarController::runLayoutReset(const LayoutReset& reset, std::function<void()> operation) {
+    collaborators_.settingsWork->run<void>(std::move(operation), [weak = weak_from_this(), &reset](SettingsWorkResult<void> result) {
+        const auto self = weak.lock();
+        if (!self) return;
+        if (result) {
+            self->collaborators_.managementState->setSafetyPause(reset.pauseSource, std::nullopt);
+        } else {
+            self->collaborators_.log.error(std::string("[menu] ") + reset.operationName + " failed: " + menuErrorDescription(result.error()));
         }
         if (self->hasStarted_) self->rebuildMenu();
     });

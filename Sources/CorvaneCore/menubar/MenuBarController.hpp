@@ -40,6 +40,20 @@ public:
     static constexpr const char* kUnexpectedTerminationText =
         "macOS may have ended the previous run, or Corvane may have encountered a problem. If this happens repeatedly, export "
         "diagnostics and contact support. No crash data is sent automatically.";
+    // The layout recoveries of the Layouts submenu and their confirmations.
+    struct LayoutReset {
+        const char* itemTitle;
+        const char* messageText;
+        const char* informativeText;
+        const char* confirmTitle;
+        // Names the reset in the log line of its failure.
+        const char* operationName;
+        // The safety pause of the store the reset rewrites: a reset that
+        // succeeds has made that file usable again.
+        const char* pauseSource;
+    };
+    static const LayoutReset kCustomLayoutsReset;
+    static const LayoutReset kDesktopLayoutsReset;
     // Until the application runs, start() tries again this often.
     static constexpr double kStartRetryDelay = 0.25;
     // The status item is set up this long after it was created.
@@ -64,6 +78,9 @@ public:
         std::function<void(const Uuid& layerID, const std::string& nativeSpaceID)> activateLayer;
         std::function<std::string(const std::string& name, const std::string& nativeSpaceID)> validatedNewLayerName;
         std::function<void(const std::string& name, const std::string& nativeSpaceID)> createLayer;
+        // The layout recoveries, run on the settings queue; each may throw.
+        std::function<void()> resetCustomLayoutSettings;
+        std::function<void()> resetSpaceLayoutMappings;
     };
 
     struct Collaborators {
@@ -142,6 +159,10 @@ private:
     void activateLayerFromMenu(const std::string& layerID);
     void createLayerFromMenu();
     void runLayerOperation(const std::string& name, std::function<void()> operation);
+    // Asks first; on the confirming button the reset runs on the settings
+    // queue and, when it succeeds, lifts its store's pause.
+    void confirmLayoutReset(const LayoutReset& reset, std::function<void()> operation);
+    void runLayoutReset(const LayoutReset& reset, std::function<void()> operation);
     // Getting Started has ended: lift the hold, enrol the windows and run
     // `completion` once the layout is on screen.
     void finishOnboarding(std::function<void()> completion);

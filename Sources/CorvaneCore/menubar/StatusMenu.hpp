@@ -31,6 +31,9 @@ enum class StatusMenuAction {
     // The item's represented id is a layer's UUID.
     activateLayer,
     createLayer,
+    // The two layout recoveries, each asked for confirmation first.
+    resetCustomLayouts,
+    resetDesktopLayouts,
 };
 
 // The drawing at the top of the menu.

@@ -1,11 +1,13 @@
 // Step 14: the menu bar controller, which owns the Getting Started window,
-// over the Settings window's controller built just before it. After
+// over the Settings window's controller built just before it; its layout
+// resets run the layout settings' own resets. After
 // start-up: Getting Started while it is unfinished, and the notice about a
 // previous run that ended uncleanly.
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/ManifestUpdateCoordinator.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
@@ -112,6 +114,7 @@ void CorvaneAppSession::buildMenuBar() {
     std::weak_ptr<GlobalHotKeyManager> hotKeys = c.hotKeyManager;
     std::weak_ptr<WorkAreaOverlayController> overlays = c.overlayController;
     std::weak_ptr<LayoutManagerLayerCommands> layerCommands = c.layerCommands;
+    std::weak_ptr<LayoutManagerSettingsArchiveModelAdapter> layoutSettings = c.layoutSettings;
     MenuBarController::Model model{
         .activeDesktopManagementSnapshot =
             [layout] {
@@ -179,6 +182,18 @@ void CorvaneAppSession::buildMenuBar() {
         .createLayer =
             [layerCommands](const std::string& name, const std::string& space) {
                 if (const auto live = layerCommands.lock()) live->createLayer(name, space);
+            },
+        .resetCustomLayoutSettings =
+            [layoutSettings] {
+                const auto live = layoutSettings.lock();
+                if (!live) throw std::runtime_error("Corvane is shutting down.");
+                live->resetCustomLayoutSettings();
+            },
+        .resetSpaceLayoutMappings =
+            [layoutSettings] {
+                const auto live = layoutSettings.lock();
+                if (!live) throw std::runtime_error("Corvane is shutting down.");
+                live->resetSpaceLayoutMappings();
             },
     };
     // The application runs once the main loop takes its first turn.

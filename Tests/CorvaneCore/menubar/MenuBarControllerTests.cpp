@@ -112,7 +112,15 @@ struct MenuWorld {
                 },
             .validatedNewLayerName = [](const std::string& name, const std::string&) { return name; },
             .createLayer = [this](const std::string& name, const std::string&) { created.push_back(name); },
+            .resetCustomLayoutSettings = [this] { reset("reset custom layouts"); },
+            .resetSpaceLayoutMappings = [this] { reset("reset desktop layouts"); },
         };
+    }
+
+    void reset(const std::string& which) {
+        EXPECT_FALSE(runtime.isMainThread()) << "resets run on the settings queue";
+        resets.push_back(which);
+        if (resetFails) throw std::runtime_error("A newer focus transition superseded this operation.");
     }
 
     bool logged(const std::string& message) const {
@@ -166,6 +174,8 @@ struct MenuWorld {
     std::vector<LayoutDefinition> definitions = {{.id = "full", .title = "Full"}, {.id = "halves", .title = "Split"}};
     bool modeChangeFails = false;
     bool layerFails = false;
+    bool resetFails = false;
+    std::vector<std::string> resets;
     std::vector<std::string> calls;
     std::vector<std::string> created;
     std::shared_ptr<MenuBarController> controller;
@@ -197,9 +207,13 @@ TEST(MenuBar, AManagedDesktopListsItsRowsInOrder) {
                                                         "What's New", "Support…", "-", "Quit Corvane"}));
     const Item* layouts = world.itemTitled("Layouts");
     ASSERT_TRUE(layouts);
-    ASSERT_EQ(layouts->submenu.size(), 2u);
+    std::vector<std::string> submenu;
+    for (const Item& item : layouts->submenu) submenu.push_back(item.kind == Item::Kind::separator ? "-" : item.title);
+    EXPECT_EQ(submenu, (std::vector<std::string>{"Full", "Split", "-", "Reset Custom Layouts…", "Reset Desktop Layouts…"}));
     EXPECT_EQ(layouts->submenu[0].isOn, false);
     EXPECT_EQ(layouts->submenu[1].isOn, true) << "the preset the Desktop matches";
+    EXPECT_EQ(layouts->submenu[3].action, StatusMenuAction::resetCustomLayouts);
+    EXPECT_EQ(layouts->submenu[4].action, StatusMenuAction::resetDesktopLayouts);
 }
 
 TEST(MenuBar, RowsFollowTheState) {
@@ -247,7 +261,9 @@ TEST(MenuBar, RowsFollowTheState) {
     MenuWorld unpresetted;
     unpresetted.presetID.reset();
     unpresetted.startAndSettle();
-    for (const Item& layout : unpresetted.itemTitled("Layouts")->submenu) EXPECT_EQ(layout.isOn, false);
+    for (const Item& layout : unpresetted.itemTitled("Layouts")->submenu) {
+        if (layout.action == StatusMenuAction::setLayout) EXPECT_EQ(layout.isOn, false);
+    }
 }
 
 TEST(MenuBar, GettingStartedReadsContinueUntilFinished) {
@@ -405,6 +421,66 @@ TEST(MenuBar, ALayerSwitchRunsOffTheMainThreadAndAFailureIsLoggedAndRebuilds) {
     EXPECT_TRUE(world.logged("[menu] Layer switch failed: Layer is gone."));
     EXPECT_EQ(world.item->menus.size(), menus + 1);
     EXPECT_TRUE(world.feedback->shown().empty());
+}
+
+struct LayoutResetCase {
+    StatusMenuAction action;
+    std::string call;
+    // The other store's pause, which the reset leaves.
+    std::string keptPause;
+    std::string messageText;
+    std::string informativeText;
+    std::vector<std::string> buttons;
+    std::string failureLine;
+};
+
+// Each reset asks first; Cancel runs nothing. Confirmed, it runs on the
+// settings queue and lifts the pause of the store it rewrote, and only that
+// one; a failed reset is logged and leaves the pause.
+TEST(MenuBar, ALayoutResetRunsOnlyAfterItsConfirmationAndThenLiftsItsStoresPause) {
+    const LayoutResetCase cases[] = {
+        {StatusMenuAction::resetCustomLayouts, "reset custom layouts", "space-layouts", "Reset Custom Layouts?",
+         "This removes every custom layout and makes Full the default layout. Each Desktop keeps its current WorkAreas.",
+         {"Reset Layouts", "Cancel"}, "[menu] Custom layout reset failed: A newer focus transition superseded this operation."},
+        {StatusMenuAction::resetDesktopLayouts, "reset desktop layouts", "layouts", "Reset Desktop Layouts?",
+         "Every layer of every Desktop gets the WorkAreas of the default layout. Windows on the Desktops in view move into them.",
+         {"Reset Desktop Layouts", "Cancel"}, "[menu] Desktop layout reset failed: A newer focus transition superseded this operation."},
+    };
+    for (const LayoutResetCase& c : cases) {
+        MenuWorld world;
+        world.state->setSafetyPause("layouts", "Layouts could not be read.");
+        world.state->setSafetyPause("space-layouts", "Desktop layouts could not be read.");
+        world.startAndSettle();
+
+        world.controller->perform(c.action, "");
+        ASSERT_EQ(world.alerts->presented.size(), 1u) << c.call;
+        const Alert& alert = world.alerts->presented[0].alert;
+        EXPECT_EQ(alert.style, Alert::Style::warning) << c.call;
+        EXPECT_EQ(alert.messageText, c.messageText);
+        EXPECT_EQ(alert.informativeText, c.informativeText);
+        EXPECT_EQ(alert.buttonTitles, c.buttons);
+        world.alerts->answerLast(1);
+        world.runtime.runMainLoopFor(0.5);
+        EXPECT_TRUE(world.resets.empty()) << c.call << ": cancelled";
+
+        world.resetFails = true;
+        world.controller->perform(c.action, "");
+        world.alerts->answerLast(0);
+        world.runtime.runMainLoopFor(0.5);
+        EXPECT_TRUE(world.logged(c.failureLine)) << c.call;
+        EXPECT_EQ(world.state->safetyPauses().size(), 2u) << c.call << ": a failed reset lifts no pause";
+
+        world.resetFails = false;
+        const auto menus = world.item->menus.size();
+        world.controller->perform(c.action, "");
+        world.alerts->answerLast(0);
+        world.runtime.runMainLoopFor(0.5);
+        EXPECT_EQ(world.resets, (std::vector<std::string>{c.call, c.call})) << c.call;
+        std::vector<std::string> paused;
+        for (const SafetyPauseSnapshot& pause : world.state->safetyPauses()) paused.push_back(pause.source);
+        EXPECT_EQ(paused, std::vector<std::string>{c.keptPause}) << c.call;
+        EXPECT_GT(world.item->menus.size(), menus) << c.call << ": rebuilt";
+    }
 }
 
 TEST(MenuBar, TheNoticeIsOfferedUntilAnsweredAndItsFirstButtonExports) {
