@@ -2,7 +2,8 @@
 // application in front, opened on the other display, is carried into the
 // WorkArea the user was in, focused and presented, and its placement
 // latency is kept for the diagnostics; a program started from a launcher
-// whose window shows before it activates is handed off once it does.
+// whose window shows before it activates is handed off once it does, by
+// the activation's own attempt when the window is already settled.
 
 #include "StartupHarness.hpp"
 
@@ -10,14 +11,30 @@
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace corvane::testing {
 namespace {
 
+using ::testing::ElementsAre;
+
 // Option+L, the default "Focus WorkArea right".
 constexpr std::uint32_t kHandoffFocusRightKey = 37;
 constexpr std::uint32_t kHandoffFocusModifier = 0x800;
+
+// When each trace line of the event was written, as its uptime text.
+std::vector<std::string> handoffTraceUptimes(const StartupHarness& app, const std::string& event) {
+    std::vector<std::string> uptimes;
+    const std::string marker = " trace event=" + event;
+    for (const std::string& message : app.allMessages()) {
+        const auto found = message.find(marker);
+        const auto end = found + marker.size();
+        if (found == std::string::npos || !message.starts_with("uptime=") || (end != message.size() && message[end] != ' ')) continue;
+        uptimes.push_back(message.substr(7, found - 7));
+    }
+    return uptimes;
+}
 
 TEST(LaunchHandoffStartup, aWindowOpenedOnTheOtherDisplayIsCarriedIntoTheWorkAreaItWasLaunchedFrom) {
     StartupHarness app;
@@ -118,6 +135,59 @@ TEST(LaunchHandoffStartup, aWindowShownBeforeItsApplicationActivatesWaitsForTheA
     EXPECT_LE(frame.maxX(), 1440) << frame.maxX();
     EXPECT_EQ(app.world()->focusedWindow(terminal), shell);
     EXPECT_EQ(app.world()->frontmostPID(), terminal);
+}
+
+// The same launch, but the terminal opens its window only once it runs, so
+// the window is seen being created as a standard window and counts as
+// settled from its creation. The activation binds the process and withholds
+// itself for the launch; its second handoff attempt, 0.1 s later, finds the
+// window enrolled meanwhile and hands it off, ahead of auto-tile's own check
+// 0.1 s after the enrollment.
+TEST(LaunchHandoffStartup, aWindowSeenBeingCreatedIsHandedOffByTheWithheldActivationsSecondAttempt) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "HANDOFF-DESKTOP"});
+    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500)});
+    std::filesystem::create_directories(app.settingsFolder());
+    writeFile(app.settingsFolder() / "layouts.json",
+              std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+                          R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    app.at(1.0, [&] { EXPECT_TRUE(hotKeys->press(kHandoffFocusRightKey, kHandoffFocusModifier)); });
+    ProcessID spotlight = 0;
+    app.at(1.5, [&] {
+        spotlight = app.world()->launchApplication(
+            {.bundleIdentifier = "com.apple.Spotlight", .name = "Spotlight", .activationPolicy = ActivationPolicy::accessory});
+        app.world()->openWindow({.pid = spotlight, .title = "Search", .frame = Rect(420, 200, 600, 60), .layer = 8, .focused = false});
+    });
+    app.at(2.0, [&] { app.input().pressKey(36, 0); });  // Return in the launcher's panel
+    ProcessID terminal = 0;
+    app.at(2.2, [&] {
+        app.world()->setApplicationHidden(spotlight, true);
+        terminal = app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal"});
+    });
+    WindowNumber shell = 0;
+    app.at(2.3, [&] { shell = app.world()->openWindow({.pid = terminal, .title = "Shell", .frame = Rect(60, 80, 600, 500)}); });
+    app.at(3.0, [&] { app.world()->activateApplication(terminal); });
+    app.quitAt(4);
+
+    app.run();
+
+    EXPECT_THAT(handoffTraceUptimes(app, "workspace.logical-launch-handoff.activation-withheld"), ElementsAre("3.000000"))
+        << ::testing::PrintToString(app.traces(""));
+    // Auto-tile's own handoff checks come 0.1 s after the enrollment, at 3.125.
+    EXPECT_THAT(handoffTraceUptimes(app, "autotile.candidate.committed"), ElementsAre("3.025000"));
+    EXPECT_THAT(handoffTraceUptimes(app, "workspace.logical-launch-handoff.committed"), ElementsAre("3.100000"));
+    const auto committed = app.traces("workspace.logical-launch-handoff.committed");
+    ASSERT_EQ(committed.size(), 1U);
+    EXPECT_NE(committed[0].find("destinationWorkArea=2"), std::string::npos) << committed[0];
+    EXPECT_NE(committed[0].find("windowID=" + std::to_string(shell)), std::string::npos) << committed[0];
+    EXPECT_EQ(app.traces("workspace.logical-launch-handoff.presentation-completed").size(), 1U);
+    const Rect frame = app.world()->accessibilityFrame(shell);
+    EXPECT_GE(frame.minX(), 720) << frame.minX();
+    EXPECT_LE(frame.maxX(), 1440) << frame.maxX();
+    EXPECT_EQ(app.world()->focusedWindow(terminal), shell);
 }
 
 }  // namespace

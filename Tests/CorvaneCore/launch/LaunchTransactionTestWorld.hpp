@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
@@ -124,6 +125,41 @@ struct LaunchTransactionWorld : CrossDisplayMoveWorld {
         return modelRuntime->queue()->syncResult(step);
     }
     LaunchAuthorityKey key() const { return {evidence.sessionID, evidence.sessionID, evidence.destinationRevision}; }
+    // Runs `action` once, right after the next frame write has ended and
+    // before anything reads the frame back: with the terminal's enhanced
+    // interface on, the frame mover switches it on again as its last step.
+    void afterNextFrameWrite(std::function<void()> action) {
+        world().configureApplication(desktop.pid("Terminal"), [](SimApplication& app) { app.enhancedUserInterface = true; });
+        auto pending = std::make_shared<std::function<void()>>(std::move(action));
+        world().observeEffects([pending](const SimEffect& effect) {
+            const bool switchedBackOn = effect.kind == SimEffectKind::attributeWrite && effect.name == "AXEnhancedUserInterface" && effect.value &&
+                                        effect.value->boolValue() == std::optional<bool>(true);
+            if (!switchedBackOn || !*pending) return;
+            const auto run = std::exchange(*pending, nullptr);
+            run();
+        });
+    }
+    // The move alone, inside an explicit operation with the claim granted:
+    // its commit, or the failure it threw after its memento.
+    struct MoveOutcome {
+        std::optional<LogicalLaunchHandoffCommit> commit;
+        std::optional<LogicalLaunchApplyFailure> failure;
+    };
+    MoveOutcome moveAlone() {
+        MoveOutcome outcome;
+        explicitController->perform([&](const ExplicitWorkspaceOperationCapability& capability) {
+            const auto candidate = *onModel([&] { return transaction->revalidatedLogicalLaunchCandidate(evidence); });
+            launchArbiter->currentClaim = claim;
+            modelRuntime->queue()->sync([&] {
+                try {
+                    outcome.commit = transaction->applyLogicalLaunchHandoff(claim, candidate, capability);
+                } catch (const LogicalLaunchApplyFailure& failure) {
+                    outcome.failure = failure;
+                }
+            });
+        });
+        return outcome;
+    }
     void runExpiries() {
         auto due = std::move(expiries);
         expiries.clear();

@@ -11,6 +11,7 @@
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/launch/LaunchTransactionTestWorld.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
@@ -18,6 +19,7 @@
 namespace corvane::testing {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -453,6 +455,71 @@ TEST(LogicalLaunchMove, aFrameWriteTheWindowRefusedIsPutBackAndTheModelsAreLeftA
     EXPECT_THAT(failed[0], HasSubstr("rollbackOutcome=restored"));
     EXPECT_EQ(w.frameOf("Shell"), before);
     EXPECT_TRUE(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()));
+}
+
+// What the window shows once the frame write has ended decides whether the
+// move may commit: its frame within 3 points of the target, or of the frame
+// it fitted itself to; a frame that cannot be read only when the window is
+// gone.
+TEST(LogicalLaunchMove, theFrameReadBackAfterTheWriteDecidesWhetherTheMoveCommits) {
+    struct Case {
+        const char* name;
+        // How much wider than the WorkArea the window insists on being (0: it takes any size).
+        double widerBy;
+        std::function<void(LaunchTransactionWorld&)> afterWrite;
+        bool commits;
+    };
+    const auto shiftRight = [](double points) {
+        return [points](LaunchTransactionWorld& w) {
+            w.world().configureWindow(w.windowNumbers.at("Shell"), [points](SimWindow& window) { window.frame.origin.x += points; });
+        };
+    };
+    const std::vector<Case> cases = {
+        {"3.0 points off the target", 0, shiftRight(3.0), true},
+        {"3.5 points off the target", 0, shiftRight(3.5), false},
+        {"a fitted frame 3.5 points wider than the target", 3.5, nullptr, true},
+        {"3.0 points off the fitted frame", 3.5, shiftRight(3.0), true},
+        {"3.5 points off the fitted frame", 3.5, shiftRight(3.5), false},
+        {"unreadable while the window may still be there",
+         0,
+         [](LaunchTransactionWorld& w) {
+             w.world().configureWindow(w.windowNumbers.at("Shell"), [](SimWindow& window) {
+                 window.faults.push_back({.call = AXCall::read, .name = "AXPosition", .error = AXError::cannotComplete});
+                 window.faults.push_back({.call = AXCall::read, .name = "AXRole", .error = AXError::cannotComplete});
+             });
+         },
+         false},
+        {"closed during the write", 0, [](LaunchTransactionWorld& w) { w.world().closeWindow(w.windowNumbers.at("Shell")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchTransactionWorld w;
+        const Rect target = w.rightWorkAreaFrame(1);
+        if (c.widerBy > 0) {
+            w.world().configureWindow(w.windowNumbers.at("Shell"), [&](SimWindow& window) { window.minimumSize = Size{target.width() + c.widerBy, 1}; });
+        }
+        if (c.afterWrite) w.afterNextFrameWrite([&w, &c] { c.afterWrite(w); });
+
+        const LaunchTransactionWorld::MoveOutcome outcome = w.moveAlone();
+
+        EXPECT_EQ(w.windows.frameMover().fittedFrame(*w.shell, target).has_value(), c.widerBy > 0) << "the fixture fits the window as intended";
+        const auto rejected = w.traces("workspace.logical-launch-handoff.effect-rejected");
+        EXPECT_EQ(holds(w.stackOf(*w.rightProfile, 1), w.shell->trackingID()), c.commits);
+        EXPECT_EQ(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()), !c.commits);
+        if (c.commits) {
+            EXPECT_TRUE(outcome.commit && outcome.commit->modelEffectLease) << (outcome.failure ? outcome.failure->what() : "");
+            EXPECT_THAT(rejected, IsEmpty());
+        } else if (outcome.failure) {
+            EXPECT_STREQ(outcome.failure->what(), DesktopProfileError::activeSpaceChangedDuringObservation().what());
+            EXPECT_TRUE(outcome.failure->physicalEffectMayHaveRun);
+            EXPECT_FALSE(outcome.failure->modelEffectLease);
+            EXPECT_TRUE(outcome.failure->effectCompensation);
+            EXPECT_THAT(rejected, ElementsAre(AllOf(HasSubstr("frameRealized=false"), HasSubstr("claimCurrent=true"), HasSubstr("destinationCurrent=true"),
+                                                    HasSubstr("membershipMatches=true"), HasSubstr("sourceOwnershipUnique=true"))));
+        } else {
+            ADD_FAILURE() << "the move committed";
+        }
+    }
 }
 
 }  // namespace
