@@ -8,11 +8,15 @@
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/desktops/ConfiguredDesktopShortcutEventSnapshotStore.hpp"
+#include "CorvaneCore/events/ActiveDesktopSelectionMonitor.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace corvane::testing {
 namespace {
@@ -94,6 +98,51 @@ TEST(CommandPaletteStartup, ASpaceChangeHidesThePaletteAtOnce) {
 
     EXPECT_TRUE(shown);
     EXPECT_TRUE(hidden);
+}
+
+// The selection monitor notices a switch to another Desktop of the same
+// display before the system's Space notice arrives. That change needs no
+// focus route: the palette stays open, the automatic side is not told, and
+// only the shortcut router's snapshot is refreshed. The Space notice that
+// follows hides the palette.
+TEST(CommandPaletteStartup, ASameDisplaySelectionChangeLeavesThePaletteOpenUntilTheSpaceNoticeArrives) {
+    PaletteStartup startup;
+    constexpr std::int64_t kRightArrow = 124;
+    constexpr std::uint64_t kControl = 1ull << 18;
+    struct Seen {
+        bool shown = false;
+        bool openAfterSelectionChange = false;
+        std::optional<std::string> monitoredSpace;
+        std::optional<std::string> snapshotSpace;
+        std::size_t selectedDesktopChanges = 0;
+        bool hiddenAfterSpaceNotice = false;
+    } seen;
+    startup.app.at(1, [&] { startup.pressPaletteKey(); });
+    startup.app.at(2, [&] {
+        seen.shown = startup.palette().visibility();
+        // The display shows the other Desktop; the notice is still to come.
+        startup.app.world()->configure([&](SimDesktopState& state) { state.displays.front().currentSpace = startup.other; });
+        startup.app.input().keyDown(kRightArrow, kControl);
+    });
+    startup.app.at(2.5, [&] {
+        const auto& components = startup.app.session()->components();
+        seen.openAfterSelectionChange = startup.palette().visibility() && startup.palette().panel()->isVisible();
+        if (const auto& selection = components.desktopSelection->lastSelection()) seen.monitoredSpace = selection->descriptor;
+        if (const auto space = components.desktopShortcutSnapshots->snapshot().selectedSpace) seen.snapshotSpace = space->key();
+        seen.selectedDesktopChanges = startup.app.traces("workspace.selected-desktop.changed").size();
+        startup.app.platform().workspaceNotifications->post({std::string(workspace_notification::kActiveSpaceDidChange)});
+    });
+    startup.app.at(3, [&] { seen.hiddenAfterSpaceNotice = !startup.palette().visibility() && !startup.palette().panel()->isVisible(); });
+    startup.app.quitAt(3.5);
+    startup.app.run();
+
+    EXPECT_TRUE(seen.shown);
+    ASSERT_TRUE(seen.monitoredSpace.has_value()) << "the monitor saw the change";
+    EXPECT_NE(seen.monitoredSpace->find("PALETTE-OTHER-DESKTOP"), std::string::npos) << *seen.monitoredSpace;
+    EXPECT_TRUE(seen.openAfterSelectionChange);
+    EXPECT_EQ(seen.snapshotSpace, seen.monitoredSpace) << "the shortcut router's snapshot was refreshed";
+    EXPECT_EQ(seen.selectedDesktopChanges, 0u) << "the route ran nothing else";
+    EXPECT_TRUE(seen.hiddenAfterSpaceNotice);
 }
 
 }  // namespace

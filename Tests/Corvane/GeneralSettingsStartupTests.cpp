@@ -110,6 +110,31 @@ TEST(GeneralSettingsStartup, AUserWhoFinishedGettingStartedStartsDisabled) {
     EXPECT_EQ(std::string(stored->begin(), stored->end()), R"({"schemaVersion":1,"mode":"disabled"})");
 }
 
+// A copy that may open at login by itself, with the wish to open at login
+// stored: the start-up's reconciliation registers it only once Getting
+// Started was finished in its current version (above 3).
+TEST(GeneralSettingsStartup, TheStartUpRegistersTheWishedLoginItemOnlyAfterGettingStartedVersionFour) {
+    for (const std::int64_t completedVersion : {3, 4}) {
+        SCOPED_TRACE(completedVersion);
+        HalvesStartup startup;
+        startup.app.services().launchAtLoginEligibility = LaunchAtLoginEligibility::automatic();
+        startup.app.userDefaults().setInteger("onboardingCompletedVersion", completedVersion);
+        const std::string wish = R"({"schemaVersion":1,"mode":"enableRequested"})";
+        startup.app.userDefaults().setData("launchAtLoginPreferenceState", DefaultsData(wish.begin(), wish.end()));
+        startup.app.quitAt(2);
+        startup.app.run();
+
+        const auto loginItems = std::dynamic_pointer_cast<SimLoginItems>(startup.app.platform().loginItems);
+        ASSERT_TRUE(loginItems);
+        const bool registers = completedVersion > 3;
+        EXPECT_EQ(loginItems->script().registerCalls, registers ? 1 : 0);
+        EXPECT_EQ(loginItems->script().status, registers ? LoginItemStatus::enabled : LoginItemStatus::notRegistered);
+        const auto stored = startup.app.userDefaults().dataValue("launchAtLoginPreferenceState");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(std::string(stored->begin(), stored->end()), registers ? R"({"schemaVersion":1,"mode":"registered"})" : wish);
+    }
+}
+
 std::optional<SettingsCheckBox> restoreCheckBox(const SettingsPageModel& page) {
     for (const auto& row : page.rows) {
         if (const auto* box = std::get_if<SettingsCheckBox>(&row); box && box->title == "Restore windows after restart") return *box;

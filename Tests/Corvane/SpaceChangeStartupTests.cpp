@@ -6,8 +6,12 @@
 
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
 #include <gtest/gtest.h>
@@ -136,6 +140,60 @@ TEST(SpaceChangeStartup, TheActiveDesktopsManagementSwitchTakesTheHotKeysAlong) 
     EXPECT_EQ(managed, 15u);
     EXPECT_LT(unmanaged, managed);
     EXPECT_EQ(managedAgain, managed);
+}
+
+// A return to a Desktop whose selected WorkArea no longer exists focuses
+// its primary WorkArea; when that one is gone too, the visit says so. The
+// second Desktop holds no window, so no outside focus is adopted and the
+// visit always ends in its preferred WorkArea.
+TEST(SpaceChangeStartup, AVisitFallsBackFromAMissingSelectedWorkAreaToThePrimaryOne) {
+    struct Case {
+        const char* name;
+        bool primaryMissing;
+        const char* focused;
+    };
+    const Case cases[] = {
+        {"selected WorkArea missing", false, "Selected Desktop 2, empty WorkArea 1."},
+        {"selected and primary WorkArea missing", true, "No focusable window found in WorkArea 98."},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        StartupHarness app;
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        const SpaceID first = app.world()->addSpace(display, {.uuid = kSpaceChangeFirstUUID});
+        const SpaceID second = app.world()->addSpace(display, {.uuid = kSpaceChangeSecondUUID});
+        const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
+        app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
+        std::shared_ptr<DesktopProfile> secondProfile;
+        std::optional<std::int64_t> selectedAfterVisit;
+        app.at(1, [&] { app.world()->showSpace(second); });
+        app.at(2, [&] { app.world()->showSpace(first); });
+        app.at(3, [&] {
+            const auto& components = app.session()->components();
+            components.layoutManager->timedModelSync("test.visit-fallback", [&] {
+                const auto& profiles = components.modelRuntime->components().profileStore->profilesBySpaceID();
+                const auto found = profiles.find(spaceChangeKey(kSpaceChangeSecondUUID));
+                ASSERT_NE(found, profiles.end());
+                secondProfile = found->second;
+                const auto layer = secondProfile->activeLayer();
+                layer->setSelectedWorkAreaID(99);
+                if (row.primaryMissing) layer->setPrimaryWorkAreaID(98);
+            });
+            app.world()->showSpace(second);
+        });
+        app.at(4, [&] {
+            if (!secondProfile) return;
+            app.session()->components().layoutManager->timedModelSync(
+                "test.visit-fallback-read", [&] { selectedAfterVisit = secondProfile->activeLayer()->selectedWorkAreaID(); });
+        });
+        app.quitAt(5);
+
+        app.run();
+
+        const std::string visit = std::string("[desktop] Visited Desktop 2; saved fronts restored. ") + row.focused;
+        EXPECT_TRUE(spaceChangeHasLine(app.messages("desktop"), visit)) << ::testing::PrintToString(app.messages("desktop"));
+        EXPECT_EQ(selectedAfterVisit, row.primaryMissing ? 99 : 1);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace {
 struct BootstrapRun {
     StartupHarness app;
     SpaceID otherDesktop{};
+    ProcessID editor{};
     WindowNumber draft{}, notes{};
     int activations = 0;
     std::vector<std::string> messagesAtOneSecond;
@@ -30,7 +32,7 @@ struct BootstrapRun {
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = "BOOTSTRAP-DESKTOP-1"});
         otherDesktop = app.world()->addSpace(display, {.uuid = "BOOTSTRAP-DESKTOP-2"});
-        const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor"});
+        editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor"});
         draft = app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500)});
         const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
         notes = app.world()->openWindow({.pid = mail, .title = "Notes", .frame = Rect(700, 100, 600, 500)});
@@ -106,6 +108,29 @@ TEST(StartupBootstrap, ADesktopSwitchDuringTheBootstrapSupersedesTheFocusRestora
     const auto restored = std::ranges::find_if(run.messagesAtOneSecond, [](const std::string& line) { return line.starts_with("Focused Desktop 1,"); });
     EXPECT_EQ(restored, run.messagesAtOneSecond.end());
     EXPECT_EQ(run.activations, 1);
+}
+
+// The window focused at launch belongs to an excluded application, so the
+// restoration has to bring the selected WorkArea's window forward, and that
+// window's application refuses to come to the front: the restoration fails
+// after the bootstrap succeeded. The failure is logged, the layout is shown
+// once so the user sees where things are, and management is still
+// activated once.
+TEST(StartupBootstrap, AFailedFocusRestorationIsLoggedAndShowsTheLayoutOnce) {
+    BootstrapRun run;
+    std::filesystem::create_directories(run.app.settingsFolder());
+    writeFile(run.app.settingsFolder() / "excluded-apps.json",
+              std::string(R"({"schemaVersion": 1, "exclusions": [{"bundleIdentifier": "com.example.mail", "displayName": "Mail"}]})"));
+    run.app.world()->configureApplication(run.editor, [](SimApplication& application) { application.acceptsActivation = false; });
+
+    run.app.run();
+
+    const std::size_t skipped =
+        run.position("Startup focus restoration skipped: Could not confirm focused-window and front-order convergence for Editor - Draft.");
+    EXPECT_LT(run.position("event=startup.bootstrap.completed"), skipped);
+    EXPECT_TRUE(run.app.traces("startup.focus-restoration.superseded").empty());
+    EXPECT_EQ(run.activations, 1);
+    EXPECT_EQ(run.layoutsShown(), 1);
 }
 
 }  // namespace

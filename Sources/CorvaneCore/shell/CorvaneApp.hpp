@@ -8,6 +8,7 @@
 #include "CorvaneCore/archive/UpdateModels.hpp"
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
 #include "CorvaneCore/layers/LayerCurtainPanel.hpp"
+#include "CorvaneCore/menubar/LaunchAtLoginEligibility.hpp"
 #include "CorvaneCore/menubar/OnboardingWindow.hpp"
 #include "CorvaneCore/menubar/StatusItem.hpp"
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
@@ -99,6 +100,9 @@ struct CorvaneAppServices {
     // Where the update check reads its manifest and which key signs it.
     // Absent: the build's own settings.
     std::optional<UpdateConfiguration> updateConfiguration{};
+    // Whether this copy may be registered to open at login. Absent: decided
+    // from where and how the program is installed.
+    std::optional<LaunchAtLoginEligibility> launchAtLoginEligibility{};
 };
 
 class CorvaneApp {

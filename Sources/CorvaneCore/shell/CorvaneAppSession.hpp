@@ -596,6 +596,8 @@ private:
     // Step 4: the appearance store first, then Open at login's preference
     // and controller, whose start-up reconciliation runs as a main task.
     void buildGeneralSettingsStores();
+    // The services' eligibility to open at login, else the installed copy's.
+    LaunchAtLoginEligibility launchAtLoginEligibility() const;
     // The Settings window's controller, before the palette that opens it.
     void buildUnifiedSettings();
     // The one alert presenter of the process, made by the first component

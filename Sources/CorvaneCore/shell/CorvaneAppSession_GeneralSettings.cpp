@@ -52,6 +52,13 @@ std::filesystem::path homeDirectory(const std::map<std::string, std::string>& en
 
 }  // namespace
 
+LaunchAtLoginEligibility CorvaneAppSession::launchAtLoginEligibility() const {
+    if (services_.launchAtLoginEligibility) return *services_.launchAtLoginEligibility;
+    PlatformServices& platform = services_.platform;
+    const auto environment = platform.processServices->environment();
+    return launch_at_login_eligibility::production(platform.processServices->mainBundle(), environment, homeDirectory(environment));
+}
+
 void CorvaneAppSession::buildGeneralSettingsStores() {
     PlatformServices& platform = services_.platform;
     Components& c = components_;
@@ -62,10 +69,9 @@ void CorvaneAppSession::buildGeneralSettingsStores() {
     using Mode = LaunchAtLoginPreferenceState::Mode;
     c.launchAtLoginPreferences =
         std::make_shared<LaunchAtLoginPreferenceStore>(platform.userDefaults, onboardingComplete ? Mode::disabled : Mode::enableRequested);
-    const auto environment = platform.processServices->environment();
-    c.launchAtLogin = std::make_shared<LaunchAtLoginController>(
-        c.launchAtLoginPreferences, std::make_shared<MainAppLaunchAtLoginService>(platform.loginItems),
-        launch_at_login_eligibility::production(platform.processServices->mainBundle(), environment, homeDirectory(environment)), log_.app());
+    c.launchAtLogin = std::make_shared<LaunchAtLoginController>(c.launchAtLoginPreferences,
+                                                                std::make_shared<MainAppLaunchAtLoginService>(platform.loginItems),
+                                                                launchAtLoginEligibility(), log_.app());
     runtime_.mainQueue()->async([controller = std::weak_ptr<LaunchAtLoginController>(c.launchAtLogin), onboardingComplete] {
         if (const auto live = controller.lock()) live->reconcileAtStartup(onboardingComplete);
     });
