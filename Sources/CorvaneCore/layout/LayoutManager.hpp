@@ -1258,11 +1258,6 @@ public:
     // focuses now, under the failed transition's owner. Never throws.
     void reconcileModelWithObservedFocusAfterFailure(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
                                                      const std::string& context, const FocusTransitionOwnerMode& owner);
-    // A Desktop visit with no outside focus to adopt focuses the selected
-    // (else the primary) WorkArea of the active layer through the focus
-    // executor; its message. Throws what the executor throws.
-    std::string focusPreferredWorkAreaOnVisit(const std::shared_ptr<DesktopProfile>& profile, FocusTransitionID transactionID,
-                                              const FocusTransitionOwnerMode& owner);
 
     // The planned automatic update.
     //

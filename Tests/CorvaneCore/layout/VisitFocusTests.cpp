@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CorvaneCore/focus/LayoutManagerPreferredWorkAreaVisitFocusing.hpp"
 #include "CorvaneCore/layout/FocusModelTestWorld.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 
@@ -24,8 +25,9 @@ TEST(VisitFocus, FocusesTheSelectedWorkAreaElseThePrimaryOne) {
         world.profile->setSelectedWorkAreaID(testCase.selected);
         world.profile->activeLayer()->setPrimaryWorkAreaID(testCase.primary);
         const auto transition = world.makeFocusTransitionCurrent(1);
+        LayoutManagerPreferredWorkAreaVisitFocusing visitFocus(world.model, world.executor);
         EXPECT_EQ(world.onModelQueue([&] {
-            return world.model->focusPreferredWorkAreaOnVisit(world.profile, transition, FocusTransitionOwnerMode::ordinaryObservation());
+            return visitFocus.focusPreferredWorkAreaOnVisit(world.profile, transition, FocusTransitionOwnerMode::ordinaryObservation());
         }),
                   testCase.message);
         EXPECT_EQ(world.executor->focusedWorkAreas, testCase.focused);
