@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosurePreflightArm.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvanePlatform/sim/SimDesktopState.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -39,18 +42,25 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
     }
     NativeWindowIdentity identity(const std::shared_ptr<ManagedWindow>& window) const { return *window->nativeWindowIdentity(); }
 
+    // The closing window is gone and the system focused `title` instead.
+    void closeAndFallBackOn(const std::string& title) {
+        world().closeWindow(windowNumbers.at("closing"));
+        world().focusWindow(windowNumbers.at(title));
+    }
+
     // The plan, claimed for correction; none when arming did not say so.
-    std::optional<Uuid> claimedPlan() {
+    std::optional<Uuid> claimedPlan() { return claimedPlan(fallback); }
+    std::optional<Uuid> claimedPlan(const std::shared_ptr<ManagedWindow>& fallenOn) {
         const double destroyedAt = runtime.uptime();
         const std::uint64_t generation = operations.currentGeneration();
         const auto reservation = closure
                                      .reserveDestruction(identity(closing), false, destroyedAt, generation, std::nullopt, [] {},
                                                          [](const auto&) {})
                                      .reservation;
-        const auto withheld = closure.preflightCallbackDisposition({.eventNativeIdentity = identity(fallback),
-                                                                    .eventProcessIdentity = identity(fallback).process,
-                                                                    .freshGlobalNativeIdentity = identity(fallback),
-                                                                    .freshFrontmostPID = identity(fallback).process.pid,
+        const auto withheld = closure.preflightCallbackDisposition({.eventNativeIdentity = identity(fallenOn),
+                                                                    .eventProcessIdentity = identity(fallenOn).process,
+                                                                    .freshGlobalNativeIdentity = identity(fallenOn),
+                                                                    .freshFrontmostPID = identity(fallenOn).process.pid,
                                                                     .operationGeneration = generation,
                                                                     .observedAtUptime = destroyedAt + 0.02,
                                                                     .fallbackIsEligible = true,
@@ -78,7 +88,9 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
                                                           .onTerminal = [this](const auto&, const auto&, WindowClosureFailureCode reason) {
                                                               planEndings.push_back(reason);
                                                           }});
-        if (armed.kind != WindowClosurePreflightArmResult::Kind::correctNow || !armed.token) return std::nullopt;
+        const bool handedOver = armed.kind == WindowClosurePreflightArmResult::Kind::correctNow ||
+                                armed.kind == WindowClosurePreflightArmResult::Kind::alreadyOnSuccessor;
+        if (!handedOver || !armed.token) return std::nullopt;
         return armed.token->id;
     }
 
@@ -116,6 +128,95 @@ TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
         EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-started").size(), c.started ? 1u : 0u);
         EXPECT_TRUE(world.traces("workspace.window-closure.provisional-focus-verified").empty());
         EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(std::nullopt)) << "the plan ended";
+    }
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The same world with the closure's readiness, restoration model, focus
+// executor and highlight in place, so that focus can move and commit.
+struct CarriedOutProvisionalFocusWorld : ProvisionalFocusWorld {
+    CarriedOutProvisionalFocusWorld() { carryOutClosureFocus(); }
+
+    void attempt(const Uuid& planID) {
+        closure.setCurrentClosureAuthorityIDs({planID});
+        facet->attemptWindowClosureProvisionalFocus(planID);
+        // Only what is due now: a verified plan waits for its claim until it expires.
+        static_cast<void>(runtime.runUntilIdle(0));
+    }
+    bool successorIsCommitted() const {
+        const auto& layer = *profile->activeLayer();
+        return profile->focusedWindowTrackingID() == successor->trackingID() && layer.selectedWorkAreaID() == 1 &&
+               layer.restorationState(1) == WorkAreaRestorationState::verifiedFocused;
+    }
+};
+
+TEST(ProvisionalFocus, APlanCarriedOutCommitsTheSuccessorOnlyWhileEverythingStillHolds) {
+    using World = CarriedOutProvisionalFocusWorld;
+    const auto nothing = [](World&) {};
+    struct Case {
+        std::string name;
+        std::string fallenOn;
+        // How the closing window went, before the plan was armed.
+        std::function<void(World&)> closed;
+        // What changed once the plan was handed over.
+        std::function<void(World&)> change;
+        std::vector<WindowClosureFailureCode> endings;
+        std::string verifiedTrace;  // empty: none
+        bool committed;
+    };
+    const auto closes = [](const std::string& title) { return [title](World& w) { w.closeAndFallBackOn(title); }; };
+    const Case cases[] = {
+        {"the fallback is focused elsewhere: focus moves to the successor", "fallback", closes("fallback"), nothing, {},
+         "workspace.window-closure.provisional-focus-verified", true},
+        {"the system already focused the successor", "successor", closes("successor"), nothing, {},
+         "workspace.window-closure.provisional-focus-already-current", true},
+        {"the state store rejects the prepared commit", "successor", closes("successor"),
+         [](World& w) { w.profile->setOnPublishedMutation([] { throw std::runtime_error("rejected"); }); },
+         {WindowClosureFailureCode::canonicalOwnershipChanged}, "", false},
+        {"the closing window's identity is live again as another element", "fallback",
+         [](World& w) {
+             // The element the model knows names nothing any more; the
+             // window number lives on under a new element.
+             const auto number = w.windowNumbers.at("closing");
+             static_cast<void>(w.world().reissueElement(number));
+             w.world().configure([number](SimDesktopState& state) {
+                 auto& ids = state.windows.at(number).elementIDs;
+                 for (auto id = ids.begin(); id + 1 != ids.end(); ++id) state.elementWindows.erase(*id);
+                 ids.erase(ids.begin(), ids.end() - 1);
+             });
+             w.world().focusWindow(w.windowNumbers.at("fallback"));
+         },
+         nothing, {WindowClosureFailureCode::destroyedWindowBecameLive}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        c.closed(world);
+        const auto planID = world.claimedPlan(c.fallenOn == "successor" ? world.successor : world.fallback);
+        ASSERT_TRUE(planID);
+        c.change(world);
+        const auto revision = world.profile->revision();
+
+        world.attempt(*planID);
+
+        EXPECT_EQ(world.planEndings, c.endings);
+        for (const auto* event : {"workspace.window-closure.provisional-focus-verified", "workspace.window-closure.provisional-focus-already-current"}) {
+            EXPECT_EQ(world.traces(event).size(), c.verifiedTrace == event ? 1u : 0u) << event;
+        }
+        EXPECT_EQ(world.successorIsCommitted(), c.committed);
+        if (!c.committed) {
+            EXPECT_EQ(world.profile->revision(), revision) << "the model is as it was";
+            EXPECT_TRUE(world.highlights.empty());
+            continue;
+        }
+        ASSERT_EQ(world.highlights.size(), 1u);
+        EXPECT_EQ(world.highlights.front().title, "successor");
+        EXPECT_EQ(world.highlights.front().workAreaID, 1);
     }
 }
 
