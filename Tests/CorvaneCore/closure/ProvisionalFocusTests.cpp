@@ -106,13 +106,23 @@ TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
         std::function<void(ProvisionalFocusWorld&)> change;
         WindowClosureFailureCode ending;
         bool started;
+        // The focus transition current afterwards (none: 0). A plan's own
+        // transition is finished by its terminal, which this world's plan
+        // replaces with a recorder; only a refused bind finishes it here.
+        std::uint64_t transitionLeft;
     };
     const Case cases[] = {
         {"another focus transition is running", [](ProvisionalFocusWorld& w) { static_cast<void>(w.makeFocusTransitionCurrent(5)); },
-         WindowClosureFailureCode::focusTransitionBusy, false},
+         WindowClosureFailureCode::focusTransitionBusy, false, 5},
+        {"the coordinator refuses to bind the plan's new transition",
+         [](ProvisionalFocusWorld& w) {
+             // A new intent as the transition begins leaves the plan stale.
+             w.onFocusTransitionBegin = [&w](FocusTransitionID) { w.closure.invalidateForKnownIntent(std::nullopt); };
+         },
+         WindowClosureFailureCode::superseded, false, 0},
         {"an explicit operation began meanwhile", [](ProvisionalFocusWorld& w) { static_cast<void>(w.operations.beginExplicitOperation()); },
-         WindowClosureFailureCode::superseded, true},
-        {"the closing window still answers", [](ProvisionalFocusWorld&) {}, WindowClosureFailureCode::superseded, true},
+         WindowClosureFailureCode::superseded, true, 1},
+        {"the closing window still answers", [](ProvisionalFocusWorld&) {}, WindowClosureFailureCode::superseded, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +138,7 @@ TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
         EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-started").size(), c.started ? 1u : 0u);
         EXPECT_TRUE(world.traces("workspace.window-closure.provisional-focus-verified").empty());
         EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(std::nullopt)) << "the plan ended";
+        EXPECT_EQ(world.focusTransitions.currentTransitionID().value_or(FocusTransitionID{}).rawValue, c.transitionLeft);
     }
 }
 
