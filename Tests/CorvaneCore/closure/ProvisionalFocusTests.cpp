@@ -53,10 +53,8 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
     std::optional<Uuid> claimedPlan(const std::shared_ptr<ManagedWindow>& fallenOn) {
         const double destroyedAt = runtime.uptime();
         const std::uint64_t generation = operations.currentGeneration();
-        const auto reservation = closure
-                                     .reserveDestruction(identity(closing), false, destroyedAt, generation, std::nullopt, [] {},
-                                                         [](const auto&) {})
-                                     .reservation;
+        reservation =
+            closure.reserveDestruction(identity(closing), false, destroyedAt, generation, std::nullopt, [] {}, [](const auto&) {}).reservation;
         const auto withheld = closure.preflightCallbackDisposition({.eventNativeIdentity = identity(fallenOn),
                                                                     .eventProcessIdentity = identity(fallenOn).process,
                                                                     .freshGlobalNativeIdentity = identity(fallenOn),
@@ -64,13 +62,13 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
                                                                     .operationGeneration = generation,
                                                                     .observedAtUptime = destroyedAt + 0.02,
                                                                     .fallbackIsEligible = true,
-                                                                    .reservationCandidateID = reservation.id,
+                                                                    .reservationCandidateID = reservation->id,
                                                                     .callbackProfileRevision = profile->revision()});
         EXPECT_EQ(withheld.kind, WindowClosurePreflightCallbackDisposition::Kind::withholdReservation);
         const auto authorization =
             closure.authorization(closing->trackingID(), identity(closing), profile->nativeSpaceID(), 1, true, destroyedAt, generation);
         if (!authorization) return std::nullopt;
-        const auto armed = closure.armPreflightFocusPlan({.reservation = reservation,
+        const auto armed = closure.armPreflightFocusPlan({.reservation = *reservation,
                                                           .profileID = profile->nativeSpaceID(),
                                                           .sourceProfileRevision = profile->revision(),
                                                           .workAreaID = 1,
@@ -98,6 +96,7 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
     std::shared_ptr<ManagedWindow> successor = open("Notes", "successor");
     std::shared_ptr<ManagedWindow> fallback = open("Notes", "fallback", Rect(800, 100, 400, 300));
     std::vector<WindowClosureFailureCode> planEndings;
+    std::optional<WindowClosurePreflightReservation> reservation;
 };
 
 TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
@@ -155,10 +154,13 @@ struct CarriedOutProvisionalFocusWorld : ProvisionalFocusWorld {
 
     void attempt(const Uuid& planID) {
         closure.setCurrentClosureAuthorityIDs({planID});
+        // The claim of the closure waits on the reservation for the plan's commit.
+        static_cast<void>(closure.registerPreflightReevaluation(*reservation, closing->trackingID(), {}, [] {}, [this] { ++claimWakes; }));
         facet->attemptWindowClosureProvisionalFocus(planID);
         // Only what is due now: a verified plan waits for its claim until it expires.
         static_cast<void>(runtime.runUntilIdle(0));
     }
+    int claimWakes = 0;
     bool successorIsCommitted() const {
         const auto& layer = *profile->activeLayer();
         return profile->focusedWindowTrackingID() == successor->trackingID() && layer.selectedWorkAreaID() == 1 &&
@@ -220,6 +222,7 @@ TEST(ProvisionalFocus, APlanCarriedOutCommitsTheSuccessorOnlyWhileEverythingStil
             EXPECT_EQ(world.traces(event).size(), c.verifiedTrace == event ? 1u : 0u) << event;
         }
         EXPECT_EQ(world.successorIsCommitted(), c.committed);
+        EXPECT_EQ(world.claimWakes, c.committed ? 1 : 0) << "a verified commit wakes the waiting claim";
         if (!c.committed) {
             EXPECT_EQ(world.profile->revision(), revision) << "the model is as it was";
             EXPECT_TRUE(world.highlights.empty());
