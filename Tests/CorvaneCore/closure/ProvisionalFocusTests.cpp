@@ -13,9 +13,11 @@
 
 #include "CorvaneCore/closure/WindowClosurePreflightArm.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
+#include "CorvaneCore/events/WindowDestructionEvidence.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvanePlatform/sim/SimDesktopState.hpp"
+#include "CorvaneCore/retirement/RetirementTestSupport.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -53,8 +55,19 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
     std::optional<Uuid> claimedPlan(const std::shared_ptr<ManagedWindow>& fallenOn) {
         const double destroyedAt = runtime.uptime();
         const std::uint64_t generation = operations.currentGeneration();
+        closingContext = WindowClosurePendingContext{.retirementOnly = false,
+                                                     .profileID = profile->nativeSpaceID(),
+                                                     .profileRevision = profile->revision(),
+                                                     .workAreaID = 1,
+                                                     .operationGeneration = generation,
+                                                     .knownIntentRevision = closure.knownIntentRevision(),
+                                                     .destroyedTrackingID = closing->trackingID(),
+                                                     .destroyedNativeIdentity = identity(closing),
+                                                     .destructionObservedAtUptime = destroyedAt,
+                                                     .visibleTarget = shownTarget()};
         reservation =
             closure.reserveDestruction(identity(closing), false, destroyedAt, generation, std::nullopt, [] {}, [](const auto&) {}).reservation;
+        closingContext.reservation = reservation;
         const auto withheld = closure.preflightCallbackDisposition({.eventNativeIdentity = identity(fallenOn),
                                                                     .eventProcessIdentity = identity(fallenOn).process,
                                                                     .freshGlobalNativeIdentity = identity(fallenOn),
@@ -97,6 +110,8 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
     std::shared_ptr<ManagedWindow> fallback = open("Notes", "fallback", Rect(800, 100, 400, 300));
     std::vector<WindowClosureFailureCode> planEndings;
     std::optional<WindowClosurePreflightReservation> reservation;
+    // The closure's claim as its preparation left it, before any plan.
+    WindowClosurePendingContext closingContext;
 };
 
 TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
@@ -232,6 +247,40 @@ TEST(ProvisionalFocus, APlanCarriedOutCommitsTheSuccessorOnlyWhileEverythingStil
         EXPECT_EQ(world.highlights.front().title, "successor");
         EXPECT_EQ(world.highlights.front().workAreaID, 1);
     }
+}
+
+TEST(ProvisionalFocus, TheClaimWokenByAVerifiedCommitTakesTheClosureOverWithTheFocusAlreadyOnTheSuccessor) {
+    CarriedOutProvisionalFocusWorld world;
+    world.closeAndFallBackOn("fallback");
+    const auto planID = world.claimedPlan();
+    ASSERT_TRUE(planID);
+    world.attempt(*planID);
+    ASSERT_EQ(world.claimWakes, 1);
+
+    // What the woken claim reads: the closed window gone, its application still listing another.
+    const auto closed = world.closingContext.destroyedNativeIdentity;
+    world.judge->recordAXDestruction(closed, "AXUIElementDestroyed", world.closingContext.destructionObservedAtUptime, std::nullopt,
+                                     WindowDestructionEvidence::accessibilityNotification);
+    const WindowClosureRetirementReadResult gone{
+        .captureHealth = WindowRetirementCaptureHealth::stableAuthoritative,
+        .captureSignature = signature({Row{.pid = closed.process.pid, .number = world.identity(world.successor).windowID}}),
+        .exactCGWindowIsPresent = false,
+        .freshWrapperIsPresent = false,
+        .targetProcessEvidenceIsPresent = true,
+        .liveness = WindowLiveness::invalid};
+    auto result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
+    for (int look = 0; look < 4 && std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value); ++look) {
+        world.runtime.advance(0.11);
+        result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
+    }
+
+    const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
+    ASSERT_TRUE(claimed) << "declined: " << (result.declineReason() ? result.declineReason()->diagnosticValue() : "no");
+    ASSERT_TRUE(claimed->adopting) << "the verified focus is adopted, not moved again";
+    EXPECT_EQ(claimed->adopting->planID, *planID);
+    EXPECT_EQ(claimed->adopting->successorTrackingID, world.successor->trackingID());
+    EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-promoted").size(), 1u);
+    EXPECT_TRUE(world.planEndings.empty()) << "promoted, not cancelled";
 }
 
 }  // namespace
