@@ -229,6 +229,10 @@ TEST(ProvisionalFocus, APlanCarriedOutCommitsTheSuccessorOnlyWhileEverythingStil
         ASSERT_TRUE(planID);
         c.change(world);
         const auto revision = world.profile->revision();
+        std::optional<bool> heldBack;
+        world.onHighlight = [&world, &heldBack] {
+            heldBack = world.closure.WindowClosureFocusCoordinator::shouldSuppressFocusPresentation(world.profile->nativeSpaceID());
+        };
 
         world.attempt(*planID);
 
@@ -246,6 +250,10 @@ TEST(ProvisionalFocus, APlanCarriedOutCommitsTheSuccessorOnlyWhileEverythingStil
         ASSERT_EQ(world.highlights.size(), 1u);
         EXPECT_EQ(world.highlights.front().title, "successor");
         EXPECT_EQ(world.highlights.front().workAreaID, 1);
+        // The withheld fallback still holds back highlights on the Desktop
+        // that no closure work owns: this one belongs to the plan.
+        EXPECT_EQ(heldBack, true);
+        EXPECT_EQ(world.highlights.front().owner, VisibleTargetPresentationOwner(VisibleTargetPresentationOwner::ClosurePreflight{*planID}));
     }
 }
 
