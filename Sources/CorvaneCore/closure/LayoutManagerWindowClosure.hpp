@@ -80,13 +80,13 @@ enum class WindowRetirementCaptureHealth;
 
 class LayoutManagerWindowClosure final : public WindowClosureClaimStages, public std::enable_shared_from_this<LayoutManagerWindowClosure> {
 public:
-    // The highlight of a successor that closure work focused and committed;
-    // true when published. With an owner the highlight belongs to that
-    // closure work, whose drain waits for its acknowledgement.
+    // The highlight of a successor that closure work focused and committed,
+    // owned by that closure work (a plan or a transaction); true when
+    // published.
     using SuccessorHighlight =
         std::function<bool(const std::shared_ptr<ManagedWindow>& successor, const FocusedWindowLocation& location,
                            const std::vector<DebugWindowSnapshot>& snapshots, const DesktopProfile& profile, FocusTransitionID transitionID,
-                           const std::optional<VisibleTargetPresentationOwner>& owner)>;
+                           const VisibleTargetPresentationOwner& owner)>;
 
     struct Collaborators {
         std::shared_ptr<LayoutManager> layoutManager;

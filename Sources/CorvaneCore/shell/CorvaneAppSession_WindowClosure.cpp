@@ -271,15 +271,10 @@ void CorvaneAppSession::buildWindowClosure() {
         .publishSuccessorHighlight =
             [publishers = std::weak_ptr(c.presentationPublishers)](
                 const std::shared_ptr<ManagedWindow>& successor, const FocusedWindowLocation& location, const std::vector<DebugWindowSnapshot>& snapshots,
-                const DesktopProfile& profile, FocusTransitionID transitionID, const std::optional<VisibleTargetPresentationOwner>& owner) {
+                const DesktopProfile& profile, FocusTransitionID transitionID, const VisibleTargetPresentationOwner& owner) {
                 const auto live = publishers.lock();
-                if (!live) return false;
-                if (owner) {
-                    return live->publishClosureOwnedFocusPresentation(successor, location, snapshots, profile, transitionID,
-                                                                      FocusPresentationKind::workAreaFocus, *owner);
-                }
-                return live->publishObservedFocusPresentation(successor, location, snapshots, profile, transitionID, FocusPresentationKind::workAreaFocus,
-                                                              nullptr);
+                return live && live->publishClosureOwnedFocusPresentation(successor, location, snapshots, profile, transitionID,
+                                                                          FocusPresentationKind::workAreaFocus, owner);
             },
         .beginTerminalReconciliation =
             [reconciler = std::weak_ptr(c.windowClosureTerminalReconciler)](const WindowClosureTerminalReconciliationToken& token, bool broad) {

@@ -104,7 +104,7 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
             .focusExecutor = focusExecutor,
             .publishSuccessorHighlight =
                 [this](const std::shared_ptr<ManagedWindow>& successor, const FocusedWindowLocation& location, const std::vector<DebugWindowSnapshot>&,
-                       const DesktopProfile&, FocusTransitionID, const std::optional<VisibleTargetPresentationOwner>& owner) {
+                       const DesktopProfile&, FocusTransitionID, const VisibleTargetPresentationOwner& owner) {
                     highlights.push_back({successor->title(), location.workAreaID, owner});
                     if (onHighlight) onHighlight();
                     return highlightPublished;
