@@ -1,5 +1,6 @@
 // Provisional focus of an armed plan whose fallback the system already
-// focused: the checks that end the plan before any focus is moved.
+// focused: the checks that end the plan before any focus is moved, and the
+// plan carried out through focus, commit, highlight and the claim's wake.
 
 #include "WindowClosureFacetWorld.hpp"
 
@@ -156,11 +157,6 @@ TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
     }
 }
 
-}  // namespace
-}  // namespace corvane::testing
-
-namespace corvane::testing {
-namespace {
 
 // The same world with the closure's readiness, restoration model, focus
 // executor and highlight in place, so that focus can move and commit.

@@ -1,6 +1,6 @@
 // A launch's new window that closes before the model took it in: the plan
-// that sends focus back to the launch's source window, and the refusals of
-// the restoration that carries it out.
+// that sends focus back to the launch's source window, and the restoration
+// that carries it out, its refusals and its reservation's end.
 
 #include "ClosureDestructionEvent.hpp"
 #include "WindowClosureFacetWorld.hpp"
@@ -210,11 +210,6 @@ TEST(ProvisionalLaunchRestoration, ChangesAfterThePlanEndTheTransactionAsSuperse
     }
 }
 
-}  // namespace
-}  // namespace corvane::testing
-
-namespace corvane::testing {
-namespace {
 
 // The launch closure world with readiness, restoration model, focus
 // executor and highlight in place: focus can go back to the source window.
