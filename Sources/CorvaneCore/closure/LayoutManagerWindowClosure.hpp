@@ -33,6 +33,8 @@
 #include "CorvaneCore/closure/WindowClosurePreflightClaim.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightExecutionState.hpp"
 #include "CorvaneCore/focus/FocusTransitionID.hpp"
+#include "CorvaneCore/focus/FocusedWindowLocating.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/closure/WindowClosureReservationClaim.hpp"
 #include "CorvaneCore/shell/FocusHealthSample.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
@@ -51,7 +53,6 @@ class DesktopProfile;
 class DesktopTrackingLayoutOperations;
 class LaunchArbiter;
 class LayoutManager;
-class LayoutManagerPresentationPublishers;
 class LayoutManagerWindowClosureRestorationModel;
 class WindowClosureSuccessorReadiness;
 class WorkspaceFocusExecutor;
@@ -79,6 +80,14 @@ enum class WindowRetirementCaptureHealth;
 
 class LayoutManagerWindowClosure final : public WindowClosureClaimStages, public std::enable_shared_from_this<LayoutManagerWindowClosure> {
 public:
+    // The highlight of a successor that closure work focused and committed,
+    // owned by that closure work (a plan or a transaction); true when
+    // published.
+    using SuccessorHighlight =
+        std::function<bool(const std::shared_ptr<ManagedWindow>& successor, const FocusedWindowLocation& location,
+                           const std::vector<DebugWindowSnapshot>& snapshots, const DesktopProfile& profile, FocusTransitionID transitionID,
+                           const VisibleTargetPresentationOwner& owner)>;
+
     struct Collaborators {
         std::shared_ptr<LayoutManager> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> modelRuntime;
@@ -117,7 +126,7 @@ public:
         std::shared_ptr<const WindowClosureSuccessorReadiness> successorReadiness{};
         std::shared_ptr<LayoutManagerWindowClosureRestorationModel> restorationModel{};
         std::shared_ptr<WorkspaceFocusExecutor> focusExecutor{};
-        std::shared_ptr<LayoutManagerPresentationPublishers> publishers{};
+        SuccessorHighlight publishSuccessorHighlight{};
         // Starts the terminal reconciliation an ended plan hands back.
         std::function<void(const WindowClosureTerminalReconciliationToken&, bool requiresBroadReconciliation)> beginTerminalReconciliation{};
         // A launch's window that closed before the model took it in: the

@@ -19,7 +19,7 @@
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
-#include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
+#include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/WindowFocusRestoration.hpp"
@@ -233,8 +233,10 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::commitProvis
     const auto snapshots = c_.snapshots();
     const auto location = profile ? c_.layoutManager->workAreaLocation(*successor, *profile, snapshots) : std::nullopt;
     if (!location) return ProvisionalCode::focusNotVerified;
-    if (!c_.publishers || !c_.publishers->publishObservedFocusPresentation(successor, *location, snapshots, *profile, transitionID,
-                                                                          FocusPresentationKind::workAreaFocus, nullptr)) {
+    // The highlight belongs to the plan: the withheld fallback still holds
+    // back any focus highlight on this Desktop that no closure work owns.
+    if (!c_.publishSuccessorHighlight ||
+        !c_.publishSuccessorHighlight(successor, *location, snapshots, *profile, transitionID, VisibleTargetPresentationOwner::ClosurePreflight{token.id})) {
         return ProvisionalCode::focusNotVerified;
     }
     const auto reread = closure.preflightExecutionState(token.id);

@@ -28,7 +28,6 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/model/ProfileWindowRegistry.hpp"
-#include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetCurrency.hpp"
 #include "CorvaneCore/presentation/VisibleTargetPresentationOwner.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
@@ -320,9 +319,8 @@ std::optional<WindowClosureFailureCode> LayoutManagerWindowClosure::commitLaunch
     const auto snapshots = c_.snapshots();
     const auto location = profile ? c_.layoutManager->workAreaLocation(*successor, *profile, snapshots) : std::nullopt;
     if (!location) return LaunchClosureCode::focusNotVerified;
-    if (!c_.publishers ||
-        !c_.publishers->publishClosureOwnedFocusPresentation(successor, *location, snapshots, *profile, transitionID, FocusPresentationKind::workAreaFocus,
-                                                             VisibleTargetPresentationOwner::ClosureTransaction{lease.transactionID})) {
+    if (!c_.publishSuccessorHighlight || !c_.publishSuccessorHighlight(successor, *location, snapshots, *profile, transitionID,
+                                                                      VisibleTargetPresentationOwner::ClosureTransaction{lease.transactionID})) {
         return LaunchClosureCode::focusNotVerified;
     }
     return std::nullopt;

@@ -268,7 +268,14 @@ void CorvaneAppSession::buildWindowClosure() {
         .successorReadiness = c.windowClosureSuccessorReadiness,
         .restorationModel = c.windowClosureRestorationModel,
         .focusExecutor = c.windowClosureFocusExecutor,
-        .publishers = c.presentationPublishers,
+        .publishSuccessorHighlight =
+            [publishers = std::weak_ptr(c.presentationPublishers)](
+                const std::shared_ptr<ManagedWindow>& successor, const FocusedWindowLocation& location, const std::vector<DebugWindowSnapshot>& snapshots,
+                const DesktopProfile& profile, FocusTransitionID transitionID, const VisibleTargetPresentationOwner& owner) {
+                const auto live = publishers.lock();
+                return live && live->publishClosureOwnedFocusPresentation(successor, location, snapshots, profile, transitionID,
+                                                                          FocusPresentationKind::workAreaFocus, owner);
+            },
         .beginTerminalReconciliation =
             [reconciler = std::weak_ptr(c.windowClosureTerminalReconciler)](const WindowClosureTerminalReconciliationToken& token, bool broad) {
                 if (const auto live = reconciler.lock()) live->beginTerminalWindowClosureReconciliation(token, broad);

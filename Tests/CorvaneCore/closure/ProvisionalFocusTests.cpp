@@ -1,5 +1,6 @@
 // Provisional focus of an armed plan whose fallback the system already
-// focused: the checks that end the plan before any focus is moved.
+// focused: the checks that end the plan before any focus is moved, and the
+// plan carried out through focus, commit, highlight and the claim's wake.
 
 #include "WindowClosureFacetWorld.hpp"
 
@@ -7,12 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosurePreflightArm.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
+#include "CorvaneCore/events/WindowDestructionEvidence.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvanePlatform/sim/SimDesktopState.hpp"
+#include "CorvaneCore/retirement/RetirementTestSupport.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -39,28 +45,44 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
     }
     NativeWindowIdentity identity(const std::shared_ptr<ManagedWindow>& window) const { return *window->nativeWindowIdentity(); }
 
+    // The closing window is gone and the system focused `title` instead.
+    void closeAndFallBackOn(const std::string& title) {
+        world().closeWindow(windowNumbers.at("closing"));
+        world().focusWindow(windowNumbers.at(title));
+    }
+
     // The plan, claimed for correction; none when arming did not say so.
-    std::optional<Uuid> claimedPlan() {
+    std::optional<Uuid> claimedPlan() { return claimedPlan(fallback); }
+    std::optional<Uuid> claimedPlan(const std::shared_ptr<ManagedWindow>& fallenOn) {
         const double destroyedAt = runtime.uptime();
         const std::uint64_t generation = operations.currentGeneration();
-        const auto reservation = closure
-                                     .reserveDestruction(identity(closing), false, destroyedAt, generation, std::nullopt, [] {},
-                                                         [](const auto&) {})
-                                     .reservation;
-        const auto withheld = closure.preflightCallbackDisposition({.eventNativeIdentity = identity(fallback),
-                                                                    .eventProcessIdentity = identity(fallback).process,
-                                                                    .freshGlobalNativeIdentity = identity(fallback),
-                                                                    .freshFrontmostPID = identity(fallback).process.pid,
+        closingContext = WindowClosurePendingContext{.retirementOnly = false,
+                                                     .profileID = profile->nativeSpaceID(),
+                                                     .profileRevision = profile->revision(),
+                                                     .workAreaID = 1,
+                                                     .operationGeneration = generation,
+                                                     .knownIntentRevision = closure.knownIntentRevision(),
+                                                     .destroyedTrackingID = closing->trackingID(),
+                                                     .destroyedNativeIdentity = identity(closing),
+                                                     .destructionObservedAtUptime = destroyedAt,
+                                                     .visibleTarget = shownTarget()};
+        reservation =
+            closure.reserveDestruction(identity(closing), false, destroyedAt, generation, std::nullopt, [] {}, [](const auto&) {}).reservation;
+        closingContext.reservation = reservation;
+        const auto withheld = closure.preflightCallbackDisposition({.eventNativeIdentity = identity(fallenOn),
+                                                                    .eventProcessIdentity = identity(fallenOn).process,
+                                                                    .freshGlobalNativeIdentity = identity(fallenOn),
+                                                                    .freshFrontmostPID = identity(fallenOn).process.pid,
                                                                     .operationGeneration = generation,
                                                                     .observedAtUptime = destroyedAt + 0.02,
                                                                     .fallbackIsEligible = true,
-                                                                    .reservationCandidateID = reservation.id,
+                                                                    .reservationCandidateID = reservation->id,
                                                                     .callbackProfileRevision = profile->revision()});
         EXPECT_EQ(withheld.kind, WindowClosurePreflightCallbackDisposition::Kind::withholdReservation);
         const auto authorization =
             closure.authorization(closing->trackingID(), identity(closing), profile->nativeSpaceID(), 1, true, destroyedAt, generation);
         if (!authorization) return std::nullopt;
-        const auto armed = closure.armPreflightFocusPlan({.reservation = reservation,
+        const auto armed = closure.armPreflightFocusPlan({.reservation = *reservation,
                                                           .profileID = profile->nativeSpaceID(),
                                                           .sourceProfileRevision = profile->revision(),
                                                           .workAreaID = 1,
@@ -78,7 +100,9 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
                                                           .onTerminal = [this](const auto&, const auto&, WindowClosureFailureCode reason) {
                                                               planEndings.push_back(reason);
                                                           }});
-        if (armed.kind != WindowClosurePreflightArmResult::Kind::correctNow || !armed.token) return std::nullopt;
+        const bool handedOver = armed.kind == WindowClosurePreflightArmResult::Kind::correctNow ||
+                                armed.kind == WindowClosurePreflightArmResult::Kind::alreadyOnSuccessor;
+        if (!handedOver || !armed.token) return std::nullopt;
         return armed.token->id;
     }
 
@@ -86,6 +110,9 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
     std::shared_ptr<ManagedWindow> successor = open("Notes", "successor");
     std::shared_ptr<ManagedWindow> fallback = open("Notes", "fallback", Rect(800, 100, 400, 300));
     std::vector<WindowClosureFailureCode> planEndings;
+    std::optional<WindowClosurePreflightReservation> reservation;
+    // The closure's claim as its preparation left it, before any plan.
+    WindowClosurePendingContext closingContext;
 };
 
 TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
@@ -94,13 +121,23 @@ TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
         std::function<void(ProvisionalFocusWorld&)> change;
         WindowClosureFailureCode ending;
         bool started;
+        // The focus transition current afterwards (none: 0). A plan's own
+        // transition is finished by its terminal, which this world's plan
+        // replaces with a recorder; only a refused bind finishes it here.
+        std::uint64_t transitionLeft;
     };
     const Case cases[] = {
         {"another focus transition is running", [](ProvisionalFocusWorld& w) { static_cast<void>(w.makeFocusTransitionCurrent(5)); },
-         WindowClosureFailureCode::focusTransitionBusy, false},
+         WindowClosureFailureCode::focusTransitionBusy, false, 5},
+        {"the coordinator refuses to bind the plan's new transition",
+         [](ProvisionalFocusWorld& w) {
+             // A new intent as the transition begins leaves the plan stale.
+             w.onFocusTransitionBegin = [&w](FocusTransitionID) { w.closure.invalidateForKnownIntent(std::nullopt); };
+         },
+         WindowClosureFailureCode::superseded, false, 0},
         {"an explicit operation began meanwhile", [](ProvisionalFocusWorld& w) { static_cast<void>(w.operations.beginExplicitOperation()); },
-         WindowClosureFailureCode::superseded, true},
-        {"the closing window still answers", [](ProvisionalFocusWorld&) {}, WindowClosureFailureCode::superseded, true},
+         WindowClosureFailureCode::superseded, true, 1},
+        {"the closing window still answers", [](ProvisionalFocusWorld&) {}, WindowClosureFailureCode::superseded, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +153,138 @@ TEST(ProvisionalFocus, WhatNoLongerHoldsBeforeFocusMovesEndsThePlan) {
         EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-started").size(), c.started ? 1u : 0u);
         EXPECT_TRUE(world.traces("workspace.window-closure.provisional-focus-verified").empty());
         EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(std::nullopt)) << "the plan ended";
+        EXPECT_EQ(world.focusTransitions.currentTransitionID().value_or(FocusTransitionID{}).rawValue, c.transitionLeft);
     }
+}
+
+
+// The same world with the closure's readiness, restoration model, focus
+// executor and highlight in place, so that focus can move and commit.
+struct CarriedOutProvisionalFocusWorld : ProvisionalFocusWorld {
+    CarriedOutProvisionalFocusWorld() { carryOutClosureFocus(); }
+
+    void attempt(const Uuid& planID) {
+        closure.setCurrentClosureAuthorityIDs({planID});
+        // The claim of the closure waits on the reservation for the plan's commit.
+        static_cast<void>(closure.registerPreflightReevaluation(*reservation, closing->trackingID(), {}, [] {}, [this] { ++claimWakes; }));
+        facet->attemptWindowClosureProvisionalFocus(planID);
+        // Only what is due now: a verified plan waits for its claim until it expires.
+        static_cast<void>(runtime.runUntilIdle(0));
+    }
+    int claimWakes = 0;
+    bool successorIsCommitted() const {
+        const auto& layer = *profile->activeLayer();
+        return profile->focusedWindowTrackingID() == successor->trackingID() && layer.selectedWorkAreaID() == 1 &&
+               layer.restorationState(1) == WorkAreaRestorationState::verifiedFocused;
+    }
+};
+
+TEST(ProvisionalFocus, APlanCarriedOutCommitsTheSuccessorOnlyWhileEverythingStillHolds) {
+    using World = CarriedOutProvisionalFocusWorld;
+    const auto nothing = [](World&) {};
+    struct Case {
+        std::string name;
+        std::string fallenOn;
+        // How the closing window went, before the plan was armed.
+        std::function<void(World&)> closed;
+        // What changed once the plan was handed over.
+        std::function<void(World&)> change;
+        std::vector<WindowClosureFailureCode> endings;
+        std::string verifiedTrace;  // empty: none
+        bool committed;
+    };
+    const auto closes = [](const std::string& title) { return [title](World& w) { w.closeAndFallBackOn(title); }; };
+    const Case cases[] = {
+        {"the fallback is focused elsewhere: focus moves to the successor", "fallback", closes("fallback"), nothing, {},
+         "workspace.window-closure.provisional-focus-verified", true},
+        {"the system already focused the successor", "successor", closes("successor"), nothing, {},
+         "workspace.window-closure.provisional-focus-already-current", true},
+        {"the state store rejects the prepared commit", "successor", closes("successor"),
+         [](World& w) { w.profile->setOnPublishedMutation([] { throw std::runtime_error("rejected"); }); },
+         {WindowClosureFailureCode::canonicalOwnershipChanged}, "", false},
+        {"the closing window's identity is live again as another element", "fallback",
+         [](World& w) {
+             // The element the model knows names nothing any more; the
+             // window number lives on under a new element.
+             const auto number = w.windowNumbers.at("closing");
+             static_cast<void>(w.world().reissueElement(number));
+             w.world().configure([number](SimDesktopState& state) {
+                 auto& ids = state.windows.at(number).elementIDs;
+                 for (auto id = ids.begin(); id + 1 != ids.end(); ++id) state.elementWindows.erase(*id);
+                 ids.erase(ids.begin(), ids.end() - 1);
+             });
+             w.world().focusWindow(w.windowNumbers.at("fallback"));
+         },
+         nothing, {WindowClosureFailureCode::destroyedWindowBecameLive}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        c.closed(world);
+        const auto planID = world.claimedPlan(c.fallenOn == "successor" ? world.successor : world.fallback);
+        ASSERT_TRUE(planID);
+        c.change(world);
+        const auto revision = world.profile->revision();
+        std::optional<bool> heldBack;
+        world.onHighlight = [&world, &heldBack] {
+            heldBack = world.closure.WindowClosureFocusCoordinator::shouldSuppressFocusPresentation(world.profile->nativeSpaceID());
+        };
+
+        world.attempt(*planID);
+
+        EXPECT_EQ(world.planEndings, c.endings);
+        for (const auto* event : {"workspace.window-closure.provisional-focus-verified", "workspace.window-closure.provisional-focus-already-current"}) {
+            EXPECT_EQ(world.traces(event).size(), c.verifiedTrace == event ? 1u : 0u) << event;
+        }
+        EXPECT_EQ(world.successorIsCommitted(), c.committed);
+        EXPECT_EQ(world.claimWakes, c.committed ? 1 : 0) << "a verified commit wakes the waiting claim";
+        if (!c.committed) {
+            EXPECT_EQ(world.profile->revision(), revision) << "the model is as it was";
+            EXPECT_TRUE(world.highlights.empty());
+            continue;
+        }
+        ASSERT_EQ(world.highlights.size(), 1u);
+        EXPECT_EQ(world.highlights.front().title, "successor");
+        EXPECT_EQ(world.highlights.front().workAreaID, 1);
+        // The withheld fallback still holds back highlights on the Desktop
+        // that no closure work owns: this one belongs to the plan.
+        EXPECT_EQ(heldBack, true);
+        EXPECT_EQ(world.highlights.front().owner, VisibleTargetPresentationOwner(VisibleTargetPresentationOwner::ClosurePreflight{*planID}));
+    }
+}
+
+TEST(ProvisionalFocus, TheClaimWokenByAVerifiedCommitTakesTheClosureOverWithTheFocusAlreadyOnTheSuccessor) {
+    CarriedOutProvisionalFocusWorld world;
+    world.closeAndFallBackOn("fallback");
+    const auto planID = world.claimedPlan();
+    ASSERT_TRUE(planID);
+    world.attempt(*planID);
+    ASSERT_EQ(world.claimWakes, 1);
+
+    // What the woken claim reads: the closed window gone, its application still listing another.
+    const auto closed = world.closingContext.destroyedNativeIdentity;
+    world.judge->recordAXDestruction(closed, "AXUIElementDestroyed", world.closingContext.destructionObservedAtUptime, std::nullopt,
+                                     WindowDestructionEvidence::accessibilityNotification);
+    const WindowClosureRetirementReadResult gone{
+        .captureHealth = WindowRetirementCaptureHealth::stableAuthoritative,
+        .captureSignature = signature({Row{.pid = closed.process.pid, .number = world.identity(world.successor).windowID}}),
+        .exactCGWindowIsPresent = false,
+        .freshWrapperIsPresent = false,
+        .targetProcessEvidenceIsPresent = true,
+        .liveness = WindowLiveness::invalid};
+    auto result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
+    for (int look = 0; look < 4 && std::holds_alternative<WindowClosurePreflightClaimResult::AwaitingCorroboration>(result.value); ++look) {
+        world.runtime.advance(0.11);
+        result = world.onModelQueue([&] { return world.facet->observeAndClaimWindowClosure(world.closingContext, gone); });
+    }
+
+    const auto* claimed = std::get_if<WindowClosurePreflightClaimResult::Claimed>(&result.value);
+    ASSERT_TRUE(claimed) << "declined: " << (result.declineReason() ? result.declineReason()->diagnosticValue() : "no");
+    ASSERT_TRUE(claimed->adopting) << "the verified focus is adopted, not moved again";
+    EXPECT_EQ(claimed->adopting->planID, *planID);
+    EXPECT_EQ(claimed->adopting->successorTrackingID, world.successor->trackingID());
+    EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-promoted").size(), 1u);
+    EXPECT_TRUE(world.planEndings.empty()) << "promoted, not cancelled";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A launch's new window that closes before the model took it in: the plan
-// that sends focus back to the launch's source window, and the refusals of
-// the restoration that carries it out.
+// that sends focus back to the launch's source window, and the restoration
+// that carries it out, its refusals and its reservation's end.
 
 #include "ClosureDestructionEvent.hpp"
 #include "WindowClosureFacetWorld.hpp"
@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "CorvaneCore/events/ManagedWindowEvent.hpp"
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 
 namespace corvane::testing {
@@ -206,6 +208,64 @@ TEST(ProvisionalLaunchRestoration, ChangesAfterThePlanEndTheTransactionAsSuperse
         EXPECT_FALSE(world.closure.hasReservation(reservation)) << "declined";
         EXPECT_TRUE(world.traces("workspace.window-closure.provisional-launch-focus-verified").empty());
     }
+}
+
+
+// The launch closure world with readiness, restoration model, focus
+// executor and highlight in place: focus can go back to the source window.
+struct CarriedOutLaunchClosureWorld : LaunchClosureWorld {
+    CarriedOutLaunchClosureWorld() {
+        carryOutClosureFocus();
+        focus("source");
+        // The closure's lease is claimed before its transition begins: from
+        // then on its focus effects are the closure work in flight.
+        onFocusTransitionBegin = [this](FocusTransitionID) {
+            std::set<Uuid> leases;
+            closure.state().withLock([&](const WindowClosureFocusCoordinator::State& state) {
+                for (const auto& [scope, lease] : state.leasesByScope) leases.insert(lease.transactionID);
+            });
+            closure.setCurrentClosureAuthorityIDs(std::move(leases));
+        };
+    }
+    bool sourceIsCommitted() const {
+        const auto& layer = *profile->activeLayer();
+        return profile->focusedWindowTrackingID() == source->trackingID() && layer.selectedWorkAreaID() == 1 &&
+               layer.restorationState(1) == WorkAreaRestorationState::verifiedFocused;
+    }
+};
+
+TEST(ProvisionalLaunchRestoration, FocusBackOnTheSourceWindowIsCommittedHighlightedAndTraced) {
+    CarriedOutLaunchClosureWorld world;
+    const auto reservation = world.reserveClosed();
+    const auto plan = world.planValue(reservation);
+    ASSERT_TRUE(plan);
+
+    EXPECT_EQ(world.facet->beginProvisionalLaunchClosureRestoration(*plan), "Focused the launcher destination after its new window closed.");
+    EXPECT_TRUE(world.sourceIsCommitted());
+    ASSERT_EQ(world.highlights.size(), 1u);
+    EXPECT_EQ(world.highlights.front().title, "source");
+    EXPECT_TRUE(world.highlights.front().owner && world.highlights.front().owner->as<VisibleTargetPresentationOwner::ClosureTransaction>())
+        << "the highlight belongs to the closure's transaction";
+    EXPECT_FALSE(world.closure.hasReservation(reservation)) << "claimed";
+    EXPECT_TRUE(world.terminals.empty());
+    EXPECT_EQ(world.traces("workspace.window-closure.provisional-launch-focus-verified").size(), 1u);
+}
+
+TEST(ProvisionalLaunchRestoration, AReservationThatExpiresWhileFocusIsVerifiedEndsTheCommittedTransactionAsSuperseded) {
+    CarriedOutLaunchClosureWorld world;
+    const auto reservation = world.reserveClosed();
+    // The window's destruction is reported 1 s into its reservation, so the
+    // reservation ends before the closure's lease does.
+    static_cast<void>(world.runtime.runUntilIdle(1.0));
+    const auto plan = world.planValue(reservation);
+    ASSERT_TRUE(plan);
+    world.onHighlight = [&world] { world.runtime.sleep(0.6); };
+
+    EXPECT_EQ(world.facet->beginProvisionalLaunchClosureRestoration(*plan), std::nullopt);
+    EXPECT_TRUE(world.sourceIsCommitted()) << "the commit itself went through";
+    ASSERT_EQ(world.terminals.size(), 1u);
+    EXPECT_EQ(world.terminals.front().second, WindowClosureFailureCode::superseded);
+    EXPECT_TRUE(world.traces("workspace.window-closure.provisional-launch-focus-verified").empty());
 }
 
 }  // namespace

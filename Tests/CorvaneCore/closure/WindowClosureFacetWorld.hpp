@@ -7,12 +7,18 @@
 // closure coordinator of the layout tests and visible-target currency over
 // the world's Space provider.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
+#include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
+#include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/presentation/VisibleTargetWorld.hpp"
 #include "CorvaneCore/retirement/RetirementLayoutWorld.hpp"
@@ -28,6 +34,43 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
     explicit WindowClosureFacetWorld(bool canonicalIdentityEnabled = false, std::uint64_t seed = 0) : RetirementLayoutWorld(seed) {
         desktopTracking->activeNativeSpaceID = space.key();
         facet = makeFacet(canonicalIdentityEnabled);
+    }
+
+    // What carrying out closure focus takes: the successor's readiness, the
+    // restoration model over this world, the focus executor (its waits in
+    // virtual time) and the highlight, which is recorded; the facet is
+    // made again with them.
+    void carryOutClosureFocus(bool canonicalIdentityEnabled = false) {
+        const auto snapshotsNow = [server = windowServer] { return DebugWindows::snapshots(*server); };
+        successorReadiness = std::make_shared<WindowClosureSuccessorReadiness>(WindowClosureSuccessorReadiness::Collaborators{
+            .accessibility = windows,
+            .processes = *platform.processServices,
+            .spaceMembership = nullptr,
+            .spaceSnapshot = [provider = spaces] { return provider->spaceSnapshot(); },
+            .snapshots = snapshotsNow});
+        const std::weak_ptr<LayoutManagerWindowClosure>* facetNow = &weakFacet;
+        restorationModel = std::make_shared<LayoutManagerWindowClosureRestorationModel>(LayoutManagerWindowClosureRestorationModel::Collaborators{
+            .layoutManager = retiring,
+            .runtime = retirementRuntime,
+            .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &closure),
+            .operations = operations,
+            .management = *managementState,
+            .accessibility = windows,
+            .readiness = successorReadiness,
+            .closureTargetIsCurrent =
+                [facetNow](const DesktopProfile& desktop, const std::optional<VisibleDesktopTargetEvidence>& target) {
+                    const auto live = facetNow->lock();
+                    return live && live->closureTargetIsCurrent(desktop, target);
+                },
+            .visibleDesktopTargetIsCurrent = [currency = targets](const VisibleDesktopTargetEvidence& target) { return currency->isCurrent(target); },
+            .snapshots = snapshotsNow,
+            .automaticOwnershipUptime = [this] { return runtime.uptime(); },
+            .processes = *platform.processServices,
+            .log = log});
+        focusExecutor = std::make_shared<WorkspaceFocusExecutor>(
+            std::vector<double>{0.0, 0.016, 0.05}, [this](double seconds) { runtime.sleep(seconds); }, [this] { return runtime.uptime(); });
+        facet = makeFacet(canonicalIdentityEnabled);
+        weakFacet = facet;
     }
 
     std::shared_ptr<LayoutManagerWindowClosure> makeFacet(bool canonicalIdentityEnabled) {
@@ -56,6 +99,16 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
             .terminalWindowClosure = [this](const Uuid& transactionID,
                                             std::optional<WindowClosureFailureCode> reason) { terminals.push_back({transactionID, reason}); },
             .log = log,
+            .successorReadiness = successorReadiness,
+            .restorationModel = restorationModel,
+            .focusExecutor = focusExecutor,
+            .publishSuccessorHighlight =
+                [this](const std::shared_ptr<ManagedWindow>& successor, const FocusedWindowLocation& location, const std::vector<DebugWindowSnapshot>&,
+                       const DesktopProfile&, FocusTransitionID, const VisibleTargetPresentationOwner& owner) {
+                    highlights.push_back({successor->title(), location.workAreaID, owner});
+                    if (onHighlight) onHighlight();
+                    return highlightPublished;
+                },
             .spaceOwnership = spaceOwnership,
             .syntheticTrackingIDs = std::make_shared<SeededUuidGenerator>(41),
         });
@@ -82,6 +135,21 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
                                           [] {}, [](const auto&) {})
             .reservation;
     }
+
+    // Highlights of successors the facet published: title, WorkArea, owner.
+    struct Highlight {
+        std::string title;
+        std::int64_t workAreaID = 0;
+        std::optional<VisibleTargetPresentationOwner> owner;
+    };
+    std::vector<Highlight> highlights;
+    bool highlightPublished = true;
+    // Runs as a highlight is published, on the model queue.
+    std::function<void()> onHighlight;
+    std::shared_ptr<const WindowClosureSuccessorReadiness> successorReadiness;
+    std::shared_ptr<LayoutManagerWindowClosureRestorationModel> restorationModel;
+    std::shared_ptr<WorkspaceFocusExecutor> focusExecutor;
+    std::weak_ptr<LayoutManagerWindowClosure> weakFacet;
 
     // Transactions the facet ended, with their failure code.
     std::vector<std::pair<Uuid, std::optional<WindowClosureFailureCode>>> terminals;

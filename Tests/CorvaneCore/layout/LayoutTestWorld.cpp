@@ -139,7 +139,11 @@ struct LayoutWorld::Parts {
         std::make_shared<WindowClosureExplicitEffectApplicationGate>(owner.runtime, owner.log);
     FakeWindowClosureFocusCoordinator closure{owner.runtime, gate};
     ModelCommitArbitration arbitration{closure, owner.log, owner.uuids};
-    WorkspaceFocusController focusTransitions{owner.runtime, [&owner = owner](FocusTransitionID id) { owner.windows.beginFocusTransition(id); },
+    WorkspaceFocusController focusTransitions{owner.runtime,
+                                              [&owner = owner](FocusTransitionID id) {
+                                                  owner.windows.beginFocusTransition(id);
+                                                  if (owner.onFocusTransitionBegin) owner.onFocusTransitionBegin(id);
+                                              },
                                               [&owner = owner](FocusTransitionID id) { owner.windows.endFocusTransition(id); }};
     RecordingAutomaticGeometryAuthorityGate geometryGate;
     RecordingFocusModelLayoutOperations focusModel;

@@ -8,6 +8,7 @@
 // a test includes the headers of those it uses.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -154,6 +155,8 @@ struct LayoutWorld : ControllerWorld {
     AppConfiguration configuration;
     // Built first: every component below works through it.
     AccessibilityWindowController& windows = makeController();
+    // Runs as each focus transition begins, under the transition lock.
+    std::function<void(FocusTransitionID)> onFocusTransitionBegin;
 
 private:
     // The components below, built in the order they are listed in.
