@@ -76,6 +76,10 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             forgetOverrideRedirectWindow(window);
             return true;
         }
+        case XCB_GE_GENERIC: {
+            if (isUserInputEvent(event)) endClosedFocusHoldOnUserInput();
+            return true;
+        }
         default: break;
     }
     if (compositingWatch_.isOwnerChange(event)) {
