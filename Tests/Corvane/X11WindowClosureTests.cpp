@@ -25,6 +25,7 @@
 #include <sstream>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 
 namespace corvane::testing {
 namespace {
@@ -116,33 +117,58 @@ TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndThe
     display.closeWindow(terminal);
 }
 
-// Whether, after `afterUptime`, a focus transition towards the process
-// ended with the model's focus on it (observed or activated from outside).
+// The transaction number a trace line names (" transaction=N "), or none.
+std::optional<std::string> closureLineTransaction(const std::string& line) {
+    const auto at = line.find(" transaction=");
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + std::string(" transaction=").size();
+    return line.substr(from, line.find(' ', from) - from);
+}
+
+// Whether the program has taken in the user's activation of the process:
+// a focus transition begun after the program heard of that activation,
+// the last one begun, has completed (focus is idle), and the model's
+// latest focus is the process's window. The program's own first focus may
+// name the same window before the user's activations are taken in, so a
+// commit alone does not tell.
+bool closureFocusSettledOn(const std::vector<std::string>& dump, ProcessID pid, double afterUptime) {
+    std::vector<std::string> lines;
+    for (const auto& line : dump) lines.push_back(line + " ");
+    const std::string pidPart = " observedPID=" + std::to_string(pid) + " ";
+    std::optional<std::size_t> heard;
+    std::optional<std::size_t> lastBegun;
+    std::optional<std::string> trackingID;
+    std::optional<std::string> latestFocus;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
+        if (closureLineHasAll(line, {"event=transition.target ", " targetPID=" + std::to_string(pid) + " "})) {
+            const auto at = line.find(" trackingID=");
+            trackingID = line.substr(at, line.find(' ', at + 1) - at);
+        }
+        if (line.find("event=model.focus.committed ") != std::string::npos ||
+            line.find("event=workspace.focused-window-change.reconciled ") != std::string::npos) {
+            const auto at = line.find(" trackingID=");
+            if (at != std::string::npos) latestFocus = line.substr(at, line.find(' ', at + 1) - at);
+        }
+        if (closureLineUptime(line) <= afterUptime) continue;
+        if (closureLineHasAll(line, {"event=app.did-activate ", pidPart})) heard = index;
+        if (line.find("event=transition.begin ") != std::string::npos) lastBegun = index;
+    }
+    if (!heard || !lastBegun || *lastBegun < *heard || !trackingID || latestFocus != trackingID) return false;
+    const auto transaction = closureLineTransaction(lines[*lastBegun]);
+    return transaction && std::ranges::any_of(lines, [&](const std::string& line) {
+               return line.find("event=transition.completed transaction=" + *transaction + " ") != std::string::npos;
+           });
+}
+
+// Polls dumps until the program's focus has settled on the process.
 bool closureModelFollowedFocus(CorvaneProcess& corvane, ProcessID pid, double afterUptime) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(15));
     while (std::chrono::steady_clock::now() < deadline) {
-        const int watch = inotify_init1(IN_CLOEXEC);
-        inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
-        corvane.signal(SIGUSR1);
-        const auto written = waitForFileMovedIn(watch);
-        close(watch);
-        if (!written) return false;
         std::vector<std::string> lines;
-        std::istringstream text(readText(corvane.settingsFolder() / "trace-dumps" / *written));
-        for (std::string line; std::getline(text, line);) {
-            if (closureLineUptime(line) > afterUptime) lines.push_back(line);
-        }
-        for (const auto& begun : lines) {
-            if (!closureLineHasAll(begun, {"event=transition.target ", " targetPID=" + std::to_string(pid) + " "})) continue;
-            const auto at = begun.find(" transaction=");
-            const std::string transaction = begun.substr(at, begun.find(' ', at + 1) - at) + " ";
-            const bool committed = std::ranges::any_of(lines, [&](const std::string& line) {
-                return line.find(transaction) != std::string::npos &&
-                       (line.find("event=model.focus.committed ") != std::string::npos ||
-                        line.find("event=workspace.focused-window-change.reconciled ") != std::string::npos);
-            });
-            if (committed) return true;
-        }
+        std::istringstream text(freshTraceDump(corvane));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        if (closureFocusSettledOn(lines, pid, afterUptime)) return true;
         ::poll(nullptr, 0, 100);
     }
     return false;
@@ -225,6 +251,18 @@ TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTer
     }
     ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
 
+    // Whatever the outcome, the program's traces of the close are kept beside the screenshots.
+    struct ClosureTraceKeeper {
+        CorvaneProcess& corvane;
+        bool kept = false;
+        void keep() {
+            if (std::exchange(kept, true)) return;
+            const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+            std::filesystem::create_directories(artefacts);
+            std::ofstream(artefacts / "corvane-x11-closure-successor-traces.txt") << freshTraceDump(corvane);
+        }
+        ~ClosureTraceKeeper() { keep(); }
+    } keeper{corvane};
     display.closeWindow(terminals.closing);
     const auto sampled = closureTraceLine(corvane, {"event=workspace.window-closure.focus-verified", " convergenceAttempt=",
                                                     " destroyedPID=" + std::to_string(terminals.closing.pid) + " "},
@@ -253,6 +291,7 @@ TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTer
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     writeX11Screenshot(screen, artefacts / "corvane-x11-closure-successor.png");
+    keeper.keep();
     const int middle = static_cast<int>(kTestScreenHeight / 2);
     EXPECT_EQ(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle), kClosureKeptColour.pixel)
         << describe(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle));
