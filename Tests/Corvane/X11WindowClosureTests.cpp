@@ -117,63 +117,6 @@ TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndThe
     display.closeWindow(terminal);
 }
 
-// The transaction number a trace line names (" transaction=N "), or none.
-std::optional<std::string> closureLineTransaction(const std::string& line) {
-    const auto at = line.find(" transaction=");
-    if (at == std::string::npos) return std::nullopt;
-    const auto from = at + std::string(" transaction=").size();
-    return line.substr(from, line.find(' ', from) - from);
-}
-
-// Whether the program has taken in the user's activation of the process:
-// a focus transition begun after the program heard of that activation,
-// the last one begun, has completed (focus is idle), and the model's
-// latest focus is the process's window. The program's own first focus may
-// name the same window before the user's activations are taken in, so a
-// commit alone does not tell.
-bool closureFocusSettledOn(const std::vector<std::string>& dump, ProcessID pid, double afterUptime) {
-    std::vector<std::string> lines;
-    for (const auto& line : dump) lines.push_back(line + " ");
-    const std::string pidPart = " observedPID=" + std::to_string(pid) + " ";
-    std::optional<std::size_t> heard;
-    std::optional<std::size_t> lastBegun;
-    std::optional<std::string> trackingID;
-    std::optional<std::string> latestFocus;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const std::string& line = lines[index];
-        if (closureLineHasAll(line, {"event=transition.target ", " targetPID=" + std::to_string(pid) + " "})) {
-            const auto at = line.find(" trackingID=");
-            trackingID = line.substr(at, line.find(' ', at + 1) - at);
-        }
-        if (line.find("event=model.focus.committed ") != std::string::npos ||
-            line.find("event=workspace.focused-window-change.reconciled ") != std::string::npos) {
-            const auto at = line.find(" trackingID=");
-            if (at != std::string::npos) latestFocus = line.substr(at, line.find(' ', at + 1) - at);
-        }
-        if (closureLineUptime(line) <= afterUptime) continue;
-        if (closureLineHasAll(line, {"event=app.did-activate ", pidPart})) heard = index;
-        if (line.find("event=transition.begin ") != std::string::npos) lastBegun = index;
-    }
-    if (!heard || !lastBegun || *lastBegun < *heard || !trackingID || latestFocus != trackingID) return false;
-    const auto transaction = closureLineTransaction(lines[*lastBegun]);
-    return transaction && std::ranges::any_of(lines, [&](const std::string& line) {
-               return line.find("event=transition.completed transaction=" + *transaction + " ") != std::string::npos;
-           });
-}
-
-// Polls dumps until the program's focus has settled on the process.
-bool closureModelFollowedFocus(CorvaneProcess& corvane, ProcessID pid, double afterUptime) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(15));
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::vector<std::string> lines;
-        std::istringstream text(freshTraceDump(corvane));
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        if (closureFocusSettledOn(lines, pid, afterUptime)) return true;
-        ::poll(nullptr, 0, 100);
-    }
-    return false;
-}
-
 // The terminals' backgrounds, as the screen shows them.
 struct ClosureTerminalColour {
     std::string background;
@@ -209,13 +152,11 @@ void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& w
     }
 }
 
-// Not reliable yet under load. The display now tells the terminal's close
-// first, and its end before the window manager's fallback to C, and the
-// test passes on a quiet machine. On a busy one (load about 25 on 8 cores)
-// it passed 1 run in 5: the closure's focus on B was often not verified
-// within the deadline, and the setup's own activations did not always
-// take within 10 s.
-TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
+// A closes only once the program has taken in the user's activations: a
+// close while its activation is still being taken in is another case (the
+// closure waits for focus to settle, and the window manager's fallback may
+// come first).
+TEST(CorvaneOnX11, ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
 
@@ -247,7 +188,7 @@ TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTer
     for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
         const double before = closureLatestUptime(corvane);
         activateInTurn(display, {terminals.kept, terminals.fallback, terminals.closing});
-        focusedA = closureModelFollowedFocus(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
+        focusedA = closureFocusSettlesOn(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
     }
     ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
 

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <fstream>
+#include <string>
 #include <utility>
 
 namespace corvane {
@@ -16,6 +19,24 @@ namespace {
 
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
+
+// A process that has exited but that its parent has not reaped yet (a
+// zombie, or one being reaped) still answers a signal, but runs no more:
+// the application has ended. Its state is the letter after the command
+// name's closing parenthesis in its stat file.
+bool x11ProcessIsZombie(ProcessID pid) {
+    try {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        if (!file || !std::getline(file, stat)) return false;
+        const auto closing = stat.rfind(')');
+        if (closing == std::string::npos || closing + 2 >= stat.size()) return false;
+        const char state = stat[closing + 2];
+        return state == 'Z' || state == 'X';
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -262,7 +283,7 @@ void X11Desktop::checkExitedApplications() {
     const auto waiting = state_.withLock([](X11DesktopState& state) { return state.awaitingExit; });
     std::vector<std::pair<ProcessID, std::uint64_t>> ended;
     for (auto pid : waiting) {
-        const bool exited = options_.processServices->sendSignalZero(pid) == SignalProbeResult::noSuchProcess;
+        const bool exited = options_.processServices->sendSignalZero(pid) == SignalProbeResult::noSuchProcess || x11ProcessIsZombie(pid);
         const auto startTime = exited ? std::nullopt : options_.processServices->startTime(pid);
         state_.withLock([&](X11DesktopState& state) {
             auto found = state.applications.find(pid);

@@ -150,10 +150,9 @@ TEST_F(X11ClosedFocus, aFocusAskedForWhileTheCloseIsHeldIsReportedAndTheWindowMa
     EXPECT_EQ(display.activeWindow(), kept().id);
 }
 
-// A's application keeps running once A is gone: its process is stopped
-// before its window is destroyed, so nothing but time or the user ends the
-// hold.
-class X11ClosedFocusOfARunningApplication : public X11ClosedFocus {
+// A's process is left to the test to reap: it stays a child of the test
+// (stopped, or exited and not reaped) until the end of each case.
+class X11ClosedFocusOfAnUnreapedProcess : public X11ClosedFocus {
 protected:
     void TearDown() override {
         X11ClosedFocus::TearDown();
@@ -161,6 +160,9 @@ protected:
         display.stopProgram(static_cast<pid_t>(closing().pid));
     }
 
+    // A's application keeps running once A is gone: its process is stopped
+    // before its window is destroyed, so nothing but time or the user ends
+    // the hold.
     void closeWhileItsApplicationRuns() {
         ASSERT_EQ(::kill(static_cast<pid_t>(closing().pid), SIGSTOP), 0);
         xcb_destroy_window(display.connection(), closing().id);
@@ -168,9 +170,18 @@ protected:
     }
 };
 
+// An exited process its parent has not reaped yet still answers a signal,
+// but the application has ended: a terminal's parent may reap it late.
+TEST_F(X11ClosedFocusOfAnUnreapedProcess, anApplicationWhoseProcessExitedIsToldToHaveEndedBeforeItsParentReapsIt) {
+    watchClose(nullptr);
+    ASSERT_EQ(::kill(static_cast<pid_t>(closing().pid), SIGTERM), 0);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return heardFromClose("activated C"); }, 10)) << ::testing::PrintToString(heard);
+    EXPECT_EQ(heardFromClose(), (std::vector<std::string>{"destroyed A, focus on A", "terminated A", "activated C"}));
+}
+
 // The main loop is not run between the close and the check, so the hold's
 // own time cannot end it: only the click can.
-TEST_F(X11ClosedFocusOfARunningApplication, aClickOnTheFallbackWindowDuringTheHoldEndsItAndTheClickedWindowIsReported) {
+TEST_F(X11ClosedFocusOfAnUnreapedProcess, aClickOnTheFallbackWindowDuringTheHoldEndsItAndTheClickedWindowIsReported) {
     watchClose(nullptr);
     closeWhileItsApplicationRuns();
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == fallback().id; }, 10)) << "the window manager falls back to C";
