@@ -10,6 +10,7 @@
 #include <array>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,10 @@ namespace {
 
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
+// The same while the close of its focused window is held: the core is
+// waiting for the application's end then, and the window manager's
+// fallback is told only after it.
+constexpr double kX11HeldExitCheckInterval = 0.02;
 
 // A process that has exited but that its parent has not reaped yet (a
 // zombie, or one being reaped) still answers a signal, but runs no more:
@@ -300,9 +305,13 @@ void X11Desktop::checkExitedApplications() {
     std::vector<ProcessID> endedPIDs;
     for (auto [pid, instance] : ended) endedPIDs.push_back(pid);
     endClosedFocusHoldOfEndedApplications(endedPIDs);
-    const bool stillWaiting = state_.withLock([](X11DesktopState& state) { return !state.awaitingExit.empty(); });
-    if (stillWaiting) {
-        runtime_.mainQueue()->asyncAfter(kX11ExitCheckInterval, [weakSelf = weak_from_this()] {
+    const auto nextCheck = state_.withLock([](X11DesktopState& state) -> std::optional<double> {
+        if (state.awaitingExit.empty()) return std::nullopt;
+        const bool held = state.closedFocus && state.awaitingExit.contains(state.closedFocus->pid);
+        return held ? kX11HeldExitCheckInterval : kX11ExitCheckInterval;
+    });
+    if (nextCheck) {
+        runtime_.mainQueue()->asyncAfter(*nextCheck, [weakSelf = weak_from_this()] {
             if (auto self = weakSelf.lock()) self->checkExitedApplications();
         });
     }
