@@ -11,7 +11,7 @@ namespace {
 
 // Seconds the close of the focused window is answered as it stood, unless
 // something ends the hold sooner (a focus asked for, the application's
-// end, checked every 0.25 s): long enough for the core to restore the
+// end, the user's key or button press): long enough for the core to restore the
 // closing column's focus on a busy machine, where it may first wait for
 // another focus change to settle, short enough that a fallback nobody
 // replaces is soon reported.
