@@ -76,16 +76,6 @@ bool fallbackClosureModelCommitted(const std::vector<std::string>& lines, Proces
     });
 }
 
-// Polls dumps until the model has followed the focus to the process.
-bool fallbackClosureModelFollowed(CorvaneProcess& corvane, ProcessID pid, double afterUptime) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(15));
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (fallbackClosureModelCommitted(fallbackClosureDumpLines(corvane, afterUptime), pid)) return true;
-        ::poll(nullptr, 0, 100);
-    }
-    return false;
-}
-
 void fallbackClosureActivateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
     for (const auto& window : windows) {
         display.activate(window);
@@ -128,7 +118,7 @@ TEST(CorvaneOnX11, ClosingTheFocusedWindowOfAColumnWhoseApplicationKeepsRunningF
     for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
         const double before = fallbackClosureLatestUptime(corvane);
         fallbackClosureActivateInTurn(display, {kept, fallback, closing});
-        focusedA = fallbackClosureModelFollowed(corvane, closing.pid, before) && display.activeWindow() == closing.id;
+        focusedA = closureFocusSettlesOn(corvane, closing.pid, before) && display.activeWindow() == closing.id;
     }
     ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
 

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <utility>
 
 namespace corvane::testing {
 namespace {
@@ -116,38 +117,6 @@ TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndThe
     display.closeWindow(terminal);
 }
 
-// Whether, after `afterUptime`, a focus transition towards the process
-// ended with the model's focus on it (observed or activated from outside).
-bool closureModelFollowedFocus(CorvaneProcess& corvane, ProcessID pid, double afterUptime) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(15));
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int watch = inotify_init1(IN_CLOEXEC);
-        inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
-        corvane.signal(SIGUSR1);
-        const auto written = waitForFileMovedIn(watch);
-        close(watch);
-        if (!written) return false;
-        std::vector<std::string> lines;
-        std::istringstream text(readText(corvane.settingsFolder() / "trace-dumps" / *written));
-        for (std::string line; std::getline(text, line);) {
-            if (closureLineUptime(line) > afterUptime) lines.push_back(line);
-        }
-        for (const auto& begun : lines) {
-            if (!closureLineHasAll(begun, {"event=transition.target ", " targetPID=" + std::to_string(pid) + " "})) continue;
-            const auto at = begun.find(" transaction=");
-            const std::string transaction = begun.substr(at, begun.find(' ', at + 1) - at) + " ";
-            const bool committed = std::ranges::any_of(lines, [&](const std::string& line) {
-                return line.find(transaction) != std::string::npos &&
-                       (line.find("event=model.focus.committed ") != std::string::npos ||
-                        line.find("event=workspace.focused-window-change.reconciled ") != std::string::npos);
-            });
-            if (committed) return true;
-        }
-        ::poll(nullptr, 0, 100);
-    }
-    return false;
-}
-
 // The terminals' backgrounds, as the screen shows them.
 struct ClosureTerminalColour {
     std::string background;
@@ -183,12 +152,20 @@ void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& w
     }
 }
 
-// Not reliable yet under load. The display now tells the terminal's close
-// first, and its end before the window manager's fallback to C, and the
-// test passes on a quiet machine. On a busy one (load about 25 on 8 cores)
-// it passed 1 run in 5: the closure's focus on B was often not verified
-// within the deadline, and the setup's own activations did not always
-// take within 10 s.
+// A closes only once the program has taken in the user's activations.
+// Not reliable yet under load (8 runs in 10 at load 20-27 on 8 cores); the
+// traces of each run are kept in test-artefacts. Two ways it still fails:
+// - The program's first claim of the closure comes before the display has
+//   told the terminal's end, so it waits for corroboration (a retry every
+//   0.11 s). The end, and right after it the window manager's fallback to
+//   C, come between two retries: C's activation begins a transition of its
+//   own, the claimed closure waits for focus to settle, and that
+//   activation's handoff records a newer intent, so the closure gives way
+//   and C keeps focus.
+// - The closure's plan, armed on C's fallback, focuses B provisionally,
+//   but that focus is not verified ("focusNotVerified") and is cancelled;
+//   B then gets focus through the observed focus change, with no
+//   "focus-verified" end of the closure.
 TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -221,10 +198,22 @@ TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTer
     for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
         const double before = closureLatestUptime(corvane);
         activateInTurn(display, {terminals.kept, terminals.fallback, terminals.closing});
-        focusedA = closureModelFollowedFocus(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
+        focusedA = closureFocusSettlesOn(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
     }
     ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
 
+    // Whatever the outcome, the program's traces of the close are kept beside the screenshots.
+    struct ClosureTraceKeeper {
+        CorvaneProcess& corvane;
+        bool kept = false;
+        void keep() {
+            if (std::exchange(kept, true)) return;
+            const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+            std::filesystem::create_directories(artefacts);
+            std::ofstream(artefacts / "corvane-x11-closure-successor-traces.txt") << freshTraceDump(corvane);
+        }
+        ~ClosureTraceKeeper() { keep(); }
+    } keeper{corvane};
     display.closeWindow(terminals.closing);
     const auto sampled = closureTraceLine(corvane, {"event=workspace.window-closure.focus-verified", " convergenceAttempt=",
                                                     " destroyedPID=" + std::to_string(terminals.closing.pid) + " "},
@@ -253,6 +242,7 @@ TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTer
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     writeX11Screenshot(screen, artefacts / "corvane-x11-closure-successor.png");
+    keeper.keep();
     const int middle = static_cast<int>(kTestScreenHeight / 2);
     EXPECT_EQ(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle), kClosureKeptColour.pixel)
         << describe(screen.pixel(static_cast<int>(kTestScreenWidth / 4), middle));

@@ -95,6 +95,7 @@ void X11Desktop::selectRootEvents() {
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
     }
     compositingWatch_.watch(connection);
+    selectUserInputEvents();
     connection.flush();
 }
 

@@ -137,6 +137,11 @@ private:
     void holdUnmappedActiveWindow(xcb_window_t active);
     // The held window is back or was only hidden: its close is not coming.
     void endClosedFocusHoldOfKeptWindow(xcb_window_t window);
+    // The user's key and button presses (XInput 2.2 raw events, which only
+    // observe): an activation after one is the user's, not the fallback.
+    void selectUserInputEvents();
+    bool isUserInputEvent(const xcb_generic_event_t& event) const;
+    void endClosedFocusHoldOnUserInput();
     void refreshWindowFrame(xcb_window_t window);
     void refreshWindowState(xcb_window_t window);
     void refreshTopLevel(xcb_window_t window);
@@ -171,6 +176,8 @@ private:
     X11DesktopOptions options_;
     std::uint8_t randrEventBase_ = 0;
     bool hasRandr_ = false;
+    std::uint8_t inputOpcode_ = 0;
+    bool hasUserInputEvents_ = false;
     X11CompositingManagerWatch compositingWatch_;
     mutable StateLocked<X11DesktopState> state_;
     std::shared_ptr<Thread> eventThread_;

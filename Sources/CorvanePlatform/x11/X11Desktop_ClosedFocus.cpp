@@ -1,5 +1,7 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
+#include <xcb/xinput.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -9,13 +11,51 @@ namespace {
 
 // Seconds the close of the focused window is answered as it stood, unless
 // something ends the hold sooner (a focus asked for, the application's
-// end, checked every 0.25 s): long enough for the core to restore the
+// end, the user's key or button press): long enough for the core to restore the
 // closing column's focus on a busy machine, where it may first wait for
 // another focus change to settle, short enough that a fallback nobody
 // replaces is soon reported.
 constexpr double kX11ClosedFocusHoldSeconds = 1.0;
 
 }  // namespace
+
+// Raw events come to every client that asks, beside the window that takes
+// the input, and also while another client grabs the device (version 2.2).
+void X11Desktop::selectUserInputEvents() {
+    auto* raw = connection().raw();
+    const auto* input = xcb_get_extension_data(raw, &xcb_input_id);
+    if (input == nullptr || input->present == 0) return;
+    X11Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(raw, xcb_input_xi_query_version(raw, 2, 2), nullptr));
+    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 2)) return;
+    inputOpcode_ = input->major_opcode;
+    hasUserInputEvents_ = true;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{};
+    selection.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    selection.head.mask_len = 1;
+    selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    xcb_input_xi_select_events(raw, connection().root(), 1, &selection.head);
+}
+
+bool X11Desktop::isUserInputEvent(const xcb_generic_event_t& event) const {
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    return hasUserInputEvents_ && generic.extension == inputOpcode_ &&
+           (generic.event_type == XCB_INPUT_RAW_KEY_PRESS || generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS);
+}
+
+// The user pressed a key or a button after the close: whatever the window
+// manager activates now (the click's window, a window switch) is the
+// user's doing, and what it activated already is reported as it stands.
+void X11Desktop::endClosedFocusHoldOnUserInput() {
+    const auto serial = state_.withLock([&](X11DesktopState& state) -> std::optional<std::uint64_t> {
+        state.unmappedActiveWindow = XCB_WINDOW_NONE;
+        if (!state.closedFocus) return std::nullopt;
+        return state.closedFocus->serial;
+    });
+    if (serial) endClosedFocusHold(*serial);
+}
 
 std::uint64_t X11Desktop::beginClosedFocusHold(X11DesktopState& state, xcb_window_t window, ProcessID pid) {
     const std::uint64_t serial = state.nextClosedFocusSerial++;

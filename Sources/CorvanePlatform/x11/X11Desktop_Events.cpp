@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace corvane {
@@ -16,6 +20,28 @@ namespace {
 
 // Seconds between checks whether an application whose last window left has exited.
 constexpr double kX11ExitCheckInterval = 0.25;
+// The same while the close of its focused window is held: the core is
+// waiting for the application's end then, and the window manager's
+// fallback is told only after it.
+constexpr double kX11HeldExitCheckInterval = 0.02;
+
+// A process that has exited but that its parent has not reaped yet (a
+// zombie, or one being reaped) still answers a signal, but runs no more:
+// the application has ended. Its state is the letter after the command
+// name's closing parenthesis in its stat file.
+bool x11ProcessIsZombie(ProcessID pid) {
+    try {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        if (!file || !std::getline(file, stat)) return false;
+        const auto closing = stat.rfind(')');
+        if (closing == std::string::npos || closing + 2 >= stat.size()) return false;
+        const char state = stat[closing + 2];
+        return state == 'Z' || state == 'X';
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -74,6 +100,10 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             const auto window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
             forgetWindows({window});
             forgetOverrideRedirectWindow(window);
+            return true;
+        }
+        case XCB_GE_GENERIC: {
+            if (isUserInputEvent(event)) endClosedFocusHoldOnUserInput();
             return true;
         }
         default: break;
@@ -258,7 +288,7 @@ void X11Desktop::checkExitedApplications() {
     const auto waiting = state_.withLock([](X11DesktopState& state) { return state.awaitingExit; });
     std::vector<std::pair<ProcessID, std::uint64_t>> ended;
     for (auto pid : waiting) {
-        const bool exited = options_.processServices->sendSignalZero(pid) == SignalProbeResult::noSuchProcess;
+        const bool exited = options_.processServices->sendSignalZero(pid) == SignalProbeResult::noSuchProcess || x11ProcessIsZombie(pid);
         const auto startTime = exited ? std::nullopt : options_.processServices->startTime(pid);
         state_.withLock([&](X11DesktopState& state) {
             auto found = state.applications.find(pid);
@@ -275,9 +305,13 @@ void X11Desktop::checkExitedApplications() {
     std::vector<ProcessID> endedPIDs;
     for (auto [pid, instance] : ended) endedPIDs.push_back(pid);
     endClosedFocusHoldOfEndedApplications(endedPIDs);
-    const bool stillWaiting = state_.withLock([](X11DesktopState& state) { return !state.awaitingExit.empty(); });
-    if (stillWaiting) {
-        runtime_.mainQueue()->asyncAfter(kX11ExitCheckInterval, [weakSelf = weak_from_this()] {
+    const auto nextCheck = state_.withLock([](X11DesktopState& state) -> std::optional<double> {
+        if (state.awaitingExit.empty()) return std::nullopt;
+        const bool held = state.closedFocus && state.awaitingExit.contains(state.closedFocus->pid);
+        return held ? kX11HeldExitCheckInterval : kX11ExitCheckInterval;
+    });
+    if (nextCheck) {
+        runtime_.mainQueue()->asyncAfter(*nextCheck, [weakSelf = weak_from_this()] {
             if (auto self = weakSelf.lock()) self->checkExitedApplications();
         });
     }

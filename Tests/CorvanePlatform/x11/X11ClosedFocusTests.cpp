@@ -5,6 +5,7 @@
 // meantime took its place.
 
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
 #include "Support/X11TestPlatform.hpp"
@@ -12,12 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <variant>
 #include <vector>
 
@@ -143,6 +148,52 @@ TEST_F(X11ClosedFocus, aFocusAskedForWhileTheCloseIsHeldIsReportedAndTheWindowMa
     EXPECT_FALSE(heardFromClose("activated C")) << ::testing::PrintToString(heard);
     EXPECT_EQ(focusedApplication(), kept().pid);
     EXPECT_EQ(display.activeWindow(), kept().id);
+}
+
+// A's process is left to the test to reap: it stays a child of the test
+// (stopped, or exited and not reaped) until the end of each case.
+class X11ClosedFocusOfAnUnreapedProcess : public X11ClosedFocus {
+protected:
+    void TearDown() override {
+        X11ClosedFocus::TearDown();
+        ::kill(static_cast<pid_t>(closing().pid), SIGKILL);
+        display.stopProgram(static_cast<pid_t>(closing().pid));
+    }
+
+    // A's application keeps running once A is gone: its process is stopped
+    // before its window is destroyed, so nothing but time or the user ends
+    // the hold.
+    void closeWhileItsApplicationRuns() {
+        ASSERT_EQ(::kill(static_cast<pid_t>(closing().pid), SIGSTOP), 0);
+        xcb_destroy_window(display.connection(), closing().id);
+        xcb_flush(display.connection());
+    }
+};
+
+// An exited process its parent has not reaped yet still answers a signal,
+// but the application has ended: a terminal's parent may reap it late.
+TEST_F(X11ClosedFocusOfAnUnreapedProcess, anApplicationWhoseProcessExitedIsToldToHaveEndedBeforeItsParentReapsIt) {
+    watchClose(nullptr);
+    ASSERT_EQ(::kill(static_cast<pid_t>(closing().pid), SIGTERM), 0);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return heardFromClose("activated C"); }, 10)) << ::testing::PrintToString(heard);
+    EXPECT_EQ(heardFromClose(), (std::vector<std::string>{"destroyed A, focus on A", "terminated A", "activated C"}));
+}
+
+// The main loop is not run between the close and the check, so the hold's
+// own time cannot end it: only the click can.
+TEST_F(X11ClosedFocusOfAnUnreapedProcess, aClickOnTheFallbackWindowDuringTheHoldEndsItAndTheClickedWindowIsReported) {
+    watchClose(nullptr);
+    closeWhileItsApplicationRuns();
+    ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == fallback().id; }, 10)) << "the window manager falls back to C";
+    EXPECT_EQ(focusedApplication(), closing().pid) << "held: A's application stays in front";
+
+    const Rect clicked = display.clientArea(fallback().id);
+    display.click(Point{clicked.minX() + clicked.width() / 2, clicked.minY() + clicked.height() / 2}, 1);
+    EXPECT_TRUE(display.waitUntil([&] { return focusedApplication() == fallback().pid; }, 10)) << "the click ends the hold";
+
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return heardFromClose("activated C"); }, 10)) << ::testing::PrintToString(heard);
+    EXPECT_TRUE(heardFromClose().front().starts_with("destroyed A")) << ::testing::PrintToString(heard);
+    EXPECT_EQ(std::ranges::count(heardFromClose(), "activated C"), 1) << ::testing::PrintToString(heard);
 }
 
 }  // namespace
