@@ -10,7 +10,6 @@
 // store.
 
 #include <benchmark/benchmark.h>
-#include <gperftools/malloc_extension.h>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +20,10 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
+// The allocator's count of the bytes in use; absent where the program runs
+// without it (the sanitizer builds).
+extern "C" int MallocExtension_GetNumericProperty(const char* property, std::size_t* value) __attribute__((weak));
+
 namespace corvane {
 namespace {
 
@@ -28,7 +31,7 @@ constexpr int kHistoryTerminalCount = 40;
 
 std::size_t historyAllocatedBytes() {
     std::size_t bytes = 0;
-    MallocExtension::instance()->GetNumericProperty("generic.current_allocated_bytes", &bytes);
+    MallocExtension_GetNumericProperty("generic.current_allocated_bytes", &bytes);
     return bytes;
 }
 
@@ -66,6 +69,10 @@ void fillDecisionJournal(AutomaticDecisionJournal& journal, const std::vector<Au
 }
 
 void idleHistoriesAtFullSize(benchmark::State& state) {
+    if (MallocExtension_GetNumericProperty == nullptr) {
+        state.SkipWithError("the allocator that counts its bytes is not linked");
+        return;
+    }
     RecordedAutomaticUpdates recorded;
     {
         testing::StartupHarness app({.runsOnOneProcessor = true, .recordsTrace = false, .keepsTurnAtYields = true});
