@@ -3,10 +3,17 @@
 // The newest recorded automatic updates (observation, proposal and planner
 // inputs), kept in memory so that they can be exported and replayed. The
 // three lists stay aligned: entry i of each belongs to the same update.
+//
+// On an idle desktop every full scan records the same windows and the same
+// planner inputs again, each as large as the desktop: an entry shares its
+// windows and its planner inputs with the entry before when they are equal,
+// so that a full store of an unchanging desktop holds them about once.
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
@@ -29,7 +36,7 @@ public:
 
     void record(WorkspaceObservation observation, AutomaticUpdateProposal proposal,
                 std::optional<AutomaticProposalAssemblyContext> assemblyContext);
-    // A copy of the three lists, taken under the lock.
+    // A copy of the three lists, as they stood at one moment.
     WorkspaceTrace trace() const;
     // The whole state as one object with "assemblyContexts", "observations"
     // and "proposals", pretty-printed with sorted keys. Throws EncodingError
@@ -37,10 +44,19 @@ public:
     Bytes data() const;
 
 private:
+    using SharedWindows = std::shared_ptr<const std::vector<WorkspaceObservation::Window>>;
+    using SharedAssemblyContext = std::shared_ptr<const std::optional<AutomaticProposalAssemblyContext>>;
+
+    struct Entry {
+        // Its windows are held in `windows`, shared with other entries.
+        WorkspaceObservation observation;
+        SharedWindows windows;
+        AutomaticUpdateProposal proposal;
+        SharedAssemblyContext assemblyContext;
+    };
+
     struct State {
-        std::deque<WorkspaceObservation> observations;
-        std::deque<AutomaticUpdateProposal> proposals;
-        std::deque<std::optional<AutomaticProposalAssemblyContext>> assemblyContexts;
+        std::deque<Entry> entries;
     };
 
     const std::size_t capacity_;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
 #include "CorvaneCore/workspace/AutomationTestSupport.hpp"
@@ -83,6 +86,38 @@ TEST(WorkspaceTraceStore, KeepsTheNewest256EntriesAligned) {
         if (trace.assemblyContexts[index]) {
             EXPECT_EQ(trace.assemblyContexts[index]->maximumWrites, static_cast<std::int64_t>(eventID));
         }
+    }
+}
+
+// Entries that repeat their neighbour's windows or planner inputs share them:
+// each must still come back with exactly what it was recorded with, across
+// changes of one part alone, returns to an older value and absent inputs.
+TEST(WorkspaceTraceStore, RepeatedWindowsAndPlannerInputsComeBackAsEachEntryRecordedThem) {
+    const std::vector<WorkspaceObservation::Window> two{{101, 7, Rect(0, 0, 640, 800), std::nullopt}, {102, 8, Rect(640, 0, 640, 800), std::nullopt}};
+    const std::vector<WorkspaceObservation::Window> moved{{101, 7, Rect(0, 0, 640, 800), std::nullopt}, {102, 8, Rect(600, 0, 680, 800), std::nullopt}};
+    AutomaticProposalAssemblyContext focusedLeft;
+    focusedLeft.state.focusedWindow = AutomaticWindowKey{101, 7};
+    AutomaticProposalAssemblyContext focusedRight;
+    focusedRight.state.focusedWindow = AutomaticWindowKey{102, 8};
+    const std::vector<std::pair<std::vector<WorkspaceObservation::Window>, std::optional<AutomaticProposalAssemblyContext>>> recorded{
+        {two, focusedLeft}, {two, focusedLeft}, {moved, focusedLeft}, {moved, focusedRight}, {two, focusedRight},
+        {two, std::nullopt}, {two, std::nullopt}, {{}, focusedLeft}, {two, focusedLeft}};
+
+    WorkspaceTraceStore store(8);
+    for (std::size_t index = 0; index < recorded.size(); ++index) {
+        auto observation = testing::passingObservation(index + 1);
+        observation.windows = recorded[index].first;
+        store.record(observation, AutomaticUpdateProposal{index + 1, kProfile, {}, std::nullopt}, recorded[index].second);
+    }
+    const auto trace = store.trace();
+    ASSERT_EQ(trace.observations.size(), 8u);
+    for (std::size_t index = 0; index < 8; ++index) {
+        SCOPED_TRACE(index + 1);
+        auto expected = testing::passingObservation(index + 2);
+        expected.windows = recorded[index + 1].first;
+        EXPECT_EQ(trace.observations[index].event.id, expected.event.id);
+        EXPECT_EQ(trace.observations[index].windows, expected.windows);
+        EXPECT_EQ(trace.assemblyContexts[index], recorded[index + 1].second);
     }
 }
 
