@@ -454,13 +454,20 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
         ASSERT_TRUE(inColumn(second.back(), 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
         ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == second.back().id; }, 15))
             << "active " << display.activeWindow() << ", terminal " << second.back().id << "\n" << freshTraceDump(corvane);
+        // A terminal can be placed and focused before the program has taken
+        // it in (a first enrollment refused as the terminal activates itself
+        // is taken again): the keys below act on what the program has.
+        ASSERT_TRUE(corvane.waitForError("enrollment for window " + std::to_string(second.back().id) + " on Desktop 2."))
+            << corvane.errorText() << freshTraceDump(corvane);
     }
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
     ASSERT_TRUE(inColumn(second[1], 2)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+    // The standard error read so far ends at the start-up: the traces tell
+    // where each terminal stands in the model.
     display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
-    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[0].id; }, 15)) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[0].id; }, 15)) << freshTraceDump(corvane);
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
-    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[1].id; }, 15)) << corvane.errorText();
+    EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == second[1].id; }, 15)) << freshTraceDump(corvane);
     // Where the user looks: the terminals' own colours fill their columns.
     EXPECT_TRUE(showsColour(1, kLeftColour));
     EXPECT_TRUE(showsColour(2, kMiddleColour));

@@ -4,7 +4,8 @@
 // The focused WorkArea's light bar moves its stack mark with every change,
 // each change's new Desktop revision is shown by a receipt acknowledged as
 // applied, the focus epoch the acknowledgements report never goes back,
-// and no acknowledgement is refused, so none is left pending.
+// and no acknowledgement is refused but that of a receipt the next change
+// ended, so none is left pending.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
@@ -52,6 +53,14 @@ std::optional<std::uint64_t> receiptTraceNumber(const std::string& line, const s
     const auto at = line.find(" " + name + "=");
     if (at == std::string::npos) return std::nullopt;
     return std::stoull(line.substr(at + name.size() + 2));
+}
+
+// The sequence of the Desktop revision an acknowledgement line names.
+std::uint64_t receiptRevisionSequence(const std::string& line) {
+    const auto at = line.find(" profileRevision=");
+    if (at == std::string::npos) return 0;
+    const auto colon = line.find(':', at);
+    return colon == std::string::npos ? 0 : std::stoull(line.substr(colon + 1));
 }
 
 // The Desktop revisions shown by a receipt acknowledged as applied (the
@@ -133,8 +142,22 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
     // Each change is one new revision of the Desktop, shown by a receipt
     // acknowledged as applied.
     EXPECT_GE(receiptAppliedRevisions(acknowledgements).size(), static_cast<std::size_t>(kChanges)) << ::testing::PrintToString(lines);
-    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.find("presentationAcknowledged=false") != std::string::npos; }), 0)
-        << "every receipt presented was acknowledged: none is left pending\n" << ::testing::PrintToString(lines);
+    // Every receipt presented was acknowledged, so none is left pending;
+    // except one the user's next change ended on its way to the overlay
+    // (the observed focus publishes its revision once more): the overlay
+    // finds it no longer current, and the change that ended it left
+    // nothing to acknowledge. A later revision was applied after it.
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (lines[index].find("presentationAcknowledged=false") == std::string::npos) continue;
+        const auto sequence = receiptRevisionSequence(lines[index]);
+        const bool endedByALaterChange =
+            lines[index].find("presentationOutcome=supersededByDesktopChange") != std::string::npos &&
+            std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(index) + 1, lines.end(), [&](const std::string& later) {
+                return later.find("presentationAcknowledged=true") != std::string::npos &&
+                       later.find("presentationOutcome=applied") != std::string::npos && receiptRevisionSequence(later) > sequence;
+            });
+        EXPECT_TRUE(endedByALaterChange) << "refused: " << lines[index] << "\n" << ::testing::PrintToString(lines);
+    }
     std::uint64_t highest = 0;
     for (const auto& line : lines) {
         const auto epoch = receiptTraceNumber(line, "focusEpoch");

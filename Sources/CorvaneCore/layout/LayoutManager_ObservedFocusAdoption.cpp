@@ -140,6 +140,14 @@ std::optional<std::string> LayoutManager::adoptObservedFocusOnVisit(const std::s
         }
     }
     if (targets.size() != 1) return std::nullopt;
+    // Another application came to the front while this activation was
+    // watched (a window just opened takes the focus): bringing the older
+    // application back would take the keyboard from it. That activation is
+    // followed on its own.
+    if (const auto frontmost = frontmostProcessID(); frontmost && *frontmost != pid) {
+        trace("external-focus.unique-destination-superseded", {{"frontmostPID", std::to_string(*frontmost)}, {"targetPID", std::to_string(pid)}});
+        return std::nullopt;
+    }
     return adoptUniqueTargetWindow(targets.front(), profile, transactionID, restoration, owner);
 }
 

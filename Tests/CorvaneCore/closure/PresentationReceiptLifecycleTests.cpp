@@ -152,6 +152,23 @@ TEST(FocusPresentationReceiptLifecycle, eachEventMovesAReceiptOnlyAsItsStateAllo
              consumedUnder.supersessionAuthority->setSupersessionWasObserved(true);
              EXPECT_TRUE(w.acknowledge(receipt, Outcome::supersededByDesktopChange, consumedUnder.supersessionAuthority));
          }},
+        // A hot key pressed while the observed focus's receipt is still on
+        // its way to the overlay: the user's new intent ends the receipt,
+        // and the overlay's late Desktop-change answer finds nothing left.
+        {"consumed, then ended by a newer known intent: its observed Desktop change is refused and nothing stays pending",
+         [](PresentationReceiptWorld& w) {
+             const auto receipt = *w.accepted();
+             const auto consumedUnder = w.desktop();
+             ASSERT_TRUE(w.coordinator.consumeFocusPresentationReceipt(receipt, 4, nullptr, consumedUnder, std::nullopt).authorized());
+             const auto epoch = w.snapshot().focusEpoch;
+             w.coordinator.invalidateForKnownIntent(std::nullopt);
+             EXPECT_FALSE(w.isPending(receipt));
+             EXPECT_GT(w.snapshot().focusEpoch, epoch);
+             consumedUnder.supersessionAuthority->setSupersessionWasObserved(true);
+             EXPECT_FALSE(w.acknowledge(receipt, Outcome::supersededByDesktopChange, consumedUnder.supersessionAuthority));
+             EXPECT_FALSE(w.acknowledge(receipt, Outcome::supersededByNewerEpoch));
+             EXPECT_TRUE(w.snapshot().pendingPresentationReceiptsByID.empty());
+         }},
         {"claimed provisional cancelled, then acknowledged applied: withdrawn exactly once",
          [](PresentationReceiptWorld& w) {
              const auto capability = PresentationReceiptWorld::capability(5, kSuccessor);

@@ -117,6 +117,24 @@ TEST(ObservedFocusAdoption, AWindowSeenOnlyAtTheLastDeadlineIsNotStable) {
     EXPECT_NE(committed[0].find("cause=external-activation-unique-destination"), std::string::npos) << committed[0];
 }
 
+// Editor's activation is watched when a newly opened window of another
+// application takes the focus: Editor's one window is not brought back
+// over it, for either restoration.
+TEST(ObservedFocusAdoption, AnotherApplicationInFrontAtTheEndKeepsTheFocusOverTheUniqueDestination) {
+    for (const auto restoration : {WindowFocusRestoration::desktopVisit, WindowFocusRestoration::onApplicationActivation}) {
+        AdoptionWorld world;
+        world.systemFocusesAt(0.1, "Inbox");
+
+        EXPECT_EQ(world.adopt(world.intentFor(world.draft), restoration), std::nullopt);
+        EXPECT_TRUE(world.executor->executions.empty());
+        EXPECT_TRUE(world.traces("external-focus.unique-destination-fallback").empty());
+        const auto superseded = world.traces("external-focus.unique-destination-superseded");
+        ASSERT_EQ(superseded.size(), 1u);
+        EXPECT_NE(superseded[0].find("frontmostPID=" + std::to_string(world.inbox->pid())), std::string::npos) << superseded[0];
+        EXPECT_EQ(world.profile->focusedWindowTrackingID(), world.inbox->trackingID());
+    }
+}
+
 TEST(ObservedFocusAdoption, WithoutATrackedWindowAVisitClaimsTheWindowToComeAndAnActivationDoesNot) {
     for (const auto restoration : {WindowFocusRestoration::desktopVisit, WindowFocusRestoration::onApplicationActivation}) {
         AdoptionWorld world;
