@@ -254,6 +254,7 @@ TEST(PreflightArming, ThePlanIsArmedInTheOrderingTheSystemsFocusGivesAndASecondA
 
         world.runtime.advance(0);
         EXPECT_EQ(world.traces("workspace.window-closure.provisional-focus-started").size(), c.provisionalAttempts);
+        ASSERT_TRUE(world.runtime.runUntilIdle()) << "the plan runs to its end";
     }
 }
 
@@ -270,6 +271,7 @@ TEST(PreflightArming, AReattemptAfterTheWindowIsGoneAndItsFallbackWithheldArmsFo
     EXPECT_THAT(armed.front(), ::testing::HasSubstr("attemptSource=ordinary-displacement"));
     EXPECT_THAT(armed.front(), ::testing::HasSubstr("callbackOrdering=fallback-first"));
     EXPECT_TRUE(world.closure.activePreflightFocusPlanToken(world.reservation->id));
+    ASSERT_TRUE(world.runtime.runUntilIdle()) << "the plan runs to its end";
 }
 
 TEST(PreflightArming, AReattemptForAWindowThatStillAnswersIsAStaleContext) {
