@@ -48,11 +48,12 @@ bool WindowClosureFocusCoordinator::collateralAuthorityIsCurrent(const WindowClo
                                                                  std::uint64_t operationGeneration, const NativeWindowIdentity& fallbackNativeIdentity,
                                                                  const WindowClosureFallbackRestorationState& restoration, double now,
                                                                  const State& state) const {
-    // The repaired WorkArea may lie in the authority's Desktop or not: no
-    // test of the affected Desktops, only of the authority itself.
+    // No test of the affected Desktops, only of the authority itself. A
+    // collateral front is only ever another Desktop's: a front on the
+    // authority's own Desktop is put back by the plain closure effect.
     const std::string& profileID = authority.profileID();
     if (state.isShuttingDown || !closureFocusEffectIsCurrent(authority, operationGeneration, {profileID}, now, state)) return false;
-    if (restoration.profileID != profileID || !restorationIsComplete(restoration)) return false;
+    if (!restoration.profileID || *restoration.profileID == profileID || !restorationIsComplete(restoration)) return false;
     const auto& recorded = collateralRestorationStates(authority);
     const auto entry = recorded.find(fallbackNativeIdentity);
     return entry != recorded.end() && entry->second == restoration;

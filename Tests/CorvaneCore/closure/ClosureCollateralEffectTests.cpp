@@ -10,13 +10,22 @@
 namespace corvane::testing {
 namespace {
 
+// How WorkArea 2 of Desktop B, shown on another display, stood before the
+// system's fallback window 10 was pulled to its front.
+WindowClosureFallbackRestorationState frontOnDesktopB() {
+    auto restoration = frontOfWorkArea2(kDesktopB);
+    restoration.visibleTarget->space.uuid = "BBBB";
+    return restoration;
+}
+
+// A closure transaction of Desktop A that recorded `restoration` for window 10.
 struct CollateralWorld : PresentationReceiptWorld {
-    CollateralWorld() {
+    explicit CollateralWorld(const WindowClosureFallbackRestorationState& restoration = frontOnDesktopB()) {
         lease = transaction("t");
-        lease.fallbackRestorationStates[window(kFallback)] = frontOfWorkArea2();
+        lease.fallbackRestorationStates[window(kFallback)] = restoration;
     }
     WindowClosureFocusEffectAuthority authority() const { return WindowClosureFocusEffectAuthority::transaction(lease); }
-    std::optional<int> repair(const WindowClosureFallbackRestorationState& restoration = frontOfWorkArea2()) {
+    std::optional<int> repair(const WindowClosureFallbackRestorationState& restoration = frontOnDesktopB()) {
         return coordinator.performClosureCollateralEffectIfAuthorizedInline<int>(authority(), 4, window(kFallback), restoration, [this] { return ++runs; });
     }
     std::size_t keys() const { return snapshot().consumedClosureCollateralEffects.size(); }
@@ -73,20 +82,29 @@ TEST(ClosureCollateralEffect, anIncompleteOrDifferingRestorationIsRefusedBeforeA
     } cases[] = {
         {"no front window", [](auto& r) { r.frontNativeIdentity.reset(); }},
         {"no revision", [](auto& r) { r.profileRevision.reset(); }},
-        {"a visible target of another Space", [](auto& r) { r.visibleTarget->space.uuid = "BBBB"; }},
-        {"another Desktop", [](auto& r) { r.profileID = kDesktopB; }},
+        {"a visible target of another Space", [](auto& r) { r.visibleTarget->space.uuid = "CCCC"; }},
+        {"another Desktop", [](auto& r) { r.profileID = "display:any|space-uuid:CCCC"; }},
         {"another front than recorded", [](auto& r) { r.frontTrackingID = tracking(12); }},
         {"another activation history than recorded", [](auto& r) { r.activationHistory.pop_back(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CollateralWorld world;
-        auto restoration = frontOfWorkArea2();
+        auto restoration = frontOnDesktopB();
         c.bend(restoration);
         EXPECT_FALSE(world.repair(restoration));
         EXPECT_EQ(world.runs, 0);
         EXPECT_EQ(world.keys(), 0u);
     }
+}
+
+// A front on the transaction's own Desktop is the plain closure effect's
+// business, even when the transaction recorded it.
+TEST(ClosureCollateralEffect, aFrontOnTheAuthoritysOwnDesktopIsNeverACollateralEffect) {
+    CollateralWorld world(frontOfWorkArea2());
+    EXPECT_FALSE(world.repair(frontOfWorkArea2()));
+    EXPECT_EQ(world.runs, 0);
+    EXPECT_EQ(world.keys(), 0u);
 }
 
 TEST(ReservationCollateralRepair, aRepairRecordsItsCollateralFocusOnceAndItsCallbacksBelongToItForAFixedWindow) {

@@ -20,6 +20,7 @@
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+#include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/presentation/VisibleTargetWorld.hpp"
 #include "CorvaneCore/retirement/RetirementLayoutWorld.hpp"
 #include "CorvaneCore/system/DebugWindows.hpp"
@@ -74,7 +75,11 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
     }
 
     std::shared_ptr<LayoutManagerWindowClosure> makeFacet(bool canonicalIdentityEnabled) {
-        return LayoutManagerWindowClosure::make({
+        return LayoutManagerWindowClosure::make(facetCollaborators(canonicalIdentityEnabled));
+    }
+    // The facet's collaborators over this world, for a test that adds to them.
+    LayoutManagerWindowClosure::Collaborators facetCollaborators(bool canonicalIdentityEnabled) {
+        return LayoutManagerWindowClosure::Collaborators{
             .layoutManager = retiring,
             .modelRuntime = retirementRuntime,
             .closureFocus = std::shared_ptr<WindowClosureFocusCoordinator>(std::shared_ptr<void>{}, &closure),
@@ -111,9 +116,19 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
                 },
             .spaceOwnership = spaceOwnership,
             .syntheticTrackingIDs = std::make_shared<SeededUuidGenerator>(41),
-        });
+        };
     }
 
+    // The readiness test over this world's system: the window server's list,
+    // and the Spaces `membership` answers when there is one.
+    std::shared_ptr<WindowClosureSuccessorReadiness> successorReadiness(std::shared_ptr<const WindowSpaceMembershipProviding> membership = nullptr) {
+        return std::make_shared<WindowClosureSuccessorReadiness>(
+            WindowClosureSuccessorReadiness::Collaborators{.accessibility = windows,
+                                                           .processes = *platform.processServices,
+                                                           .spaceMembership = std::move(membership),
+                                                           .spaceSnapshot = {},
+                                                           .snapshots = [server = windowServer] { return DebugWindows::snapshots(*server); }});
+    }
     // Evidence that Desktop 1 is the one shown, captured now.
     VisibleDesktopTargetEvidence shownTarget() const { return *targets->capture(*profile); }
     // The pending context of a closure of window `number` in WorkArea 1.
