@@ -47,7 +47,7 @@ struct SelectedEmptyCollateralWorld : WindowClosureFacetWorld {
                        .visibleTarget = shownTarget()};
 
         auto collaborators = facetCollaborators(false);
-        collaborators.successorReadiness = successorReadiness();
+        collaborators.successorReadiness = makeSuccessorReadiness();
         facet = LayoutManagerWindowClosure::make(std::move(collaborators));
         world().closeWindow(windowNumbers.at("closing"));
         focus("fallback");

@@ -47,7 +47,7 @@ struct ArmingWorld : WindowClosureFacetWorld {
         closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) { state.focusBaseline = baseline; });
 
         auto collaborators = facetCollaborators(false);
-        collaborators.successorReadiness = successorReadiness(membership);
+        collaborators.successorReadiness = makeSuccessorReadiness(membership);
         collaborators.beginTerminalReconciliation = [this](const WindowClosureTerminalReconciliationToken& token, bool broad) {
             reconciliations.push_back({token, broad});
         };

@@ -17,7 +17,6 @@
 
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosureRestorationModel.hpp"
-#include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusExecutor.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/closure/WindowClosureSuccessorReadiness.hpp"
@@ -121,7 +120,7 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
 
     // The readiness test over this world's system: the window server's list,
     // and the Spaces `membership` answers when there is one.
-    std::shared_ptr<WindowClosureSuccessorReadiness> successorReadiness(std::shared_ptr<const WindowSpaceMembershipProviding> membership = nullptr) {
+    std::shared_ptr<WindowClosureSuccessorReadiness> makeSuccessorReadiness(std::shared_ptr<const WindowSpaceMembershipProviding> membership = nullptr) {
         return std::make_shared<WindowClosureSuccessorReadiness>(
             WindowClosureSuccessorReadiness::Collaborators{.accessibility = windows,
                                                            .processes = *platform.processServices,
