@@ -36,6 +36,31 @@ std::vector<std::string> handoffTraceUptimes(const StartupHarness& app, const st
     return uptimes;
 }
 
+// Desktop "HANDOFF-DESKTOP" split in halves, Editor - Draft on the left.
+// Option+L at 1.0 s gives the focus to the empty right WorkArea, a launcher
+// panel opens at 1.5 s, Return is pressed in it at 2.0 s (the launch starts
+// from the right WorkArea) and the panel goes at 2.2 s.
+void stageLauncherReturnFromTheEmptyRightWorkArea(StartupHarness& app) {
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = "HANDOFF-DESKTOP"});
+    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
+    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500)});
+    std::filesystem::create_directories(app.settingsFolder());
+    writeFile(app.settingsFolder() / "layouts.json",
+              std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
+                          R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
+    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
+    app.at(1.0, [hotKeys] { EXPECT_TRUE(hotKeys->press(kHandoffFocusRightKey, kHandoffFocusModifier)); });
+    auto spotlight = std::make_shared<ProcessID>(0);
+    app.at(1.5, [&app, spotlight] {
+        *spotlight = app.world()->launchApplication(
+            {.bundleIdentifier = "com.apple.Spotlight", .name = "Spotlight", .activationPolicy = ActivationPolicy::accessory});
+        app.world()->openWindow({.pid = *spotlight, .title = "Search", .frame = Rect(420, 200, 600, 60), .layer = 8, .focused = false});
+    });
+    app.at(2.0, [&app] { app.input().pressKey(36, 0); });
+    app.at(2.2, [&app, spotlight] { app.world()->setApplicationHidden(*spotlight, true); });
+}
+
 TEST(LaunchHandoffStartup, aWindowOpenedOnTheOtherDisplayIsCarriedIntoTheWorkAreaItWasLaunchedFrom) {
     StartupHarness app;
     const DisplayID left = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
@@ -83,28 +108,10 @@ TEST(LaunchHandoffStartup, aWindowOpenedOnTheOtherDisplayIsCarriedIntoTheWorkAre
 // focus when the launcher was used, and keeps the focus there.
 TEST(LaunchHandoffStartup, aWindowShownBeforeItsApplicationActivatesWaitsForTheActivationAndIsHandedOffThen) {
     StartupHarness app;
-    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
-    app.world()->addSpace(display, {.uuid = "HANDOFF-DESKTOP"});
-    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
-    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500)});
-    std::filesystem::create_directories(app.settingsFolder());
-    writeFile(app.settingsFolder() / "layouts.json",
-              std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
-                          R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
-    // Option+L: the empty right WorkArea takes the focus; the launch starts from there.
-    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
-    app.at(1.0, [&] { EXPECT_TRUE(hotKeys->press(kHandoffFocusRightKey, kHandoffFocusModifier)); });
-    ProcessID spotlight = 0;
-    app.at(1.5, [&] {
-        spotlight = app.world()->launchApplication(
-            {.bundleIdentifier = "com.apple.Spotlight", .name = "Spotlight", .activationPolicy = ActivationPolicy::accessory});
-        app.world()->openWindow({.pid = spotlight, .title = "Search", .frame = Rect(420, 200, 600, 60), .layer = 8, .focused = false});
-    });
-    app.at(2.0, [&] { app.input().pressKey(36, 0); });  // Return in the launcher's panel
+    stageLauncherReturnFromTheEmptyRightWorkArea(app);
     ProcessID terminal = 0;
     WindowNumber shell = 0;
     app.at(2.2, [&] {
-        app.world()->setApplicationHidden(spotlight, true);
         terminal = app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal"});
         shell = app.world()->openWindow({.pid = terminal, .title = "Shell", .frame = Rect(60, 80, 600, 500)});
     });
@@ -145,26 +152,9 @@ TEST(LaunchHandoffStartup, aWindowShownBeforeItsApplicationActivatesWaitsForTheA
 // 0.1 s after the enrollment.
 TEST(LaunchHandoffStartup, aWindowSeenBeingCreatedIsHandedOffByTheWithheldActivationsSecondAttempt) {
     StartupHarness app;
-    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
-    app.world()->addSpace(display, {.uuid = "HANDOFF-DESKTOP"});
-    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
-    app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(100, 100, 600, 500)});
-    std::filesystem::create_directories(app.settingsFolder());
-    writeFile(app.settingsFolder() / "layouts.json",
-              std::string(R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves", "title": "Halves",)"
-                          R"( "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})"));
-    auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
-    app.at(1.0, [&] { EXPECT_TRUE(hotKeys->press(kHandoffFocusRightKey, kHandoffFocusModifier)); });
-    ProcessID spotlight = 0;
-    app.at(1.5, [&] {
-        spotlight = app.world()->launchApplication(
-            {.bundleIdentifier = "com.apple.Spotlight", .name = "Spotlight", .activationPolicy = ActivationPolicy::accessory});
-        app.world()->openWindow({.pid = spotlight, .title = "Search", .frame = Rect(420, 200, 600, 60), .layer = 8, .focused = false});
-    });
-    app.at(2.0, [&] { app.input().pressKey(36, 0); });  // Return in the launcher's panel
+    stageLauncherReturnFromTheEmptyRightWorkArea(app);
     ProcessID terminal = 0;
     app.at(2.2, [&] {
-        app.world()->setApplicationHidden(spotlight, true);
         terminal = app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal"});
     });
     WindowNumber shell = 0;

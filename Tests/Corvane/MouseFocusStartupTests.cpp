@@ -18,14 +18,26 @@
 namespace corvane::testing {
 namespace {
 
-TEST(MouseFocusStartup, AClickOnABackgroundWindowIsReconciledAsTheModelsFocus) {
-    StartupHarness app;
+// Mail - Inbox in front with the focus; Editor - Draft behind it, further right.
+struct ClickScene {
+    ProcessID editor;
+    WindowNumber draft;
+    WindowNumber inbox;
+};
+
+ClickScene stageMailInFrontOfADraft(StartupHarness& app) {
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = "CLICK-DESKTOP"});
     const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor"});
     const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
     const WindowNumber draft = app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(800, 100, 500, 500), .focused = false});
     const WindowNumber inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 500, 500)});
+    return {editor, draft, inbox};
+}
+
+TEST(MouseFocusStartup, AClickOnABackgroundWindowIsReconciledAsTheModelsFocus) {
+    StartupHarness app;
+    const auto [editor, draft, inbox] = stageMailInFrontOfADraft(app);
     app.at(1, [&] { app.world()->focusWindow(inbox); });
     // The system raises and focuses the window the user presses on.
     app.at(2, [&] {
@@ -72,12 +84,7 @@ class MouseFocusClickTiming : public ::testing::TestWithParam<ClickTiming> {};
 TEST_P(MouseFocusClickTiming, TheClickIsTakenAtOnceOrConfirmedWhenTheSystemFocusFollows) {
     const ClickTiming& timing = GetParam();
     StartupHarness app;
-    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
-    app.world()->addSpace(display, {.uuid = "CLICK-DESKTOP"});
-    const ProcessID editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor"});
-    const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
-    const WindowNumber draft = app.world()->openWindow({.pid = editor, .title = "Draft", .frame = Rect(800, 100, 500, 500), .focused = false});
-    const WindowNumber inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 500, 500)});
+    const auto [editor, draft, inbox] = stageMailInFrontOfADraft(app);
     app.at(1, [&] {
         app.world()->focusWindow(inbox);
         // A directional step left the logical focus on a WorkArea.

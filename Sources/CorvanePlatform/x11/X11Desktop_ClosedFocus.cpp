@@ -1,4 +1,5 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11RawInput.hpp"
 
 #include <xcb/xinput.h>
 
@@ -19,24 +20,12 @@ constexpr double kX11ClosedFocusHoldSeconds = 1.0;
 
 }  // namespace
 
-// Raw events come to every client that asks, beside the window that takes
-// the input, and also while another client grabs the device (version 2.2).
 void X11Desktop::selectUserInputEvents() {
-    auto* raw = connection().raw();
-    const auto* input = xcb_get_extension_data(raw, &xcb_input_id);
-    if (input == nullptr || input->present == 0) return;
-    X11Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(raw, xcb_input_xi_query_version(raw, 2, 2), nullptr));
-    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 2)) return;
-    inputOpcode_ = input->major_opcode;
+    const auto opcode = x11RawInputOpcode(connection());
+    if (!opcode) return;
+    inputOpcode_ = *opcode;
     hasUserInputEvents_ = true;
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    } selection{};
-    selection.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    selection.head.mask_len = 1;
-    selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
-    xcb_input_xi_select_events(raw, connection().root(), 1, &selection.head);
+    x11SelectRawInputEvents(connection(), XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
 }
 
 bool X11Desktop::isUserInputEvent(const xcb_generic_event_t& event) const {

@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/KeyboardLayout.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "CorvanePlatform/x11/X11RawInput.hpp"
 #include "CorvanePlatform/x11/X11XkbProtocol.hpp"
 
 #include <xcb/screensaver.h>
@@ -93,15 +94,10 @@ bool X11InputSystem::setUp() {
         nullptr));
     readKeymap();
 
-    const auto* input = xcb_get_extension_data(raw, &xcb_input_id);
-    if (input != nullptr && input->present != 0) {
-        // Version 2.2: raw events arrive also while another client grabs the device.
-        X11Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(raw, xcb_input_xi_query_version(raw, 2, 2), nullptr));
-        if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2))) {
-            inputOpcode_ = input->major_opcode;
-            hasRawEvents_ = true;
-            selectRawEvents();
-        }
+    if (const auto opcode = x11RawInputOpcode(*connection_)) {
+        inputOpcode_ = *opcode;
+        hasRawEvents_ = true;
+        selectRawEvents();
     }
     const auto* screenSaver = xcb_get_extension_data(raw, &xcb_screensaver_id);
     hasScreenSaver_ = screenSaver != nullptr && screenSaver->present != 0;
@@ -112,15 +108,9 @@ bool X11InputSystem::setUp() {
 }
 
 void X11InputSystem::selectRawEvents() {
-    struct {
-        xcb_input_event_mask_t head;
-        std::uint32_t mask;
-    } selection{};
-    selection.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    selection.head.mask_len = 1;
-    selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                     XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
-    xcb_input_xi_select_events(connection_->raw(), connection_->root(), 1, &selection.head);
+    x11SelectRawInputEvents(*connection_, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                                              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                                              XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
 }
 
 bool X11InputSystem::readKeymap() {
