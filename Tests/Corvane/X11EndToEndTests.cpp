@@ -73,25 +73,33 @@ bool hasLineWithAll(const std::string& text, const std::vector<std::string>& par
     return false;
 }
 
-// Asks for trace dumps until one has a line with every one of `parts`; the
-// dump's text, or the last one read when none had it within `seconds`
-// (stretched in a sanitizer build).
-std::string dumpTracesUntil(CorvaneProcess& corvane, const std::vector<std::string>& parts, double seconds) {
+bool hasLineWithAllOfAny(const std::string& text, const std::vector<std::vector<std::string>>& alternatives) {
+    return std::ranges::any_of(alternatives, [&](const std::vector<std::string>& parts) { return hasLineWithAll(text, parts); });
+}
+
+// Asks for trace dumps until one has a line with every one of the parts of
+// one alternative; the dump's text, or the last one read when none had it
+// within `seconds` (stretched in a sanitizer build).
+std::string dumpTracesUntilAny(CorvaneProcess& corvane, const std::vector<std::vector<std::string>>& alternatives, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
     std::string dump;
-    while (!hasLineWithAll(dump, parts) && std::chrono::steady_clock::now() < deadline) {
+    while (!hasLineWithAllOfAny(dump, alternatives) && std::chrono::steady_clock::now() < deadline) {
         corvane.signal(SIGUSR1);
         const auto written = waitForFileMovedIn(watch);
         if (!written) break;
         dump = readText(corvane.settingsFolder() / "trace-dumps" / *written);
         // The program's decisions send the test no event: ask again after a
         // short while, as the display fixture re-reads the display.
-        if (!hasLineWithAll(dump, parts)) ::poll(nullptr, 0, 100);
+        if (!hasLineWithAllOfAny(dump, alternatives)) ::poll(nullptr, 0, 100);
     }
     close(watch);
     return dump;
+}
+
+std::string dumpTracesUntil(CorvaneProcess& corvane, const std::vector<std::string>& parts, double seconds) {
+    return dumpTracesUntilAny(corvane, {parts}, seconds);
 }
 
 TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOnQuit) {
@@ -485,10 +493,16 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
     display.showDesktop(1);
     display.sendToDesktop(first, 1);
     // It arrives through the transfer the Space change set off, or is
-    // enrolled there when its focus change is seen first.
-    const std::vector<std::string> carried{"event=space.transfer.", "windowID=" + std::to_string(first.id), reader.desktopKey(2)};
-    const std::string carriedDump = dumpTracesUntil(corvane, carried, 15);
-    const bool taken = hasLineWithAll(carriedDump, carried) || corvane.waitForError("enrollment for window " + std::to_string(first.id) + " on Desktop 2.");
+    // enrolled there when its focus change is seen first. An enrollment
+    // whose frame write the program's own following of the switch
+    // superseded stays committed: its rollback is withheld.
+    const std::string firstWindow = "windowID=" + std::to_string(first.id);
+    const std::vector<std::vector<std::string>> carried{{"event=space.transfer.", firstWindow, reader.desktopKey(2)},
+                                                        {"event=autotile.candidate.committed", " spaceID=2 ", firstWindow},
+                                                        {"event=autotile.restricted.rollback.withheld", firstWindow}};
+    const std::string carriedDump = dumpTracesUntilAny(corvane, carried, 15);
+    const bool taken =
+        hasLineWithAllOfAny(carriedDump, carried) || corvane.waitForError("enrollment for window " + std::to_string(first.id) + " on Desktop 2.");
     EXPECT_TRUE(taken) << corvane.errorText() << carriedDump;
     EXPECT_TRUE(display.waitUntil([&] { return (lastFrame = reader.frame(first)) && (fillsColumn(*lastFrame, 1) || fillsColumn(*lastFrame, 2) || fillsColumn(*lastFrame, 3)); }, 10))
         << (lastFrame ? describeFrame(*lastFrame) : "no frame");

@@ -373,6 +373,9 @@ private:
     void runSpaceTransferDiscoveryAttempt(const SpaceTransferDiscoveryCoordinator::Attempt& attempt);
     void performSpaceTransferDiscoveryAttempt(const SpaceTransferDiscoveryCoordinator::Attempt& attempt, const WorkspaceEvent& event);
     void finishSpaceTransferDiscoveryAttempt(const SpaceTransferDiscoveryCoordinator::Attempt& attempt, const SpaceTransferDiscoveryCaptureResult& result);
+    // Ends a superseded attempt; its session, still pending at the
+    // attempt's generations, moves on to the current ones instead of ending.
+    void abandonSupersededAttempt(const SpaceTransferDiscoveryCoordinator::Attempt& attempt);
     bool spaceTransferDiscoveryIsConfigured() const {
         return configuration_.eventDrivenAutoTileEnabled && configuration_.canonicalIdentityEnabled && configuration_.candidateScopedCaptureEnabled;
     }

@@ -120,7 +120,7 @@ void AutoTileController::finishSpaceTransferDiscoveryAttempt(const DiscoveryAtte
                               attempt.session.spaceGeneration == layoutManager_->currentSpaceGeneration() &&
                               attempt.session.operationGeneration == layoutManager_->currentOperationGeneration();
     if (!stillCurrent) {
-        spaceTransferDiscovery_->complete(attempt, SpaceTransferDiscoveryCoordinator::Abandoned{});
+        abandonSupersededAttempt(attempt);
         return;
     }
     if (const auto* found = result.as<Result::Candidates>()) {
@@ -146,8 +146,22 @@ void AutoTileController::finishSpaceTransferDiscoveryAttempt(const DiscoveryAtte
     } else if (result.as<Result::FocusTransition>()) {
         spaceTransferDiscovery_->complete(attempt, SpaceTransferDiscoveryCoordinator::Deferred{});
     } else {
-        spaceTransferDiscovery_->complete(attempt, SpaceTransferDiscoveryCoordinator::Abandoned{});
+        abandonSupersededAttempt(attempt);
     }
+}
+
+// An explicit operation begun while the capture ran (an observed focus
+// change is one) moves the operation generation; the rebase when focus
+// transitions become idle carries the session past it. When the capture
+// ends before that rebase, ending the session here would lose a window just
+// sent to the shown Desktop, so the session still pending at the attempt's
+// generations is rebased now. The rebase forgets the attempt and starts a
+// new one, so the completion below is then ignored; without a rebase it
+// ends the session.
+void AutoTileController::abandonSupersededAttempt(const DiscoveryAttempt& attempt) {
+    const std::optional<SpaceTransferDiscoveryCoordinator::Session> pending = spaceTransferDiscovery_->currentSession();
+    if (isCurrentlyEnabled() && pending && *pending == attempt.session) rebaseSpaceTransferDiscoveryIfNeeded("attemptSuperseded");
+    spaceTransferDiscovery_->complete(attempt, SpaceTransferDiscoveryCoordinator::Abandoned{});
 }
 
 }  // namespace corvane

@@ -141,6 +141,49 @@ TEST(AutoTileSpaceTransferDiscovery, aResultArrivingAfterARearmSubmitsNothingAnd
     EXPECT_EQ(world.controller->spaceTransferDiscovery()->currentSession()->id, rearmed->id);
 }
 
+// A window sent to the shown Desktop is found even when an observed focus
+// change begins while the first capture runs: the session moves on to the
+// new operation generation instead of ending before the idle rebase. Without
+// a generation move, a superseded capture still ends the session.
+TEST(AutoTileSpaceTransferDiscovery, aCaptureSupersededWhileItRanLeavesItsSessionToTheGenerationThatSupersededIt) {
+    struct Case {
+        const char* name;
+        std::uint64_t operationGenerationDuringCapture;
+        bool sessionGoesOn;
+    };
+    for (const Case& c : {Case{"an operation began during the capture", 2, true}, Case{"no generation moved", 1, false}}) {
+        AutoTileWorld world;
+        discoveryWorld(world);
+        int captures = 0;
+        world.coordinator->setDiscoveryScript([&world, &captures, &c] {
+            if (++captures > 1) return DiscoveryResult{DiscoveryResult::Candidates{{discoveredWindow(412, 88)}}};
+            world.model->operationGeneration = c.operationGenerationDuringCapture;
+            return DiscoveryResult{DiscoveryResult::Superseded{}};
+        });
+        world.controller->reconcileAutomaticSpaceTransition(true);
+        world.run(0.6);
+        if (!c.sessionGoesOn) {
+            EXPECT_TRUE(world.traces("autotile.space-transfer-discovery.rebased").empty()) << c.name;
+            EXPECT_FALSE(world.controller->spaceTransferDiscovery()->currentSession()) << c.name;
+            EXPECT_EQ(captures, 1) << c.name;
+            continue;
+        }
+        const auto rebased = world.traces("autotile.space-transfer-discovery.rebased");
+        ASSERT_EQ(rebased.size(), 1u) << c.name;
+        EXPECT_EQ(traceDetail(rebased[0], "reason"), "attemptSuperseded");
+        EXPECT_EQ(traceDetail(rebased[0], "operationGeneration"), "2");
+        const auto generations = world.coordinator->discoveryGenerations();
+        ASSERT_GE(generations.size(), 2u);
+        EXPECT_EQ(generations[1], (std::pair<std::uint64_t, std::uint64_t>{1, 2}));
+        const auto captured = world.traces("autotile.space-transfer-discovery.captured");
+        ASSERT_FALSE(captured.empty());
+        EXPECT_EQ(traceDetail(captured[0], "candidateCount"), "1");
+        const auto pids = discoveredPIDs(world);
+        ASSERT_FALSE(pids.empty());
+        EXPECT_EQ(pids.front(), 412);
+    }
+}
+
 TEST(AutoTileSpaceTransferDiscovery, whenNothingIsArmed) {
     {
         // Polling: nothing armed or submitted, a full scan forced.
