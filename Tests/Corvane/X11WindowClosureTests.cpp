@@ -153,19 +153,18 @@ void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& w
 }
 
 // A closes only once the program has taken in the user's activations.
-// Not reliable yet under load (8 runs in 10 at load 20-27 on 8 cores); the
-// traces of each run are kept in test-artefacts. Two ways it still fails:
-// - The program's first claim of the closure comes before the display has
-//   told the terminal's end, so it waits for corroboration (a retry every
-//   0.11 s). The end, and right after it the window manager's fallback to
-//   C, come between two retries: C's activation begins a transition of its
-//   own, the claimed closure waits for focus to settle, and that
-//   activation's handoff records a newer intent, so the closure gives way
-//   and C keeps focus.
-// - The closure's plan, armed on C's fallback, focuses B provisionally,
-//   but that focus is not verified ("focusNotVerified") and is cancelled;
-//   B then gets focus through the observed focus change, with no
-//   "focus-verified" end of the closure.
+// Not reliable yet under load (8 runs in 10 at load 16-19 on 8 cores); the
+// traces of each run are kept in test-artefacts. Two ways it still fails,
+// both when the window manager's fallback to C reaches the program before
+// the closure has settled:
+// - The closure's own activation of B waits 250 ms for its presentation and
+//   times out; C's activation, held behind it, is then handled as an outside
+//   activation (C's focus change had not been handled either, so nothing
+//   withholds it), begins a transition of its own and the closure ends
+//   "focusNotVerified".
+// - The closure's plan, armed before C's fallback, is promoted only when
+//   the system's focus is where the plan needs it; by then C has the focus,
+//   so the plan is cancelled as superseded and the claim declined.
 TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);

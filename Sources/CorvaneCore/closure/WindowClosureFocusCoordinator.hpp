@@ -834,6 +834,10 @@ public:
     bool hasActiveReservation(const NativeWindowIdentity& nativeIdentity, std::optional<double> now) const;
     // Runs the action after the delay while the reservation is still live.
     void scheduleReservationRetry(const WindowClosurePreflightReservation& reservation, double delaySeconds, std::function<void()> action);
+    // The process of a reserved window ended: its end is the evidence a
+    // claim awaiting corroboration waits for, so the claims of its windows
+    // are retried at once instead of at their next delay. Answers how many.
+    std::size_t wakeReservationRetries(const ProcessInstanceIdentity& process);
     // The terminal reconciliation is still running and owns its displacement.
     bool hasTerminalReconciliation(const WindowClosureTerminalReconciliationToken& token) const;
 
@@ -912,6 +916,8 @@ private:
     // Runs `body(coordinator)` on the queue after the delay, unless the
     // coordinator is gone by then.
     void scheduleChecked(DispatchQueue& queue, double delaySeconds, std::function<void(WindowClosureFocusCoordinator&)> body);
+    // Runs the reservation's pending retry if it is still the one `ticket` names.
+    void runReservationRetry(const WindowClosurePreflightReservation& reservation, std::uint64_t ticket);
     // Takes both application gates in their rank order around the body.
     template <class Body>
     void withApplicationGates(Body&& body);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 
@@ -172,10 +174,42 @@ bool WindowClosureFocusCoordinator::closureOwnershipBlocksRetirement(const Nativ
 
 void WindowClosureFocusCoordinator::scheduleReservationRetry(const WindowClosurePreflightReservation& reservation, double delaySeconds,
                                                              std::function<void()> action) {
-    scheduleChecked(*scheduler_, delaySeconds, [reservation, action = std::move(action)](WindowClosureFocusCoordinator& coordinator) {
-        if (coordinator.clock().uptime() >= reservation.deadlineUptime) return;
-        if (coordinator.hasReservation(reservation) && action) action();
+    const std::optional<std::uint64_t> ticket = state_.withLock([&](State& state) -> std::optional<std::uint64_t> {
+        const auto entry = state.reservationsByIdentity.find(reservation.nativeIdentity);
+        if (entry == state.reservationsByIdentity.end() || entry->second.token.id != reservation.id) return std::nullopt;
+        entry->second.pendingRetry = std::move(action);
+        return ++entry->second.pendingRetryTicket;
     });
+    if (!ticket) return;
+    scheduleChecked(*scheduler_, delaySeconds,
+                    [reservation, ticket = *ticket](WindowClosureFocusCoordinator& coordinator) { coordinator.runReservationRetry(reservation, ticket); });
+}
+
+std::size_t WindowClosureFocusCoordinator::wakeReservationRetries(const ProcessInstanceIdentity& process) {
+    const auto woken = state_.withLock([&](const State& state) {
+        std::vector<std::pair<WindowClosurePreflightReservation, std::uint64_t>> pending;
+        for (const auto& [identity, entry] : state.reservationsByIdentity) {
+            if (identity.process == process && entry.pendingRetry) pending.emplace_back(entry.token, entry.pendingRetryTicket);
+        }
+        return pending;
+    });
+    for (const auto& [reservation, ticket] : woken) {
+        scheduleChecked(*scheduler_, 0,
+                        [reservation, ticket](WindowClosureFocusCoordinator& coordinator) { coordinator.runReservationRetry(reservation, ticket); });
+    }
+    return woken.size();
+}
+
+void WindowClosureFocusCoordinator::runReservationRetry(const WindowClosurePreflightReservation& reservation, std::uint64_t ticket) {
+    std::function<void()> action = state_.withLock([&](State& state) -> std::function<void()> {
+        const auto entry = state.reservationsByIdentity.find(reservation.nativeIdentity);
+        if (entry == state.reservationsByIdentity.end() || entry->second.token.id != reservation.id || entry->second.pendingRetryTicket != ticket) {
+            return {};
+        }
+        return std::exchange(entry->second.pendingRetry, {});
+    });
+    if (!action || clock().uptime() >= reservation.deadlineUptime) return;
+    if (hasReservation(reservation)) action();
 }
 
 bool WindowClosureFocusCoordinator::hasTerminalReconciliation(const WindowClosureTerminalReconciliationToken& token) const {

@@ -57,6 +57,11 @@ struct WindowClosureReservationEntry {
     std::function<void()> armReevaluation{};
     std::function<void()> claimReevaluation{};
     bool armReevaluationScheduled = false;
+    // The claim's next corroboration retry, run by whichever comes first:
+    // its delay, or the end of the closed window's process. The ticket tells
+    // a delay that fires after a wake from the retry it was armed for.
+    std::function<void()> pendingRetry{};
+    std::uint64_t pendingRetryTicket = 0;
     std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
     // The closing window was the only window of its focused WorkArea.
     bool preservesLogicalEmptyFocus = false;

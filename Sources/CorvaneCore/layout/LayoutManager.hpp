@@ -1662,6 +1662,9 @@ private:
     std::optional<ApplicationTerminationPass> prepareApplicationTermination(const std::optional<ProcessInstanceIdentity>& processIdentity,
                                                                             std::int32_t pid);
     int runApplicationTerminationPass(const ApplicationTerminationPass& pass);
+    // The quit process's windows that closure claims still wait on are
+    // retired by its end: their claims need not wait for the next retry.
+    void wakeClosureClaimsOfTerminatedProcess(const ProcessInstanceIdentity& process);
     void deferApplicationTermination(const ApplicationTerminationPass& pass);
     StateLocked<std::unordered_set<ProcessInstanceIdentity>> pendingProcessTerminationRetries_{{}, "layout-manager.process-termination-retries"};
     // Focus transitions of the model and focus effects under their owners.

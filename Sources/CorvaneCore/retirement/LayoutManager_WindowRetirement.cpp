@@ -150,6 +150,7 @@ std::optional<ManagedWindowEvent> LayoutManager::closureEventForApplicationTermi
     // before the closure event is handled.
     if (const auto& retirement = collaborators_.runtime->components().windowRetirementCoordinator) {
         retirement->authorizeProcessTermination(process, {}, collaborators_.automaticOwnershipUptimeProvider());
+        wakeClosureClaimsOfTerminatedProcess(process);
     }
     ManagedWindowEvent closure;
     closure.kind = ManagedWindowEventKind::windowDestroyed;
@@ -189,6 +190,14 @@ std::optional<LayoutManager::ApplicationTerminationPass> LayoutManager::prepareA
     pass.expectedKnownIntentRevision = closure.state().withLock([](const WindowClosureFocusCoordinator::State& state) { return state.knownIntentRevision; });
     closure.noteFallbackProcessTerminated(*processIdentity);
     return pass;
+}
+
+void LayoutManager::wakeClosureClaimsOfTerminatedProcess(const ProcessInstanceIdentity& process) {
+    const std::size_t woken = collaborators_.closureFocus->wakeReservationRetries(process);
+    if (woken == 0) return;
+    collaborators_.log.trace("workspace.window-closure.corroboration-retry-woken", {},
+                             {{"pid", std::to_string(process.pid)}, {"claims", std::to_string(woken)}, {"wakeSource", "process-terminated"}},
+                             collaborators_.log.desktop());
 }
 
 int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPass& pass) {
@@ -241,6 +250,7 @@ int LayoutManager::runApplicationTerminationPass(const ApplicationTerminationPas
     }
 
     const auto authorizations = retirement.authorizeProcessTermination(pass.process, observations, collaborators_.automaticOwnershipUptimeProvider());
+    wakeClosureClaimsOfTerminatedProcess(pass.process);
     if (authorizations.empty()) return 0;
 
     int retired = 0;

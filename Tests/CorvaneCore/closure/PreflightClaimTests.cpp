@@ -227,6 +227,49 @@ TEST(WindowClosurePreflightClaim, aClaimAwaitingCorroborationIsRetriedEvery110ms
     EXPECT_TRUE(world.traces("workspace.window-closure.declined").empty());
 }
 
+// The end of the closed window's process is the evidence a waiting claim
+// needs; the window manager's fallback follows it at once, so the claim must
+// not sit out the rest of its delay.
+TEST(WindowClosurePreflightClaim, theEndOfTheClosedWindowsProcessRetriesItsWaitingClaimAtOnce) {
+    struct Case {
+        std::string name;
+        ProcessInstanceIdentity ended;
+        double claimedAt;
+    };
+    const std::vector<Case> cases{
+        {"the closed window's process", window(8).process, 0.04},
+        {"another process", window(9, 600).process, 0.11},
+        {"a relaunch under the same pid", {501, Date::fromSecondsSinceReferenceDate(77)}, 0.11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreflightClaimWorld world;
+        world.runtime.advance(10);
+        const double start = world.now();
+        auto claim = world.makeClaim();
+        bool ended = false;
+        std::vector<double> claimedAt;
+        world.stages->observe = [&](const WindowClosurePendingContext& context) {
+            claimedAt.push_back(world.now() - start);
+            if (!ended) return ClaimResult{ClaimResult::AwaitingCorroboration{context, WindowRetirementAwaitingReason::targetProcessEvidenceUnavailable}};
+            WindowClosureLease lease;
+            lease.transactionID = tracking(60);
+            return ClaimResult{ClaimResult::Claimed{lease, std::nullopt}};
+        };
+        const auto reservation = world.reserve(8, world.now()).reservation;
+        EXPECT_TRUE(world.enter(*claim, destructionEvent(window(8), world.now()), reservation));
+        world.runtime.advance(0.04);
+        ended = true;
+        world.coordinator.wakeReservationRetries(c.ended);
+        world.runtime.advance(1);
+
+        ASSERT_EQ(claimedAt.size(), 2u) << "the first claim and one retry; the delay armed before the wake claims nothing";
+        EXPECT_NEAR(claimedAt[1], c.claimedAt, 1e-9);
+        ASSERT_EQ(world.restorations.size(), 1u);
+        EXPECT_EQ(world.restorations[0].reservationID, std::optional(reservation.id));
+    }
+}
+
 TEST(WindowClosurePreflightClaim, aRetryWhoseClaimMovedOnDeclinesTheReservationWithoutClaimingAgain) {
     struct Case {
         std::string name;

@@ -132,6 +132,29 @@ TEST(ApplicationTerminationTest, LiveClosureClaimsHoldTheirWindowsAndTheProcessI
     EXPECT_EQ(world.held(), (std::vector{false, false, false, false}));
 }
 
+// The closure claim of window 1 waits for its disappearance to be
+// corroborated; the end of its process is that corroboration.
+TEST(ApplicationTerminationTest, AClosureClaimWaitingOnAWindowOfTheProcessIsRetriedAtOnceNotAtItsNextDelay) {
+    TerminationWorld world;
+    WindowClosurePreflightReservation token;
+    token.id = world.pool(1)->trackingID();
+    token.nativeIdentity = *world.pool(1)->nativeWindowIdentity();
+    token.deadlineUptime = world.now() + 1.5;
+    world.closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) {
+        token.knownIntentRevision = state.knownIntentRevision;
+        state.reservationsByIdentity[token.nativeIdentity] = {.token = token};
+    });
+    int retries = 0;
+    world.closure.scheduleReservationRetry(token, 0.11, [&] { ++retries; });
+
+    world.terminate();
+    EXPECT_EQ(retries, 1) << "retried with the process's end";
+    EXPECT_EQ(world.traces("workspace.window-closure.corroboration-retry-woken"),
+              (std::vector<std::string>{"event=workspace.window-closure.corroboration-retry-woken claims=1 pid=100 wakeSource=process-terminated"}));
+    world.runtime.advance(0.5);
+    EXPECT_EQ(retries, 1) << "the delay armed before the end claims nothing more";
+}
+
 TEST(ApplicationTerminationTest, AThrowingCommitRestoresTheModelAndRevisionReportsItAndRetries) {
     TerminationWorld world;
     const auto revision = world.other->revision();
