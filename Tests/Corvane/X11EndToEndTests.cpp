@@ -185,7 +185,8 @@ std::string traceField(const std::string& line, const std::string& name) {
 // The process id of the window the model last committed as focused in
 // `dump`, whichever way it got there: a reconciled focus change names it,
 // and a committed focus (an outside activation, an enrollment) names the
-// window's tracking id, which a transition's target line ties to it.
+// window's tracking id, which a transition's target line ties to it; a
+// closure commits its successor once its focus is verified, naming both.
 // Empty when the dump holds no such commit.
 std::string lastModelFocusPID(const std::string& dump) {
     std::map<std::string, std::string> pidByTrackingID;
@@ -198,6 +199,12 @@ std::string lastModelFocusPID(const std::string& dump) {
         if (line.find(" event=workspace.focused-window-change.reconciled ") != std::string::npos ||
             line.find(" event=model.focus.committed ") != std::string::npos) {
             trackingID = tracked;
+        }
+        const std::string successor = traceField(line, "successorTrackingID");
+        const std::string successorPID = traceField(line, "successorPID");
+        if (line.find(" event=workspace.window-closure.focus-verified ") != std::string::npos && !successor.empty() && !successorPID.empty()) {
+            pidByTrackingID[successor] = successorPID;
+            trackingID = successor;
         }
     }
     const auto pid = pidByTrackingID.find(trackingID);
