@@ -28,16 +28,7 @@ struct SelectedEmptyCollateralWorld : WindowClosureFacetWorld {
     SelectedEmptyCollateralWorld() {
         stack(1, {closing}, 0);
         stack(2, {front, fallback}, 0);
-        profile->setFocusedWorkAreaID(1);
-        profile->setFocusedWindowTrackingID(closing->trackingID());
-        WindowClosureFocusBaselineSnapshot baseline{.profileID = profile->nativeSpaceID(),
-                                                    .profileRevision = profile->revision(),
-                                                    .focusedTrackingID = closing->trackingID(),
-                                                    .focusedNativeIdentity = identity(closing),
-                                                    .workAreaID = 1};
-        baseline.canonicalNativeIdentities = {identity(closing), identity(front), identity(fallback)};
-        baseline.knownCanonicalNativeIdentities = baseline.canonicalNativeIdentities;
-        closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) { state.focusBaseline = baseline; });
+        acceptFocusBaseline(closing, {closing, front, fallback});
         restoration = {.workAreaID = 2,
                        .frontTrackingID = front->trackingID(),
                        .activationHistory = {front->trackingID(), fallback->trackingID()},

@@ -34,17 +34,8 @@ struct ArmingWorld : WindowClosureFacetWorld {
         fallback = open("Notes", "fallback", Rect(800, 100, 400, 300));
         stack(1, {closing, successor}, 0);
         stack(2, {fallback}, 0);
-        profile->setFocusedWorkAreaID(1);
-        profile->setFocusedWindowTrackingID(closing->trackingID());
         world().focusWindow(windowNumbers.at("closing"));
-        WindowClosureFocusBaselineSnapshot baseline{.profileID = profile->nativeSpaceID(),
-                                                    .profileRevision = profile->revision(),
-                                                    .focusedTrackingID = closing->trackingID(),
-                                                    .focusedNativeIdentity = identity(closing),
-                                                    .workAreaID = 1};
-        baseline.canonicalNativeIdentities = {identity(closing), identity(successor), identity(fallback)};
-        baseline.knownCanonicalNativeIdentities = baseline.canonicalNativeIdentities;
-        closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) { state.focusBaseline = baseline; });
+        acceptFocusBaseline(closing, {closing, successor, fallback});
 
         auto collaborators = facetCollaborators(false);
         collaborators.successorReadiness = makeSuccessorReadiness(membership);

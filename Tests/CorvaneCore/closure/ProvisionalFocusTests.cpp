@@ -30,18 +30,9 @@ struct ProvisionalFocusWorld : WindowClosureFacetWorld {
     ProvisionalFocusWorld() {
         stack(1, {closing, successor}, 0);
         stack(2, {fallback}, 0);
-        profile->setFocusedWorkAreaID(1);
-        profile->setFocusedWindowTrackingID(closing->trackingID());
         world().focusWindow(windowNumbers.at("fallback"));
         // The accepted focus the reservation starts from: the closing window.
-        WindowClosureFocusBaselineSnapshot baseline{.profileID = profile->nativeSpaceID(),
-                                                    .profileRevision = profile->revision(),
-                                                    .focusedTrackingID = closing->trackingID(),
-                                                    .focusedNativeIdentity = identity(closing),
-                                                    .workAreaID = 1};
-        baseline.canonicalNativeIdentities = {identity(closing), identity(successor), identity(fallback)};
-        baseline.knownCanonicalNativeIdentities = baseline.canonicalNativeIdentities;
-        closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) { state.focusBaseline = baseline; });
+        acceptFocusBaseline(closing, {closing, successor, fallback});
     }
     NativeWindowIdentity identity(const std::shared_ptr<ManagedWindow>& window) const { return *window->nativeWindowIdentity(); }
 

@@ -128,6 +128,20 @@ struct WindowClosureFacetWorld : RetirementLayoutWorld {
                                                            .spaceSnapshot = {},
                                                            .snapshots = [server = windowServer] { return DebugWindows::snapshots(*server); }});
     }
+    // The accepted focus a closure starts from: `focused`, the model's focus in
+    // WorkArea 1, with `canonical` the windows the baseline knows.
+    void acceptFocusBaseline(const std::shared_ptr<ManagedWindow>& focused, const std::vector<std::shared_ptr<ManagedWindow>>& canonical) {
+        profile->setFocusedWorkAreaID(1);
+        profile->setFocusedWindowTrackingID(focused->trackingID());
+        WindowClosureFocusBaselineSnapshot baseline{.profileID = profile->nativeSpaceID(),
+                                                    .profileRevision = profile->revision(),
+                                                    .focusedTrackingID = focused->trackingID(),
+                                                    .focusedNativeIdentity = *focused->nativeWindowIdentity(),
+                                                    .workAreaID = 1};
+        for (const auto& window : canonical) baseline.canonicalNativeIdentities.insert(*window->nativeWindowIdentity());
+        baseline.knownCanonicalNativeIdentities = baseline.canonicalNativeIdentities;
+        closure.state().withLock([&](WindowClosureFocusCoordinator::State& state) { state.focusBaseline = baseline; });
+    }
     // Evidence that Desktop 1 is the one shown, captured now.
     VisibleDesktopTargetEvidence shownTarget() const { return *targets->capture(*profile); }
     // The pending context of a closure of window `number` in WorkArea 1.
