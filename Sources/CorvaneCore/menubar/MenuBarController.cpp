@@ -14,6 +14,7 @@
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/settings/LayerNamePrompt.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 
 namespace corvane {
@@ -142,17 +143,6 @@ StatusMenuItem separatorItem() {
     StatusMenuItem item;
     item.kind = StatusMenuItem::Kind::separator;
     return item;
-}
-
-// What a failed settings-queue operation logs.
-std::string menuErrorDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& described) {
-        return described.what();
-    } catch (...) {
-    }
-    return "Unknown error";
 }
 
 }  // namespace status_menu_detail
@@ -373,7 +363,7 @@ void MenuBarController::runLayerOperation(const std::string& name, std::function
         if (result) {
             self->collaborators_.feedbackPresenter->showLayer(std::nullopt, nullptr);
         } else {
-            self->collaborators_.log.error("[menu] " + name + " failed: " + menuErrorDescription(result.error()));
+            self->collaborators_.log.error("[menu] " + name + " failed: " + describeException(result.error(), "Unknown error"));
         }
         if (self->hasStarted_) self->rebuildMenu();
     });
@@ -400,7 +390,7 @@ void MenuBarController::runLayoutReset(const LayoutReset& reset, std::function<v
         if (result) {
             self->collaborators_.managementState->setSafetyPause(reset.pauseSource, std::nullopt);
         } else {
-            self->collaborators_.log.error(std::string("[menu] ") + reset.operationName + " failed: " + menuErrorDescription(result.error()));
+            self->collaborators_.log.error(std::string("[menu] ") + reset.operationName + " failed: " + describeException(result.error(), "Unknown error"));
         }
         if (self->hasStarted_) self->rebuildMenu();
     });

@@ -6,6 +6,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherInteractionProcessor.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 
 namespace corvane {
@@ -17,8 +18,6 @@ constexpr std::uint16_t kLauncherKeypadEnterKeyCode = 76;
 // Shift, Control, Option, Command and Function make a Return something else.
 constexpr std::uint64_t kLauncherReturnDisqualifyingModifiers = (1ULL << 17) | (1ULL << 18) | (1ULL << 19) | (1ULL << 20) | (1ULL << 23);
 
-bool launcherInputIsPress(const ActiveDesktopPointingInput& input) { return input.eventType == 1 || input.eventType == 3 || input.eventType == 25; }
-bool launcherInputIsRelease(const ActiveDesktopPointingInput& input) { return input.eventType == 2 || input.eventType == 4 || input.eventType == 26; }
 
 WorkAreaLauncherKeyboardInteraction launcherKeyboardInteraction(const ActiveDesktopKeyboardInput& input) {
     return {input.eventTimestampUptime, input.callbackReceivedAtUptime, input.deliverySource};
@@ -77,8 +76,8 @@ void installLauncherInputCallbacks(ActiveDesktopSelectionMonitor::Parameters& pa
     parameters.onPointingPreflight = [shared, next = std::move(parameters.onPointingPreflight)](const ActiveDesktopPointingInput& input) {
         if (next) next(input);
         if ((shared->paletteIsUp && shared->paletteIsUp()) || !input.location) return;
-        const bool press = launcherInputIsPress(input);
-        if (!press && !launcherInputIsRelease(input)) return;
+        const bool press = pointingInputIsPress(input);
+        if (!press && !pointingInputIsRelease(input)) return;
         auto processor = shared->processor.lock();
         if (!processor) return;
         processor->processPointing({press ? WorkAreaLauncherPointingInteraction::Phase::down : WorkAreaLauncherPointingInteraction::Phase::up,

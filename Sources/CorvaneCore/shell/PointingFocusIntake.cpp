@@ -11,10 +11,6 @@
 namespace corvane {
 namespace {
 
-// Left, right and other button down; their releases.
-bool pointingIsPress(const ActiveDesktopPointingInput& input) { return input.eventType == 1 || input.eventType == 3 || input.eventType == 25; }
-bool pointingIsRelease(const ActiveDesktopPointingInput& input) { return input.eventType == 2 || input.eventType == 4 || input.eventType == 26; }
-
 // True when the model took the click as its focus.
 bool pointingReconcile(const std::shared_ptr<LayoutManager>& manager, const std::optional<MouseFocusIntentEvidence>& evidence) {
     return evidence && manager && manager->reconcileExactMouseFocusIntentIfVerified(*evidence);
@@ -46,8 +42,11 @@ void handlePointingRelease(const PointingFocusServices& services, const std::sha
 
 }  // namespace
 
+bool pointingInputIsPress(const ActiveDesktopPointingInput& input) { return input.eventType == 1 || input.eventType == 3 || input.eventType == 25; }
+bool pointingInputIsRelease(const ActiveDesktopPointingInput& input) { return input.eventType == 2 || input.eventType == 4 || input.eventType == 26; }
+
 void notePointingPress(const std::weak_ptr<LayoutManager>& model, const ActiveDesktopPointingInput& input) {
-    if (!input.location || !pointingIsPress(input)) return;
+    if (!input.location || !pointingInputIsPress(input)) return;
     if (const auto manager = model.lock()) manager->noteMouseFocusIntentEvidence(input);
 }
 
@@ -55,9 +54,9 @@ void handlePointingFocusInput(const PointingFocusServices& services, const Activ
     // Without the model no click has evidence, but a press still ends
     // directional intent.
     const auto manager = services.model.lock();
-    if (pointingIsPress(input)) {
+    if (pointingInputIsPress(input)) {
         handlePointingPress(services, manager, input);
-    } else if (pointingIsRelease(input) && input.location && manager) {
+    } else if (pointingInputIsRelease(input) && input.location && manager) {
         handlePointingRelease(services, manager, input);
     }
 }

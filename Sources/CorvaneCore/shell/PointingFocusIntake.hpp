@@ -34,6 +34,10 @@ struct PointingFocusServices {
     std::function<void(const MouseFocusIntentEvidence&)> confirmLater;
 };
 
+// Left, right and other button down; their releases.
+bool pointingInputIsPress(const ActiveDesktopPointingInput& input);
+bool pointingInputIsRelease(const ActiveDesktopPointingInput& input);
+
 void notePointingPress(const std::weak_ptr<LayoutManager>& model, const ActiveDesktopPointingInput& input);
 void handlePointingFocusInput(const PointingFocusServices& services, const ActiveDesktopPointingInput& input);
 
