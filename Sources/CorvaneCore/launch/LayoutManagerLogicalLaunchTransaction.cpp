@@ -19,6 +19,7 @@
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/navigation/LogicalWorkAreaFocusStore.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
@@ -41,16 +42,6 @@ std::string launchTransactionErrorTypeName(const std::exception_ptr& error) {
         return name;
     } catch (...) {
         return "unknown";
-    }
-}
-
-std::string launchTransactionErrorDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return thrown.what();
-    } catch (...) {
-        return "unknown error";
     }
 }
 
@@ -239,7 +230,7 @@ LogicalLaunchAttemptResult LayoutManagerLogicalLaunchTransaction::failClaimedLog
                    {"stage", stage},
                    {"windowID", launchTransactionWindowID(attempt.candidate.key)}},
                   log.autoTile());
-        log.autoTile().error("[autotile] Logical launch handoff failed for " + attempt.bundleIdentifier + ": " + launchTransactionErrorDescription(error));
+        log.autoTile().error("[autotile] Logical launch handoff failed for " + attempt.bundleIdentifier + ": " + describeException(error, "unknown error"));
     }
     const LaunchAuthorityKey key{attempt.claim.sessionID, attempt.claim.sessionID, attempt.claim.destination.revision};
     return {.completion = std::nullopt,

@@ -22,25 +22,12 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/shell/ExceptionDescription.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
 namespace corvane {
-
-namespace {
-
-std::string restartCommitFailureReason(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
 
 bool LayoutManagerRestartRestore::commitRestartRestoreMutation(const std::shared_ptr<DesktopProfile>& profile, const std::function<void()>& mutation) {
     const auto manager = manager_.lock();
@@ -82,7 +69,7 @@ bool LayoutManagerRestartRestore::commitRestartRestoreMutation(const std::shared
         return arbitration.commitMutationIfAuthorized(request, operation).has_value();
     } catch (...) {
         rethrowIfRuntimeInterruption(std::current_exception());
-        log_.trace("restart-restore.commit-failed", {}, {{"reason", restartCommitFailureReason(std::current_exception())}}, log_.desktop());
+        log_.trace("restart-restore.commit-failed", {}, {{"reason", describeException(std::current_exception(), "unknown error")}}, log_.desktop());
         return false;
     }
 }
