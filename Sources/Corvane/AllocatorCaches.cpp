@@ -1,0 +1,26 @@
+#include "Corvane/AllocatorCaches.hpp"
+
+#include <cstddef>
+
+// The allocator's own setting; absent where the program runs without it.
+extern "C" int MallocExtension_SetNumericProperty(const char* property, std::size_t value) __attribute__((weak));
+
+namespace corvane {
+namespace {
+
+// tcmalloc lets its per-thread caches grow to 32 MB in all. Each of the
+// program's two dozen threads then keeps the free blocks of its busiest
+// moment (the start-up's burst of reads and automatic updates, which grows
+// with the windows) for good, since most of them sit idle afterwards and an
+// idle thread never hands its cache back. At this size a thread still serves
+// its steady work from its own cache.
+constexpr std::size_t kAllocatorThreadCacheBudgetBytes = 2 * 1024 * 1024;
+
+}  // namespace
+
+void limitAllocatorThreadCaches() {
+    if (MallocExtension_SetNumericProperty == nullptr) return;
+    MallocExtension_SetNumericProperty("tcmalloc.max_total_thread_cache_bytes", kAllocatorThreadCacheBudgetBytes);
+}
+
+}  // namespace corvane
