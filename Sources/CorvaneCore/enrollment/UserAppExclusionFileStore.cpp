@@ -156,7 +156,10 @@ bool UserAppExclusionFileStore::contains(std::string_view bundleIdentifier) cons
 
 std::set<std::string> UserAppExclusionFileStore::bundleIdentifiers() const {
     std::set<std::string> identifiers;
-    for (const UserAppExclusion& exclusion : snapshot()->exclusions) identifiers.insert(exclusion.bundleIdentifier);
+    // Held by name: the loop would otherwise outlive the snapshot, which a
+    // concurrent change may free.
+    const auto state = snapshot();
+    for (const UserAppExclusion& exclusion : state->exclusions) identifiers.insert(exclusion.bundleIdentifier);
     return identifiers;
 }
 

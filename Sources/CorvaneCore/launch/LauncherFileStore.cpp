@@ -143,7 +143,10 @@ bool LauncherFileStore::isLauncher(std::string_view bundleIdentifier, std::strin
 
 std::set<std::string> LauncherFileStore::userBundleIdentifiers() const {
     std::set<std::string> identifiers;
-    for (const UserLauncher& launcher : snapshot()->launchers) identifiers.insert(launcher.bundleIdentifier);
+    // Held by name: the loop would otherwise outlive the snapshot, which a
+    // concurrent change may free.
+    const auto state = snapshot();
+    for (const UserLauncher& launcher : state->launchers) identifiers.insert(launcher.bundleIdentifier);
     return identifiers;
 }
 
@@ -154,7 +157,8 @@ std::optional<std::string> LauncherFileStore::unavailableWarning() const {
 
 LauncherSet LauncherFileStore::effective() const {
     LauncherSet launchers = configuration_.builtIns;
-    for (const UserLauncher& launcher : snapshot()->launchers) launchers.bundleIdentifiers.insert(launcher.bundleIdentifier);
+    const auto state = snapshot();
+    for (const UserLauncher& launcher : state->launchers) launchers.bundleIdentifiers.insert(launcher.bundleIdentifier);
     return launchers;
 }
 

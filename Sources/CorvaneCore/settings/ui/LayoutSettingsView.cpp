@@ -112,10 +112,15 @@ LayoutSettingsView::~LayoutSettingsView() {
     if (advancedJSONWindow_) advancedJSONWindow_->deleteLater();
     // A newer view of the same controller may already be showing: it keeps the callbacks.
     const void* owner = controller_->contentOwner();
-    if (owner != nullptr && owner != this) return;
-    controller_->closeContent(this);
-    controller_->onChange = nullptr;
-    controller_->onActivateWindow = nullptr;
+    if (owner == nullptr || owner == this) {
+        controller_->closeContent(this);
+        controller_->onChange = nullptr;
+        controller_->onActivateWindow = nullptr;
+    }
+    // The preview draws the controller's state, which this view's members may
+    // be the last to hold: it goes while that state is still there, not with
+    // the child widgets after the members.
+    delete preview_;
 }
 
 QWidget* LayoutSettingsView::makeEditor() {
