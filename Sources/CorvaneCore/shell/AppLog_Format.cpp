@@ -13,13 +13,22 @@ namespace corvane {
 
 namespace {
 
-bool isBareCharacter(char c) {
+constexpr bool isBareCharacter(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
         case '-': case '.': case '_': case ':': case '/': case '@': case '+': return true;
         default: return false;
     }
 }
+
+// Every token of every trace is tested byte by byte: one look-up per byte.
+constexpr std::array<bool, 256> kTraceBareBytes = [] {
+    std::array<bool, 256> bare{};
+    for (int byte = 0; byte < 256; ++byte) bare[static_cast<std::size_t>(byte)] = isBareCharacter(static_cast<char>(byte));
+    return bare;
+}();
+
+bool isBareTraceByte(char c) { return kTraceBareBytes[static_cast<unsigned char>(c)]; }
 
 void appendEscaped(std::string& out, char c) {
     switch (c) {
@@ -93,7 +102,7 @@ void appendTraceUptime(std::string& out, double uptime) {
 }
 
 void appendTraceToken(std::string& out, std::string_view token) {
-    if (!token.empty() && std::all_of(token.begin(), token.end(), isBareCharacter)) {
+    if (!token.empty() && std::all_of(token.begin(), token.end(), isBareTraceByte)) {
         out += token;
         return;
     }

@@ -4,6 +4,7 @@
 // that loses focus to another, or whose focus is cleared, goes back to none.
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
@@ -32,7 +33,8 @@ bool WorkspaceStateStore::commitFocus(const ManagedWindow& window, std::int64_t 
     // A model that is already broken is never built upon, however harmless
     // the focus change itself would be.
     if (!profileViolations(profile).empty()) return false;
-    const auto before = mutationFingerprint(*profile);
+    // Read only where a revision may be published: an unpublished commit never compares it.
+    const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
     const auto rollback = capture(*profile, {});
     const auto& active = profile->activeLayer();
     const auto& registry = active->runtimeWindowRegistry();
@@ -57,12 +59,13 @@ bool WorkspaceStateStore::commitFocus(const ManagedWindow& window, std::int64_t 
         restore(rollback, *profile);
         return false;
     }
-    if (publishesRevision) publishIfChanged(*profile, before);
+    if (publishesRevision) publishIfChanged(*profile, *before);
     return true;
 }
 
 bool WorkspaceStateStore::commitAcceptedFocusClear(const std::shared_ptr<DesktopProfile>& profile, bool publishesRevision) const {
-    const auto before = mutationFingerprint(*profile);
+    // Read only where a revision may be published: an unpublished commit never compares it.
+    const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
     const auto& active = profile->activeLayer();
     const auto focusedWorkArea = active->focusedWorkAreaID();
     if (!focusedWorkArea && !profile->focusedWindowTrackingID()) return true;
@@ -77,7 +80,7 @@ bool WorkspaceStateStore::commitAcceptedFocusClear(const std::shared_ptr<Desktop
         restore(rollback, *profile);
         return false;
     }
-    if (publishesRevision) publishIfChanged(*profile, before);
+    if (publishesRevision) publishIfChanged(*profile, *before);
     return true;
 }
 

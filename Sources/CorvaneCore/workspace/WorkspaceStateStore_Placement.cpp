@@ -1,6 +1,8 @@
 // Placement, projection and runtime-wrapper commits: where windows stand in
 // one Desktop's model, changed outside the automatic proposal pipeline.
 
+#include <optional>
+
 #include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
@@ -49,7 +51,8 @@ void WorkspaceStateStore::commitSingleWindow(AutomaticMutation mutation, const s
 void WorkspaceStateStore::commitProjection(const WorkAreaWindows& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
                                            const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, bool publishesRevision,
                                            const std::shared_ptr<DesktopProfile>& profile) const {
-    const auto before = mutationFingerprint(*profile);
+    // Read only where a revision may be published: an unpublished commit never compares it.
+    const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
     // The listed windows' evidence is captured too, so that a rollback also
     // undoes what synchronisation bound on them.
     std::vector<std::shared_ptr<ManagedWindow>> listed;
@@ -76,14 +79,15 @@ void WorkspaceStateStore::commitProjection(const WorkAreaWindows& workAreaWindow
         restore(rollback, *profile);
         throw CommitError::invariantViolation(std::move(violations));
     }
-    if (publishesRevision) publishIfChanged(*profile, before);
+    if (publishesRevision) publishIfChanged(*profile, *before);
 }
 
 void WorkspaceStateStore::commitRuntimeWrapperReplacement(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID,
                                                           const std::optional<NativeWindowIdentity>& nativeIdentity,
                                                           const std::optional<CGWindowBindingEvidence>& evidence, std::uint64_t eventID,
                                                           bool publishesRevision, const std::shared_ptr<DesktopProfile>& profile) const {
-    const auto before = mutationFingerprint(*profile);
+    // Read only where a revision may be published: an unpublished commit never compares it.
+    const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
     const auto rollback = capture(*profile, {});
     const auto& layerRegistry = profile->runtimeWindowRegistry();
 
@@ -92,7 +96,7 @@ void WorkspaceStateStore::commitRuntimeWrapperReplacement(const std::shared_ptr<
         if (!placed || !layerRegistry->replaceRuntimeWindow(window, trackingID)) {
             throw CommitError::canonicalIdentityFailure("missing-runtime-tracking-id");
         }
-        if (publishesRevision) publishIfChanged(*profile, before);
+        if (publishesRevision) publishIfChanged(*profile, *before);
         return;
     }
 
@@ -117,7 +121,7 @@ void WorkspaceStateStore::commitRuntimeWrapperReplacement(const std::shared_ptr<
         undo();
         throw CommitError::canonicalIdentityFailure(error.description());
     }
-    if (publishesRevision) publishIfChanged(*profile, before);
+    if (publishesRevision) publishIfChanged(*profile, *before);
 }
 
 }  // namespace corvane
