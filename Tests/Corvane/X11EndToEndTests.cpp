@@ -26,7 +26,9 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/inotify.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace corvane::testing {
 namespace {
@@ -186,10 +188,12 @@ std::string traceField(const std::string& line, const std::string& name) {
 // `dump`, whichever way it got there: a reconciled focus change names it,
 // and a committed focus (an outside activation, an enrollment) names the
 // window's tracking id, which a transition's target line ties to it; a
-// closure commits its successor once its focus is verified, naming both.
+// closure commits its successor once its focus is verified, naming both
+// there or, when the successor was already focused, where it found it so.
 // Empty when the dump holds no such commit.
 std::string lastModelFocusPID(const std::string& dump) {
     std::map<std::string, std::string> pidByTrackingID;
+    std::map<std::string, std::pair<std::string, std::string>> alreadyVerifiedByTransaction;
     std::string trackingID;
     std::istringstream lines(dump);
     for (std::string line; std::getline(lines, line);) {
@@ -200,9 +204,20 @@ std::string lastModelFocusPID(const std::string& dump) {
             line.find(" event=model.focus.committed ") != std::string::npos) {
             trackingID = tracked;
         }
-        const std::string successor = traceField(line, "successorTrackingID");
-        const std::string successorPID = traceField(line, "successorPID");
-        if (line.find(" event=workspace.window-closure.focus-verified ") != std::string::npos && !successor.empty() && !successorPID.empty()) {
+        std::string successor = traceField(line, "successorTrackingID");
+        std::string successorPID = traceField(line, "successorPID");
+        // A successor already focused and in front is named when the closure
+        // finds it so; the commit that follows names only its transaction.
+        const std::string transaction = traceField(line, "transaction");
+        if (line.find(" event=workspace.window-closure.focus-already-verified ") != std::string::npos && !successor.empty()) {
+            alreadyVerifiedByTransaction[transaction] = {successor, successorPID};
+        }
+        if (line.find(" event=workspace.window-closure.focus-verified ") == std::string::npos) continue;
+        if (successor.empty()) {
+            const auto found = alreadyVerifiedByTransaction.find(transaction);
+            if (found != alreadyVerifiedByTransaction.end()) std::tie(successor, successorPID) = found->second;
+        }
+        if (!successor.empty() && !successorPID.empty()) {
             pidByTrackingID[successor] = successorPID;
             trackingID = successor;
         }

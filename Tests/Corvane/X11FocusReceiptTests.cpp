@@ -75,6 +75,28 @@ std::set<std::string> receiptAppliedRevisions(const std::map<std::string, bool>&
     return revisions;
 }
 
+// The Desktop revisions whose receipt the user's next change ended on its
+// way to the overlay: the overlay found it no longer current. A slow run
+// (a sanitizer build) can see a change's only revision end so, and the next
+// change's revision is then what the overlay shows.
+std::set<std::string> receiptSupersededRevisions(const std::map<std::string, bool>& acknowledgements) {
+    std::set<std::string> revisions;
+    for (const auto& [line, seen] : acknowledgements) {
+        if (line.find("presentationOutcome=supersededByDesktopChange") == std::string::npos) continue;
+        const auto at = line.find(" profileRevision=");
+        if (at != std::string::npos) revisions.insert(line.substr(at));
+    }
+    return revisions;
+}
+
+// The revisions presented during the changes: applied, or ended by a later
+// change (each of those is checked below to be followed by an applied one).
+std::size_t receiptPresentedRevisionCount(const std::map<std::string, bool>& acknowledgements) {
+    std::set<std::string> revisions = receiptAppliedRevisions(acknowledgements);
+    revisions.merge(receiptSupersededRevisions(acknowledgements));
+    return revisions.size();
+}
+
 TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceiptPerChange) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
@@ -106,7 +128,7 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
         }
     };
     collect();
-    const std::size_t appliedBefore = receiptAppliedRevisions(acknowledgements).size();
+    const std::size_t presentedBefore = receiptPresentedRevisionCount(acknowledgements);
     constexpr int kChanges = 50;
     for (int change = 1; change <= kChanges; ++change) {
         const xcb_window_t previous = display.activeWindow();
@@ -126,10 +148,10 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
     ASSERT_TRUE(display.waitUntil(
         [&] {
             collect();
-            return receiptAppliedRevisions(acknowledgements).size() - appliedBefore >= static_cast<std::size_t>(kChanges);
+            return receiptPresentedRevisionCount(acknowledgements) - presentedBefore >= static_cast<std::size_t>(kChanges);
         },
         10))
-        << receiptAppliedRevisions(acknowledgements).size() - appliedBefore << " of " << kChanges << " revisions acknowledged as applied\n"
+        << receiptPresentedRevisionCount(acknowledgements) - presentedBefore << " of " << kChanges << " revisions acknowledged\n"
         << corvane.errorText();
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
@@ -140,8 +162,8 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
     // In the order they were written.
     std::ranges::sort(lines, {}, [](const std::string& line) { return std::stod(line.substr(line.find("uptime=") + 7)); });
     // Each change is one new revision of the Desktop, shown by a receipt
-    // acknowledged as applied.
-    EXPECT_GE(receiptAppliedRevisions(acknowledgements).size(), static_cast<std::size_t>(kChanges)) << ::testing::PrintToString(lines);
+    // acknowledged as applied, or ended by the next change (below).
+    EXPECT_GE(receiptPresentedRevisionCount(acknowledgements), static_cast<std::size_t>(kChanges)) << ::testing::PrintToString(lines);
     // Every receipt presented was acknowledged, so none is left pending;
     // except one the user's next change ended on its way to the overlay
     // (the observed focus publishes its revision once more): the overlay
