@@ -25,6 +25,8 @@ public:
         std::set<std::string> focusOwnerProfileIDs;
         std::vector<NativeWindowIdentity> identitiesBlockingRetirement;
         std::vector<NativeWindowIdentity> withheldFallbacks;
+        // Windows the window manager activated on its own during a closure.
+        std::vector<NativeWindowIdentity> windowManagersFallbacks;
     };
     // Closure transactions and preflight plans in flight, by their ids.
     void setCurrentClosureAuthorityIDs(std::set<Uuid> ids) {
@@ -71,6 +73,10 @@ public:
     // Runs inside each retirement check, under the state lock (a test's
     // probe of what happens between a check and the commit).
     std::function<void()> onRetirementCheck;
+    bool isWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) const override {
+        record("isWindowManagersClosureFallback");
+        return work_.withLock([&](const ClosureWork& work) { return std::ranges::find(work.windowManagersFallbacks, nativeIdentity) != work.windowManagersFallbacks.end(); });
+    }
     // Quit applications: recorded like a predicate.
     void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) override {
         record("noteFallbackProcessTerminated " + std::to_string(process.pid));
