@@ -169,7 +169,7 @@ TEST(ObserveAndClaim, anArmedPlanIsPromotedOverTheWindowManagersFallbackButCance
         ASSERT_TRUE(plan);
         const auto other = world.open("Other", "other", Rect(800, 100, 400, 300));
         world.world().focusWindow(world.windowNumbers.at("other"));
-        if (windowManagersFallback) world.closure.setClosureWork({.windowManagersFallbacks = {*other->nativeWindowIdentity()}});
+        if (windowManagersFallback) world.closure.setWindowManagersFallbacks({*other->nativeWindowIdentity()});
 
         const auto result = world.observeUntilDecided(context);
 

@@ -25,8 +25,6 @@ public:
         std::set<std::string> focusOwnerProfileIDs;
         std::vector<NativeWindowIdentity> identitiesBlockingRetirement;
         std::vector<NativeWindowIdentity> withheldFallbacks;
-        // Windows the window manager activated on its own during a closure.
-        std::vector<NativeWindowIdentity> windowManagersFallbacks;
     };
     // Closure transactions and preflight plans in flight, by their ids.
     void setCurrentClosureAuthorityIDs(std::set<Uuid> ids) {
@@ -73,9 +71,14 @@ public:
     // Runs inside each retirement check, under the state lock (a test's
     // probe of what happens between a check and the commit).
     std::function<void()> onRetirementCheck;
+    // Windows the window manager activated on its own during a closure.
+    void setWindowManagersFallbacks(std::vector<NativeWindowIdentity> identities) {
+        windowManagersFallbacks_.withLock([&](std::vector<NativeWindowIdentity>& current) { current = std::move(identities); });
+    }
     bool isWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) const override {
         record("isWindowManagersClosureFallback");
-        return work_.withLock([&](const ClosureWork& work) { return std::ranges::find(work.windowManagersFallbacks, nativeIdentity) != work.windowManagersFallbacks.end(); });
+        return windowManagersFallbacks_.withLock(
+            [&](const std::vector<NativeWindowIdentity>& identities) { return std::ranges::find(identities, nativeIdentity) != identities.end(); });
     }
     // Quit applications: recorded like a predicate.
     void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) override {
@@ -341,6 +344,7 @@ private:
     StateLocked<ObservedFocusClosureRecord> observedRecord_{{}, "fake-closure-observed-record"};
     StateLocked<std::set<Uuid>> closureAuthorityIDs_{{}, "fake-closure-authorities"};
     StateLocked<std::vector<NativeWindowIdentity>> suppressions_{{}, "fake-closure-suppressions"};
+    StateLocked<std::vector<NativeWindowIdentity>> windowManagersFallbacks_{{}, "fake-closure-window-managers-fallbacks"};
     StateLocked<std::vector<ClosureTransactionRecord>> transactions_{{}, "fake-closure-transactions"};
     StateLocked<std::vector<PreflightPlanRecord>> plans_{{}, "fake-closure-preflight-plans"};
     StateLocked<bool> closurePresentationIsCurrent_{false, "fake-closure-presentation"};
