@@ -152,6 +152,15 @@ void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& w
     }
 }
 
+// Focuses each window in turn, through the window manager; false as soon as
+// one does not become active, for a caller that tries again.
+bool activatedInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
+    return std::ranges::all_of(windows, [&](const X11TestWindow& window) {
+        display.activate(window);
+        return display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 10);
+    });
+}
+
 // A closes only once the program has taken in the user's activations.
 // The window manager's fallback to C may reach the program at any point of
 // the closure: before the closure is claimed, while its plan waits for the
@@ -190,8 +199,8 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalTher
     bool focusedA = false;
     for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
         const double before = closureLatestUptime(corvane);
-        activateInTurn(display, {terminals.kept, terminals.fallback, terminals.closing});
-        focusedA = closureFocusSettlesOn(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
+        focusedA = activatedInTurn(display, {terminals.kept, terminals.fallback, terminals.closing}) &&
+                   closureFocusSettlesOn(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
     }
     ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
 
