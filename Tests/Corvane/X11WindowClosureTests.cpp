@@ -152,20 +152,23 @@ void activateInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& w
     }
 }
 
+// Focuses each window in turn, through the window manager; false as soon as
+// one does not become active, for a caller that tries again.
+bool activatedInTurn(X11TestDisplay& display, const std::vector<X11TestWindow>& windows) {
+    return std::ranges::all_of(windows, [&](const X11TestWindow& window) {
+        display.activate(window);
+        return display.waitUntil([&] { return display.activeWindow() == window.id && display.inputFocusIsIn(window.id); }, 10);
+    });
+}
+
 // A closes only once the program has taken in the user's activations.
-// Not reliable yet under load (8 runs in 10 at load 16-19 on 8 cores); the
-// traces of each run are kept in test-artefacts. Two ways it still fails,
-// both when the window manager's fallback to C reaches the program before
-// the closure has settled:
-// - The closure's own activation of B waits 250 ms for its presentation and
-//   times out; C's activation, held behind it, is then handled as an outside
-//   activation (C's focus change had not been handled either, so nothing
-//   withholds it), begins a transition of its own and the closure ends
-//   "focusNotVerified".
-// - The closure's plan, armed before C's fallback, is promoted only when
-//   the system's focus is where the plan needs it; by then C has the focus,
-//   so the plan is cancelled as superseded and the claim declined.
-TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
+// The window manager's fallback to C may reach the program at any point of
+// the closure: before the closure is claimed, while its plan waits for the
+// claim, or held behind the closure's own activation of B. Nobody presses a
+// key or button after the close, so that activation is withheld wherever it
+// lands and the closure focuses B. The traces of each run are kept in
+// test-artefacts.
+TEST(CorvaneOnX11, ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalThereNotTheWindowManagersFallback) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
 
@@ -196,8 +199,8 @@ TEST(CorvaneOnX11, DISABLED_ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTer
     bool focusedA = false;
     for (int attempt = 0; attempt < 3 && !focusedA; ++attempt) {
         const double before = closureLatestUptime(corvane);
-        activateInTurn(display, {terminals.kept, terminals.fallback, terminals.closing});
-        focusedA = closureFocusSettlesOn(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
+        focusedA = activatedInTurn(display, {terminals.kept, terminals.fallback, terminals.closing}) &&
+                   closureFocusSettlesOn(corvane, terminals.closing.pid, before) && display.activeWindow() == terminals.closing.id;
     }
     ASSERT_TRUE(focusedA) << "the model follows the focus to A\n" << corvane.errorText();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
@@ -151,6 +152,18 @@ WindowClosurePreflightClaimResult LayoutManagerWindowClosure::claimAuthorizedRet
     return claimFreshLease(context, *profile);
 }
 
+// The plan has not moved focus yet, and the window manager's own fallback
+// holds what the closed window held: the claim goes on, and the transaction
+// focuses the successor over it.
+bool LayoutManagerWindowClosure::windowManagersFallbackHoldsClosedWindowsFocus(const WindowClosurePromotionFocusRequirement& requirement,
+                                                                               const WindowClosurePreflightFocusPlanToken& token,
+                                                                               const std::optional<NativeWindowIdentity>& observed,
+                                                                               std::optional<std::int32_t> frontmostPID) const {
+    const auto* exact = std::get_if<WindowClosurePromotionFocusRequirement::ExactWindow>(&requirement.value);
+    if (!exact || exact->nativeIdentity != token.destroyedNativeIdentity || !observed || frontmostPID != observed->process.pid) return false;
+    return c_.closureFocus->isWindowManagersClosureFallback(*observed);
+}
+
 WindowClosurePreflightClaimResult LayoutManagerWindowClosure::promotePreflightPlan(const WindowClosurePendingContext& context,
                                                                                    const WindowClosurePreflightFocusPlanToken& token) {
     auto& closure = *c_.closureFocus;
@@ -162,7 +175,8 @@ WindowClosurePreflightClaimResult LayoutManagerWindowClosure::promotePreflightPl
     }
     const auto& frontmost = c_.accessibility->frontmostApplicationProvider();
     const std::optional<std::int32_t> frontmostPID = frontmost ? frontmost() : std::nullopt;
-    if (!requirement.accepts(observedFocusedIdentity(*c_.accessibility), frontmostPID)) {
+    const std::optional<NativeWindowIdentity> observed = observedFocusedIdentity(*c_.accessibility);
+    if (!requirement.accepts(observed, frontmostPID) && !windowManagersFallbackHoldsClosedWindowsFocus(requirement, token, observed, frontmostPID)) {
         static_cast<void>(closure.cancelPreflightFocusPlan(token.id, WindowClosureFailureCode::superseded));
         return ObservedResult::declined(ObserveDeclineKind::focusAuthorizationUnavailable);
     }

@@ -18,7 +18,6 @@ std::optional<FocusTransitionSnapshot> WindowClosureFallbackActivationHooks::clo
 
 bool WindowClosureFallbackActivationHooks::shouldWithholdWindowClosureFallbackActivation(const ProcessInstanceIdentity& processIdentity) const {
     const auto transition = closureTransition();
-    if (!transition) return false;
     std::optional<NativeWindowIdentity> focused;
     try {
         focused = c_.focusedWindowIdentity ? c_.focusedWindowIdentity() : std::nullopt;
@@ -27,12 +26,31 @@ bool WindowClosureFallbackActivationHooks::shouldWithholdWindowClosureFallbackAc
         return false;
     }
     if (!focused || focused->process != processIdentity) return false;
+    if (transition && withholdsDisplacedFallback(*focused, *transition)) return true;
+    return withholdsWindowManagersFallback(*focused);
+}
+
+bool WindowClosureFallbackActivationHooks::withholdsDisplacedFallback(const NativeWindowIdentity& focused, const FocusTransitionSnapshot& transition) const {
     const std::uint64_t generation = c_.operations.currentGeneration();
-    if (!c_.closureFocus->ownsFallbackActivation(*focused, transition->id, generation)) return false;
+    if (!c_.closureFocus->ownsFallbackActivation(focused, transition.id, generation)) return false;
     const auto again = c_.currentTransition ? c_.currentTransition() : std::nullopt;
-    if (!again || again->id != transition->id) return false;
-    c_.log.trace("workspace.window-closure.fallback-activation-withheld", transition->id.traceText(),
-                 {{"pid", std::to_string(focused->process.pid)}, {"windowID", std::to_string(focused->windowID)}}, c_.log.desktop());
+    if (!again || again->id != transition.id) return false;
+    c_.log.trace("workspace.window-closure.fallback-activation-withheld", transition.id.traceText(),
+                 {{"pid", std::to_string(focused.process.pid)}, {"windowID", std::to_string(focused.windowID)}}, c_.log.desktop());
+    return true;
+}
+
+// The window manager's fallback may come before the closure's focus
+// transition begins, or before the closure has heard of it as a focus
+// change: it is withheld all the same while the user has not touched a key
+// or button since the close.
+bool WindowClosureFallbackActivationHooks::withholdsWindowManagersFallback(const NativeWindowIdentity& focused) const {
+    if (!c_.closureFocus->isWindowManagersClosureFallback(focused)) return false;
+    const auto transition = closureTransition();
+    const TraceTransactionID transactionID = transition ? TraceTransactionID(transition->id.traceText()) : TraceTransactionID{};
+    c_.log.trace("workspace.window-closure.fallback-activation-withheld", transactionID,
+                 {{"pid", std::to_string(focused.process.pid)}, {"reason", "no-user-input-since-close"}, {"windowID", std::to_string(focused.windowID)}},
+                 c_.log.desktop());
     return true;
 }
 

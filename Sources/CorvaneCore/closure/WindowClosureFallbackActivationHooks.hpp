@@ -4,7 +4,9 @@
 // work, so that activations a closing window caused are not read as the
 // user's choice of a new working place:
 // - is this activation the system's fallback, withheld by a running
-//   closure transaction (then it takes no directional action at all)?
+//   closure transaction, or made by the window manager on its own while a
+//   closure is in flight and the user has pressed nothing since the close
+//   (then it takes no directional action and begins no focus change)?
 // - did the closure's own focus work activate this process (then the
 //   logical WorkArea focus goes, the launch destination stays)?
 //
@@ -50,6 +52,8 @@ public:
 
 private:
     std::optional<FocusTransitionSnapshot> closureTransition() const;
+    bool withholdsDisplacedFallback(const NativeWindowIdentity& focused, const FocusTransitionSnapshot& transition) const;
+    bool withholdsWindowManagersFallback(const NativeWindowIdentity& focused) const;
 
     Collaborators c_;
 };

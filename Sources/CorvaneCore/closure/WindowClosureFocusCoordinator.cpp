@@ -9,9 +9,11 @@ namespace corvane {
 WindowClosureFocusCoordinator::WindowClosureFocusCoordinator(Runtime& runtime,
                                                              std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
                                                              std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate,
-                                                             std::shared_ptr<UuidGenerator> uuids, Configuration configuration)
+                                                             std::shared_ptr<UuidGenerator> uuids, Configuration configuration,
+                                                             std::function<std::uint64_t()> userInputRevision)
     : clock_(&runtime.clock()),
       configuration_(configuration),
+      userInputRevision_(std::move(userInputRevision)),
       state_(runtime.makeMutex(kStateLockName)),
       explicitEffectApplicationGate_(std::move(explicitEffectApplicationGate)),
       presentationApplicationGate_(std::move(presentationApplicationGate)),

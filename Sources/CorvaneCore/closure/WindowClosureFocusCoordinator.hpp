@@ -238,10 +238,13 @@ public:
     };
 
     // The coordinator as the start-up builds it: the receipts' ids come from
-    // `uuids`, the lifetimes from `configuration`.
+    // `uuids`, the lifetimes from `configuration`; `userInputRevision`
+    // counts the user's key and button presses (without it, no activation
+    // is told apart as the window manager's own fallback).
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
                                   std::shared_ptr<FocusPresentationApplicationGate> presentationApplicationGate,
-                                  std::shared_ptr<UuidGenerator> uuids, Configuration configuration);
+                                  std::shared_ptr<UuidGenerator> uuids, Configuration configuration,
+                                  std::function<std::uint64_t()> userInputRevision = {});
     // Without a presentation gate: no presentation receipt is issued.
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate);
     WindowClosureFocusCoordinator(Runtime& runtime, std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate,
@@ -484,6 +487,11 @@ public:
     // closure focus work: a plan's or transaction's successor, or a
     // collateral repair.
     virtual bool ownsFocusActivation(const ProcessInstanceIdentity& processIdentity, FocusTransitionID transitionID) const;
+    // The window manager activated that window on its own after a closure:
+    // a closure of the focused window is in flight on the window's Desktop
+    // (its reservation, or its transaction, whose successor it is not), and
+    // the user pressed no key or button since the close.
+    virtual bool isWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) const;
 
     // Classifies a focus callback while a reservation or plan is in flight.
     virtual WindowClosurePreflightCallbackDisposition preflightCallbackDisposition(const WindowClosurePreflightCallback& callback);
@@ -938,11 +946,18 @@ private:
                                                                                      double observedAtUptime, State& state);
     WindowClosurePreflightCallbackDisposition reservationCallbackDisposition(const WindowClosurePreflightCallback& callback, double now, State& state);
     WindowClosurePreflightCallbackDisposition planCallbackDisposition(const WindowClosurePreflightCallback& callback, PreflightFocusPlan& plan, double now,
+                                                                      std::optional<std::uint64_t> userInputRevision,
                                                                       std::optional<PendingPreflightTerminal>& terminal, State& state);
     WindowClosurePreflightCallbackDisposition recordReservationWithheldDisplacement(const WindowClosurePreflightCallback& callback, double now, State& state);
     // Settles a hand-off's displacement: a terminal reconciliation, or the
     // displacement dropped and the work released.
     std::optional<PendingTerminalReconciliationStart> settleHandoffDisplacement(CallbackHandoffEntry& entry, std::function<void()>& release, State& state);
+    // The user's input count now; none when the program does not count it.
+    // Read before the lock: the counter has a lock of its own.
+    std::optional<std::uint64_t> currentUserInputRevision() const;
+    // The rule of isWindowManagersClosureFallback, under the lock.
+    static bool isWindowManagersFallbackUnderLock(const NativeWindowIdentity& nativeIdentity, std::optional<std::uint64_t> userInputRevision,
+                                                  double now, const State& state);
     // Transactions, under the lock.
     static bool leaseIsHeld(const WindowClosureLease& lease, const State& state) {
         const auto held = state.leasesByScope.find(WindowClosureScope::of(lease));
@@ -978,6 +993,7 @@ private:
 
     const Clock* clock_;
     Configuration configuration_;
+    std::function<std::uint64_t()> userInputRevision_;
     Locked<State> state_;
     std::shared_ptr<WindowClosureExplicitEffectApplicationGate> explicitEffectApplicationGate_;
     // Known intents, the revocation slot and shutdown.

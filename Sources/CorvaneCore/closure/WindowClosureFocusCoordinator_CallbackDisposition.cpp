@@ -18,12 +18,13 @@ constexpr double kLateCorrectionDrain = 0.25;
 
 WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::preflightCallbackDisposition(const WindowClosurePreflightCallback& callback) {
     const double now = callback.now.value_or(clock_->uptime());
+    const std::optional<std::uint64_t> userInputRevision = currentUserInputRevision();
     std::optional<PendingPreflightTerminal> terminal;
     std::optional<Uuid> reevaluatedTrackingID;
     const PreflightDisposition disposition = state_.withLock([&](State& state) {
         if (state.isShuttingDown) return PreflightDisposition::ordinary();
         const auto active = activePreflightPlanID(now, state);
-        PreflightDisposition decided = active ? planCallbackDisposition(callback, state.preflightPlansByID.at(*active), now, terminal, state)
+        PreflightDisposition decided = active ? planCallbackDisposition(callback, state.preflightPlansByID.at(*active), now, userInputRevision, terminal, state)
                                      : reservationCallbackDisposition(callback, now, state);
         if (decided.kind == PreflightDisposition::Kind::withholdReservation) {
             for (const auto& [trackingID, displacement] : state.displacementsByTrackingID) {
@@ -163,6 +164,7 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::recordR
 
 WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCallbackDisposition(const WindowClosurePreflightCallback& callback,
                                                                                                 PreflightFocusPlan& plan, double now,
+                                                                                                std::optional<std::uint64_t> userInputRevision,
                                                                                                 std::optional<PendingPreflightTerminal>& terminal,
                                                                                                 State& state) {
     const Uuid planID = plan.token.id;
@@ -201,7 +203,10 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
         const auto entry = state.reservationsByIdentity.find(destroyed);
         const bool permitted = identity.process == destroyed.process ||
                                (entry != state.reservationsByIdentity.end() && entry->second.token.permitsFallback(identity));
-        return permitted && plan.allowedDestroyedProcessFallbackIdentities.contains(identity);
+        // The window manager's own choice on the closing Desktop, the user
+        // having pressed nothing since the close, is the plan's fallback too.
+        return (permitted && plan.allowedDestroyedProcessFallbackIdentities.contains(identity)) ||
+               isWindowManagersFallbackUnderLock(identity, userInputRevision, now, state);
     };
     if (event && event == fresh && callback.freshFrontmostPID == event->process.pid && callback.fallbackIsEligible && *event != destroyed &&
         event != successor && !isAllowedFallback(*event)) {

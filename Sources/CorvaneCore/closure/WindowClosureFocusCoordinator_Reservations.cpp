@@ -15,6 +15,7 @@ WindowClosureReservationClaim WindowClosureFocusCoordinator::reserveDestruction(
     const double at = now.value_or(clock_->uptime());
     const double destroyedAt = destructionObservedAtUptime && std::isfinite(*destructionObservedAtUptime) ? *destructionObservedAtUptime : at;
     const Uuid reservationID = makeUuid();
+    const std::optional<std::uint64_t> userInputRevision = currentUserInputRevision();
     Released released;
     const WindowClosureReservationClaim claim = explicitEffectApplicationGate_->withCriticalSection([&] {
         return state_.withLock([&](State& state) -> WindowClosureReservationClaim {
@@ -23,7 +24,8 @@ WindowClosureReservationClaim WindowClosureFocusCoordinator::reserveDestruction(
                                                           .destructionObservedAtUptime = destroyedAt,
                                                           .knownIntentRevision = state.knownIntentRevision,
                                                           .operationGeneration = operationGeneration,
-                                                          .deadlineUptime = at};
+                                                          .deadlineUptime = at,
+                                                          .userInputRevision = userInputRevision};
             if (state.isShuttingDown) {
                 released.releases.push_back(std::move(releaseGenericWork));
                 return {reservation, false};

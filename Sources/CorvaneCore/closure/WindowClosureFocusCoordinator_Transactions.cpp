@@ -155,7 +155,8 @@ std::optional<WindowClosureLease> WindowClosureFocusCoordinator::claimLeaseInter
                                    .deadlineUptime = start + kClosureLeaseLifetime,
                                    .visibleTarget = request.visibleTarget,
                                    .preservesLogicalEmptyFocus = request.preservesLogicalEmptyFocus,
-                                   .provisionalEmptySourceEvidence = entry ? entry->emptyFocusSourceEvidence : std::nullopt};
+                                   .provisionalEmptySourceEvidence = entry ? entry->emptyFocusSourceEvidence : std::nullopt,
+                                   .userInputRevisionAtClose = entry ? entry->token.userInputRevision : std::nullopt};
         superseded = holdLease(claimed, state);
         if (taken) {
             const auto displacement = state.displacementsByTrackingID.find(request.destroyedTrackingID);
@@ -206,7 +207,8 @@ std::optional<WindowClosurePreflightPromotionResult> WindowClosureFocusCoordinat
                                  .startedAtUptime = start,
                                  .deadlineUptime = start + kClosureLeaseLifetime,
                                  .visibleTarget = token.visibleTarget,
-                                 .preservesLogicalEmptyFocus = token.preservesLogicalEmptyFocus};
+                                 .preservesLogicalEmptyFocus = token.preservesLogicalEmptyFocus,
+                                 .userInputRevisionAtClose = entry->second.token.userInputRevision};
         superseded = holdLease(lease, state);
         const auto displacement = state.displacementsByTrackingID.find(token.destroyedTrackingID);
         if (displacement != state.displacementsByTrackingID.end() && displacement->second.owner == FocusDisplacementOwner::preflightPlan(token.id)) {

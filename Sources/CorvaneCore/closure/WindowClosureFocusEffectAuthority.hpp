@@ -39,6 +39,9 @@ struct WindowClosureLease {
     std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
     bool preservesLogicalEmptyFocus = false;
     std::optional<WorkAreaLaunchSourceEvidence> provisionalEmptySourceEvidence{};
+    // The user's input count when the closed window's destruction was
+    // observed (from its reservation); none without one.
+    std::optional<std::uint64_t> userInputRevisionAtClose{};
 
     friend bool operator==(const WindowClosureLease&, const WindowClosureLease&) = default;
 };

@@ -32,6 +32,9 @@ struct WindowClosurePreflightReservation {
     std::optional<WindowClosureFocusBaselineSnapshot> baseline{};
     // The window went with its quitting application.
     bool processTermination = false;
+    // The count of the user's key and button presses when the destruction
+    // was observed; none when the program does not count them.
+    std::optional<std::uint64_t> userInputRevision{};
 
     // The system may hand the closed window's focus to that window: one of
     // the same process instance, or, when the whole application quit, a

@@ -327,7 +327,8 @@ void CorvaneAppSession::buildModelSeam() {
     // Focus presentation receipts: the coordinator owns the presentation application gate.
     auto presentationGate = std::make_shared<FocusPresentationApplicationGate>(runtime_, log_);
     components_.windowClosureFocus = std::make_shared<WindowClosureFocusCoordinator>(
-        runtime_, std::move(gate), std::move(presentationGate), std::make_shared<RandomUuidGenerator>(), WindowClosureFocusCoordinator::Configuration{});
+        runtime_, std::move(gate), std::move(presentationGate), std::make_shared<RandomUuidGenerator>(), WindowClosureFocusCoordinator::Configuration{},
+        [this] { return userInputRevision_.current(); });
     components_.fullScreenFocusReturn = std::make_shared<FullScreenFocusReturnCoordinator>(runtime_, std::make_shared<RandomUuidGenerator>());
 }
 

@@ -121,9 +121,14 @@ struct ClosureCoordinatorWorld {
     RecordingSystemLog systemLog;
     SessionHealthMonitor health;
     AppLog log{runtime.clock(), systemLog, health};
-    Coordinator coordinator{runtime, std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime, log),
-                            std::make_shared<FocusPresentationApplicationGate>(runtime, log), std::make_shared<SeededUuidGenerator>(17),
-                            Coordinator::Configuration{}};
+    // The user's key and button presses so far.
+    std::uint64_t userInput = 0;
+    Coordinator coordinator{runtime,
+                            std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime, log),
+                            std::make_shared<FocusPresentationApplicationGate>(runtime, log),
+                            std::make_shared<SeededUuidGenerator>(17),
+                            Coordinator::Configuration{},
+                            [this] { return userInput; }};
     SeededUuidGenerator leaseIDs{7};
     ModelCommitArbitration arbitration{coordinator, log, leaseIDs};
     std::vector<std::int64_t> released;

@@ -158,5 +158,94 @@ TEST(FallbackActivationHooks, ATransitionReplacedAfterTheClearOwnsNothingButTheC
     EXPECT_THAT(replacing->clears, ElementsAre(std::pair<std::string, bool>{"window-closure-focus-activation", true}));
 }
 
+// The real coordinator, counting the user's presses, behind the hooks: the
+// closed window 20 was focused on Desktop A beside windows 10 (A) and 30
+// (another Desktop's, known to the model).
+struct WindowManagersFallbackWorld : ClosureCoordinatorWorld {
+    WindowManagersFallbackWorld() {
+        auto baseline = focusBaseline(kDesktopA, revision(1), 20, {window(10), window(11)});
+        baseline.knownCanonicalNativeIdentities.insert(window(30, 777));
+        for (const std::int64_t member : {10, 11, 20}) baseline.fallbackRestorationStates[window(member)] = {.workAreaID = member == 10 ? 2 : 1};
+        baseline.fallbackRestorationStates[window(30, 777)] = {.workAreaID = 1, .profileID = kDesktopB};
+        counting->state().withLock([&](CoordinatorState& state) { state.focusBaseline = baseline; });
+    }
+    WindowClosureReservationClaim reserveClosed() {
+        return counting->reserveDestruction(window(20), false, now(), 4, std::nullopt, [] {}, {});
+    }
+    // The reservation's transaction, its transition 7 current, with window 11 as successor.
+    void claimTransaction(const WindowClosureReservationClaim& claim) {
+        const auto baseline = *claim.reservation.baseline;
+        const auto lease = counting->claimLeaseInternal({.profileID = kDesktopA,
+                                                         .workAreaID = 1,
+                                                         .operationGeneration = 4,
+                                                         .reservation = claim.reservation,
+                                                         .destroyedTrackingID = tracking(20),
+                                                         .destroyedNativeIdentity = window(20),
+                                                         .fallbackRestorationStates = baseline.fallbackRestorationStates,
+                                                         .startedAtUptime = now()});
+        ASSERT_TRUE(lease);
+        ASSERT_TRUE(counting->registerTransaction(*lease, FocusTransitionID{7}, [](WindowClosureTerminalReason) {}));
+        counting->setSuccessor(lease->transactionID, tracking(11), window(11), 501, ClosureSuccessorReadinessProof::exactWindowServerPresence);
+    }
+
+    std::uint64_t userInput = 0;
+    std::shared_ptr<Coordinator> counting = std::make_shared<Coordinator>(
+        runtime, std::make_shared<WindowClosureExplicitEffectApplicationGate>(runtime, log), std::make_shared<FocusPresentationApplicationGate>(runtime, log),
+        std::make_shared<SeededUuidGenerator>(5), Coordinator::Configuration{}, [this] { return userInput; });
+    WorkspaceOperationCoordinator operations;
+    std::optional<FocusTransitionSnapshot> transition;
+    NativeWindowIdentity focused = window(10);
+    WindowClosureFallbackActivationHooks hooks{{.currentTransition = [this] { return transition; },
+                                                .focusedWindowIdentity = [this] { return std::optional(focused); },
+                                                .operations = operations,
+                                                .closureFocus = counting,
+                                                .logicalFocus = std::make_shared<RecordingFocusClearing>(),
+                                                .log = log}};
+};
+
+TEST(FallbackActivationHooks, TheWindowManagersActivationDuringAClosureIsWithheldOnlyWithoutUserInputOnTheClosingDesktop) {
+    struct Case {
+        const char* name;
+        bool duringTransaction;
+        NativeWindowIdentity activated;
+        bool userPressedSinceClose;
+        double secondsAfterClose;
+        bool withheld;
+    };
+    const std::vector<Case> cases{
+        {"reserved, another window of the Desktop", false, window(10), false, 0.2, true},
+        {"reserved, a key or button pressed since the close", false, window(10), true, 0.2, false},
+        {"reserved, a window of another Desktop", false, window(30, 777), false, 0.2, false},
+        {"the reservation has ended", false, window(10), false, 1.6, false},
+        {"claimed, another window of the Desktop", true, window(10), false, 0.2, true},
+        {"claimed, the transaction's successor", true, window(11), false, 0.2, false},
+        {"claimed, a key or button pressed since the close", true, window(10), true, 0.2, false},
+        {"claimed, a window of another Desktop", true, window(30, 777), false, 0.2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowManagersFallbackWorld world;
+        const auto claim = world.reserveClosed();
+        ASSERT_TRUE(claim.isOwner);
+        if (c.duringTransaction) {
+            world.claimTransaction(claim);
+            world.transition = closureTransition(7);
+        }
+        if (c.userPressedSinceClose) world.userInput += 1;
+        world.runtime.advance(c.secondsAfterClose);
+        world.focused = c.activated;
+
+        EXPECT_EQ(world.hooks.shouldWithholdWindowClosureFallbackActivation(c.activated.process), c.withheld);
+        const auto traced = world.traces("workspace.window-closure.fallback-activation-withheld");
+        if (!c.withheld) {
+            EXPECT_THAT(traced, IsEmpty());
+            continue;
+        }
+        const std::string transaction = c.duringTransaction ? " transaction=7" : "";
+        EXPECT_THAT(traced, ElementsAre("event=workspace.window-closure.fallback-activation-withheld" + transaction +
+                                        " pid=501 reason=no-user-input-since-close windowID=10"));
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -154,6 +154,36 @@ TEST(ObserveAndClaim, anArmedPlanWhoseWindowIsNotFocusedIsCancelledAndItsClaimDe
     EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty());
 }
 
+// The plan has not moved focus when another application's window takes
+// it: the window manager's own fallback (nothing pressed since the close)
+// leaves the claim to promote the plan; a window the user chose cancels it.
+TEST(ObserveAndClaim, anArmedPlanIsPromotedOverTheWindowManagersFallbackButCancelledOverTheUsersChoice) {
+    for (const bool windowManagersFallback : {true, false}) {
+        SCOPED_TRACE(windowManagersFallback ? "the window manager's fallback" : "the user's choice");
+        ObserveAndClaimWorld world;
+        world.profile->setFocusedWindowTrackingID(world.pool(1)->trackingID());
+        auto context = world.closing();
+        context.reservation = world.reserve(1);
+        ASSERT_TRUE(world.closure.bindVisibleTarget(*context.visibleTarget, context.destroyedTrackingID, false, *context.reservation));
+        const auto plan = observedArmPlan(world, context);
+        ASSERT_TRUE(plan);
+        const auto other = world.open("Other", "other", Rect(800, 100, 400, 300));
+        world.world().focusWindow(world.windowNumbers.at("other"));
+        if (windowManagersFallback) world.closure.setWindowManagersFallbacks({*other->nativeWindowIdentity()});
+
+        const auto result = world.observeUntilDecided(context);
+
+        if (windowManagersFallback) {
+            EXPECT_TRUE(std::holds_alternative<WindowClosurePreflightClaimResult::Claimed>(result.value)) << ::testing::PrintToString(observedDecline(result));
+            EXPECT_EQ(world.traces("workspace.window-closure.claimed").size(), 1u);
+        } else {
+            EXPECT_EQ(observedDecline(result), ObservedKind::focusAuthorizationUnavailable);
+            EXPECT_TRUE(world.traces("workspace.window-closure.claimed").empty());
+        }
+        EXPECT_FALSE(world.closure.activePreflightFocusPlanToken(context.reservation->id)) << "promoted or cancelled, the plan is done";
+    }
+}
+
 TEST(ObserveAndClaim, aWindowTheWindowServerListsAgainIsDeclinedAsRecovered) {
     ObserveAndClaimWorld world;
     const auto context = world.closing();

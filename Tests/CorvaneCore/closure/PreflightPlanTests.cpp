@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <variant>
+#include <vector>
 
 #include "ClosureFlowWorld.hpp"
 
@@ -298,6 +299,53 @@ TEST(WindowClosurePreflightExecution, aPlansWithheldFallbackIsNotATransactionsAc
     EXPECT_FALSE(WindowClosurePromotionFocusRequirement{WindowClosurePromotionFocusRequirement::ExactWindow{window(kClosed)}}.accepts(window(kClosed),
                                                                                                                                       std::nullopt))
         << "the right window without a frontmost process is not enough";
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// A plan armed before any fallback; then the window manager focuses a
+// window of another application. On the closing Desktop, with nothing
+// pressed since the close, the plan withholds it and corrects to its
+// successor; otherwise the plan hands the callback over, as for any
+// window the user chose.
+TEST(WindowClosurePreflightPlanCallback, theWindowManagersFallbackToAnotherApplicationIsThePlansOwnOnlyWithoutUserInputOnItsDesktop) {
+    using Kind = WindowClosurePreflightCallbackDisposition::Kind;
+    const NativeWindowIdentity otherApplication = window(12, 612);
+    struct Case {
+        const char* name;
+        NativeWindowIdentity focused;
+        bool userPressedSinceClose;
+        Kind expected;
+    };
+    const std::vector<Case> cases{
+        {"a window of the closing Desktop, nothing pressed", otherApplication, false, Kind::correct},
+        {"a window of the closing Desktop, a key pressed since the close", otherApplication, true, Kind::cancelReservationAndReconcile},
+        {"a window of another Desktop, nothing pressed", window(kUnrelated, kUnrelatedPID), false, Kind::cancelReservationAndReconcile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        world.acceptFocus(focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback), otherApplication}));
+        const auto reservation = world.reserveWindow();
+        const auto token = world.armedPlan(reservation);
+        if (c.userPressedSinceClose) world.userInput += 1;
+        auto callback = world.callbackFor(kFallback, reservation.destructionObservedAtUptime + 0.02, reservation);
+        callback.eventNativeIdentity = c.focused;
+        callback.eventProcessIdentity = c.focused.process;
+        callback.freshGlobalNativeIdentity = c.focused;
+        callback.freshFrontmostPID = c.focused.process.pid;
+
+        const auto disposition = world.coordinator.preflightCallbackDisposition(callback);
+
+        EXPECT_EQ(disposition.kind, c.expected);
+        const bool planLives = world.snapshot().preflightPlansByID.contains(token.id);
+        EXPECT_EQ(planLives, c.expected == Kind::correct);
+        if (c.expected == Kind::correct) EXPECT_EQ(world.coordinator.preflightExecutionState(token.id)->fallbackNativeIdentity, c.focused);
+    }
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ public:
     // Runs inside each retirement check, under the state lock (a test's
     // probe of what happens between a check and the commit).
     std::function<void()> onRetirementCheck;
+    // Windows the window manager activated on its own during a closure.
+    void setWindowManagersFallbacks(std::vector<NativeWindowIdentity> identities) {
+        windowManagersFallbacks_.withLock([&](std::vector<NativeWindowIdentity>& current) { current = std::move(identities); });
+    }
+    bool isWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) const override {
+        record("isWindowManagersClosureFallback");
+        return windowManagersFallbacks_.withLock(
+            [&](const std::vector<NativeWindowIdentity>& identities) { return std::ranges::find(identities, nativeIdentity) != identities.end(); });
+    }
     // Quit applications: recorded like a predicate.
     void noteFallbackProcessTerminated(const ProcessInstanceIdentity& process) override {
         record("noteFallbackProcessTerminated " + std::to_string(process.pid));
@@ -335,6 +344,7 @@ private:
     StateLocked<ObservedFocusClosureRecord> observedRecord_{{}, "fake-closure-observed-record"};
     StateLocked<std::set<Uuid>> closureAuthorityIDs_{{}, "fake-closure-authorities"};
     StateLocked<std::vector<NativeWindowIdentity>> suppressions_{{}, "fake-closure-suppressions"};
+    StateLocked<std::vector<NativeWindowIdentity>> windowManagersFallbacks_{{}, "fake-closure-window-managers-fallbacks"};
     StateLocked<std::vector<ClosureTransactionRecord>> transactions_{{}, "fake-closure-transactions"};
     StateLocked<std::vector<PreflightPlanRecord>> plans_{{}, "fake-closure-preflight-plans"};
     StateLocked<bool> closurePresentationIsCurrent_{false, "fake-closure-presentation"};

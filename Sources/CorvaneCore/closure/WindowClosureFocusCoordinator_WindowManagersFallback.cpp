@@ -1,0 +1,68 @@
+// The window manager's own fallback after a closure: when the focused
+// window closes, the window manager activates a window of its choosing, and
+// may report it late, behind the closure's own work. With no key or button
+// pressed since the close, that activation is no choice of the user's: the
+// closure withholds it and goes on to focus its successor.
+
+#include <algorithm>
+
+#include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
+
+namespace corvane {
+
+namespace {
+
+// A window of the closing Desktop, as the closure recorded its WorkAreas' fronts.
+bool isOnClosingDesktop(const NativeWindowIdentity& nativeIdentity, const WindowClosureLease& lease) {
+    const auto found = lease.fallbackRestorationStates.find(nativeIdentity);
+    return found != lease.fallbackRestorationStates.end() && (!found->second.profileID || *found->second.profileID == lease.profileID);
+}
+
+// The successor a plan or transaction of that closed window chose: its
+// activation is the closure's own work.
+bool isClosureSuccessor(const NativeWindowIdentity& nativeIdentity, const NativeWindowIdentity& destroyed,
+                        const WindowClosureFocusCoordinator::State& state) {
+    const bool ofPlan = std::any_of(state.preflightPlansByID.begin(), state.preflightPlansByID.end(), [&](const auto& each) {
+        return each.second.token.destroyedNativeIdentity == destroyed && each.second.successorNativeIdentity == nativeIdentity;
+    });
+    return ofPlan || std::any_of(state.transactionsByID.begin(), state.transactionsByID.end(), [&](const auto& each) {
+               return each.second.lease.destroyedNativeIdentity == destroyed && each.second.successorNativeIdentity == nativeIdentity;
+           });
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> WindowClosureFocusCoordinator::currentUserInputRevision() const {
+    if (!userInputRevision_) return std::nullopt;
+    return userInputRevision_();
+}
+
+bool WindowClosureFocusCoordinator::isWindowManagersClosureFallback(const NativeWindowIdentity& nativeIdentity) const {
+    const auto input = currentUserInputRevision();
+    if (!input) return false;
+    const double now = clock_->uptime();
+    return state_.withLock([&](const State& state) { return isWindowManagersFallbackUnderLock(nativeIdentity, input, now, state); });
+}
+
+bool WindowClosureFocusCoordinator::isWindowManagersFallbackUnderLock(const NativeWindowIdentity& nativeIdentity,
+                                                                      std::optional<std::uint64_t> userInputRevision, double now, const State& state) {
+    if (state.isShuttingDown || !userInputRevision) return false;
+    const bool reserved = std::any_of(state.reservationsByIdentity.begin(), state.reservationsByIdentity.end(), [&](const auto& each) {
+        const WindowClosurePreflightReservation& token = each.second.token;
+        const auto& baseline = token.baseline;
+        return now < token.deadlineUptime && token.knownIntentRevision == state.knownIntentRevision && token.userInputRevision == userInputRevision &&
+               baseline && baseline->focusedNativeIdentity == token.nativeIdentity && nativeIdentity != token.nativeIdentity &&
+               baseline->canonicalNativeIdentities.contains(nativeIdentity) && !isClosureSuccessor(nativeIdentity, token.nativeIdentity, state);
+    });
+    if (reserved) return true;
+    return std::any_of(state.transactionsByID.begin(), state.transactionsByID.end(), [&](const auto& each) {
+        const TransactionRecord& record = each.second;
+        const WindowClosureLease& lease = record.lease;
+        return !record.terminalSignaled && leaseIsHeld(lease, state) && now <= lease.deadlineUptime &&
+               record.knownIntentRevision == state.knownIntentRevision && lease.userInputRevisionAtClose == userInputRevision &&
+               nativeIdentity != lease.destroyedNativeIdentity && !isClosureSuccessor(nativeIdentity, lease.destroyedNativeIdentity, state) &&
+               isOnClosingDesktop(nativeIdentity, lease);
+    });
+}
+
+}  // namespace corvane
