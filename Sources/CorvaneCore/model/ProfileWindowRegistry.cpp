@@ -32,6 +32,55 @@ std::vector<Uuid> normalizedActivationHistory(const std::vector<Uuid>& history, 
     return result;
 }
 
+void storeNormalizedHistoryIn(ProfileWindowRegistry::HistoryMap& histories, std::int64_t workAreaID, const std::vector<Uuid>& history,
+                              const std::vector<Uuid>& members) {
+    auto normalized = normalizedActivationHistory(history, members);
+    if (normalized.empty()) {
+        histories.erase(workAreaID);
+    } else {
+        histories[workAreaID] = std::move(normalized);
+    }
+}
+
+// The contents after a projection: the listed stacks and unassigned list
+// replace every order, a focus is kept only where its stack holds it,
+// histories are kept for the remaining members, and of the earlier windows
+// only the pending ones stay.
+ProfileWindowRegistry::Snapshot projectedContents(const ProfileWindowRegistry::Snapshot& current,
+                                                  const ProfileWindowRegistry::WorkAreaWindowMap& workAreaWindows,
+                                                  const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
+                                                  const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, const std::string& profileID) {
+    ProfileWindowRegistry::Snapshot projected;
+    // Pending windows wait for a later event and are not part of any projection.
+    for (const auto& [trackingID, placement] : current.placements) {
+        if (!placement.isPending()) continue;
+        projected.placements.emplace(trackingID, placement);
+        if (const auto held = current.windowsByID.find(trackingID); held != current.windowsByID.end()) projected.windowsByID.insert(*held);
+    }
+    for (const auto& [workAreaID, windows] : workAreaWindows) {
+        for (const auto& window : windows) {
+            projected.windowsByID.insert_or_assign(window->trackingID(), window);
+            projected.placements.insert_or_assign(window->trackingID(), WindowPlacement::assigned(profileID, workAreaID));
+        }
+        const auto ids = trackingIDs(windows);
+        const auto focused = focusedTrackingIDs.find(workAreaID);
+        if (focused != focusedTrackingIDs.end() && focused->second && contains(ids, *focused->second)) {
+            projected.focusedWindowByArea[workAreaID] = *focused->second;
+        }
+        const auto remembered = current.activationHistoryByArea.find(workAreaID);
+        if (remembered != current.activationHistoryByArea.end()) {
+            storeNormalizedHistoryIn(projected.activationHistoryByArea, workAreaID, remembered->second, ids);
+        }
+        projected.stackOrder[workAreaID] = ids;
+    }
+    for (const auto& window : unassigned) {
+        projected.windowsByID.insert_or_assign(window->trackingID(), window);
+        projected.placements.insert_or_assign(window->trackingID(), WindowPlacement::unassigned(UnassignedReason::noDestination));
+        projected.unassignedOrder.push_back(window->trackingID());
+    }
+    return projected;
+}
+
 }  // namespace
 
 const std::vector<Uuid>* ProfileWindowRegistry::stack(std::int64_t workAreaID) const {
@@ -221,41 +270,17 @@ void ProfileWindowRegistry::replaceUnassigned(const std::vector<std::shared_ptr<
     pruneOrphans();
 }
 
-void ProfileWindowRegistry::replaceProjection(const std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>& workAreaWindows,
-                                              const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
+void ProfileWindowRegistry::replaceProjection(const WorkAreaWindowMap& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
                                               const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, const std::string& profileID) {
+    Snapshot projected = projectedContents(contents_, workAreaWindows, focusedTrackingIDs, unassigned, profileID);
     willChange();
-    const HistoryMap rememberedHistories = contents_.activationHistoryByArea;
+    contents_ = std::move(projected);
+    rebuildWindowIndex();
+}
 
-    // Pending windows wait for a later event and are not part of any projection.
-    std::erase_if(contents_.placements, [](const auto& entry) { return !entry.second.isPending(); });
-    const auto notPlaced = [this](const auto& entry) { return !contents_.placements.contains(entry.first); };
-    std::erase_if(contents_.windowsByID, notPlaced);
-    std::erase_if(windowIndex_, notPlaced);
-    contents_.stackOrder.clear();
-    contents_.unassignedOrder.clear();
-    contents_.focusedWindowByArea.clear();
-    contents_.activationHistoryByArea.clear();
-
-    for (const auto& [workAreaID, windows] : workAreaWindows) {
-        for (const auto& window : windows) {
-            holdWindow(window, window->trackingID());
-            contents_.placements.insert_or_assign(window->trackingID(), WindowPlacement::assigned(profileID, workAreaID));
-        }
-        const auto ids = trackingIDs(windows);
-        contents_.stackOrder[workAreaID] = ids;
-        const auto focused = focusedTrackingIDs.find(workAreaID);
-        if (focused != focusedTrackingIDs.end() && focused->second && contains(ids, *focused->second)) {
-            contents_.focusedWindowByArea[workAreaID] = *focused->second;
-        }
-        const auto remembered = rememberedHistories.find(workAreaID);
-        if (remembered != rememberedHistories.end()) storeNormalizedHistory(workAreaID, remembered->second, ids);
-    }
-    for (const auto& window : unassigned) {
-        holdWindow(window, window->trackingID());
-        contents_.placements.insert_or_assign(window->trackingID(), WindowPlacement::unassigned(UnassignedReason::noDestination));
-        contents_.unassignedOrder.push_back(window->trackingID());
-    }
+bool ProfileWindowRegistry::holdsProjection(const WorkAreaWindowMap& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
+                                            const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, const std::string& profileID) const {
+    return projectedContents(contents_, workAreaWindows, focusedTrackingIDs, unassigned, profileID) == contents_;
 }
 
 std::shared_ptr<ManagedWindow> ProfileWindowRegistry::replaceRuntimeWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID) {
@@ -361,12 +386,7 @@ void ProfileWindowRegistry::pruneOrphans() {
 }
 
 void ProfileWindowRegistry::storeNormalizedHistory(std::int64_t workAreaID, const std::vector<Uuid>& history, const std::vector<Uuid>& members) {
-    auto normalized = normalizedActivationHistory(history, members);
-    if (normalized.empty()) {
-        contents_.activationHistoryByArea.erase(workAreaID);
-    } else {
-        contents_.activationHistoryByArea[workAreaID] = std::move(normalized);
-    }
+    storeNormalizedHistoryIn(contents_.activationHistoryByArea, workAreaID, history, members);
 }
 
 }  // namespace corvane

@@ -30,6 +30,7 @@ public:
     using StackOrder = std::map<std::int64_t, std::vector<Uuid>>;
     using FocusMap = std::map<std::int64_t, Uuid>;
     using HistoryMap = std::map<std::int64_t, std::vector<Uuid>>;
+    using WorkAreaWindowMap = std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>;
 
     // A value copy of the registry; the window records are the same shared
     // objects.
@@ -104,6 +105,10 @@ public:
     Snapshot snapshot() const { return contents_; }
     Capture capture() const;
     MutationFingerprint mutationFingerprint() const;
+    // Whether replacing the projection with these would leave the contents
+    // exactly as they are.
+    bool holdsProjection(const WorkAreaWindowMap& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
+                         const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, const std::string& profileID) const;
 
     // Changing
     void setFocusedTrackingID(const std::optional<Uuid>& trackingID, std::int64_t workAreaID);
@@ -115,8 +120,7 @@ public:
     void replaceStack(const std::vector<std::shared_ptr<ManagedWindow>>& windows, int focusedIndex,
                       const std::optional<std::vector<Uuid>>& activationHistory, std::int64_t workAreaID, const std::string& profileID);
     void replaceUnassigned(const std::vector<std::shared_ptr<ManagedWindow>>& windows);
-    void replaceProjection(const std::map<std::int64_t, std::vector<std::shared_ptr<ManagedWindow>>>& workAreaWindows,
-                           const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
+    void replaceProjection(const WorkAreaWindowMap& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
                            const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, const std::string& profileID);
     // Swaps the object held for a tracking id (re-issued under that id when
     // it carries another); returns the previous object, or none when the id

@@ -171,6 +171,10 @@ public:
                                                           std::uint64_t eventID) const;
     // Registers, binds and re-wraps every window the profiles hold.
     void synchronizeCanonicalRecords(const Profiles& profiles, CanonicalWindowRegistry& registry, std::uint64_t eventID) const;
+    // Whether synchronising the profile's records would change nothing:
+    // every window held has its record, as that record's wrapper, and no
+    // record lacks a native identity its window has.
+    static bool canonicalRecordsAreCurrent(const DesktopProfile& profile, const CanonicalWindowRegistry& registry);
     // The same for callers that changed windows outside a commit, then the
     // cross-profile check with every record required to have an owner.
     void synchronizeCanonicalIdentity(const Profiles& profiles, std::uint64_t eventID) const;
@@ -220,7 +224,8 @@ public:
     void commitUnassigned(const std::shared_ptr<ManagedWindow>& window, UnassignedReason reason, const std::shared_ptr<DesktopProfile>& profile,
                           bool publishesRevision) const;
     // Replaces the active layer's whole arrangement. Only a published
-    // projection clears the active layer's restoration states.
+    // projection clears the active layer's restoration states; an
+    // unpublished one that would change nothing is not committed.
     void commitProjection(const WorkAreaWindows& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
                           const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, bool publishesRevision,
                           const std::shared_ptr<DesktopProfile>& profile) const;

@@ -1,5 +1,7 @@
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
+#include <algorithm>
+
 #include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
 
 namespace corvane {
@@ -63,6 +65,13 @@ void WorkspaceStateStore::synchronizeCanonicalRecords(const Profiles& profiles, 
             replaceHeldWindow(*profile, replaced.runtimeWindow);
         }
     }
+}
+
+bool WorkspaceStateStore::canonicalRecordsAreCurrent(const DesktopProfile& profile, const CanonicalWindowRegistry& registry) {
+    return std::ranges::all_of(profile.allRuntimeWindows(), [&registry](const std::shared_ptr<ManagedWindow>& window) {
+        const auto record = registry.record(window->trackingID());
+        return record && record->runtimeWindow == window && (record->nativeIdentity || !window->nativeWindowIdentity());
+    });
 }
 
 void WorkspaceStateStore::synchronizeCanonicalIdentity(const Profiles& profiles, std::uint64_t eventID) const {

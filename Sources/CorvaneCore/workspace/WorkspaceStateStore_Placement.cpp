@@ -51,6 +51,16 @@ void WorkspaceStateStore::commitSingleWindow(AutomaticMutation mutation, const s
 void WorkspaceStateStore::commitProjection(const WorkAreaWindows& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
                                            const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, bool publishesRevision,
                                            const std::shared_ptr<DesktopProfile>& profile) const {
+    // An unpublished projection that leaves every window where it stands,
+    // with the canonical records already naming the windows held, would
+    // change nothing; the duplicate cleanup of every focus step is mostly
+    // such a projection, and its rollback point and checks cost more than
+    // the rest of the cleanup.
+    const auto& registry = *profile->runtimeWindowRegistry();
+    if (!publishesRevision && registry.holdsProjection(workAreaWindows, focusedTrackingIDs, unassigned, profile->nativeSpaceID()) &&
+        (!identityIsEnforced() || canonicalRecordsAreCurrent(*profile, *canonicalRegistry_))) {
+        return;
+    }
     // Read only where a revision may be published: an unpublished commit never compares it.
     const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
     // The listed windows' evidence is captured too, so that a rollback also

@@ -208,6 +208,37 @@ TEST_F(RegistryTest, ReplacingTheProjectionKeepsPendingWindowsAndResetsUnassigne
     EXPECT_EQ(registry.placementsByID().size(), 4u);
 }
 
+TEST_F(RegistryTest, TheRegistryHoldsOnlyTheProjectionThatWouldLeaveItAsItIs) {
+    struct Case {
+        std::string name;
+        ProfileWindowRegistry::WorkAreaWindowMap stacks;
+        std::map<std::int64_t, std::optional<Uuid>> focus;
+        std::vector<std::shared_ptr<ManagedWindow>> unassigned;
+        std::string profileID;
+        bool held;
+    };
+    const auto B2 = makeWindow(B);  // another wrapper under B's tracking id
+    const std::vector<Case> cases{
+        {"its own arrangement", {{1, stackOf({A, B})}}, {{1, trackingIDNumber(B)}}, stackOf({C}), "profile", true},
+        {"another order", {{1, stackOf({B, A})}}, {{1, trackingIDNumber(B)}}, stackOf({C}), "profile", false},
+        {"another focus", {{1, stackOf({A, B})}}, {{1, trackingIDNumber(A)}}, stackOf({C}), "profile", false},
+        {"a window left out", {{1, stackOf({A, B})}}, {{1, trackingIDNumber(B)}}, {}, "profile", false},
+        {"another wrapper of a window", {{1, {window(A), B2}}}, {{1, trackingIDNumber(B)}}, stackOf({C}), "profile", false},
+        {"another Desktop", {{1, stackOf({A, B})}}, {{1, trackingIDNumber(B)}}, stackOf({C}), "other-profile", false},
+    };
+    registry.replaceStack(stackOf({A, B}), 1, std::nullopt, 1, "profile");
+    registry.replaceUnassigned(stackOf({C}));
+    registry.setPlacement(WindowPlacement::pending(PendingReason::stability, 7), window(D));
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(registry.holdsProjection(testCase.stacks, testCase.focus, testCase.unassigned, testCase.profileID), testCase.held);
+    }
+
+    // A projection writes "no destination" for every unassigned window.
+    registry.setPlacement(WindowPlacement::unassigned(UnassignedReason::excluded), window(C));
+    EXPECT_FALSE(registry.holdsProjection({{1, stackOf({A, B})}}, {{1, trackingIDNumber(B)}}, stackOf({C}), "profile"));
+}
+
 TEST_F(RegistryTest, ReplacingTheProjectionDropsWhatItIsNotGiven) {
     registry.replaceStack(stackOf({A, B}), 0, std::nullopt, 1, "profile");
     registry.replaceStack(stackOf({C}), 0, std::nullopt, 2, "profile");
@@ -314,7 +345,7 @@ public:
     }
 
     void step() {
-        switch (pick(0, 12)) {
+        switch (pick(0, 13)) {
             case 0: {
                 registry_.setPlacement(randomPlacement(), randomWindow());
                 break;
@@ -340,7 +371,7 @@ public:
                     focus[area] = randomWindow()->trackingID();
                 }
                 pool.resize(std::min<std::size_t>(pool.size(), static_cast<std::size_t>(pick(0, 2))));
-                registry_.replaceProjection(stacks, focus, pool, "profile");
+                project(stacks, focus, pool);
                 break;
             }
             case 4:
@@ -392,7 +423,32 @@ public:
                     EXPECT_EQ(registry_.snapshot(), contents);
                 }
                 break;
+            case 13:
+                reprojectOwnArrangement();
+                break;
         }
+    }
+
+    // The registry says it holds a projection exactly when replacing it
+    // with that projection leaves every part of it as it was.
+    void project(const ProfileWindowRegistry::WorkAreaWindowMap& stacks, const std::map<std::int64_t, std::optional<Uuid>>& focus,
+                 const std::vector<std::shared_ptr<ManagedWindow>>& unassigned) {
+        const auto before = registry_.snapshot();
+        const bool held = registry_.holdsProjection(stacks, focus, unassigned, "profile");
+        registry_.replaceProjection(stacks, focus, unassigned, "profile");
+        EXPECT_EQ(held, registry_.snapshot() == before);
+    }
+
+    // The registry's own stacks, focus and unassigned list projected again;
+    // an unassigned reason other than "no destination" is still rewritten.
+    void reprojectOwnArrangement() {
+        ProfileWindowRegistry::WorkAreaWindowMap stacks;
+        std::map<std::int64_t, std::optional<Uuid>> focus;
+        for (const auto& [area, ids] : registry_.snapshot().stackOrder) {
+            stacks[area] = registry_.windows(area);
+            focus[area] = registry_.focusedTrackingID(area);
+        }
+        project(stacks, focus, registry_.unassignedWindows());
     }
 
     // A capture stands for the contents it was taken at whatever changed

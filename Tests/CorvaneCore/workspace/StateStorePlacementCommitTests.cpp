@@ -71,6 +71,23 @@ TEST(StateStoreProjectionCommit, OnlyAPublishedProjectionClearsTheRestorationSta
     }
 }
 
+TEST(StateStoreProjectionCommit, AnUnchangedProjectionStillRecordsTheNumberAWindowLearntSince) {
+    CommitWorld w;
+    const auto unbound = w.pool.add(WindowSpec{.number = 5, .windowID = std::nullopt});
+    w.store.commitAssignment(unbound, 2, nullptr, w.a, true);
+    ASSERT_FALSE(w.registry->record(w.id(5))->nativeIdentity);
+    // As the duplicate cleanup's identity capture binds it.
+    unbound->bindCGWindowID(1005, CGWindowBindingEvidence::uniqueFrame);
+
+    const auto& layer = *w.a->runtimeWindowRegistry();
+    w.store.commitProjection({{1, layer.windows(1)}, {2, layer.windows(2)}}, {{1, layer.focusedTrackingID(1)}, {2, layer.focusedTrackingID(2)}}, {},
+                             false, w.a);
+
+    EXPECT_EQ(w.registry->record(w.id(5))->nativeIdentity, unbound->nativeWindowIdentity());
+    EXPECT_EQ(w.stackIn(w.a, 2), (Numbers{3, 5}));
+    EXPECT_TRUE(w.valid());
+}
+
 TEST(StateStoreProjectionCommit, ReplacesTheWholeArrangementAndRegistersNewWindows) {
     CommitWorld w;
     w.store.commitProjection({{1, w.pool.list({3})}, {2, w.pool.list({2, 1})}}, {{2, w.id(1)}}, w.pool.list({5}), true, w.a);
