@@ -1,6 +1,10 @@
 #include "CorvanePlatform/linux/LinuxProcessStartCache.hpp"
 
-#include <poll.h>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include <sys/epoll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,29 +16,27 @@ namespace {
 // kernel offers no pidfds (the answers are then read each time).
 int processStartCacheOpenPidfd(ProcessID pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
-bool processStartCacheHasExited(int pidfd) {
-    pollfd entry{.fd = pidfd, .events = POLLIN, .revents = 0};
-    return ::poll(&entry, 1, 0) != 0;
-}
-
 }  // namespace
 
-LinuxProcessStartCache::LinuxProcessStartCache(Reader reader, std::size_t capacity) : reader_(std::move(reader)), capacity_(capacity) {}
+LinuxProcessStartCache::LinuxProcessStartCache(Reader reader, std::size_t capacity)
+    : reader_(std::move(reader)), capacity_(capacity), exitWatch_(::epoll_create1(EPOLL_CLOEXEC)) {}
 
 LinuxProcessStartCache::~LinuxProcessStartCache() {
     for (const auto& [pid, entry] : entries_) ::close(entry.pidfd);
+    if (exitWatch_ >= 0) ::close(exitWatch_);
 }
 
 std::optional<unsigned long long> LinuxProcessStartCache::startTicks(ProcessID pid) {
-    if (pid < 1) return reader_(pid);
+    if (pid < 1 || exitWatch_ < 0) return reader_(pid);
     if (const auto cached = cachedTicks(pid)) return cached;
     // The pidfd is taken before the read: should the process exit and its pid
-    // be reused in between, the descriptor names the exited one and the next
-    // question reads again, instead of keeping the old start for the new one.
+    // be reused in between, the descriptor names the exited one, which the
+    // next question drops before it answers, instead of keeping the old
+    // start for the new process.
     const int pidfd = processStartCacheOpenPidfd(pid);
     const auto ticks = reader_(pid);
     if (pidfd < 0) return ticks;
-    if (!ticks || processStartCacheHasExited(pidfd)) {
+    if (!ticks) {
         ::close(pidfd);
         return ticks;
     }
@@ -44,17 +46,16 @@ std::optional<unsigned long long> LinuxProcessStartCache::startTicks(ProcessID p
 
 std::size_t LinuxProcessStartCache::cachedCount() {
     std::lock_guard<std::mutex> guard(mutex_);
+    dropExitedLocked();
     return entries_.size();
 }
 
 std::optional<unsigned long long> LinuxProcessStartCache::cachedTicks(ProcessID pid) {
     std::lock_guard<std::mutex> guard(mutex_);
+    dropExitedLocked();
     const auto found = entries_.find(pid);
     if (found == entries_.end()) return std::nullopt;
-    if (!processStartCacheHasExited(found->second.pidfd)) return found->second.ticks;
-    ::close(found->second.pidfd);
-    entries_.erase(found);
-    return std::nullopt;
+    return found->second.ticks;
 }
 
 void LinuxProcessStartCache::keep(ProcessID pid, Entry entry) {
@@ -65,15 +66,45 @@ void LinuxProcessStartCache::keep(ProcessID pid, Entry entry) {
         ::close(entry.pidfd);
         return;
     }
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.u64 = static_cast<std::uint64_t>(pid);
+    if (::epoll_ctl(exitWatch_, EPOLL_CTL_ADD, entry.pidfd, &watch) != 0) {
+        ::close(entry.pidfd);
+        return;
+    }
     entries_.emplace(pid, entry);
 }
 
 void LinuxProcessStartCache::dropExitedLocked() {
-    std::erase_if(entries_, [](const auto& item) {
-        if (!processStartCacheHasExited(item.second.pidfd)) return false;
-        ::close(item.second.pidfd);
-        return true;
-    });
+    if (entries_.empty()) return;
+    // An exited pidfd stays readable until it is taken out of the set, so a
+    // full batch means there may be more.
+    std::array<epoll_event, 32> exited{};
+    while (true) {
+        const int count = ::epoll_wait(exitWatch_, exited.data(), static_cast<int>(exited.size()), 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            // Which processes exited is unknown: none of the answers is sure.
+            dropAllLocked();
+            return;
+        }
+        for (int index = 0; index < count; ++index) dropLocked(static_cast<ProcessID>(exited[index].data.u64));
+        if (count < static_cast<int>(exited.size())) return;
+    }
+}
+
+void LinuxProcessStartCache::dropLocked(ProcessID pid) {
+    const auto found = entries_.find(pid);
+    if (found == entries_.end()) return;
+    ::epoll_ctl(exitWatch_, EPOLL_CTL_DEL, found->second.pidfd, nullptr);
+    ::close(found->second.pidfd);
+    entries_.erase(found);
+}
+
+void LinuxProcessStartCache::dropAllLocked() {
+    for (const auto& [pid, entry] : entries_) ::close(entry.pidfd);
+    entries_.clear();
 }
 
 }  // namespace corvane

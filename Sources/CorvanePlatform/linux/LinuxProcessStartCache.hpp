@@ -5,7 +5,9 @@
 // /proc/<pid>/stat again and again. A process's start time never changes
 // while it lives; each entry holds a pidfd of the process it was read for,
 // and the pidfd turns readable once that process has exited, so a pid taken
-// over by a new process is read afresh.
+// over by a new process is read afresh. The pidfds sit in one epoll set:
+// every question first takes the exited processes out, all of them in one
+// non-blocking call, however many processes are held.
 
 #include "CorvanePlatform/AXElement.hpp"
 
@@ -47,9 +49,14 @@ private:
     // Keeps the answer when there is room; closes the descriptor otherwise.
     void keep(ProcessID pid, Entry entry);
     void dropExitedLocked();
+    void dropLocked(ProcessID pid);
+    void dropAllLocked();
 
     Reader reader_;
     std::size_t capacity_;
+    // The epoll set of the entries' pidfds; -1 when there is none (nothing is
+    // kept then).
+    int exitWatch_;
     std::mutex mutex_;
     std::unordered_map<ProcessID, Entry> entries_;
 };

@@ -2,7 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace corvane {
 
@@ -30,7 +33,19 @@ std::string x11NameBasedUUID(const X11UUIDBytes& nameSpace, std::string_view nam
 }
 
 std::string x11DesktopUUID(std::string_view displayIdentifier, std::uint32_t desktopNumber) {
-    return x11NameBasedUUID(kX11DesktopUUIDNamespace, std::string(displayIdentifier) + "|desktop:" + std::to_string(desktopNumber));
+    // Every reading of the Spaces names every desktop, several times in each
+    // auto-tile round; a desktop's UUID never changes, so it is hashed once.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::uint32_t>, std::string, std::less<>> known;
+    std::pair<std::string, std::uint32_t> key{displayIdentifier, desktopNumber};
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (const auto found = known.find(key); found != known.end()) return found->second;
+    }
+    auto uuid = x11NameBasedUUID(kX11DesktopUUIDNamespace, key.first + "|desktop:" + std::to_string(desktopNumber));
+    std::lock_guard<std::mutex> guard(mutex);
+    known.emplace(std::move(key), uuid);
+    return uuid;
 }
 
 }  // namespace corvane

@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +103,37 @@ TEST(LinuxProcessStartCache, PastItsRoomItReadsEachTimeUntilAnExitedEntryMakesRo
     for (int asked = 0; asked < 3; ++asked) EXPECT_EQ(cache.startTicks(second.pid()), 2u);
     EXPECT_EQ(table.reads[second.pid()], 4);
     EXPECT_EQ(cache.cachedCount(), 1u);
+}
+
+TEST(LinuxProcessStartCache, EveryProcessThatExitedIsReadAgainHoweverManyExitedAtOnce) {
+    ProcessTableStandIn table;
+    LinuxProcessStartCache cache(table.reader());
+    // More than one batch of exit notifications, so that a question that
+    // took only the first batch would still answer for exited processes.
+    std::vector<std::unique_ptr<PausedChild>> children;
+    for (int index = 0; index < 70; ++index) {
+        children.push_back(std::make_unique<PausedChild>());
+        ASSERT_GT(children.back()->pid(), 0);
+        table.starts[children.back()->pid()] = 1;
+        EXPECT_EQ(cache.startTicks(children.back()->pid()), 1u);
+    }
+    PausedChild survivor;
+    table.starts[survivor.pid()] = 7;
+    EXPECT_EQ(cache.startTicks(survivor.pid()), 7u);
+
+    for (const auto& child : children) {
+        child->kill();
+        ::waitid(P_PID, static_cast<id_t>(child->pid()), nullptr, WEXITED | WNOWAIT);
+        table.starts[child->pid()] = 2;
+    }
+    // One question takes every exited process out; the survivor stays.
+    EXPECT_EQ(cache.startTicks(survivor.pid()), 7u);
+    EXPECT_EQ(cache.cachedCount(), 1u);
+    for (const auto& child : children) {
+        EXPECT_EQ(cache.startTicks(child->pid()), 2u);
+        EXPECT_EQ(table.reads[child->pid()], 2);
+    }
+    EXPECT_EQ(table.reads[survivor.pid()], 1);
 }
 
 }  // namespace

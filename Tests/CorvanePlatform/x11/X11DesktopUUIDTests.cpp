@@ -35,6 +35,8 @@ TEST(X11DesktopUUID, EachDesktopOfEachDisplayHasItsOwnUUID) {
     EXPECT_EQ(x11DesktopUUID(display, 2), "DCD282AA-50A5-5899-885F-3D987391DB42");
     EXPECT_EQ(x11DesktopUUID(display, 3), "671AF7A5-C0AB-5DC2-B0B8-C6BB2D3177B8");
     EXPECT_EQ(x11DesktopUUID(otherDisplay, 2), "BD174163-0630-5438-9EC7-C2FF0C9166A2");
+    // Asked again, after another display's desktop of the same number.
+    EXPECT_EQ(x11DesktopUUID(display, 2), "DCD282AA-50A5-5899-885F-3D987391DB42");
 }
 
 }  // namespace
