@@ -632,8 +632,10 @@ TEST(CorvaneOnX11, ATerminalLaunchedOverTheEmptyWorkAreasPanelKeepsTheKeyboard) 
     const X11TestWindow launched = display.openTerminal({.title = "launched", .className = "CorvaneLaunched", .frame = Rect(500, 60, 360, 260)},
                                                         {"sh", "-c", "cat > \"$0\"", typed.string()});
     // Once the terminal is enrolled, the WorkArea is no longer empty and no
-    // activation of its panel can stand any more.
-    ASSERT_TRUE(corvane.waitForError(enrolledLine(launched))) << corvane.errorText();
+    // activation of its panel can stand any more. On a loaded machine the
+    // automatic pass can take it in before its own enrollment does.
+    ASSERT_TRUE(corvane.waitForError(enrolledLine(launched)) || corvane.errorText().find(": 1 enrollment(s)") != std::string::npos)
+        << corvane.errorText();
     std::optional<Rect> frame;
     EXPECT_TRUE(display.waitUntil([&] { return (frame = reader.frame(launched)) && fillsColumn(*frame, 2); }, 10))
         << (frame ? describeFrame(*frame) : "no frame");
