@@ -1823,7 +1823,8 @@ private:
     // The planned automatic update.
     friend class PlannedAutomaticUpdate;
     // Whether the next automatic pass goes on with a start-up pass that spent
-    // its whole write budget, and how many did so in a row; model queue only.
+    // its whole write budget or was not committed, and how many spent it in
+    // a row; model queue only.
     bool continuesBootstrap_ = false;
     int bootstrapContinuations_ = 0;
     // Stack reorders (in overlays/).
