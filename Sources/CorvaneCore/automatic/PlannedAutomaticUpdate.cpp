@@ -41,6 +41,9 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     profile_ = manager_.activeProfile();
     tracked_ = profile_->allWindows();
     if (!admitDesktop()) return std::nullopt;
+    // Open until one of its passes has taken in every window: a pass refused
+    // its leases or withheld leaves it open for the next.
+    if (isBootstrap_) manager_.continuesBootstrap_ = true;
     takePendingRecoveryKeys();
 
     recoveries_ = manager_.automaticWindowOwnershipRecoveries(*profile_, tracked_, capture_.visibleWindows, capture_.snapshots, capture_);
@@ -74,7 +77,10 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     if (!isBootstrap_ && !projectedCohortsHold()) return std::nullopt;
 
     applyRetirementOnlyRule();
-    if (observationWindows_.empty() && initialized_ && lifecycleMutations_.empty()) return std::nullopt;
+    if (observationWindows_.empty() && initialized_ && lifecycleMutations_.empty()) {
+        if (isBootstrap_) endBootstrap();
+        return std::nullopt;
+    }
     return assembleAndCommit();
 }
 
@@ -188,30 +194,36 @@ std::optional<std::string> PlannedAutomaticUpdate::assembleAndCommit() {
     if (proposal_.withholdingReason || proposal_.mutations.empty()) {
         recordDetails({});
         // A withheld pass says nothing of what is left to write.
-        if (!proposal_.withholdingReason) continueCutBootstrap(0);
+        if (!proposal_.withholdingReason && isBootstrap_) endBootstrap();
         return std::nullopt;
     }
     auto message = commitBoundary(proposal_);
-    continueCutBootstrap(message ? frameWriteCount(proposal_) : 0);
+    // A pass not committed leaves the start-up open for the next one.
+    if (message) continueCutBootstrap(frameWriteCount(proposal_));
     return message;
 }
 
 // A start-up pass writes at most kMaximumWrites frames and leaves the other
 // windows where they are, and the passes after start-up withhold more writes
-// than that as a runaway. So after a start-up pass that spent its budget the
-// next pass, asked for at once, is one as well and takes the next windows:
-// windows already put in place, or refusing their frame, need no write any
-// more. Bounded, so that windows that never settle cannot keep it going.
+// than that as a runaway. So the start-up goes on until one of its passes
+// needs no more than its budget: after a pass that spent it the next pass,
+// asked for at once, is one as well and takes the next windows (windows
+// already put in place, or refusing their frame, need no write any more).
+// Bounded, so that windows that never settle cannot keep it going.
 void PlannedAutomaticUpdate::continueCutBootstrap(std::int64_t writes) const {
     if (!isBootstrap_) return;
     int& continuations = manager_.bootstrapContinuations_;
-    manager_.continuesBootstrap_ = writes >= kMaximumWrites && continuations < kMaximumBootstrapContinuations;
-    if (!manager_.continuesBootstrap_) {
-        continuations = 0;
+    if (writes < kMaximumWrites || continuations >= kMaximumBootstrapContinuations) {
+        endBootstrap();
         return;
     }
     ++continuations;
     manager_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
+}
+
+void PlannedAutomaticUpdate::endBootstrap() const {
+    manager_.continuesBootstrap_ = false;
+    manager_.bootstrapContinuations_ = 0;
 }
 
 WorkspaceObservation PlannedAutomaticUpdate::makeObservation() const {

@@ -103,8 +103,10 @@ private:
     void planFocusMutation();
     void applyRetirementOnlyRule();
     std::optional<std::string> assembleAndCommit();
-    // After a start-up pass that made `writes` frame writes, or none.
+    // After a committed start-up pass that made `writes` frame writes.
     void continueCutBootstrap(std::int64_t writes) const;
+    // The start-up has taken in every window, or given up.
+    void endBootstrap() const;
     WorkspaceObservation makeObservation() const;
     AutomaticProposalAssemblyContext makeContext() const;
     Rect workAreaTarget(const WorkArea& workArea) const;

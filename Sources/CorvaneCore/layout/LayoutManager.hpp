@@ -21,6 +21,7 @@
 // "corvane.layer-activation" and the event sequencer of the events it makes
 // itself, and installs the callbacks its components need of each other.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -1822,9 +1823,10 @@ private:
     friend class LayoutManagerFocusExecutionModel;
     // The planned automatic update.
     friend class PlannedAutomaticUpdate;
-    // Whether the next automatic pass goes on with a start-up pass that spent
-    // its whole write budget, and how many did so in a row; model queue only.
-    bool continuesBootstrap_ = false;
+    // Whether the next automatic pass goes on with the start-up (set by the
+    // start-up itself, which runs off the model queue), and how many of its
+    // passes spent their whole write budget in a row (model queue only).
+    std::atomic<bool> continuesBootstrap_ = false;
     int bootstrapContinuations_ = 0;
     // Stack reorders (in overlays/).
     friend class StackHUDReorder;

@@ -76,6 +76,9 @@ std::string LayoutManager::bootstrapCurrentWindows(const std::optional<Workspace
         event.value_or(WorkspaceEvent{workspaceEventSequencer_.nextEventID(), WorkspaceEventKind::startup,
                                       Date::fromSecondsSince1970(collaborators_.runtime->clock().wallClockSeconds())});
     const int initializedBefore = collaborators_.enrollment.initializeCurrentlyVisibleManagedProfilesIfNeeded();
+    // Until one of its passes has taken in every window: an update withheld
+    // before it planned anything leaves the next pass a start-up pass too.
+    continuesBootstrap_ = true;
     const auto spaceBefore = currentSpaceKey();
     const auto updateMessage = performAutomaticUpdate(startupEvent, ignoringSafetyPauseSource, desktopResumeLease);
     if (currentSpaceKey() != spaceBefore) {

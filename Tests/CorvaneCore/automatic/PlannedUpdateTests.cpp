@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
@@ -91,6 +92,59 @@ TEST(PlannedUpdateTrackedWindows, OnlyAWindowMoreThanTwoPointsOffItsWorkAreaIsRe
             EXPECT_EQ(message, "Repaired frame drift for 1 window(s) on Desktop " + std::to_string(world.profile->id()) + ".");
             EXPECT_EQ(world.frameOf("Inbox"), world.target(1));
         }
+    }
+}
+
+// One transaction writes at most eight frames, and after start-up a pass
+// with more to write is withheld as a runaway. A start-up pass that did not
+// get through (as while the window manager still settles the windows) must
+// not end the start-up: the passes after it take the windows eight at a
+// time until every one is in its WorkArea, and only then does the runaway
+// guard hold again.
+TEST(PlannedUpdateTrackedWindows, EveryDriftedWindowIsRepairedAfterAStartupPassThatDidNotGetThrough) {
+    struct Case {
+        std::string name;
+        std::function<void(PlannedUpdateWorld&)> startupPass;
+    };
+    const Case cases[] = {
+        {"refused its leases, the Space's ownership not proven yet",
+         [](PlannedUpdateWorld& world) {
+             world.spaceOwnership->noteActiveLayerDidChange();
+             world.settlesOwnership = false;
+             ASSERT_EQ(world.update(WorkspaceEventKind::startup), std::nullopt);
+             world.settlesOwnership = true;
+         }},
+        // The automatic coordinator of this world withholds every update it is given.
+        {"withheld before it planned anything", [](PlannedUpdateWorld& world) { world.manager->bootstrapCurrentWindows(std::nullopt); }},
+    };
+    for (const auto& c : cases) {
+        PlannedUpdateWorld world;
+        std::vector<std::string> titles;
+        for (int index = 0; index < 12; ++index) {
+            titles.push_back("Term " + std::to_string(index));
+            world.stackedWindow(titles.back(), 1, 40);
+        }
+        c.startupPass(world);
+
+        // A pass right after a repair sees its windows moved at once and
+        // holds back; the one after it goes on.
+        std::vector<std::string> repairs;
+        for (int pass = 0; pass < 5; ++pass) {
+            if (const auto message = world.update()) repairs.push_back(*message);
+        }
+        const std::string desktop = " window(s) on Desktop " + std::to_string(world.profile->id()) + ".";
+        EXPECT_EQ(repairs, (std::vector<std::string>{"Repaired frame drift for 8" + desktop, "Repaired frame drift for 4" + desktop})) << c.name;
+        for (const auto& title : titles) EXPECT_EQ(world.frameOf(title), world.target(1)) << c.name << ": " << title;
+
+        // The user moves them all away, three between two looks, which is no
+        // burst of simultaneous moves.
+        const Rect moved(world.target(1).minX() + 40, world.target(1).minY(), 300, 300);
+        for (std::size_t index = 0; index < titles.size(); ++index) {
+            world.world().moveWindow(world.windowNumbers.at(titles[index]), moved);
+            if (index % 3 == 2) world.capturing->captureBroad(world.event(), world.profile->allWindows());
+        }
+        EXPECT_EQ(world.update(), std::nullopt) << c.name;
+        EXPECT_EQ(world.automatic->details()->proposal.withholdingReason, "automatic write circuit breaker") << c.name;
     }
 }
 

@@ -40,7 +40,7 @@ struct PlannedUpdateWorld : RestrictedCandidateWorld {
     }
 
     std::optional<std::string> update(WorkspaceEventKind kind = WorkspaceEventKind::windowServer, bool permitsPendingReconciliation = false) {
-        settleOwnership();
+        if (settlesOwnership) settleOwnership();
         const auto lease = operations.automaticOperationLease();
         EXPECT_TRUE(lease.has_value());
         // Reconciling a pending resume takes the Desktop's resume lease.
@@ -104,6 +104,8 @@ struct PlannedUpdateWorld : RestrictedCandidateWorld {
     }
 
     std::uint64_t eventID = 41;
+    // Off: the update finds the Space-ownership coordinator as it is.
+    bool settlesOwnership = true;
     // Another manager, over a model runtime of its own, that runs the updates.
     std::shared_ptr<LayoutManager> updating;
     std::shared_ptr<WorkspaceModelRuntime> updatingRuntime;
