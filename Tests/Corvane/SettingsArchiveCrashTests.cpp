@@ -106,7 +106,8 @@ std::string archiveCrashDifferences(const ImportedState& a, const ImportedState&
 
 ImportedState stateAfterNextStart(const std::filesystem::path& home) {
     writeFile(home / "mode", "start");
-    EXPECT_FALSE(killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, 1'000'000)) << "the start-up ends";
+    EXPECT_EQ(killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, 1'000'000), FileChangeKill::ended)
+        << "the start-up ends";
     return importedState(home);
 }
 
@@ -136,6 +137,9 @@ ImportedState referenceState(const std::filesystem::path& settled, bool imports)
 // The child tries again while the explicit gate refuses the import's first
 // step; a run that still ends without importing is run again.
 constexpr int kArchiveCrashAttempts = 5;
+// A busy machine can hold the watcher back until the child has run past its
+// kill point; the same point is tried again, this many times in a row at most.
+constexpr int kArchiveCrashOutruns = 20;
 
 // The kill points of one end, shared among tests: every shard-th change
 // from the shard's own. The import failing at the hot keys writes a large
@@ -172,6 +176,7 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
     bool importRanToItsEnd = false;
     int changes = GetParam().shard;
     int refusals = 0;
+    int outrunsInARow = 0;
     for (; !importRanToItsEnd; changes += shards) {
         ASSERT_LT(changes, 500) << "the import never ran to its end";
         ASSERT_LT(refusals, kArchiveCrashAttempts) << "the import was refused every time";
@@ -179,7 +184,14 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
         const std::filesystem::path home = scratch.path();
         copySettled(settled.path(), home);
         writeFile(home / "mode", "import");
-        const bool killed = killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, changes);
+        const FileChangeKill run = killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, changes);
+        if (run == FileChangeKill::outran) {
+            ASSERT_LT(++outrunsInARow, kArchiveCrashOutruns) << "the import ran past every kill after " << changes << " changes";
+            changes -= shards;
+            continue;
+        }
+        outrunsInARow = 0;
+        const bool killed = run == FileChangeKill::killed;
         const ImportedState after = stateAfterNextStart(home);
         importRanToItsEnd = !killed && (failing || after == imported);
         if (!killed && !importRanToItsEnd) {
