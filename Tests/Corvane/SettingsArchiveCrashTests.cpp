@@ -13,6 +13,7 @@
 #include "CorvanePlatform/linux/UserDefaultsJson.hpp"
 #include "Support/CrashWriterProcess.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/TestDeadlines.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -106,7 +107,8 @@ std::string archiveCrashDifferences(const ImportedState& a, const ImportedState&
 
 ImportedState stateAfterNextStart(const std::filesystem::path& home) {
     writeFile(home / "mode", "start");
-    EXPECT_FALSE(killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, 1'000'000)) << "the start-up ends";
+    EXPECT_EQ(killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, 1'000'000), FileChangeKill::ended)
+        << "the start-up ends";
     return importedState(home);
 }
 
@@ -136,15 +138,23 @@ ImportedState referenceState(const std::filesystem::path& settled, bool imports)
 // The child tries again while the explicit gate refuses the import's first
 // step; a run that still ends without importing is run again.
 constexpr int kArchiveCrashAttempts = 5;
+// A busy machine can hold the watcher back until the child has run past its
+// kill point; the same point is tried again, this many times in a row at most.
+constexpr int kArchiveCrashOutruns = 20;
 
 // The kill points of one end, shared among tests: every shard-th change
 // from the shard's own. The import failing at the hot keys writes a large
 // hot-key file at each attempt, so its kill points are split in two to keep
-// each test well inside the time limit.
+// each test well inside the time limit. A sanitizer runs every child several
+// times slower, and those two would outlast even the sanitizer build's limit:
+// there they take every `sampledUnderSanitizer`-th of the kill points, spread
+// over both shards, so each lasts about as long as the other ends. The other
+// builds still visit every kill point.
 struct ArchiveCrashCase {
     ArchiveCrashEnd end;
     int shard = 0;
     int shards = 1;
+    int sampledUnderSanitizer = 1;
     const char* name;
 };
 
@@ -152,7 +162,8 @@ class SettingsArchiveCrash : public ::testing::TestWithParam<ArchiveCrashCase> {
 
 TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAfterTheNextStart) {
     const ArchiveCrashEnd end = GetParam().end;
-    const int shards = GetParam().shards;
+    const int sample = isSanitizerBuild() ? GetParam().sampledUnderSanitizer : 1;
+    const int stride = GetParam().shards * sample;
     const bool failing = end != ArchiveCrashEnd::succeeding;
     ScratchFolder settled;
     settleArchiveCrash(settled.path(), end);
@@ -170,21 +181,29 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
     }
 
     bool importRanToItsEnd = false;
-    int changes = GetParam().shard;
+    int changes = GetParam().shard * sample;
     int refusals = 0;
-    for (; !importRanToItsEnd; changes += shards) {
+    int outrunsInARow = 0;
+    for (; !importRanToItsEnd; changes += stride) {
         ASSERT_LT(changes, 500) << "the import never ran to its end";
         ASSERT_LT(refusals, kArchiveCrashAttempts) << "the import was refused every time";
         ScratchFolder scratch;
         const std::filesystem::path home = scratch.path();
         copySettled(settled.path(), home);
         writeFile(home / "mode", "import");
-        const bool killed = killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, changes);
+        const FileChangeKill run = killAfterFileChanges(kArchiveCrashChild, home, {settingsFolder(home), home / "prefs"}, changes);
+        if (run == FileChangeKill::outran) {
+            ASSERT_LT(++outrunsInARow, kArchiveCrashOutruns) << "the import ran past every kill after " << changes << " changes";
+            changes -= stride;
+            continue;
+        }
+        outrunsInARow = 0;
+        const bool killed = run == FileChangeKill::killed;
         const ImportedState after = stateAfterNextStart(home);
         importRanToItsEnd = !killed && (failing || after == imported);
         if (!killed && !importRanToItsEnd) {
             ++refusals;
-            changes -= shards;
+            changes -= stride;
         }
         EXPECT_TRUE(after == before || after == imported)
             << "after " << changes << " changes; differs from before in: " << archiveCrashDifferences(after, before)
@@ -200,8 +219,8 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
 
 INSTANTIATE_TEST_SUITE_P(SucceedingAndFailing, SettingsArchiveCrash,
                          ::testing::Values(ArchiveCrashCase{.end = ArchiveCrashEnd::succeeding, .name = "Succeeding"},
-                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingAtTheHotKeys, .shard = 0, .shards = 2, .name = "FailingAtTheHotKeysEvenChanges"},
-                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingAtTheHotKeys, .shard = 1, .shards = 2, .name = "FailingAtTheHotKeysOddChanges"},
+                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingAtTheHotKeys, .shard = 0, .shards = 2, .sampledUnderSanitizer = 3, .name = "FailingAtTheHotKeysEvenChanges"},
+                                           ArchiveCrashCase{.end = ArchiveCrashEnd::failingAtTheHotKeys, .shard = 1, .shards = 2, .sampledUnderSanitizer = 3, .name = "FailingAtTheHotKeysOddChanges"},
                                            ArchiveCrashCase{.end = ArchiveCrashEnd::failingIntoAnIncompleteRollback, .name = "FailingIntoAnIncompleteRollback"}),
                          [](const ::testing::TestParamInfo<ArchiveCrashCase>& info) { return std::string(info.param.name); });
 

@@ -89,28 +89,37 @@ inline bool settingsDriverFilePanelShowsText(X11TestDisplay& display, xcb_window
 }
 
 // The Settings window through the palette's Settings row, with the keyboard
-// in it; 0 when it did not open. Letters typed while the palette takes the
-// keyboard can be lost, so the palette is asked for again a few times.
+// in it; 0 when it did not open. Right after start-up the window manager may
+// carry out the program's own earlier activation of a terminal only once the
+// palette has the keyboard: the terminal takes it back and the rest of the
+// typing goes there, with the palette still up. So the palette is asked for
+// again a few times, and one left up is first hidden by its own hot key, as
+// Escape reaches it only while it has the keyboard.
 inline xcb_window_t openSettingsWindowThroughPalette(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    // The Settings window is about as wide, and may come late.
     const auto shownPalette = [&]() -> xcb_window_t {
         for (const auto window : display.clientsOfProcess(corvane.pid())) {
             const double width = display.clientArea(window).width();
-            if (width >= 700 && width < 1200) return window;
+            if (width >= 700 && width < 1200 && settingsDriverWindowTitle(display.connection(), window) != "Corvane Settings") return window;
         }
         return 0;
     };
+    const auto typePaletteHotKey = [&] { display.typeKey(settingsDriverKey(kVirtualKeySlash), {settingsDriverKey(kVirtualKeyCommand)}); };
     xcb_window_t settings = 0;
     for (int attempt = 0; attempt < 3 && settings == 0; ++attempt) {
-        display.typeKey(settingsDriverKey(kVirtualKeySlash), {settingsDriverKey(kVirtualKeyCommand)});
+        if ((settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0) break;
+        if (shownPalette() != 0) {
+            typePaletteHotKey();
+            if (!display.waitUntil([&] { return shownPalette() == 0; }, 5)) return 0;
+        }
+        typePaletteHotKey();
         xcb_window_t palette = 0;
-        if (!display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) return 0;
+        if (!display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) continue;
         for (const auto letter : {kSettingsDriverKeyS, kSettingsDriverKeyE, kSettingsDriverKeyT, kSettingsDriverKeyT}) {
             display.typeKey(settingsDriverKey(letter));
         }
         display.typeKey(settingsDriverKey(kVirtualKeyReturn));
-        if (display.waitUntil([&] { return (settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 10)) break;
-        display.typeKey(settingsDriverKey(kVirtualKeyEscape));
-        display.waitUntil([&] { return shownPalette() == 0; }, 5);
+        display.waitUntil([&] { return (settings = settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 10);
     }
     if (settings == 0 || !display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10)) return 0;
     return settings;

@@ -12,6 +12,7 @@
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11FrameReader.hpp"
 #include "Support/X11TestDisplay.hpp"
+#include "X11SettingsWindowDriver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <poll.h>
 
@@ -26,9 +28,6 @@ namespace corvane::testing {
 namespace {
 
 // Virtual key codes of the letters and keys typed here.
-constexpr std::uint32_t kSupportKeyS = 0x01;
-constexpr std::uint32_t kSupportKeyE = 0x0E;
-constexpr std::uint32_t kSupportKeyT = 0x11;
 constexpr std::uint32_t kSupportKeyTab = 0x30;
 constexpr std::uint32_t kSupportKeySpace = 0x31;
 constexpr std::uint32_t kSupportKeyEnd = 0x77;
@@ -167,29 +166,12 @@ TEST(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) 
 
     // The palette (Command+/), its Settings row, the About page (the last
     // row of the sidebar), then its "Contact Support…" button.
-    const auto shownPalette = [&]() -> xcb_window_t {
-        for (const auto window : display.clientsOfProcess(corvane.pid())) {
-            const double width = display.clientArea(window).width();
-            if (width >= 700 && width < 1200) return window;
-        }
-        return 0;
-    };
-    // On a busy machine the palette can take the keyboard before its list
-    // reads keys, and the typed letters are lost: the palette is closed and
-    // asked for again, a few times.
-    xcb_window_t settings = 0;
-    for (int attempt = 0; attempt < 3 && settings == 0; ++attempt) {
-        display.typeKey(key(kVirtualKeySlash), {key(kVirtualKeyCommand)});
-        xcb_window_t palette = 0;
-        ASSERT_TRUE(display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) << corvane.errorText();
-        for (const auto letter : {kSupportKeyS, kSupportKeyE, kSupportKeyT, kSupportKeyT}) display.typeKey(key(letter));
-        display.typeKey(key(kVirtualKeyReturn));
-        if (display.waitUntil([&] { return (settings = supportWindowTitled(display, corvane.pid(), "Corvane Settings")) != 0; }, 10)) break;
-        display.typeKey(key(kVirtualKeyEscape));
-        display.waitUntil([&] { return shownPalette() == 0; }, 5);
+    const xcb_window_t settings = openSettingsWindowThroughPalette(display, corvane);
+    if (settings == 0) {
+        writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-contact-support-no-settings.png");
+        std::ofstream(artefacts / "corvane-x11-contact-support-no-settings-traces.txt") << freshTraceDump(corvane);
     }
     ASSERT_NE(settings, 0u) << corvane.errorText();
-    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10));
     // The sidebar has the focus; the widget before it in the window's focus
     // chain is the one made last, the About page's last button.
     display.typeKey(key(kSupportKeyEnd));

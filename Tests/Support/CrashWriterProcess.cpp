@@ -1,9 +1,12 @@
 #include "Support/CrashWriterProcess.hpp"
 
 #include <csignal>
+#include <optional>
+#include <stdexcept>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,10 +42,33 @@ int killCrashWriterAfter(const std::string& programName, const std::filesystem::
     return read;
 }
 
-bool killAfterFileChanges(const std::string& programName, const std::filesystem::path& argument,
-                          const std::vector<std::filesystem::path>& watchedFolders, int changes) {
+namespace {
+
+// The changes the watcher holds now, read without waiting.
+int readChanges(int watcher) {
+    alignas(inotify_event) char buffer[64 * 1024];
+    int count = 0;
+    ssize_t length = 0;
+    while ((length = ::read(watcher, buffer, sizeof buffer)) > 0) {
+        for (ssize_t offset = 0; offset < length; ++count) {
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(buffer + offset)->len);
+        }
+    }
+    return count;
+}
+
+// Every change a program makes is queued on the watcher before it exits, so
+// once it has exited the watcher tells how far it went.
+FileChangeKill endedOnItsOwn(int watcher, int seen, int changes) {
+    return seen + readChanges(watcher) > changes ? FileChangeKill::outran : FileChangeKill::ended;
+}
+
+}  // namespace
+
+FileChangeKill killAfterFileChanges(const std::string& programName, const std::filesystem::path& argument,
+                                    const std::vector<std::filesystem::path>& watchedFolders, int changes) {
     const int watcher = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watcher < 0) return false;
+    if (watcher < 0) throw std::runtime_error("inotify_init1 failed");
     for (const auto& folder : watchedFolders) {
         ::inotify_add_watch(watcher, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE | IN_ATTRIB);
     }
@@ -52,38 +78,35 @@ bool killAfterFileChanges(const std::string& programName, const std::filesystem:
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
         ::close(watcher);
-        return false;
+        throw std::runtime_error("cannot start " + program);
+    }
+    // Readable once the program has exited.
+    const int exited = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (exited < 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(watcher);
+        throw std::runtime_error("pidfd_open failed");
     }
     int seen = 0;
-    bool killed = false;
-    alignas(inotify_event) char buffer[64 * 1024];
-    while (true) {
-        if (seen >= changes) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        pollfd ready{watcher, POLLIN, 0};
-        if (::poll(&ready, 1, 20) > 0) {
-            const ssize_t length = ::read(watcher, buffer, sizeof buffer);
-            for (ssize_t offset = 0; offset < length && seen < changes;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-                ++seen;
-                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-            continue;
-        }
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            ::close(watcher);
-            return false;
+    std::optional<FileChangeKill> end;
+    while (!end && seen < changes) {
+        pollfd ready[2] = {{watcher, POLLIN, 0}, {exited, POLLIN, 0}};
+        ::poll(ready, 2, -1);
+        if (ready[0].revents != 0) {
+            seen += readChanges(watcher);
+        } else if (ready[1].revents != 0) {
+            end = endedOnItsOwn(watcher, seen, changes);
         }
     }
+    if (!end) ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    // It may have exited on its own just before the kill reached it.
+    if (!end) end = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? FileChangeKill::killed : endedOnItsOwn(watcher, seen, changes);
+    ::close(exited);
     ::close(watcher);
-    // Killed after it had already finished on its own counts as ended.
-    return killed && WIFSIGNALED(status);
+    return *end;
 }
 
 }  // namespace corvane::testing

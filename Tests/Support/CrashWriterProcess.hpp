@@ -14,11 +14,23 @@ namespace corvane::testing {
 
 int killCrashWriterAfter(const std::string& programName, const std::filesystem::path& argument, int lines);
 
+// How a run of killAfterFileChanges ended.
+enum class FileChangeKill {
+    // Killed once that many changes had been seen.
+    killed,
+    // Ended on its own with no more changes than asked for: nothing it did
+    // to the files was cut short.
+    ended,
+    // Ended on its own after more changes than asked for: it ran ahead of
+    // the watcher, which a busy machine may hold back, and the kill came too
+    // late. The run shows nothing and has to be made again.
+    outran,
+};
+
 // Runs a program built beside the test program and kills it (SIGKILL) once
 // `changes` changes (a file created, written, renamed in, removed or given
 // new permissions) have been seen in the watched folders, which must exist.
-// True when it was killed; false when it ended before that many.
-bool killAfterFileChanges(const std::string& programName, const std::filesystem::path& argument,
-                          const std::vector<std::filesystem::path>& watchedFolders, int changes);
+FileChangeKill killAfterFileChanges(const std::string& programName, const std::filesystem::path& argument,
+                                    const std::vector<std::filesystem::path>& watchedFolders, int changes);
 
 }  // namespace corvane::testing

@@ -27,4 +27,6 @@ double testDeadlineSeconds(double seconds) { return seconds * kDeadlineFactor; }
 
 int testDeadlineMilliseconds(int milliseconds) { return milliseconds * kDeadlineFactor; }
 
+bool isSanitizerBuild() { return kDeadlineFactor > 1; }
+
 }  // namespace corvane::testing

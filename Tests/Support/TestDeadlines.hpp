@@ -12,4 +12,8 @@ namespace corvane::testing {
 double testDeadlineSeconds(double seconds);
 int testDeadlineMilliseconds(int milliseconds);
 
+// Whether this is a sanitizer build, where a test that starts many
+// processes may have to do less to stay inside its time limit.
+bool isSanitizerBuild();
+
 }  // namespace corvane::testing

@@ -66,10 +66,15 @@ void AutoTileController::restoreManagementPresentationAfterResume(std::shared_pt
         auto self = weakSelf.lock();
         if (!self) return;
         auto presented = std::make_shared<StateLocked<bool>>(false, "autotile-resume-presentation");
-        std::shared_ptr<FeedbackPresenter> feedback = self->feedbackPresenter_;
+        // Weak: the fallback waits on the timer thread, and a quit meanwhile
+        // must not leave it the last owner of the overlay windows, which may
+        // only go on the main thread.
+        std::weak_ptr<FeedbackPresenter> weakFeedback = self->feedbackPresenter_;
         std::shared_ptr<DispatchQueue> mainQueue = self->runtime_.mainQueue();
-        auto presentOnce = [presented, feedback, mainQueue, onPresented] {
+        auto presentOnce = [presented, weakFeedback, mainQueue, onPresented] {
             if (presented->withLock([](bool& done) { return std::exchange(done, true); })) return;
+            const auto feedback = weakFeedback.lock();
+            if (!feedback) return;
             feedback->showLayout([mainQueue, onPresented] {
                 if (onPresented) mainQueue->async([onPresented] { onPresented->run(); });
             });

@@ -24,6 +24,9 @@ using testing::readFile;
 using testing::writeFile;
 
 constexpr const char* kCrashChild = "settings_import_crash_child";
+// A busy machine can hold the watcher back until the child has run past its
+// kill point; the same point is tried again, this many times in a row at most.
+constexpr int kCrashAttempts = 20;
 
 // The settings as they were before the import: a few files present, the
 // others absent, a stored appearance and no hot-key preference.
@@ -57,27 +60,40 @@ TEST(SettingsImportCrash, AnImportKilledAtAnyChangeIsUndoneByTheNextRecovery) {
 
     bool importRanToItsEnd = false;
     int changes = 0;
-    for (; !importRanToItsEnd; ++changes) {
+    int outrunsInARow = 0;
+    int outruns = 0;
+    while (!importRanToItsEnd) {
         ASSERT_LT(changes, 2000) << "the import never ran to its end";
         testing::ScratchFolder scratch;
         const std::filesystem::path root = scratch.path();
         stagePreImportSettings(root);
         const std::vector<std::filesystem::path> watched{root / "Corvane", root / "prefs"};
 
-        importRanToItsEnd = !testing::killAfterFileChanges(kCrashChild, root, watched, changes);
+        const testing::FileChangeKill import = testing::killAfterFileChanges(kCrashChild, root, watched, changes);
+        if (import == testing::FileChangeKill::outran) {
+            ++outruns;
+            ASSERT_LT(++outrunsInARow, kCrashAttempts) << "the import ran past every kill after " << changes << " changes";
+            continue;
+        }
+        outrunsInARow = 0;
+        importRanToItsEnd = import == testing::FileChangeKill::ended;
         writeFile(root / "recover", "");
-        // A recovery cut short too, at a point that moves with the import's.
+        // A recovery cut short too, at a point that moves with the import's
+        // (one that runs past it is only cut short later, or not at all).
         testing::killAfterFileChanges(kCrashChild, root, watched, 1 + changes % 9);
-        EXPECT_FALSE(testing::killAfterFileChanges(kCrashChild, root, watched, 1'000'000)) << "after " << changes << " changes";
+        EXPECT_EQ(testing::killAfterFileChanges(kCrashChild, root, watched, 1'000'000), testing::FileChangeKill::ended)
+            << "after " << changes << " changes";
 
         EXPECT_EQ(settingsFiles(root), filesBefore) << "after " << changes << " changes";
         EXPECT_EQ(preferences(root), preferencesBefore) << "after " << changes << " changes";
         EXPECT_FALSE(std::filesystem::exists(root / "Corvane" / "settings-import.pending.json")) << "after " << changes << " changes";
         if (::testing::Test::HasFailure()) break;
+        ++changes;
     }
     // Begin, sixteen files and the preferences: far more than a few crash points.
     EXPECT_GT(changes, 40);
     ::testing::Test::RecordProperty("import changes", changes);
+    ::testing::Test::RecordProperty("kills the import outran", outruns);
 }
 
 }  // namespace

@@ -88,6 +88,22 @@ TEST(AutoTileManagementResume, aFocusPresentationAt100msPresentsOnceAndTheFallba
     EXPECT_EQ(world.feedback->shown().size(), 2u) << "without a focus presentation the fallback presents at 250 ms";
 }
 
+// The fallback waits on the timer thread: owning the presenter there made a
+// quit during the wait destroy the overlay windows on that thread, which hung
+// or crashed the program's end.
+TEST(AutoTileManagementResume, aPendingPresentationFallbackLeavesThePresenterToItsOwners) {
+    AutoTileWorld world;
+    world.model->focusReconciliationStarts = true;
+    resumeWorld(world);
+    world.controller->restoreManagementPresentationAfterResume(nullptr);
+    world.run(0.1);
+    const std::weak_ptr<RecordingFeedbackPresenter> presenter = world.feedback;
+    world.controller.reset();
+    world.feedback.reset();
+    EXPECT_TRUE(presenter.expired()) << "the pending fallback still owns the presenter";
+    world.run(1);
+}
+
 TEST(AutoTileManagementResume, twoRefreshRequestsRefreshOnce) {
     AutoTileWorld world;
     world.model->placeholderToken = "token";
