@@ -139,14 +139,20 @@ std::optional<WindowClosurePreflightFocusPlanToken> observedArmPlan(ObserveAndCl
         .token;
 }
 
-TEST(ObserveAndClaim, anArmedPlanWhoseWindowIsNotFocusedIsCancelledAndItsClaimDeclined) {
-    ObserveAndClaimWorld world;
+// The closure of window 1, focused, under its reservation, its WorkArea's
+// visible target bound.
+WindowClosurePendingContext reservedClosureOfTheFocusedWindow(ObserveAndClaimWorld& world) {
     world.profile->setFocusedWindowTrackingID(world.pool(1)->trackingID());
     auto context = world.closing();
     context.reservation = world.reserve(1);
-    ASSERT_TRUE(world.closure.bindVisibleTarget(*context.visibleTarget, context.destroyedTrackingID, false, *context.reservation));
-    const auto plan = observedArmPlan(world, context);
-    ASSERT_TRUE(plan);
+    EXPECT_TRUE(world.closure.bindVisibleTarget(*context.visibleTarget, context.destroyedTrackingID, false, *context.reservation));
+    return context;
+}
+
+TEST(ObserveAndClaim, anArmedPlanWhoseWindowIsNotFocusedIsCancelledAndItsClaimDeclined) {
+    ObserveAndClaimWorld world;
+    const auto context = reservedClosureOfTheFocusedWindow(world);
+    ASSERT_TRUE(observedArmPlan(world, context));
 
     // Nothing the system focuses is the closed window the unverified plan requires.
     EXPECT_EQ(observedDecline(world.observeUntilDecided(context)), ObservedKind::focusAuthorizationUnavailable);
@@ -161,12 +167,8 @@ TEST(ObserveAndClaim, anArmedPlanIsPromotedOverTheWindowManagersFallbackButCance
     for (const bool windowManagersFallback : {true, false}) {
         SCOPED_TRACE(windowManagersFallback ? "the window manager's fallback" : "the user's choice");
         ObserveAndClaimWorld world;
-        world.profile->setFocusedWindowTrackingID(world.pool(1)->trackingID());
-        auto context = world.closing();
-        context.reservation = world.reserve(1);
-        ASSERT_TRUE(world.closure.bindVisibleTarget(*context.visibleTarget, context.destroyedTrackingID, false, *context.reservation));
-        const auto plan = observedArmPlan(world, context);
-        ASSERT_TRUE(plan);
+        const auto context = reservedClosureOfTheFocusedWindow(world);
+        ASSERT_TRUE(observedArmPlan(world, context));
         const auto other = world.open("Other", "other", Rect(800, 100, 400, 300));
         world.world().focusWindow(world.windowNumbers.at("other"));
         if (windowManagersFallback) world.closure.setWindowManagersFallbacks({*other->nativeWindowIdentity()});
