@@ -50,7 +50,10 @@ std::optional<std::string> closureTraceLineWhere(CorvaneProcess& corvane, const 
     while (!found && std::chrono::steady_clock::now() < deadline) {
         corvane.signal(SIGUSR1);
         const auto written = waitForFileMovedIn(watch);
-        if (!written) break;
+        // A request that reached the program while it still wrote an
+        // earlier dump is answered by that dump, moved in before this watch
+        // began: ask again.
+        if (!written) continue;
         std::istringstream lines(readText(corvane.settingsFolder() / "trace-dumps" / *written));
         for (std::string line; !found && std::getline(lines, line);) {
             if (closureLineUptime(line) > afterUptime && wanted(line)) found = line;
