@@ -18,6 +18,9 @@ std::optional<FocusTransitionSnapshot> WindowClosureFallbackActivationHooks::clo
 
 bool WindowClosureFallbackActivationHooks::shouldWithholdWindowClosureFallbackActivation(const ProcessInstanceIdentity& processIdentity) const {
     const auto transition = closureTransition();
+    // Without closure work in flight nothing is withheld: the focused window
+    // is not read for every activation.
+    if (!transition && !c_.closureFocus->hasFocusCallbackWork()) return false;
     std::optional<NativeWindowIdentity> focused;
     try {
         focused = c_.focusedWindowIdentity ? c_.focusedWindowIdentity() : std::nullopt;

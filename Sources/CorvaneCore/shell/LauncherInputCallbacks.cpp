@@ -18,7 +18,6 @@ constexpr std::uint16_t kLauncherKeypadEnterKeyCode = 76;
 // Shift, Control, Option, Command and Function make a Return something else.
 constexpr std::uint64_t kLauncherReturnDisqualifyingModifiers = (1ULL << 17) | (1ULL << 18) | (1ULL << 19) | (1ULL << 20) | (1ULL << 23);
 
-
 WorkAreaLauncherKeyboardInteraction launcherKeyboardInteraction(const ActiveDesktopKeyboardInput& input) {
     return {input.eventTimestampUptime, input.callbackReceivedAtUptime, input.deliverySource};
 }

@@ -270,6 +270,11 @@ private:
     // The registry as the memento's snapshot holds it, when both exist.
     void restoreCanonicalRegistry(const Memento& memento) const;
     void publishIfChanged(DesktopProfile& profile, const ProfileMutationFingerprint& before) const;
+    // A commit that may publish a revision compares against the profile as it
+    // was; one that publishes none reads nothing (a fingerprint walks the
+    // whole Desktop), and its publish does nothing.
+    static std::optional<ProfileMutationFingerprint> revisionBaseline(const DesktopProfile& profile, bool publishesRevision);
+    void publishIfChanged(DesktopProfile& profile, const std::optional<ProfileMutationFingerprint>& before) const;
 
     bool revisionAllowsRestore(const WorkspaceProfileRevision& snapshotRevision, const DesktopProfile& profile) const;
 

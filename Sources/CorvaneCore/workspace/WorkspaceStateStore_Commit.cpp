@@ -76,4 +76,13 @@ void WorkspaceStateStore::publishIfChanged(DesktopProfile& profile, const Profil
     if (mutationFingerprint(profile) != before) profile.publishSuccessfulMutation();
 }
 
+std::optional<WorkspaceStateStore::ProfileMutationFingerprint> WorkspaceStateStore::revisionBaseline(const DesktopProfile& profile, bool publishesRevision) {
+    if (!publishesRevision) return std::nullopt;
+    return mutationFingerprint(profile);
+}
+
+void WorkspaceStateStore::publishIfChanged(DesktopProfile& profile, const std::optional<ProfileMutationFingerprint>& before) const {
+    if (before) publishIfChanged(profile, *before);
+}
+
 }  // namespace corvane

@@ -4,7 +4,6 @@
 // that loses focus to another, or whose focus is cleared, goes back to none.
 
 #include <algorithm>
-#include <optional>
 #include <set>
 
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
@@ -33,8 +32,7 @@ bool WorkspaceStateStore::commitFocus(const ManagedWindow& window, std::int64_t 
     // A model that is already broken is never built upon, however harmless
     // the focus change itself would be.
     if (!profileViolations(profile).empty()) return false;
-    // Read only where a revision may be published: an unpublished commit never compares it.
-    const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
+    const auto before = revisionBaseline(*profile, publishesRevision);
     const auto rollback = capture(*profile, {});
     const auto& active = profile->activeLayer();
     const auto& registry = active->runtimeWindowRegistry();
@@ -59,13 +57,12 @@ bool WorkspaceStateStore::commitFocus(const ManagedWindow& window, std::int64_t 
         restore(rollback, *profile);
         return false;
     }
-    if (publishesRevision) publishIfChanged(*profile, *before);
+    publishIfChanged(*profile, before);
     return true;
 }
 
 bool WorkspaceStateStore::commitAcceptedFocusClear(const std::shared_ptr<DesktopProfile>& profile, bool publishesRevision) const {
-    // Read only where a revision may be published: an unpublished commit never compares it.
-    const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
+    const auto before = revisionBaseline(*profile, publishesRevision);
     const auto& active = profile->activeLayer();
     const auto focusedWorkArea = active->focusedWorkAreaID();
     if (!focusedWorkArea && !profile->focusedWindowTrackingID()) return true;
@@ -80,7 +77,7 @@ bool WorkspaceStateStore::commitAcceptedFocusClear(const std::shared_ptr<Desktop
         restore(rollback, *profile);
         return false;
     }
-    if (publishesRevision) publishIfChanged(*profile, *before);
+    publishIfChanged(*profile, before);
     return true;
 }
 

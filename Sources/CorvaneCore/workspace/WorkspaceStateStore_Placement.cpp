@@ -1,8 +1,6 @@
 // Placement, projection and runtime-wrapper commits: where windows stand in
 // one Desktop's model, changed outside the automatic proposal pipeline.
 
-#include <optional>
-
 #include "CorvaneCore/workspace/WorkspaceInvariantValidator.hpp"
 #include "CorvaneCore/workspace/WorkspaceStateStore.hpp"
 
@@ -61,8 +59,7 @@ void WorkspaceStateStore::commitProjection(const WorkAreaWindows& workAreaWindow
         (!identityIsEnforced() || canonicalRecordsAreCurrent(*profile, *canonicalRegistry_))) {
         return;
     }
-    // Read only where a revision may be published: an unpublished commit never compares it.
-    const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
+    const auto before = revisionBaseline(*profile, publishesRevision);
     // The listed windows' evidence is captured too, so that a rollback also
     // undoes what synchronisation bound on them.
     std::vector<std::shared_ptr<ManagedWindow>> listed;
@@ -89,15 +86,14 @@ void WorkspaceStateStore::commitProjection(const WorkAreaWindows& workAreaWindow
         restore(rollback, *profile);
         throw CommitError::invariantViolation(std::move(violations));
     }
-    if (publishesRevision) publishIfChanged(*profile, *before);
+    publishIfChanged(*profile, before);
 }
 
 void WorkspaceStateStore::commitRuntimeWrapperReplacement(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID,
                                                           const std::optional<NativeWindowIdentity>& nativeIdentity,
                                                           const std::optional<CGWindowBindingEvidence>& evidence, std::uint64_t eventID,
                                                           bool publishesRevision, const std::shared_ptr<DesktopProfile>& profile) const {
-    // Read only where a revision may be published: an unpublished commit never compares it.
-    const auto before = publishesRevision ? std::optional(mutationFingerprint(*profile)) : std::nullopt;
+    const auto before = revisionBaseline(*profile, publishesRevision);
     const auto rollback = capture(*profile, {});
     const auto& layerRegistry = profile->runtimeWindowRegistry();
 
@@ -106,7 +102,7 @@ void WorkspaceStateStore::commitRuntimeWrapperReplacement(const std::shared_ptr<
         if (!placed || !layerRegistry->replaceRuntimeWindow(window, trackingID)) {
             throw CommitError::canonicalIdentityFailure("missing-runtime-tracking-id");
         }
-        if (publishesRevision) publishIfChanged(*profile, *before);
+        publishIfChanged(*profile, before);
         return;
     }
 
@@ -131,7 +127,7 @@ void WorkspaceStateStore::commitRuntimeWrapperReplacement(const std::shared_ptr<
         undo();
         throw CommitError::canonicalIdentityFailure(error.description());
     }
-    if (publishesRevision) publishIfChanged(*profile, *before);
+    publishIfChanged(*profile, before);
 }
 
 }  // namespace corvane
