@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace corvane {
@@ -15,6 +16,8 @@ namespace corvane {
 namespace {
 
 constexpr int kListedWindows = 200;
+// Far beyond a round trip: a write not granted by then never will be.
+constexpr auto kGrantDeadline = std::chrono::seconds(2);
 
 struct X11BenchmarkDesktop {
     testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
@@ -86,10 +89,12 @@ void BM_FrameWriteRoundTrip(benchmark::State& state) {
         alternate = !alternate;
         const Point target{alternate ? 500.0 : 520.0, 300.0};
         ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(target));
-        // Read back until the window manager has moved the window.
-        int reads = 0;
+        // Read back until the window manager has moved the window. The reads
+        // are answered from what the backend's events taught it, so they are
+        // cheap: the limit is a time, not a number of reads.
+        const auto giveUpAt = std::chrono::steady_clock::now() + kGrantDeadline;
         while (ax.copyAttributeValue(element, ax_attribute::kPosition) != PlistValue(target)) {
-            if (++reads > 100000) {
+            if (std::chrono::steady_clock::now() > giveUpAt) {
                 state.SkipWithError("the frame was never granted");
                 return;
             }
