@@ -44,8 +44,9 @@ struct X11TrackedWindow {
     // not known.
     xcb_window_t topLevel = XCB_WINDOW_NONE;
     // What it last read as, until an event about the window or its frame
-    // arrives.
-    X11Cached<X11WindowSnapshot> snapshot;
+    // arrives. Shared, so that a read from memory is copied outside the lock
+    // that the event thread needs to note a change.
+    X11Cached<std::shared_ptr<const X11WindowSnapshot>> snapshot;
 };
 
 // A mapped override-redirect child of the root that another process shows:

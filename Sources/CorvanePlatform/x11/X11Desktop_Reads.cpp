@@ -3,6 +3,7 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -29,6 +30,7 @@ std::optional<X11WindowSnapshot> X11Desktop::readWindow(xcb_window_t window) { r
 
 std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std::vector<xcb_window_t>& windows) {
     std::vector<std::optional<X11WindowSnapshot>> answers(windows.size());
+    std::vector<std::shared_ptr<const X11WindowSnapshot>> kept(windows.size());
     std::vector<xcb_window_t> asked;
     std::uint64_t readEpoch = 0;
     state_.withLock([&](X11DesktopState& state) {
@@ -37,7 +39,7 @@ std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std:
             const auto found = state.windows.find(windows[index]);
             const auto overrideRedirect = state.overrideRedirectWindows.find(windows[index]);
             if (found != state.windows.end() && found->second.snapshot.value) {
-                answers[index] = found->second.snapshot.value;
+                kept[index] = *found->second.snapshot.value;
             } else if (overrideRedirect != state.overrideRedirectWindows.end()) {
                 // Kept current by the root's notices.
                 answers[index] = overrideRedirect->second.snapshot;
@@ -52,18 +54,26 @@ std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std:
             if (!tracked.snapshot.value && !already.contains(window)) asked.push_back(window);
         }
     });
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        if (kept[index]) answers[index] = *kept[index];
+    }
     if (asked.empty()) return answers;
-    auto fresh = x11ReadWindows(connection(), asked);
+    // Made shared before the lock is taken, which then only stores pointers.
+    std::vector<std::shared_ptr<const X11WindowSnapshot>> fresh;
+    fresh.reserve(asked.size());
+    for (auto& snapshot : x11ReadWindows(connection(), asked)) {
+        fresh.push_back(snapshot ? std::make_shared<const X11WindowSnapshot>(std::move(*snapshot)) : nullptr);
+    }
     state_.withLock([&](X11DesktopState& state) {
         for (std::size_t index = 0; index < asked.size(); ++index) {
             if (!fresh[index]) continue;
-            if (auto found = state.windows.find(asked[index]); found != state.windows.end()) found->second.snapshot.store(*fresh[index], readEpoch);
+            if (auto found = state.windows.find(asked[index]); found != state.windows.end()) found->second.snapshot.store(fresh[index], readEpoch);
         }
     });
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (answers[index]) continue;
         const auto position = std::ranges::find(asked, windows[index]) - asked.begin();
-        answers[index] = fresh[static_cast<std::size_t>(position)];
+        if (const auto& snapshot = fresh[static_cast<std::size_t>(position)]) answers[index] = *snapshot;
     }
     return answers;
 }
