@@ -10,6 +10,7 @@
 #include "CorvaneCore/overlays/OverlayStartupDeliveryBuffer.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/WindowSnapshotMemo.hpp"
+#include "CorvanePlatform/dispatch/MainThreadRelease.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -30,8 +31,11 @@ std::shared_ptr<Host> overlayMadeHost(const std::function<std::shared_ptr<Host>(
 
 }  // namespace
 
+// Its hosts' windows may only go on the main thread, and every subsystem's
+// queue may hold the controller last.
 std::shared_ptr<WorkAreaOverlayController> WorkAreaOverlayController::make(Collaborators collaborators) {
-    return std::shared_ptr<WorkAreaOverlayController>(new WorkAreaOverlayController(std::move(collaborators)));
+    Runtime& runtime = collaborators.runtime;
+    return releasedOnMainThread(runtime, new WorkAreaOverlayController(std::move(collaborators)));
 }
 
 WorkAreaOverlayController::WorkAreaOverlayController(Collaborators collaborators)
