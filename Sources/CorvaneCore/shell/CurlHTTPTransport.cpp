@@ -1,6 +1,6 @@
 #include "CorvaneCore/shell/CurlHTTPTransport.hpp"
 
-#include <curl/curl.h>
+#include "CorvaneCore/shell/CurlLibrary.hpp"
 
 #include <atomic>
 #include <cstring>
@@ -12,6 +12,7 @@ namespace {
 
 // What one curl transfer learnt, and whether it must stop.
 struct Transfer {
+    const CurlLibrary* library = nullptr;
     CURL* curl = nullptr;
     HTTPTransportDelegate* delegate = nullptr;
     const std::atomic<bool>* cancelled = nullptr;
@@ -33,11 +34,11 @@ std::string trimmedHeaderValue(std::string text) {
 URLResponse responseOf(Transfer& transfer) {
     URLResponse response;
     long status = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    transfer.library->easyGetinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
-    curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    transfer.library->easyGetinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     char* url = nullptr;
-    curl_easy_getinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &url);
+    transfer.library->easyGetinfo(transfer.curl, CURLINFO_EFFECTIVE_URL, &url);
     response.url = url != nullptr ? url : transfer.request.url;
     response.statusCode = static_cast<int>(status);
     response.headers = transfer.headers;
@@ -49,7 +50,7 @@ URLResponse responseOf(Transfer& transfer) {
 bool deliverResponse(Transfer& transfer) {
     const URLResponse response = responseOf(transfer);
     char* location = nullptr;
-    curl_easy_getinfo(transfer.curl, CURLINFO_REDIRECT_URL, &location);
+    transfer.library->easyGetinfo(transfer.curl, CURLINFO_REDIRECT_URL, &location);
     if (response.statusCode >= 300 && response.statusCode < 400 && location != nullptr) {
         HTTPRequest next = transfer.request;
         next.url = location;
@@ -75,7 +76,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
     }
     if (trimmedHeaderValue(line).empty()) {
         long status = 0;
-        curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+        transfer.library->easyGetinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 100 && status < 200) return length;
         return deliverResponse(transfer) ? length : 0;
     }
@@ -99,32 +100,32 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(context)->cancelled->load() ? 1 : 0;
 }
 
-void configure(CURL* curl, Transfer& transfer, const HTTPSessionConfiguration& configuration, curl_slist* headers, char* errorBuffer,
+void configure(const CurlLibrary& library, CURL* curl, Transfer& transfer, const HTTPSessionConfiguration& configuration, curl_slist* headers, char* errorBuffer,
                const CurlHTTPTransport::Trust& trust, curl_slist* connectTo) {
     // Said outright rather than left to the library's defaults: an update
     // manifest from an unverified peer is worthless.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (trust.certificateAuthorityFile) curl_easy_setopt(curl, CURLOPT_CAINFO, trust.certificateAuthorityFile->c_str());
-    if (connectTo != nullptr) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
-    curl_easy_setopt(curl, CURLOPT_URL, transfer.request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, transfer.request.method.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(configuration.resourceTimeout * 1000));
+    library.easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    library.easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (trust.certificateAuthorityFile) library.easySetopt(curl, CURLOPT_CAINFO, trust.certificateAuthorityFile->c_str());
+    if (connectTo != nullptr) library.easySetopt(curl, CURLOPT_CONNECT_TO, connectTo);
+    library.easySetopt(curl, CURLOPT_URL, transfer.request.url.c_str());
+    library.easySetopt(curl, CURLOPT_CUSTOMREQUEST, transfer.request.method.c_str());
+    library.easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    library.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    library.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    library.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library.easySetopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    library.easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(configuration.resourceTimeout * 1000));
     // Idle time-out: fewer than one byte a second for that long ends the transfer.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(configuration.requestTimeout));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    library.easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    library.easySetopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(configuration.requestTimeout));
+    library.easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    library.easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    library.easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    library.easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    library.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    library.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    library.easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
 }
 
 class CurlTask final : public HTTPTransportTask, public std::enable_shared_from_this<CurlTask> {
@@ -160,25 +161,27 @@ private:
     std::optional<URLError> perform(HTTPRequest request, std::optional<HTTPRequest>& next) {
         next.reset();
         if (cancelled_.load()) return URLError::cancelled();
-        CURL* curl = curl_easy_init();
+        const CurlLibrary* library = loadedCurlLibrary();
+        CURL* curl = library != nullptr ? library->easyInit() : nullptr;
         if (curl == nullptr) return URLError{URLError::Code::transport, "The HTTP client could not be started."};
         Transfer transfer;
+        transfer.library = library;
         transfer.curl = curl;
         transfer.delegate = delegate_.get();
         transfer.cancelled = &cancelled_;
         transfer.request = std::move(request);
         curl_slist* headers = nullptr;
-        for (const auto& [name, value] : transfer.request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        for (const auto& [name, value] : transfer.request.headers) headers = library->slistAppend(headers, (name + ": " + value).c_str());
         char errorBuffer[CURL_ERROR_SIZE] = {};
         curl_slist* connectTo = nullptr;
-        for (const auto& entry : trust_->connectTo) connectTo = curl_slist_append(connectTo, entry.c_str());
-        configure(curl, transfer, configuration_, headers, errorBuffer, *trust_, connectTo);
+        for (const auto& entry : trust_->connectTo) connectTo = library->slistAppend(connectTo, entry.c_str());
+        configure(*library, curl, transfer, configuration_, headers, errorBuffer, *trust_, connectTo);
 
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = library->easyPerform(curl);
         if (code == CURLE_OK && !transfer.responseDelivered && !transfer.redirectTo) deliverResponse(transfer);
-        curl_slist_free_all(headers);
-        curl_slist_free_all(connectTo);
-        curl_easy_cleanup(curl);
+        library->slistFreeAll(headers);
+        library->slistFreeAll(connectTo);
+        library->easyCleanup(curl);
 
         if (transfer.redirectTo) {
             next = std::move(transfer.redirectTo);
@@ -187,7 +190,7 @@ private:
         if (cancelled_.load() || transfer.refusedByDelegate) return URLError::cancelled();
         if (code == CURLE_OK) return std::nullopt;
         if (code == CURLE_OPERATION_TIMEDOUT) return URLError::timedOut();
-        const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+        const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : library->easyStrerror(code);
         return URLError{URLError::Code::transport, detail};
     }
 
@@ -203,12 +206,7 @@ private:
 }  // namespace
 
 CurlHTTPTransport::CurlHTTPTransport(std::shared_ptr<DispatchQueue> queue, Trust trust)
-    : queue_(std::move(queue)), trust_(std::make_shared<const Trust>(std::move(trust))) {
-    // libcurl's global state is set up once for the whole process and never
-    // torn down: it is not thread-safe, and a task may outlive its transport.
-    static const CURLcode curlGlobalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)curlGlobalInit;
-}
+    : queue_(std::move(queue)), trust_(std::make_shared<const Trust>(std::move(trust))) {}
 
 CurlHTTPTransport::~CurlHTTPTransport() = default;
 

@@ -3,9 +3,17 @@
 // The newest automatic decisions, kept in memory for the diagnostics export.
 // Recording appends under the lock and drops the oldest entries beyond the
 // capacity; exporting copies under the lock and encodes outside it.
+//
+// The model signatures of a committed decision grow with the windows, and
+// most repeat: the one before an update is the one after the update before
+// it, and an update that moved nothing has both equal. Each is shared with
+// the same decision's or the newest entry's when equal, so that a full
+// journal holds each distinct signature about once.
 
 #include <cstddef>
 #include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "CorvaneCore/shell/Bytes.hpp"
@@ -32,8 +40,16 @@ public:
     Bytes data() const;
 
 private:
+    using SharedSignatures = std::vector<std::shared_ptr<const std::string>>;
+
+    struct Entry {
+        // Its model signatures are held in `modelDiffs`, shared with other entries.
+        AutomaticDecision decision;
+        SharedSignatures modelDiffs;
+    };
+
     const std::size_t capacity_;
-    StateLocked<std::deque<AutomaticDecision>> entries_{{}, "automatic-decision-journal"};
+    StateLocked<std::deque<Entry>> entries_{{}, "automatic-decision-journal"};
 };
 
 }  // namespace corvane

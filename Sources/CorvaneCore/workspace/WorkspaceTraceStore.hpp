@@ -7,7 +7,9 @@
 // On an idle desktop every full scan records the same windows and the same
 // planner inputs again, each as large as the desktop: an entry shares its
 // windows and its planner inputs with the entry before when they are equal,
-// so that a full store of an unchanging desktop holds them about once.
+// so that a full store of an unchanging desktop holds them about once. While
+// windows come and go, consecutive planner inputs differ in one or two of
+// their per-window maps only: each of those maps is shared on its own.
 
 #include <cstddef>
 #include <deque>
@@ -45,7 +47,9 @@ public:
 
 private:
     using SharedWindows = std::shared_ptr<const std::vector<WorkspaceObservation::Window>>;
-    using SharedAssemblyContext = std::shared_ptr<const std::optional<AutomaticProposalAssemblyContext>>;
+    // Planner inputs held as parts shared between entries; none when absent.
+    struct StoredAssemblyContext;
+    using SharedAssemblyContext = std::shared_ptr<const StoredAssemblyContext>;
 
     struct Entry {
         // Its windows are held in `windows`, shared with other entries.

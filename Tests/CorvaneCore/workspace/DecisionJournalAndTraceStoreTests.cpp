@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "CorvaneCore/shell/Uuid.hpp"
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
 #include "CorvaneCore/workspace/AutomationTestSupport.hpp"
 #include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
@@ -61,6 +62,21 @@ TEST(AutomaticDecisionJournal, AnUnwritableDecisionFailsTheExportAndStays) {
     journal.record(bad);
     EXPECT_THROW(journal.data(), EncodingError);
     EXPECT_EQ(journal.entries().size(), 1u);
+}
+
+// Model signatures repeated within a decision or from the decision before
+// are held once: each decision must still come back with exactly its own.
+TEST(AutomaticDecisionJournal, RepeatedModelSignaturesComeBackAsEachDecisionRecordedThem) {
+    const std::vector<std::vector<std::string>> recorded{{"a", "b"}, {"b", "b"}, {"b", "c"}, {}, {"c", "a"}, {"a", "a"}, {"a", "b"}};
+    AutomaticDecisionJournal journal(recorded.size() - 1);
+    for (std::size_t index = 0; index < recorded.size(); ++index) {
+        auto entry = decision(index + 1);
+        entry.modelDiffs = recorded[index];
+        journal.record(std::move(entry));
+    }
+    const auto entries = journal.entries();
+    ASSERT_EQ(entries.size(), recorded.size() - 1);
+    for (std::size_t index = 0; index < entries.size(); ++index) EXPECT_EQ(entries[index].modelDiffs, recorded[index + 1]) << index;
 }
 
 TEST(WorkspaceTraceStore, KeepsTheNewest256EntriesAligned) {
@@ -119,6 +135,34 @@ TEST(WorkspaceTraceStore, RepeatedWindowsAndPlannerInputsComeBackAsEachEntryReco
         EXPECT_EQ(trace.observations[index].windows, expected.windows);
         EXPECT_EQ(trace.assemblyContexts[index], recorded[index + 1].second);
     }
+}
+
+// Each per-window map of the planner inputs is shared with the newest
+// entry's on its own: every entry must still come back with its own maps
+// when one map changes, when an absent map turns up empty, and when the
+// other inputs change around unchanged maps.
+TEST(WorkspaceTraceStore, PlannerInputsChangingOneMapAtATimeComeBackAsRecorded) {
+    const AutomaticWindowKey left{101, 7};
+    const AutomaticWindowKey right{102, 8};
+    AutomaticProposalAssemblyContext oneTracked;
+    oneTracked.trackingIDByWindowKey = {{left, *Uuid::fromString("11111111-1111-4111-8111-111111111111")}};
+    oneTracked.state.enrollmentDestinations = {{left, 1}};
+    auto twoTracked = oneTracked;
+    twoTracked.trackingIDByWindowKey.emplace(right, *Uuid::fromString("22222222-2222-4222-8222-222222222222"));
+    auto twoEnrolled = twoTracked;
+    twoEnrolled.state.enrollmentDestinations.emplace(right, 2);
+    auto noIdentitiesYet = twoEnrolled;
+    noIdentitiesYet.nativeIdentityByTrackingID.emplace();
+    auto focused = oneTracked;
+    focused.state.focusedWindow = left;
+    const std::vector<std::optional<AutomaticProposalAssemblyContext>> recorded{
+        oneTracked, twoTracked, twoEnrolled, noIdentitiesYet, twoEnrolled, oneTracked, focused, std::nullopt, focused, oneTracked};
+
+    WorkspaceTraceStore store(recorded.size());
+    for (std::size_t index = 0; index < recorded.size(); ++index) {
+        store.record(testing::passingObservation(index + 1), AutomaticUpdateProposal{index + 1, kProfile, {}, std::nullopt}, recorded[index]);
+    }
+    EXPECT_EQ(store.trace().assemblyContexts, recorded);
 }
 
 TEST(WorkspaceTraceStore, ExportsOneObjectWithThreeListsAndNullForMissingContexts) {
