@@ -42,11 +42,13 @@ std::vector<X11Pixel> receiptLightBarRow(X11TestDisplay& display) {
 }
 
 // What the dumps showed: acknowledgement lines by their full text (each
-// dump repeats the recent ones, and each line carries its own uptime), and
-// when each explicit focus change began, by its transaction.
+// dump repeats the recent ones, and each line carries its own uptime), when
+// each focus transition began, by its transaction, and when each hot-key
+// command started.
 struct ReceiptTrace {
     std::set<std::string> acknowledgements;
-    std::map<std::uint64_t, double> focusChangeBegins;
+    std::map<std::uint64_t, double> transitionBegins;
+    std::set<double> hotKeyCommandStarts;
 };
 
 // Every trace line the program has now, by a fresh dump.
@@ -86,16 +88,19 @@ std::set<std::string> receiptAppliedRevisions(const ReceiptTrace& trace) {
 }
 
 // Whether the user's next change ended the receipt on its way to the
-// overlay: the overlay found it no longer current, or the next change
-// began before the acknowledgement came. The next change's intent ends
-// every receipt still pending, so the acknowledgement of one the overlay
-// had already applied is refused, and nothing of it stays pending.
+// overlay: the overlay found it no longer current, or the next hot-key
+// command started between the receipt's transition and its
+// acknowledgement. That command's intent ends every receipt still pending,
+// so the acknowledgement is refused whatever the overlay did with it (even
+// one it had applied), and nothing of it stays pending.
 bool receiptEndedByTheNextChange(const std::string& line, const ReceiptTrace& trace) {
     if (line.find("presentationOutcome=supersededByDesktopChange") != std::string::npos) return true;
     const auto transaction = receiptTraceNumber(line, "transaction");
     if (line.find("presentationAcknowledged=false") == std::string::npos || !transaction) return false;
+    const auto began = trace.transitionBegins.find(*transaction);
+    if (began == trace.transitionBegins.end()) return false;
     const double written = receiptTraceUptime(line);
-    return std::ranges::any_of(trace.focusChangeBegins, [&](const auto& begin) { return begin.first > *transaction && begin.second < written; });
+    return std::ranges::any_of(trace.hotKeyCommandStarts, [&](double started) { return began->second < started && started < written; });
 }
 
 // The Desktop revisions whose receipt the user's next change ended. A slow
@@ -145,9 +150,10 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
     const auto collect = [&] {
         for (const auto& line : receiptTraceLines(corvane)) {
             if (line.find("event=focus.presentation.receipt-acknowledged") != std::string::npos) trace.acknowledgements.insert(line);
-            if (line.find("event=focus.begin ") != std::string::npos) {
-                trace.focusChangeBegins.emplace(receiptTraceNumber(line, "transaction").value_or(0), receiptTraceUptime(line));
+            if (line.find("event=transition.begin ") != std::string::npos) {
+                trace.transitionBegins.emplace(receiptTraceNumber(line, "transaction").value_or(0), receiptTraceUptime(line));
             }
+            if (line.find("event=hotkey.command-start ") != std::string::npos) trace.hotKeyCommandStarts.insert(receiptTraceUptime(line));
         }
     };
     collect();
