@@ -91,10 +91,11 @@ bool readsMaterial(const RowReading& reading, bool dark) {
 
 // Find Window closes itself when the Desktop's generation moves while it
 // searches, and its own panel taking the keyboard is an activation that
-// moves it: the search loses that race only when the activation is noted
-// after the search began, which a slow run (a sanitizer build on a loaded
-// machine) sees for several openings in a row.
-int findWindowReopenings() { return isSanitizerBuild() ? 8 : 2; }
+// moves it: the search loses that race when the activation is noted after
+// the search began. A slow run (a sanitizer build on a loaded machine) can
+// lose it many times in a row, so there it is opened again for as long as
+// the wait lasts; elsewhere twice.
+bool findWindowMayReopen(int reopenings) { return isSanitizerBuild() || reopenings < 2; }
 
 struct AppearanceCase {
     const char* name;
@@ -179,7 +180,7 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
             RowReading selected;
             RowReading next;
             display.waitUntil([&] {
-                if (shownPalette() == 0 && reopenings < findWindowReopenings()) {
+                if (shownPalette() == 0 && findWindowMayReopen(reopenings)) {
                     ++reopenings;
                     if (!open()) return false;
                 }
