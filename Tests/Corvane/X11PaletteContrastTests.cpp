@@ -97,6 +97,10 @@ bool readsMaterial(const RowReading& reading, bool dark) {
 // the wait lasts; elsewhere twice.
 bool findWindowMayReopen(int reopenings) { return isSanitizerBuild() || reopenings < 2; }
 
+bool startupBootstrapCompleted(CorvaneProcess& corvane) {
+    return freshTraceDump(corvane).find("event=startup.bootstrap.completed") != std::string::npos;
+}
+
 struct AppearanceCase {
     const char* name;
     bool dark;
@@ -114,8 +118,16 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
 
     // A compositing manager lets the translucent material show what lies behind it.
     const ScopedCompositingManager compositor(display);
-    CorvaneProcess corvane({}, [&](const std::filesystem::path& home) { stageColourScheme(home, appearance.dark); }, kdeSession(display.displayName()));
+    const auto stage = [&](const std::filesystem::path& home) {
+        stageTraceDumps(home);
+        stageColourScheme(home, appearance.dark);
+    };
+    CorvaneProcess corvane({}, stage, kdeSession(display.displayName()));
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    // The start-up pass takes in the windows on screen without a word per
+    // window; a terminal it meets would never show the enrollment awaited
+    // below (a slow run starts the pass after the first terminal opened).
+    ASSERT_TRUE(display.waitUntil([&] { return startupBootstrapCompleted(corvane); }, 10)) << corvane.errorText();
 
     std::vector<X11TestWindow> terminals;
     // The display outlives the test: its terminals go however the test ends.
