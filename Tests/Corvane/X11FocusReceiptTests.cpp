@@ -41,6 +41,16 @@ std::vector<X11Pixel> receiptLightBarRow(X11TestDisplay& display) {
     return row;
 }
 
+// What the dumps showed: acknowledgement lines by their full text (each
+// dump repeats the recent ones, and each line carries its own uptime), when
+// each focus transition began, by its transaction, and when each hot-key
+// command started.
+struct ReceiptTrace {
+    std::set<std::string> acknowledgements;
+    std::map<std::uint64_t, double> transitionBegins;
+    std::set<double> hotKeyCommandStarts;
+};
+
 // Every trace line the program has now, by a fresh dump.
 std::vector<std::string> receiptTraceLines(CorvaneProcess& corvane) {
     std::vector<std::string> lines;
@@ -55,6 +65,8 @@ std::optional<std::uint64_t> receiptTraceNumber(const std::string& line, const s
     return std::stoull(line.substr(at + name.size() + 2));
 }
 
+double receiptTraceUptime(const std::string& line) { return std::stod(line.substr(line.find("uptime=") + 7)); }
+
 // The sequence of the Desktop revision an acknowledgement line names.
 std::uint64_t receiptRevisionSequence(const std::string& line) {
     const auto at = line.find(" profileRevision=");
@@ -65,9 +77,9 @@ std::uint64_t receiptRevisionSequence(const std::string& line) {
 
 // The Desktop revisions shown by a receipt acknowledged as applied (the
 // observed focus may be published more than once for the same revision).
-std::set<std::string> receiptAppliedRevisions(const std::map<std::string, bool>& acknowledgements) {
+std::set<std::string> receiptAppliedRevisions(const ReceiptTrace& trace) {
     std::set<std::string> revisions;
-    for (const auto& [line, seen] : acknowledgements) {
+    for (const auto& line : trace.acknowledgements) {
         if (line.find("presentationAcknowledged=true") == std::string::npos || line.find("presentationOutcome=applied") == std::string::npos) continue;
         const auto at = line.find(" profileRevision=");
         if (at != std::string::npos) revisions.insert(line.substr(at));
@@ -75,14 +87,29 @@ std::set<std::string> receiptAppliedRevisions(const std::map<std::string, bool>&
     return revisions;
 }
 
-// The Desktop revisions whose receipt the user's next change ended on its
-// way to the overlay: the overlay found it no longer current. A slow run
-// (a sanitizer build) can see a change's only revision end so, and the next
-// change's revision is then what the overlay shows.
-std::set<std::string> receiptSupersededRevisions(const std::map<std::string, bool>& acknowledgements) {
+// Whether the user's next change ended the receipt on its way to the
+// overlay: the overlay found it no longer current, or the next hot-key
+// command started between the receipt's transition and its
+// acknowledgement. That command's intent ends every receipt still pending,
+// so the acknowledgement is refused whatever the overlay did with it (even
+// one it had applied), and nothing of it stays pending.
+bool receiptEndedByTheNextChange(const std::string& line, const ReceiptTrace& trace) {
+    if (line.find("presentationOutcome=supersededByDesktopChange") != std::string::npos) return true;
+    const auto transaction = receiptTraceNumber(line, "transaction");
+    if (line.find("presentationAcknowledged=false") == std::string::npos || !transaction) return false;
+    const auto began = trace.transitionBegins.find(*transaction);
+    if (began == trace.transitionBegins.end()) return false;
+    const double written = receiptTraceUptime(line);
+    return std::ranges::any_of(trace.hotKeyCommandStarts, [&](double started) { return began->second < started && started < written; });
+}
+
+// The Desktop revisions whose receipt the user's next change ended. A slow
+// run (a sanitizer build) can see a change's only revision end so, and the
+// next change's revision is then what the overlay shows.
+std::set<std::string> receiptEndedRevisions(const ReceiptTrace& trace) {
     std::set<std::string> revisions;
-    for (const auto& [line, seen] : acknowledgements) {
-        if (line.find("presentationOutcome=supersededByDesktopChange") == std::string::npos) continue;
+    for (const auto& line : trace.acknowledgements) {
+        if (!receiptEndedByTheNextChange(line, trace)) continue;
         const auto at = line.find(" profileRevision=");
         if (at != std::string::npos) revisions.insert(line.substr(at));
     }
@@ -91,9 +118,9 @@ std::set<std::string> receiptSupersededRevisions(const std::map<std::string, boo
 
 // The revisions presented during the changes: applied, or ended by a later
 // change (each of those is checked below to be followed by an applied one).
-std::size_t receiptPresentedRevisionCount(const std::map<std::string, bool>& acknowledgements) {
-    std::set<std::string> revisions = receiptAppliedRevisions(acknowledgements);
-    revisions.merge(receiptSupersededRevisions(acknowledgements));
+std::size_t receiptPresentedRevisionCount(const ReceiptTrace& trace) {
+    std::set<std::string> revisions = receiptAppliedRevisions(trace);
+    revisions.merge(receiptEndedRevisions(trace));
     return revisions.size();
 }
 
@@ -119,16 +146,18 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
     const xcb_keycode_t keyN = x11KeyCode(kReceiptCycleKeyN).value();
     const xcb_keycode_t keyOption = x11KeyCode(kVirtualKeyOption).value();
     std::vector<X11Pixel> row = receiptLightBarRow(display);
-    // Acknowledgement lines by their full text: each dump repeats the
-    // recent ones, and each line carries its own uptime.
-    std::map<std::string, bool> acknowledgements;
+    ReceiptTrace trace;
     const auto collect = [&] {
         for (const auto& line : receiptTraceLines(corvane)) {
-            if (line.find("event=focus.presentation.receipt-acknowledged") != std::string::npos) acknowledgements.emplace(line, true);
+            if (line.find("event=focus.presentation.receipt-acknowledged") != std::string::npos) trace.acknowledgements.insert(line);
+            if (line.find("event=transition.begin ") != std::string::npos) {
+                trace.transitionBegins.emplace(receiptTraceNumber(line, "transaction").value_or(0), receiptTraceUptime(line));
+            }
+            if (line.find("event=hotkey.command-start ") != std::string::npos) trace.hotKeyCommandStarts.insert(receiptTraceUptime(line));
         }
     };
     collect();
-    const std::size_t presentedBefore = receiptPresentedRevisionCount(acknowledgements);
+    const std::size_t presentedBefore = receiptPresentedRevisionCount(trace);
     constexpr int kChanges = 50;
     for (int change = 1; change <= kChanges; ++change) {
         const xcb_window_t previous = display.activeWindow();
@@ -148,32 +177,31 @@ TEST(CorvaneOnX11, CyclingAStackMovesTheHighlightAndAcknowledgesOneAppliedReceip
     ASSERT_TRUE(display.waitUntil(
         [&] {
             collect();
-            return receiptPresentedRevisionCount(acknowledgements) - presentedBefore >= static_cast<std::size_t>(kChanges);
+            return receiptPresentedRevisionCount(trace) - presentedBefore >= static_cast<std::size_t>(kChanges);
         },
         10))
-        << receiptPresentedRevisionCount(acknowledgements) - presentedBefore << " of " << kChanges << " revisions acknowledged\n"
+        << receiptPresentedRevisionCount(trace) - presentedBefore << " of " << kChanges << " revisions acknowledged\n"
         << corvane.errorText();
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stack-receipts.png");
 
-    std::vector<std::string> lines;
-    for (const auto& [line, seen] : acknowledgements) lines.push_back(line);
+    std::vector<std::string> lines(trace.acknowledgements.begin(), trace.acknowledgements.end());
     // In the order they were written.
-    std::ranges::sort(lines, {}, [](const std::string& line) { return std::stod(line.substr(line.find("uptime=") + 7)); });
+    std::ranges::sort(lines, {}, receiptTraceUptime);
     // Each change is one new revision of the Desktop, shown by a receipt
     // acknowledged as applied, or ended by the next change (below).
-    EXPECT_GE(receiptPresentedRevisionCount(acknowledgements), static_cast<std::size_t>(kChanges)) << ::testing::PrintToString(lines);
+    EXPECT_GE(receiptPresentedRevisionCount(trace), static_cast<std::size_t>(kChanges)) << ::testing::PrintToString(lines);
     // Every receipt presented was acknowledged, so none is left pending;
     // except one the user's next change ended on its way to the overlay
-    // (the observed focus publishes its revision once more): the overlay
-    // finds it no longer current, and the change that ended it left
-    // nothing to acknowledge. A later revision was applied after it.
+    // (the observed focus publishes its revision once more): the change
+    // that ended it left nothing to acknowledge. A later revision was
+    // applied after it.
     for (std::size_t index = 0; index < lines.size(); ++index) {
         if (lines[index].find("presentationAcknowledged=false") == std::string::npos) continue;
         const auto sequence = receiptRevisionSequence(lines[index]);
         const bool endedByALaterChange =
-            lines[index].find("presentationOutcome=supersededByDesktopChange") != std::string::npos &&
+            receiptEndedByTheNextChange(lines[index], trace) &&
             std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(index) + 1, lines.end(), [&](const std::string& later) {
                 return later.find("presentationAcknowledged=true") != std::string::npos &&
                        later.find("presentationOutcome=applied") != std::string::npos && receiptRevisionSequence(later) > sequence;

@@ -9,6 +9,7 @@
 #include "Support/CorvaneProcess.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/ContrastRatio.hpp"
+#include "Support/TestDeadlines.hpp"
 #include "Support/X11Screenshot.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -88,6 +89,18 @@ bool readsMaterial(const RowReading& reading, bool dark) {
     return dark ? relativeLuminance(reading.background) < 0.3 : relativeLuminance(reading.background) > 0.3;
 }
 
+// Find Window closes itself when the Desktop's generation moves while it
+// searches, and its own panel taking the keyboard is an activation that
+// moves it: the search loses that race when the activation is noted after
+// the search began. A slow run (a sanitizer build on a loaded machine) can
+// lose it many times in a row, so there it is opened again for as long as
+// the wait lasts; elsewhere twice.
+bool findWindowMayReopen(int reopenings) { return isSanitizerBuild() || reopenings < 2; }
+
+bool startupBootstrapCompleted(CorvaneProcess& corvane) {
+    return freshTraceDump(corvane).find("event=startup.bootstrap.completed") != std::string::npos;
+}
+
 struct AppearanceCase {
     const char* name;
     bool dark;
@@ -105,8 +118,16 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
 
     // A compositing manager lets the translucent material show what lies behind it.
     const ScopedCompositingManager compositor(display);
-    CorvaneProcess corvane({}, [&](const std::filesystem::path& home) { stageColourScheme(home, appearance.dark); }, kdeSession(display.displayName()));
+    const auto stage = [&](const std::filesystem::path& home) {
+        stageTraceDumps(home);
+        stageColourScheme(home, appearance.dark);
+    };
+    CorvaneProcess corvane({}, stage, kdeSession(display.displayName()));
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    // The start-up pass takes in the windows on screen without a word per
+    // window; a terminal it meets would never show the enrollment awaited
+    // below (a slow run starts the pass after the first terminal opened).
+    ASSERT_TRUE(display.waitUntil([&] { return startupBootstrapCompleted(corvane); }, 10)) << corvane.errorText();
 
     std::vector<X11TestWindow> terminals;
     // The display outlives the test: its terminals go however the test ends.
@@ -161,9 +182,8 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
                 return display.waitUntil([&] { return (palette = shownPalette()) != 0; }, 20);
             };
             ASSERT_TRUE(open()) << corvane.errorText();
-            // Find Window closes itself when the Desktop's generation moves
-            // while it searches, and the terminal's activation, once settled,
-            // moves it: a user opens it again, and so does the test.
+            // When Find Window closes itself, a user opens it again, and so
+            // does the test.
             int reopenings = 0;
             // The panel fades in and settles where its list puts it: read
             // its rows where it is now until both titles stand out, or the
@@ -172,7 +192,7 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
             RowReading selected;
             RowReading next;
             display.waitUntil([&] {
-                if (shownPalette() == 0 && reopenings < 2) {
+                if (shownPalette() == 0 && findWindowMayReopen(reopenings)) {
                     ++reopenings;
                     if (!open()) return false;
                 }
@@ -185,6 +205,7 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
                 const bool selectedReads = readsMaterial(selected, appearance.dark) && selected.contrast >= 4.5;
                 return selectedReads && (!level.hasNextRow || (readsMaterial(next, appearance.dark) && next.contrast >= 4.5));
             }, 20);
+            EXPECT_NE(shownPalette(), 0u) << "closed after " << reopenings << " reopenings";
             writeX11Screenshot(display.connection(), display.root(),
                                artefacts / ("palette-" + std::string(appearance.name) + "-" + level.name + "-over-" + backdrop + ".png"));
             // Both levels open centred on the screen, whichever came first.

@@ -169,6 +169,18 @@ TEST(FocusPresentationReceiptLifecycle, eachEventMovesAReceiptOnlyAsItsStateAllo
              EXPECT_FALSE(w.acknowledge(receipt, Outcome::supersededByNewerEpoch));
              EXPECT_TRUE(w.snapshot().pendingPresentationReceiptsByID.empty());
          }},
+        // The same hot key a moment later: the overlay has already shown the
+        // accepted focus when the new intent arrives, before its answer does.
+        {"applied, then ended by a newer known intent before its acknowledgement: refused, nothing pending, nothing withdrawn",
+         [](PresentationReceiptWorld& w) {
+             const auto receipt = *w.accepted();
+             EXPECT_EQ(w.present(receipt), Outcome::applied);
+             w.coordinator.invalidateForKnownIntent(std::nullopt);
+             EXPECT_FALSE(w.acknowledge(receipt, Outcome::applied));
+             EXPECT_TRUE(w.snapshot().pendingPresentationReceiptsByID.empty());
+             ASSERT_TRUE(w.runtime.runUntilIdle());
+             EXPECT_TRUE(w.revocations.empty()) << "the accepted focus it showed was true when shown";
+         }},
         {"claimed provisional cancelled, then acknowledged applied: withdrawn exactly once",
          [](PresentationReceiptWorld& w) {
              const auto capability = PresentationReceiptWorld::capability(5, kSuccessor);
