@@ -97,8 +97,12 @@ bool readsMaterial(const RowReading& reading, bool dark) {
 // the wait lasts; elsewhere twice.
 bool findWindowMayReopen(int reopenings) { return isSanitizerBuild() || reopenings < 2; }
 
-bool startupBootstrapCompleted(CorvaneProcess& corvane) {
-    return freshTraceDump(corvane).find("event=startup.bootstrap.completed") != std::string::npos;
+// The start-up pass says how it ended in the log, which keeps every line;
+// its trace event can already have left the bounded trace buffer by the time
+// a slow run is asked for a dump. A fresh home always has a Desktop to
+// initialise, so a pass that got through names it.
+bool waitForStartupBootstrapToEnd(CorvaneProcess& corvane) {
+    return corvane.waitForAnyErrorAfter(0, {" visible Desktop(s).", "Startup bootstrap skipped"});
 }
 
 struct AppearanceCase {
@@ -127,7 +131,7 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
     // The start-up pass takes in the windows on screen without a word per
     // window; a terminal it meets would never show the enrollment awaited
     // below (a slow run starts the pass after the first terminal opened).
-    ASSERT_TRUE(display.waitUntil([&] { return startupBootstrapCompleted(corvane); }, 10)) << corvane.errorText();
+    ASSERT_TRUE(waitForStartupBootstrapToEnd(corvane)) << corvane.errorText();
 
     std::vector<X11TestWindow> terminals;
     // The display outlives the test: its terminals go however the test ends.
