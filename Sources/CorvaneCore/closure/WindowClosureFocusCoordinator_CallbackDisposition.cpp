@@ -197,6 +197,12 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
             (plan.focusProgress.phase == Phase::executing || plan.focusProgress.phase == Phase::verified)) {
             return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
         }
+        // The successor holds focus, yet the callback names the window the
+        // window manager fell back to: its activation reported late, behind
+        // the plan's own focus. It is no new choice and leaves the plan be.
+        if (event && isWindowManagersFallbackUnderLock(*event, userInputRevision, now, state)) {
+            return PreflightDisposition::ofPlan(PreflightDisposition::Kind::withhold, planID);
+        }
     }
 
     const auto isAllowedFallback = [&](const NativeWindowIdentity& identity) {

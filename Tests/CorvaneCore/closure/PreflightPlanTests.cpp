@@ -348,5 +348,54 @@ TEST(WindowClosurePreflightPlanCallback, theWindowManagersFallbackToAnotherAppli
     }
 }
 
+// The window manager focused another application's window as the closed
+// window went; the plan corrected to its successor and verified it. A late
+// echo of the window manager's activation, naming that window while the
+// successor holds focus, is stale: it ends the plan only when the user has
+// pressed something since the close or the window is not the closing
+// Desktop's, as any window the user chose would.
+TEST(WindowClosurePreflightPlanCallback, aLateEchoOfTheWindowManagersFallbackAfterTheSuccessorIsFocusedLeavesThePlanAndItsReservation) {
+    using Kind = WindowClosurePreflightCallbackDisposition::Kind;
+    const NativeWindowIdentity otherApplication = window(12, 612);
+    struct Case {
+        const char* name;
+        NativeWindowIdentity echoed;
+        bool userPressedSinceClose;
+        Kind expected;
+    };
+    const std::vector<Case> cases{
+        {"a window of the closing Desktop, nothing pressed", otherApplication, false, Kind::withhold},
+        {"a window of the closing Desktop, a key pressed since the close", otherApplication, true, Kind::cancelAndReconcile},
+        {"a window of another Desktop, nothing pressed", window(kUnrelated, kUnrelatedPID), false, Kind::cancelAndReconcile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        world.acceptFocus(focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback), otherApplication}));
+        const auto reservation = world.reserveWindow();
+        const auto token = world.armedPlan(reservation);
+        const double destroyedAt = reservation.destructionObservedAtUptime;
+        auto activation = world.callbackFor(kFallback, destroyedAt + 0.02, reservation);
+        activation.eventNativeIdentity = activation.freshGlobalNativeIdentity = otherApplication;
+        activation.eventProcessIdentity = otherApplication.process;
+        activation.freshFrontmostPID = otherApplication.process.pid;
+        ASSERT_EQ(world.coordinator.preflightCallbackDisposition(activation).kind, Kind::correct);
+        ASSERT_EQ(world.verifyPlan(token), WindowClosureVerifiedCommitResult::committed());
+        if (c.userPressedSinceClose) world.userInput += 1;
+
+        world.runtime.advance(0.05);
+        auto echo = world.callbackFor(kSuccessor, world.now(), reservation);
+        echo.eventNativeIdentity = c.echoed;
+        echo.eventProcessIdentity = c.echoed.process;
+
+        EXPECT_EQ(world.coordinator.preflightCallbackDisposition(echo).kind, c.expected);
+        const bool planLives = c.expected == Kind::withhold;
+        const auto state = world.snapshot();
+        EXPECT_EQ(state.preflightPlansByID.contains(token.id), planLives);
+        EXPECT_EQ(state.reservationsByIdentity.contains(window(kClosed)), planLives) << "the reservation the claim promotes";
+        EXPECT_EQ(world.planTerminals.empty(), planLives);
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing
