@@ -220,9 +220,16 @@ TEST(CorvaneOnX11, ClosingTheFocusedTerminalOfAColumnFocusesTheOtherTerminalTher
         ~ClosureTraceKeeper() { keep(); }
     } keeper{corvane};
     display.closeWindow(terminals.closing);
-    const auto sampled = closureTraceLine(corvane, {"event=workspace.window-closure.focus-verified", " convergenceAttempt=",
-                                                    " destroyedPID=" + std::to_string(terminals.closing.pid) + " "},
-                                          15);
+    // The sample that found B focused: verified by the transaction, or
+    // already verified by the provisional focus the transaction took over.
+    const auto sampled = closureTraceLineWhere(
+        corvane,
+        [&](const std::string& line) {
+            const bool verified = line.find("event=workspace.window-closure.focus-verified ") != std::string::npos ||
+                                  line.find("event=workspace.window-closure.focus-already-verified ") != std::string::npos;
+            return verified && closureLineHasAll(line, {" convergenceAttempt=", " destroyedPID=" + std::to_string(terminals.closing.pid) + " "});
+        },
+        15);
     ASSERT_TRUE(sampled) << corvane.errorText();
     EXPECT_NE(sampled->find(" successorPID=" + std::to_string(terminals.kept.pid) + " "), std::string::npos) << *sampled;
     const std::string transaction = sampled->substr(sampled->find(" transactionID="), 51);

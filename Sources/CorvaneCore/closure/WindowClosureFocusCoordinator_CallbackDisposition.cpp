@@ -198,6 +198,16 @@ WindowClosurePreflightCallbackDisposition WindowClosureFocusCoordinator::planCal
             return PreflightDisposition::ofPlan(PreflightDisposition::Kind::successorEvidence, planID);
         }
     }
+    // The plan already took its fallback and moves focus to the successor,
+    // yet a callback names the window the window manager fell back to while
+    // the system no longer reports that window both focused and in front:
+    // the window manager's activation reached the plan late, behind the
+    // plan's own focus. It is no new choice and leaves the plan be.
+    const bool eventIsFocusedAndFront = event && event == fresh && callback.freshFrontmostPID == event->process.pid;
+    if (plan.focusProgress.phase != Phase::armed && event && !eventIsFocusedAndFront &&
+        isWindowManagersFallbackUnderLock(*event, userInputRevision, now, state)) {
+        return PreflightDisposition::ofPlan(PreflightDisposition::Kind::withhold, planID);
+    }
 
     const auto isAllowedFallback = [&](const NativeWindowIdentity& identity) {
         const auto entry = state.reservationsByIdentity.find(destroyed);

@@ -348,5 +348,61 @@ TEST(WindowClosurePreflightPlanCallback, theWindowManagersFallbackToAnotherAppli
     }
 }
 
+// The window manager focused another application's window as the closed
+// window went; the plan corrected to its successor and verified it. A late
+// report of the window manager's activation, naming that window while the
+// system reports the successor focused, or the window still focused but the
+// successor's application already in front, is stale. It ends the plan only
+// when the user has pressed something since the close or the window is not
+// the closing Desktop's, as any window the user chose would.
+TEST(WindowClosurePreflightPlanCallback, aLateEchoOfTheWindowManagersFallbackAfterTheSuccessorIsFocusedLeavesThePlanAndItsReservation) {
+    using Kind = WindowClosurePreflightCallbackDisposition::Kind;
+    const NativeWindowIdentity otherApplication = window(12, 612);
+    const NativeWindowIdentity otherDesktop = window(kUnrelated, kUnrelatedPID);
+    struct Case {
+        const char* name;
+        NativeWindowIdentity echoed;
+        // The focused window the late report read; the successor's
+        // application is in front.
+        NativeWindowIdentity readAsFocused;
+        bool userPressedSinceClose;
+        Kind expected;
+    };
+    const std::vector<Case> cases{
+        {"the successor focused, a window of the closing Desktop, nothing pressed", otherApplication, window(kSuccessor), false, Kind::withhold},
+        {"the window read focused behind the successor in front, nothing pressed", otherApplication, otherApplication, false, Kind::withhold},
+        {"the successor focused, a key pressed since the close", otherApplication, window(kSuccessor), true, Kind::cancelAndReconcile},
+        {"the window read focused behind the successor in front, a key pressed", otherApplication, otherApplication, true, Kind::cancelAndReconcile},
+        {"the successor focused, a window of another Desktop, nothing pressed", otherDesktop, window(kSuccessor), false, Kind::cancelAndReconcile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureFlowWorld world;
+        world.acceptFocus(focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback), otherApplication}));
+        const auto reservation = world.reserveWindow();
+        const auto token = world.armedPlan(reservation);
+        auto activation = world.callbackFor(kFallback, reservation.destructionObservedAtUptime + 0.02, reservation);
+        activation.eventNativeIdentity = activation.freshGlobalNativeIdentity = otherApplication;
+        activation.eventProcessIdentity = otherApplication.process;
+        activation.freshFrontmostPID = otherApplication.process.pid;
+        ASSERT_EQ(world.coordinator.preflightCallbackDisposition(activation).kind, Kind::correct);
+        ASSERT_EQ(world.verifyPlan(token), WindowClosureVerifiedCommitResult::committed());
+        if (c.userPressedSinceClose) world.userInput += 1;
+
+        world.runtime.advance(0.05);
+        auto echo = world.callbackFor(kSuccessor, world.now(), reservation);
+        echo.eventNativeIdentity = c.echoed;
+        echo.eventProcessIdentity = c.echoed.process;
+        echo.freshGlobalNativeIdentity = c.readAsFocused;
+
+        EXPECT_EQ(world.coordinator.preflightCallbackDisposition(echo).kind, c.expected);
+        const bool planLives = c.expected == Kind::withhold;
+        const auto state = world.snapshot();
+        EXPECT_EQ(state.preflightPlansByID.contains(token.id), planLives);
+        EXPECT_EQ(state.reservationsByIdentity.contains(window(kClosed)), planLives) << "the reservation the claim promotes";
+        EXPECT_EQ(world.planTerminals.empty(), planLives);
+    }
+}
+
 }  // namespace
 }  // namespace corvane::testing
