@@ -5,7 +5,6 @@
 
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
-#include "CorvanePlatform/dispatch/MainThreadRelease.hpp"
 
 namespace corvane {
 
@@ -33,10 +32,7 @@ void traceEmptyWorkAreaKeyReceived(const AppLog& log, double eventTimestamp) {
 }
 
 std::shared_ptr<EmptyWorkAreaFocusController> EmptyWorkAreaFocusController::make(Collaborators collaborators) {
-    // Its panel may only go on the main thread, and the model's focus
-    // changes hold the controller on whichever thread they happen.
-    Runtime& runtime = collaborators.runtime;
-    std::shared_ptr<EmptyWorkAreaFocusController> controller = releasedOnMainThread(runtime, new EmptyWorkAreaFocusController(std::move(collaborators)));
+    std::shared_ptr<EmptyWorkAreaFocusController> controller(new EmptyWorkAreaFocusController(std::move(collaborators)));
     std::weak_ptr<EmptyWorkAreaFocusController> weak = controller;
     auto mainQueue = controller->collaborators_.runtime.mainQueue();
     controller->collaborators_.model->setLogicalWorkAreaFocusChangeHandler([weak, mainQueue] {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvanePlatform/dispatch/MainThreadRelease.hpp"
 
 namespace corvane {
 
@@ -33,11 +32,8 @@ std::string layerCurtainUnsettledWindowsText(const LayerCurtainSettle& settle, c
     return text;
 }
 
-// Its panels may only go on the main thread, and the model queue holds the
-// controller while it asks for a curtain.
 std::shared_ptr<LayerCurtainController> LayerCurtainController::make(Collaborators collaborators) {
-    Runtime& runtime = collaborators.runtime;
-    return releasedOnMainThread(runtime, new LayerCurtainController(std::move(collaborators)));
+    return std::shared_ptr<LayerCurtainController>(new LayerCurtainController(std::move(collaborators)));
 }
 
 LayerCurtainController::LayerCurtainController(Collaborators collaborators)

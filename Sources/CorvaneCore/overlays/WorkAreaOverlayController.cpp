@@ -10,7 +10,6 @@
 #include "CorvaneCore/overlays/OverlayStartupDeliveryBuffer.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/system/WindowSnapshotMemo.hpp"
-#include "CorvanePlatform/dispatch/MainThreadRelease.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -31,11 +30,8 @@ std::shared_ptr<Host> overlayMadeHost(const std::function<std::shared_ptr<Host>(
 
 }  // namespace
 
-// Its hosts' windows may only go on the main thread, and every subsystem's
-// queue may hold the controller last.
 std::shared_ptr<WorkAreaOverlayController> WorkAreaOverlayController::make(Collaborators collaborators) {
-    Runtime& runtime = collaborators.runtime;
-    return releasedOnMainThread(runtime, new WorkAreaOverlayController(std::move(collaborators)));
+    return std::shared_ptr<WorkAreaOverlayController>(new WorkAreaOverlayController(std::move(collaborators)));
 }
 
 WorkAreaOverlayController::WorkAreaOverlayController(Collaborators collaborators)
