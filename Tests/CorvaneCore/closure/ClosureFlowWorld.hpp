@@ -51,7 +51,10 @@ struct ClosureFlowWorld : ClosureCoordinatorWorld {
     // The focus callback of a window the system focused and brought to the
     // front, as the driver reports it for that reservation.
     WindowClosurePreflightCallback callbackFor(std::int64_t windowID, double observedAt, const WindowClosurePreflightReservation& reservation) const {
-        const NativeWindowIdentity focused = identity(windowID);
+        return callbackFor(identity(windowID), observedAt, reservation);
+    }
+    WindowClosurePreflightCallback callbackFor(const NativeWindowIdentity& focused, double observedAt,
+                                               const WindowClosurePreflightReservation& reservation) const {
         return {.eventNativeIdentity = focused,
                 .eventProcessIdentity = focused.process,
                 .freshGlobalNativeIdentity = focused,

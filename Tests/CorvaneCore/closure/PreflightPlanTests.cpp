@@ -333,11 +333,7 @@ TEST(WindowClosurePreflightPlanCallback, theWindowManagersFallbackToAnotherAppli
         const auto reservation = world.reserveWindow();
         const auto token = world.armedPlan(reservation);
         if (c.userPressedSinceClose) world.userInput += 1;
-        auto callback = world.callbackFor(kFallback, reservation.destructionObservedAtUptime + 0.02, reservation);
-        callback.eventNativeIdentity = c.focused;
-        callback.eventProcessIdentity = c.focused.process;
-        callback.freshGlobalNativeIdentity = c.focused;
-        callback.freshFrontmostPID = c.focused.process.pid;
+        const auto callback = world.callbackFor(c.focused, reservation.destructionObservedAtUptime + 0.02, reservation);
 
         const auto disposition = world.coordinator.preflightCallbackDisposition(callback);
 
@@ -381,10 +377,7 @@ TEST(WindowClosurePreflightPlanCallback, aLateEchoOfTheWindowManagersFallbackAft
         world.acceptFocus(focusBaseline(kDesktopA, revision(1), kClosed, {window(kSuccessor), window(kFallback), otherApplication}));
         const auto reservation = world.reserveWindow();
         const auto token = world.armedPlan(reservation);
-        auto activation = world.callbackFor(kFallback, reservation.destructionObservedAtUptime + 0.02, reservation);
-        activation.eventNativeIdentity = activation.freshGlobalNativeIdentity = otherApplication;
-        activation.eventProcessIdentity = otherApplication.process;
-        activation.freshFrontmostPID = otherApplication.process.pid;
+        const auto activation = world.callbackFor(otherApplication, reservation.destructionObservedAtUptime + 0.02, reservation);
         ASSERT_EQ(world.coordinator.preflightCallbackDisposition(activation).kind, Kind::correct);
         ASSERT_EQ(world.verifyPlan(token), WindowClosureVerifiedCommitResult::committed());
         if (c.userPressedSinceClose) world.userInput += 1;
