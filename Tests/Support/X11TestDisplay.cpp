@@ -115,11 +115,15 @@ void X11TestDisplay::connectAndStartWindowManager() {
     xcb_flush(connection_);
 
     spawn({"openbox", "--config-file", configFolder_ + "/rc.xml"});
+    // The window manager names its desktops before it writes the one shown and
+    // their work areas: a test connecting in between would hear those first
+    // writes as changes of its own making.
     const bool managed = waitUntil(
         [&] {
             const auto desktops = readCardinals(connection_, root_, atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL);
             return !readCardinals(connection_, root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty() && desktops.size() == 1 &&
-                   desktops.front() == 4;
+                   desktops.front() == 4 && readCardinals(connection_, root_, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL).size() == 1 &&
+                   readCardinals(connection_, root_, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL).size() == 4 * 4;
         },
         kStartDeadlineSeconds);
     if (!managed) throw std::runtime_error("openbox did not start on " + displayName_);
