@@ -151,17 +151,20 @@ TEST(WindowRuleLive, APlacementRuleOpensTheNextBuildLogInTheThirdColumn) {
                             [&] {
                                 second = display.openTerminals(
                                     {{.title = "build log", .className = "CorvaneRuleLog", .frame = Rect(60, 400, 360, 260), .background = "#2040C0"}});
-                                pollRuleUntil(
-                                    runtime, runtime.uptime() + deadline, [&] { return frameOf(second[0]).minX() > 900; },
-                                    [&] {
-                                        placed = frameOf(second[0]);
-                                        const auto image = testing::readX11Screen(display.connection(), display.root());
-                                        testing::writeX11Screenshot(image, folder / "window-rule-placed.png");
-                                        thirdColumn = image.pixel(1300, 980);
-                                        firstColumn = image.pixel(200, 980);
-                                        quit();
-                                    },
-                                    fail("the new build log did not open in the third column"));
+                                // The frame moves before the terminal paints what it
+                                // gained: the screen is read until it shows the move.
+                                const auto sampleScreen = [&] {
+                                    placed = frameOf(second[0]);
+                                    if (placed->minX() <= 900) return false;
+                                    const auto image = testing::readX11Screen(display.connection(), display.root());
+                                    thirdColumn = image.pixel(1300, 980);
+                                    firstColumn = image.pixel(200, 980);
+                                    if (thirdColumn != testing::X11Pixel{0x20, 0x40, 0xC0} || firstColumn != testing::X11Pixel{0x20, 0xC0, 0x40}) return false;
+                                    testing::writeX11Screenshot(image, folder / "window-rule-placed.png");
+                                    return true;
+                                };
+                                pollRuleUntil(runtime, runtime.uptime() + deadline, sampleScreen, quit,
+                                              fail("the new build log did not open in the third column"));
                             },
                             fail("the rule was not saved"));
                     },
