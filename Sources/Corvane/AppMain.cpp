@@ -59,6 +59,10 @@ std::string displayName(const std::map<std::string, std::string>& environment) {
 }  // namespace
 
 int runCorvane(const CommandLine& commandLine) {
+    // A write to a display whose server went away must fail as a broken
+    // connection, which the program notices and quits on in order, not end
+    // the process there and then, before it could show what a layer hid.
+    std::signal(SIGPIPE, SIG_IGN);
     // Before the runtime starts any thread, so that every thread inherits
     // the blocked signals and only the watcher receives them.
     TerminationSignalWatcher signals;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
 #include <string>
 
 namespace corvane::testing {
@@ -22,6 +24,15 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
+// Whether the process ignores `signal`, from the mask the kernel shows.
+bool ignoresSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigIgn:", 0) == 0) return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U) != 0;
+    }
+    return false;
+}
+
 TEST(CorvaneOnX11, QuitsInOrderWithAFailureWhenTheXServerGoesAway) {
     // A display of its own: the test ends its server.
     X11TestDisplay display;
@@ -29,6 +40,9 @@ TEST(CorvaneOnX11, QuitsInOrderWithAFailureWhenTheXServerGoesAway) {
     display.openTerminal({.title = "left behind", .className = "CorvaneLeftBehind"});
     CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    // Its next write to the dead server would otherwise end it by SIGPIPE,
+    // with no orderly quit and no message.
+    EXPECT_TRUE(ignoresSignal(corvane.pid(), SIGPIPE));
 
     display.stopServer();
     const auto status = corvane.finishWithin(kExitDeadlineSeconds);
