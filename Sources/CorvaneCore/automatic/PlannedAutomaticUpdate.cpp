@@ -199,21 +199,26 @@ std::optional<std::string> PlannedAutomaticUpdate::assembleAndCommit() {
     }
     auto message = commitBoundary(proposal_);
     // A pass not committed leaves the start-up open for the next one.
-    if (message) continueCutBootstrap(frameWriteCount(proposal_));
+    if (message) continueBootstrapAfterCommit(frameWriteCount(proposal_));
     return message;
 }
 
 // A start-up pass writes at most kMaximumWrites frames and leaves the other
 // windows where they are, and the passes after start-up withhold more writes
 // than that as a runaway. So the start-up goes on until one of its passes
-// needs no more than its budget: after a pass that spent it the next pass,
-// asked for at once, is one as well and takes the next windows (windows
-// already put in place, or refusing their frame, need no write any more).
+// writes fewer frames than its budget: after a pass that spent it the next
+// pass, asked for at once, is one as well and takes the next windows
+// (windows already put in place, or refusing their frame, need no write any
+// more). A pass that wrote no frame tells nothing of the windows still out
+// of place (a removal travels alone, and a pass that saw only some of the
+// windows may have had only a focus change to commit), so one follows it
+// too.
 // Bounded, so that windows that never settle cannot keep it going.
-void PlannedAutomaticUpdate::continueCutBootstrap(std::int64_t writes) const {
+void PlannedAutomaticUpdate::continueBootstrapAfterCommit(std::int64_t writes) const {
     if (!isBootstrap_) return;
     int& continuations = manager_.bootstrapContinuations_;
-    if (writes < kMaximumWrites || continuations >= kMaximumBootstrapContinuations) {
+    const bool wroteWithinBudget = writes > 0 && writes < kMaximumWrites;
+    if (wroteWithinBudget || continuations >= kMaximumBootstrapContinuations) {
         endBootstrap();
         return;
     }

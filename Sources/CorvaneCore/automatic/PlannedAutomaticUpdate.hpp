@@ -104,7 +104,7 @@ private:
     void applyRetirementOnlyRule();
     std::optional<std::string> assembleAndCommit();
     // After a committed start-up pass that made `writes` frame writes.
-    void continueCutBootstrap(std::int64_t writes) const;
+    void continueBootstrapAfterCommit(std::int64_t writes) const;
     // The start-up has taken in every window, or given up.
     void endBootstrap() const;
     WorkspaceObservation makeObservation() const;

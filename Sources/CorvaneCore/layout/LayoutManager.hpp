@@ -1825,7 +1825,8 @@ private:
     friend class PlannedAutomaticUpdate;
     // Whether the next automatic pass goes on with the start-up (set by the
     // start-up itself, which runs off the model queue), and how many of its
-    // passes spent their whole write budget in a row (model queue only).
+    // passes were asked for in a row after one that spent its whole write
+    // budget or wrote no frame (model queue only).
     std::atomic<bool> continuesBootstrap_ = false;
     int bootstrapContinuations_ = 0;
     // Stack reorders (in overlays/).

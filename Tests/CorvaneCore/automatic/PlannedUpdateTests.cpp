@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
+#include "PlannedRetirementWorld.hpp"
 #include "PlannedUpdateWorld.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "Support/desktops/FakeDesktopTrackingLayoutOperations.hpp"
@@ -134,6 +135,93 @@ TEST(PlannedUpdateTrackedWindows, EveryDriftedWindowIsRepairedAfterAStartupPassT
         }
         const std::string desktop = " window(s) on Desktop " + std::to_string(world.profile->id()) + ".";
         EXPECT_EQ(repairs, (std::vector<std::string>{"Repaired frame drift for 8" + desktop, "Repaired frame drift for 4" + desktop})) << c.name;
+        for (const auto& title : titles) EXPECT_EQ(world.frameOf(title), world.target(1)) << c.name << ": " << title;
+
+        // The user moves them all away, three between two looks, which is no
+        // burst of simultaneous moves.
+        const Rect moved(world.target(1).minX() + 40, world.target(1).minY(), 300, 300);
+        for (std::size_t index = 0; index < titles.size(); ++index) {
+            world.world().moveWindow(world.windowNumbers.at(titles[index]), moved);
+            if (index % 3 == 2) world.capturing->captureBroad(world.event(), world.profile->allWindows());
+        }
+        EXPECT_EQ(world.update(), std::nullopt) << c.name;
+        EXPECT_EQ(world.automatic->details()->proposal.withholdingReason, "automatic write circuit breaker") << c.name;
+    }
+}
+
+// A start-up pass can commit without writing a frame while more than eight
+// windows are still out of place: a removal travels alone, and a pass that
+// sees only some of the windows may have nothing but a focus change to
+// commit. Such a pass, like one withheld for another reason or refused at
+// its commit, must not end the start-up: the passes after it take the
+// windows eight at a time until every one is in its WorkArea, and only then
+// does the runaway guard hold again.
+TEST(PlannedUpdateTrackedWindows, EveryDriftedWindowIsRepairedAfterAStartupPassThatWroteNoFrame) {
+    struct Case {
+        std::string name;
+        std::function<void(PlannedRetirementWorld&)> startup;
+    };
+    const Case cases[] = {
+        {"carried only the removal of a window that closed while the pass before it was refused its leases",
+         [](PlannedRetirementWorld& world) {
+             world.close();
+             world.spaceOwnership->noteActiveLayerDidChange();
+             world.settlesOwnership = false;
+             ASSERT_EQ(world.update(WorkspaceEventKind::startup), std::nullopt);
+             // The next look, a fifth of a second later, proves both the
+             // Space's ownership and the window's absence.
+             world.runtime.advance(0.2);
+             world.update();
+             ASSERT_EQ(world.retirementsProposed(), 1u);
+             EXPECT_EQ(world.passRequests, std::vector{WorkspaceEventKind::startup}) << "the next start-up pass is asked for at once";
+             world.settlesOwnership = true;
+         }},
+        {"saw none of the windows out of place and committed only a focus change",
+         [](PlannedRetirementWorld& world) {
+             world.world().focusWindow(world.windowNumbers.at("Kept"));
+             world.desktop.frontmost("Mail");
+             world.capturing->adjust = [](AutomaticWorkspaceCapture& capture) {
+                 std::erase_if(capture.visibleWindows, [](const auto& window) { return window->title().starts_with("Term"); });
+             };
+             world.update(WorkspaceEventKind::startup);
+             ASSERT_EQ(world.proposed(), std::vector{M::setFocused(world.kept->trackingID(), 2)});
+             EXPECT_EQ(world.passRequests, std::vector{WorkspaceEventKind::startup}) << "the next start-up pass is asked for at once";
+             world.capturing->adjust = {};
+         }},
+        {"was withheld as a burst of simultaneous moves",
+         [](PlannedRetirementWorld& world) {
+             world.capturing->adjust = [](AutomaticWorkspaceCapture& capture) { capture.simultaneousGeometryChanges = 4; };
+             ASSERT_EQ(world.update(WorkspaceEventKind::startup), std::nullopt);
+             EXPECT_EQ(world.automatic->details()->proposal.withholdingReason, "simultaneous geometry circuit breaker");
+             world.capturing->adjust = {};
+         }},
+        {"was refused at its commit while closure work owned the focus",
+         [](PlannedRetirementWorld& world) {
+             world.closure.setFocusOwner(world.profile->nativeSpaceID(), true);
+             ASSERT_EQ(world.update(WorkspaceEventKind::startup), std::nullopt);
+             EXPECT_TRUE(containsText(world.traces("automatic.proposal.withheld"), "failureCode=closure-focus-owner-active"));
+             world.closure.setFocusOwner(world.profile->nativeSpaceID(), false);
+         }},
+    };
+    for (const auto& c : cases) {
+        PlannedRetirementWorld world;
+        std::vector<std::string> titles;
+        for (int index = 0; index < 20; ++index) {
+            titles.push_back("Term " + std::to_string(index));
+            world.stackedWindow(titles.back(), 1, 40);
+        }
+        c.startup(world);
+
+        // A pass right after a repair sees its windows moved at once and
+        // holds back; the one after it goes on.
+        std::vector<std::string> repairs;
+        for (int pass = 0; pass < 8; ++pass) {
+            if (const auto message = world.update()) repairs.push_back(*message);
+        }
+        const std::string desktop = " window(s) on Desktop " + std::to_string(world.profile->id()) + ".";
+        EXPECT_EQ(repairs, (std::vector<std::string>{"Repaired frame drift for 8" + desktop, "Repaired frame drift for 8" + desktop,
+                                                     "Repaired frame drift for 4" + desktop}))
+            << c.name;
         for (const auto& title : titles) EXPECT_EQ(world.frameOf(title), world.target(1)) << c.name << ": " << title;
 
         // The user moves them all away, three between two looks, which is no

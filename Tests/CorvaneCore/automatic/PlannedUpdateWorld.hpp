@@ -89,7 +89,8 @@ struct PlannedUpdateWorld : RestrictedCandidateWorld {
     }
 
     // Runs the updates through `manager`, over `runtime`, wired with this
-    // world's enrollment and candidate services.
+    // world's enrollment and candidate services and its record of the
+    // requests for another pass.
     void planThrough(const std::shared_ptr<LayoutManager>& manager, const std::shared_ptr<WorkspaceModelRuntime>& runtime) {
         manager->setEnrollmentServices({.windowSpaceMembershipProvider = membership,
                                         .placementMemory = placementMemory,
@@ -99,6 +100,7 @@ struct PlannedUpdateWorld : RestrictedCandidateWorld {
                                         .requestLifecycleRefresh = [this] { ++lifecycleRefreshes; },
                                         .uuids = intentUuids});
         manager->setRestrictedCandidateServices({capturing, publisher, transfer});
+        manager->setAutomaticUpdateRequestHandler([this](WorkspaceEventKind kind) { passRequests.push_back(kind); });
         updating = manager;
         updatingRuntime = runtime;
     }
