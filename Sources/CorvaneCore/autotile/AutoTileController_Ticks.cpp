@@ -6,8 +6,12 @@ namespace corvane {
 
 // The loop's job waits for the tick on the controller's queue, so ticks are
 // ordered against every other automatic job and never overlap other work of
-// the controller.
+// the controller. A stopped controller submits none: a retry or event tick
+// armed before the stop would only find it disabled, and its job holds the
+// controller while it waits, past the quit that let go of it. Every caller
+// runs on the controller's queue, as the stop does.
 void AutoTileController::submitTick(WorkspaceEventKind kind) {
+    if (!isCurrentlyEnabled()) return;
     std::weak_ptr<AutoTileController> weakSelf = weak_from_this();
     workspaceEventLoop_->submit(kind, [weakSelf](const WorkspaceEvent& event) {
         auto self = weakSelf.lock();

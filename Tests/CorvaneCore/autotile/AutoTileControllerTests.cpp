@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 #include "AutoTileWorld.hpp"
 
@@ -187,6 +189,47 @@ TEST(AutoTileController, aFullStopAfterAPauseStillRemovesTheEventSource) {
     EXPECT_EQ(world.sources.current()->stops, 1);
     world.run(1);
     EXPECT_EQ(world.sources.current()->stops, 1) << "the requested reconciliation finds nothing left to do";
+}
+
+// How many events the workspace loop was given while `seconds` passed.
+std::uint64_t workspaceSubmissionsDuring(AutoTileWorld& world, double seconds) {
+    const std::uint64_t first = world.loop->sequencer().nextEventID();
+    world.run(seconds);
+    return world.loop->sequencer().nextEventID() - first - 1;
+}
+
+// A tick armed before a stop that fires after it must not reach the
+// workspace loop: its job there holds the controller while it waits for the
+// controller's queue, and at quit it was left the controller's last owner,
+// off the main thread, after the session had let go.
+TEST(AutoTileController, aTickArmedBeforeAStopSubmitsNoWorkAfterIt) {
+    struct Case {
+        const char* name;
+        std::function<void(AutoTileWorld&)> arm;
+    };
+    const std::vector<Case> cases{
+        {"an event tick", [](AutoTileWorld& world) { world.controller->scheduleEventTick(); }},
+        {"a management-resume tick", [](AutoTileWorld& world) { world.controller->noteManagementResumed(nullptr); }},
+        {"an ownership retry",
+         [](AutoTileWorld& world) {
+             world.model->ownershipRequiresRetry = true;
+             world.model->ownershipRetryDelay = 1.0;
+             world.controller->scheduleEventTick();
+             world.run(0.2);
+             ASSERT_TRUE(world.controller->state().ownershipRetryScheduled) << "the forced tick's update asked for a retry";
+         }},
+    };
+    for (const auto& [name, arm] : cases) {
+        SCOPED_TRACE(name);
+        AutoTileWorld world;
+        world.configuration.initialTickDelayOverride = 100;
+        world.started();
+        world.run(0.05);
+        arm(world);
+        if (::testing::Test::HasFatalFailure()) return;
+        world.controller->stop(false);
+        EXPECT_EQ(workspaceSubmissionsDuring(world, 5), 0u);
+    }
 }
 
 }  // namespace
