@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
@@ -17,6 +18,43 @@ using M = AutomaticMutation;
 
 bool containsText(const std::vector<std::string>& lines, const std::string& text) {
     return std::ranges::any_of(lines, [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// `count` windows stacked in WorkArea 1, each drifted from its frame.
+std::vector<std::string> driftedTerminals(PlannedUpdateWorld& world, int count) {
+    std::vector<std::string> titles;
+    for (int index = 0; index < count; ++index) {
+        titles.push_back("Term " + std::to_string(index));
+        world.stackedWindow(titles.back(), 1, 40);
+    }
+    return titles;
+}
+
+// After a start-up that did not end: the passes repair the drifted windows
+// in batches of `batches` (a pass right after a repair sees its windows
+// moved at once and holds back; the one after it goes on), every window
+// ends in its WorkArea, and afterwards the runaway guard holds again.
+void expectRepairedInBatchesThenGuarded(PlannedUpdateWorld& world, const std::vector<std::string>& titles, const std::vector<int>& batches,
+                                        const std::string& name) {
+    std::vector<std::string> repairs;
+    for (std::size_t pass = 0; pass < 2 * batches.size() + 2; ++pass) {
+        if (const auto message = world.update()) repairs.push_back(*message);
+    }
+    const std::string desktop = " window(s) on Desktop " + std::to_string(world.profile->id()) + ".";
+    std::vector<std::string> expected;
+    for (const int batch : batches) expected.push_back("Repaired frame drift for " + std::to_string(batch) + desktop);
+    EXPECT_EQ(repairs, expected) << name;
+    for (const auto& title : titles) EXPECT_EQ(world.frameOf(title), world.target(1)) << name << ": " << title;
+
+    // The user moves them all away, three between two looks, which is no
+    // burst of simultaneous moves.
+    const Rect moved(world.target(1).minX() + 40, world.target(1).minY(), 300, 300);
+    for (std::size_t index = 0; index < titles.size(); ++index) {
+        world.world().moveWindow(world.windowNumbers.at(titles[index]), moved);
+        if (index % 3 == 2) world.capturing->captureBroad(world.event(), world.profile->allWindows());
+    }
+    EXPECT_EQ(world.update(), std::nullopt) << name;
+    EXPECT_EQ(world.automatic->details()->proposal.withholdingReason, "automatic write circuit breaker") << name;
 }
 
 // Admission and the Desktop's classification.
@@ -120,32 +158,9 @@ TEST(PlannedUpdateTrackedWindows, EveryDriftedWindowIsRepairedAfterAStartupPassT
     };
     for (const auto& c : cases) {
         PlannedUpdateWorld world;
-        std::vector<std::string> titles;
-        for (int index = 0; index < 12; ++index) {
-            titles.push_back("Term " + std::to_string(index));
-            world.stackedWindow(titles.back(), 1, 40);
-        }
+        const auto titles = driftedTerminals(world, 12);
         c.startupPass(world);
-
-        // A pass right after a repair sees its windows moved at once and
-        // holds back; the one after it goes on.
-        std::vector<std::string> repairs;
-        for (int pass = 0; pass < 5; ++pass) {
-            if (const auto message = world.update()) repairs.push_back(*message);
-        }
-        const std::string desktop = " window(s) on Desktop " + std::to_string(world.profile->id()) + ".";
-        EXPECT_EQ(repairs, (std::vector<std::string>{"Repaired frame drift for 8" + desktop, "Repaired frame drift for 4" + desktop})) << c.name;
-        for (const auto& title : titles) EXPECT_EQ(world.frameOf(title), world.target(1)) << c.name << ": " << title;
-
-        // The user moves them all away, three between two looks, which is no
-        // burst of simultaneous moves.
-        const Rect moved(world.target(1).minX() + 40, world.target(1).minY(), 300, 300);
-        for (std::size_t index = 0; index < titles.size(); ++index) {
-            world.world().moveWindow(world.windowNumbers.at(titles[index]), moved);
-            if (index % 3 == 2) world.capturing->captureBroad(world.event(), world.profile->allWindows());
-        }
-        EXPECT_EQ(world.update(), std::nullopt) << c.name;
-        EXPECT_EQ(world.automatic->details()->proposal.withholdingReason, "automatic write circuit breaker") << c.name;
+        expectRepairedInBatchesThenGuarded(world, titles, {8, 4}, c.name);
     }
 }
 
@@ -205,34 +220,9 @@ TEST(PlannedUpdateTrackedWindows, EveryDriftedWindowIsRepairedAfterAStartupPassT
     };
     for (const auto& c : cases) {
         PlannedRetirementWorld world;
-        std::vector<std::string> titles;
-        for (int index = 0; index < 20; ++index) {
-            titles.push_back("Term " + std::to_string(index));
-            world.stackedWindow(titles.back(), 1, 40);
-        }
+        const auto titles = driftedTerminals(world, 20);
         c.startup(world);
-
-        // A pass right after a repair sees its windows moved at once and
-        // holds back; the one after it goes on.
-        std::vector<std::string> repairs;
-        for (int pass = 0; pass < 8; ++pass) {
-            if (const auto message = world.update()) repairs.push_back(*message);
-        }
-        const std::string desktop = " window(s) on Desktop " + std::to_string(world.profile->id()) + ".";
-        EXPECT_EQ(repairs, (std::vector<std::string>{"Repaired frame drift for 8" + desktop, "Repaired frame drift for 8" + desktop,
-                                                     "Repaired frame drift for 4" + desktop}))
-            << c.name;
-        for (const auto& title : titles) EXPECT_EQ(world.frameOf(title), world.target(1)) << c.name << ": " << title;
-
-        // The user moves them all away, three between two looks, which is no
-        // burst of simultaneous moves.
-        const Rect moved(world.target(1).minX() + 40, world.target(1).minY(), 300, 300);
-        for (std::size_t index = 0; index < titles.size(); ++index) {
-            world.world().moveWindow(world.windowNumbers.at(titles[index]), moved);
-            if (index % 3 == 2) world.capturing->captureBroad(world.event(), world.profile->allWindows());
-        }
-        EXPECT_EQ(world.update(), std::nullopt) << c.name;
-        EXPECT_EQ(world.automatic->details()->proposal.withholdingReason, "automatic write circuit breaker") << c.name;
+        expectRepairedInBatchesThenGuarded(world, titles, {8, 8, 4}, c.name);
     }
 }
 
