@@ -75,7 +75,7 @@ std::optional<CopySpacesForWindowsFunction> X11SpaceFrameworkImage::copySpacesFo
             if (!desktop->isConnected()) return std::nullopt;
             const auto count = desktop->rootCardinal(desktop->connection().ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
             std::set<SpaceID> ids;
-            for (const auto& snapshot : desktop->readWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()))) {
+            for (const auto& snapshot : desktop->readSharedWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()))) {
                 if (!snapshot || !snapshot->desktop) continue;
                 if (*snapshot->desktop == kX11AllDesktops) {
                     for (std::uint32_t index = 0; index < count; ++index) ids.insert(x11SpaceOfDesktop(index));
@@ -96,7 +96,7 @@ std::optional<BridgedMoveWindowsFunction> X11SpaceFrameworkImage::bridgedMoveWin
         if (space == 0 || space > kX11AllDesktops) return;
         auto& connection = desktop->connection();
         const std::array<std::uint32_t, 2> data{static_cast<std::uint32_t>(space - 1), 2};
-        const auto snapshots = desktop->readWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()));
+        const auto snapshots = desktop->readSharedWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()));
         for (std::size_t index = 0; index < windows.size(); ++index) {
             // A window the user put on every desktop stays there, as the
             // system's own move leaves a window assigned to all Desktops;

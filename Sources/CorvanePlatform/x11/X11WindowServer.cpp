@@ -17,7 +17,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     auto& ewmh = connection.ewmh();
     auto windows = desktop_->rootWindowList(ewmh._NET_CLIENT_LIST_STACKING);
     std::ranges::reverse(windows);
-    const auto snapshots = desktop_->readWindows(windows);
+    const auto snapshots = desktop_->readSharedWindows(windows);
     const auto pids = desktop_->windowPIDs(windows);
     const auto currentDesktop = desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0);
     const bool onScreenOnly = (options & window_list_option::kOnScreenOnly) != 0;
