@@ -116,9 +116,7 @@ std::vector<xcb_window_t> X11Desktop::rootWindowList(xcb_atom_t property) {
 }
 
 std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
-    const auto items = x11Items32(rootProperty(property).get(), XCB_ATOM_CARDINAL, 1);
-    if (!items) return std::nullopt;
-    return items->front();
+    return x11FirstItem32(rootProperty(property).get(), XCB_ATOM_CARDINAL);
 }
 
 xcb_window_t X11Desktop::activeWindow() {
@@ -129,8 +127,7 @@ xcb_window_t X11Desktop::activeWindow() {
 }
 
 xcb_window_t X11Desktop::serverActiveWindow() {
-    const auto items = x11Items32(rootProperty(connection().ewmh()._NET_ACTIVE_WINDOW).get(), XCB_ATOM_WINDOW, 1);
-    return items ? items->front() : xcb_window_t{XCB_WINDOW_NONE};
+    return x11FirstItem32(rootProperty(connection().ewmh()._NET_ACTIVE_WINDOW).get(), XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
 }
 
 std::vector<X11Monitor> X11Desktop::monitors() {
