@@ -86,6 +86,8 @@ public:
     std::vector<xcb_window_t> rootWindowList(xcb_atom_t property);
     std::optional<std::uint32_t> rootCardinal(xcb_atom_t property);
     std::vector<X11Monitor> monitors();
+    // The same read without a copy; never null.
+    X11SharedMonitors sharedMonitors();
     // The current desktop's work area; absent when the window manager names none.
     std::optional<Rect> workArea();
     // A request of ours may change the window: its next read asks the server.

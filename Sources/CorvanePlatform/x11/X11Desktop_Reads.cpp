@@ -130,14 +130,16 @@ xcb_window_t X11Desktop::serverActiveWindow() {
     return x11FirstItem32(rootProperty(connection().ewmh()._NET_ACTIVE_WINDOW).get(), XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
 }
 
-std::vector<X11Monitor> X11Desktop::monitors() {
+std::vector<X11Monitor> X11Desktop::monitors() { return *sharedMonitors(); }
+
+X11SharedMonitors X11Desktop::sharedMonitors() {
     std::uint64_t readEpoch = 0;
     auto cached = state_.withLock([&](X11DesktopState& state) {
         readEpoch = state.cache.epoch;
         return state.cache.monitors.value;
     });
     if (cached) return *cached;
-    auto fresh = x11Monitors(connection());
+    auto fresh = std::make_shared<const std::vector<X11Monitor>>(x11Monitors(connection()));
     // A broken connection answers the whole screen of an empty geometry:
     // nothing to keep.
     if (!connection().hasFailed()) state_.withLock([&](X11DesktopState& state) { state.cache.monitors.store(fresh, readEpoch); });

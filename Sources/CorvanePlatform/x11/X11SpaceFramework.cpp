@@ -28,7 +28,7 @@ PlistValue x11SpaceValue(std::uint32_t desktop, const std::string& displayIdenti
     return PlistValue(std::move(space));
 }
 
-std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return desktop.monitors().front().uuid; }
+std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return desktop.sharedMonitors()->front().uuid; }
 
 std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
     return desktop.rootCardinal(desktop.connection().ewmh()._NET_CURRENT_DESKTOP).value_or(0);

@@ -64,24 +64,27 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
 
 std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::activeDisplays(std::uint32_t maximumCount) {
     std::vector<DisplayID> ids;
-    for (const auto& monitor : desktop_->monitors()) {
+    const auto monitors = desktop_->sharedMonitors();
+    for (const auto& monitor : *monitors) {
         if (ids.size() >= maximumCount) break;
         ids.push_back(monitor.id);
     }
     return ids;
 }
 
-DisplayID X11WindowServer::mainDisplay() { return desktop_->monitors().front().id; }
+DisplayID X11WindowServer::mainDisplay() { return desktop_->sharedMonitors()->front().id; }
 
 Rect X11WindowServer::displayBounds(DisplayID display) {
-    for (const auto& monitor : desktop_->monitors()) {
+    const auto monitors = desktop_->sharedMonitors();
+    for (const auto& monitor : *monitors) {
         if (monitor.id == display) return monitor.bounds;
     }
     return Rect();
 }
 
 std::optional<std::string> X11WindowServer::displayUUID(DisplayID display) {
-    for (const auto& monitor : desktop_->monitors()) {
+    const auto monitors = desktop_->sharedMonitors();
+    for (const auto& monitor : *monitors) {
         if (monitor.id == display) return monitor.uuid;
     }
     return std::nullopt;
@@ -89,7 +92,8 @@ std::optional<std::string> X11WindowServer::displayUUID(DisplayID display) {
 
 std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::displaysContaining(Point point, std::uint32_t maximumCount) {
     std::vector<DisplayID> ids;
-    for (const auto& monitor : desktop_->monitors()) {
+    const auto monitors = desktop_->sharedMonitors();
+    for (const auto& monitor : *monitors) {
         if (ids.size() >= maximumCount) break;
         if (monitor.bounds.contains(point)) ids.push_back(monitor.id);
     }
