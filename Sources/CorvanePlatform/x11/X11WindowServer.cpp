@@ -31,23 +31,31 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         }
         return ownerNames[pid];
     };
+    // Built in key order, each entry at the end: every row's keys share a
+    // long prefix, which a search for each key's place would compare again.
+    namespace key = window_list_key;
+    static_assert(key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
+                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID);
     const auto row = [&](const X11WindowSnapshot& snapshot, ProcessID pid, bool onScreen) {
         PlistMap entry;
-        entry[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(snapshot.id);
-        entry[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(pid);
-        entry[std::string(window_list_key::kLayer)] = x11WindowListLayer(snapshot, desktop_->layerAtoms());
-        entry[std::string(window_list_key::kBounds)] = windowListBounds(snapshot.outerFrame());
-        entry[std::string(window_list_key::kName)] = snapshot.title.value_or("");
-        if (const auto& name = ownerName(pid)) entry[std::string(window_list_key::kOwnerName)] = *name;
+        const auto add = [&](std::string_view name, PlistValue value) { entry.emplace_hint(entry.end(), name, std::move(value)); };
+        add(key::kBounds, windowListBounds(snapshot.outerFrame()));
         // Like other window servers, the flag is left out for windows off screen.
-        if (onScreen) entry[std::string(window_list_key::kIsOnscreen)] = true;
+        if (onScreen) add(key::kIsOnscreen, PlistValue(true));
+        add(key::kLayer, x11WindowListLayer(snapshot, desktop_->layerAtoms()));
+        add(key::kName, PlistValue(snapshot.title.value_or("")));
+        add(key::kNumber, PlistValue(static_cast<std::int64_t>(snapshot.id)));
+        if (const auto& name = ownerName(pid)) add(key::kOwnerName, PlistValue(*name));
+        add(key::kOwnerPID, PlistValue(static_cast<std::int64_t>(pid)));
         return entry;
     };
 
     // Windows placed by their clients lie over the managed ones: they are
     // listed first, on screen while they are mapped.
+    const auto overrideRedirect = desktop_->overrideRedirectWindows();
     PlistList rows;
-    for (const auto& window : desktop_->overrideRedirectWindows()) rows.emplace_back(row(window.snapshot, window.pid, true));
+    rows.reserve(overrideRedirect.size() + windows.size());
+    for (const auto& window : overrideRedirect) rows.emplace_back(row(window.snapshot, window.pid, true));
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (!snapshots[index]) continue;
         const auto& snapshot = *snapshots[index];
