@@ -24,6 +24,7 @@ std::optional<std::string> x11Text(const xcb_get_property_reply_t* reply, xcb_at
 struct X11WindowClass {
     std::string instance;
     std::string className;
+    friend bool operator==(const X11WindowClass&, const X11WindowClass&) = default;
 };
 // WM_CLASS: two NUL-terminated texts, instance then class.
 std::optional<X11WindowClass> x11WindowClass(const xcb_get_property_reply_t* reply);
