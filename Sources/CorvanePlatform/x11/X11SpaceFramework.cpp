@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
 
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
@@ -36,22 +37,47 @@ std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
 
 }  // namespace
 
+// The answer last given with what it was made of. The desktops' count, the
+// current one and the display's identifier are read afresh for every
+// question; while they read the same, the answer is given again instead of
+// being written out anew with every desktop's UUID.
+struct X11SpaceFrameworkImage::ManagedDisplaySpaces {
+    struct Answer {
+        std::uint32_t count = 0;
+        std::string identifier;
+        std::uint32_t current = 0;
+        PlistValue spaces;
+    };
+    StateLocked<std::optional<Answer>> last{std::nullopt, "x11-managed-display-spaces"};
+};
+
+X11SpaceFrameworkImage::X11SpaceFrameworkImage(std::shared_ptr<X11Desktop> desktop)
+    : desktop_(std::move(desktop)), managedDisplaySpaces_(std::make_shared<ManagedDisplaySpaces>()) {}
+
 std::optional<MainConnectionIDFunction> X11SpaceFrameworkImage::mainConnectionID() const {
     return MainConnectionIDFunction([] { return kX11SpaceConnection; });
 }
 
 std::optional<CopyManagedDisplaySpacesFunction> X11SpaceFrameworkImage::copyManagedDisplaySpaces() const {
-    return CopyManagedDisplaySpacesFunction([desktop = desktop_](SpaceConnectionID) -> std::optional<PlistValue> {
+    return CopyManagedDisplaySpacesFunction([desktop = desktop_, made = managedDisplaySpaces_](SpaceConnectionID) -> std::optional<PlistValue> {
         if (!desktop->isConnected()) return std::nullopt;
         const auto count = desktop->rootCardinal(desktop->connection().ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
-        const std::string identifier = x11MainDisplayIdentifier(*desktop);
+        std::string identifier = x11MainDisplayIdentifier(*desktop);
+        const auto current = x11CurrentDesktop(*desktop);
+        auto same = made->last.withLock([&](const std::optional<ManagedDisplaySpaces::Answer>& last) -> std::optional<PlistValue> {
+            if (!last || last->count != count || last->identifier != identifier || last->current != current) return std::nullopt;
+            return last->spaces;
+        });
+        if (same) return same;
         PlistList spaces;
         for (std::uint32_t index = 0; index < count; ++index) spaces.push_back(x11SpaceValue(index, identifier));
         PlistMap display;
         display[std::string(managed_display_key::kDisplayIdentifier)] = identifier;
-        display[std::string(managed_display_key::kCurrentSpace)] = x11SpaceValue(x11CurrentDesktop(*desktop), identifier);
+        display[std::string(managed_display_key::kCurrentSpace)] = x11SpaceValue(current, identifier);
         display[std::string(managed_display_key::kSpaces)] = PlistValue(std::move(spaces));
-        return PlistValue(PlistList{PlistValue(std::move(display))});
+        PlistValue answer(PlistList{PlistValue(std::move(display))});
+        made->last.withLock([&](std::optional<ManagedDisplaySpaces::Answer>& last) { last = {count, std::move(identifier), current, answer}; });
+        return answer;
     });
 }
 
