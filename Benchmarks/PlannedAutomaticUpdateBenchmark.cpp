@@ -1,10 +1,12 @@
-// Cost of one planned automatic update that decides and commits one new
+// Costs of planned automatic updates. The first decides and commits one new
 // window and writes its frame to the simulated desktop, with the tracked
 // windows spread over 16 Desktops of 4 displays. The capture, the leases and
 // the model's state before the update are prepared outside the timing; the
 // model and the window are put back after each update.
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "CorvaneCore/automatic/PlannedUpdateWorld.hpp"
 #include "CorvaneCore/enrollment/SpreadTrackedDesktops.hpp"
@@ -47,6 +49,30 @@ void planAndCommitNewWindow(benchmark::State& state) {
 }
 
 BENCHMARK(planAndCommitNewWindow)->Arg(250)->Arg(500)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// Cost of the timer's full update on an idle desktop: every window already
+// in its WorkArea and nothing changed since the last update, so the update
+// captures the windows, plans, and finds nothing to do. Each window belongs
+// to a process of its own, as terminals do.
+void idleFullScanOfTiledWindows(benchmark::State& state) {
+    const int windowCount = static_cast<int>(state.range(0));
+    testing::PlannedUpdateWorld world;
+    for (int index = 0; index < windowCount; ++index) {
+        const std::string name = "Terminal " + std::to_string(index + 1);
+        world.stackedWindow(name, 1 + index % 2, 0, name);
+    }
+    world.settleOwnership();
+    world.settlesOwnership = false;
+    world.update();
+
+    for (auto _ : state) {
+        const auto message = world.update();
+        if (message) state.SkipWithError(("an idle update changed something: " + *message).c_str());
+        benchmark::DoNotOptimize(message);
+    }
+}
+
+BENCHMARK(idleFullScanOfTiledWindows)->Arg(40)->Arg(200)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace corvane

@@ -118,8 +118,11 @@ private:
     // Retirement (…_Retirement.cpp).
     std::vector<WindowRetirementAuthorization> observeRetirements();
     void planRetirements(const std::vector<WindowRetirementAuthorization>& authorizations);
+    struct RetirementPeers;
+    RetirementPeers retirementPeers() const;
     WindowRetirementObservation retirementObservation(const std::shared_ptr<ManagedWindow>& window,
-                                                      const std::optional<WindowRetirementSnapshotSignature>& signature) const;
+                                                      const std::optional<WindowRetirementSnapshotSignature>& signature,
+                                                      const RetirementPeers& peers) const;
     std::optional<WindowRetirementCommitValidation> retirementValidation(const WindowRetirementAuthorization& authorization,
                                                                          const std::vector<DebugWindowSnapshot>& freshSnapshots,
                                                                          WindowRetirementCaptureHealth health,
@@ -140,6 +143,8 @@ private:
     AutomaticVisibleCandidateIdentity candidateIdentity(const std::shared_ptr<ManagedWindow>& window, const std::optional<Rect>& frame);
     std::optional<NativeWindowIdentity> planningNative(const ManagedWindow& window, std::int64_t windowID) const;
     void noteNewWindows(const std::vector<AutomaticVisiblePlanningCandidate>& candidates);
+    void noteNewCanonicalWindows(const std::vector<AutomaticVisiblePlanningCandidate>& candidates,
+                                 const std::vector<std::shared_ptr<ManagedWindow>>& unassigned);
     void planUnresolvedCohorts(const std::vector<AutomaticVisiblePlanningCandidate>& candidates);
     bool projectedCohortsHold();
     WindowCohortCapacity cohortCapacity(const ManagedWindow& window) const;

@@ -86,6 +86,10 @@ bool PlannedAutomaticUpdate::trackedHoldsCandidate(const ManagedWindow& tracked,
 
 void PlannedAutomaticUpdate::noteNewWindows(const std::vector<AutomaticVisiblePlanningCandidate>& candidates) {
     const auto unassigned = profile_->allUnassignedWindows();
+    if (canonical_) {
+        noteNewCanonicalWindows(candidates, unassigned);
+        return;
+    }
     for (const auto& candidate : candidates) {
         if (candidate.identity.kind != AutomaticVisibleCandidateIdentity::Kind::resolved) continue;
         const auto& window = *candidate.window;
@@ -100,6 +104,28 @@ void PlannedAutomaticUpdate::noteNewWindows(const std::vector<AutomaticVisiblePl
             return u->pid() == window.pid() && binding && binding->windowID == number;
         });
         if (!isTracked && !isUnassigned) newWindowKeysByPID_[window.pid()].push_back({window.pid(), number});
+    }
+}
+
+// Each record's identity is read once, not once per candidate: a read takes
+// the record's lock, and every candidate is compared with every record.
+void PlannedAutomaticUpdate::noteNewCanonicalWindows(const std::vector<AutomaticVisiblePlanningCandidate>& candidates,
+                                                     const std::vector<std::shared_ptr<ManagedWindow>>& unassigned) {
+    std::vector<NativeWindowIdentity> known;
+    known.reserve(tracked_.size() + unassigned.size());
+    for (const auto& window : tracked_) {
+        if (isInvalidInCapture(*window)) continue;
+        if (auto identity = window->nativeWindowIdentity()) known.push_back(*identity);
+    }
+    for (const auto& window : unassigned) {
+        if (auto identity = window->nativeWindowIdentity()) known.push_back(*identity);
+    }
+    for (const auto& candidate : candidates) {
+        if (candidate.identity.kind != AutomaticVisibleCandidateIdentity::Kind::resolved) continue;
+        const auto& window = *candidate.window;
+        const std::int64_t number = candidate.identity.windowID;
+        const auto native = planningNative(window, number);
+        if (!native || std::ranges::find(known, *native) == known.end()) newWindowKeysByPID_[window.pid()].push_back({window.pid(), number});
     }
 }
 

@@ -57,8 +57,42 @@ std::optional<NativeWindowIdentity> PlannedAutomaticUpdate::registryIdentity(con
     return window.nativeWindowIdentity();
 }
 
+// What each observation asks of the other records, taken once for the whole
+// pass: every tracked window is compared with every visible and tracked
+// record, and an identity is read under its record's lock.
+struct PlannedAutomaticUpdate::RetirementPeers {
+    struct Peer {
+        const ManagedWindow* window = nullptr;
+        std::optional<NativeWindowIdentity> nativeIdentity;
+        bool isInvalid = false;
+        bool isValid = false;
+    };
+    std::vector<Peer> visible;
+    std::vector<Peer> tracked;
+};
+
+PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers() const {
+    const auto peer = [&](const std::shared_ptr<ManagedWindow>& window, bool readsIdentity) {
+        RetirementPeers::Peer facts{.window = window.get()};
+        const auto liveness = capture_.livenessByTrackingID.find(window->trackingID());
+        if (liveness != capture_.livenessByTrackingID.end()) {
+            facts.isInvalid = liveness->second == WindowLiveness::invalid;
+            facts.isValid = liveness->second == WindowLiveness::valid;
+        }
+        if (readsIdentity) facts.nativeIdentity = window->nativeWindowIdentity();
+        return facts;
+    };
+    RetirementPeers peers;
+    peers.visible.reserve(capture_.visibleWindows.size());
+    for (const auto& window : capture_.visibleWindows) peers.visible.push_back(peer(window, true));
+    peers.tracked.reserve(tracked_.size());
+    for (const auto& window : tracked_) peers.tracked.push_back(peer(window, false));
+    return peers;
+}
+
 WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const std::shared_ptr<ManagedWindow>& window,
-                                                                          const std::optional<WindowRetirementSnapshotSignature>& signature) const {
+                                                                          const std::optional<WindowRetirementSnapshotSignature>& signature,
+                                                                          const RetirementPeers& peers) const {
     const auto identity = registryIdentity(window->trackingID(), *window);
     const auto liveness = capture_.livenessByTrackingID.find(window->trackingID());
     WindowRetirementObservation observation{.trackingID = window->trackingID(),
@@ -69,24 +103,20 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const 
                                             .liveness = liveness == capture_.livenessByTrackingID.end() ? WindowLiveness::unknown : liveness->second};
     if (!identity) return observation;
     observation.exactCGWindowIsPresent = retirementHasLayerZeroRow(*identity, capture_.snapshots);
-    observation.freshWrapperIsPresent = std::ranges::any_of(capture_.visibleWindows, [&](const auto& visible) {
-        if (isInvalidInCapture(*visible) || visible.get() == window.get() || visible->nativeWindowIdentity() != identity) return false;
-        return !visible->hasCompatibleProcessEpoch(*window) || !(visible->element() == window->element());
+    observation.freshWrapperIsPresent = std::ranges::any_of(peers.visible, [&](const RetirementPeers::Peer& visible) {
+        if (visible.isInvalid || visible.window == window.get() || visible.nativeIdentity != identity) return false;
+        return !visible.window->hasCompatibleProcessEpoch(*window) || !(visible.window->element() == window->element());
     });
     const auto process = window->processInstanceIdentity();
-    const auto isValid = [&](const ManagedWindow& other) {
-        const auto found = capture_.livenessByTrackingID.find(other.trackingID());
-        return found != capture_.livenessByTrackingID.end() && found->second == WindowLiveness::valid;
-    };
     observation.targetProcessEvidenceIsPresent =
         (signature && signature->hasTargetProcessEvidence(*identity, identity->windowID)) ||
         ProcessInstanceIdentity::current(identity->process.pid, *manager_.collaborators_.processServices) == process ||
-        std::ranges::any_of(capture_.visibleWindows, [&](const auto& visible) {
-            return visible->trackingID() != window->trackingID() && visible->processInstanceIdentity() == process && isValid(*visible);
+        std::ranges::any_of(peers.visible, [&](const RetirementPeers::Peer& visible) {
+            return visible.window->trackingID() != window->trackingID() && visible.window->processInstanceIdentity() == process && visible.isValid;
         }) ||
-        std::ranges::any_of(tracked_, [&](const auto& other) {
-            if (other.get() == window.get() || other->processInstanceIdentity() != process || !isValid(*other)) return false;
-            return !other->hasCompatibleProcessEpoch(*window) || !(other->element() == window->element());
+        std::ranges::any_of(peers.tracked, [&](const RetirementPeers::Peer& other) {
+            if (other.window == window.get() || other.window->processInstanceIdentity() != process || !other.isValid) return false;
+            return !other.window->hasCompatibleProcessEpoch(*window) || !(other.window->element() == window->element());
         });
     return observation;
 }
@@ -99,7 +129,8 @@ std::vector<WindowRetirementAuthorization> PlannedAutomaticUpdate::observeRetire
                                                                                         : std::nullopt;
     std::vector<WindowRetirementObservation> observations;
     observations.reserve(tracked_.size());
-    for (const auto& window : tracked_) observations.push_back(retirementObservation(window, signature));
+    const RetirementPeers peers = retirementPeers();
+    for (const auto& window : tracked_) observations.push_back(retirementObservation(window, signature, peers));
     const auto dispositions = retirement->observe(observations, health, signature, request_.event.kind,
                                                   manager_.collaborators_.automaticOwnershipUptimeProvider());
     std::vector<WindowRetirementAuthorization> authorizations;

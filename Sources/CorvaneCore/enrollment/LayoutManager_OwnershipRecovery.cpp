@@ -89,6 +89,30 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwne
     }
 
     std::vector<AutomaticWindowOwnershipRecovery> recoveries;
+    if (groups.empty()) return recoveries;
+    // Each record's identity is read once, not once per group: a read takes
+    // the record's lock, and every group is compared with every record.
+    struct HeldWindows {
+        // The store's own entry, which outlives this pass.
+        const std::shared_ptr<DesktopProfile>* profile;
+        std::vector<std::shared_ptr<ManagedWindow>> windows;
+    };
+    std::vector<std::optional<NativeWindowIdentity>> trackedIdentities;
+    trackedIdentities.reserve(trackedWindows.size());
+    for (const auto& tracked : trackedWindows) trackedIdentities.push_back(tracked->nativeWindowIdentity());
+    std::vector<HeldWindows> foreign;
+    std::size_t foreignCount = 0;
+    for (const auto& [otherKey, other] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
+        if (otherKey == profile.nativeSpaceID()) continue;
+        foreign.push_back({&other, other->allWindows()});
+        foreignCount += foreign.back().windows.size();
+    }
+    // In the order of `foreign` and its windows.
+    std::vector<std::optional<NativeWindowIdentity>> foreignIdentities;
+    foreignIdentities.reserve(foreignCount);
+    for (const auto& held : foreign) {
+        for (const auto& window : held.windows) foreignIdentities.push_back(window->nativeWindowIdentity());
+    }
     for (const auto& [key, entries] : groups) {
         const auto distinct = std::ranges::all_of(entries, [&](const OwnershipEvidence& entry) {
             return entry.window == entries.front().window || ownershipSameProcessAndElement(*entry.window, *entries.front().window);
@@ -99,18 +123,19 @@ std::vector<AutomaticWindowOwnershipRecovery> LayoutManager::automaticWindowOwne
                                                   .key = key,
                                                   .nativeIdentity = entry.identity,
                                                   .requiresIdentityBinding = entry.requiresIdentityBinding};
-        for (const auto& tracked : trackedWindows) {
-            if (tracked->nativeWindowIdentity() != entry.identity) continue;
+        for (std::size_t index = 0; index < trackedWindows.size(); ++index) {
+            const auto& tracked = trackedWindows[index];
+            if (trackedIdentities[index] != entry.identity) continue;
             if (!tracked->hasCompatibleProcessEpoch(*entry.window) || tracked->element() != entry.window->element()) {
                 recovery.currentConflicts.push_back(tracked);
             }
         }
-        for (const auto& [otherKey, other] : collaborators_.runtime->components().profileStore->profilesBySpaceID()) {
-            if (otherKey == profile.nativeSpaceID()) continue;
-            for (const auto& held : other->allWindows()) {
-                const bool sameWindow = held->nativeWindowIdentity() == entry.identity ||
-                                        (!collaborators_.configuration.canonicalIdentityEnabled && ownershipSameProcessAndElement(*held, *entry.window));
-                if (sameWindow) recovery.foreignConflicts.push_back({other, held});
+        std::size_t foreignIndex = 0;
+        for (const auto& held : foreign) {
+            for (const auto& window : held.windows) {
+                const bool sameWindow = foreignIdentities[foreignIndex++] == entry.identity ||
+                                        (!collaborators_.configuration.canonicalIdentityEnabled && ownershipSameProcessAndElement(*window, *entry.window));
+                if (sameWindow) recovery.foreignConflicts.push_back({*held.profile, window});
             }
         }
         if (recovery.currentConflicts.empty() && recovery.foreignConflicts.empty()) continue;

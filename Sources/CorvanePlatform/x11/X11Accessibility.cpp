@@ -182,6 +182,32 @@ AXError x11WriteWindowAttribute(X11Desktop& desktop, const X11WindowSnapshot& sn
     return accepted ? AXError::success : AXError::failure;
 }
 
+// Hands `answer` the element's value of each attribute in order, one read of
+// the window serving them all; an error when the element cannot be read at all.
+template <class Attributes, class Answer>
+AXError x11ReadAttributes(X11Desktop& desktop, const AXElement& element, const Attributes& attributes, Answer answer) {
+    if (!desktop.isConnected()) return AXError::apiDisabled;
+    switch (element.kind()) {
+        case AXElementKind::systemWide:
+            for (const auto& attribute : attributes) answer(x11SystemWideAttribute(desktop, attribute));
+            return AXError::success;
+        case AXElementKind::application: {
+            const auto pid = element.creatorPID();
+            if (!desktop.application(pid)) return AXError::invalidUIElement;
+            for (const auto& attribute : attributes) answer(x11ApplicationAttribute(desktop, pid, attribute));
+            return AXError::success;
+        }
+        case AXElementKind::uiObject: break;
+    }
+    auto target = x11ResolveWindow(desktop, element);
+    if (!target) return target.error();
+    const auto snapshot = desktop.readSharedWindow(target->window);
+    if (!snapshot) return AXError::invalidUIElement;
+    const auto active = desktop.activeWindow();
+    for (const auto& attribute : attributes) answer(x11WindowAttribute(desktop.connection(), *snapshot, active, attribute));
+    return AXError::success;
+}
+
 }  // namespace
 
 bool X11Accessibility::isProcessTrusted() { return desktop_->isConnected(); }
@@ -202,37 +228,25 @@ std::expected<ProcessID, AXError> X11Accessibility::pid(const AXElement& element
 }
 
 std::expected<PlistValue, AXError> X11Accessibility::copyAttributeValue(const AXElement& element, std::string_view attribute) {
-    auto batch = copyMultipleAttributeValues(element, {std::string(attribute)});
-    if (batch.error != AXError::success) return std::unexpected(batch.error);
-    const auto& value = batch.values->front();
-    if (auto error = value.errorValue()) return std::unexpected(*error);
+    std::expected<PlistValue, AXError> value = std::unexpected(AXError::failure);
+    const std::array<std::string_view, 1> attributes{attribute};
+    const AXError error = x11ReadAttributes(*desktop_, element, attributes, [&](std::expected<PlistValue, AXError> answer) { value = std::move(answer); });
+    if (error != AXError::success) return std::unexpected(error);
+    // An answer holding an error code is that error, as in a batch read.
+    if (value) {
+        if (auto held = value->errorValue()) return std::unexpected(*held);
+    }
     return value;
 }
 
-// One read of the window serves every attribute asked; a failed attribute
-// answers its error in place.
+// A failed attribute answers its error in place.
 AXBatchReadResult X11Accessibility::copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes) {
-    if (!desktop_->isConnected()) return {AXError::apiDisabled, std::nullopt};
     PlistList values;
-    const auto add = [&](std::expected<PlistValue, AXError> value) { values.push_back(value ? std::move(*value) : PlistValue(value.error())); };
-    switch (element.kind()) {
-        case AXElementKind::systemWide:
-            for (const auto& attribute : attributes) add(x11SystemWideAttribute(*desktop_, attribute));
-            return {AXError::success, std::move(values)};
-        case AXElementKind::application: {
-            const auto pid = element.creatorPID();
-            if (!desktop_->application(pid)) return {AXError::invalidUIElement, std::nullopt};
-            for (const auto& attribute : attributes) add(x11ApplicationAttribute(*desktop_, pid, attribute));
-            return {AXError::success, std::move(values)};
-        }
-        case AXElementKind::uiObject: break;
-    }
-    auto target = x11ResolveWindow(*desktop_, element);
-    if (!target) return {target.error(), std::nullopt};
-    auto snapshot = desktop_->readWindow(target->window);
-    if (!snapshot) return {AXError::invalidUIElement, std::nullopt};
-    const auto active = desktop_->activeWindow();
-    for (const auto& attribute : attributes) add(x11WindowAttribute(desktop_->connection(), *snapshot, active, attribute));
+    values.reserve(attributes.size());
+    const AXError error = x11ReadAttributes(*desktop_, element, attributes, [&](std::expected<PlistValue, AXError> value) {
+        values.push_back(value ? std::move(*value) : PlistValue(value.error()));
+    });
+    if (error != AXError::success) return {error, std::nullopt};
     return {AXError::success, std::move(values)};
 }
 
@@ -274,7 +288,7 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, std::strin
     auto target = x11ResolveWindow(*desktop_, element);
     if (!target) return target.error();
     if (target->isPanel) return AXError::cannotComplete;
-    auto snapshot = desktop_->readWindow(target->window);
+    const auto snapshot = desktop_->readSharedWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
     const auto result = x11WriteWindowAttribute(*desktop_, *snapshot, attribute, value);
     desktop_->invalidateWindow(target->window);
@@ -289,7 +303,7 @@ AXError X11Accessibility::performAction(const AXElement& element, std::string_vi
     if (action != ax_action::kRaise) return AXError::actionUnsupported;
     if (target->isPanel) return AXError::cannotComplete;
     // A message about a window that no longer exists is not refused, so ask first.
-    if (!desktop_->readWindow(target->window)) return AXError::invalidUIElement;
+    if (!desktop_->readSharedWindow(target->window)) return AXError::invalidUIElement;
     // Source 2, no sibling, Above: to the top of its layer.
     const std::array<std::uint32_t, 3> data{kX11UserSource, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE};
     auto& connection = desktop_->connection();

@@ -77,12 +77,17 @@ public:
     // changed (see X11ReadCache.hpp). A window is absent when it is gone.
     std::optional<X11WindowSnapshot> readWindow(xcb_window_t window);
     std::vector<std::optional<X11WindowSnapshot>> readWindows(const std::vector<xcb_window_t>& windows);
+    // The same reads without copying each snapshot: null when the window is gone.
+    std::shared_ptr<const X11WindowSnapshot> readSharedWindow(xcb_window_t window);
+    std::vector<std::shared_ptr<const X11WindowSnapshot>> readSharedWindows(const std::vector<xcb_window_t>& windows);
     // Null when the server did not answer.
     X11SharedPropertyReply rootProperty(xcb_atom_t property);
     // The client list `property` names, bottom to top; empty when absent.
     std::vector<xcb_window_t> rootWindowList(xcb_atom_t property);
     std::optional<std::uint32_t> rootCardinal(xcb_atom_t property);
     std::vector<X11Monitor> monitors();
+    // The same read without a copy; never null.
+    X11SharedMonitors sharedMonitors();
     // The current desktop's work area; absent when the window manager names none.
     std::optional<Rect> workArea();
     // A request of ours may change the window: its next read asks the server.

@@ -60,6 +60,7 @@ struct X11OverrideRedirectWindow {
     std::uint64_t mapOrder = 0;
     // A menu or tooltip is listed, but is no window of its application.
     bool isPanel = false;
+    friend bool operator==(const X11OverrideRedirectWindow&, const X11OverrideRedirectWindow&) = default;
 };
 
 struct X11ApplicationRecord {

@@ -26,11 +26,32 @@ std::pair<xcb_window_t, xcb_window_t> x11StructureWindows(const xcb_generic_even
 
 }  // namespace
 
-std::optional<X11WindowSnapshot> X11Desktop::readWindow(xcb_window_t window) { return readWindows({window}).front(); }
+std::optional<X11WindowSnapshot> X11Desktop::readWindow(xcb_window_t window) {
+    const auto shared = readSharedWindow(window);
+    if (!shared) return std::nullopt;
+    return *shared;
+}
 
 std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std::vector<xcb_window_t>& windows) {
-    std::vector<std::optional<X11WindowSnapshot>> answers(windows.size());
-    std::vector<std::shared_ptr<const X11WindowSnapshot>> kept(windows.size());
+    std::vector<std::optional<X11WindowSnapshot>> answers;
+    answers.reserve(windows.size());
+    for (const auto& shared : readSharedWindows(windows)) answers.push_back(shared ? std::optional(*shared) : std::nullopt);
+    return answers;
+}
+
+std::shared_ptr<const X11WindowSnapshot> X11Desktop::readSharedWindow(xcb_window_t window) {
+    // A window in memory is answered under one short lock, without the lists
+    // a read of several windows builds.
+    auto kept = state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<const X11WindowSnapshot> {
+        const auto found = state.windows.find(window);
+        return found != state.windows.end() && found->second.snapshot.value ? *found->second.snapshot.value : nullptr;
+    });
+    if (kept) return kept;
+    return readSharedWindows({window}).front();
+}
+
+std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWindows(const std::vector<xcb_window_t>& windows) {
+    std::vector<std::shared_ptr<const X11WindowSnapshot>> answers(windows.size());
     std::vector<xcb_window_t> asked;
     std::uint64_t readEpoch = 0;
     state_.withLock([&](X11DesktopState& state) {
@@ -39,10 +60,10 @@ std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std:
             const auto found = state.windows.find(windows[index]);
             const auto overrideRedirect = state.overrideRedirectWindows.find(windows[index]);
             if (found != state.windows.end() && found->second.snapshot.value) {
-                kept[index] = *found->second.snapshot.value;
+                answers[index] = *found->second.snapshot.value;
             } else if (overrideRedirect != state.overrideRedirectWindows.end()) {
                 // Kept current by the root's notices.
-                answers[index] = overrideRedirect->second.snapshot;
+                answers[index] = std::make_shared<const X11WindowSnapshot>(overrideRedirect->second.snapshot);
             } else {
                 asked.push_back(windows[index]);
             }
@@ -54,9 +75,6 @@ std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std:
             if (!tracked.snapshot.value && !already.contains(window)) asked.push_back(window);
         }
     });
-    for (std::size_t index = 0; index < windows.size(); ++index) {
-        if (kept[index]) answers[index] = *kept[index];
-    }
     if (asked.empty()) return answers;
     // Made shared before the lock is taken, which then only stores pointers.
     std::vector<std::shared_ptr<const X11WindowSnapshot>> fresh;
@@ -73,7 +91,7 @@ std::vector<std::optional<X11WindowSnapshot>> X11Desktop::readWindows(const std:
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (answers[index]) continue;
         const auto position = std::ranges::find(asked, windows[index]) - asked.begin();
-        if (const auto& snapshot = fresh[static_cast<std::size_t>(position)]) answers[index] = *snapshot;
+        answers[index] = fresh[static_cast<std::size_t>(position)];
     }
     return answers;
 }
@@ -98,9 +116,7 @@ std::vector<xcb_window_t> X11Desktop::rootWindowList(xcb_atom_t property) {
 }
 
 std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
-    const auto items = x11Items32(rootProperty(property).get(), XCB_ATOM_CARDINAL, 1);
-    if (!items) return std::nullopt;
-    return items->front();
+    return x11FirstItem32(rootProperty(property).get(), XCB_ATOM_CARDINAL);
 }
 
 xcb_window_t X11Desktop::activeWindow() {
@@ -111,18 +127,19 @@ xcb_window_t X11Desktop::activeWindow() {
 }
 
 xcb_window_t X11Desktop::serverActiveWindow() {
-    const auto items = x11Items32(rootProperty(connection().ewmh()._NET_ACTIVE_WINDOW).get(), XCB_ATOM_WINDOW, 1);
-    return items ? items->front() : xcb_window_t{XCB_WINDOW_NONE};
+    return x11FirstItem32(rootProperty(connection().ewmh()._NET_ACTIVE_WINDOW).get(), XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
 }
 
-std::vector<X11Monitor> X11Desktop::monitors() {
+std::vector<X11Monitor> X11Desktop::monitors() { return *sharedMonitors(); }
+
+X11SharedMonitors X11Desktop::sharedMonitors() {
     std::uint64_t readEpoch = 0;
     auto cached = state_.withLock([&](X11DesktopState& state) {
         readEpoch = state.cache.epoch;
         return state.cache.monitors.value;
     });
     if (cached) return *cached;
-    auto fresh = x11Monitors(connection());
+    auto fresh = std::make_shared<const std::vector<X11Monitor>>(x11Monitors(connection()));
     // A broken connection answers the whole screen of an empty geometry:
     // nothing to keep.
     if (!connection().hasFailed()) state_.withLock([&](X11DesktopState& state) { state.cache.monitors.store(fresh, readEpoch); });

@@ -8,6 +8,7 @@
 #include "CorvanePlatform/x11/X11Connection.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct X11Monitor {
 };
 
 std::vector<X11Monitor> x11Monitors(X11Connection& connection);
+using X11SharedMonitors = std::shared_ptr<const std::vector<X11Monitor>>;
 // The work area of `desktop` (the screen less panels' struts) in the root's
 // _NET_WORKAREA; absent when the window manager publishes none.
 std::optional<Rect> x11WorkArea(const xcb_get_property_reply_t* workAreas, std::uint32_t desktop);

@@ -21,6 +21,15 @@ std::optional<std::vector<std::uint32_t>> x11Items32(const xcb_get_property_repl
     return items;
 }
 
+std::optional<std::uint32_t> x11FirstItem32(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+    if (reply == nullptr || reply->type != type || reply->format != 32) return std::nullopt;
+    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply));
+    if (length % 4 != 0 || length == 0) return std::nullopt;
+    std::uint32_t first = 0;
+    std::memcpy(&first, xcb_get_property_value(reply), sizeof first);
+    return first;
+}
+
 std::optional<std::string> x11Text(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
     if (reply == nullptr || reply->type != type || reply->format != 8) return std::nullopt;
     const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));

@@ -15,12 +15,16 @@ namespace corvane {
 
 // The 32-bit items of a property of `type`, when it has at least `minimumCount`.
 std::optional<std::vector<std::uint32_t>> x11Items32(const xcb_get_property_reply_t* reply, xcb_atom_t type, std::size_t minimumCount = 1);
+// The first of those items, read in place; absent where x11Items32 with a
+// minimum of one would be.
+std::optional<std::uint32_t> x11FirstItem32(const xcb_get_property_reply_t* reply, xcb_atom_t type);
 // The text of an 8-bit property of `type`, up to its first NUL.
 std::optional<std::string> x11Text(const xcb_get_property_reply_t* reply, xcb_atom_t type);
 
 struct X11WindowClass {
     std::string instance;
     std::string className;
+    friend bool operator==(const X11WindowClass&, const X11WindowClass&) = default;
 };
 // WM_CLASS: two NUL-terminated texts, instance then class.
 std::optional<X11WindowClass> x11WindowClass(const xcb_get_property_reply_t* reply);

@@ -45,7 +45,8 @@ using X11SharedPropertyReply = std::shared_ptr<const xcb_get_property_reply_t>;
 struct X11ReadCache {
     std::uint64_t epoch = 0;
     std::map<xcb_atom_t, X11Cached<X11SharedPropertyReply>> rootProperties;
-    X11Cached<std::vector<X11Monitor>> monitors;
+    // Shared, so that the many questions about one display copy nothing.
+    X11Cached<X11SharedMonitors> monitors;
 };
 
 }  // namespace corvane

@@ -21,11 +21,12 @@ std::vector<ScreenDescription> x11Describe(const std::vector<X11Monitor>& monito
 }  // namespace
 
 std::vector<ScreenDescription> X11Screens::screens() {
-    return x11Describe(desktop_->monitors(), desktop_->workArea());
+    return x11Describe(*desktop_->sharedMonitors(), desktop_->workArea());
 }
 
 std::optional<ScreenDescription> X11Screens::mainScreen() {
-    const auto monitors = desktop_->monitors();
+    const auto shared = desktop_->sharedMonitors();
+    const auto& monitors = *shared;
     auto screens = x11Describe(monitors, desktop_->workArea());
     if (screens.empty()) return std::nullopt;
     const auto active = desktop_->activeWindow();

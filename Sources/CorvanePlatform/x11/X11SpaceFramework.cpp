@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
 
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
@@ -28,7 +29,7 @@ PlistValue x11SpaceValue(std::uint32_t desktop, const std::string& displayIdenti
     return PlistValue(std::move(space));
 }
 
-std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return desktop.monitors().front().uuid; }
+std::string x11MainDisplayIdentifier(X11Desktop& desktop) { return desktop.sharedMonitors()->front().uuid; }
 
 std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
     return desktop.rootCardinal(desktop.connection().ewmh()._NET_CURRENT_DESKTOP).value_or(0);
@@ -36,22 +37,47 @@ std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
 
 }  // namespace
 
+// The answer last given with what it was made of. The desktops' count, the
+// current one and the display's identifier are read afresh for every
+// question; while they read the same, the answer is given again instead of
+// being written out anew with every desktop's UUID.
+struct X11SpaceFrameworkImage::ManagedDisplaySpaces {
+    struct Answer {
+        std::uint32_t count = 0;
+        std::string identifier;
+        std::uint32_t current = 0;
+        PlistValue spaces;
+    };
+    StateLocked<std::optional<Answer>> last{std::nullopt, "x11-managed-display-spaces"};
+};
+
+X11SpaceFrameworkImage::X11SpaceFrameworkImage(std::shared_ptr<X11Desktop> desktop)
+    : desktop_(std::move(desktop)), managedDisplaySpaces_(std::make_shared<ManagedDisplaySpaces>()) {}
+
 std::optional<MainConnectionIDFunction> X11SpaceFrameworkImage::mainConnectionID() const {
     return MainConnectionIDFunction([] { return kX11SpaceConnection; });
 }
 
 std::optional<CopyManagedDisplaySpacesFunction> X11SpaceFrameworkImage::copyManagedDisplaySpaces() const {
-    return CopyManagedDisplaySpacesFunction([desktop = desktop_](SpaceConnectionID) -> std::optional<PlistValue> {
+    return CopyManagedDisplaySpacesFunction([desktop = desktop_, made = managedDisplaySpaces_](SpaceConnectionID) -> std::optional<PlistValue> {
         if (!desktop->isConnected()) return std::nullopt;
         const auto count = desktop->rootCardinal(desktop->connection().ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
-        const std::string identifier = x11MainDisplayIdentifier(*desktop);
+        std::string identifier = x11MainDisplayIdentifier(*desktop);
+        const auto current = x11CurrentDesktop(*desktop);
+        auto same = made->last.withLock([&](const std::optional<ManagedDisplaySpaces::Answer>& last) -> std::optional<PlistValue> {
+            if (!last || last->count != count || last->identifier != identifier || last->current != current) return std::nullopt;
+            return last->spaces;
+        });
+        if (same) return same;
         PlistList spaces;
         for (std::uint32_t index = 0; index < count; ++index) spaces.push_back(x11SpaceValue(index, identifier));
         PlistMap display;
         display[std::string(managed_display_key::kDisplayIdentifier)] = identifier;
-        display[std::string(managed_display_key::kCurrentSpace)] = x11SpaceValue(x11CurrentDesktop(*desktop), identifier);
+        display[std::string(managed_display_key::kCurrentSpace)] = x11SpaceValue(current, identifier);
         display[std::string(managed_display_key::kSpaces)] = PlistValue(std::move(spaces));
-        return PlistValue(PlistList{PlistValue(std::move(display))});
+        PlistValue answer(PlistList{PlistValue(std::move(display))});
+        made->last.withLock([&](std::optional<ManagedDisplaySpaces::Answer>& last) { last = {count, std::move(identifier), current, answer}; });
+        return answer;
     });
 }
 
@@ -75,7 +101,7 @@ std::optional<CopySpacesForWindowsFunction> X11SpaceFrameworkImage::copySpacesFo
             if (!desktop->isConnected()) return std::nullopt;
             const auto count = desktop->rootCardinal(desktop->connection().ewmh()._NET_NUMBER_OF_DESKTOPS).value_or(1);
             std::set<SpaceID> ids;
-            for (const auto& snapshot : desktop->readWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()))) {
+            for (const auto& snapshot : desktop->readSharedWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()))) {
                 if (!snapshot || !snapshot->desktop) continue;
                 if (*snapshot->desktop == kX11AllDesktops) {
                     for (std::uint32_t index = 0; index < count; ++index) ids.insert(x11SpaceOfDesktop(index));
@@ -96,7 +122,7 @@ std::optional<BridgedMoveWindowsFunction> X11SpaceFrameworkImage::bridgedMoveWin
         if (space == 0 || space > kX11AllDesktops) return;
         auto& connection = desktop->connection();
         const std::array<std::uint32_t, 2> data{static_cast<std::uint32_t>(space - 1), 2};
-        const auto snapshots = desktop->readWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()));
+        const auto snapshots = desktop->readSharedWindows(std::vector<xcb_window_t>(windows.begin(), windows.end()));
         for (std::size_t index = 0; index < windows.size(); ++index) {
             // A window the user put on every desktop stays there, as the
             // system's own move leaves a window assigned to all Desktops;

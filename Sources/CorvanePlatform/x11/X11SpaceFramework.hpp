@@ -16,7 +16,7 @@ class X11Desktop;
 
 class X11SpaceFrameworkImage final : public SpaceFrameworkImage {
 public:
-    explicit X11SpaceFrameworkImage(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+    explicit X11SpaceFrameworkImage(std::shared_ptr<X11Desktop> desktop);
 
     std::optional<MainConnectionIDFunction> mainConnectionID() const override;
     std::optional<CopyManagedDisplaySpacesFunction> copyManagedDisplaySpaces() const override;
@@ -30,7 +30,11 @@ public:
     std::optional<BridgedMoveWindowsFunction> bridgedMoveWindowsOperation() const override;
 
 private:
+    struct ManagedDisplaySpaces;
+
     std::shared_ptr<X11Desktop> desktop_;
+    // Shared with the functions handed out, which may outlive the image.
+    std::shared_ptr<ManagedDisplaySpaces> managedDisplaySpaces_;
 };
 
 class X11SpaceFramework final : public SpaceFramework {

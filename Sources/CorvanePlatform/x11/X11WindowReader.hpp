@@ -52,6 +52,7 @@ struct X11WindowSnapshot {
     }
     bool hasState(xcb_atom_t state) const;
     bool hasType(xcb_atom_t type) const;
+    friend bool operator==(const X11WindowSnapshot&, const X11WindowSnapshot&) = default;
 };
 
 // One snapshot per window, in order; absent for a window that is gone.

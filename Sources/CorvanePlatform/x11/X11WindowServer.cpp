@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11WindowServer.hpp"
 
 #include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11WindowLayer.hpp"
@@ -11,77 +12,138 @@
 
 namespace corvane {
 
+namespace {
+
+// A window of the list before its row is written out.
+struct X11ListedWindow {
+    const X11WindowSnapshot* snapshot = nullptr;
+    ProcessID pid = 0;
+    bool onScreen = false;
+};
+
+PlistMap x11WindowListRow(const X11ListedWindow& window, const std::optional<std::string>& ownerName, const X11LayerAtoms& layerAtoms) {
+    // Built in key order, each entry at the end: every row's keys share a
+    // long prefix, which a search for each key's place would compare again.
+    namespace key = window_list_key;
+    static_assert(key::kBounds < key::kIsOnscreen && key::kIsOnscreen < key::kLayer && key::kLayer < key::kName && key::kName < key::kNumber &&
+                  key::kNumber < key::kOwnerName && key::kOwnerName < key::kOwnerPID);
+    const X11WindowSnapshot& snapshot = *window.snapshot;
+    PlistMap entry;
+    const auto add = [&](std::string_view name, PlistValue value) { entry.emplace_hint(entry.end(), name, std::move(value)); };
+    add(key::kBounds, windowListBounds(snapshot.outerFrame()));
+    // Like other window servers, the flag is left out for windows off screen.
+    if (window.onScreen) add(key::kIsOnscreen, PlistValue(true));
+    add(key::kLayer, x11WindowListLayer(snapshot, layerAtoms));
+    add(key::kName, PlistValue(snapshot.title.value_or("")));
+    add(key::kNumber, PlistValue(static_cast<std::int64_t>(snapshot.id)));
+    if (ownerName) add(key::kOwnerName, PlistValue(*ownerName));
+    add(key::kOwnerPID, PlistValue(static_cast<std::int64_t>(window.pid)));
+    return entry;
+}
+
+}  // namespace
+
+// Everything a list is made of, read afresh for every list. The list is a
+// function of these alone, so while they stay the same the list made last
+// is answered again instead of being written out anew.
+struct X11WindowServer::WindowListInputs {
+    std::uint32_t options = 0;
+    std::vector<X11OverrideRedirectWindow> overrideRedirect;
+    // A kept snapshot is never changed, only replaced: the same snapshot
+    // is the same state of its window.
+    std::vector<std::shared_ptr<const X11WindowSnapshot>> snapshots;
+    std::vector<ProcessID> pids;
+    std::uint32_t currentDesktop = 0;
+    std::map<ProcessID, std::optional<std::string>> ownerNames;
+    friend bool operator==(const WindowListInputs&, const WindowListInputs&) = default;
+};
+
+struct X11WindowServer::WindowListMemo {
+    WindowListInputs inputs;
+    PlistValue list;
+};
+
+struct X11WindowServer::WindowLists {
+    // The list last made for each set of options.
+    StateLocked<std::map<std::uint32_t, WindowListMemo>> byOptions{{}, "x11-window-lists"};
+};
+
+X11WindowServer::X11WindowServer(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)), lists_(std::make_unique<WindowLists>()) {}
+
+X11WindowServer::~X11WindowServer() = default;
+
 std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options) {
     auto& connection = desktop_->connection();
     if (!desktop_->isConnected()) return std::nullopt;
     auto& ewmh = connection.ewmh();
+    WindowListInputs inputs{.options = options};
     auto windows = desktop_->rootWindowList(ewmh._NET_CLIENT_LIST_STACKING);
     std::ranges::reverse(windows);
-    const auto snapshots = desktop_->readWindows(windows);
-    const auto pids = desktop_->windowPIDs(windows);
-    const auto currentDesktop = desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0);
+    inputs.snapshots = desktop_->readSharedWindows(windows);
+    inputs.pids = desktop_->windowPIDs(windows);
+    inputs.currentDesktop = desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0);
+    inputs.overrideRedirect = desktop_->overrideRedirectWindows();
     const bool onScreenOnly = (options & window_list_option::kOnScreenOnly) != 0;
     const bool excludesDesktop = (options & window_list_option::kExcludeDesktopElements) != 0;
 
-    std::map<ProcessID, std::optional<std::string>> ownerNames;
-    const auto ownerName = [&](ProcessID pid) -> const std::optional<std::string>& {
-        if (!ownerNames.contains(pid)) {
-            auto app = pid > 0 ? desktop_->application(pid) : nullptr;
-            ownerNames[pid] = app ? app->localizedName() : std::nullopt;
-        }
-        return ownerNames[pid];
-    };
-    const auto row = [&](const X11WindowSnapshot& snapshot, ProcessID pid, bool onScreen) {
-        PlistMap entry;
-        entry[std::string(window_list_key::kNumber)] = static_cast<std::int64_t>(snapshot.id);
-        entry[std::string(window_list_key::kOwnerPID)] = static_cast<std::int64_t>(pid);
-        entry[std::string(window_list_key::kLayer)] = x11WindowListLayer(snapshot, desktop_->layerAtoms());
-        entry[std::string(window_list_key::kBounds)] = windowListBounds(snapshot.outerFrame());
-        entry[std::string(window_list_key::kName)] = snapshot.title.value_or("");
-        if (const auto& name = ownerName(pid)) entry[std::string(window_list_key::kOwnerName)] = *name;
-        // Like other window servers, the flag is left out for windows off screen.
-        if (onScreen) entry[std::string(window_list_key::kIsOnscreen)] = true;
-        return entry;
-    };
-
     // Windows placed by their clients lie over the managed ones: they are
     // listed first, on screen while they are mapped.
-    PlistList rows;
-    for (const auto& window : desktop_->overrideRedirectWindows()) rows.emplace_back(row(window.snapshot, window.pid, true));
+    std::vector<X11ListedWindow> listed;
+    listed.reserve(inputs.overrideRedirect.size() + windows.size());
+    for (const auto& window : inputs.overrideRedirect) listed.push_back({&window.snapshot, window.pid, true});
     for (std::size_t index = 0; index < windows.size(); ++index) {
-        if (!snapshots[index]) continue;
-        const auto& snapshot = *snapshots[index];
+        if (!inputs.snapshots[index]) continue;
+        const auto& snapshot = *inputs.snapshots[index];
         const bool isDesktopElement = snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DESKTOP);
         if (isDesktopElement && excludesDesktop) continue;
-        const bool onCurrentDesktop = !snapshot.desktop || *snapshot.desktop == kX11AllDesktops || *snapshot.desktop == currentDesktop;
+        const bool onCurrentDesktop = !snapshot.desktop || *snapshot.desktop == kX11AllDesktops || *snapshot.desktop == inputs.currentDesktop;
         const bool onScreen = snapshot.isViewable && onCurrentDesktop;
         if (onScreenOnly && !onScreen) continue;
-
-        rows.emplace_back(row(snapshot, pids[index], onScreen));
+        listed.push_back({&snapshot, inputs.pids[index], onScreen});
     }
-    return PlistValue(std::move(rows));
+    for (const auto& window : listed) {
+        if (inputs.ownerNames.contains(window.pid)) continue;
+        auto app = window.pid > 0 ? desktop_->application(window.pid) : nullptr;
+        inputs.ownerNames.emplace(window.pid, app ? app->localizedName() : std::nullopt);
+    }
+
+    auto same = lists_->byOptions.withLock([&](const std::map<std::uint32_t, WindowListMemo>& lists) -> std::optional<PlistValue> {
+        const auto found = lists.find(options);
+        if (found == lists.end() || !(found->second.inputs == inputs)) return std::nullopt;
+        return found->second.list;
+    });
+    if (same) return same;
+    PlistList rows;
+    rows.reserve(listed.size());
+    for (const auto& window : listed) rows.emplace_back(x11WindowListRow(window, inputs.ownerNames.at(window.pid), desktop_->layerAtoms()));
+    PlistValue list(std::move(rows));
+    lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) { lists.insert_or_assign(options, WindowListMemo{std::move(inputs), list}); });
+    return list;
 }
 
 std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::activeDisplays(std::uint32_t maximumCount) {
     std::vector<DisplayID> ids;
-    for (const auto& monitor : desktop_->monitors()) {
+    const auto monitors = desktop_->sharedMonitors();
+    for (const auto& monitor : *monitors) {
         if (ids.size() >= maximumCount) break;
         ids.push_back(monitor.id);
     }
     return ids;
 }
 
-DisplayID X11WindowServer::mainDisplay() { return desktop_->monitors().front().id; }
+DisplayID X11WindowServer::mainDisplay() { return desktop_->sharedMonitors()->front().id; }
 
 Rect X11WindowServer::displayBounds(DisplayID display) {
-    for (const auto& monitor : desktop_->monitors()) {
+    const auto monitors = desktop_->sharedMonitors();
+    for (const auto& monitor : *monitors) {
         if (monitor.id == display) return monitor.bounds;
     }
     return Rect();
 }
 
 std::optional<std::string> X11WindowServer::displayUUID(DisplayID display) {
-    for (const auto& monitor : desktop_->monitors()) {
+    const auto monitors = desktop_->sharedMonitors();
+    for (const auto& monitor : *monitors) {
         if (monitor.id == display) return monitor.uuid;
     }
     return std::nullopt;
@@ -89,7 +151,8 @@ std::optional<std::string> X11WindowServer::displayUUID(DisplayID display) {
 
 std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::displaysContaining(Point point, std::uint32_t maximumCount) {
     std::vector<DisplayID> ids;
-    for (const auto& monitor : desktop_->monitors()) {
+    const auto monitors = desktop_->sharedMonitors();
+    for (const auto& monitor : *monitors) {
         if (ids.size() >= maximumCount) break;
         if (monitor.bounds.contains(point)) ids.push_back(monitor.id);
     }

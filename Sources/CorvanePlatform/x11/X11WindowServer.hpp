@@ -13,7 +13,8 @@ class X11Desktop;
 
 class X11WindowServer final : public WindowServer {
 public:
-    explicit X11WindowServer(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)) {}
+    explicit X11WindowServer(std::shared_ptr<X11Desktop> desktop);
+    ~X11WindowServer() override;
 
     // The mapped override-redirect windows of other processes (panels,
     // menus, tooltips), then the managed client windows, front to back; on
@@ -29,7 +30,12 @@ public:
     bool warpCursor(Point point) override;
 
 private:
+    struct WindowListInputs;
+    struct WindowListMemo;
+    struct WindowLists;
+
     std::shared_ptr<X11Desktop> desktop_;
+    std::unique_ptr<WindowLists> lists_;
 };
 
 }  // namespace corvane

@@ -249,6 +249,28 @@ TEST_P(PlatformContract, observersSeeCreationMovesResizesTitlesAndDestruction) {
     EXPECT_EQ((*observer)->addNotification(AXElement::application(first.pid), ax_notification::kMoved, 3), AXError::invalidUIElementObserver);
 }
 
+TEST_P(PlatformContract, theWindowListFollowsEachChangeOfAWindowItListed) {
+    auto window = desktop->openWindow({.title = "listed", .className = "ContractListed", .frame = Rect(100, 100, 300, 200)});
+    constexpr auto options = window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements;
+    const auto row = [&] { return windowListRow(*desktop, window.number, options); };
+    const auto listedName = [&] {
+        const auto listed = row();
+        return listed ? listed->at(std::string(window_list_key::kName)) : PlistValue();
+    };
+    ASSERT_TRUE(desktop->waitFor([&] { return listedName() == PlistValue("listed"); }));
+
+    desktop->setTitle(window, "renamed");
+    EXPECT_TRUE(desktop->waitFor([&] { return listedName() == PlistValue("renamed"); })) << describe(listedName());
+    const Rect before = rowBounds(*row());
+    desktop->moveWindow(window, Rect(160, 140, 300, 200));
+    EXPECT_TRUE(desktop->waitFor([&] {
+        const auto listed = row();
+        return listed && rowBounds(*listed) != before;
+    }));
+    desktop->closeWindow(window);
+    EXPECT_TRUE(desktop->waitFor([&] { return !row().has_value(); }));
+}
+
 TEST_P(PlatformContract, aWindowGoneBetweenListingAndReadingIsAnInvalidElement) {
     auto window = desktop->openWindow({.title = "vanishing", .className = "ContractVanishing"});
     const auto target = element(window);

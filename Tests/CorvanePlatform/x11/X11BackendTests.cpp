@@ -112,9 +112,8 @@ struct X11SpacesAnswer {
     PlistValue currentSpace;
 };
 
-std::optional<X11SpacesAnswer> x11SpacesAnswer(PlatformServices& services) {
-    const auto image = services.spaceFramework->openFramework(kSpaceFrameworkPath);
-    const auto answer = (*image->copyManagedDisplaySpaces())(1);
+std::optional<X11SpacesAnswer> x11SpacesAnswer(const SpaceFrameworkImage& image) {
+    const auto answer = (*image.copyManagedDisplaySpaces())(1);
     if (!answer || !answer->listValue() || answer->listValue()->size() != 1) return std::nullopt;
     const PlistValue& display = answer->listValue()->front();
     const PlistValue* identifier = display.find(managed_display_key::kDisplayIdentifier);
@@ -124,13 +123,19 @@ std::optional<X11SpacesAnswer> x11SpacesAnswer(PlatformServices& services) {
     return X11SpacesAnswer{identifier->stringValue().value_or(""), *spaces->listValue(), *current};
 }
 
+std::optional<X11SpacesAnswer> x11SpacesAnswer(PlatformServices& services) {
+    return x11SpacesAnswer(*services.spaceFramework->openFramework(kSpaceFrameworkPath));
+}
+
 std::optional<std::string> x11SpaceUUID(const PlistValue& space) {
     const PlistValue* uuid = space.find(managed_display_key::kSpaceUUID);
     return uuid ? uuid->stringValue() : std::nullopt;
 }
 
 TEST_F(X11Backend, everyDesktopIsASpaceWithAUUIDThatOutlivesTheConnection) {
-    const auto answer = x11SpacesAnswer(services);
+    // One image asked again and again, as the core keeps the one it opened.
+    const auto image = services.spaceFramework->openFramework(kSpaceFrameworkPath);
+    const auto answer = x11SpacesAnswer(*image);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->displayIdentifier, services.windowServer->displayUUID(services.windowServer->mainDisplay()));
     ASSERT_EQ(answer->spaces.size(), 4u);
@@ -147,10 +152,14 @@ TEST_F(X11Backend, everyDesktopIsASpaceWithAUUIDThatOutlivesTheConnection) {
     // The desktop shown carries its UUID as the current Space too.
     display.showDesktop(1);
     EXPECT_TRUE(display.waitUntil([&] {
-        const auto now = x11SpacesAnswer(services);
+        const auto now = x11SpacesAnswer(*image);
         return now && x11SpaceUUID(now->currentSpace) == x11DesktopUUID(answer->displayIdentifier, 2);
     }));
     display.showDesktop(0);
+    EXPECT_TRUE(display.waitUntil([&] {
+        const auto now = x11SpacesAnswer(*image);
+        return now && now->currentSpace == answer->currentSpace;
+    }));
 
     // A new connection, as after a restart, names every desktop alike.
     ProductionRuntime otherRuntime;

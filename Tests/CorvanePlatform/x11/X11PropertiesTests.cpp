@@ -54,8 +54,12 @@ TEST(X11Properties, numbersOfTheWrongTypeFormatOrLengthAreAbsent) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(x11Items32(row.reply.get(), XCB_ATOM_CARDINAL, row.minimumCount), row.expected);
+        // A single value read in place answers as the list of at least one does.
+        const auto atLeastOne = x11Items32(row.reply.get(), XCB_ATOM_CARDINAL, 1);
+        EXPECT_EQ(x11FirstItem32(row.reply.get(), XCB_ATOM_CARDINAL), atLeastOne ? std::optional(atLeastOne->front()) : std::nullopt);
     }
     EXPECT_EQ(x11Items32(nullptr, XCB_ATOM_CARDINAL), std::nullopt);
+    EXPECT_EQ(x11FirstItem32(nullptr, XCB_ATOM_CARDINAL), std::nullopt);
 }
 
 TEST(X11Properties, textsAndWindowClassesAreReadOnlyInTheirOwnShape) {
