@@ -4,6 +4,8 @@
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/workspace/WorkspaceEventLoop.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +74,50 @@ TEST(PlannedAutomaticUpdateStartup, EveryWindowOpenAtStartIsPutIntoItsWorkAreaHo
 
     for (const WindowNumber window : windows) EXPECT_EQ(app.world()->accessibilityFrame(window), workArea) << "window " << window;
     EXPECT_FALSE(anyLineContains(app.allMessages(), "Automatic reconciliation failed"));
+}
+
+// The window manager brought a terminal to the front just as the start-up
+// pass was about to look, so that pass found the activation still settling
+// and was withheld, and the focus transition the activation began holds the
+// first ticks back; the safety scan at about 3.4 s is the first to find it
+// settled. The window list must then be seen stable twice, 0.1 s apart: the
+// second look follows the first at once rather than at the next safety scan
+// 3 s later, so the windows are in place well before that one.
+TEST(PlannedAutomaticUpdateStartup, AStartUpPassWithheldByAnActivationStillSettlingIsFollowedOnceItHasSettled) {
+    for (const std::uint64_t seed : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        StartupHarness app({.seed = seed});
+        const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+        app.world()->addSpace(display, {.uuid = "SETTLING-DESKTOP"});
+        const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = "com.example.mail", .name = "Mail", .activates = true});
+        const ProcessID terminal = app.world()->launchApplication({.bundleIdentifier = "com.example.terminal", .name = "Terminal"});
+        std::vector<WindowNumber> windows{app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)})};
+        for (int index = 0; index < 3; ++index) {
+            windows.push_back(app.world()->openWindow(
+                {.pid = terminal, .title = "Shell " + std::to_string(index), .frame = Rect(300 + 20 * index, 150 + 15 * index, 500, 400)}));
+        }
+        // The start-up pass runs only after the activation has come in.
+        auto gate = app.runtime().makeSemaphore(0);
+        app.whenBuilt([gate](CorvaneAppSession& session) {
+            session.components().workspaceEventLoop->submit(WorkspaceEventKind::timer, [gate](const WorkspaceEvent&) { gate->wait(0.3); });
+        });
+        app.at(0.1, [&] { app.world()->activateApplication(terminal); });
+        const Rect workArea(8, 32, 1424, 860);
+        std::vector<Rect> framesBeforeTheNextSafetyScan;
+        app.at(6, [&] {
+            for (const WindowNumber window : windows) framesBeforeTheNextSafetyScan.push_back(app.world()->accessibilityFrame(window));
+        });
+        app.quitAt(7);
+
+        app.run();
+
+        ASSERT_TRUE(anyLineContains(app.messages("app"), "Startup observation withheld; waiting for authoritative workspace state."))
+            << ::testing::PrintToString(app.messages("app"));
+        ASSERT_EQ(framesBeforeTheNextSafetyScan.size(), windows.size());
+        for (std::size_t index = 0; index < windows.size(); ++index) {
+            EXPECT_EQ(framesBeforeTheNextSafetyScan[index], workArea) << "window " << windows[index];
+        }
+    }
 }
 
 // After a wake the user is shown where focus is: each wake update

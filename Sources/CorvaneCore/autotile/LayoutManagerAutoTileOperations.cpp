@@ -1,7 +1,5 @@
 #include "CorvaneCore/autotile/LayoutManagerAutoTileOperations.hpp"
 
-#include <algorithm>
-
 #include "CorvaneCore/automatic/AutomaticSpaceOwnershipCoordinator.hpp"
 #include "CorvaneCore/closure/LayoutManagerWindowClosure.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
@@ -43,15 +41,15 @@ std::optional<std::string> LayoutManagerAutoTileOperations::performAutomaticUpda
     return c_.layoutManager->performAutomaticUpdate(event);
 }
 
-// An activation still settling asks for another look once it has settled;
-// so does a suspected window whose destruction one more pass may finish.
-bool LayoutManagerAutoTileOperations::automaticOwnershipRequiresRetry() {
-    if (c_.spaceOwnership->state().pendingActivation) return true;
-    return c_.windowRetirement && c_.windowRetirement->requiresRetry();
-}
+// The same answers the automatic update records its withheld reason from:
+// an activation still settling asks for another look once it has settled,
+// a window list still to be seen stable for its second look as soon as that
+// one can count, and a suspected window whose destruction one more pass may
+// finish for that pass at once.
+bool LayoutManagerAutoTileOperations::automaticOwnershipRequiresRetry() { return c_.layoutManager->automaticOwnershipRequiresRetry(); }
 
 std::optional<double> LayoutManagerAutoTileOperations::automaticSpaceOwnershipRetryDelay() {
-    if (const auto pending = c_.spaceOwnership->state().pendingActivation) return std::max(0.0, pending->suppressedUntil - c_.uptime());
+    if (const auto delay = c_.layoutManager->automaticSpaceOwnershipRetryDelay()) return delay;
     if (c_.windowRetirement && c_.windowRetirement->requiresRetry()) return 0.0;
     return std::nullopt;
 }

@@ -36,6 +36,9 @@ public:
     // geometry authority is latched or retirement asks for another pass:
     // an automatic pass that proposed nothing was held back, not idle.
     virtual bool automaticOwnershipRequiresRetry() { return false; }
+    // After how long Space ownership may have settled, for a retry of the
+    // held-back pass; none when ownership owes no retry at a known time.
+    virtual std::optional<double> automaticSpaceOwnershipRetryDelay() const { return std::nullopt; }
 };
 
 }  // namespace corvane

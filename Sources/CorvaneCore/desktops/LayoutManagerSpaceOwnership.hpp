@@ -96,7 +96,7 @@ public:
 
     // Retry questions of the automatic side.
     bool automaticOwnershipRequiresRetry() override;
-    std::optional<double> automaticSpaceOwnershipRetryDelay() const;
+    std::optional<double> automaticSpaceOwnershipRetryDelay() const override;
 
     // Leases.
     bool activeSpaceMatches(const DesktopProfile& profile) override;

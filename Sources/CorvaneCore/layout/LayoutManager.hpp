@@ -439,6 +439,11 @@ public:
     bool isManagementPaused() const;
     // Also true while a focus transition is under way.
     bool shouldDeferAutomaticUpdates() const;
+    // Whether an automatic pass that proposed nothing was held back by Space
+    // ownership, the geometry authority or retirement, and after how long
+    // ownership may have settled; native Desktop tracking answers both.
+    bool automaticOwnershipRequiresRetry() const;
+    std::optional<double> automaticSpaceOwnershipRetryDelay() const;
     // The active Desktop's own mode; the pauses do not count.
     bool isActiveDesktopManaged() const;
     DesktopManagementSnapshot activeDesktopManagementSnapshot() const;

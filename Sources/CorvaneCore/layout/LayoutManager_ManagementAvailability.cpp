@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "CorvaneCore/desktops/DesktopTrackingLayoutOperations.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusTransitionCoordinator.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
@@ -80,6 +81,12 @@ bool LayoutManager::isManagementPaused() const {
 
 bool LayoutManager::shouldDeferAutomaticUpdates() const {
     return isManagementPaused() || collaborators_.focusTransitions.currentTransitionID().has_value();
+}
+
+bool LayoutManager::automaticOwnershipRequiresRetry() const { return collaborators_.desktopTracking.automaticOwnershipRequiresRetry(); }
+
+std::optional<double> LayoutManager::automaticSpaceOwnershipRetryDelay() const {
+    return collaborators_.desktopTracking.automaticSpaceOwnershipRetryDelay();
 }
 
 std::string LayoutManager::managementWithheldReason() const { return std::visit(ManagementWithheldText{}, effectiveManagementAvailability().value); }
