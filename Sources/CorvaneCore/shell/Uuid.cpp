@@ -1,8 +1,9 @@
 #include "CorvaneCore/shell/Uuid.hpp"
 
-#include <openssl/rand.h>
 #include <pthread.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 
@@ -27,6 +28,22 @@ struct RandomUuidBatch {
 thread_local RandomUuidBatch randomUuidBatch;
 
 void discardRandomUuidBatch() { randomUuidBatch.used = kRandomUuidBatchSize; }
+
+// Straight from the kernel: the crypto library's generator would draw from
+// the same source, but only after starting its provider machinery, which
+// then stays resident for the rest of the run.
+bool fillFromSystemSource(std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t drawn = ::getrandom(data, size, 0);
+        if (drawn < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += drawn;
+        size -= static_cast<std::size_t>(drawn);
+    }
+    return true;
+}
 
 std::optional<std::uint8_t> hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
@@ -79,7 +96,7 @@ Uuid RandomUuidGenerator::makeUuid() {
     RandomUuidBatch& batch = randomUuidBatch;
     Uuid::Bytes bytes{};
     if (batch.used == kRandomUuidBatchSize) {
-        if (RAND_bytes(batch.bytes.data(), static_cast<int>(batch.bytes.size())) != 1) {
+        if (!fillFromSystemSource(batch.bytes.data(), batch.bytes.size())) {
             // The system source is never expected to fail; if it does, identifiers
             // must still be unpredictable enough not to collide.
             std::random_device device;

@@ -1,8 +1,7 @@
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 
+#include "CorvanePlatform/Digests.hpp"
 #include "CorvanePlatform/linux/UserDefaultsJson.hpp"
-
-#include <openssl/sha.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,20 +18,8 @@ namespace {
 
 std::string errnoText(int error) { return std::strerror(error); }
 
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-    }
-    return text;
-}
-
 std::filesystem::path keptAsidePath(const std::filesystem::path& file, const std::string& bytes) {
-    auto name = file.stem().string() + ".corrupt-" + sha256Hex(bytes) + ".json";
+    auto name = file.stem().string() + ".corrupt-" + sha256HexDigest(bytes) + ".json";
     return file.parent_path() / name;
 }
 

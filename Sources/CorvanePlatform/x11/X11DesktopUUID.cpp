@@ -1,23 +1,17 @@
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 
-#include <openssl/evp.h>
+#include "CorvanePlatform/Digests.hpp"
 
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <utility>
 
 namespace corvane {
 
 std::string x11NameBasedUUID(const X11UUIDBytes& nameSpace, std::string_view name) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const bool digested = context != nullptr && EVP_DigestInit_ex(context, EVP_sha1(), nullptr) == 1 &&
-                          EVP_DigestUpdate(context, nameSpace.data(), nameSpace.size()) == 1 &&
-                          EVP_DigestUpdate(context, name.data(), name.size()) == 1 && EVP_DigestFinal_ex(context, digest.data(), &length) == 1;
-    EVP_MD_CTX_free(context);
-    if (!digested || length < 16) throw std::runtime_error("SHA-1 digest failed");
+    std::string input(reinterpret_cast<const char*>(nameSpace.data()), nameSpace.size());
+    input += name;
+    Sha1Digest digest = sha1Digest(input);
     // The first 16 bytes of the digest, marked as version 5 of the standard variant.
     digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
     digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);

@@ -1,8 +1,8 @@
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 
+#include "CorvanePlatform/Digests.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
 
-#include <openssl/evp.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -14,9 +14,7 @@ namespace corvane {
 namespace {
 
 std::string x11UUIDFromBytes(const std::string& identity) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_Digest(identity.data(), identity.size(), digest.data(), &length, EVP_sha256(), nullptr);
+    const Sha256Digest digest = sha256Digest(identity);
     std::string text;
     for (int index = 0; index < 16; ++index) {
         if (index == 4 || index == 6 || index == 8 || index == 10) text += '-';
