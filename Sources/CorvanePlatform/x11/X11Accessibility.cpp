@@ -151,15 +151,25 @@ AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapsh
     return connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_MOVERESIZE_WINDOW, data) ? AXError::success : AXError::failure;
 }
 
+// Returns once the window manager has answered, where it will (X11FrameRequests.hpp).
+AXError x11RequestFrame(X11Desktop& desktop, const X11WindowSnapshot& snapshot, const X11FrameRequest& request) {
+    AXError result = AXError::success;
+    desktop.requestFrame(snapshot, request, [&] {
+        result = x11MoveResize(desktop.connection(), snapshot, request.position, request.size);
+        return result == AXError::success;
+    });
+    return result;
+}
+
 AXError x11WriteWindowAttribute(X11Desktop& desktop, const X11WindowSnapshot& snapshot, std::string_view attribute, const PlistValue& value) {
     auto& connection = desktop.connection();
     if (attribute == ax_attribute::kPosition) {
         auto point = value.pointValue();
-        return point ? x11MoveResize(connection, snapshot, *point, std::nullopt) : AXError::illegalArgument;
+        return point ? x11RequestFrame(desktop, snapshot, {.position = *point}) : AXError::illegalArgument;
     }
     if (attribute == ax_attribute::kSize) {
         auto size = value.sizeValue();
-        return size ? x11MoveResize(connection, snapshot, std::nullopt, *size) : AXError::illegalArgument;
+        return size ? x11RequestFrame(desktop, snapshot, {.size = *size}) : AXError::illegalArgument;
     }
     auto flag = value.boolValue();
     if (!flag) return AXError::illegalArgument;

@@ -15,10 +15,12 @@
 #include "CorvanePlatform/x11/X11CompositingManagerWatch.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 #include "CorvanePlatform/x11/X11DesktopState.hpp"
+#include "CorvanePlatform/x11/X11FrameRequests.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
 #include "CorvanePlatform/x11/X11WindowLayer.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -92,6 +94,10 @@ public:
     std::optional<Rect> workArea();
     // A request of ours may change the window: its next read asks the server.
     void invalidateWindow(xcb_window_t window);
+    // Sends a frame request for a managed window with `send` (false when it
+    // could not be sent) and waits for the window manager's answer where one
+    // is due (X11FrameRequests.hpp). Never on the event thread.
+    bool requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, const std::function<bool()>& send);
     // Whether a compositing manager runs; each change is posted on the
     // default centre.
     bool isCompositing() const;
@@ -148,6 +154,8 @@ private:
     bool isUserInputEvent(const xcb_generic_event_t& event) const;
     void endClosedFocusHoldOnUserInput();
     void refreshWindowFrame(xcb_window_t window);
+    // Ends the wait of a frame request on the window, if one waits.
+    void noteFrameAnswer(xcb_window_t window);
     void refreshWindowState(xcb_window_t window);
     void refreshTopLevel(xcb_window_t window);
     void refreshCompositing();

@@ -8,6 +8,7 @@
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
+#include "CorvanePlatform/x11/X11FrameRequests.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
@@ -29,6 +30,7 @@ namespace corvane {
 // application changed).
 inline constexpr std::string_view kX11MainWindowChanged = "AXMainWindowChanged";
 
+class Semaphore;
 class X11AXObserver;
 
 struct X11TrackedWindow {
@@ -47,6 +49,10 @@ struct X11TrackedWindow {
     // arrives. Shared, so that a read from memory is copied outside the lock
     // that the event thread needs to note a change.
     X11Cached<std::shared_ptr<const X11WindowSnapshot>> snapshot;
+    // Signalled by the window's next configure notice, while a frame request
+    // waits for the window manager's answer (X11FrameRequests.hpp).
+    std::shared_ptr<Semaphore> frameAnswer;
+    std::optional<X11FrameRequestOutcome> lastFrameRequest;
 };
 
 // A mapped override-redirect child of the root that another process shows:

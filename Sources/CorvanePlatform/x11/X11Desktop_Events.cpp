@@ -356,6 +356,7 @@ void X11Desktop::refreshWindowFrame(xcb_window_t window) {
         known.frame = frame;
     });
     deliver(std::move(deliveries));
+    noteFrameAnswer(window);
 }
 
 void X11Desktop::refreshTopLevel(xcb_window_t window) {

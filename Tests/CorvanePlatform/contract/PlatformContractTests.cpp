@@ -175,6 +175,22 @@ TEST_P(PlatformContract, framesAreWrittenAroundTheDecorationAndMinimumSizesHold)
     }
 }
 
+// The core reads a frame right after writing it and takes what it reads as
+// the window's answer: a write returns once the window has taken it.
+TEST_P(PlatformContract, aFrameWrittenIsReadBackRightAfterTheWrite) {
+    auto window = desktop->openWindow({.title = "written", .className = "ContractWrites", .frame = Rect(60, 70, 400, 300)});
+    const auto target = element(window);
+    ASSERT_FALSE(target.isNull());
+    auto& ax = *desktop->services().accessibility;
+    for (const Rect written : {Rect(240, 180, 520, 360), Rect(90, 120, 520, 360), Rect(90, 120, 430, 280)}) {
+        SCOPED_TRACE(describe(PlistValue(written.origin)) + " " + describe(PlistValue(written.size)));
+        ASSERT_EQ(ax.setAttributeValue(target, ax_attribute::kSize, PlistValue(written.size)), AXError::success);
+        EXPECT_EQ(axFrame(*desktop, target).size, written.size);
+        ASSERT_EQ(ax.setAttributeValue(target, ax_attribute::kPosition, PlistValue(written.origin)), AXError::success);
+        EXPECT_EQ(axFrame(*desktop, target), written);
+    }
+}
+
 TEST_P(PlatformContract, windowsMinimiseRestoreRaiseAndActivate) {
     auto back = desktop->openWindow({.title = "back", .className = "ContractStack", .frame = Rect(100, 100, 300, 200)});
     auto front = desktop->openWindow({.title = "front", .className = "ContractStack", .frame = Rect(150, 150, 300, 200)});

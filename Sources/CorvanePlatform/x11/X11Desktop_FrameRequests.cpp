@@ -1,0 +1,46 @@
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+
+#include <utility>
+
+namespace corvane {
+
+bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, const std::function<bool()>& send) {
+    const auto answer = state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<Semaphore> {
+        auto found = state.windows.find(snapshot.id);
+        if (found == state.windows.end() || !x11FrameRequestAwaitsAnswer(request, snapshot.outerFrame(), found->second.lastFrameRequest)) {
+            return nullptr;
+        }
+        found->second.frameAnswer = runtime_.makeSemaphore();
+        return found->second.frameAnswer;
+    });
+    // Ends this request's wait and, once it was sent, keeps what came of it.
+    const auto settle = [&](const std::shared_ptr<const X11WindowSnapshot>& after) {
+        state_.withLock([&](X11DesktopState& state) {
+            auto found = state.windows.find(snapshot.id);
+            if (found == state.windows.end()) return;
+            if (found->second.frameAnswer == answer) found->second.frameAnswer.reset();
+            if (after) found->second.lastFrameRequest = X11FrameRequestOutcome{request, after->outerFrame()};
+        });
+    };
+    const bool sent = send();
+    if (!answer) return sent;
+    if (!sent) {
+        settle(nullptr);
+        return false;
+    }
+    // Giving up after the time-out, the wait cannot deadlock whatever queue
+    // it runs on.
+    answer->waitGivingUpAfter(kX11FrameAnswerWait);
+    settle(readSharedWindow(snapshot.id));
+    return true;
+}
+
+void X11Desktop::noteFrameAnswer(xcb_window_t window) {
+    std::shared_ptr<Semaphore> answer;
+    state_.withLock([&](X11DesktopState& state) {
+        if (auto found = state.windows.find(window); found != state.windows.end()) answer = std::exchange(found->second.frameAnswer, nullptr);
+    });
+    if (answer) answer->signal();
+}
+
+}  // namespace corvane
