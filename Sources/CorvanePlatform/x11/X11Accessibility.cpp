@@ -301,7 +301,8 @@ AXError X11Accessibility::setAttributeValue(const AXElement& element, std::strin
     const auto snapshot = desktop_->readSharedWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
     const auto result = x11WriteWindowAttribute(*desktop_, *snapshot, attribute, value);
-    desktop_->invalidateWindow(target->window);
+    // A frame request keeps the window's read fresh itself.
+    if (attribute != ax_attribute::kPosition && attribute != ax_attribute::kSize) desktop_->invalidateWindow(target->window);
     return result;
 }
 

@@ -96,7 +96,8 @@ public:
     void invalidateWindow(xcb_window_t window);
     // Sends a frame request for a managed window with `send` (false when it
     // could not be sent) and waits for the window manager's answer where one
-    // is due (X11FrameRequests.hpp). Never on the event thread.
+    // is due (X11FrameRequests.hpp); the window's next read gives the frame
+    // as answered, or asks the server. Never on the event thread.
     bool requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, const std::function<bool()>& send);
     // Whether a compositing manager runs; each change is posted on the
     // default centre.

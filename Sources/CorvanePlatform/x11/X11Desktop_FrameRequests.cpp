@@ -23,16 +23,14 @@ bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameR
         });
     };
     const bool sent = send();
-    if (!answer) return sent;
-    if (!sent) {
-        settle(nullptr);
-        return false;
-    }
+    if (answer && !sent) settle(nullptr);
     // Giving up after the time-out, the wait cannot deadlock whatever queue
-    // it runs on.
-    answer->waitGivingUpAfter(kX11FrameAnswerWait);
-    settle(readSharedWindow(snapshot.id));
-    return true;
+    // it runs on. An answer was read from the server by the event thread, so
+    // only an unanswered request leaves the window to be read anew.
+    const bool answered = answer && sent && answer->waitGivingUpAfter(kX11FrameAnswerWait);
+    if (!answered) invalidateWindow(snapshot.id);
+    if (answer && sent) settle(readSharedWindow(snapshot.id));
+    return sent;
 }
 
 void X11Desktop::noteFrameAnswer(xcb_window_t window) {
