@@ -1,31 +1,61 @@
 #include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
+
+#include "CorvaneCore/workspace/WorkspaceTraceRows.hpp"
 
 namespace corvane {
 namespace {
 
-// The newest entry's value when it equals the new one, so that both hold it once.
-template <typename Value>
-std::shared_ptr<const Value> traceStoreSharedValue(const std::shared_ptr<const Value>& newest, Value value) {
-    if (newest && *newest == value) return newest;
-    return std::make_shared<const Value>(std::move(value));
+// The value of a map's row in a trace rows' index: its key alone, since a
+// map holds one row per key.
+template <typename Map>
+auto traceStoreKeyHash() {
+    return [](const typename Map::value_type& row) { return std::hash<typename Map::key_type>{}(row.first); };
+}
+
+template <typename Map>
+using TraceStoreMapRows = SharedWorkspaceTraceRows<typename Map::value_type>;
+
+template <typename Map>
+TraceStoreMapRows<Map> traceStoreMapRows(const TraceStoreMapRows<Map>& newest, Map map) {
+    return sharedWorkspaceTraceRows<typename Map::value_type>(newest, std::move(map), traceStoreKeyHash<Map>());
+}
+
+template <typename Map>
+std::optional<TraceStoreMapRows<Map>> traceStoreMapRows(const std::optional<TraceStoreMapRows<Map>>& newest, std::optional<Map> map) {
+    if (!map) return std::nullopt;
+    return traceStoreMapRows<Map>(newest.value_or(nullptr), std::move(*map));
+}
+
+template <typename Map>
+std::optional<Map> traceStoreMap(const std::optional<TraceStoreMapRows<Map>>& rows) {
+    if (!rows) return std::nullopt;
+    return workspaceTraceMap<Map>(**rows);
 }
 
 }  // namespace
 
-// The per-window maps of one entry's planner inputs, each held apart so that
-// it can be shared with the newest entry's alone; `rest` holds the others
-// with these maps left empty.
+// The per-window maps of one entry's planner inputs, each held row by row
+// so that its rows can be shared with the newest entry's; `rest` holds the
+// other inputs with these maps left empty.
 struct WorkspaceTraceStore::StoredAssemblyContext {
+    using Placements = std::map<AutomaticWindowKey, WindowPlacement>;
+    using EnrollmentDestinations = std::map<AutomaticWindowKey, std::int64_t>;
+    using TrackingIDs = std::map<AutomaticWindowKey, Uuid>;
+    using IdentitiesByWindowKey = std::map<AutomaticWindowKey, NativeWindowIdentity>;
+    using IdentitiesByTrackingID = std::map<Uuid, NativeWindowIdentity>;
+
     AutomaticProposalAssemblyContext rest;
-    std::shared_ptr<const std::map<AutomaticWindowKey, WindowPlacement>> placements;
-    std::shared_ptr<const std::map<AutomaticWindowKey, std::int64_t>> enrollmentDestinations;
-    std::shared_ptr<const std::map<AutomaticWindowKey, Uuid>> trackingIDByWindowKey;
-    std::shared_ptr<const std::optional<std::map<AutomaticWindowKey, NativeWindowIdentity>>> nativeIdentityByWindowKey;
-    std::shared_ptr<const std::optional<std::map<Uuid, NativeWindowIdentity>>> nativeIdentityByTrackingID;
+    TraceStoreMapRows<Placements> placements;
+    TraceStoreMapRows<EnrollmentDestinations> enrollmentDestinations;
+    TraceStoreMapRows<TrackingIDs> trackingIDByWindowKey;
+    std::optional<TraceStoreMapRows<IdentitiesByWindowKey>> nativeIdentityByWindowKey;
+    std::optional<TraceStoreMapRows<IdentitiesByTrackingID>> nativeIdentityByTrackingID;
 
     bool sharesEveryPartWith(const StoredAssemblyContext& other) const {
         return rest == other.rest && placements == other.placements && enrollmentDestinations == other.enrollmentDestinations &&
@@ -38,13 +68,13 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
         static const StoredAssemblyContext nothingShared{};
         const StoredAssemblyContext& previous = newest ? *newest : nothingShared;
         StoredAssemblyContext stored;
-        stored.placements = traceStoreSharedValue(previous.placements, std::exchange(context->state.placements, {}));
-        stored.enrollmentDestinations = traceStoreSharedValue(previous.enrollmentDestinations, std::exchange(context->state.enrollmentDestinations, {}));
-        stored.trackingIDByWindowKey = traceStoreSharedValue(previous.trackingIDByWindowKey, std::exchange(context->trackingIDByWindowKey, {}));
+        stored.placements = traceStoreMapRows(previous.placements, std::exchange(context->state.placements, {}));
+        stored.enrollmentDestinations = traceStoreMapRows(previous.enrollmentDestinations, std::exchange(context->state.enrollmentDestinations, {}));
+        stored.trackingIDByWindowKey = traceStoreMapRows(previous.trackingIDByWindowKey, std::exchange(context->trackingIDByWindowKey, {}));
         stored.nativeIdentityByWindowKey =
-            traceStoreSharedValue(previous.nativeIdentityByWindowKey, std::exchange(context->nativeIdentityByWindowKey, std::nullopt));
+            traceStoreMapRows(previous.nativeIdentityByWindowKey, std::exchange(context->nativeIdentityByWindowKey, std::nullopt));
         stored.nativeIdentityByTrackingID =
-            traceStoreSharedValue(previous.nativeIdentityByTrackingID, std::exchange(context->nativeIdentityByTrackingID, std::nullopt));
+            traceStoreMapRows(previous.nativeIdentityByTrackingID, std::exchange(context->nativeIdentityByTrackingID, std::nullopt));
         stored.rest = std::move(*context);
         if (newest && stored.sharesEveryPartWith(*newest)) return newest;
         return std::make_shared<const StoredAssemblyContext>(std::move(stored));
@@ -53,11 +83,11 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
     static std::optional<AutomaticProposalAssemblyContext> restored(const SharedAssemblyContext& stored) {
         if (!stored) return std::nullopt;
         AutomaticProposalAssemblyContext context = stored->rest;
-        context.state.placements = *stored->placements;
-        context.state.enrollmentDestinations = *stored->enrollmentDestinations;
-        context.trackingIDByWindowKey = *stored->trackingIDByWindowKey;
-        context.nativeIdentityByWindowKey = *stored->nativeIdentityByWindowKey;
-        context.nativeIdentityByTrackingID = *stored->nativeIdentityByTrackingID;
+        context.state.placements = workspaceTraceMap<Placements>(*stored->placements);
+        context.state.enrollmentDestinations = workspaceTraceMap<EnrollmentDestinations>(*stored->enrollmentDestinations);
+        context.trackingIDByWindowKey = workspaceTraceMap<TrackingIDs>(*stored->trackingIDByWindowKey);
+        context.nativeIdentityByWindowKey = traceStoreMap<IdentitiesByWindowKey>(stored->nativeIdentityByWindowKey);
+        context.nativeIdentityByTrackingID = traceStoreMap<IdentitiesByTrackingID>(stored->nativeIdentityByTrackingID);
         return context;
     }
 };
@@ -70,7 +100,8 @@ void WorkspaceTraceStore::record(WorkspaceObservation observation, AutomaticUpda
     });
     // Compared outside the lock: shared values never change once stored.
     Entry entry{std::move(observation), nullptr, std::move(proposal), nullptr};
-    entry.windows = traceStoreSharedValue(newestWindows, std::exchange(entry.observation.windows, {}));
+    entry.windows = sharedWorkspaceTraceRows<WorkspaceObservation::Window>(newestWindows, std::exchange(entry.observation.windows, {}),
+                                                                         std::hash<WorkspaceObservation::Window>{});
     entry.assemblyContext = StoredAssemblyContext::sharing(newestContext, std::move(assemblyContext));
     state_.withLock([&](State& state) {
         state.entries.push_back(std::move(entry));
@@ -86,7 +117,7 @@ WorkspaceTrace WorkspaceTraceStore::trace() const {
     trace.assemblyContexts.reserve(entries.size());
     for (const auto& entry : entries) {
         trace.observations.push_back(entry.observation);
-        trace.observations.back().windows = *entry.windows;
+        trace.observations.back().windows = workspaceTraceList(*entry.windows);
         trace.proposals.push_back(entry.proposal);
         trace.assemblyContexts.push_back(StoredAssemblyContext::restored(entry.assemblyContext));
     }

@@ -8,8 +8,9 @@
 // planner inputs again, each as large as the desktop: an entry shares its
 // windows and its planner inputs with the entry before when they are equal,
 // so that a full store of an unchanging desktop holds them about once. While
-// windows come and go, consecutive planner inputs differ in one or two of
-// their per-window maps only: each of those maps is shared on its own.
+// windows come and go or are tiled, consecutive entries differ in a few
+// windows only: each window and each row of a per-window map of the planner
+// inputs is shared on its own (WorkspaceTraceRows.hpp).
 
 #include <cstddef>
 #include <deque>
@@ -22,6 +23,7 @@
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceTrace.hpp"
+#include "CorvaneCore/workspace/WorkspaceTraceRows.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -46,7 +48,7 @@ public:
     Bytes data() const;
 
 private:
-    using SharedWindows = std::shared_ptr<const std::vector<WorkspaceObservation::Window>>;
+    using SharedWindows = SharedWorkspaceTraceRows<WorkspaceObservation::Window>;
     // Planner inputs held as parts shared between entries; none when absent.
     struct StoredAssemblyContext;
     using SharedAssemblyContext = std::shared_ptr<const StoredAssemblyContext>;

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace corvane {
 
@@ -19,6 +24,9 @@ struct X11ListedWindow {
     const X11WindowSnapshot* snapshot = nullptr;
     ProcessID pid = 0;
     bool onScreen = false;
+    // A managed window's snapshot as the desktop keeps it; none for a window
+    // placed by its client.
+    std::shared_ptr<const X11WindowSnapshot> kept;
 };
 
 PlistMap x11WindowListRow(const X11ListedWindow& window, const std::optional<std::string>& ownerName, const X11LayerAtoms& layerAtoms) {
@@ -58,15 +66,37 @@ struct X11WindowServer::WindowListInputs {
     friend bool operator==(const WindowListInputs&, const WindowListInputs&) = default;
 };
 
+// A managed window's row with what it was written from. A kept snapshot is
+// never changed, only replaced, so a later list showing the same snapshot
+// with the same process, owner name and on-screen flag shows the same row,
+// and takes this one instead of writing it out again: the lists for each
+// set of options then hold the rows they have in common once.
+struct X11WindowServer::WrittenRow {
+    std::shared_ptr<const X11WindowSnapshot> snapshot;
+    ProcessID pid = 0;
+    bool onScreen = false;
+    std::optional<std::string> ownerName;
+    PlistValue row;
+};
+
 struct X11WindowServer::WindowListMemo {
     WindowListInputs inputs;
     PlistValue list;
+    std::shared_ptr<const std::vector<WrittenRow>> managedRows;
 };
 
 struct X11WindowServer::WindowLists {
     // The list last made for each set of options.
     StateLocked<std::map<std::uint32_t, WindowListMemo>> byOptions{{}, "x11-window-lists"};
 };
+
+std::vector<std::shared_ptr<const std::vector<X11WindowServer::WrittenRow>>> X11WindowServer::writtenRows() const {
+    return lists_->byOptions.withLock([](const std::map<std::uint32_t, WindowListMemo>& lists) {
+        std::vector<std::shared_ptr<const std::vector<WrittenRow>>> written;
+        for (const auto& entry : lists) written.push_back(entry.second.managedRows);
+        return written;
+    });
+}
 
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Desktop> desktop) : desktop_(std::move(desktop)), lists_(std::make_unique<WindowLists>()) {}
 
@@ -90,7 +120,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     // listed first, on screen while they are mapped.
     std::vector<X11ListedWindow> listed;
     listed.reserve(inputs.overrideRedirect.size() + windows.size());
-    for (const auto& window : inputs.overrideRedirect) listed.push_back({&window.snapshot, window.pid, true});
+    for (const auto& window : inputs.overrideRedirect) listed.push_back({&window.snapshot, window.pid, true, nullptr});
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (!inputs.snapshots[index]) continue;
         const auto& snapshot = *inputs.snapshots[index];
@@ -99,7 +129,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         const bool onCurrentDesktop = !snapshot.desktop || *snapshot.desktop == kX11AllDesktops || *snapshot.desktop == inputs.currentDesktop;
         const bool onScreen = snapshot.isViewable && onCurrentDesktop;
         if (onScreenOnly && !onScreen) continue;
-        listed.push_back({&snapshot, inputs.pids[index], onScreen});
+        listed.push_back({&snapshot, inputs.pids[index], onScreen, inputs.snapshots[index]});
     }
     for (const auto& window : listed) {
         if (inputs.ownerNames.contains(window.pid)) continue;
@@ -113,11 +143,27 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         return found->second.list;
     });
     if (same) return same;
+    const auto written = writtenRows();
+    std::unordered_map<const X11WindowSnapshot*, const WrittenRow*> writtenBySnapshot;
+    for (const auto& rows : written) {
+        for (const auto& row : *rows) writtenBySnapshot.emplace(row.snapshot.get(), &row);
+    }
     PlistList rows;
     rows.reserve(listed.size());
-    for (const auto& window : listed) rows.emplace_back(x11WindowListRow(window, inputs.ownerNames.at(window.pid), desktop_->layerAtoms()));
+    auto managedRows = std::make_shared<std::vector<WrittenRow>>();
+    managedRows->reserve(listed.size());
+    for (const auto& window : listed) {
+        const auto& ownerName = inputs.ownerNames.at(window.pid);
+        const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
+        const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
+                               found->second->ownerName == ownerName;
+        rows.push_back(isWritten ? found->second->row : PlistValue(x11WindowListRow(window, ownerName, desktop_->layerAtoms())));
+        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, ownerName, rows.back()});
+    }
     PlistValue list(std::move(rows));
-    lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) { lists.insert_or_assign(options, WindowListMemo{std::move(inputs), list}); });
+    lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) {
+        lists.insert_or_assign(options, WindowListMemo{std::move(inputs), list, std::move(managedRows)});
+    });
     return list;
 }
 

@@ -6,6 +6,7 @@
 #include "CorvanePlatform/WindowServer.hpp"
 
 #include <memory>
+#include <vector>
 
 namespace corvane {
 
@@ -31,8 +32,12 @@ public:
 
 private:
     struct WindowListInputs;
+    struct WrittenRow;
     struct WindowListMemo;
     struct WindowLists;
+
+    // The managed windows' rows of the lists last made, for every set of options.
+    std::vector<std::shared_ptr<const std::vector<WrittenRow>>> writtenRows() const;
 
     std::shared_ptr<X11Desktop> desktop_;
     std::unique_ptr<WindowLists> lists_;

@@ -165,6 +165,50 @@ TEST(WorkspaceTraceStore, PlannerInputsChangingOneMapAtATimeComeBackAsRecorded) 
     EXPECT_EQ(store.trace().assemblyContexts, recorded);
 }
 
+// Each window and each row of a per-window map is shared with an equal row
+// of the newest entry's, wherever it stands there: every entry must still
+// come back with its own rows in its own order when rows move, repeat,
+// change, go or come back, and when a map's key keeps its place but its
+// value changes.
+TEST(WorkspaceTraceStore, WindowsAndMapRowsSharedOneByOneComeBackInTheirOwnOrder) {
+    const WorkspaceObservation::Window a{101, 7, Rect(0, 0, 640, 800), std::nullopt};
+    const WorkspaceObservation::Window b{102, 8, Rect(640, 0, 640, 800), std::nullopt};
+    const WorkspaceObservation::Window bMoved{102, 8, Rect(600, 0, 680, 800), std::nullopt};
+    const WorkspaceObservation::Window c{103, std::nullopt, Rect(0, 0, 10, 10), std::nullopt};
+    const std::vector<std::vector<WorkspaceObservation::Window>> windows{
+        {a, b, c}, {c, a, b}, {c, a, bMoved}, {a, a, bMoved}, {a}, {}, {b, c, a}, {b, c, a, a}, {a, b, c}};
+
+    const AutomaticWindowKey left{101, 7};
+    const AutomaticWindowKey right{102, 8};
+    const AutomaticWindowKey unnumbered{103, std::nullopt};
+    const auto placed = [&](std::vector<std::pair<AutomaticWindowKey, std::int64_t>> workAreas) {
+        AutomaticProposalAssemblyContext context;
+        for (const auto& [key, workArea] : workAreas) {
+            context.state.placements.emplace(key, WindowPlacement::assigned(kProfile, workArea));
+            context.state.enrollmentDestinations.emplace(key, workArea);
+        }
+        return context;
+    };
+    const std::vector<std::optional<AutomaticProposalAssemblyContext>> contexts{
+        placed({{left, 1}, {right, 2}, {unnumbered, 1}}), placed({{left, 1}, {right, 1}, {unnumbered, 1}}), placed({{left, 1}, {unnumbered, 1}}),
+        placed({{unnumbered, 2}}), std::nullopt, placed({}), placed({{left, 1}, {right, 2}, {unnumbered, 1}}), placed({{right, 2}, {unnumbered, 1}}),
+        placed({{left, 1}, {right, 2}, {unnumbered, 1}})};
+
+    WorkspaceTraceStore store(windows.size());
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        auto observation = testing::passingObservation(index + 1);
+        observation.windows = windows[index];
+        store.record(observation, AutomaticUpdateProposal{index + 1, kProfile, {}, std::nullopt}, contexts[index]);
+    }
+    const auto trace = store.trace();
+    ASSERT_EQ(trace.observations.size(), windows.size());
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        SCOPED_TRACE(index + 1);
+        EXPECT_EQ(trace.observations[index].windows, windows[index]);
+        EXPECT_EQ(trace.assemblyContexts[index], contexts[index]);
+    }
+}
+
 TEST(WorkspaceTraceStore, ExportsOneObjectWithThreeListsAndNullForMissingContexts) {
     WorkspaceTraceStore empty;
     EXPECT_EQ(parsed(empty.data()), nlohmann::json::parse(R"({"assemblyContexts": [], "observations": [], "proposals": []})"));

@@ -312,11 +312,21 @@ TEST_P(PlatformContract, desktopsAreSpacesThatWindowsMoveBetween) {
     (*image->bridgedMoveWindowsOperation())({window.number}, spaces[1]);
     EXPECT_TRUE(desktop->waitFor([&] { return spacesOf(*desktop, window.number) == std::vector<SpaceID>{spaces[1]}; }));
     EXPECT_TRUE(desktop->waitFor([&] { return !windowListRow(*desktop, window.number, window_list_option::kOnScreenOnly).has_value(); }));
+    // The full list keeps the window, flagged on screen only while its
+    // desktop is shown, whichever list was asked for before.
+    const auto flaggedOnScreen = [&] {
+        const auto row = windowListRow(*desktop, window.number, window_list_option::kAll);
+        return row && row->contains(std::string(window_list_key::kIsOnscreen));
+    };
+    EXPECT_TRUE(desktop->waitFor([&] { return windowListRow(*desktop, window.number, window_list_option::kAll).has_value() && !flaggedOnScreen(); }));
 
     desktop->showDesktop(1);
     EXPECT_TRUE(desktop->waitFor([&] { return current() == spaces[1]; }));
     EXPECT_TRUE(desktop->waitFor([&] { return windowListRow(*desktop, window.number, window_list_option::kOnScreenOnly).has_value(); }));
+    EXPECT_TRUE(flaggedOnScreen());
     desktop->showDesktop(0);
+    EXPECT_TRUE(desktop->waitFor([&] { return !windowListRow(*desktop, window.number, window_list_option::kOnScreenOnly).has_value(); }));
+    EXPECT_FALSE(flaggedOnScreen());
 }
 
 TEST_P(PlatformContract, twoDisplaysSideBySide) {
