@@ -29,9 +29,11 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
     for (const auto& candidate : input_.axCandidates) {
         if (!candidates_.try_emplace(candidate.index, CandidateReference{candidate}).second) duplicates.insert(candidate.index);
     }
+    slotsByPosition_.assign(input_.windowServerSnapshots.size(), -1);
     for (int position = 0; position < static_cast<int>(input_.windowServerSnapshots.size()); ++position) {
         const auto& row = input_.windowServerSnapshots[static_cast<std::size_t>(position)];
         if (row.ownerPID == input_.pid && row.layer == 0 && row.windowID > 0) {
+            slotsByPosition_[static_cast<std::size_t>(position)] = static_cast<int>(snapshots_.size());
             snapshots_.push_back(SnapshotReference{position, &row, SnapshotSortKey(row, position)});
         }
     }
@@ -46,6 +48,8 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
     sortedSnapshotIDs_.reserve(byKey.size());
     windowIDsOfSnapshotIDs_.reserve(byKey.size());
     for (const SnapshotReference* reference : byKey) {
+        snapshots_[static_cast<std::size_t>(slotsByPosition_[static_cast<std::size_t>(reference->originalIndex)])].rank =
+            static_cast<int>(sortedSnapshotIDs_.size());
         sortedSnapshotIDs_.push_back(reference->originalIndex);
         windowIDsOfSnapshotIDs_.push_back(reference->snapshot->windowID);
     }
@@ -87,10 +91,9 @@ bool WindowIdentityResolutionState::approximatelyEqual(const std::optional<Rect>
 }
 
 const WindowIdentityResolutionState::SnapshotReference& WindowIdentityResolutionState::snapshotReference(int snapshotID) const {
-    const auto found = std::lower_bound(snapshots_.begin(), snapshots_.end(), snapshotID,
-                                        [](const SnapshotReference& reference, int id) { return reference.originalIndex < id; });
-    if (found == snapshots_.end() || found->originalIndex != snapshotID) throw std::out_of_range("no row " + std::to_string(snapshotID) + " in the cohort");
-    return *found;
+    const int slot = snapshotID >= 0 && snapshotID < static_cast<int>(slotsByPosition_.size()) ? slotsByPosition_[static_cast<std::size_t>(snapshotID)] : -1;
+    if (slot < 0) throw std::out_of_range("no row " + std::to_string(snapshotID) + " in the cohort");
+    return snapshots_[static_cast<std::size_t>(slot)];
 }
 
 std::span<const int> WindowIdentityResolutionState::snapshotsWithWindowID(std::int64_t windowID) const {

@@ -41,12 +41,12 @@ WindowIdentityResolution WindowIdentityResolutionState::finish() {
     resolution.unresolvedCandidateIndices.assign(unresolved.begin(), unresolved.end());
     resolution.unresolvedSnapshotIndices.assign(availableSnapshotIDs_.begin(), availableSnapshotIDs_.end());
     std::sort(resolution.unresolvedSnapshotIndices.begin(), resolution.unresolvedSnapshotIndices.end(),
-              [&](int a, int b) { return sortKey(a) < sortKey(b); });
+              [&](int a, int b) { return sortRank(a) < sortRank(b); });
 
     resolution.associations = associations_;
     std::stable_sort(resolution.associations.begin(), resolution.associations.end(),
                      [&](const WindowIdentityAssociation& a, const WindowIdentityAssociation& b) {
-                         if (a.snapshotIndex != b.snapshotIndex) return sortKey(a.snapshotIndex) < sortKey(b.snapshotIndex);
+                         if (a.snapshotIndex != b.snapshotIndex) return sortRank(a.snapshotIndex) < sortRank(b.snapshotIndex);
                          return a.candidateIndex < b.candidateIndex;
                      });
     resolution.withholdingReasons = candidateReasons_;

@@ -72,7 +72,7 @@ void WindowIdentityResolutionState::resolveUniqueFrameAssociations() {
     std::vector<std::pair<int, int>> acceptedPairs;
     while (!remaining.empty()) {
         Component component = buildComponent(*remaining.begin(), eligibleCandidates, edges, remaining);
-        std::sort(component.snapshotIDs.begin(), component.snapshotIDs.end(), [&](int a, int b) { return sortKey(a) < sortKey(b); });
+        std::sort(component.snapshotIDs.begin(), component.snapshotIDs.end(), [&](int a, int b) { return sortRank(a) < sortRank(b); });
         settleComponent(component.candidateIDs, component.snapshotIDs, edges, acceptedPairs);
     }
 

@@ -38,6 +38,9 @@ public:
         const DebugWindowSnapshot* snapshot = nullptr;
         // Built once: every sort of the resolution compares rows by it.
         SnapshotSortKey key;
+        // The row's place in the order of `key` among the process's rows:
+        // keys are total, so comparing ranks orders rows as their keys do.
+        int rank = 0;
     };
     using Reason = WindowIdentityWithholdingReason;
 
@@ -68,7 +71,8 @@ private:
     // The candidate window's process launch with that window number; none
     // without a launch date.
     std::optional<NativeWindowIdentity> nativeIdentity(int candidateID, std::int64_t windowID) const;
-    const SnapshotSortKey& sortKey(int snapshotID) const { return snapshotReference(snapshotID).key; }
+    // Ordered as `SnapshotSortKey`.
+    int sortRank(int snapshotID) const { return snapshotReference(snapshotID).rank; }
     // Throws std::out_of_range for an id that is no row of the process.
     const SnapshotReference& snapshotReference(int snapshotID) const;
     std::optional<ExistingWindowIdentityRecord> chooseRecord(const std::optional<NativeWindowIdentity>& nativeIdentity,
@@ -87,6 +91,9 @@ private:
     std::map<int, CandidateReference> candidates_;
     // The process's rows by ascending id (their position in the input).
     std::vector<SnapshotReference> snapshots_;
+    // For each position of the input's list, the index of its row in
+    // `snapshots_`, or -1: every stage and sort looks rows up by id.
+    std::vector<int> slotsByPosition_;
     std::vector<int> sortedCandidateIDs_;
     std::vector<int> sortedSnapshotIDs_;
     // The window number of each of `sortedSnapshotIDs_`, which the sort key

@@ -1,7 +1,7 @@
 #include "CorvaneCore/overlays/PresentationStateBuilder.hpp"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 namespace corvane {
 
@@ -24,18 +24,26 @@ bool presentationBuilderHasPresentableWindows(const WorkspacePresentationSnapsho
 }
 
 OverlayWorkAreaContent presentationBuilderWorkArea(const WorkspacePresentationSnapshot::WorkAreaState& state) {
-    const std::set<std::int64_t> visible(state.visibleWindowIndices.begin(), state.visibleWindowIndices.end());
+    const auto windowCount = static_cast<std::int64_t>(state.windows.size());
+    // Only positions of the stack are ever asked about.
+    std::vector<bool> visible(state.windows.size(), false);
+    std::size_t visibleCount = 0;
+    for (const std::int64_t index : state.visibleWindowIndices) {
+        if (index < 0 || index >= windowCount || visible[static_cast<std::size_t>(index)]) continue;
+        visible[static_cast<std::size_t>(index)] = true;
+        ++visibleCount;
+    }
     OverlayWorkAreaContent content{.id = state.id,
                                    .frame = state.frame,
                                    .hasPresentableWindows = presentationBuilderHasPresentableWindows(state),
                                    .isModelEmpty = state.windows.empty(),
                                    .stackItems = {},
                                    .focusedTrackingID = std::nullopt};
-    const auto windowCount = static_cast<std::int64_t>(state.windows.size());
+    content.stackItems.reserve(visibleCount);
     for (std::int64_t index = 0; index < windowCount; ++index) {
-        if (visible.contains(index)) content.stackItems.push_back(state.windows[static_cast<std::size_t>(index)]);
+        if (visible[static_cast<std::size_t>(index)]) content.stackItems.push_back(state.windows[static_cast<std::size_t>(index)]);
     }
-    if (state.focusedIndex >= 0 && state.focusedIndex < windowCount && visible.contains(state.focusedIndex)) {
+    if (state.focusedIndex >= 0 && state.focusedIndex < windowCount && visible[static_cast<std::size_t>(state.focusedIndex)]) {
         content.focusedTrackingID = state.windows[static_cast<std::size_t>(state.focusedIndex)].trackingID;
     }
     return content;
@@ -45,15 +53,19 @@ OverlayWorkAreaContent presentationBuilderWorkArea(const WorkspacePresentationSn
 
 std::optional<WorkspaceOverlayContent> PresentationStateBuilder::workspaceContent(const WorkspacePresentationSnapshot& snapshot) const {
     if (snapshot.workAreas.empty()) return std::nullopt;
-    auto states = snapshot.workAreas;
-    std::stable_sort(states.begin(), states.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    // Ordered through pointers: the snapshot's states, windows and all, are
+    // only read.
+    std::vector<const WorkspacePresentationSnapshot::WorkAreaState*> states;
+    states.reserve(snapshot.workAreas.size());
+    for (const auto& state : snapshot.workAreas) states.push_back(&state);
+    std::stable_sort(states.begin(), states.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
     WorkspaceOverlayContent content{.selectedWorkAreaID = snapshot.selectedWorkAreaID,
                                     .workAreas = {},
                                     .activeLayerName = snapshot.activeLayerName,
                                     .layerCount = std::max<std::int64_t>(snapshot.layerCount, 1),
                                     .managedWindowIDs = snapshot.managedWindowIDs};
     content.workAreas.reserve(states.size());
-    for (const auto& state : states) content.workAreas.push_back(presentationBuilderWorkArea(state));
+    for (const auto* state : states) content.workAreas.push_back(presentationBuilderWorkArea(*state));
     return content;
 }
 

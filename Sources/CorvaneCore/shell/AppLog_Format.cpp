@@ -8,6 +8,8 @@
 #include <cmath>
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace corvane {
 
@@ -29,6 +31,17 @@ constexpr std::array<bool, 256> kTraceBareBytes = [] {
 }();
 
 bool isBareTraceByte(char c) { return kTraceBareBytes[static_cast<unsigned char>(c)]; }
+
+// The bytes a quoted token writes as an escape; every other byte, including
+// each byte of a multi-byte UTF-8 scalar, stands for itself.
+constexpr std::array<bool, 256> kTraceEscapedBytes = [] {
+    std::array<bool, 256> escaped{};
+    for (int byte = 0; byte < 0x20; ++byte) escaped[static_cast<std::size_t>(byte)] = true;
+    escaped[0x7F] = true;
+    escaped[static_cast<std::size_t>('"')] = true;
+    escaped[static_cast<std::size_t>('\\')] = true;
+    return escaped;
+}();
 
 void appendEscaped(std::string& out, char c) {
     switch (c) {
@@ -60,6 +73,21 @@ void readKeyLetters(std::string_view key, std::string& letters) {
         if (c >= 'A' && c <= 'Z') letters += static_cast<char>(c - 'A' + 'a');
         else if (c >= 'a' && c <= 'z') letters += c;
     }
+}
+
+// The same letters written into a buffer the caller owns, for the keys that
+// fit it (every key the program writes does); nullopt for a longer key.
+// Every key of every trace is read so, and a growing text costs a check per
+// letter.
+constexpr std::size_t kKeyLetterBufferSize = 64;
+std::optional<std::string_view> keyLettersInto(std::string_view key, std::array<char, kKeyLetterBufferSize>& buffer) {
+    if (key.size() > buffer.size()) return std::nullopt;
+    std::size_t count = 0;
+    for (char c : key) {
+        if (c >= 'A' && c <= 'Z') buffer[count++] = static_cast<char>(c - 'A' + 'a');
+        else if (c >= 'a' && c <= 'z') buffer[count++] = c;
+    }
+    return std::string_view(buffer.data(), count);
 }
 
 std::string keyLetters(std::string_view key) {
@@ -107,7 +135,15 @@ void appendTraceToken(std::string& out, std::string_view token) {
         return;
     }
     out += '"';
-    for (char c : token) appendEscaped(out, c);
+    // Runs of bytes that stand for themselves are appended whole.
+    std::size_t run = 0;
+    for (std::size_t index = 0; index < token.size(); ++index) {
+        if (!kTraceEscapedBytes[static_cast<unsigned char>(token[index])]) continue;
+        out.append(token.data() + run, index - run);
+        appendEscaped(out, token[index]);
+        run = index + 1;
+    }
+    out.append(token.data() + run, token.size() - run);
     out += '"';
 }
 
@@ -168,11 +204,16 @@ std::string AppLog::formatTrace(std::string_view event, const std::optional<std:
         appendTraceToken(line, *transactionID);
     }
     // One buffer of key letters serves every key.
+    std::array<char, kKeyLetterBufferSize> letterBuffer;
     std::string letters;
     // The map's byte order is the order of Unicode scalars for UTF-8 keys.
     for (const auto& [key, value] : details) {
-        readKeyLetters(key, letters);
-        const bool redacted = lettersNameATitle(letters) || (redactingDiagnosticText && isDiagnosticTextKey(key));
+        std::optional<std::string_view> keyLetters = keyLettersInto(key, letterBuffer);
+        if (!keyLetters) {
+            readKeyLetters(key, letters);
+            keyLetters = letters;
+        }
+        const bool redacted = lettersNameATitle(*keyLetters) || (redactingDiagnosticText && isDiagnosticTextKey(key));
         line += ' ';
         appendTraceToken(line, key);
         line += '=';

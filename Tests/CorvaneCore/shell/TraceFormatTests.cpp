@@ -92,6 +92,10 @@ TEST(TraceFormat, TitlesAreRedactedEverywhereAndDiagnosticTextOnlyInTheBuffer) {
         {"Description", false, true},
         {"errorCount", false, false},
         {"command", false, false},
+        // Keys longer than any the program writes are read the same way.
+        {"theLongestKeyAnyTraceCouldEverHaveWrittenDownForTheCurrentWindowTitle", true, true},
+        {"theLongestKeyAnyTraceCouldEverHaveWrittenDownForTheCurrentWindowSubtitle", false, false},
+        {"theLongestKeyAnyTraceCouldEverHaveWrittenDownForTheLastFailureReason", false, true},
     };
     for (const auto& c : cases) {
         TraceDetails details{{c.key, "visible"}};
