@@ -16,8 +16,9 @@
 namespace corvane {
 
 // The longest wait for the window manager's answer. It answers in a few
-// milliseconds; a loaded one still answers well within this.
-inline constexpr double kX11FrameAnswerWait = 0.1;
+// milliseconds, a manager on a busy machine well within this; a request it
+// leaves unanswered costs the whole wait once (see above).
+inline constexpr double kX11FrameAnswerWait = 0.25;
 
 // What a request asks of the frame, decoration included.
 struct X11FrameRequest {
