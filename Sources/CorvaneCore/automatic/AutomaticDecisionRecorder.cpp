@@ -45,9 +45,7 @@ void AutomaticDecisionRecorder::record(const WorkspaceEvent& event, const std::s
     collaborators_.coordinator.decisionJournal().record(std::move(decision));
 
     if (details) {
-        // The details are this call's own copy: their windows and planner inputs move on.
-        collaborators_.coordinator.traceStore().record(std::move(details->observation), std::move(details->proposal),
-                                                       std::move(details->assemblyContext));
+        collaborators_.coordinator.traceStore().record(details->observation, details->proposal, details->assemblyContext);
         return;
     }
     WorkspaceObservation observation;

@@ -1,6 +1,7 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -140,7 +141,8 @@ void AutomaticWorkspaceCoordinator::clearContext() {
 }
 
 void AutomaticWorkspaceCoordinator::record(AutomaticTransactionDetails details) {
-    details_.withLock([&](std::optional<AutomaticTransactionDetails>& stored) { stored = std::move(details); });
+    auto shared = std::make_shared<const AutomaticTransactionDetails>(std::move(details));
+    details_.withLock([&](std::shared_ptr<const AutomaticTransactionDetails>& stored) { stored = std::move(shared); });
 }
 
 std::optional<AutomaticWindowObservation> AutomaticWorkspaceCoordinator::currentWindowObservation() const {

@@ -92,7 +92,8 @@ public:
     bool isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const { return operations_->isCurrent(authority); }
 
     void record(AutomaticTransactionDetails details);
-    std::optional<AutomaticTransactionDetails> details() const { return details_.snapshot(); }
+    // The newest recorded details, shared: they never change once recorded.
+    std::shared_ptr<const AutomaticTransactionDetails> details() const { return details_.snapshot(); }
     std::optional<AutomaticCaptureDiagnostics> latestCaptureDiagnostics() const { return latestCaptureDiagnostics_.snapshot(); }
     virtual TransactionContext context() const { return context_.snapshot(); }
     // The running transaction's window observation, for model code inside it.
@@ -131,7 +132,7 @@ private:
     const AppLog& log_;
     std::shared_ptr<WorkspaceOperationCoordinator> operations_;
     std::shared_ptr<Mutex> transactionLock_;
-    StateLocked<std::optional<AutomaticTransactionDetails>> details_{std::nullopt, "automatic-transaction-details"};
+    StateLocked<std::shared_ptr<const AutomaticTransactionDetails>> details_{nullptr, "automatic-transaction-details"};
     StateLocked<std::optional<AutomaticCaptureDiagnostics>> latestCaptureDiagnostics_{std::nullopt, "automatic-capture-diagnostics"};
     StateLocked<TransactionContext> context_{TransactionContext{}, "automatic-transaction-context"};
     AutomaticDecisionJournal decisionJournal_{AutomaticDecisionJournal::kDefaultCapacity};
