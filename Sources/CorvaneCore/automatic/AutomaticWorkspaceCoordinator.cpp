@@ -150,14 +150,17 @@ std::optional<AutomaticWindowObservation> AutomaticWorkspaceCoordinator::current
 }
 
 std::optional<std::string> AutomaticWorkspaceCoordinator::candidateSignature() const {
-    const auto snapshots = context_.withLock([](const TransactionContext& context) { return context.snapshots; });
-    if (!snapshots || snapshots->empty()) return std::nullopt;
-    std::string signature;
-    for (std::size_t index = 0; index < snapshots->size() && index < kCandidateSignatureLimit; ++index) {
-        if (index > 0) signature += ",";
-        signature += "pid:" + std::to_string((*snapshots)[index].ownerPID) + "/window:" + std::to_string((*snapshots)[index].windowID);
-    }
-    return signature;
+    // Only the first rows' two numbers are read: the rows are not copied out.
+    return context_.withLock([](const TransactionContext& context) -> std::optional<std::string> {
+        const auto& snapshots = context.snapshots;
+        if (!snapshots || snapshots->empty()) return std::nullopt;
+        std::string signature;
+        for (std::size_t index = 0; index < snapshots->size() && index < kCandidateSignatureLimit; ++index) {
+            if (index > 0) signature += ",";
+            signature += "pid:" + std::to_string((*snapshots)[index].ownerPID) + "/window:" + std::to_string((*snapshots)[index].windowID);
+        }
+        return signature;
+    });
 }
 
 void AutomaticWorkspaceCoordinator::recordCaptureDiagnostics(const AutomaticCaptureDiagnostics& diagnostics) {
