@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "CorvaneCore/workspace/WorkspaceTraceRows.hpp"
@@ -21,16 +22,66 @@ auto traceStoreKeyHash() {
 template <typename Map>
 using TraceStoreMapRows = SharedWorkspaceTraceRows<typename Map::value_type>;
 
-template <typename Map>
-TraceStoreMapRows<Map> traceStoreMapRows(const TraceStoreMapRows<Map>& newest, Map map) {
-    return sharedWorkspaceTraceRows<typename Map::value_type>(newest, std::move(map), traceStoreKeyHash<Map>());
+// A map handed over gives up its rows; one only read has the rows no entry
+// holds yet copied.
+template <typename Map, typename Rows>
+TraceStoreMapRows<Map> traceStoreMapRows(const TraceStoreMapRows<Map>& newest, Rows&& map) {
+    return sharedWorkspaceTraceRows<typename Map::value_type>(newest, std::forward<Rows>(map), traceStoreKeyHash<Map>());
 }
 
-template <typename Map>
-std::optional<TraceStoreMapRows<Map>> traceStoreMapRows(const std::optional<TraceStoreMapRows<Map>>& newest, std::optional<Map> map) {
+template <typename Map, typename OptionalRows>
+std::optional<TraceStoreMapRows<Map>> traceStoreMapRows(const std::optional<TraceStoreMapRows<Map>>& newest, OptionalRows&& map) {
     if (!map) return std::nullopt;
-    return traceStoreMapRows<Map>(newest.value_or(nullptr), std::move(*map));
+    return traceStoreMapRows<Map>(newest.value_or(nullptr), *std::forward<OptionalRows>(map));
 }
+
+// A part of an update: taken out of it, left empty, when the update was
+// handed over; read where it is otherwise.
+template <typename Update, typename Part>
+decltype(auto) takenOrRead(Part& part) {
+    if constexpr (std::is_lvalue_reference_v<Update>) {
+        return static_cast<const Part&>(part);
+    } else {
+        return std::exchange(part, Part{});
+    }
+}
+
+// The observation without its windows, which an entry holds row by row.
+WorkspaceObservation withoutWindows(const WorkspaceObservation& observation) {
+    WorkspaceObservation rest;
+    rest.event = observation.event;
+    rest.spaceDescriptor = observation.spaceDescriptor;
+    rest.activationGeneration = observation.activationGeneration;
+    rest.geometryIsAuthoritative = observation.geometryIsAuthoritative;
+    rest.visibleDisplayFrame = observation.visibleDisplayFrame;
+    rest.simultaneousGeometryChanges = observation.simultaneousGeometryChanges;
+    rest.workspaceOperationIsCurrent = observation.workspaceOperationIsCurrent;
+    return rest;
+}
+
+WorkspaceObservation withoutWindows(WorkspaceObservation&& observation) {
+    observation.windows = {};
+    return std::move(observation);
+}
+
+// The planner inputs without the per-window maps that an entry holds row by row.
+AutomaticProposalAssemblyContext withoutPerWindowMaps(const AutomaticProposalAssemblyContext& context) {
+    AutomaticProposalAssemblyContext rest;
+    rest.state.profileID = context.state.profileID;
+    rest.state.activeWorkAreaID = context.state.activeWorkAreaID;
+    rest.state.focusedWindow = context.state.focusedWindow;
+    rest.state.workAreaFrames = context.state.workAreaFrames;
+    rest.state.suppressedDriftWindows = context.state.suppressedDriftWindows;
+    rest.identityMutations = context.identityMutations;
+    rest.lifecycleMutations = context.lifecycleMutations;
+    rest.initializationProfileID = context.initializationProfileID;
+    rest.isBootstrap = context.isBootstrap;
+    rest.maximumWrites = context.maximumWrites;
+    return rest;
+}
+
+// Called once its per-window maps have been taken out.
+AutomaticProposalAssemblyContext withoutPerWindowMaps(AutomaticProposalAssemblyContext&& context) { return std::move(context); }
 
 template <typename Map>
 std::optional<Map> traceStoreMap(const std::optional<TraceStoreMapRows<Map>>& rows) {
@@ -63,19 +114,23 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
                nativeIdentityByTrackingID == other.nativeIdentityByTrackingID;
     }
 
-    static SharedAssemblyContext sharing(const SharedAssemblyContext& newest, std::optional<AutomaticProposalAssemblyContext> context) {
+    // `context` is an optional planner inputs, handed over or only read.
+    template <typename Context>
+    static SharedAssemblyContext sharing(const SharedAssemblyContext& newest, Context&& context) {
         if (!context) return nullptr;
         static const StoredAssemblyContext nothingShared{};
         const StoredAssemblyContext& previous = newest ? *newest : nothingShared;
+        auto& inputs = *context;
         StoredAssemblyContext stored;
-        stored.placements = traceStoreMapRows(previous.placements, std::exchange(context->state.placements, {}));
-        stored.enrollmentDestinations = traceStoreMapRows(previous.enrollmentDestinations, std::exchange(context->state.enrollmentDestinations, {}));
-        stored.trackingIDByWindowKey = traceStoreMapRows(previous.trackingIDByWindowKey, std::exchange(context->trackingIDByWindowKey, {}));
+        stored.placements = traceStoreMapRows<Placements>(previous.placements, takenOrRead<Context>(inputs.state.placements));
+        stored.enrollmentDestinations =
+            traceStoreMapRows<EnrollmentDestinations>(previous.enrollmentDestinations, takenOrRead<Context>(inputs.state.enrollmentDestinations));
+        stored.trackingIDByWindowKey = traceStoreMapRows<TrackingIDs>(previous.trackingIDByWindowKey, takenOrRead<Context>(inputs.trackingIDByWindowKey));
         stored.nativeIdentityByWindowKey =
-            traceStoreMapRows(previous.nativeIdentityByWindowKey, std::exchange(context->nativeIdentityByWindowKey, std::nullopt));
+            traceStoreMapRows<IdentitiesByWindowKey>(previous.nativeIdentityByWindowKey, takenOrRead<Context>(inputs.nativeIdentityByWindowKey));
         stored.nativeIdentityByTrackingID =
-            traceStoreMapRows(previous.nativeIdentityByTrackingID, std::exchange(context->nativeIdentityByTrackingID, std::nullopt));
-        stored.rest = std::move(*context);
+            traceStoreMapRows<IdentitiesByTrackingID>(previous.nativeIdentityByTrackingID, takenOrRead<Context>(inputs.nativeIdentityByTrackingID));
+        stored.rest = withoutPerWindowMaps(std::forward<Context>(context).value());
         if (newest && stored.sharesEveryPartWith(*newest)) return newest;
         return std::make_shared<const StoredAssemblyContext>(std::move(stored));
     }
@@ -92,17 +147,28 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
     }
 };
 
-void WorkspaceTraceStore::record(WorkspaceObservation observation, AutomaticUpdateProposal proposal,
-                                 std::optional<AutomaticProposalAssemblyContext> assemblyContext) {
+void WorkspaceTraceStore::record(WorkspaceObservation&& observation, AutomaticUpdateProposal proposal,
+                                 std::optional<AutomaticProposalAssemblyContext>&& assemblyContext) {
+    recordSharing(std::move(observation), std::move(proposal), std::move(assemblyContext));
+}
+
+void WorkspaceTraceStore::record(const WorkspaceObservation& observation, AutomaticUpdateProposal proposal,
+                                 const std::optional<AutomaticProposalAssemblyContext>& assemblyContext) {
+    recordSharing(observation, std::move(proposal), assemblyContext);
+}
+
+template <typename Observation, typename AssemblyContext>
+void WorkspaceTraceStore::recordSharing(Observation&& observation, AutomaticUpdateProposal proposal, AssemblyContext&& assemblyContext) {
     auto [newestWindows, newestContext] = state_.withLock([](const State& state) {
         if (state.entries.empty()) return std::pair<SharedWindows, SharedAssemblyContext>{};
         return std::pair{state.entries.back().windows, state.entries.back().assemblyContext};
     });
     // Compared outside the lock: shared values never change once stored.
-    Entry entry{std::move(observation), nullptr, std::move(proposal), nullptr};
-    entry.windows = sharedWorkspaceTraceRows<WorkspaceObservation::Window>(newestWindows, std::exchange(entry.observation.windows, {}),
+    Entry entry{{}, nullptr, std::move(proposal), nullptr};
+    entry.windows = sharedWorkspaceTraceRows<WorkspaceObservation::Window>(newestWindows, takenOrRead<Observation>(observation.windows),
                                                                          std::hash<WorkspaceObservation::Window>{});
-    entry.assemblyContext = StoredAssemblyContext::sharing(newestContext, std::move(assemblyContext));
+    entry.observation = withoutWindows(std::forward<Observation>(observation));
+    entry.assemblyContext = StoredAssemblyContext::sharing(newestContext, std::forward<AssemblyContext>(assemblyContext));
     state_.withLock([&](State& state) {
         state.entries.push_back(std::move(entry));
         while (state.entries.size() > capacity_) state.entries.pop_front();

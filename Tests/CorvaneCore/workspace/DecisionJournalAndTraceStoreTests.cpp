@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +208,61 @@ TEST(WorkspaceTraceStore, WindowsAndMapRowsSharedOneByOneComeBackInTheirOwnOrder
         SCOPED_TRACE(index + 1);
         EXPECT_EQ(trace.observations[index].windows, windows[index]);
         EXPECT_EQ(trace.assemblyContexts[index], contexts[index]);
+    }
+}
+
+// An update whose details are held elsewhere too is recorded without being
+// handed over: it must be held exactly as one handed over, every field of
+// its observation and planner inputs included, first and when sharing rows.
+TEST(WorkspaceTraceStore, AnUpdateOnlyReadIsHeldAsOneHandedOver) {
+    const AutomaticWindowKey left{101, 7};
+    const AutomaticWindowKey right{102, std::nullopt};
+    const Uuid leftID = *Uuid::fromString("11111111-1111-4111-8111-111111111111");
+    auto observation = testing::passingObservation(1);
+    observation.windows = {{101, 7, Rect(0, 0, 640, 800), NativeWindowIdentity{{}, 7}}, {102, std::nullopt, Rect(640, 0, 640, 800), std::nullopt}};
+    observation.visibleDisplayFrame = Rect(0, 25, 1280, 775);
+    observation.simultaneousGeometryChanges = 2;
+    observation.workspaceOperationIsCurrent = true;
+    AutomaticProposalAssemblyContext context;
+    context.state.profileID = kProfile;
+    context.state.activeWorkAreaID = 3;
+    context.state.focusedWindow = left;
+    context.state.placements = {{left, WindowPlacement::assigned(kProfile, 3)}};
+    context.state.workAreaFrames = {{3, Rect(0, 25, 1280, 775)}};
+    context.state.enrollmentDestinations = {{right, 3}};
+    context.state.suppressedDriftWindows = std::set<AutomaticWindowKey>{right};
+    context.identityMutations = {AutomaticMutation::remove(102, std::nullopt)};
+    context.lifecycleMutations = {AutomaticMutation::writeFrame(101, 7, Rect(0, 25, 640, 775))};
+    context.initializationProfileID = kProfile;
+    context.isBootstrap = true;
+    context.trackingIDByWindowKey = {{left, leftID}};
+    context.nativeIdentityByWindowKey = std::map<AutomaticWindowKey, NativeWindowIdentity>{{left, NativeWindowIdentity{{}, 7}}};
+    context.nativeIdentityByTrackingID = std::map<Uuid, NativeWindowIdentity>{{leftID, NativeWindowIdentity{{}, 7}}};
+    context.maximumWrites = 5;
+    auto next = observation;
+    next.event.id = 2;
+    next.windows[1].frame = Rect(600, 0, 680, 800);
+    auto nextContext = context;
+    nextContext.state.enrollmentDestinations.emplace(left, 3);
+    const std::vector<std::pair<WorkspaceObservation, std::optional<AutomaticProposalAssemblyContext>>> updates{
+        {observation, context}, {next, nextContext}, {next, std::nullopt}};
+
+    WorkspaceTraceStore read;
+    WorkspaceTraceStore handedOver;
+    for (const auto& [recordedObservation, recordedContext] : updates) {
+        const AutomaticUpdateProposal proposal{recordedObservation.event.id, kProfile, {}, std::nullopt};
+        read.record(recordedObservation, proposal, recordedContext);
+        auto observationCopy = recordedObservation;
+        auto contextCopy = recordedContext;
+        handedOver.record(std::move(observationCopy), proposal, std::move(contextCopy));
+    }
+    EXPECT_EQ(read.data(), handedOver.data());
+    const auto trace = read.trace();
+    ASSERT_EQ(trace.observations.size(), updates.size());
+    for (std::size_t index = 0; index < updates.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(trace.observations[index].toJSON(), updates[index].first.toJSON());
+        EXPECT_EQ(trace.assemblyContexts[index], updates[index].second);
     }
 }
 
