@@ -53,9 +53,7 @@ void AutomaticDecisionRecorder::record(const WorkspaceEvent& event, const std::s
     observation.spaceDescriptor = spaceDescriptor;
     observation.activationGeneration = collaborators_.ownership.currentGeneration();
     observation.geometryIsAuthoritative = authoritative;
-    for (const auto& snapshot : collaborators_.coordinator.context().snapshots.value_or(std::vector<DebugWindowSnapshot>{})) {
-        observation.windows.push_back({static_cast<std::int32_t>(snapshot.ownerPID), snapshot.windowID, snapshot.bounds.rect(), std::nullopt});
-    }
+    observation.windows = collaborators_.coordinator.contextObservationWindows();
     AutomaticUpdateProposal proposal{event.id, spaceDescriptor.value_or("unknown"), {}, std::nullopt};
     if (outcome == "withheld") proposal.withholdingReason = reason;
     collaborators_.coordinator.traceStore().record(std::move(observation), std::move(proposal), std::nullopt);

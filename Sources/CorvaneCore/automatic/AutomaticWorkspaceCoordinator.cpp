@@ -145,8 +145,27 @@ void AutomaticWorkspaceCoordinator::record(AutomaticTransactionDetails details) 
     details_.withLock([&](std::shared_ptr<const AutomaticTransactionDetails>& stored) { stored = std::move(shared); });
 }
 
+std::optional<std::uint64_t> AutomaticWorkspaceCoordinator::contextEventID() const {
+    return context_.withLock([](const TransactionContext& context) { return context.eventID; });
+}
+
 std::optional<AutomaticWindowObservation> AutomaticWorkspaceCoordinator::currentWindowObservation() const {
     return context_.withLock([](const TransactionContext& context) { return context.windowObservation; });
+}
+
+std::vector<WorkspaceObservation::Window> AutomaticWorkspaceCoordinator::contextObservationWindows() const {
+    return context_.withLock([](const TransactionContext& context) { return observationWindows(context.snapshots); });
+}
+
+std::vector<WorkspaceObservation::Window> AutomaticWorkspaceCoordinator::observationWindows(
+    const std::optional<std::vector<DebugWindowSnapshot>>& snapshots) {
+    std::vector<WorkspaceObservation::Window> windows;
+    if (!snapshots) return windows;
+    windows.reserve(snapshots->size());
+    for (const auto& snapshot : *snapshots) {
+        windows.push_back({static_cast<std::int32_t>(snapshot.ownerPID), snapshot.windowID, snapshot.bounds.rect(), std::nullopt});
+    }
+    return windows;
 }
 
 std::optional<std::string> AutomaticWorkspaceCoordinator::candidateSignature() const {

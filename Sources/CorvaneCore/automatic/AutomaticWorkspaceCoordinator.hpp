@@ -29,6 +29,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
+#include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -96,8 +97,15 @@ public:
     std::shared_ptr<const AutomaticTransactionDetails> details() const { return details_.snapshot(); }
     std::optional<AutomaticCaptureDiagnostics> latestCaptureDiagnostics() const { return latestCaptureDiagnostics_.snapshot(); }
     virtual TransactionContext context() const { return context_.snapshot(); }
-    // The running transaction's window observation, for model code inside it.
-    std::optional<AutomaticWindowObservation> currentWindowObservation() const;
+    // Parts of the running transaction's context, each read without copying
+    // its captured rows: the event, and the window observation for model
+    // code inside it.
+    virtual std::optional<std::uint64_t> contextEventID() const;
+    virtual std::optional<AutomaticWindowObservation> currentWindowObservation() const;
+    // The running transaction's captured rows as the windows of a trace
+    // observation (no identities); none without rows.
+    virtual std::vector<WorkspaceObservation::Window> contextObservationWindows() const;
+    static std::vector<WorkspaceObservation::Window> observationWindows(const std::optional<std::vector<DebugWindowSnapshot>>& snapshots);
     // "pid:P/window:W" of at most the first 16 rows the running transaction
     // captured, joined with ","; none without rows.
     std::optional<std::string> candidateSignature() const;
