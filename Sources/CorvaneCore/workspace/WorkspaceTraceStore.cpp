@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -12,11 +13,21 @@
 namespace corvane {
 namespace {
 
-// The value of a map's row in a trace rows' index: its key alone, since a
-// map holds one row per key.
+// The value of a map's or a set's row in a trace rows' index: its key
+// alone, since either holds one row per key.
+// A map's key, or a set's row itself.
+template <typename Map>
+const typename Map::key_type& traceStoreRowKey(const typename Map::value_type& row) {
+    if constexpr (std::is_same_v<typename Map::key_type, typename Map::value_type>) {
+        return row;
+    } else {
+        return row.first;
+    }
+}
+
 template <typename Map>
 auto traceStoreKeyHash() {
-    return [](const typename Map::value_type& row) { return std::hash<typename Map::key_type>{}(row.first); };
+    return [](const typename Map::value_type& row) { return std::hash<typename Map::key_type>{}(traceStoreRowKey<Map>(row)); };
 }
 
 template <typename Map>
@@ -64,14 +75,14 @@ WorkspaceObservation withoutWindows(WorkspaceObservation&& observation) {
     return std::move(observation);
 }
 
-// The planner inputs without the per-window maps that an entry holds row by row.
+// The planner inputs without the per-window maps and set that an entry holds
+// row by row.
 AutomaticProposalAssemblyContext withoutPerWindowMaps(const AutomaticProposalAssemblyContext& context) {
     AutomaticProposalAssemblyContext rest;
     rest.state.profileID = context.state.profileID;
     rest.state.activeWorkAreaID = context.state.activeWorkAreaID;
     rest.state.focusedWindow = context.state.focusedWindow;
     rest.state.workAreaFrames = context.state.workAreaFrames;
-    rest.state.suppressedDriftWindows = context.state.suppressedDriftWindows;
     rest.identityMutations = context.identityMutations;
     rest.lifecycleMutations = context.lifecycleMutations;
     rest.initializationProfileID = context.initializationProfileID;
@@ -80,7 +91,7 @@ AutomaticProposalAssemblyContext withoutPerWindowMaps(const AutomaticProposalAss
     return rest;
 }
 
-// Called once its per-window maps have been taken out.
+// Called once its per-window maps and set have been taken out.
 AutomaticProposalAssemblyContext withoutPerWindowMaps(AutomaticProposalAssemblyContext&& context) { return std::move(context); }
 
 template <typename Map>
@@ -91,15 +102,17 @@ std::optional<Map> traceStoreMap(const std::optional<TraceStoreMapRows<Map>>& ro
 
 }  // namespace
 
-// The per-window maps of one entry's planner inputs, each held row by row
-// so that its rows can be shared with the newest entry's; `rest` holds the
-// other inputs with these maps left empty.
+// The per-window maps and the set of suppressed drift windows of one
+// entry's planner inputs, each held row by row so that its rows can be
+// shared with the newest entry's; `rest` holds the other inputs with these
+// left empty.
 struct WorkspaceTraceStore::StoredAssemblyContext {
     using Placements = std::map<AutomaticWindowKey, WindowPlacement>;
     using EnrollmentDestinations = std::map<AutomaticWindowKey, std::int64_t>;
     using TrackingIDs = std::map<AutomaticWindowKey, Uuid>;
     using IdentitiesByWindowKey = std::map<AutomaticWindowKey, NativeWindowIdentity>;
     using IdentitiesByTrackingID = std::map<Uuid, NativeWindowIdentity>;
+    using SuppressedDriftWindows = std::set<AutomaticWindowKey>;
 
     AutomaticProposalAssemblyContext rest;
     TraceStoreMapRows<Placements> placements;
@@ -107,11 +120,12 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
     TraceStoreMapRows<TrackingIDs> trackingIDByWindowKey;
     std::optional<TraceStoreMapRows<IdentitiesByWindowKey>> nativeIdentityByWindowKey;
     std::optional<TraceStoreMapRows<IdentitiesByTrackingID>> nativeIdentityByTrackingID;
+    std::optional<TraceStoreMapRows<SuppressedDriftWindows>> suppressedDriftWindows;
 
     bool sharesEveryPartWith(const StoredAssemblyContext& other) const {
         return rest == other.rest && placements == other.placements && enrollmentDestinations == other.enrollmentDestinations &&
                trackingIDByWindowKey == other.trackingIDByWindowKey && nativeIdentityByWindowKey == other.nativeIdentityByWindowKey &&
-               nativeIdentityByTrackingID == other.nativeIdentityByTrackingID;
+               nativeIdentityByTrackingID == other.nativeIdentityByTrackingID && suppressedDriftWindows == other.suppressedDriftWindows;
     }
 
     // `context` is an optional planner inputs, handed over or only read.
@@ -130,6 +144,8 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
             traceStoreMapRows<IdentitiesByWindowKey>(previous.nativeIdentityByWindowKey, takenOrRead<Context>(inputs.nativeIdentityByWindowKey));
         stored.nativeIdentityByTrackingID =
             traceStoreMapRows<IdentitiesByTrackingID>(previous.nativeIdentityByTrackingID, takenOrRead<Context>(inputs.nativeIdentityByTrackingID));
+        stored.suppressedDriftWindows = traceStoreMapRows<SuppressedDriftWindows>(previous.suppressedDriftWindows,
+                                                                                  takenOrRead<Context>(inputs.state.suppressedDriftWindows));
         stored.rest = withoutPerWindowMaps(std::forward<Context>(context).value());
         if (newest && stored.sharesEveryPartWith(*newest)) return newest;
         return std::make_shared<const StoredAssemblyContext>(std::move(stored));
@@ -143,6 +159,7 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
         context.trackingIDByWindowKey = workspaceTraceMap<TrackingIDs>(*stored->trackingIDByWindowKey);
         context.nativeIdentityByWindowKey = traceStoreMap<IdentitiesByWindowKey>(stored->nativeIdentityByWindowKey);
         context.nativeIdentityByTrackingID = traceStoreMap<IdentitiesByTrackingID>(stored->nativeIdentityByTrackingID);
+        context.state.suppressedDriftWindows = traceStoreMap<SuppressedDriftWindows>(stored->suppressedDriftWindows);
         return context;
     }
 };

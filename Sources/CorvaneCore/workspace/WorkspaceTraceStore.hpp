@@ -9,8 +9,8 @@
 // windows and its planner inputs with the entry before when they are equal,
 // so that a full store of an unchanging desktop holds them about once. While
 // windows come and go or are tiled, consecutive entries differ in a few
-// windows only: each window and each row of a per-window map of the planner
-// inputs is shared on its own (WorkspaceTraceRows.hpp).
+// windows only: each window and each row of a per-window map or set of the
+// planner inputs is shared on its own (WorkspaceTraceRows.hpp).
 
 #include <cstddef>
 #include <deque>

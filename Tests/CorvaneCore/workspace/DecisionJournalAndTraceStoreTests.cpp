@@ -139,10 +139,11 @@ TEST(WorkspaceTraceStore, RepeatedWindowsAndPlannerInputsComeBackAsEachEntryReco
     }
 }
 
-// Each per-window map of the planner inputs is shared with the newest
-// entry's on its own: every entry must still come back with its own maps
-// when one map changes, when an absent map turns up empty, and when the
-// other inputs change around unchanged maps.
+// Each per-window map (and the set of suppressed drift windows) of the
+// planner inputs is shared with the newest entry's on its own: every entry
+// must still come back with its own maps when one map changes, when an
+// absent map turns up empty, and when the other inputs change around
+// unchanged maps.
 TEST(WorkspaceTraceStore, PlannerInputsChangingOneMapAtATimeComeBackAsRecorded) {
     const AutomaticWindowKey left{101, 7};
     const AutomaticWindowKey right{102, 8};
@@ -157,8 +158,13 @@ TEST(WorkspaceTraceStore, PlannerInputsChangingOneMapAtATimeComeBackAsRecorded) 
     noIdentitiesYet.nativeIdentityByTrackingID.emplace();
     auto focused = oneTracked;
     focused.state.focusedWindow = left;
+    auto noDriftSuppressed = twoEnrolled;
+    noDriftSuppressed.state.suppressedDriftWindows.emplace();
+    auto driftSuppressed = noDriftSuppressed;
+    driftSuppressed.state.suppressedDriftWindows->insert(right);
     const std::vector<std::optional<AutomaticProposalAssemblyContext>> recorded{
-        oneTracked, twoTracked, twoEnrolled, noIdentitiesYet, twoEnrolled, oneTracked, focused, std::nullopt, focused, oneTracked};
+        oneTracked, twoTracked, twoEnrolled, noIdentitiesYet, twoEnrolled, noDriftSuppressed, driftSuppressed, driftSuppressed,
+        twoEnrolled, oneTracked, focused, std::nullopt, focused, oneTracked};
 
     WorkspaceTraceStore store(recorded.size());
     for (std::size_t index = 0; index < recorded.size(); ++index) {
