@@ -67,9 +67,13 @@ TEST(AutomaticDecisionJournal, AnUnwritableDecisionFailsTheExportAndStays) {
 }
 
 // Model signatures repeated within a decision or from the decision before
-// are held once: each decision must still come back with exactly its own.
+// are held once, and their "|"-separated parts are shared one by one: each
+// decision must still come back with exactly its own, when parts are added,
+// dropped, moved or repeated, and for empty parts and signatures.
 TEST(AutomaticDecisionJournal, RepeatedModelSignaturesComeBackAsEachDecisionRecordedThem) {
-    const std::vector<std::vector<std::string>> recorded{{"a", "b"}, {"b", "b"}, {"b", "c"}, {}, {"c", "a"}, {"a", "a"}, {"a", "b"}};
+    const std::vector<std::vector<std::string>> recorded{
+        {"a", "b"}, {"b", "b"}, {"b", "c"}, {}, {"c", "a"}, {"a", "a"}, {"a", "b"},
+        {"w1|w2|w3", "w1|w2|w3|w4"}, {"w1|w2|w3|w4", "w0|w1|w2|w4"}, {"w1|w1|w2", "w2|w1"}, {"", "|"}, {"||w1|", "w1||"}, {"w2", ""}};
     AutomaticDecisionJournal journal(recorded.size() - 1);
     for (std::size_t index = 0; index < recorded.size(); ++index) {
         auto entry = decision(index + 1);
