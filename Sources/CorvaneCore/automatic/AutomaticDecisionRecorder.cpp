@@ -45,9 +45,7 @@ void AutomaticDecisionRecorder::record(const WorkspaceEvent& event, const std::s
     collaborators_.coordinator.decisionJournal().record(std::move(decision));
 
     if (details) {
-        // The details are this call's own copy: their windows and planner inputs move on.
-        collaborators_.coordinator.traceStore().record(std::move(details->observation), std::move(details->proposal),
-                                                       std::move(details->assemblyContext));
+        collaborators_.coordinator.traceStore().record(details->observation, details->proposal, details->assemblyContext);
         return;
     }
     WorkspaceObservation observation;
@@ -55,9 +53,7 @@ void AutomaticDecisionRecorder::record(const WorkspaceEvent& event, const std::s
     observation.spaceDescriptor = spaceDescriptor;
     observation.activationGeneration = collaborators_.ownership.currentGeneration();
     observation.geometryIsAuthoritative = authoritative;
-    for (const auto& snapshot : collaborators_.coordinator.context().snapshots.value_or(std::vector<DebugWindowSnapshot>{})) {
-        observation.windows.push_back({static_cast<std::int32_t>(snapshot.ownerPID), snapshot.windowID, snapshot.bounds.rect(), std::nullopt});
-    }
+    observation.windows = collaborators_.coordinator.contextObservationWindows();
     AutomaticUpdateProposal proposal{event.id, spaceDescriptor.value_or("unknown"), {}, std::nullopt};
     if (outcome == "withheld") proposal.withholdingReason = reason;
     collaborators_.coordinator.traceStore().record(std::move(observation), std::move(proposal), std::nullopt);

@@ -1,6 +1,7 @@
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
 
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -140,22 +141,45 @@ void AutomaticWorkspaceCoordinator::clearContext() {
 }
 
 void AutomaticWorkspaceCoordinator::record(AutomaticTransactionDetails details) {
-    details_.withLock([&](std::optional<AutomaticTransactionDetails>& stored) { stored = std::move(details); });
+    auto shared = std::make_shared<const AutomaticTransactionDetails>(std::move(details));
+    details_.withLock([&](std::shared_ptr<const AutomaticTransactionDetails>& stored) { stored = std::move(shared); });
+}
+
+std::optional<std::uint64_t> AutomaticWorkspaceCoordinator::contextEventID() const {
+    return context_.withLock([](const TransactionContext& context) { return context.eventID; });
 }
 
 std::optional<AutomaticWindowObservation> AutomaticWorkspaceCoordinator::currentWindowObservation() const {
     return context_.withLock([](const TransactionContext& context) { return context.windowObservation; });
 }
 
-std::optional<std::string> AutomaticWorkspaceCoordinator::candidateSignature() const {
-    const auto snapshots = context_.withLock([](const TransactionContext& context) { return context.snapshots; });
-    if (!snapshots || snapshots->empty()) return std::nullopt;
-    std::string signature;
-    for (std::size_t index = 0; index < snapshots->size() && index < kCandidateSignatureLimit; ++index) {
-        if (index > 0) signature += ",";
-        signature += "pid:" + std::to_string((*snapshots)[index].ownerPID) + "/window:" + std::to_string((*snapshots)[index].windowID);
+std::vector<WorkspaceObservation::Window> AutomaticWorkspaceCoordinator::contextObservationWindows() const {
+    return context_.withLock([](const TransactionContext& context) { return observationWindows(context.snapshots); });
+}
+
+std::vector<WorkspaceObservation::Window> AutomaticWorkspaceCoordinator::observationWindows(
+    const std::optional<std::vector<DebugWindowSnapshot>>& snapshots) {
+    std::vector<WorkspaceObservation::Window> windows;
+    if (!snapshots) return windows;
+    windows.reserve(snapshots->size());
+    for (const auto& snapshot : *snapshots) {
+        windows.push_back({static_cast<std::int32_t>(snapshot.ownerPID), snapshot.windowID, snapshot.bounds.rect(), std::nullopt});
     }
-    return signature;
+    return windows;
+}
+
+std::optional<std::string> AutomaticWorkspaceCoordinator::candidateSignature() const {
+    // Only the first rows' two numbers are read: the rows are not copied out.
+    return context_.withLock([](const TransactionContext& context) -> std::optional<std::string> {
+        const auto& snapshots = context.snapshots;
+        if (!snapshots || snapshots->empty()) return std::nullopt;
+        std::string signature;
+        for (std::size_t index = 0; index < snapshots->size() && index < kCandidateSignatureLimit; ++index) {
+            if (index > 0) signature += ",";
+            signature += "pid:" + std::to_string((*snapshots)[index].ownerPID) + "/window:" + std::to_string((*snapshots)[index].windowID);
+        }
+        return signature;
+    });
 }
 
 void AutomaticWorkspaceCoordinator::recordCaptureDiagnostics(const AutomaticCaptureDiagnostics& diagnostics) {

@@ -29,6 +29,7 @@
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
 #include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
+#include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
@@ -92,11 +93,19 @@ public:
     bool isCurrent(const ExplicitWorkspaceOperationAuthority& authority) const { return operations_->isCurrent(authority); }
 
     void record(AutomaticTransactionDetails details);
-    std::optional<AutomaticTransactionDetails> details() const { return details_.snapshot(); }
+    // The newest recorded details, shared: they never change once recorded.
+    std::shared_ptr<const AutomaticTransactionDetails> details() const { return details_.snapshot(); }
     std::optional<AutomaticCaptureDiagnostics> latestCaptureDiagnostics() const { return latestCaptureDiagnostics_.snapshot(); }
     virtual TransactionContext context() const { return context_.snapshot(); }
-    // The running transaction's window observation, for model code inside it.
-    std::optional<AutomaticWindowObservation> currentWindowObservation() const;
+    // Parts of the running transaction's context, each read without copying
+    // its captured rows: the event, and the window observation for model
+    // code inside it.
+    virtual std::optional<std::uint64_t> contextEventID() const;
+    virtual std::optional<AutomaticWindowObservation> currentWindowObservation() const;
+    // The running transaction's captured rows as the windows of a trace
+    // observation (no identities); none without rows.
+    virtual std::vector<WorkspaceObservation::Window> contextObservationWindows() const;
+    static std::vector<WorkspaceObservation::Window> observationWindows(const std::optional<std::vector<DebugWindowSnapshot>>& snapshots);
     // "pid:P/window:W" of at most the first 16 rows the running transaction
     // captured, joined with ","; none without rows.
     std::optional<std::string> candidateSignature() const;
@@ -131,7 +140,7 @@ private:
     const AppLog& log_;
     std::shared_ptr<WorkspaceOperationCoordinator> operations_;
     std::shared_ptr<Mutex> transactionLock_;
-    StateLocked<std::optional<AutomaticTransactionDetails>> details_{std::nullopt, "automatic-transaction-details"};
+    StateLocked<std::shared_ptr<const AutomaticTransactionDetails>> details_{nullptr, "automatic-transaction-details"};
     StateLocked<std::optional<AutomaticCaptureDiagnostics>> latestCaptureDiagnostics_{std::nullopt, "automatic-capture-diagnostics"};
     StateLocked<TransactionContext> context_{TransactionContext{}, "automatic-transaction-context"};
     AutomaticDecisionJournal decisionJournal_{AutomaticDecisionJournal::kDefaultCapacity};

@@ -7,6 +7,7 @@
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
 #include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
@@ -304,8 +305,9 @@ void PlannedAutomaticUpdate::trace(const std::string& event, const TraceDetails&
     log.trace(event, TraceTransactionID(request_.event.id), details, desktopCategory ? log.desktop() : log.autoTile());
 }
 
-void PlannedAutomaticUpdate::recordDetails(const std::vector<AutomaticMutation>& committed) const {
-    manager_.collaborators_.operationControllers.automatic->record({request_.event.id, observation_, context_, proposal_, committed, effects_});
+void PlannedAutomaticUpdate::recordDetails(const std::vector<AutomaticMutation>& committed) {
+    manager_.collaborators_.operationControllers.automatic->record(
+        {request_.event.id, std::move(observation_), std::move(context_), proposal_, committed, effects_});
 }
 
 }  // namespace corvane

@@ -167,7 +167,8 @@ private:
     std::optional<std::string> recoverFromEffectFailure(const std::vector<AutomaticMutation>& committed, const std::exception_ptr& failure);
     bool frameRefusalAbsorbed(const std::exception_ptr& failure);
     void completeRetiredWindows() const;
-    void recordDetails(const std::vector<AutomaticMutation>& committed) const;
+    // Ends the pass: the observation and the planner inputs move into the record.
+    void recordDetails(const std::vector<AutomaticMutation>& committed);
     void traceRehome(const std::string& event, const TraceDetails& extra) const;
 
     LayoutManager& manager_;

@@ -3,6 +3,7 @@
 // steps with the user's message, and the completion of retired windows.
 
 #include <algorithm>
+#include <utility>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticModelQueries.hpp"
@@ -124,7 +125,7 @@ std::optional<std::string> PlannedAutomaticUpdate::recoverFromEffectFailure(cons
         collaborators.log.trace("desktop-management.automatic-effect-aborted", {}, {{"eventID", std::to_string(request_.event.id)}});
     }
     manager_.collaborators_.operationControllers.automatic->record(
-        {request_.event.id, observation_.supersededByExplicitOperation(), context_,
+        {request_.event.id, observation_.supersededByExplicitOperation(), std::move(context_),
          AutomaticUpdateProposal{request_.event.id, proposal_.spaceDescriptor, {}, kEffectsSupersededReason}, {}, effects_});
     return std::nullopt;
 }

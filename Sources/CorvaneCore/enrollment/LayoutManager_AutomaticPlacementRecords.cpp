@@ -37,8 +37,7 @@ void LayoutManager::rememberUnownedAutomaticCandidates(const std::shared_ptr<Man
     for (const auto& [trackingID, record] : enrollmentController().placements()) {
         if (record.window && automaticWindowIsGone(*record.window)) goneWindows.insert(record.window.get());
     }
-    const auto context = collaborators_.operationControllers.automatic->context();
-    const std::uint64_t eventID = std::max<std::uint64_t>(context.eventID.value_or(1), 1);
+    const std::uint64_t eventID = std::max<std::uint64_t>(collaborators_.operationControllers.automatic->contextEventID().value_or(1), 1);
 
     Windows candidates;
     if (focusedWindow) candidates.push_back(focusedWindow);
@@ -102,7 +101,7 @@ void LayoutManager::invalidateAutomaticEnrollmentStateAfterLayoutChange(const st
 }
 
 AutomaticWindowObservation LayoutManager::automaticWindowObservation(const Snapshots& snapshots, bool requiresFocusedWindow) {
-    if (auto observation = collaborators_.operationControllers.automatic->context().windowObservation) {
+    if (auto observation = collaborators_.operationControllers.automatic->currentWindowObservation()) {
         if (requiresFocusedWindow && !observation->focusedWindow) throw WindowError::noFocusedWindow();
         return std::move(*observation);
     }

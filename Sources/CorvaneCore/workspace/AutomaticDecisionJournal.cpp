@@ -2,18 +2,54 @@
 
 #include "CorvaneCore/workspace/AutomationJSON.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 
 namespace {
 
-// An equal signature already held by `candidates`, or a new one.
-std::shared_ptr<const std::string> journalSharedSignature(const std::vector<std::shared_ptr<const std::string>>& candidates, std::string signature) {
-    for (const auto& candidate : candidates) {
-        if (*candidate == signature) return candidate;
+using SignatureRows = SharedWorkspaceTraceRows<std::string>;
+
+// The parts between the "|"s, so that joining them with "|" gives the
+// signature back, whatever it holds.
+std::vector<std::string> signatureParts(const std::string& signature) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t bar = signature.find('|'); bar != std::string::npos; bar = signature.find('|', start)) {
+        parts.push_back(signature.substr(start, bar - start));
+        start = bar + 1;
     }
-    return std::make_shared<const std::string>(std::move(signature));
+    parts.push_back(signature.substr(start));
+    return parts;
+}
+
+std::string joinedSignature(const WorkspaceTraceRows<std::string>& parts) {
+    std::string signature;
+    for (const auto& part : parts) {
+        if (&part != &parts.front()) signature += '|';
+        signature += *part;
+    }
+    return signature;
+}
+
+bool holdsParts(const WorkspaceTraceRows<std::string>& rows, const std::vector<std::string>& parts) {
+    return std::ranges::equal(rows, parts, [](const auto& row, const std::string& part) { return *row == part; });
+}
+
+// An equal signature already held by `candidates`, or one sharing the parts
+// of the newest candidate that it repeats.
+SignatureRows journalSharedSignature(const std::vector<SignatureRows>& candidates, const std::string& signature) {
+    auto parts = signatureParts(signature);
+    for (const auto& candidate : candidates) {
+        if (holdsParts(*candidate, parts)) return candidate;
+    }
+    const SignatureRows newest = candidates.empty() ? nullptr : candidates.back();
+    return sharedWorkspaceTraceRows<std::string>(newest, std::move(parts), std::hash<std::string>{});
 }
 
 }  // namespace
@@ -22,8 +58,8 @@ void AutomaticDecisionJournal::record(AutomaticDecision decision) {
     auto candidates = entries_.withLock([](const std::deque<Entry>& entries) { return entries.empty() ? SharedSignatures{} : entries.back().modelDiffs; });
     // Compared outside the lock: shared signatures never change once stored.
     Entry entry{std::move(decision), {}};
-    for (auto& signature : std::exchange(entry.decision.modelDiffs, {})) {
-        entry.modelDiffs.push_back(journalSharedSignature(candidates, std::move(signature)));
+    for (const auto& signature : std::exchange(entry.decision.modelDiffs, {})) {
+        entry.modelDiffs.push_back(journalSharedSignature(candidates, signature));
         candidates.push_back(entry.modelDiffs.back());
     }
     entries_.withLock([&](std::deque<Entry>& entries) {
@@ -38,7 +74,7 @@ std::vector<AutomaticDecision> AutomaticDecisionJournal::entries() const {
     decisions.reserve(stored.size());
     for (const auto& entry : stored) {
         decisions.push_back(entry.decision);
-        for (const auto& signature : entry.modelDiffs) decisions.back().modelDiffs.push_back(*signature);
+        for (const auto& signature : entry.modelDiffs) decisions.back().modelDiffs.push_back(joinedSignature(*signature));
     }
     return decisions;
 }

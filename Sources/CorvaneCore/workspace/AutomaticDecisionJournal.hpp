@@ -8,16 +8,19 @@
 // most repeat: the one before an update is the one after the update before
 // it, and an update that moved nothing has both equal. Each is shared with
 // the same decision's or the newest entry's when equal, so that a full
-// journal holds each distinct signature about once.
+// journal holds each distinct signature about once. While windows are tiled
+// each update changes the signature in a few windows' parts: a signature is
+// held part by part ("|" between parts), each part shared with an equal one
+// of the newest signature (WorkspaceTraceRows.hpp).
 
 #include <cstddef>
 #include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "CorvaneCore/shell/Bytes.hpp"
 #include "CorvaneCore/workspace/AutomaticDecision.hpp"
+#include "CorvaneCore/workspace/WorkspaceTraceRows.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
@@ -40,7 +43,7 @@ public:
     Bytes data() const;
 
 private:
-    using SharedSignatures = std::vector<std::shared_ptr<const std::string>>;
+    using SharedSignatures = std::vector<SharedWorkspaceTraceRows<std::string>>;
 
     struct Entry {
         // Its model signatures are held in `modelDiffs`, shared with other entries.

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <type_traits>
 #include <utility>
 
 #include "CorvaneCore/workspace/WorkspaceTraceRows.hpp"
@@ -11,25 +13,71 @@
 namespace corvane {
 namespace {
 
-// The value of a map's row in a trace rows' index: its key alone, since a
-// map holds one row per key.
+// The value of a map's or a set's row in a trace rows' index: its key
+// alone, since either holds one row per key.
+// A map's key, or a set's row itself.
+template <typename Map>
+const typename Map::key_type& traceStoreRowKey(const typename Map::value_type& row) {
+    if constexpr (std::is_same_v<typename Map::key_type, typename Map::value_type>) {
+        return row;
+    } else {
+        return row.first;
+    }
+}
+
 template <typename Map>
 auto traceStoreKeyHash() {
-    return [](const typename Map::value_type& row) { return std::hash<typename Map::key_type>{}(row.first); };
+    return [](const typename Map::value_type& row) { return std::hash<typename Map::key_type>{}(traceStoreRowKey<Map>(row)); };
 }
 
 template <typename Map>
 using TraceStoreMapRows = SharedWorkspaceTraceRows<typename Map::value_type>;
 
-template <typename Map>
-TraceStoreMapRows<Map> traceStoreMapRows(const TraceStoreMapRows<Map>& newest, Map map) {
-    return sharedWorkspaceTraceRows<typename Map::value_type>(newest, std::move(map), traceStoreKeyHash<Map>());
+// A map handed over gives up its rows; one only read has the rows no entry
+// holds yet copied.
+template <typename Map, typename Rows>
+TraceStoreMapRows<Map> traceStoreMapRows(const TraceStoreMapRows<Map>& newest, Rows&& map) {
+    return sharedWorkspaceTraceRows<typename Map::value_type>(newest, std::forward<Rows>(map), traceStoreKeyHash<Map>());
 }
 
-template <typename Map>
-std::optional<TraceStoreMapRows<Map>> traceStoreMapRows(const std::optional<TraceStoreMapRows<Map>>& newest, std::optional<Map> map) {
+template <typename Map, typename OptionalRows>
+std::optional<TraceStoreMapRows<Map>> traceStoreMapRows(const std::optional<TraceStoreMapRows<Map>>& newest, OptionalRows&& map) {
     if (!map) return std::nullopt;
-    return traceStoreMapRows<Map>(newest.value_or(nullptr), std::move(*map));
+    return traceStoreMapRows<Map>(newest.value_or(nullptr), *std::forward<OptionalRows>(map));
+}
+
+// A part of an update: taken out of it, left empty, when the update was
+// handed over; read where it is otherwise.
+template <typename Update, typename Part>
+decltype(auto) takenOrRead(Part& part) {
+    if constexpr (std::is_lvalue_reference_v<Update>) {
+        return static_cast<const Part&>(part);
+    } else {
+        return std::exchange(part, Part{});
+    }
+}
+
+// The observation without its windows, which an entry holds row by row.
+// Copied whole when only read, so that no field of it can be left behind.
+template <typename Observation>
+WorkspaceObservation withoutWindows(Observation&& observation) {
+    WorkspaceObservation rest = std::forward<Observation>(observation);
+    rest.windows = {};
+    return rest;
+}
+
+// The planner inputs without the per-window maps and set that an entry holds
+// row by row; copied whole when only read, as above.
+template <typename Context>
+AutomaticProposalAssemblyContext withoutPerWindowMaps(Context&& context) {
+    AutomaticProposalAssemblyContext rest = std::forward<Context>(context);
+    rest.state.placements = {};
+    rest.state.enrollmentDestinations = {};
+    rest.state.suppressedDriftWindows = std::nullopt;
+    rest.trackingIDByWindowKey = {};
+    rest.nativeIdentityByWindowKey = std::nullopt;
+    rest.nativeIdentityByTrackingID = std::nullopt;
+    return rest;
 }
 
 template <typename Map>
@@ -40,15 +88,17 @@ std::optional<Map> traceStoreMap(const std::optional<TraceStoreMapRows<Map>>& ro
 
 }  // namespace
 
-// The per-window maps of one entry's planner inputs, each held row by row
-// so that its rows can be shared with the newest entry's; `rest` holds the
-// other inputs with these maps left empty.
+// The per-window maps and the set of suppressed drift windows of one
+// entry's planner inputs, each held row by row so that its rows can be
+// shared with the newest entry's; `rest` holds the other inputs with these
+// left empty.
 struct WorkspaceTraceStore::StoredAssemblyContext {
     using Placements = std::map<AutomaticWindowKey, WindowPlacement>;
     using EnrollmentDestinations = std::map<AutomaticWindowKey, std::int64_t>;
     using TrackingIDs = std::map<AutomaticWindowKey, Uuid>;
     using IdentitiesByWindowKey = std::map<AutomaticWindowKey, NativeWindowIdentity>;
     using IdentitiesByTrackingID = std::map<Uuid, NativeWindowIdentity>;
+    using SuppressedDriftWindows = std::set<AutomaticWindowKey>;
 
     AutomaticProposalAssemblyContext rest;
     TraceStoreMapRows<Placements> placements;
@@ -56,26 +106,33 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
     TraceStoreMapRows<TrackingIDs> trackingIDByWindowKey;
     std::optional<TraceStoreMapRows<IdentitiesByWindowKey>> nativeIdentityByWindowKey;
     std::optional<TraceStoreMapRows<IdentitiesByTrackingID>> nativeIdentityByTrackingID;
+    std::optional<TraceStoreMapRows<SuppressedDriftWindows>> suppressedDriftWindows;
 
     bool sharesEveryPartWith(const StoredAssemblyContext& other) const {
         return rest == other.rest && placements == other.placements && enrollmentDestinations == other.enrollmentDestinations &&
                trackingIDByWindowKey == other.trackingIDByWindowKey && nativeIdentityByWindowKey == other.nativeIdentityByWindowKey &&
-               nativeIdentityByTrackingID == other.nativeIdentityByTrackingID;
+               nativeIdentityByTrackingID == other.nativeIdentityByTrackingID && suppressedDriftWindows == other.suppressedDriftWindows;
     }
 
-    static SharedAssemblyContext sharing(const SharedAssemblyContext& newest, std::optional<AutomaticProposalAssemblyContext> context) {
+    // `context` is an optional planner inputs, handed over or only read.
+    template <typename Context>
+    static SharedAssemblyContext sharing(const SharedAssemblyContext& newest, Context&& context) {
         if (!context) return nullptr;
         static const StoredAssemblyContext nothingShared{};
         const StoredAssemblyContext& previous = newest ? *newest : nothingShared;
+        auto& inputs = *context;
         StoredAssemblyContext stored;
-        stored.placements = traceStoreMapRows(previous.placements, std::exchange(context->state.placements, {}));
-        stored.enrollmentDestinations = traceStoreMapRows(previous.enrollmentDestinations, std::exchange(context->state.enrollmentDestinations, {}));
-        stored.trackingIDByWindowKey = traceStoreMapRows(previous.trackingIDByWindowKey, std::exchange(context->trackingIDByWindowKey, {}));
+        stored.placements = traceStoreMapRows<Placements>(previous.placements, takenOrRead<Context>(inputs.state.placements));
+        stored.enrollmentDestinations =
+            traceStoreMapRows<EnrollmentDestinations>(previous.enrollmentDestinations, takenOrRead<Context>(inputs.state.enrollmentDestinations));
+        stored.trackingIDByWindowKey = traceStoreMapRows<TrackingIDs>(previous.trackingIDByWindowKey, takenOrRead<Context>(inputs.trackingIDByWindowKey));
         stored.nativeIdentityByWindowKey =
-            traceStoreMapRows(previous.nativeIdentityByWindowKey, std::exchange(context->nativeIdentityByWindowKey, std::nullopt));
+            traceStoreMapRows<IdentitiesByWindowKey>(previous.nativeIdentityByWindowKey, takenOrRead<Context>(inputs.nativeIdentityByWindowKey));
         stored.nativeIdentityByTrackingID =
-            traceStoreMapRows(previous.nativeIdentityByTrackingID, std::exchange(context->nativeIdentityByTrackingID, std::nullopt));
-        stored.rest = std::move(*context);
+            traceStoreMapRows<IdentitiesByTrackingID>(previous.nativeIdentityByTrackingID, takenOrRead<Context>(inputs.nativeIdentityByTrackingID));
+        stored.suppressedDriftWindows = traceStoreMapRows<SuppressedDriftWindows>(previous.suppressedDriftWindows,
+                                                                                  takenOrRead<Context>(inputs.state.suppressedDriftWindows));
+        stored.rest = withoutPerWindowMaps(std::forward<Context>(context).value());
         if (newest && stored.sharesEveryPartWith(*newest)) return newest;
         return std::make_shared<const StoredAssemblyContext>(std::move(stored));
     }
@@ -88,21 +145,33 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
         context.trackingIDByWindowKey = workspaceTraceMap<TrackingIDs>(*stored->trackingIDByWindowKey);
         context.nativeIdentityByWindowKey = traceStoreMap<IdentitiesByWindowKey>(stored->nativeIdentityByWindowKey);
         context.nativeIdentityByTrackingID = traceStoreMap<IdentitiesByTrackingID>(stored->nativeIdentityByTrackingID);
+        context.state.suppressedDriftWindows = traceStoreMap<SuppressedDriftWindows>(stored->suppressedDriftWindows);
         return context;
     }
 };
 
-void WorkspaceTraceStore::record(WorkspaceObservation observation, AutomaticUpdateProposal proposal,
-                                 std::optional<AutomaticProposalAssemblyContext> assemblyContext) {
+void WorkspaceTraceStore::record(WorkspaceObservation&& observation, AutomaticUpdateProposal proposal,
+                                 std::optional<AutomaticProposalAssemblyContext>&& assemblyContext) {
+    recordSharing(std::move(observation), std::move(proposal), std::move(assemblyContext));
+}
+
+void WorkspaceTraceStore::record(const WorkspaceObservation& observation, AutomaticUpdateProposal proposal,
+                                 const std::optional<AutomaticProposalAssemblyContext>& assemblyContext) {
+    recordSharing(observation, std::move(proposal), assemblyContext);
+}
+
+template <typename Observation, typename AssemblyContext>
+void WorkspaceTraceStore::recordSharing(Observation&& observation, AutomaticUpdateProposal proposal, AssemblyContext&& assemblyContext) {
     auto [newestWindows, newestContext] = state_.withLock([](const State& state) {
         if (state.entries.empty()) return std::pair<SharedWindows, SharedAssemblyContext>{};
         return std::pair{state.entries.back().windows, state.entries.back().assemblyContext};
     });
     // Compared outside the lock: shared values never change once stored.
-    Entry entry{std::move(observation), nullptr, std::move(proposal), nullptr};
-    entry.windows = sharedWorkspaceTraceRows<WorkspaceObservation::Window>(newestWindows, std::exchange(entry.observation.windows, {}),
+    Entry entry{{}, nullptr, std::move(proposal), nullptr};
+    entry.windows = sharedWorkspaceTraceRows<WorkspaceObservation::Window>(newestWindows, takenOrRead<Observation>(observation.windows),
                                                                          std::hash<WorkspaceObservation::Window>{});
-    entry.assemblyContext = StoredAssemblyContext::sharing(newestContext, std::move(assemblyContext));
+    entry.observation = withoutWindows(std::forward<Observation>(observation));
+    entry.assemblyContext = StoredAssemblyContext::sharing(newestContext, std::forward<AssemblyContext>(assemblyContext));
     state_.withLock([&](State& state) {
         state.entries.push_back(std::move(entry));
         while (state.entries.size() > capacity_) state.entries.pop_front();

@@ -9,8 +9,8 @@
 // windows and its planner inputs with the entry before when they are equal,
 // so that a full store of an unchanging desktop holds them about once. While
 // windows come and go or are tiled, consecutive entries differ in a few
-// windows only: each window and each row of a per-window map of the planner
-// inputs is shared on its own (WorkspaceTraceRows.hpp).
+// windows only: each window and each row of a per-window map or set of the
+// planner inputs is shared on its own (WorkspaceTraceRows.hpp).
 
 #include <cstddef>
 #include <deque>
@@ -38,8 +38,12 @@ public:
 
     std::size_t capacity() const { return capacity_; }
 
-    void record(WorkspaceObservation observation, AutomaticUpdateProposal proposal,
-                std::optional<AutomaticProposalAssemblyContext> assemblyContext);
+    void record(WorkspaceObservation&& observation, AutomaticUpdateProposal proposal,
+                std::optional<AutomaticProposalAssemblyContext>&& assemblyContext);
+    // The same for an update held elsewhere as well: only the windows and
+    // map rows that the newest entry does not hold already are copied.
+    void record(const WorkspaceObservation& observation, AutomaticUpdateProposal proposal,
+                const std::optional<AutomaticProposalAssemblyContext>& assemblyContext);
     // A copy of the three lists, as they stood at one moment.
     WorkspaceTrace trace() const;
     // The whole state as one object with "assemblyContexts", "observations"
@@ -64,6 +68,11 @@ private:
     struct State {
         std::deque<Entry> entries;
     };
+
+    // Shared by both kinds of record: the observation and the planner
+    // inputs are moved from when handed over, copied from otherwise.
+    template <typename Observation, typename AssemblyContext>
+    void recordSharing(Observation&& observation, AutomaticUpdateProposal proposal, AssemblyContext&& assemblyContext);
 
     const std::size_t capacity_;
     StateLocked<State> state_{{}, "workspace-trace-store"};

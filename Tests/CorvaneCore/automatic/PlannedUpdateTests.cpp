@@ -75,7 +75,7 @@ TEST(PlannedUpdateAdmission, AnUninitialisedDesktopIsOnlyInitialisedByTheBootstr
         world.update(c.kind);
 
         const auto details = world.automatic->details();
-        ASSERT_EQ(details.has_value(), c.expectsRecord) << c.bootstrapEnabled;
+        ASSERT_EQ(details != nullptr, c.expectsRecord) << c.bootstrapEnabled;
         if (!details) continue;
         // Without windows the initialisation is all there is to do.
         EXPECT_EQ(details->proposal.mutations, std::vector{M::initializeProfile(world.profile->nativeSpaceID())});

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,9 +67,13 @@ TEST(AutomaticDecisionJournal, AnUnwritableDecisionFailsTheExportAndStays) {
 }
 
 // Model signatures repeated within a decision or from the decision before
-// are held once: each decision must still come back with exactly its own.
+// are held once, and their "|"-separated parts are shared one by one: each
+// decision must still come back with exactly its own, when parts are added,
+// dropped, moved or repeated, and for empty parts and signatures.
 TEST(AutomaticDecisionJournal, RepeatedModelSignaturesComeBackAsEachDecisionRecordedThem) {
-    const std::vector<std::vector<std::string>> recorded{{"a", "b"}, {"b", "b"}, {"b", "c"}, {}, {"c", "a"}, {"a", "a"}, {"a", "b"}};
+    const std::vector<std::vector<std::string>> recorded{
+        {"a", "b"}, {"b", "b"}, {"b", "c"}, {}, {"c", "a"}, {"a", "a"}, {"a", "b"},
+        {"w1|w2|w3", "w1|w2|w3|w4"}, {"w1|w2|w3|w4", "w0|w1|w2|w4"}, {"w1|w1|w2", "w2|w1"}, {"", "|"}, {"||w1|", "w1||"}, {"w2", ""}};
     AutomaticDecisionJournal journal(recorded.size() - 1);
     for (std::size_t index = 0; index < recorded.size(); ++index) {
         auto entry = decision(index + 1);
@@ -137,10 +143,11 @@ TEST(WorkspaceTraceStore, RepeatedWindowsAndPlannerInputsComeBackAsEachEntryReco
     }
 }
 
-// Each per-window map of the planner inputs is shared with the newest
-// entry's on its own: every entry must still come back with its own maps
-// when one map changes, when an absent map turns up empty, and when the
-// other inputs change around unchanged maps.
+// Each per-window map (and the set of suppressed drift windows) of the
+// planner inputs is shared with the newest entry's on its own: every entry
+// must still come back with its own maps when one map changes, when an
+// absent map turns up empty, and when the other inputs change around
+// unchanged maps.
 TEST(WorkspaceTraceStore, PlannerInputsChangingOneMapAtATimeComeBackAsRecorded) {
     const AutomaticWindowKey left{101, 7};
     const AutomaticWindowKey right{102, 8};
@@ -155,8 +162,13 @@ TEST(WorkspaceTraceStore, PlannerInputsChangingOneMapAtATimeComeBackAsRecorded) 
     noIdentitiesYet.nativeIdentityByTrackingID.emplace();
     auto focused = oneTracked;
     focused.state.focusedWindow = left;
+    auto noDriftSuppressed = twoEnrolled;
+    noDriftSuppressed.state.suppressedDriftWindows.emplace();
+    auto driftSuppressed = noDriftSuppressed;
+    driftSuppressed.state.suppressedDriftWindows->insert(right);
     const std::vector<std::optional<AutomaticProposalAssemblyContext>> recorded{
-        oneTracked, twoTracked, twoEnrolled, noIdentitiesYet, twoEnrolled, oneTracked, focused, std::nullopt, focused, oneTracked};
+        oneTracked, twoTracked, twoEnrolled, noIdentitiesYet, twoEnrolled, noDriftSuppressed, driftSuppressed, driftSuppressed,
+        twoEnrolled, oneTracked, focused, std::nullopt, focused, oneTracked};
 
     WorkspaceTraceStore store(recorded.size());
     for (std::size_t index = 0; index < recorded.size(); ++index) {
@@ -206,6 +218,61 @@ TEST(WorkspaceTraceStore, WindowsAndMapRowsSharedOneByOneComeBackInTheirOwnOrder
         SCOPED_TRACE(index + 1);
         EXPECT_EQ(trace.observations[index].windows, windows[index]);
         EXPECT_EQ(trace.assemblyContexts[index], contexts[index]);
+    }
+}
+
+// An update whose details are held elsewhere too is recorded without being
+// handed over: it must be held exactly as one handed over, every field of
+// its observation and planner inputs included, first and when sharing rows.
+TEST(WorkspaceTraceStore, AnUpdateOnlyReadIsHeldAsOneHandedOver) {
+    const AutomaticWindowKey left{101, 7};
+    const AutomaticWindowKey right{102, std::nullopt};
+    const Uuid leftID = *Uuid::fromString("11111111-1111-4111-8111-111111111111");
+    auto observation = testing::passingObservation(1);
+    observation.windows = {{101, 7, Rect(0, 0, 640, 800), NativeWindowIdentity{{}, 7}}, {102, std::nullopt, Rect(640, 0, 640, 800), std::nullopt}};
+    observation.visibleDisplayFrame = Rect(0, 25, 1280, 775);
+    observation.simultaneousGeometryChanges = 2;
+    observation.workspaceOperationIsCurrent = true;
+    AutomaticProposalAssemblyContext context;
+    context.state.profileID = kProfile;
+    context.state.activeWorkAreaID = 3;
+    context.state.focusedWindow = left;
+    context.state.placements = {{left, WindowPlacement::assigned(kProfile, 3)}};
+    context.state.workAreaFrames = {{3, Rect(0, 25, 1280, 775)}};
+    context.state.enrollmentDestinations = {{right, 3}};
+    context.state.suppressedDriftWindows = std::set<AutomaticWindowKey>{right};
+    context.identityMutations = {AutomaticMutation::remove(102, std::nullopt)};
+    context.lifecycleMutations = {AutomaticMutation::writeFrame(101, 7, Rect(0, 25, 640, 775))};
+    context.initializationProfileID = kProfile;
+    context.isBootstrap = true;
+    context.trackingIDByWindowKey = {{left, leftID}};
+    context.nativeIdentityByWindowKey = std::map<AutomaticWindowKey, NativeWindowIdentity>{{left, NativeWindowIdentity{{}, 7}}};
+    context.nativeIdentityByTrackingID = std::map<Uuid, NativeWindowIdentity>{{leftID, NativeWindowIdentity{{}, 7}}};
+    context.maximumWrites = 5;
+    auto next = observation;
+    next.event.id = 2;
+    next.windows[1].frame = Rect(600, 0, 680, 800);
+    auto nextContext = context;
+    nextContext.state.enrollmentDestinations.emplace(left, 3);
+    const std::vector<std::pair<WorkspaceObservation, std::optional<AutomaticProposalAssemblyContext>>> updates{
+        {observation, context}, {next, nextContext}, {next, std::nullopt}};
+
+    WorkspaceTraceStore read;
+    WorkspaceTraceStore handedOver;
+    for (const auto& [recordedObservation, recordedContext] : updates) {
+        const AutomaticUpdateProposal proposal{recordedObservation.event.id, kProfile, {}, std::nullopt};
+        read.record(recordedObservation, proposal, recordedContext);
+        auto observationCopy = recordedObservation;
+        auto contextCopy = recordedContext;
+        handedOver.record(std::move(observationCopy), proposal, std::move(contextCopy));
+    }
+    EXPECT_EQ(read.data(), handedOver.data());
+    const auto trace = read.trace();
+    ASSERT_EQ(trace.observations.size(), updates.size());
+    for (std::size_t index = 0; index < updates.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(trace.observations[index].toJSON(), updates[index].first.toJSON());
+        EXPECT_EQ(trace.assemblyContexts[index], updates[index].second);
     }
 }
 

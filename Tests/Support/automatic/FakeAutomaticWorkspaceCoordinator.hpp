@@ -5,6 +5,7 @@
 // first; every event it was given is kept. No transaction runs, so the
 // transaction context is the one the test sets.
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ public:
     }
 
     TransactionContext context() const override { return scriptedContext; }
+    std::optional<std::uint64_t> contextEventID() const override { return scriptedContext.eventID; }
+    std::optional<AutomaticWindowObservation> currentWindowObservation() const override { return scriptedContext.windowObservation; }
+    std::vector<WorkspaceObservation::Window> contextObservationWindows() const override { return observationWindows(scriptedContext.snapshots); }
 
     TransactionContext scriptedContext;
     std::optional<std::string> message = "Automatic update committed.";
