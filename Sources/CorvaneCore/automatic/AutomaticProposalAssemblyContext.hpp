@@ -22,6 +22,9 @@
 
 namespace corvane {
 
+// A field added here, or to its planning state, must also be copied where the
+// trace store keeps planner inputs without their per-window maps
+// (WorkspaceTraceStore.cpp).
 struct AutomaticProposalAssemblyContext {
     AutomaticPlanningState state{};
     // Decided before planning; they lead the proposal.

@@ -20,6 +20,8 @@
 
 namespace corvane {
 
+// A field added here must also be copied where the trace store keeps an
+// observation without its windows (WorkspaceTraceStore.cpp).
 struct WorkspaceObservation {
     struct Window {
         std::int32_t pid = 0;

@@ -58,27 +58,43 @@ decltype(auto) takenOrRead(Part& part) {
 }
 
 // The observation without its windows, which an entry holds row by row.
-// Copied whole when only read, so that no field of it can be left behind.
-template <typename Observation>
-WorkspaceObservation withoutWindows(Observation&& observation) {
-    WorkspaceObservation rest = std::forward<Observation>(observation);
-    rest.windows = {};
+// Field by field: a whole copy with its windows cleared afterwards leaves
+// the allocator holding their memory, pass after pass.
+WorkspaceObservation withoutWindows(const WorkspaceObservation& observation) {
+    WorkspaceObservation rest;
+    rest.event = observation.event;
+    rest.spaceDescriptor = observation.spaceDescriptor;
+    rest.activationGeneration = observation.activationGeneration;
+    rest.geometryIsAuthoritative = observation.geometryIsAuthoritative;
+    rest.visibleDisplayFrame = observation.visibleDisplayFrame;
+    rest.simultaneousGeometryChanges = observation.simultaneousGeometryChanges;
+    rest.workspaceOperationIsCurrent = observation.workspaceOperationIsCurrent;
     return rest;
 }
 
+WorkspaceObservation withoutWindows(WorkspaceObservation&& observation) {
+    observation.windows = {};
+    return std::move(observation);
+}
+
 // The planner inputs without the per-window maps and set that an entry holds
-// row by row; copied whole when only read, as above.
-template <typename Context>
-AutomaticProposalAssemblyContext withoutPerWindowMaps(Context&& context) {
-    AutomaticProposalAssemblyContext rest = std::forward<Context>(context);
-    rest.state.placements = {};
-    rest.state.enrollmentDestinations = {};
-    rest.state.suppressedDriftWindows = std::nullopt;
-    rest.trackingIDByWindowKey = {};
-    rest.nativeIdentityByWindowKey = std::nullopt;
-    rest.nativeIdentityByTrackingID = std::nullopt;
+// row by row.
+AutomaticProposalAssemblyContext withoutPerWindowMaps(const AutomaticProposalAssemblyContext& context) {
+    AutomaticProposalAssemblyContext rest;
+    rest.state.profileID = context.state.profileID;
+    rest.state.activeWorkAreaID = context.state.activeWorkAreaID;
+    rest.state.focusedWindow = context.state.focusedWindow;
+    rest.state.workAreaFrames = context.state.workAreaFrames;
+    rest.identityMutations = context.identityMutations;
+    rest.lifecycleMutations = context.lifecycleMutations;
+    rest.initializationProfileID = context.initializationProfileID;
+    rest.isBootstrap = context.isBootstrap;
+    rest.maximumWrites = context.maximumWrites;
     return rest;
 }
+
+// Called once its per-window maps and set have been taken out.
+AutomaticProposalAssemblyContext withoutPerWindowMaps(AutomaticProposalAssemblyContext&& context) { return std::move(context); }
 
 template <typename Map>
 std::optional<Map> traceStoreMap(const std::optional<TraceStoreMapRows<Map>>& rows) {
