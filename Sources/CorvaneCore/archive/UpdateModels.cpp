@@ -1,5 +1,7 @@
 #include "CorvaneCore/archive/UpdateModels.hpp"
 
+#include "CorvaneCore/shell/TextPieces.hpp"
+
 #include <charconv>
 
 namespace corvane {
@@ -23,22 +25,10 @@ std::optional<std::int64_t> updateModelsDecimal(std::string_view piece) {
     return value;
 }
 
-// Empty pieces are kept, so "1..2" has three pieces, one of them empty.
-std::vector<std::string_view> updateModelsPieces(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (std::size_t dot = text.find('.'); dot != std::string_view::npos; dot = text.find('.', start)) {
-        pieces.push_back(text.substr(start, dot - start));
-        start = dot + 1;
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
-
 }  // namespace
 
 std::optional<SemanticVersion> SemanticVersion::parse(std::string_view text) {
-    const auto pieces = updateModelsPieces(text);
+    const auto pieces = textPieces(text, '.');
     if (pieces.size() != 3) {
         return std::nullopt;
     }
@@ -52,7 +42,7 @@ std::optional<SemanticVersion> SemanticVersion::parse(std::string_view text) {
 }
 
 std::optional<MacOSVersion> MacOSVersion::parse(std::string_view text) {
-    const auto pieces = updateModelsPieces(text);
+    const auto pieces = textPieces(text, '.');
     if (pieces.size() != 2 && pieces.size() != 3) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "CorvaneCore/workspace/AutomaticDecisionJournal.hpp"
 
+#include "CorvaneCore/shell/TextPieces.hpp"
 #include "CorvaneCore/workspace/AutomationJSON.hpp"
 
 #include <algorithm>
@@ -18,14 +19,8 @@ using SignatureRows = SharedWorkspaceTraceRows<std::string>;
 // The parts between the "|"s, so that joining them with "|" gives the
 // signature back, whatever it holds.
 std::vector<std::string> signatureParts(const std::string& signature) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t bar = signature.find('|'); bar != std::string::npos; bar = signature.find('|', start)) {
-        parts.push_back(signature.substr(start, bar - start));
-        start = bar + 1;
-    }
-    parts.push_back(signature.substr(start));
-    return parts;
+    const auto pieces = textPieces(signature, '|');
+    return {pieces.begin(), pieces.end()};
 }
 
 std::string joinedSignature(const WorkspaceTraceRows<std::string>& parts) {
