@@ -13,9 +13,8 @@
 namespace corvane {
 namespace {
 
-// The value of a map's or a set's row in a trace rows' index: its key
-// alone, since either holds one row per key.
-// A map's key, or a set's row itself.
+// What a map's or a set's row is indexed by in the trace rows: a map's key,
+// or a set's row itself, since either holds one row per key.
 template <typename Map>
 const typename Map::key_type& traceStoreRowKey(const typename Map::value_type& row) {
     if constexpr (std::is_same_v<typename Map::key_type, typename Map::value_type>) {
