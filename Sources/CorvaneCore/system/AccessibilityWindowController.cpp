@@ -185,10 +185,9 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::manag
 std::optional<Rect> AccessibilityWindowController::stronglyBoundVisibleFrame(const ManagedWindow& window, WindowServer& windowServer) {
     const auto binding = window.cgBinding();
     if (!binding) return std::nullopt;
-    for (const DebugWindowSnapshot& snapshot : DebugWindows::snapshots(windowServer)) {
-        if (snapshot.ownerPID == window.pid() && snapshot.layer == 0 && snapshot.windowID == binding->windowID) return snapshot.bounds.rect();
-    }
-    return std::nullopt;
+    const auto bounds = DebugWindows::listedBounds(DebugWindows::onScreenList(windowServer), window.pid(), binding->windowID);
+    if (!bounds) return std::nullopt;
+    return bounds->rect();
 }
 
 std::optional<Rect> AccessibilityWindowController::accessibilityUsableArea(const Rect& rect, Screens& screens) {

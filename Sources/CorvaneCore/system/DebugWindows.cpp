@@ -148,9 +148,11 @@ bool passesTitleTest(const ManagedWindow& window, const std::vector<const Window
 
 }  // namespace
 
-std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer) {
-    return decodeSnapshots(windowServer.copyWindowList(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements));
+std::optional<PlistValue> onScreenList(WindowServer& windowServer) {
+    return windowServer.copyWindowList(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements);
 }
+
+std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer) { return decodeSnapshots(onScreenList(windowServer)); }
 
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer) {
     std::vector<DebugWindowSnapshot> result;
@@ -159,6 +161,20 @@ std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>
     result.reserve(rows.size());
     for (std::size_t index = 0; index < rows.size(); ++index) appendRow(rows[index], static_cast<std::int64_t>(index), result);
     return result;
+}
+
+std::optional<DebugWindowBounds> listedBounds(const std::optional<PlistValue>& answer, std::int64_t ownerPID, std::int64_t windowID) {
+    if (!answer || answer->listValue() == nullptr) return std::nullopt;
+    for (const PlistValue& row : *answer->listValue()) {
+        const auto* map = row.mapValue();
+        if (map == nullptr) continue;
+        const RowEntries entries = rowEntries(*map);
+        if (plist_numbers::exactInteger(entries.number) == windowID && plist_numbers::exactInteger(entries.ownerPID) == ownerPID &&
+            plist_numbers::exactInteger(entries.layer) == 0) {
+            return decodeBounds(entries.bounds);
+        }
+    }
+    return std::nullopt;
 }
 
 ListedWindowRows::ListedWindowRows(const std::vector<DebugWindowSnapshot>& snapshots) {

@@ -37,11 +37,17 @@ namespace DebugWindows {
 // by edge, and still show the same window.
 inline constexpr double kCurrentDesktopFrameTolerance = 18;
 
-// The on-screen windows of the shown Spaces, desktop elements left out,
-// front to back.
+// The window server's answer for the on-screen windows of the shown Spaces,
+// desktop elements left out, front to back.
+std::optional<PlistValue> onScreenList(WindowServer& windowServer);
+// That list's rows.
 std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer);
 // The rows of a window-server list answer; empty unless it is a list.
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer);
+// The bounds of the first row decodeSnapshots would keep with this process,
+// layer 0 and this window number, or none. A frame check asks this of a
+// whole list several times per write: it reads no row's texts.
+std::optional<DebugWindowBounds> listedBounds(const std::optional<PlistValue>& answer, std::int64_t ownerPID, std::int64_t windowID);
 
 // Whether the tracked window is among the windows the shown Spaces hold:
 // its bound window number first, then its frame, then its title, and as a

@@ -55,6 +55,42 @@ TEST(DebugWindowSnapshots, AMissingOrMalformedListReadsAsEmpty) {
     EXPECT_TRUE(DebugWindows::snapshots(server).empty());
 }
 
+// The bounds lookup answers what a search of the decoded rows answers: the
+// first kept row of the process in layer 0 with the window number.
+TEST(DebugWindowSnapshots, ListedBoundsAnswerAsTheFirstMatchingDecodedRow) {
+    namespace key = window_list_key;
+    PlistMap withoutLayer = *windowRow({.windowID = 11, .bounds = {1, 1, 1, 1}}).mapValue();
+    withoutLayer.erase(std::string(key::kLayer));
+    const PlistValue malformedBounds = PlistValue::map({
+        {std::string(key::kNumber), 14},
+        {std::string(key::kOwnerPID), 700},
+        {std::string(key::kLayer), 0},
+        {std::string(key::kBounds), PlistValue::map({{"X", -3.7}, {"Width", "wide"}})},
+    });
+    const PlistValue answer(PlistList{"not a row", withoutLayer, windowRow({.windowID = 10, .bounds = {5, 6, 70, 80}}),
+                                      windowRow({.windowID = 10, .bounds = {9, 9, 9, 9}}), windowRow({.windowID = 11, .bounds = {2, 3, 40, 50}}),
+                                      windowRow({.windowID = 12, .bounds = {4, 4, 4, 4}, .layer = 25}),
+                                      windowRow({.windowID = 13, .pid = 701, .bounds = {7, 7, 7, 7}}), malformedBounds});
+    const auto decoded = DebugWindows::decodeSnapshots(answer);
+    const auto searched = [&](std::int64_t pid, std::int64_t windowID) -> std::optional<DebugWindowBounds> {
+        for (const auto& row : decoded) {
+            if (row.ownerPID == pid && row.layer == 0 && row.windowID == windowID) return row.bounds;
+        }
+        return std::nullopt;
+    };
+    const std::vector<std::pair<std::int64_t, std::int64_t>> queries{{700, 10}, {700, 11}, {700, 12}, {701, 13}, {700, 13},
+                                                                     {700, 14}, {700, 99}};
+    for (const auto& [pid, windowID] : queries) {
+        SCOPED_TRACE("process " + std::to_string(pid) + ", window " + std::to_string(windowID));
+        EXPECT_EQ(DebugWindows::listedBounds(answer, pid, windowID), searched(pid, windowID));
+    }
+    EXPECT_EQ(DebugWindows::listedBounds(answer, 700, 10), (DebugWindowBounds{5, 6, 70, 80}));
+    EXPECT_EQ(DebugWindows::listedBounds(answer, 700, 11), (DebugWindowBounds{2, 3, 40, 50}));
+    EXPECT_EQ(DebugWindows::listedBounds(answer, 700, 14), (DebugWindowBounds{-3, 0, 0, 0}));
+    EXPECT_EQ(DebugWindows::listedBounds(std::nullopt, 700, 10), std::nullopt);
+    EXPECT_EQ(DebugWindows::listedBounds(PlistValue("not a list"), 700, 10), std::nullopt);
+}
+
 TEST(DebugWindowSnapshots, JSONFormLeavesTheTitleOut) {
     const DebugWindowSnapshot snapshot{4, 42, 700, "Editor", "Secret plans", 0, {10, -20, 300, 200}};
     const nlohmann::json expected = {
