@@ -30,6 +30,7 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
         if (!candidates_.try_emplace(candidate.index, CandidateReference{candidate}).second) duplicates.insert(candidate.index);
     }
     slotsByPosition_.assign(input_.windowServerSnapshots.size(), -1);
+    snapshots_.reserve(input_.windowServerSnapshots.size());
     for (int position = 0; position < static_cast<int>(input_.windowServerSnapshots.size()); ++position) {
         const auto& row = input_.windowServerSnapshots[static_cast<std::size_t>(position)];
         if (row.ownerPID == input_.pid && row.layer == 0 && row.windowID > 0) {
@@ -57,19 +58,26 @@ WindowIdentityResolutionState::WindowIdentityResolutionState(const WindowIdentit
     // Uuid order is the order of the upper-case text form: the hexadecimal
     // digits sort like the bytes they spell, and the hyphens sit at fixed
     // places.
-    records_ = input_.existingRecords;
-    std::stable_sort(records_.begin(), records_.end(), [](const ExistingWindowIdentityRecord& a, const ExistingWindowIdentityRecord& b) {
-        return a.trackingID < b.trackingID;
-    });
-    for (const auto& record : records_) {
-        if (record.nativeIdentity) recordsByNative_[*record.nativeIdentity].push_back(record);
+    // The input's records themselves, ordered through pointers: a copy of
+    // each would copy its wrapper and text too.
+    records_.reserve(input_.existingRecords.size());
+    for (const auto& record : input_.existingRecords) records_.push_back(&record);
+    // A single record is in order already; sorting it would still take a buffer.
+    if (records_.size() > 1) {
+        std::stable_sort(records_.begin(), records_.end(), [](const ExistingWindowIdentityRecord* a, const ExistingWindowIdentityRecord* b) {
+            return a->trackingID < b->trackingID;
+        });
+    }
+    for (const ExistingWindowIdentityRecord* record : records_) {
+        if (record->nativeIdentity) recordsByNative_[*record->nativeIdentity].push_back(record);
     }
 
     for (const int id : sortedCandidateIDs_) {
         if (!duplicates.contains(id)) availableCandidateIDs_.insert(id);
     }
-    availableSnapshotIDs_ = sortedSnapshotIDs_;
-    std::sort(availableSnapshotIDs_.begin(), availableSnapshotIDs_.end());
+    // `snapshots_` holds the rows by ascending id already.
+    availableSnapshotIDs_.reserve(snapshots_.size());
+    for (const auto& reference : snapshots_) availableSnapshotIDs_.push_back(reference.originalIndex);
     terminalUnresolvedCandidateIDs_ = duplicates;
     for (const int id : duplicates) candidateReasons_[id] = Reason::cohortAmbiguous;
 }
@@ -117,25 +125,25 @@ std::size_t WindowIdentityResolutionState::recordCount(const NativeWindowIdentit
     return found == recordsByNative_.end() ? 0 : found->second.size();
 }
 
-std::optional<ExistingWindowIdentityRecord> WindowIdentityResolutionState::chooseRecord(
+const ExistingWindowIdentityRecord* WindowIdentityResolutionState::chooseRecord(
     const std::optional<NativeWindowIdentity>& nativeIdentity, const std::optional<ExistingWindowIdentityRecord>& preferredRecord,
     bool& rejected) const {
     rejected = false;
     if (preferredRecord) {
         if (preferredRecord->nativeIdentity && recordCount(*preferredRecord->nativeIdentity) > 1) {
             rejected = true;
-            return std::nullopt;
+            return nullptr;
         }
-        return preferredRecord;
+        return &*preferredRecord;
     }
-    if (!nativeIdentity) return std::nullopt;
+    if (!nativeIdentity) return nullptr;
     const std::size_t count = recordCount(*nativeIdentity);
     if (count > 1) {
         rejected = true;
-        return std::nullopt;
+        return nullptr;
     }
     if (count == 1) return recordsByNative_.at(*nativeIdentity).front();
-    return std::nullopt;
+    return nullptr;
 }
 
 void WindowIdentityResolutionState::associate(int candidateID, int snapshotID, const std::optional<NativeWindowIdentity>& nativeIdentity,
@@ -145,7 +153,7 @@ void WindowIdentityResolutionState::associate(int candidateID, int snapshotID, c
         return;
     }
     bool rejected = false;
-    const auto record = chooseRecord(nativeIdentity, preferredRecord, rejected);
+    const ExistingWindowIdentityRecord* const record = chooseRecord(nativeIdentity, preferredRecord, rejected);
     if (rejected || (record && claimedRecordIDs_.contains(record->trackingID))) {
         reject(candidateID, snapshotID, Reason::duplicateNativeClaim);
         return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "CorvaneCore/identity/WindowIdentityResolutionState.hpp"
 
@@ -39,18 +40,22 @@ WindowIdentityResolution WindowIdentityResolutionState::finish() {
         resolution.provisionalCandidates.push_back({id, reason});
     }
     resolution.unresolvedCandidateIndices.assign(unresolved.begin(), unresolved.end());
-    resolution.unresolvedSnapshotIndices.assign(availableSnapshotIDs_.begin(), availableSnapshotIDs_.end());
-    std::sort(resolution.unresolvedSnapshotIndices.begin(), resolution.unresolvedSnapshotIndices.end(),
-              [&](int a, int b) { return sortRank(a) < sortRank(b); });
+    // In sort order: `sortedSnapshotIDs_` is that order, and the available
+    // rows are some of its rows.
+    resolution.unresolvedSnapshotIndices.reserve(availableSnapshotIDs_.size());
+    for (const int id : sortedSnapshotIDs_) {
+        if (isSnapshotAvailable(id)) resolution.unresolvedSnapshotIndices.push_back(id);
+    }
 
-    resolution.associations = associations_;
-    std::stable_sort(resolution.associations.begin(), resolution.associations.end(),
+    // The state ends here: what the resolution reports is moved out of it.
+    resolution.associations = std::move(associations_);
+    if (resolution.associations.size() > 1) std::stable_sort(resolution.associations.begin(), resolution.associations.end(),
                      [&](const WindowIdentityAssociation& a, const WindowIdentityAssociation& b) {
                          if (a.snapshotIndex != b.snapshotIndex) return sortRank(a.snapshotIndex) < sortRank(b.snapshotIndex);
                          return a.candidateIndex < b.candidateIndex;
                      });
-    resolution.withholdingReasons = candidateReasons_;
-    resolution.snapshotWithholdingReasons = snapshotReasons_;
+    resolution.withholdingReasons = std::move(candidateReasons_);
+    resolution.snapshotWithholdingReasons = std::move(snapshotReasons_);
     resolution.candidateTotal = static_cast<std::int64_t>(input_.axCandidates.size());
     resolution.snapshotTotal = static_cast<std::int64_t>(snapshots_.size());
     return resolution;

@@ -2,7 +2,10 @@
 // Accessibility elements already held by a record, and stored bindings.
 // None of them pairs by frame alone.
 
+#include <algorithm>
 #include <map>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "CorvaneCore/identity/WindowIdentityResolutionState.hpp"
@@ -10,7 +13,9 @@
 namespace corvane {
 
 void WindowIdentityResolutionState::resolveDirectIdentities() {
-    std::map<std::int64_t, std::vector<int>> claimantsByWindowID;
+    // (window number, candidate) pairs; sorted, they group the claimants of
+    // each number in ascending order of numbers and candidates.
+    std::vector<std::pair<std::int64_t, int>> claims;
     for (const int id : sortedCandidateIDs_) {
         if (!isAvailable(id)) continue;
         const auto& entry = candidate(id);
@@ -31,17 +36,22 @@ void WindowIdentityResolutionState::resolveDirectIdentities() {
             persistentBindingIDs_.insert(id);
             continue;
         }
-        claimantsByWindowID[binding->windowID].push_back(id);
+        claims.emplace_back(binding->windowID, id);
     }
+    std::sort(claims.begin(), claims.end());
 
-    for (const auto& [windowID, claimants] : claimantsByWindowID) {
+    for (auto group = claims.begin(); group != claims.end();) {
+        const std::int64_t windowID = group->first;
+        const auto groupEnd = std::find_if(group, claims.end(), [&](const auto& claim) { return claim.first != windowID; });
+        const auto claimants = std::span(group, groupEnd);
+        group = groupEnd;
         const auto& matching = snapshotsWithWindowID(windowID);
         if (claimants.size() > 1) {
-            for (const int id : claimants) quarantine(id, Reason::duplicateNativeClaim);
+            for (const auto& claim : claimants) quarantine(claim.second, Reason::duplicateNativeClaim);
             for (const int snapshotID : matching) snapshotReasons_[snapshotID] = Reason::duplicateNativeClaim;
             continue;
         }
-        const int id = claimants.front();
+        const int id = claimants.front().second;
         if (matching.empty()) {
             quarantine(id, Reason::exactIdentityMissingFromSnapshot);
         } else if (matching.size() > 1) {
@@ -72,8 +82,8 @@ void WindowIdentityResolutionState::resolveRuntimeAXMatches() {
         }
 
         std::vector<const ExistingWindowIdentityRecord*> matches;
-        for (const auto& record : records_) {
-            if (record.runtimeWindow->isSameRuntimeAXWindow(window)) matches.push_back(&record);
+        for (const ExistingWindowIdentityRecord* record : records_) {
+            if (record->runtimeWindow->isSameRuntimeAXWindow(window)) matches.push_back(record);
         }
         if (matches.empty()) continue;
         if (matches.size() > 1) {

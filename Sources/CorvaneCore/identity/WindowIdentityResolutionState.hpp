@@ -50,6 +50,7 @@ public:
     void resolveRuntimeAXMatches();
     void resolvePersistentIdentities();
     void resolveUniqueFrameAssociations();
+    // The last call on the state: the resolution takes its results.
     WindowIdentityResolution finish();
 
 private:
@@ -75,9 +76,10 @@ private:
     int sortRank(int snapshotID) const { return snapshotReference(snapshotID).rank; }
     // Throws std::out_of_range for an id that is no row of the process.
     const SnapshotReference& snapshotReference(int snapshotID) const;
-    std::optional<ExistingWindowIdentityRecord> chooseRecord(const std::optional<NativeWindowIdentity>& nativeIdentity,
-                                                             const std::optional<ExistingWindowIdentityRecord>& preferredRecord,
-                                                             bool& rejected) const;
+    // The preferred record itself or one of the input's; none when no record
+    // is chosen.
+    const ExistingWindowIdentityRecord* chooseRecord(const std::optional<NativeWindowIdentity>& nativeIdentity,
+                                                     const std::optional<ExistingWindowIdentityRecord>& preferredRecord, bool& rejected) const;
     std::size_t recordCount(const NativeWindowIdentity& identity) const;
     void recordFinalReasons();
 
@@ -100,8 +102,9 @@ private:
     // leaves grouped by number: every stage asks for the rows of a number,
     // once per candidate, and finds them by bisection here.
     std::vector<std::int64_t> windowIDsOfSnapshotIDs_;
-    std::vector<ExistingWindowIdentityRecord> records_;
-    std::unordered_map<NativeWindowIdentity, std::vector<ExistingWindowIdentityRecord>> recordsByNative_;
+    // The input's records, ordered by tracking id.
+    std::vector<const ExistingWindowIdentityRecord*> records_;
+    std::unordered_map<NativeWindowIdentity, std::vector<const ExistingWindowIdentityRecord*>> recordsByNative_;
     std::set<int> availableCandidateIDs_;
     // Ascending, a flat set: a cohort holds only a handful of rows.
     std::vector<int> availableSnapshotIDs_;

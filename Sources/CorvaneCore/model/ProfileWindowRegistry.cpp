@@ -81,6 +81,35 @@ ProfileWindowRegistry::Snapshot projectedContents(const ProfileWindowRegistry::S
     return projected;
 }
 
+// Whether the ids are the windows' tracking ids, in the same order.
+bool listsInOrder(const std::vector<Uuid>& ids, const std::vector<std::shared_ptr<ManagedWindow>>& windows) {
+    return std::equal(ids.begin(), ids.end(), windows.begin(), windows.end(),
+                      [](const Uuid& trackingID, const std::shared_ptr<ManagedWindow>& window) { return trackingID == window->trackingID(); });
+}
+
+// A window a projection lists, with the WorkArea it lists it in (none for
+// the unassigned list).
+struct ListedWindow {
+    const Uuid* trackingID = nullptr;
+    const std::shared_ptr<ManagedWindow>* window = nullptr;
+    std::optional<std::int64_t> workAreaID;
+};
+
+const Uuid& listedTrackingID(const ListedWindow& listing) { return *listing.trackingID; }
+const Uuid& listedTrackingID(const Uuid& trackingID) { return trackingID; }
+
+// Whether the placement is the one a projection gives a window it lists
+// there: assigned to that WorkArea of the profile, or unassigned for want of
+// a destination.
+bool isPlacedAs(const WindowPlacement& placement, const std::optional<std::int64_t>& workAreaID, const std::string& profileID) {
+    if (!workAreaID) {
+        const auto* unassigned = placement.asUnassigned();
+        return unassigned != nullptr && unassigned->reason == UnassignedReason::noDestination;
+    }
+    const auto* assigned = placement.asAssigned();
+    return assigned != nullptr && assigned->workAreaID == *workAreaID && assigned->profileID == profileID;
+}
+
 }  // namespace
 
 const std::vector<Uuid>* ProfileWindowRegistry::stack(std::int64_t workAreaID) const {
@@ -280,7 +309,75 @@ void ProfileWindowRegistry::replaceProjection(const WorkAreaWindowMap& workAreaW
 
 bool ProfileWindowRegistry::holdsProjection(const WorkAreaWindowMap& workAreaWindows, const std::map<std::int64_t, std::optional<Uuid>>& focusedTrackingIDs,
                                             const std::vector<std::shared_ptr<ManagedWindow>>& unassigned, const std::string& profileID) const {
-    return projectedContents(contents_, workAreaWindows, focusedTrackingIDs, unassigned, profileID) == contents_;
+    // The answer of `projectedContents(...) == contents_`, part by part and
+    // without building the projection: the duplicate cleanup of every focus
+    // step asks, and the projection is a copy of the whole registry.
+    const Snapshot& current = contents_;
+
+    // The orders are the listed ones.
+    if (current.stackOrder.size() != workAreaWindows.size()) return false;
+    auto order = current.stackOrder.begin();
+    for (const auto& [workAreaID, windows] : workAreaWindows) {
+        if (order->first != workAreaID || !listsInOrder(order->second, windows)) return false;
+        ++order;
+    }
+    if (!listsInOrder(current.unassignedOrder, unassigned)) return false;
+
+    // From here on the stacks are the listed ones. A focus is kept only
+    // where its stack holds it.
+    std::size_t keptFocuses = 0;
+    for (const auto& [workAreaID, stack] : current.stackOrder) {
+        const auto focused = focusedTrackingIDs.find(workAreaID);
+        if (focused == focusedTrackingIDs.end() || !focused->second || !contains(stack, *focused->second)) continue;
+        ++keptFocuses;
+        const auto held = current.focusedWindowByArea.find(workAreaID);
+        if (held == current.focusedWindowByArea.end() || held->second != *focused->second) return false;
+    }
+    if (keptFocuses != current.focusedWindowByArea.size()) return false;
+
+    // A history stays only for a listed stack, normalised over it, and only
+    // when something of it remains.
+    for (const auto& [workAreaID, history] : current.activationHistoryByArea) {
+        const auto stack = current.stackOrder.find(workAreaID);
+        if (stack == current.stackOrder.end() || history.empty() || normalizedActivationHistory(history, stack->second) != history) return false;
+    }
+
+    // Each listed window by id; of an id listed more than once the last
+    // listing counts, as it would overwrite the earlier ones.
+    std::vector<ListedWindow> listed;
+    for (const auto& [workAreaID, windows] : workAreaWindows) {
+        for (const auto& window : windows) listed.push_back({&window->trackingID(), &window, workAreaID});
+    }
+    for (const auto& window : unassigned) listed.push_back({&window->trackingID(), &window, std::nullopt});
+    std::stable_sort(listed.begin(), listed.end(), [](const ListedWindow& a, const ListedWindow& b) { return *a.trackingID < *b.trackingID; });
+    std::vector<ListedWindow> lastListings;
+    lastListings.reserve(listed.size());
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (index + 1 < listed.size() && *listed[index + 1].trackingID == *listed[index].trackingID) continue;
+        lastListings.push_back(listed[index]);
+    }
+    const auto isListed = [&](const Uuid& trackingID) {
+        return std::binary_search(lastListings.begin(), lastListings.end(), trackingID,
+                                  [](const auto& a, const auto& b) { return listedTrackingID(a) < listedTrackingID(b); });
+    };
+
+    // Every listed window is held, and placed where the projection puts it.
+    for (const ListedWindow& listing : lastListings) {
+        const auto placement = current.placements.find(*listing.trackingID);
+        if (placement == current.placements.end() || !isPlacedAs(placement->second, listing.workAreaID, profileID)) return false;
+        const auto held = current.windowsByID.find(*listing.trackingID);
+        if (held == current.windowsByID.end() || held->second != *listing.window) return false;
+    }
+    // Of the windows not listed, the projection keeps the pending ones only.
+    for (const auto& [trackingID, placement] : current.placements) {
+        if (!placement.isPending() && !isListed(trackingID)) return false;
+    }
+    for (const auto& [trackingID, window] : current.windowsByID) {
+        if (isListed(trackingID)) continue;
+        const auto placement = current.placements.find(trackingID);
+        if (placement == current.placements.end() || !placement->second.isPending()) return false;
+    }
+    return true;
 }
 
 std::shared_ptr<ManagedWindow> ProfileWindowRegistry::replaceRuntimeWindow(const std::shared_ptr<ManagedWindow>& window, const Uuid& trackingID) {

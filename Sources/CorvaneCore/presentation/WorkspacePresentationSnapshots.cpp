@@ -42,12 +42,15 @@ WorkspacePresentationSnapshot WorkspacePresentationSnapshots::snapshot(const Des
     for (const auto& workArea : presentationSnapshotWorkAreas(profile)) {
         WorkspacePresentationSnapshot::WorkAreaState state;
         state.id = workArea->id();
-        for (const auto& window : presentationSnapshotStack(profile, *workArea)) state.windows.push_back(presentationSnapshotWindow(*window));
+        const auto stack = presentationSnapshotStack(profile, *workArea);
+        state.windows.reserve(stack.size());
+        for (const auto& window : stack) state.windows.push_back(presentationSnapshotWindow(*window));
+        // The WorkArea's own stack, resolved once for both questions below.
+        const auto ownStack = workArea->windows();
         std::set<std::int64_t> visible;
-        for (int index : collaborators_.layoutApplier.currentDesktopWindowIndices(*workArea, visibilityCandidates, snapshots, listed)) visible.insert(index);
+        for (int index : collaborators_.layoutApplier.currentDesktopStackIndices(ownStack, visibilityCandidates, snapshots, listed)) visible.insert(index);
         const bool anyActionable = !visible.empty();
         bool anyLayerHidden = false;
-        const auto ownStack = workArea->windows();
         for (std::size_t index = 0; index < ownStack.size(); ++index) {
             if (!collaborators_.isLayerHidden || !collaborators_.isLayerHidden(ownStack[index]->trackingID())) continue;
             visible.insert(static_cast<std::int64_t>(index));

@@ -36,6 +36,7 @@ std::vector<DebugWindowSnapshot> AccessibilityWindowController::captureSnapshots
     // asked about, so a capture costs no Accessibility call for them.
     const ProcessID ownPID = processServices_->currentProcessID();
     std::vector<DebugWindowSnapshot> kept;
+    kept.reserve(snapshots.size());
     for (const auto& row : snapshots) {
         if (row.layer == 0 && row.ownerPID != ownPID) kept.push_back(row);
     }
