@@ -5,8 +5,10 @@
 
 #include "SettingsArchiveStartup.hpp"
 
+#include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/SettingsImportJournal.hpp"
 #include "CorvaneCore/archive/SettingsRollback.hpp"
+#include "CorvaneCore/archive/WorkspaceLayoutSettingsSnapshot.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFileStore.hpp"
@@ -14,6 +16,7 @@
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsStore.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
+#include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvanePlatform/sim/SimDesktop.hpp"
 

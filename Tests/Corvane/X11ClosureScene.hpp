@@ -6,6 +6,7 @@
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/TestDeadlines.hpp"
+#include "CorvanePlatform/AXElement.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -12,6 +12,7 @@
 
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/shell/Bytes.hpp"
+#include "Support/X11FrameReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -63,7 +63,7 @@ std::optional<NativeWindowIdentity> PlannedAutomaticUpdate::registryIdentity(con
 struct PlannedAutomaticUpdate::RetirementPeers {
     struct Peer {
         const ManagedWindow* window = nullptr;
-        std::optional<NativeWindowIdentity> nativeIdentity;
+        std::optional<NativeWindowIdentity> nativeIdentity{};
         bool isInvalid = false;
         bool isValid = false;
     };

@@ -5,6 +5,7 @@
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherProcessRegistry.hpp"
+#include "CorvaneCore/launch/WorkAreaLauncherReservationUpgradeResult.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 
 namespace corvane {

@@ -43,7 +43,7 @@ struct RestartRestoreReportRow {
     std::string bundleIdentifier;
     std::optional<std::int64_t> savedDesktopIndex{};
     // "matched", "unmatched", "ambiguous", "displayAbsent", "missingDesktop" or "unknown".
-    std::string outcome;
+    std::string outcome{};
     std::optional<RestartRestoreMatchTier> tier{};
     std::optional<std::int64_t> currentDesktopIndex{};
 

@@ -46,9 +46,9 @@ struct RestartRestorePass {
         std::optional<std::string> currentDesktopKey;
         friend bool operator==(const Match&, const Match&) = default;
     };
-    std::vector<Match> matches;
+    std::vector<Match> matches{};
     // Applications whose windows nothing else may place yet.
-    std::set<std::string> heldBundles;
+    std::set<std::string> heldBundles{};
     // The last pass.
     bool isClosed = false;
 

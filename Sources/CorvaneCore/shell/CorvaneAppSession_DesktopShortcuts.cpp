@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "CorvaneCore/launch/LogicalLaunchFocusTransactionStore.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRouteHandler.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 

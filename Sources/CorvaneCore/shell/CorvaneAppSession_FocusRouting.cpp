@@ -18,6 +18,7 @@
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvaneCore/launch/LayoutManagerFocusRouteOperations.hpp"
 #include "CorvaneCore/launch/WorkAreaLaunchParkingStatus.hpp"
+#include "CorvaneCore/launch/WorkAreaLauncherInteractionReservation.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusEventRouter.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRouteHandler.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"

@@ -9,6 +9,7 @@
 #include "CorvaneCore/archive/ArchiveFilePanels.hpp"
 #include "CorvaneCore/archive/LayoutManagerSettingsArchiveModelAdapter.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
+#include "CorvaneCore/commands/LayoutManagerExplicitModel.hpp"
 #include "CorvaneCore/launch/LauncherEligibility.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"

@@ -117,9 +117,9 @@ struct X11ClosedFocusHold {
     // Tells a later hold apart from this one when its time is up.
     std::uint64_t serial = 0;
     // The first window the window manager activated after the close.
-    std::optional<xcb_window_t> fallback;
+    std::optional<xcb_window_t> fallback{};
     // The window a focus request asked for since the close.
-    std::optional<xcb_window_t> requested;
+    std::optional<xcb_window_t> requested{};
 };
 
 struct X11DesktopState {

@@ -22,8 +22,8 @@ inline constexpr double kX11FrameAnswerWait = 0.25;
 
 // What a request asks of the frame, decoration included.
 struct X11FrameRequest {
-    std::optional<Point> position;
-    std::optional<Size> size;
+    std::optional<Point> position{};
+    std::optional<Size> size{};
 };
 
 // A request and the frame the window had once it was answered or the wait

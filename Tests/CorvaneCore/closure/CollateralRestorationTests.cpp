@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvanePlatform/sim/SimDesktopState.hpp"
 
 namespace corvane::testing {

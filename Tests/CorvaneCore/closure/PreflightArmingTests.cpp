@@ -17,6 +17,7 @@
 #include "CorvaneCore/closure/WindowClosurePendingContext.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
 #include "CorvaneCore/closure/WindowClosureTerminalReconciliationToken.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "Support/system/ScriptedWindowSpaceMembership.hpp"
 

@@ -15,6 +15,7 @@
 #include "CorvaneCore/closure/WindowClosurePreflightArm.hpp"
 #include "CorvaneCore/closure/WindowClosurePreflightCallbackDisposition.hpp"
 #include "CorvaneCore/events/WindowDestructionEvidence.hpp"
+#include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvaneCore/model/DesktopLayer.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvanePlatform/sim/SimDesktopState.hpp"

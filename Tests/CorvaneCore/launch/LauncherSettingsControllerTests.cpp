@@ -19,6 +19,7 @@ namespace corvane {
 namespace {
 
 using Row = LauncherSettingsController::Row;
+using testing::writeFile;
 using Tone = LauncherSettingsController::StatusTone;
 using Info = std::map<std::string, BundleInfoValue>;
 

@@ -12,6 +12,7 @@ namespace corvane {
 namespace {
 
 using Outcome = FocusPresentationOutcome;
+using testing::kPresentedProfile;
 using testing::kPresentedWindow;
 using testing::PresentationHarness;
 
