@@ -68,7 +68,7 @@ std::optional<std::string> AutomaticWorkspaceCoordinator::performSerializedUpdat
     if (!lease) return withhold("explicit workspace operation active");
 
     const auto trackedWindows = model.automaticTrackedWindows();
-    const auto capture = observationFactory_->captureBroad(event, trackedWindows);
+    auto capture = observationFactory_->captureBroad(event, trackedWindows);
     recordCaptureDiagnostics(capture.diagnostics);
     const AutomaticWindowObservation windowObservation{capture.focusedWindow, capture.visibleWindows};
     context_.withLock([&](TransactionContext& context) { context = {event.id, capture.snapshots, windowObservation}; });
@@ -84,8 +84,11 @@ std::optional<std::string> AutomaticWorkspaceCoordinator::performSerializedUpdat
     if (capture.scope.isBroad()) {
         std::optional<std::string> message;
         try {
-            message = model.executePlannedAutomaticUpdate({event, capture, windowObservation, *lease, expectedKnownIntentRevision, desktopLease,
-                                                           desktopResumeLease.has_value(), ignoringSafetyPauseSource});
+            // Handed over, not copied: nothing reads the capture after the
+            // planned update, which would otherwise hold a second copy of
+            // every window's snapshot, frame and identity while it runs.
+            message = model.executePlannedAutomaticUpdate({event, std::move(capture), windowObservation, *lease, expectedKnownIntentRevision,
+                                                           desktopLease, desktopResumeLease.has_value(), ignoringSafetyPauseSource});
         } catch (...) {
             const auto failure = std::current_exception();
             model.recordAutomaticDecision(event, "failed", describeError(failure), std::nullopt, modelBefore);
