@@ -34,6 +34,14 @@ private:
     std::filesystem::path path_;
 };
 
+// A process its test kills never removes its scratch folders: it makes them
+// inside `folder` instead, which the test that started it removes.
+inline void keepScratchFoldersIn(const std::filesystem::path& folder) {
+    const auto scratch = folder / "scratch";
+    std::filesystem::create_directories(scratch);
+    if (::setenv("TMPDIR", scratch.c_str(), 1) != 0) throw std::runtime_error("setenv failed");
+}
+
 inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

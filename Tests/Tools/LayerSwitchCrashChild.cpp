@@ -4,6 +4,7 @@
 //   layer_switch_crash_child <world file> <home folder> <curtain|minimise|saved>
 
 #include "StartupHarness.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Tools/LayerSwitchCrashScenario.hpp"
 
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
@@ -47,6 +48,7 @@ private:
 };
 
 int run(const std::filesystem::path& worldFile, const std::filesystem::path& home, const std::string& killPoint) {
+    keepScratchFoldersIn(home);
     StartupHarness app;
     app.platform().applicationSupportDirectory = home;
     app.platform().userDefaults = std::make_shared<JsonFileUserDefaults>(layerSwitchCrashDefaultsFile(home), Logger(app.runtime(), "storage"));

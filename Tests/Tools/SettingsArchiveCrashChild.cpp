@@ -8,6 +8,7 @@
 //   settings_archive_crash_child <folder>
 
 #include "StartupHarness.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/archive/WorkspaceSettingsArchiveController.hpp"
@@ -21,6 +22,7 @@ namespace {
 
 int runSettingsArchiveChild(const std::filesystem::path& home) {
     const std::string mode = readFile(home / "mode");
+    keepScratchFoldersIn(home);
     StartupHarness app;
     app.platform().applicationSupportDirectory = home;
     app.platform().userDefaults = std::make_shared<JsonFileUserDefaults>(home / "prefs" / "defaults.json", Logger(app.runtime(), "storage"));
