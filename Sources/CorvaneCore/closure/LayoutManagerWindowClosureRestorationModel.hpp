@@ -142,7 +142,7 @@ public:
         std::int64_t workAreaID = 0;
         RestorationStates fallbackRestorationStates;
         std::optional<VisibleDesktopTargetEvidence> visibleTarget;
-        std::function<std::optional<WindowClosureFailureCode>()> beforeCommit;
+        std::function<std::optional<WindowClosureFailureCode>()> beforeCommit{};
     };
     // None when the transition is no longer current or the successor has no identity.
     std::optional<WindowClosureVerifiedCommitOperation> verifiedCommitOperation(const VerifiedCommitTarget& target,
@@ -171,7 +171,7 @@ private:
     // What an emptied WorkArea's acknowledged clear settles, by transaction.
     struct PendingEmptyFocus {
         WorkAreaNavigationAnchor anchor;
-        LogicalWorkAreaFocus focus;
+        LogicalWorkAreaFocus focus{};
         std::shared_ptr<ManagedWindow> preFocusWindow;
     };
 

@@ -17,7 +17,7 @@ namespace corvane {
 
 struct WindowClosureSuccessorChoiceInput {
     // The WorkArea's windows in stack order.
-    std::vector<Uuid> stack;
+    std::vector<Uuid> stack{};
     std::vector<Uuid> returnCandidates;
     std::optional<Uuid> focused;
     // The focused window's position in the stack, 0 when none.

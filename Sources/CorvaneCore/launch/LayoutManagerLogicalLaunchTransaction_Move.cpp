@@ -61,27 +61,27 @@ std::string moveFlag(bool value) { return value ? "true" : "false"; }
 
 // What the move has found and holds from phase 2 on.
 struct LayoutManagerLogicalLaunchTransaction::MovePlan {
-    WorkAreaLaunchClaimLease claim;
-    ExplicitWorkspaceOperationCapability capability;
-    LogicalWorkAreaFocus focus;
-    NativeSpaceSnapshot topology;
-    std::shared_ptr<DesktopProfile> sourceProfile;
-    std::shared_ptr<DesktopProfile> targetProfile;
-    NativeSpaceInfo sourceSpace;
-    NativeSpaceInfo targetSpace;
+    WorkAreaLaunchClaimLease claim{};
+    ExplicitWorkspaceOperationCapability capability{};
+    LogicalWorkAreaFocus focus{};
+    NativeSpaceSnapshot topology{};
+    std::shared_ptr<DesktopProfile> sourceProfile{};
+    std::shared_ptr<DesktopProfile> targetProfile{};
+    NativeSpaceInfo sourceSpace{};
+    NativeSpaceInfo targetSpace{};
     std::int64_t workAreaID = 0;
     bool sameDesktop = false;
-    std::shared_ptr<ManagedWindow> window;
-    Rect targetFrame;
-    DisplayGeometry sourceGeometry;
-    DisplayGeometry targetGeometry;
-    std::optional<VisibleDesktopTargetEvidence> visibleTarget;
-    std::optional<WindowClosureExplicitEffectLease> effectLease;
-    LogicalLaunchRollbackMemento memento;
+    std::shared_ptr<ManagedWindow> window{};
+    Rect targetFrame{};
+    DisplayGeometry sourceGeometry{};
+    DisplayGeometry targetGeometry{};
+    std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
+    std::optional<WindowClosureExplicitEffectLease> effectLease{};
+    LogicalLaunchRollbackMemento memento{};
     bool physicalEffectMayHaveRun = false;
     bool windowClosed = false;
-    std::optional<WindowClosureAutomaticEffectLease> modelEffectLease;
-    std::optional<WindowClosureExplicitCompensationLease> compensation;
+    std::optional<WindowClosureAutomaticEffectLease> modelEffectLease{};
+    std::optional<WindowClosureExplicitCompensationLease> compensation{};
 
     [[noreturn]] void fail(std::exception_ptr underlying) const {
         std::string description;

@@ -51,9 +51,9 @@ inline bool isFreshHint(const WorkAreaLauncherPanelHint& hint, double now) {
 struct WorkAreaLauncherRegistrySnapshot {
     std::uint64_t configurationGeneration = 0;
     // By process id, then bundle identifier.
-    std::vector<WorkAreaLauncherProcessRegistration> processes;
+    std::vector<WorkAreaLauncherProcessRegistration> processes{};
     // By process id, then window number.
-    std::vector<WorkAreaLauncherPanelHint> panelHints;
+    std::vector<WorkAreaLauncherPanelHint> panelHints{};
 
     // A fresh modal-panel hint of a process registered with the hint's
     // exact instance: the cheap test a Return passes before it reserves.

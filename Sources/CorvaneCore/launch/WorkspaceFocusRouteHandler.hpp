@@ -31,9 +31,9 @@ public:
         std::shared_ptr<FocusRouteLayoutOperations> layout;
         std::shared_ptr<DispatchQueue> mainQueue;
         // Auto-tile: fast enrollment of the activation's focused window.
-        std::function<void(const AutomaticActivationToken& token, std::int32_t targetPID)> onConfirmedSameDesktopActivation;
+        std::function<void(const AutomaticActivationToken& token, std::int32_t targetPID)> onConfirmedSameDesktopActivation{};
         // Auto-tile: candidate attempts held back for a focus transition resume.
-        std::function<void()> onFocusTransitionReleased;
+        std::function<void()> onFocusTransitionReleased{};
     };
 
     static std::shared_ptr<WorkspaceFocusRouteHandler> make(Collaborators collaborators);

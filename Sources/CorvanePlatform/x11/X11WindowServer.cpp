@@ -106,7 +106,8 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     auto& connection = desktop_->connection();
     if (!desktop_->isConnected()) return std::nullopt;
     auto& ewmh = connection.ewmh();
-    WindowListInputs inputs{.options = options};
+    WindowListInputs inputs;
+    inputs.options = options;
     auto windows = desktop_->rootWindowList(ewmh._NET_CLIENT_LIST_STACKING);
     std::ranges::reverse(windows);
     inputs.snapshots = desktop_->readSharedWindows(windows);
