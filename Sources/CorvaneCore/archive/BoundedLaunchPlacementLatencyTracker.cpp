@@ -44,16 +44,18 @@ LaunchPlacementLatencySnapshot BoundedLaunchPlacementLatencyTracker::snapshot() 
     });
     std::vector<double> sorted = durations;
     std::sort(sorted.begin(), sorted.end());
-    const std::optional<double> minimum = sorted.empty() ? std::nullopt : std::optional(sorted.front());
-    const std::optional<double> maximum = sorted.empty() ? std::nullopt : std::optional(sorted.back());
+    // The shortest and the longest, read straight from the sorted list:
+    // g++ at -O3 takes an optional made here for one it cannot prove set.
+    const nlohmann::json minimum = sorted.empty() ? nlohmann::json(nullptr) : nlohmann::json(sorted.front() * 1000.0);
+    const nlohmann::json maximum = sorted.empty() ? nlohmann::json(nullptr) : nlohmann::json(sorted.back() * 1000.0);
     nlohmann::json exported = {
         {"measurement", "creation-intake-to-verified-placement"},
         {"completedCount", sorted.size()},
         {"failedAttemptCount", failedCount},
         {"p50Milliseconds", latencyTrackerMillisecondsOrNull(percentile(sorted, 0.5))},
         {"p95Milliseconds", latencyTrackerMillisecondsOrNull(percentile(sorted, 0.95))},
-        {"minimumMilliseconds", latencyTrackerMillisecondsOrNull(minimum)},
-        {"maximumMilliseconds", latencyTrackerMillisecondsOrNull(maximum)},
+        {"minimumMilliseconds", minimum},
+        {"maximumMilliseconds", maximum},
     };
     return {std::move(durations), static_cast<std::uint64_t>(failedCount), std::move(exported)};
 }
