@@ -53,7 +53,7 @@ std::vector<std::string> paintedTerminal(const std::string& colour) { return {"s
 
 struct RowReading {
     X11Pixel background;
-    X11Pixel text;
+    X11Pixel text{};
     double contrast = 0;
 };
 
