@@ -64,7 +64,9 @@ TEST(RestartRestoreStartup, TheJournalFollowsThePlacementSavesUnlessTheEnvironme
         app.run();
         EXPECT_EQ(hasJournal, value != "0") << value;
         EXPECT_EQ(std::filesystem::exists(restoreJournalFile(app)), value != "0") << value;
-        if (value != "0") EXPECT_NE(readFile(restoreJournalFile(app)).find("com.example.mail"), std::string::npos);
+        if (value != "0") {
+            EXPECT_NE(readFile(restoreJournalFile(app)).find("com.example.mail"), std::string::npos);
+        }
     }
 }
 

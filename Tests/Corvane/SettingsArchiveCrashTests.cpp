@@ -208,10 +208,14 @@ TEST_P(SettingsArchiveCrash, AnImportKilledAfterAnyChangeLeavesAllOldOrAllNewAft
         EXPECT_TRUE(after == before || after == imported)
             << "after " << changes << " changes; differs from before in: " << archiveCrashDifferences(after, before)
             << "; from imported in: " << archiveCrashDifferences(after, imported);
-        if (after == imported && !failing) EXPECT_FALSE(after.recoveryReasonStored) << "no recovery pause after the commit, " << changes << " changes";
+        if (after == imported && !failing) {
+            EXPECT_FALSE(after.recoveryReasonStored) << "no recovery pause after the commit, " << changes << " changes";
+        }
         // A rollback that put everything back, or the next start-up's
         // recovery, leaves no recovery pause either.
-        if (end == ArchiveCrashEnd::failingAtTheHotKeys) EXPECT_FALSE(after.recoveryReasonStored) << changes << " changes";
+        if (end == ArchiveCrashEnd::failingAtTheHotKeys) {
+            EXPECT_FALSE(after.recoveryReasonStored) << changes << " changes";
+        }
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(changes, 10);

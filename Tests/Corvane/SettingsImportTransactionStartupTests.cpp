@@ -120,7 +120,9 @@ TEST(SettingsImportTransactionStartup, TheActiveDesktopTakesTheArchivedModeOnlyW
         EXPECT_EQ(storedAfter, c.managedAfter ? DesktopManagementMode::managed : DesktopManagementMode::unmanaged) << c.name;
         const std::size_t switchesOff = startup.app.traces("desktop-management.focus-recovery-invalidated").size() - switchesOffBefore;
         EXPECT_EQ(switchesOff, c.switchedOff ? 1u : 0u) << c.name;
-        if (c.switchedOff) EXPECT_GT(epochAfter, epochBefore) << c.name << ": the overlays were hidden";
+        if (c.switchedOff) {
+            EXPECT_GT(epochAfter, epochBefore) << c.name << ": the overlays were hidden";
+        }
     }
 }
 

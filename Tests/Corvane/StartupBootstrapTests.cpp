@@ -87,7 +87,7 @@ TEST(StartupBootstrap, ACleanStartTakesTheWindowsInPutsFocusBackAndShowsTheLayou
 
 // Without the bootstrap the start-up activates management itself, once.
 TEST(StartupBootstrap, ASwitchedOffBootstrapLeavesTheActivationToTheStartUp) {
-    BootstrapRun run({{"CORVANE_BOOTSTRAP", "0"}});
+    BootstrapRun run(std::map<std::string, std::string>{{"CORVANE_BOOTSTRAP", "0"}});
 
     run.app.run();
 

@@ -45,7 +45,9 @@ TEST(UpdateCheckStartup, AnAutomaticCheckStartsOnlyWhenTheLastOneIsADayOld) {
         app.run();
 
         EXPECT_EQ(requests, c.requests) << c.name;
-        if (requests == 1) EXPECT_EQ(transport->tasks.front()->request.url, signer.configuration().manifestURL) << c.name;
+        if (requests == 1) {
+            EXPECT_EQ(transport->tasks.front()->request.url, signer.configuration().manifestURL) << c.name;
+        }
         // The server never answered and the program quit before the request's
         // deadline: the task still holds its response, which holds the task.
         // Let go of it as a real transport does at exit.

@@ -209,7 +209,9 @@ TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShow
     const auto clients = display.clientList();
     for (const auto window : overlays) {
         EXPECT_EQ(std::ranges::find(clients, window), clients.end()) << window;
-        if (covers(display, window, centre(half(2)))) EXPECT_EQ(inputShapeRectangles(display, window), 0u) << window;
+        if (covers(display, window, centre(half(2)))) {
+            EXPECT_EQ(inputShapeRectangles(display, window), 0u) << window;
+        }
         EXPECT_EQ(corvane.errorText().find("enrollment for window " + std::to_string(window) + " "), std::string::npos) << window;
     }
 

@@ -53,7 +53,7 @@ std::vector<std::string> paintedTerminal(const std::string& colour) { return {"s
 
 struct RowReading {
     X11Pixel background;
-    X11Pixel text;
+    X11Pixel text{};
     double contrast = 0;
 };
 
@@ -215,9 +215,13 @@ TEST_P(PaletteOnX11, RowTitlesStandOutFromTheirRowsOverLightAndDarkWindows) {
             // Both levels open centred on the screen, whichever came first.
             EXPECT_NEAR(display.clientArea(palette).minX() + display.clientArea(palette).width() / 2, kTestScreenWidth / 2, 1) << display.clientArea(palette).minX();
             EXPECT_TRUE(readsMaterial(selected, appearance.dark)) << "selected row on " << describe(selected.background);
-            if (level.hasNextRow) EXPECT_TRUE(readsMaterial(next, appearance.dark)) << "next row on " << describe(next.background);
+            if (level.hasNextRow) {
+                EXPECT_TRUE(readsMaterial(next, appearance.dark)) << "next row on " << describe(next.background);
+            }
             EXPECT_GE(selected.contrast, 4.5) << "selected row: " << describe(selected.text) << " on " << describe(selected.background);
-            if (level.hasNextRow) EXPECT_GE(next.contrast, 4.5) << "next row: " << describe(next.text) << " on " << describe(next.background);
+            if (level.hasNextRow) {
+                EXPECT_GE(next.contrast, 4.5) << "next row: " << describe(next.text) << " on " << describe(next.background);
+            }
             std::cout << appearance.name << " " << level.name << " over " << backdrop << ": selected " << selected.contrast << " ("
                       << describe(selected.text) << " on " << describe(selected.background) << "), next " << next.contrast << " ("
                       << describe(next.text) << " on " << describe(next.background) << ")\n";

@@ -30,7 +30,7 @@ inline std::uint8_t settingsDriverKey(std::uint32_t virtualKeyCode) { return x11
 inline std::string settingsDriverWindowTitle(xcb_connection_t* connection, xcb_window_t window) {
     const auto atom = [&](const char* name) {
         auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
         return value;
     };

@@ -37,7 +37,7 @@ const Rect kSupportWorkArea(8, 8, 1264, 784);
 
 xcb_atom_t supportAtom(xcb_connection_t* connection, const char* name) {
     auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
 }

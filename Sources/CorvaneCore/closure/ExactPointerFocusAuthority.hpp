@@ -15,7 +15,7 @@ namespace corvane {
 
 struct ExactPointerFocusAuthority {
     Uuid id{};
-    std::string profileID;
+    std::string profileID{};
     WorkspaceProfileRevision profileRevision{};
     NativeWindowIdentity nativeIdentity{};
     std::uint64_t knownIntentRevision = 0;

@@ -118,7 +118,7 @@ public:
         std::function<void(const Uuid& transactionID, std::optional<WindowClosureFailureCode> reason)> terminalWindowClosure;
         // Runs a claimed closure's transaction; absent: the lease is given
         // back and the model follows the window the system focused.
-        WindowClosurePreflightClaim::RestorationStart beginWindowClosureRestoration;
+        WindowClosurePreflightClaim::RestorationStart beginWindowClosureRestoration{};
         const AppLog& log;
         // Preflight focus: the successor's readiness, the closure's
         // collateral front windows and verified commit, the focus executor

@@ -49,33 +49,33 @@ public:
         std::weak_ptr<LayoutManager> layoutManager;
         std::shared_ptr<WorkspaceModelRuntime> runtime;
         std::shared_ptr<WindowClosureFocusCoordinator> closureFocus;
-        std::shared_ptr<WindowRetirementCoordinator> retirement;
+        std::shared_ptr<WindowRetirementCoordinator> retirement{};
         // Arbitrates the automatic commit of a failed closure's focus state.
-        std::shared_ptr<ModelCommitArbitration> commitArbitration;
+        std::shared_ptr<ModelCommitArbitration> commitArbitration{};
         const WorkspaceOperationCoordinator& operations;
         const ManagementStateController& management;
         AccessibilityWindowController& accessibility;
-        std::shared_ptr<WorkspaceFocusExecutor> focusExecutor;
-        std::shared_ptr<LayoutManagerPresentationPublishers> publishers;
-        std::shared_ptr<const WindowClosureSuccessorReadiness> readiness;
-        std::shared_ptr<const WindowClosureSuccessorResolver> resolver;
+        std::shared_ptr<WorkspaceFocusExecutor> focusExecutor{};
+        std::shared_ptr<LayoutManagerPresentationPublishers> publishers{};
+        std::shared_ptr<const WindowClosureSuccessorReadiness> readiness{};
+        std::shared_ptr<const WindowClosureSuccessorResolver> resolver{};
         // Whether the closure's Desktop is still the one on screen as recorded.
         std::function<bool(const DesktopProfile&, const std::optional<VisibleDesktopTargetEvidence>&)> closureTargetIsCurrent;
-        std::function<bool(const VisibleDesktopTargetEvidence&)> visibleDesktopTargetIsCurrent;
+        std::function<bool(const VisibleDesktopTargetEvidence&)> visibleDesktopTargetIsCurrent{};
         // The launch destination after a verified closure, rebased on the successor.
         std::function<void(const WindowClosureLease&, const std::shared_ptr<ManagedWindow>& successor, const DesktopProfile&, FocusTransitionID)>
-            rebaseLaunchDestination;
+            rebaseLaunchDestination{};
         // The emptied WorkArea: where directional navigation and the logical
         // focus rest, the generations they are recorded under, and the
         // launch destination published for it on the model queue.
-        std::shared_ptr<WorkAreaNavigationAnchorStore> navigationAnchor;
-        std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus;
-        std::function<std::uint64_t()> spaceGeneration;
-        std::function<std::uint64_t()> geometryGeneration;
+        std::shared_ptr<WorkAreaNavigationAnchorStore> navigationAnchor{};
+        std::shared_ptr<LogicalWorkAreaFocusStore> logicalFocus{};
+        std::function<std::uint64_t()> spaceGeneration{};
+        std::function<std::uint64_t()> geometryGeneration{};
         std::function<void(const DesktopProfile&, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& preFocusWindow,
                            const std::optional<WorkAreaLaunchSourceEvidence>& sourceEvidence)>
-            publishEmptyLaunchDestination;
-        std::shared_ptr<DispatchQueue> modelQueue;
+            publishEmptyLaunchDestination{};
+        std::shared_ptr<DispatchQueue> modelQueue{};
         std::function<Snapshots()> snapshots;
         std::function<double()> automaticOwnershipUptime;
         ProcessServices& processes;

@@ -39,7 +39,7 @@ struct PresentationReceiptOwner {
 
 struct PendingPresentationReceipt {
     FocusPresentationReceipt receipt;
-    PresentationReceiptOwner owner;
+    PresentationReceiptOwner owner{};
     // A presentation took an application authorization for it.
     bool consumedForApplication = false;
     // It was applied inside the presentation application gate.

@@ -25,9 +25,9 @@ struct WindowClosureObservationHandoff {
     NativeWindowIdentity callbackNativeIdentity{};
     double callbackObservedAtUptime = 0;
     FocusDisplacementOwner predecessorOwner{};
-    std::string profileID;
+    std::string profileID{};
     WorkspaceProfileRevision profileRevision{};
-    std::string nativeSpaceID;
+    std::string nativeSpaceID{};
     std::uint64_t knownIntentRevision = 0;
     std::uint64_t operationGeneration = 0;
     std::optional<VisibleDesktopTargetEvidence> visibleTarget{};

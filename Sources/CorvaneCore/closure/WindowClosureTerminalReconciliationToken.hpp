@@ -18,7 +18,7 @@ namespace corvane {
 
 struct WindowClosureTerminalReconciliationToken {
     Uuid id{};
-    std::string profileID;
+    std::string profileID{};
     WorkspaceProfileRevision sourceProfileRevision{};
     std::int64_t workAreaID = 0;
     std::uint64_t operationGeneration = 0;

@@ -45,9 +45,9 @@ public:
     struct Configuration {
         LauncherSet builtIns;
         // None: nothing is read or written.
-        std::optional<std::filesystem::path> fileURL;
+        std::optional<std::filesystem::path> fileURL{};
         // This program's own identifier, which can never be a launcher.
-        std::optional<std::string> ownBundleIdentifier;
+        std::optional<std::string> ownBundleIdentifier{};
     };
 
     // "launchers.json" in the settings folder.

@@ -50,14 +50,14 @@ public:
         std::shared_ptr<LauncherFileStore> store;
         // Runs the change as one launcher-list change and answers the
         // number of tracked windows it detached; throws the change's error.
-        std::function<int(const std::function<void(LauncherStore&)>&)> changeLaunchers;
-        std::function<std::vector<std::shared_ptr<RunningApplication>>()> runningApplications;
+        std::function<int(const std::function<void(LauncherStore&)>&)> changeLaunchers{};
+        std::function<std::vector<std::shared_ptr<RunningApplication>>()> runningApplications{};
         // The installed application's name for a bundle identifier, if any.
-        std::function<std::optional<std::string>(const std::string&)> installedApplicationName;
-        std::shared_ptr<AlertPresenter> alerts;
-        std::shared_ptr<DispatchQueue> mainQueue;
+        std::function<std::optional<std::string>(const std::string&)> installedApplicationName{};
+        std::shared_ptr<AlertPresenter> alerts{};
+        std::shared_ptr<DispatchQueue> mainQueue{};
         // Delivers "corvane.launchers-did-change" on the main thread.
-        std::shared_ptr<NotificationCenter> notifications;
+        std::shared_ptr<NotificationCenter> notifications{};
         // Where the open panel starts.
         std::filesystem::path applicationsDirectory = "/usr/share/applications";
     };

@@ -829,10 +829,10 @@ public:
     // explicit visible-Desktop focus undo, cross-display WorkArea moves,
     // launch focus presentation).
     struct FocusTransitionServices {
-        std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocus;
-        std::shared_ptr<FocusTransitionLeaseStore> configuredDesktopShortcutTransactions;
-        std::shared_ptr<FocusTransitionLeaseStore> explicitVisibleProfileFocusTransactions;
-        std::shared_ptr<FocusTransitionLeaseStore> visibleWorkAreaMoveTransactions;
+        std::shared_ptr<LogicalWorkAreaFocusClearing> logicalWorkAreaFocus{};
+        std::shared_ptr<FocusTransitionLeaseStore> configuredDesktopShortcutTransactions{};
+        std::shared_ptr<FocusTransitionLeaseStore> explicitVisibleProfileFocusTransactions{};
+        std::shared_ptr<FocusTransitionLeaseStore> visibleWorkAreaMoveTransactions{};
         std::shared_ptr<FocusTransitionLeaseStore> logicalLaunchFocusTransactions;
     };
     void setFocusTransitionServices(FocusTransitionServices services);
@@ -1104,10 +1104,10 @@ public:
         std::shared_ptr<FocusPresentationPublisher> presentation;
         std::shared_ptr<WorkspaceFocusExecutor> executor;
         // Clears the directional intent with the reason; absent: nothing to clear.
-        std::function<void(const std::string& reason)> clearAllDirectionalIntent;
+        std::function<void(const std::string& reason)> clearAllDirectionalIntent{};
         // Makes the WorkArea the launch destination after a verified focus.
         std::function<void(const DesktopProfile& profile, std::int64_t workAreaID, const std::shared_ptr<ManagedWindow>& verifiedFocusedWindow)>
-            publishActiveWorkAreaLaunchDestination;
+            publishActiveWorkAreaLaunchDestination{};
     };
     void setFocusModelServices(FocusModelServices services);
     // Observed focus changes (concern files LayoutManager_ObservedFocusChanges.cpp

@@ -13,15 +13,15 @@
 namespace corvane {
 
 struct GeneralSettingsReadings {
-    LaunchAtLoginSnapshot launchAtLogin;
+    LaunchAtLoginSnapshot launchAtLogin{};
     // Absent while there is no restart-restore journal.
-    std::optional<bool> restartRestoreEnabled;
+    std::optional<bool> restartRestoreEnabled{};
     bool userPaused = false;
     // The safety pauses' reasons, ordered by source and joined; absent: none.
-    std::optional<std::string> safetyPauseReason;
+    std::optional<std::string> safetyPauseReason{};
     bool accessibilityTrusted = false;
     // Absent while native Space detection works.
-    std::optional<std::string> nativeSpaceUnavailableMessage;
+    std::optional<std::string> nativeSpaceUnavailableMessage{};
 };
 
 struct LaunchAtLoginPresentation {

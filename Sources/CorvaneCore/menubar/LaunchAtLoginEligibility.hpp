@@ -49,7 +49,7 @@ struct LaunchAtLoginEligibilityContext {
     // True only in development builds.
     bool isDebugBuild = false;
     // Carried along; no rule reads it.
-    std::map<std::string, std::string> environment;
+    std::map<std::string, std::string> environment{};
     friend bool operator==(const LaunchAtLoginEligibilityContext&, const LaunchAtLoginEligibilityContext&) = default;
 };
 

@@ -38,13 +38,13 @@ enum class StatusMenuAction {
 
 // The drawing at the top of the menu.
 struct DesktopMenuSummary {
-    std::string desktop;
-    std::string status;
+    std::string desktop{};
+    std::string status{};
     bool managed = false;
-    std::string layoutTitle;
-    std::vector<DesktopMenuSummaryArea> areas;
-    std::string accessibilityLabel;
-    std::string toolTip;
+    std::string layoutTitle{};
+    std::vector<DesktopMenuSummaryArea> areas{};
+    std::string accessibilityLabel{};
+    std::string toolTip{};
     static constexpr int kWidth = 284;
     int height() const { return areas.empty() ? 64 : 150; }
     friend bool operator==(const DesktopMenuSummary&, const DesktopMenuSummary&) = default;

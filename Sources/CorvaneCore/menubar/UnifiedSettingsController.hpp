@@ -67,15 +67,15 @@ public:
         // Absent: the Hotkeys page shows its title only.
         std::function<std::shared_ptr<HotKeySettingsPage>()> makeHotKeySettingsPage;
         // Absent: the Layouts page shows its title only.
-        std::function<std::shared_ptr<LayoutSettingsController>()> makeLayoutSettingsController;
+        std::function<std::shared_ptr<LayoutSettingsController>()> makeLayoutSettingsController{};
         // A new one each time the Layers page shows. Absent: its title only.
-        std::function<std::shared_ptr<LayerSettingsController>()> makeLayerSettingsController;
+        std::function<std::shared_ptr<LayerSettingsController>()> makeLayerSettingsController{};
         // Absent: the Excluded Apps page shows its title only.
-        std::function<std::shared_ptr<AppExclusionSettingsController>()> makeAppExclusionSettingsController;
+        std::function<std::shared_ptr<AppExclusionSettingsController>()> makeAppExclusionSettingsController{};
         // Made the first time the Launchers page shows and kept. Absent: its title only.
-        std::function<std::shared_ptr<LauncherSettingsController>()> makeLauncherSettingsController;
+        std::function<std::shared_ptr<LauncherSettingsController>()> makeLauncherSettingsController{};
         // Made the first time the Rules page shows. Absent: its title only.
-        std::function<std::shared_ptr<WindowRulesSettingsController>()> makeWindowRulesSettingsController;
+        std::function<std::shared_ptr<WindowRulesSettingsController>()> makeWindowRulesSettingsController{};
     };
 
     static std::shared_ptr<UnifiedSettingsController> make(Collaborators collaborators);

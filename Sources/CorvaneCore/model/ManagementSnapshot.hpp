@@ -61,7 +61,7 @@ struct ManagementSnapshot {
 
 struct DesktopManagementSnapshot {
     std::int64_t desktopIndex = 0;
-    std::string displayIdentifier;
+    std::string displayIdentifier{};
     // The Desktop's management key; absent when it has none.
     std::optional<std::string> nativeSpaceID{};
     std::optional<DesktopManagementMode> mode{};

@@ -14,7 +14,7 @@ namespace corvane {
 struct LogicalWorkAreaFocus {
     // The Desktop's Space key.
     std::string nativeSpaceID;
-    std::string displayIdentifier;
+    std::string displayIdentifier{};
     // A WorkArea of the Desktop's active layer.
     std::int64_t workAreaID = 0;
     // The Space and geometry generations when the focus was recorded.

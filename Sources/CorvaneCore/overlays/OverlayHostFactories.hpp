@@ -14,8 +14,8 @@ namespace corvane {
 
 struct OverlayHostFactories {
     std::function<std::shared_ptr<OverlayPersistentHosting>()> makePersistentHost;
-    std::function<std::shared_ptr<OverlayLayoutPreviewHosting>()> makeLayoutPreviewHost;
-    std::function<std::shared_ptr<OverlayNoticeHosting>()> makeNoticeHost;
+    std::function<std::shared_ptr<OverlayLayoutPreviewHosting>()> makeLayoutPreviewHost{};
+    std::function<std::shared_ptr<OverlayNoticeHosting>()> makeNoticeHost{};
 };
 
 }  // namespace corvane

@@ -37,13 +37,13 @@ public:
         std::function<std::vector<LayoutDefinition>()> layoutDefinitions;
         std::function<std::string()> defaultLayoutID;
         std::function<bool(const std::string&)> isCustomLayout;
-        std::function<std::string(const LayoutDefinition&, const std::optional<std::string>& replacing)> saveLayout;
-        std::function<std::string(const std::string&)> setDefaultLayout;
+        std::function<std::string(const LayoutDefinition&, const std::optional<std::string>& replacing)> saveLayout{};
+        std::function<std::string(const std::string&)> setDefaultLayout{};
         // Explicit operations: the layout on the active Desktop, and deletion.
-        std::function<std::string(const std::string&)> applyLayout;
-        std::function<std::string(const std::string&)> deleteLayout;
-        std::shared_ptr<GlobalHotKeyManager> hotKeyManager;
-        std::shared_ptr<AlertPresenter> alerts;
+        std::function<std::string(const std::string&)> applyLayout{};
+        std::function<std::string(const std::string&)> deleteLayout{};
+        std::shared_ptr<GlobalHotKeyManager> hotKeyManager{};
+        std::shared_ptr<AlertPresenter> alerts{};
         // The "hotkey" log.
         const Logger* hotKeyLog = nullptr;
         // Seconds since 1970 name a layout once every numbered id is taken.

@@ -60,12 +60,12 @@ struct NativeSpaceInfo {
 struct NativeSpaceSnapshot {
     // Every Desktop-kind Space of every display, in display order and, within
     // a display, in the server's order.
-    std::vector<NativeSpaceInfo> allSpaces;
+    std::vector<NativeSpaceInfo> allSpaces{};
     // The Space each display shows, of any kind, sorted by Desktop number and
     // then by display identifier.
     std::vector<NativeSpaceInfo> currentSpaces;
     // The Space that has the keyboard.
-    std::optional<NativeSpaceInfo> selectedSpace;
+    std::optional<NativeSpaceInfo> selectedSpace{};
 
     friend bool operator==(const NativeSpaceSnapshot&, const NativeSpaceSnapshot&) = default;
 };

@@ -49,7 +49,9 @@ TEST(LaunchPlacementLatencyTracker, DropsTimesThatEndBeforeTheyBeginOrAreNotFini
         const auto snapshot = tracker.snapshot();
         EXPECT_EQ(snapshot.durations.size(), c.recorded ? 1u : 0u) << c.name;
         EXPECT_EQ(snapshot.failedCount, 0u) << c.name;
-        if (c.recorded) EXPECT_EQ(snapshot.exportDictionary.at("maximumMilliseconds"), 0.0) << c.name;
+        if (c.recorded) {
+            EXPECT_EQ(snapshot.exportDictionary.at("maximumMilliseconds"), 0.0) << c.name;
+        }
     }
 }
 

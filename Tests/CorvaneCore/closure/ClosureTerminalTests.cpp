@@ -95,7 +95,9 @@ TEST(WindowClosureTerminal, theFocusStateIsRepairedOnlyForAFailedClosureThatRemo
         if (c.newerLease) world.coordinator.claimLeaseInternal(world.leaseRequest(std::nullopt, std::nullopt));
         world.end(c.reason);
         EXPECT_EQ(world.model->failedStateSuccessors.size(), c.repaired ? 1u : 0u);
-        if (c.repaired) EXPECT_EQ(world.model->failedStateSuccessors[0], tracking(kSuccessor));
+        if (c.repaired) {
+            EXPECT_EQ(world.model->failedStateSuccessors[0], tracking(kSuccessor));
+        }
     }
 
     TerminalWorld refused;

@@ -13,7 +13,9 @@ using PreflightKind = WindowClosurePreflightCallbackDisposition::Kind;
 void verifyAgain(ClosureFlowWorld& world, const WindowClosurePreflightFocusPlanToken& token) {
     ASSERT_TRUE(world.coordinator.claimPreflightFocusExecution(token.id));
     const auto plan = world.snapshot().preflightPlansByID.at(token.id);
-    if (!plan.transitionID) ASSERT_TRUE(world.coordinator.bindPreflightFocusTransition(token.id, FocusTransitionID{77}));
+    if (!plan.transitionID) {
+        ASSERT_TRUE(world.coordinator.bindPreflightFocusTransition(token.id, FocusTransitionID{77}));
+    }
     const auto source = plan.currentProfileRevision;
     const auto result = world.coordinator.commitPreflightFocusIfCurrent(token.id, FocusTransitionID{77}, 4,
                                                                         ClosureSuccessorReadinessProof::exactWindowServerPresence, std::nullopt,
@@ -75,7 +77,9 @@ TEST(WindowClosurePreflightCallbackDisposition, eachCallbackIsWithheldCorrectedH
             }
             EXPECT_EQ(world.report(step.windowID, at, reservation).kind, step.expected) << "step " << index;
         }
-        if (row.stage == Stage::shutDown) EXPECT_TRUE(world.snapshot().displacementsByTrackingID.empty());
+        if (row.stage == Stage::shutDown) {
+            EXPECT_TRUE(world.snapshot().displacementsByTrackingID.empty());
+        }
     }
 }
 

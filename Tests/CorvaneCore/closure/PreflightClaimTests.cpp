@@ -126,7 +126,9 @@ TEST(WindowClosurePreflightClaim, theEntryDispatchesEachOutcomeAndTracesItOnce) 
         EXPECT_EQ(world.stages->offModelQueueCalls, 0) << "preparation, read request and observation run on the model queue";
         EXPECT_EQ(world.stages->readsOnModelQueue, 0) << "the read never blocks the model queue";
         ASSERT_EQ(static_cast<int>(world.restorations.size()), c.restorations);
-        if (c.restorations) EXPECT_EQ(world.restorations[0].reservationID, std::optional(reservation.id));
+        if (c.restorations) {
+            EXPECT_EQ(world.restorations[0].reservationID, std::optional(reservation.id));
+        }
         const auto admitted = world.traces("workspace.window-closure.retirement-commit-admitted");
         ASSERT_EQ(admitted.size(), 1u);
         EXPECT_TRUE(hasDetail(admitted[0], "queueWaitMs", "0")) << admitted[0];

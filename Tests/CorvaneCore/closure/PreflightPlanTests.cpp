@@ -83,7 +83,9 @@ TEST(WindowClosurePreflightArming, armingAnswersByTheFallbackTheSystemAlreadyCho
         }
         const auto armed = world.arm(reservation, c.successor, c.successorIsCurrent);
         ASSERT_EQ(armed.kind, c.expected);
-        if (c.expected == ArmKind::correctNow) EXPECT_EQ(armed.fallback, window(*c.fallback));
+        if (c.expected == ArmKind::correctNow) {
+            EXPECT_EQ(armed.fallback, window(*c.fallback));
+        }
         const auto plan = world.snapshot().preflightPlansByID.at(armed.token->id);
         EXPECT_EQ(plan.focusProgress.phase, c.phase);
         EXPECT_EQ(armed.token->deadlineUptime, reservation.deadlineUptime);
@@ -340,7 +342,9 @@ TEST(WindowClosurePreflightPlanCallback, theWindowManagersFallbackToAnotherAppli
         EXPECT_EQ(disposition.kind, c.expected);
         const bool planLives = world.snapshot().preflightPlansByID.contains(token.id);
         EXPECT_EQ(planLives, c.expected == Kind::correct);
-        if (c.expected == Kind::correct) EXPECT_EQ(world.coordinator.preflightExecutionState(token.id)->fallbackNativeIdentity, c.focused);
+        if (c.expected == Kind::correct) {
+            EXPECT_EQ(world.coordinator.preflightExecutionState(token.id)->fallbackNativeIdentity, c.focused);
+        }
     }
 }
 

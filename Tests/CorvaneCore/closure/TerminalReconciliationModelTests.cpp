@@ -199,7 +199,9 @@ TEST(TerminalReconciliationModel, theModelAcceptsTheSuccessorAnAcceptedClearTheS
         EXPECT_EQ(world.profile->revision() != revision, c.modelChanges);
         EXPECT_EQ(world.profile->focusedWindowTrackingID(), c.focusedWindowOfModel == 1u ? std::optional(world.successor->trackingID()) : std::nullopt);
         EXPECT_EQ(focus->content.has_value(), c.content);
-        if (focus->content) EXPECT_EQ(focus->content->activeWorkAreaID(), 1);
+        if (focus->content) {
+            EXPECT_EQ(focus->content->activeWorkAreaID(), 1);
+        }
     }
 }
 

@@ -20,8 +20,12 @@ void expectBelongsToDestination(const LaunchArbiterState& state) {
         return;
     }
     const Uuid& revision = state.destination->revision;
-    if (state.reservation) EXPECT_EQ(state.reservation->destinationRevision, revision);
-    if (state.session) EXPECT_EQ(state.session->destinationRevision, revision);
+    if (state.reservation) {
+        EXPECT_EQ(state.reservation->destinationRevision, revision);
+    }
+    if (state.session) {
+        EXPECT_EQ(state.session->destinationRevision, revision);
+    }
     for (const auto& observation : state.creationObservations) EXPECT_EQ(observation.context.destinationRevision, revision);
     EXPECT_LE(state.creationObservations.size(), LaunchArbiterState::kMaximumCreationObservations);
 }

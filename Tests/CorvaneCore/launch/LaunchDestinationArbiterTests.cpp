@@ -63,7 +63,9 @@ TEST(LaunchDestinationArbiter, aDestinationWhoseSourceCannotBeProvenResetsTheLau
         EXPECT_EQ(arbiter->publishDestination(next), row.taken);
         const LaunchArbiterState state = arbiter->stateSnapshot();
         EXPECT_EQ(state.destination, row.taken ? std::optional(next) : std::nullopt);
-        if (!row.taken) EXPECT_FALSE(state.expectedActivation || state.expectedFocus);
+        if (!row.taken) {
+            EXPECT_FALSE(state.expectedActivation || state.expectedFocus);
+        }
     }
 }
 

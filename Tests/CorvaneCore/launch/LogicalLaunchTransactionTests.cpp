@@ -86,7 +86,9 @@ TEST(LogicalLaunchTransaction, anAttemptRefusedBeforeItsClaimEndsAsTheArbiterSay
         const LogicalLaunchAttemptResult result = w.handOff();
         EXPECT_FALSE(result.completion);
         EXPECT_EQ(result.terminalResolution ? std::optional(result.terminalResolution->kind) : std::nullopt, c.resolution);
-        if (result.terminalResolution) EXPECT_EQ(result.terminalResolution->key, w.key());
+        if (result.terminalResolution) {
+            EXPECT_EQ(result.terminalResolution->key, w.key());
+        }
         EXPECT_THAT(w.traces("workspace.logical-launch-handoff.rejected"), ElementsAre(HasSubstr(c.reason)));
         EXPECT_TRUE(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()));
     }
@@ -158,7 +160,9 @@ TEST(LogicalLaunchTransaction, anAcknowledgedOutcomeCompletesThePresentationAndA
         const auto event = acknowledged ? "workspace.logical-launch-handoff.presentation-completed" : "workspace.logical-launch-handoff.presentation-failed";
         EXPECT_THAT(w.traces(event), ElementsAre(AllOf(HasSubstr("attempt=1"), HasSubstr("outcome=applied"))));
         EXPECT_EQ(w.updateRequests.size(), acknowledged ? 0u : 1u);
-        if (!acknowledged) EXPECT_EQ(w.updateRequests.back(), WorkspaceEventKind::accessibility);
+        if (!acknowledged) {
+            EXPECT_EQ(w.updateRequests.back(), WorkspaceEventKind::accessibility);
+        }
     }
 }
 
@@ -597,7 +601,9 @@ TEST(LogicalLaunchRevalidation, theStagedWindowIsRebuiltOnlyFromLiveFactsThatSti
         c.change(w);
         const auto candidate = w.onModel([&] { return w.transaction->revalidatedLogicalLaunchCandidate(w.evidence); });
         EXPECT_EQ(candidate.has_value(), c.rebuilt);
-        if (candidate) EXPECT_EQ(candidate->isFocused, c.focused);
+        if (candidate) {
+            EXPECT_EQ(candidate->isFocused, c.focused);
+        }
         if (candidate && std::string(c.name) == "as staged") {
             EXPECT_EQ(candidate->trackingID, w.shell->trackingID());
             EXPECT_EQ(candidate->activeSpaceDescriptor, w.space.key());
@@ -693,7 +699,9 @@ TEST(LogicalLaunchRollback, eachOutcomeTouchesOnlyWhatItMay) {
         EXPECT_EQ(holds(w.stackOf(*w.profile, 1), w.shell->trackingID()), c.backOnTheLeft);
         EXPECT_EQ(std::ranges::count(w.updateRequests, WorkspaceEventKind::windowServer), static_cast<long>(c.windowServerUpdates));
         // A logical focus another command set is not the failed claim's to clear.
-        if (c.outcome != LogicalLaunchRollbackOutcome::restored) EXPECT_EQ(w.logicalFocus->focus(), foreign);
+        if (c.outcome != LogicalLaunchRollbackOutcome::restored) {
+            EXPECT_EQ(w.logicalFocus->focus(), foreign);
+        }
     }
 }
 

@@ -170,7 +170,9 @@ TEST_F(WorkspaceFocusEventRouterTest, CommittingFollowsTheRouteAction) {
         EXPECT_EQ(route, row.routeReturned ? planned.route : Route::none());
         EXPECT_EQ(router->withheldRoute().has_value(), row.withheldRouteKept);
         EXPECT_EQ(router->sharedRouteState().preSpaceActivationIntent.has_value(), row.planStorageApplied);
-        if (!row.routeReturned) EXPECT_EQ(router->sharedRouteState().acknowledgedSelection, kDesktopA) << "the selection is acknowledged";
+        if (!row.routeReturned) {
+            EXPECT_EQ(router->sharedRouteState().acknowledgedSelection, kDesktopA) << "the selection is acknowledged";
+        }
         router->resolveWithheldRoute(LaunchTerminalResolution::invalidate(key(1)));
         (void)parked;
     }

@@ -262,7 +262,9 @@ TEST(MenuBar, RowsFollowTheState) {
     unpresetted.presetID.reset();
     unpresetted.startAndSettle();
     for (const Item& layout : unpresetted.itemTitled("Layouts")->submenu) {
-        if (layout.action == StatusMenuAction::setLayout) EXPECT_EQ(layout.isOn, false);
+        if (layout.action == StatusMenuAction::setLayout) {
+            EXPECT_EQ(layout.isOn, false);
+        }
     }
 }
 

@@ -164,7 +164,9 @@ TEST_F(ControllerTest, TheCoordinatorBelievesADesktopChangeOnlyFromTheAuthorityI
         }
         const auto acknowledged = harness.coordinator->acknowledgedFocusPresentationReceipt(receipt->id);
         EXPECT_EQ(acknowledged.has_value(), testCase.believed);
-        if (acknowledged) EXPECT_EQ(acknowledged->desktopSupersessionAuthorityID, consumedUnder.supersessionAuthority->id());
+        if (acknowledged) {
+            EXPECT_EQ(acknowledged->desktopSupersessionAuthorityID, consumedUnder.supersessionAuthority->id());
+        }
     }
 }
 

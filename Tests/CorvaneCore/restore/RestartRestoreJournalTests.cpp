@@ -84,7 +84,9 @@ TEST_F(RestartRestoreJournalTest, TheLaunchDecisionFollowsTheJournalThePendingRe
             EXPECT_EQ(decision.trigger, row.trigger);
             EXPECT_EQ(decision.envelope, row.envelope);
         }
-        if (row.expected == Kind::resume) EXPECT_EQ(decision.pending, row.pending);
+        if (row.expected == Kind::resume) {
+            EXPECT_EQ(decision.pending, row.pending);
+        }
         EXPECT_TRUE(layoutMessages().empty());
     }
 }

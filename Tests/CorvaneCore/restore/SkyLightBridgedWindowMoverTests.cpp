@@ -50,7 +50,9 @@ TEST(SkyLightBridgedWindowMoverTest, AMoveCountsOnlyOnceTheServerReportsTheWindo
         sentAt = runtime.uptime();
         EXPECT_EQ(mover.move(row.window, kTarget, {kTargetManagedID}), row.expected);
         EXPECT_EQ(static_cast<int>(sent.size()), row.expectedSends);
-        if (!sent.empty()) EXPECT_EQ(sent[0], (std::pair{std::vector<WindowNumber>{12}, kTarget}));
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0], (std::pair{std::vector<WindowNumber>{12}, kTarget}));
+        }
         EXPECT_GE(runtime.uptime() - sentAt, row.expectedSeconds - 1e-9);
         EXPECT_LT(runtime.uptime() - sentAt, row.expectedSeconds + SkyLightBridgedWindowMover::kPollInterval + 1e-9);
     }
