@@ -56,13 +56,13 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, const std::optional<std
 // is answered again instead of being written out anew.
 struct X11WindowServer::WindowListInputs {
     std::uint32_t options = 0;
-    std::vector<X11OverrideRedirectWindow> overrideRedirect;
+    std::vector<X11OverrideRedirectWindow> overrideRedirect{};
     // A kept snapshot is never changed, only replaced: the same snapshot
     // is the same state of its window.
-    std::vector<std::shared_ptr<const X11WindowSnapshot>> snapshots;
-    std::vector<ProcessID> pids;
+    std::vector<std::shared_ptr<const X11WindowSnapshot>> snapshots{};
+    std::vector<ProcessID> pids{};
     std::uint32_t currentDesktop = 0;
-    std::map<ProcessID, std::optional<std::string>> ownerNames;
+    std::map<ProcessID, std::optional<std::string>> ownerNames{};
     friend bool operator==(const WindowListInputs&, const WindowListInputs&) = default;
 };
 
@@ -106,8 +106,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     auto& connection = desktop_->connection();
     if (!desktop_->isConnected()) return std::nullopt;
     auto& ewmh = connection.ewmh();
-    WindowListInputs inputs;
-    inputs.options = options;
+    WindowListInputs inputs{.options = options};
     auto windows = desktop_->rootWindowList(ewmh._NET_CLIENT_LIST_STACKING);
     std::ranges::reverse(windows);
     inputs.snapshots = desktop_->readSharedWindows(windows);
