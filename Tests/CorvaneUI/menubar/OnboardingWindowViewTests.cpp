@@ -207,14 +207,12 @@ TEST_F(OnboardingKeyboardTest, ReturnContinuesEscapeSetsUpLaterAndSpacePressesTh
         {"Escape anywhere sets up later", 2, Qt::Key_Escape, true, {"later"}},
         {"Return does nothing while Continue is disabled", 0, Qt::Key_Return, false, {}},
     };
+    showPage(onboarding_pages::welcome());
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         delegate->heard.clear();
         OnboardingWindowState state = stateOnPage(onboarding_pages::layout(starterLayouts(), "split-30-70"));
         state.isNextEnabled = test.nextEnabled;
-        window->show(state);
-        window->present();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         // A fresh page each time, so the focus starts on Continue again.
         window->show(stateOnPage(onboarding_pages::welcome()));
         window->show(state);

@@ -1,13 +1,12 @@
 #include "CorvaneCore/menubar/ui/QtOnboardingWindow.hpp"
 
-#include <algorithm>
-#include <QKeyEvent>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +14,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "CorvaneCore/menubar/ui/AppearancePreviewView.hpp"
 #include "CorvaneCore/menubar/ui/OnboardingLayoutPreviewView.hpp"
@@ -219,7 +219,8 @@ void QtOnboardingWindow::orderKeyboardFocus() {
     // both continue.
     QWidget* previous = nullptr;
     for (QWidget* control : page_->findChildren<QWidget*>()) {
-        if ((control->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) continue;
+        // A control's inner parts (a stepper's text field) pass their focus on.
+        if ((control->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || control->focusProxy()) continue;
         if (previous) setTabOrder(previous, control);
         previous = control;
     }
