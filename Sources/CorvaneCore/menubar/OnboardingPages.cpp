@@ -20,6 +20,12 @@ const LayoutDefinition* definitionWithID(const std::vector<LayoutDefinition>& de
 
 }  // namespace
 
+std::string shortcutWords(const std::string& shortcut) {
+    std::string words = shortcut;
+    std::replace(words.begin(), words.end(), '+', '-');
+    return words;
+}
+
 std::string layoutChoiceTitle(const LayoutDefinition& definition) {
     if (definition.id == "split-30-70") return definition.title + " — Recommended";
     if (definition.id == "full") return definition.title + " — Simplest";

@@ -10,7 +10,6 @@
 #include "CorvaneCore/menubar/OnboardingPages.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
-#include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 namespace corvane {
@@ -59,7 +58,7 @@ void OnboardingWindowController::showCurrentStep() {
             refreshPersonalizationControls();
             break;
         case OnboardingStep::controls:
-            state_.page = onboarding_pages::controls(collaborators_.keyName ? collaborators_.keyName : onboarding_pages::KeyNameFormatter(shortcutDisplayTitle));
+            state_.page = onboarding_pages::controls(collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords);
             state_.page.launchAtLoginOn = isLaunchAtLoginWished();
             break;
     }

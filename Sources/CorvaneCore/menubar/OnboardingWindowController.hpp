@@ -55,8 +55,8 @@ public:
         // Receives the completion action and promises to run it once the
         // program is ready to show its layout.
         std::function<void(std::function<void()> completion)> onFinish;
-        // How the Controls page names the keys of its shortcuts; absent:
-        // as the shortcut buttons show them.
+        // How the Controls page names the keys of its shortcuts in a
+        // sentence; absent: in their stored words ("Option-Shift-H").
         onboarding_pages::KeyNameFormatter keyName{};
     };
 

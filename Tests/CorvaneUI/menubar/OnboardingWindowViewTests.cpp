@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "CorvaneCore/menubar/OnboardingPages.hpp"
-#include "CorvaneCore/settings/ShortcutDisplayTitle.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {
@@ -74,7 +73,7 @@ TEST_F(OnboardingWindowViewTest, TheFrameShowsProgressAndButtonsAndReportsThem) 
     state.isBackHidden = false;
     state.nextTitle = "Enable Accessibility to Continue";
     state.isNextEnabled = false;
-    state.page = onboarding_pages::controls(shortcutDisplayTitle);
+    state.page = onboarding_pages::controls(onboarding_pages::shortcutWords);
     state.page.accessibilityStatus = OnboardingStatusLine{"Accessibility: Required to continue", OnboardingTone::orange};
     window->show(state);
     EXPECT_TRUE(window->backButton()->isVisible());
@@ -174,7 +173,7 @@ TEST_F(OnboardingKeyboardTest, TabReachesEveryControlOfEachPageInOrderFromTheDef
         {"layout", onboarding_pages::layout(starterLayouts(), "split-30-70"), then({"Full — Simplest", "Split — Recommended", "Halves"})},
         {"appearance", onboarding_pages::appearance(),
          then({"Show active WorkArea indicator", "popup System Accent", "popup Bottom", "popup Small", "gap stepper"})},
-        {"controls", onboarding_pages::controls(shortcutDisplayTitle), then({"Open Corvane at login (Recommended)", "Enable Accessibility…"})},
+        {"controls", onboarding_pages::controls(onboarding_pages::shortcutWords), then({"Open Corvane at login (Recommended)", "Enable Accessibility…"})},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
@@ -237,16 +236,17 @@ TEST_F(OnboardingKeyboardTest, ArrowKeysMoveAmongTheLayoutsAndChooseEach) {
 }
 
 TEST_F(OnboardingKeyboardTest, TheControlsPageShowsItsThreeShortcutCardsAboveItsControls) {
-    showPage(onboarding_pages::controls(shortcutDisplayTitle));
+    // The platform names the keys.
+    showPage(onboarding_pages::controls([](const std::string& shortcut) { return "[" + shortcut + "]"; }));
     std::vector<std::string> shown;
     for (const QLabel* label : window->pageView()->findChildren<QLabel*>()) {
         if (label->isVisibleTo(window.get()) && !label->text().isEmpty()) shown.push_back(label->text().toStdString());
     }
     const auto at = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) - shown.begin(); };
     const std::vector<std::pair<std::string, std::string>> cards{
-        {"Focus", "\u2325 H / J / K / L moves focus left, down, up, and right."},
-        {"Move", "\u2325 \u21E7 H / J / K / L moves the focused window between WorkAreas."},
-        {"Cycle a stack", "\u2325 \u21E7 N / P focuses the next or previous window in the active WorkArea\u2019s stack."},
+        {"Focus", "[Option+H] / J / K / L moves focus left, down, up, and right."},
+        {"Move", "[Option+Shift+H] / J / K / L moves the focused window between WorkAreas."},
+        {"Cycle a stack", "[Option+Shift+N] / P focuses the next or previous window in the active WorkArea\u2019s stack."},
     };
     for (const auto& [heading, body] : cards) {
         SCOPED_TRACE(heading);
