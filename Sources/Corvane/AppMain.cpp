@@ -115,7 +115,7 @@ int runCorvane(const CommandLine& commandLine) {
         // So is Getting Started.
         services.makeOnboardingWindow = makeQtOnboardingWindowFactory();
         // The status item sits in the desktop's system tray.
-        services.makeStatusItem = makeQtStatusItemFactory();
+        services.makeStatusItem = makeQtStatusItemFactory(firstScreenMaxYReader(services.platform.screens));
         // The palette and the menu ask for layer names in a modal dialog.
         services.makeLayerNamePrompt = [](const AppLog& log) { return std::make_shared<QtLayerNamePrompt>(log.menu()); };
         // The rule editor of the Rules page and of the palette.

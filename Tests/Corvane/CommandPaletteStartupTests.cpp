@@ -1,9 +1,11 @@
 // The command palette in the whole start-up routine: its hot key shows the
 // palette loaded with the active Desktop, the pause row pauses management
-// after the palette has faded out, and a Space change hides it at once.
+// after the palette has faded out, its Corvane Menu row opens the status
+// menu in the palette's place, and a Space change hides it at once.
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
@@ -76,6 +78,83 @@ TEST(CommandPaletteStartup, ThePaletteHotKeyShowsTheLoadedPaletteAndItsPauseRowP
     const auto menu = startup.app.messages("menu");
     EXPECT_NE(std::find(menu.begin(), menu.end(), "[palette] Corvane paused."), menu.end()) << ::testing::PrintToString(menu);
     EXPECT_EQ(startup.app.userDefaults().boolValue(ManagementStateController::kManagementPausedKey), true);
+}
+
+// The status item of a desktop without a tray: it only records what it
+// was asked to show.
+class TraylessStatusItem final : public StatusItem {
+public:
+    void setIcon(const StatusItemIcon&) override {}
+    void setMenu(const std::vector<StatusMenuItem>& items) override { menu = items; }
+    void popUpMenu(const std::optional<Rect>& place) override { poppedUp.push_back({place, menu}); }
+    std::vector<StatusMenuItem> menu;
+    std::vector<std::pair<std::optional<Rect>, std::vector<StatusMenuItem>>> poppedUp;
+};
+
+const StatusMenuItem* menuItemTitled(const std::vector<StatusMenuItem>& items, const std::string& title) {
+    const auto found = std::find_if(items.begin(), items.end(), [&](const StatusMenuItem& item) { return item.title == title; });
+    return found == items.end() ? nullptr : &*found;
+}
+
+TEST(CommandPaletteStartup, TheCorvaneMenuRowOpensTheTrayMenuOverThePaletteInEveryManagementState) {
+    enum class State { heldByGettingStarted, pausedByUser, running };
+    const struct {
+        const char* name;
+        State state;
+        const char* pauseTitle;
+        bool pauseEnabled;
+        const char* gettingStartedTitle;
+    } cases[] = {
+        {"held by Getting Started", State::heldByGettingStarted, "Management Paused", false, "Continue Getting Started…"},
+        {"paused by the user", State::pausedByUser, "Resume Corvane", true, "Getting Started…"},
+        {"running", State::running, "Pause Corvane", true, "Getting Started…"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        PaletteStartup startup;
+        if (test.state == State::heldByGettingStarted) startup.app.userDefaults().removeValue("onboardingCompletedVersion");
+        auto statusItem = std::make_shared<TraylessStatusItem>();
+        startup.app.services().makeStatusItem = [statusItem](std::weak_ptr<StatusItemDelegate>) { return statusItem; };
+        std::optional<bool> rowEnabled;
+        std::optional<Rect> paletteFrame;
+        std::vector<StatusMenuItem> trayMenu;
+        startup.app.at(1, [&] {
+            auto& components = startup.app.session()->components();
+            // Getting Started opens by itself on a first launch; this is about the palette.
+            if (test.state == State::heldByGettingStarted) components.menuBar->closeWindows();
+            if (test.state == State::pausedByUser) components.menuBar->perform(StatusMenuAction::toggleManagement, "");
+            startup.pressPaletteKey();
+        });
+        startup.app.at(2, [&] {
+            auto& palette = startup.palette();
+            const auto model = palette.model();
+            if (!model || !palette.panel()) return;
+            const auto rows = model->visibleCommands();
+            const auto row = std::find_if(rows.begin(), rows.end(), [](const CommandPaletteDescriptor& row) { return row.title == "Corvane Menu"; });
+            if (row == rows.end()) return;
+            rowEnabled = row->isEnabled;
+            paletteFrame = palette.panel()->frame();
+            palette.runCommand(row - rows.begin());
+        });
+        startup.app.at(3, [&] {
+            // The tray's icon opening its menu at the same moment.
+            startup.app.session()->components().menuBar->menuNeedsUpdate();
+            trayMenu = statusItem->menu;
+        });
+        startup.app.quitAt(4);
+        startup.app.run();
+
+        EXPECT_EQ(rowEnabled, true);
+        ASSERT_EQ(statusItem->poppedUp.size(), 1u);
+        const auto& [place, shown] = statusItem->poppedUp.front();
+        EXPECT_EQ(place, paletteFrame) << "the menu opens where the palette was";
+        EXPECT_EQ(shown, trayMenu) << "the same items, in the same order, with the same enabled states";
+        const StatusMenuItem* pause = menuItemTitled(shown, test.pauseTitle);
+        ASSERT_NE(pause, nullptr);
+        EXPECT_EQ(pause->isEnabled, test.pauseEnabled);
+        EXPECT_NE(menuItemTitled(shown, test.gettingStartedTitle), nullptr);
+        EXPECT_NE(menuItemTitled(shown, "Quit Corvane"), nullptr);
+    }
 }
 
 TEST(CommandPaletteStartup, ASpaceChangeHidesThePaletteAtOnce) {

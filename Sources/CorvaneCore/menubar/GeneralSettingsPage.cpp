@@ -71,7 +71,10 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
 
     rows.push_back(SettingsSectionTitle{"Management"});
     rows.push_back(managementRow(readings));
-    rows.push_back(SettingsButtonRow{{{readings.userPaused ? "Resume Corvane" : "Pause Corvane", SettingsAction::toggleManagement}}});
+    SettingsButtonRow managementButtons{{{readings.userPaused ? "Resume Corvane" : "Pause Corvane", SettingsAction::toggleManagement}}};
+    // The hold names its way out beside it.
+    if (readings.heldByGettingStarted) managementButtons.buttons.push_back({"Continue Getting Started…", SettingsAction::continueGettingStarted});
+    rows.push_back(std::move(managementButtons));
     rows.push_back(SettingsStatusRow{"Accessibility", readings.accessibilityTrusted,
                                      readings.accessibilityTrusted ? "Permission enabled" : "Permission required"});
     rows.push_back(SettingsButtonRow{{{"Request Accessibility Permission", SettingsAction::requestAccessibilityPermission}}});

@@ -19,6 +19,8 @@ struct GeneralSettingsReadings {
     bool userPaused = false;
     // The safety pauses' reasons, ordered by source and joined; absent: none.
     std::optional<std::string> safetyPauseReason{};
+    // Management waits for Getting Started to be finished.
+    bool heldByGettingStarted = false;
     bool accessibilityTrusted = false;
     // Absent while native Space detection works.
     std::optional<std::string> nativeSpaceUnavailableMessage{};

@@ -211,6 +211,11 @@ void MenuBarController::rebuildMenu() {
     if (statusItem_) statusItem_->setMenu(menu_);
 }
 
+void MenuBarController::showMenu(const std::optional<Rect>& place) {
+    rebuildMenu();
+    if (statusItem_) statusItem_->popUpMenu(place);
+}
+
 std::optional<MenuDesktopLayoutSnapshot> MenuBarController::appendDesktopItems(std::vector<StatusMenuItem>& items, const DesktopManagementSnapshot& desktop) {
     const Model& model = collaborators_.model;
     const std::string title = desktop.desktopIndex >= 1 ? "Desktop " + std::to_string(desktop.desktopIndex) : "Active Desktop";

@@ -130,6 +130,9 @@ public:
     void refreshStatus();
     // Replaces every item of the menu from the current state.
     void rebuildMenu();
+    // The same menu, rebuilt for this moment, opened over `place` (the
+    // palette's frame) rather than from the tray icon.
+    void showMenu(const std::optional<Rect>& place);
     // The menu and icon of the last build.
     const std::vector<StatusMenuItem>& menuItems() const { return menu_; }
     const std::optional<StatusItemIcon>& icon() const { return icon_; }

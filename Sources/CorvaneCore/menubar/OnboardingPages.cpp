@@ -20,6 +20,12 @@ const LayoutDefinition* definitionWithID(const std::vector<LayoutDefinition>& de
 
 }  // namespace
 
+std::string shortcutWords(const std::string& shortcut) {
+    std::string words = shortcut;
+    std::replace(words.begin(), words.end(), '+', '-');
+    return words;
+}
+
 std::string layoutChoiceTitle(const LayoutDefinition& definition) {
     if (definition.id == "split-30-70") return definition.title + " — Recommended";
     if (definition.id == "full") return definition.title + " — Simplest";
@@ -81,16 +87,17 @@ OnboardingPage appearance() {
     return page;
 }
 
-OnboardingPage controls() {
+OnboardingPage controls(const KeyNameFormatter& keyName) {
     OnboardingPage page;
     page.step = OnboardingStep::controls;
     page.title = "Controls and Accessibility";
     page.detail = "Corvane needs Accessibility permission to focus, move, and resize windows.";
-    // Fixed texts: they describe the standard bindings, not the user's.
+    // They describe the standard bindings, not the user's, in the keys'
+    // names of the platform the user is on.
     page.cards = {
-        {"Focus", "Option-H / J / K / L moves focus left, down, up, and right."},
-        {"Move", "Option-Shift-H / J / K / L moves the focused window between WorkAreas."},
-        {"Cycle a stack", "Option-Shift-N / P focuses the next or previous window in the active WorkArea’s stack."},
+        {"Focus", keyName("Option+H") + " / J / K / L moves focus left, down, up, and right."},
+        {"Move", keyName("Option+Shift+H") + " / J / K / L moves the focused window between WorkAreas."},
+        {"Cycle a stack", keyName("Option+Shift+N") + " / P focuses the next or previous window in the active WorkArea’s stack."},
     };
     page.launchAtLoginOn = false;
     page.accessibilityStatus = OnboardingStatusLine{};

@@ -4,6 +4,7 @@
 // features, cards and the layout page's choices. What their controls show
 // now is filled in by the window controller.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ OnboardingPage concepts();
 // default; a default that is no starter but exists gets the custom note.
 OnboardingPage layout(const std::vector<LayoutDefinition>& definitions, const std::string& defaultLayoutID);
 OnboardingPage appearance();
-OnboardingPage controls();
+// How a shortcut in its stored words ("Option+Shift+H") reads in a sentence.
+using KeyNameFormatter = std::function<std::string(const std::string& shortcut)>;
+// The stored words joined by hyphens: "Option-Shift-H".
+std::string shortcutWords(const std::string& shortcut);
+OnboardingPage controls(const KeyNameFormatter& keyName);
 
 // The layout's title, with " — Simplest" or " — Recommended" for two starters.
 std::string layoutChoiceTitle(const LayoutDefinition& definition);

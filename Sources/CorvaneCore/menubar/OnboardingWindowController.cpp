@@ -58,7 +58,7 @@ void OnboardingWindowController::showCurrentStep() {
             refreshPersonalizationControls();
             break;
         case OnboardingStep::controls:
-            state_.page = onboarding_pages::controls();
+            state_.page = onboarding_pages::controls(collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords);
             state_.page.launchAtLoginOn = isLaunchAtLoginWished();
             break;
     }

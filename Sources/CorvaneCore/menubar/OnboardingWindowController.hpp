@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneCore/menubar/OnboardingPages.hpp"
 #include "CorvaneCore/menubar/OnboardingWindow.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 
@@ -54,6 +55,9 @@ public:
         // Receives the completion action and promises to run it once the
         // program is ready to show its layout.
         std::function<void(std::function<void()> completion)> onFinish;
+        // How the Controls page names the keys of its shortcuts in a
+        // sentence; absent: in their stored words ("Option-Shift-H").
+        onboarding_pages::KeyNameFormatter keyName{};
     };
 
     static std::shared_ptr<OnboardingWindowController> make(Collaborators collaborators);

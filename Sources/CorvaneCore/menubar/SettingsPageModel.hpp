@@ -22,6 +22,7 @@ enum class SettingsAction {
     enableLaunchAtLoginAnyway,
     openLoginItemsSettings,
     toggleManagement,
+    continueGettingStarted,
     requestAccessibilityPermission,
     retryNativeSpaceDetection,
     exportSettings,

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CorvaneCore/menubar/StatusMenu.hpp"
+#include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
 
@@ -28,6 +30,10 @@ public:
     virtual void setIcon(const StatusItemIcon& icon) = 0;
     // Replaces every item of the menu.
     virtual void setMenu(const std::vector<StatusMenuItem>& items) = 0;
+    // Opens the menu at the top left of `place` (screen coordinates), or
+    // where the pointer is, with the keyboard in it: the way to the menu
+    // where the desktop has no tray to hold the icon.
+    virtual void popUpMenu(const std::optional<Rect>& place) = 0;
 };
 
 using StatusItemFactory = std::function<std::shared_ptr<StatusItem>(std::weak_ptr<StatusItemDelegate>)>;

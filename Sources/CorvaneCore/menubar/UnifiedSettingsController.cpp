@@ -145,6 +145,9 @@ SettingsPageModel UnifiedSettingsController::generalPage() {
     if (const auto& state = collaborators_.managementState) {
         readings.userPaused = state->isUserPaused();
         readings.safetyPauseReason = state->currentSafetyPauseReason();
+        for (const SafetyPauseSnapshot& pause : state->safetyPauses()) {
+            if (pause.source == safety_pause_source::kOnboarding) readings.heldByGettingStarted = true;
+        }
     }
     readings.accessibilityTrusted = collaborators_.isAccessibilityTrusted && collaborators_.isAccessibilityTrusted();
     if (collaborators_.nativeSpaceUnavailableMessage) readings.nativeSpaceUnavailableMessage = collaborators_.nativeSpaceUnavailableMessage();
@@ -187,6 +190,9 @@ void UnifiedSettingsController::perform(SettingsAction action, bool checked) {
             break;
         case SettingsAction::toggleManagement:
             if (onToggleManagement) onToggleManagement();
+            break;
+        case SettingsAction::continueGettingStarted:
+            if (onShowGettingStarted) onShowGettingStarted();
             break;
         case SettingsAction::requestAccessibilityPermission:
             if (collaborators_.requestAccessibilityPermission) collaborators_.requestAccessibilityPermission();

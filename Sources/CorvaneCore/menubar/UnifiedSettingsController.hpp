@@ -83,6 +83,8 @@ public:
 
     // Flips the user's pause of management.
     std::function<void()> onToggleManagement;
+    // Opens Getting Started at its first page.
+    std::function<void()> onShowGettingStarted;
 
     // Opens the window on `selectedPage`, restarting the refresh timer.
     void show();

@@ -95,6 +95,11 @@ struct ChooseLayer {
 struct ChooseMoveToLayer {
     friend bool operator==(const ChooseMoveToLayer&, const ChooseMoveToLayer&) = default;
 };
+// The status menu, where the palette was: on a desktop without a system
+// tray, the one way to reach it.
+struct ShowCorvaneMenu {
+    friend bool operator==(const ShowCorvaneMenu&, const ShowCorvaneMenu&) = default;
+};
 
 }  // namespace command_palette_action
 
@@ -105,6 +110,6 @@ using CommandPaletteAction =
                  command_palette_action::RenameLayer, command_palette_action::DeleteLayer, command_palette_action::MoveWindowToLayer,
                  command_palette_action::ChooseLayout, command_palette_action::SaveLayoutPreset, command_palette_action::FindWindow,
                  command_palette_action::ChooseResize, command_palette_action::ShowSettings, command_palette_action::ShowWindowRules,
-                 command_palette_action::ChooseLayer, command_palette_action::ChooseMoveToLayer>;
+                 command_palette_action::ChooseLayer, command_palette_action::ChooseMoveToLayer, command_palette_action::ShowCorvaneMenu>;
 
 }  // namespace corvane

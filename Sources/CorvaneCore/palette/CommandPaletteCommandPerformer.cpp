@@ -83,6 +83,9 @@ std::string CommandPaletteCommandPerformer::perform(const CommandPaletteInvocati
             } else if constexpr (std::is_same_v<Action, action::ShowSettings>) {
                 if (collaborators_.showSettingsHandler) collaborators_.showSettingsHandler();
                 return "Settings shown.";
+            } else if constexpr (std::is_same_v<Action, action::ShowCorvaneMenu>) {
+                if (collaborators_.showCorvaneMenuHandler) collaborators_.showCorvaneMenuHandler(invocation.paletteFrame);
+                return "Corvane Menu shown.";
             } else if constexpr (std::is_same_v<Action, action::ShowWindowRules>) {
                 if (collaborators_.showWindowRulesHandler) collaborators_.showWindowRulesHandler();
                 return "Window Rules shown.";

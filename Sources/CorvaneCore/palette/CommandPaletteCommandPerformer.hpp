@@ -14,6 +14,7 @@
 
 #include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/palette/CommandPaletteInvocation.hpp"
+#include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
 
@@ -61,6 +62,8 @@ public:
         std::function<std::string(const DesktopWindowSearchItem&)> selectDesktopWindowSearchItem{};
         std::shared_ptr<CrossDesktopWindowNavigator> crossDesktopWindowNavigator{};
         std::function<void()> showSettingsHandler{};
+        // Opens the status menu over the palette's place (absent: where the pointer is).
+        std::function<void(const std::optional<Rect>& place)> showCorvaneMenuHandler{};
         std::function<void()> showWindowRulesHandler{};
         std::function<void()> beep{};
         std::shared_ptr<UuidGenerator> uuids;

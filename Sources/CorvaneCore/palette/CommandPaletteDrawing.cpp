@@ -47,6 +47,7 @@ std::optional<std::string> paletteGuideSymbol(const CommandPaletteAction& action
             else if constexpr (std::is_same_v<A, act::SaveLayoutPreset>) return "square.and.arrow.down";
             else if constexpr (std::is_same_v<A, act::ChooseResize>) return "square.and.pencil";
             else if constexpr (std::is_same_v<A, act::ShowSettings>) return "gearshape.fill";
+            else if constexpr (std::is_same_v<A, act::ShowCorvaneMenu>) return "square.grid.2x2";
             else return std::nullopt;  // applyLayout rows show their layout; chooseLayout has its own figure
         },
         action);

@@ -95,6 +95,10 @@ std::vector<CommandPaletteDescriptor> CommandPaletteModel::rootCommands() const 
     }
     rows.push_back(desktopCommand());
     rows.push_back(paletteRow("settings", "Settings", S::application, std::nullopt, "gearshape", std::nullopt, enabled, action::ShowSettings{}));
+    // Enabled in every state: while management is held it is how Getting
+    // Started is reached again.
+    rows.push_back(paletteRow("corvane-menu", "Corvane Menu", S::application, std::nullopt, "square.grid.2x2", std::nullopt, enabled,
+                              action::ShowCorvaneMenu{}));
     return rows;
 }
 

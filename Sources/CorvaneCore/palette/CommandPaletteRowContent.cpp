@@ -58,6 +58,7 @@ std::string paletteActionContextText(const CommandPaletteAction& action, const D
             else if constexpr (std::is_same_v<A, act::ChooseResize>)
                 return "Preview splits, merges, and resizing across the desktop. Return applies the layout to your windows; Escape discards the preview.";
             else if constexpr (std::is_same_v<A, act::ShowSettings>) return "Open Corvane settings.";
+            else if constexpr (std::is_same_v<A, act::ShowCorvaneMenu>) return "Pause, layouts, Getting Started, support and Quit.";
             else return "Choose which windows Corvane leaves unmanaged or places.";  // showWindowRules
         },
         action);

@@ -41,6 +41,7 @@ void CommandPaletteWindowController::runCommand(std::int64_t index) {
         return;
     }
     CommandPaletteInvocation invocation{row.action, model_->snapshot().session};
+    if (panel_) invocation.paletteFrame = panel_->frame();
     dismiss([weak = weak_from_this(), invocation = std::move(invocation)] {
         const auto controller = weak.lock();
         if (controller && controller->collaborators_.performer) controller->collaborators_.performer->execute(invocation);

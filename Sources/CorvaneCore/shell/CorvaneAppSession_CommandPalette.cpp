@@ -65,6 +65,11 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
             [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings)] {
                 if (const auto live = settings.lock()) live->show();
             },
+        // The status menu, for desktops without a tray to hold its icon.
+        .showCorvaneMenuHandler =
+            [menuBar = std::weak_ptr<MenuBarController>(c.menuBar)](const std::optional<Rect>& place) {
+                if (const auto live = menuBar.lock()) live->showMenu(place);
+            },
         .showWindowRulesHandler =
             [settings = std::weak_ptr<UnifiedSettingsController>(c.unifiedSettings)] {
                 const auto live = settings.lock();

@@ -238,9 +238,13 @@ void CorvaneAppSession::buildMenuBar() {
         if (const auto live = settings.lock()) live->showPage(live->selectedPage());
         if (const auto live = menuBar.lock()) live->rebuildMenu();
     };
-    // The Settings window's pause switch is the menu's own.
+    // The Settings window's pause switch and its way back to Getting
+    // Started are the menu's own.
     c.unifiedSettings->onToggleManagement = [menuBar] {
         if (const auto live = menuBar.lock()) live->perform(StatusMenuAction::toggleManagement, "");
+    };
+    c.unifiedSettings->onShowGettingStarted = [menuBar] {
+        if (const auto live = menuBar.lock()) live->perform(StatusMenuAction::showGettingStarted, "");
     };
     // A new update decision retitles the menu's update item.
     c.updateCoordinator->onChange = [menu = std::weak_ptr<MenuBarController>(c.menuBar)] {

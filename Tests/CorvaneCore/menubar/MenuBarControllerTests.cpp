@@ -34,7 +34,9 @@ class RecordingStatusItem final : public StatusItem {
 public:
     void setIcon(const StatusItemIcon& icon) override { icons.push_back(icon); }
     void setMenu(const std::vector<StatusMenuItem>& items) override { menus.push_back(items); }
+    void popUpMenu(const std::optional<Rect>& place) override { popUps.push_back(place); }
     std::vector<StatusItemIcon> icons;
+    std::vector<std::optional<Rect>> popUps;
     std::vector<std::vector<StatusMenuItem>> menus;
 };
 

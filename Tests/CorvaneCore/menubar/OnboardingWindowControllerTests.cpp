@@ -131,6 +131,9 @@ TEST(OnboardingWindow, ResumingAccessibilitySetupOpensOnControls) {
     world.controller->showResumingAccessibilitySetup();
     EXPECT_EQ(world.shown().progress, "STEP 5 OF 5");
     EXPECT_EQ(world.shown().page.title, "Controls and Accessibility");
+    ASSERT_EQ(world.shown().page.cards.size(), 3u);
+    EXPECT_EQ(world.shown().page.cards[1].body, "Option-Shift-H / J / K / L moves the focused window between WorkAreas.")
+        << "without the platform's key names, the shortcuts' own words";
 }
 
 TEST(OnboardingWindow, UntrustedAccessibilityHoldsContinueUntilARefreshSeesTheGrant) {

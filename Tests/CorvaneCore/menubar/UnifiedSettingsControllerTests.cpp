@@ -232,6 +232,32 @@ TEST(SettingsWindow, PauseOnTheGeneralPageTogglesAndRebuilds) {
     EXPECT_TRUE(resumeShown);
 }
 
+TEST(SettingsWindow, WhileGettingStartedHoldsManagementTheGeneralPageOffersToContinueIt) {
+    SettingsWorld world;
+    int gettingStartedShown = 0;
+    world.controller->onShowGettingStarted = [&] { ++gettingStartedShown; };
+    const auto managementButtons = [&] {
+        std::vector<std::string> titles;
+        for (const auto& row : world.window()->lastModel()->rows) {
+            const auto* buttons = std::get_if<SettingsButtonRow>(&row);
+            if (!buttons || buttons->buttons.front().action != SettingsAction::toggleManagement) continue;
+            for (const auto& button : buttons->buttons) titles.push_back(button.title);
+        }
+        return titles;
+    };
+    world.managementState->setSafetyPause(safety_pause_source::kOnboarding, "Finish Getting Started before window management begins");
+    world.controller->show();
+    EXPECT_EQ(managementButtons(), (std::vector<std::string>{"Pause Corvane", "Continue Getting Started…"}));
+    world.controller->perform(SettingsAction::continueGettingStarted, false);
+    EXPECT_EQ(gettingStartedShown, 1);
+
+    // Another hold has another way out: the button belongs to Getting Started's.
+    world.managementState->setSafetyPause(safety_pause_source::kOnboarding, std::nullopt);
+    world.managementState->setSafetyPause("accessibility", "Accessibility permission is not enabled");
+    world.controller->showPage(SettingsPage::general);
+    EXPECT_EQ(managementButtons(), (std::vector<std::string>{"Pause Corvane"}));
+}
+
 TEST(SettingsWindow, TheLoginCheckBoxStoresTheWishAndRebuilds) {
     SettingsWorld world;
     world.controller->show();

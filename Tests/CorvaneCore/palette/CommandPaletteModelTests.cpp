@@ -73,7 +73,7 @@ TEST(CommandPaletteModel, RootListsEveryCommandInOrderWithShortcutsAndActions) {
     const auto rows = modelOf(snapshot).visibleCommands();
     EXPECT_EQ(ids(rows), (std::vector<std::string>{"find-window", "change-layout", "edit-layout", "save-layout-preset", "layer-new", "layer-rename",
                                                    "dont-manage-window", "place-window", "exclude-app", "window-rules", "pause", "unmanage-desktop",
-                                                   "settings"}));
+                                                   "settings", "corvane-menu"}));
     EXPECT_EQ(row(rows, "find-window")->shortcut, "\u2325 \u21E7 F");
     EXPECT_EQ(row(rows, "change-layout")->secondaryText, "Full");
     EXPECT_EQ(row(rows, "place-window")->secondaryText, "Mail \u00B7 WorkArea 2");
@@ -117,6 +117,7 @@ TEST(CommandPaletteModel, RowsThatCannotRunAreDisabledWithTheirReason) {
     EXPECT_TRUE(row(rows, "unmanage-desktop")->isEnabled) << "the Desktop row ignores the pause";
     EXPECT_EQ(row(rows, "unmanage-desktop")->title, "Stop Managing Active Desktop");
     EXPECT_TRUE(row(rows, "settings")->isEnabled);
+    EXPECT_TRUE(row(rows, "corvane-menu")->isEnabled) << "the way to the menu stays open while management is held";
 
     auto model = modelOf(safetyPaused);
     model.pushLayouts();

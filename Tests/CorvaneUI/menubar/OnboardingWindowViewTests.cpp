@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,7 +73,7 @@ TEST_F(OnboardingWindowViewTest, TheFrameShowsProgressAndButtonsAndReportsThem) 
     state.isBackHidden = false;
     state.nextTitle = "Enable Accessibility to Continue";
     state.isNextEnabled = false;
-    state.page = onboarding_pages::controls();
+    state.page = onboarding_pages::controls(onboarding_pages::shortcutWords);
     state.page.accessibilityStatus = OnboardingStatusLine{"Accessibility: Required to continue", OnboardingTone::orange};
     window->show(state);
     EXPECT_TRUE(window->backButton()->isVisible());
@@ -115,6 +118,142 @@ TEST_F(OnboardingWindowViewTest, TheGapStepperReportsOnlyTheUsersChanges) {
     EXPECT_TRUE(delegate->heard.empty()) << "showing the stored value reports nothing";
     window->gapStepper()->setValue(13);
     EXPECT_EQ(delegate->heard, (std::vector<std::string>{"gap 13"}));
+}
+
+std::vector<LayoutDefinition> starterLayouts() {
+    return {LayoutDefinition{.id = "full", .title = "Full", .workAreas = {{.id = 1, .widthRatio = 1, .heightRatio = 1}}}, split(),
+            LayoutDefinition{.id = "split-50-50", .title = "Halves",
+                             .workAreas = {{.id = 1, .widthRatio = 0.5, .heightRatio = 1}, {.id = 2, .xRatio = 0.5, .widthRatio = 0.5, .heightRatio = 1}}}};
+}
+
+OnboardingWindowState stateOnPage(OnboardingPage page) {
+    OnboardingWindowState state;
+    state.isBackHidden = page.step == OnboardingStep::welcome;
+    if (page.step == OnboardingStep::appearance) page.appearance = AppearanceSettings::defaults();
+    if (page.step == OnboardingStep::controls) page.launchAtLoginOn = true;
+    state.page = std::move(page);
+    return state;
+}
+
+// What names the control that has the keyboard: its text, or its kind.
+std::string focusName(const QWidget* widget) {
+    if (!widget) return "nothing";
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty()) return button->text().toStdString();
+    if (const auto* popup = qobject_cast<const QComboBox*>(widget)) return "popup " + popup->itemText(0).toStdString();
+    if (qobject_cast<const QSpinBox*>(widget)) return "gap stepper";
+    if (qobject_cast<const QPushButton*>(widget)) return "colour well";
+    return widget->metaObject()->className();
+}
+
+class OnboardingKeyboardTest : public OnboardingWindowViewTest {
+protected:
+    void showPage(OnboardingPage page) {
+        window->show(stateOnPage(std::move(page)));
+        window->present();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Keys go where a user's would: to the control that has the focus.
+    void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), key); }
+    std::string focused() const { return focusName(QApplication::focusWidget()); }
+};
+
+TEST_F(OnboardingKeyboardTest, TabReachesEveryControlOfEachPageInOrderFromTheDefaultButton) {
+    const std::vector<std::string> buttons{"Set Up Later", "Back", "Continue"};
+    const auto then = [&](std::vector<std::string> controls) {
+        controls.insert(controls.end(), buttons.begin(), buttons.end());
+        return controls;
+    };
+    const struct {
+        const char* name;
+        OnboardingPage page;
+        std::vector<std::string> order;
+    } pages[] = {
+        {"welcome, without Back", onboarding_pages::welcome(), {"Set Up Later", "Continue"}},
+        {"concepts", onboarding_pages::concepts(), buttons},
+        {"layout", onboarding_pages::layout(starterLayouts(), "split-30-70"), then({"Full — Simplest", "Split — Recommended", "Halves"})},
+        {"appearance", onboarding_pages::appearance(),
+         then({"Show active WorkArea indicator", "popup System Accent", "popup Bottom", "popup Small", "gap stepper"})},
+        {"controls", onboarding_pages::controls(onboarding_pages::shortcutWords), then({"Open Corvane at login (Recommended)", "Enable Accessibility…"})},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        showPage(page.page);
+        EXPECT_EQ(focused(), "Continue") << "each page starts on its default button";
+        std::vector<std::string> reached;
+        for (std::size_t step = 0; step < page.order.size(); ++step) {
+            press(Qt::Key_Tab);
+            reached.push_back(focused());
+        }
+        EXPECT_EQ(reached, page.order);
+    }
+}
+
+TEST_F(OnboardingKeyboardTest, ReturnContinuesEscapeSetsUpLaterAndSpacePressesTheFocusedControl) {
+    const struct {
+        const char* name;
+        int tabs;
+        Qt::Key key;
+        bool nextEnabled;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"Return on the default button", 0, Qt::Key_Return, true, {"forward"}},
+        {"Enter on the default button", 0, Qt::Key_Enter, true, {"forward"}},
+        {"Space on the default button", 0, Qt::Key_Space, true, {"forward"}},
+        {"Return on a layout choice continues", 1, Qt::Key_Return, true, {"forward"}},
+        {"Space on a layout choice chooses it", 1, Qt::Key_Space, true, {"layout 0"}},
+        {"Return on Set Up Later still continues", 4, Qt::Key_Return, true, {"forward"}},
+        {"Space on Set Up Later sets up later", 4, Qt::Key_Space, true, {"later"}},
+        {"Escape anywhere sets up later", 2, Qt::Key_Escape, true, {"later"}},
+        {"Return does nothing while Continue is disabled", 0, Qt::Key_Return, false, {}},
+    };
+    showPage(onboarding_pages::welcome());
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        delegate->heard.clear();
+        OnboardingWindowState state = stateOnPage(onboarding_pages::layout(starterLayouts(), "split-30-70"));
+        state.isNextEnabled = test.nextEnabled;
+        // A fresh page each time, so the focus starts on Continue again.
+        window->show(stateOnPage(onboarding_pages::welcome()));
+        window->show(state);
+        for (int tab = 0; tab < test.tabs; ++tab) press(Qt::Key_Tab);
+        press(test.key);
+        EXPECT_EQ(delegate->heard, test.heard);
+    }
+}
+
+TEST_F(OnboardingKeyboardTest, ArrowKeysMoveAmongTheLayoutsAndChooseEach) {
+    showPage(onboarding_pages::layout(starterLayouts(), "full"));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "Full — Simplest");
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);
+    EXPECT_EQ(focused(), "Halves");
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), "Halves") << "the last choice stays chosen";
+    press(Qt::Key_Up);
+    EXPECT_EQ(focused(), "Split — Recommended");
+    EXPECT_EQ(delegate->heard, (std::vector<std::string>{"layout 1", "layout 2", "layout 1"}));
+}
+
+TEST_F(OnboardingKeyboardTest, TheControlsPageShowsItsThreeShortcutCardsAboveItsControls) {
+    // The platform names the keys.
+    showPage(onboarding_pages::controls([](const std::string& shortcut) { return "[" + shortcut + "]"; }));
+    std::vector<std::string> shown;
+    for (const QLabel* label : window->pageView()->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(window.get()) && !label->text().isEmpty()) shown.push_back(label->text().toStdString());
+    }
+    const auto at = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) - shown.begin(); };
+    const std::vector<std::pair<std::string, std::string>> cards{
+        {"Focus", "[Option+H] / J / K / L moves focus left, down, up, and right."},
+        {"Move", "[Option+Shift+H] / J / K / L moves the focused window between WorkAreas."},
+        {"Cycle a stack", "[Option+Shift+N] / P focuses the next or previous window in the active WorkArea\u2019s stack."},
+    };
+    for (const auto& [heading, body] : cards) {
+        SCOPED_TRACE(heading);
+        ASSERT_LT(at(heading), static_cast<long>(shown.size()));
+        EXPECT_EQ(at(body), at(heading) + 1) << "the body under its heading";
+        EXPECT_LT(at(heading), at("Startup")) << "above the start-up controls";
+    }
 }
 
 TEST(OnboardingLayoutPreview, TheTopWorkAreaIsDrawnAtTheTop) {

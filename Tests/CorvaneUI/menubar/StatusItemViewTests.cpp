@@ -35,7 +35,7 @@ StatusMenuItem row(std::string title, StatusMenuAction action, std::string id = 
 TEST(StatusItemView, TheMenuHasTheModelsRowsAndTriggersReachTheController) {
     ensureOffscreenApplication();
     auto delegate = std::make_shared<PerformRecorder>();
-    QtStatusItem item(delegate);
+    QtStatusItem item(delegate, [] { return 900.0; });
     StatusMenuItem summary;
     summary.kind = StatusMenuItem::Kind::summary;
     summary.title = "Desktop 1";

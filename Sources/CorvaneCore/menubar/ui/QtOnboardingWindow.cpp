@@ -1,12 +1,12 @@
 #include "CorvaneCore/menubar/ui/QtOnboardingWindow.hpp"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "CorvaneCore/menubar/ui/AppearancePreviewView.hpp"
 #include "CorvaneCore/menubar/ui/OnboardingLayoutPreviewView.hpp"
@@ -177,20 +178,17 @@ void QtOnboardingWindow::buildPage(const OnboardingPage& page) {
         rowLayout->addLayout(text, 1);
         layout->addWidget(row);
     }
-    if (page.step == OnboardingStep::controls) {
-        // The Controls page: cards, then the start-up and permission controls.
-        makeControlsControls(layout);
-    } else {
-        for (const OnboardingConceptCard& card : page.cards) {
-            auto* box = new QWidget(content);
-            auto* boxLayout = new QVBoxLayout(box);
-            boxLayout->setContentsMargins(14, 12, 14, 12);
-            boxLayout->setSpacing(4);
-            boxLayout->addWidget(styledLabel(card.heading, box, 16, QFont::DemiBold, false, false));
-            boxLayout->addWidget(styledLabel(card.body, box, 13, QFont::Normal, true, true));
-            layout->addWidget(box);
-        }
+    for (const OnboardingConceptCard& card : page.cards) {
+        auto* box = new QWidget(content);
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(14, 12, 14, 12);
+        boxLayout->setSpacing(4);
+        boxLayout->addWidget(styledLabel(card.heading, box, 16, QFont::DemiBold, false, false));
+        boxLayout->addWidget(styledLabel(card.body, box, 13, QFont::Normal, true, true));
+        layout->addWidget(box);
     }
+    // The Controls page: its cards, then the start-up and permission controls.
+    if (page.step == OnboardingStep::controls) makeControlsControls(layout);
     if (page.step == OnboardingStep::layout) makeLayoutPage(page, layout);
     if (page.step == OnboardingStep::appearance) makeAppearanceControls(layout);
     layout->addStretch(1);
@@ -198,6 +196,8 @@ void QtOnboardingWindow::buildPage(const OnboardingPage& page) {
     if (page.step == OnboardingStep::controls) {
         // The Controls page scrolls vertically, starting at the top.
         auto* scroll = new QScrollArea(container_);
+        // The keyboard goes to the page's controls, never to the scroller.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -210,13 +210,63 @@ void QtOnboardingWindow::buildPage(const OnboardingPage& page) {
     container_->layout()->addWidget(page_);
     page_->show();
     updatePage(page);
+    orderKeyboardFocus();
+}
+
+void QtOnboardingWindow::orderKeyboardFocus() {
+    // Tab walks the page's controls top to bottom, then the buttons below
+    // them; every page starts on its default button, so Space and Return
+    // both continue.
+    QWidget* previous = nullptr;
+    for (QWidget* control : page_->findChildren<QWidget*>()) {
+        // A control's inner parts (a stepper's text field) pass their focus on.
+        if ((control->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || control->focusProxy()) continue;
+        if (previous) setTabOrder(previous, control);
+        previous = control;
+    }
+    if (previous) setTabOrder(previous, later_);
+    setTabOrder(later_, back_);
+    setTabOrder(back_, next_);
+    next_->setFocus(Qt::OtherFocusReason);
+}
+
+void QtOnboardingWindow::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused control left alone: Return is the page's default
+    // button, Escape is "Set Up Later".
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (next_->isEnabled()) next_->click();
+            return;
+        case Qt::Key_Escape: later_->click(); return;
+        default: QWidget::keyPressEvent(event);
+    }
+}
+
+bool QtOnboardingWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto found = std::find(layoutButtons_.begin(), layoutButtons_.end(), watched);
+    if (found == layoutButtons_.end()) return QWidget::eventFilter(watched, event);
+    int step = 0;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left: step = -1; break;
+        case Qt::Key_Down:
+        case Qt::Key_Right: step = 1; break;
+        default: return QWidget::eventFilter(watched, event);
+    }
+    // The arrow keys choose among the layouts as a radio group does: the
+    // neighbour takes the focus and becomes the default.
+    const auto index = static_cast<int>(found - layoutButtons_.begin()) + step;
+    if (index < 0 || index >= static_cast<int>(layoutButtons_.size())) return true;
+    layoutButtons_[static_cast<std::size_t>(index)]->setFocus(Qt::TabFocusReason);
+    tell([index](OnboardingWindowDelegate& d) { d.defaultLayoutChanged(index); });
+    return true;
 }
 
 QWidget* QtOnboardingWindow::makeLayoutPage(const OnboardingPage& page, QVBoxLayout* layout) {
     QWidget* parent = layout->parentWidget();
     if (page.customDefaultNote) layout->addWidget(styledLabel(*page.customDefaultNote, parent, 13, QFont::Medium, true, true));
-    auto* group = new QButtonGroup(parent);
-    group->setExclusive(false);
     for (std::size_t index = 0; index < page.layoutChoices.size(); ++index) {
         const OnboardingLayoutChoice& choice = page.layoutChoices[index];
         auto* row = new QWidget(parent);
@@ -227,8 +277,9 @@ QWidget* QtOnboardingWindow::makeLayoutPage(const OnboardingPage& page, QVBoxLay
         auto* text = new QVBoxLayout;
         text->setSpacing(4);
         auto* radio = new QRadioButton(QString::fromStdString(choice.title), row);
+        // Not a group: Tab would then stop at one choice only. The
+        // controller says which is on; the arrow keys are the window's.
         radio->setAutoExclusive(false);
-        group->addButton(radio, static_cast<int>(index));
         text->addWidget(radio);
         QLabel* description = styledLabel(choice.description, row, 12, QFont::Normal, true, true);
         description->setMaximumWidth(390);
@@ -236,6 +287,7 @@ QWidget* QtOnboardingWindow::makeLayoutPage(const OnboardingPage& page, QVBoxLay
         rowLayout->addLayout(text, 1);
         layout->addWidget(row);
         layoutButtons_.push_back(radio);
+        radio->installEventFilter(this);
         connect(radio, &QRadioButton::clicked, this, [this, tag = static_cast<int>(index)] {
             // The controller decides which radio is on.
             tell([tag](OnboardingWindowDelegate& d) { d.defaultLayoutChanged(tag); });

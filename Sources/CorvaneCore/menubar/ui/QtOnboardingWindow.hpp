@@ -4,7 +4,9 @@
 // current step in a 700 × 580 container, and "Set Up Later", "Back" and
 // "Continue" below it. A page of a new step replaces the shown one; the
 // same step's page has its controls brought up to date in place, so a
-// control the user is working keeps its focus.
+// control the user is working keeps its focus. Every page works from the
+// keyboard alone: Return continues, Escape sets up later, Tab reaches each
+// control and the arrow keys choose among the layouts.
 
 #include <QWidget>
 #include <memory>
@@ -50,9 +52,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The layout radios' arrow keys.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPage(const OnboardingPage& page);
+    void orderKeyboardFocus();
     void updatePage(const OnboardingPage& page);
     QWidget* makeLayoutPage(const OnboardingPage& page, QVBoxLayout* layout);
     void makeAppearanceControls(QVBoxLayout* layout);

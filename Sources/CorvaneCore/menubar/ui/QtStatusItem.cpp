@@ -7,13 +7,15 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
+#include <cmath>
 
 #include "CorvaneCore/menubar/ui/DesktopMenuSummaryView.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteSymbols.hpp"
 
 namespace corvane {
 
-QtStatusItem::QtStatusItem(std::weak_ptr<StatusItemDelegate> delegate) : delegate_(std::move(delegate)), menu_(std::make_unique<QMenu>()) {
+QtStatusItem::QtStatusItem(std::weak_ptr<StatusItemDelegate> delegate, std::function<double()> firstScreenMaxY)
+    : delegate_(std::move(delegate)), firstScreenMaxY_(std::move(firstScreenMaxY)), menu_(std::make_unique<QMenu>()) {
     // Rebuilt just before it opens, so it shows that moment.
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
         if (updating_) return;
@@ -54,6 +56,13 @@ void QtStatusItem::setMenu(const std::vector<StatusMenuItem>& items) {
     updating_ = false;
 }
 
+void QtStatusItem::popUpMenu(const std::optional<Rect>& place) {
+    QPoint at = QCursor::pos();
+    if (place && firstScreenMaxY_) at = QPoint(static_cast<int>(std::lround(place->minX())), static_cast<int>(std::lround(firstScreenMaxY_() - place->maxY())));
+    // A pop-up menu takes the keyboard while it is open.
+    menu_->popup(at);
+}
+
 void QtStatusItem::addItems(QMenu& menu, const std::vector<StatusMenuItem>& items) {
     for (const StatusMenuItem& item : items) {
         switch (item.kind) {
@@ -89,9 +98,9 @@ void QtStatusItem::addItems(QMenu& menu, const std::vector<StatusMenuItem>& item
     menu.setToolTipsVisible(true);
 }
 
-StatusItemFactory makeQtStatusItemFactory() {
-    return [](std::weak_ptr<StatusItemDelegate> delegate) -> std::shared_ptr<StatusItem> {
-        auto* item = new QtStatusItem(std::move(delegate));
+StatusItemFactory makeQtStatusItemFactory(std::function<double()> firstScreenMaxY) {
+    return [firstScreenMaxY](std::weak_ptr<StatusItemDelegate> delegate) -> std::shared_ptr<StatusItem> {
+        auto* item = new QtStatusItem(std::move(delegate), firstScreenMaxY);
         return std::shared_ptr<QtStatusItem>(item, [](QtStatusItem* released) { released->deleteLater(); });
     };
 }

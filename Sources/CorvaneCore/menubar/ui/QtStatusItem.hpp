@@ -7,6 +7,7 @@
 
 #include <QMenu>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 #include "CorvaneCore/menubar/StatusItem.hpp"
@@ -18,11 +19,13 @@ namespace corvane {
 
 class QtStatusItem final : public QObject, public StatusItem {
 public:
-    explicit QtStatusItem(std::weak_ptr<StatusItemDelegate> delegate);
+    // `firstScreenMaxY` turns screen coordinates into Qt's global points.
+    QtStatusItem(std::weak_ptr<StatusItemDelegate> delegate, std::function<double()> firstScreenMaxY);
     ~QtStatusItem() override;
 
     void setIcon(const StatusItemIcon& icon) override;
     void setMenu(const std::vector<StatusMenuItem>& items) override;
+    void popUpMenu(const std::optional<Rect>& place) override;
 
     QMenu* menu() const { return menu_.get(); }
     // Absent without a system tray.
@@ -37,6 +40,7 @@ private:
     void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items);
 
     std::weak_ptr<StatusItemDelegate> delegate_;
+    std::function<double()> firstScreenMaxY_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* tray_ = nullptr;
     bool updating_ = false;
