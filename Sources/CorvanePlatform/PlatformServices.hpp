@@ -70,6 +70,10 @@ struct PlatformServices {
     std::shared_ptr<LoginItemService> loginItems;
     // How texts name the system that provides the Desktops.
     DesktopSystemNames desktopSystemNames{};
+    // Whether a window frame write returns only once the window's owner has
+    // answered it, so that a read straight after it shows the outcome. Where
+    // it does not, the application may apply the write a moment later.
+    bool answersFrameWritesOnReturn = false;
 };
 
 struct SimulatedPlatformOptions {

@@ -67,14 +67,25 @@ TEST(CorvaneOnX11, AProgramStartedFromATerminalOpensInThatTerminalsWorkArea) {
     EXPECT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(launched), 2); }, 10)) << corvane.errorText();
     EXPECT_EQ(display.clientArea(left.id), leftFrame) << "the other WorkArea's terminal stays where it was";
 
-    // Where the user looks: the new program's colour fills the second WorkArea.
+    // Where the user looks: the new program's colour fills the second WorkArea,
+    // down to its bottom edge, once it has drawn itself at its new size. The
+    // stack's HUD sits at the middle of that edge while the stack has just
+    // changed, so the bottom is looked at beside it.
     const Rect area = display.clientArea(launched);
-    const X11ScreenImage image = readX11Screen(display.connection(), display.root());
+    X11ScreenImage image = readX11Screen(display.connection(), display.root());
+    X11Pixel seen{};
+    const bool shown = display.waitUntil(
+        [&] {
+            image = readX11Screen(display.connection(), display.root());
+            seen = image.pixel(static_cast<int>(area.minX() + 20), static_cast<int>(area.maxY() - 6));
+            return seen == X11Pixel{0xC0, 0x30, 0x60} &&
+                   image.pixel(static_cast<int>(area.minX() + area.width() / 2), static_cast<int>(area.minY() + area.height() / 2)) == seen;
+        },
+        5);
     const std::filesystem::path artefacts = corvaneProgram().parent_path() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     writeX11Screenshot(image, artefacts / "corvane-launch-from-terminal.png");
-    const X11Pixel seen = image.pixel(static_cast<int>(area.minX() + area.width() / 2), static_cast<int>(area.maxY() - 6));
-    EXPECT_EQ(seen, (X11Pixel{0xC0, 0x30, 0x60})) << describe(seen);
+    EXPECT_TRUE(shown) << describe(seen);
 
     const std::string traces = freshTraceDump(corvane);
     EXPECT_EQ(traces.find("interaction-reserved"), std::string::npos) << "a Return in a terminal is no launcher interaction";

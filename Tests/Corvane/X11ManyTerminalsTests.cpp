@@ -1,6 +1,8 @@
 // Every terminal open before corvane starts ends in a WorkArea, however many
 // there are: forty of them, in a layout of one WorkArea and in one of two
-// halves, as the user sees them on the screen.
+// halves, as the user sees them on the screen, and soon. A terminal keeps
+// its size to whole character cells, so no write of a WorkArea's size is
+// ever met exactly; each must still cost no more than its answered writes.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/X11Screenshot.hpp"
@@ -17,6 +19,10 @@ namespace corvane::testing {
 namespace {
 
 constexpr int kTerminals = 40;
+// From "Corvane started." until the last terminal is in place: loose for a
+// debug build on a loaded machine, yet far below what waiting out every
+// write's frame checks would take (about half a second a terminal).
+constexpr double kTilingDeadlineSeconds = 5;
 // The terminals' background, which is what shows where a WorkArea is filled.
 constexpr X11Pixel kTerminalColour{46, 107, 58};
 const std::string kTerminalBackground = "#2E6B3A";
@@ -70,7 +76,7 @@ TEST_P(ManyTerminalsOnX11, EveryTerminalOpenAtStartEndsInAWorkArea) {
             }
             return outside.empty();
         },
-        180);
+        kTilingDeadlineSeconds);
     EXPECT_TRUE(allTiled) << outside.size() << " of " << kTerminals << " terminals not in a WorkArea, e.g. window " << outside.front() << "\n"
                           << corvane.errorText();
 

@@ -72,11 +72,14 @@ std::string readText(xcb_connection_t* connection, xcb_window_t window, xcb_atom
 
 }  // namespace
 
-X11TestDisplay::X11TestDisplay(Size screen) {
+X11TestDisplay::X11TestDisplay(Size screen, const std::vector<std::string>& serverArguments) {
     int ready[2];
     if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
-    serverPID_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                   std::to_string(static_cast<int>(screen.width)) + "x" + std::to_string(static_cast<int>(screen.height)) + "x24", "-nolisten", "tcp"}, ready[1]);
+    std::vector<std::string> server{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                    std::to_string(static_cast<int>(screen.width)) + "x" + std::to_string(static_cast<int>(screen.height)) + "x24",
+                                    "-nolisten", "tcp"};
+    server.insert(server.end(), serverArguments.begin(), serverArguments.end());
+    serverPID_ = spawn(server, ready[1]);
     ::close(ready[1]);
     std::string number;
     const auto deadline = TestClock::now() + std::chrono::duration<double>(testDeadlineSeconds(kStartDeadlineSeconds));

@@ -51,7 +51,9 @@ class X11TestDisplay {
 public:
     // Starts the server and the window manager; throws std::runtime_error
     // when either does not come up within the deadline.
-    explicit X11TestDisplay(Size screen = Size{kTestScreenWidth, kTestScreenHeight});
+    // `serverArguments` go to Xvfb as well (say, more clients than its
+    // default 256).
+    explicit X11TestDisplay(Size screen = Size{kTestScreenWidth, kTestScreenHeight}, const std::vector<std::string>& serverArguments = {});
     ~X11TestDisplay();
     X11TestDisplay(const X11TestDisplay&) = delete;
     X11TestDisplay& operator=(const X11TestDisplay&) = delete;

@@ -286,7 +286,12 @@ void CorvaneAppSession::buildSystemAccess() {
     parameters.launchers = components_.launchers;
     parameters.windowRules = components_.windowRules;
     parameters.windowRulePolicy = components_.windowRulePolicy;
-    parameters.moveVerificationDelays.assign(startup_tuning::kMoveVerificationDelays.begin(), startup_tuning::kMoveVerificationDelays.end());
+    if (platform.answersFrameWritesOnReturn) {
+        parameters.moveVerificationDelays.assign(startup_tuning::kAnsweredWriteMoveVerificationDelays.begin(),
+                                                 startup_tuning::kAnsweredWriteMoveVerificationDelays.end());
+    } else {
+        parameters.moveVerificationDelays.assign(startup_tuning::kMoveVerificationDelays.begin(), startup_tuning::kMoveVerificationDelays.end());
+    }
     parameters.messagingTimeout = startup_tuning::kMessagingTimeout;
     parameters.privateWindowIDResolver = AXPrivateWindowIdentity(*platform.accessibility).resolver();
     parameters.focus.naturalActivationTimeout = startup_tuning::kNaturalActivationTimeout;

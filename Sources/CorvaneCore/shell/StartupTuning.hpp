@@ -27,8 +27,12 @@ inline constexpr double kFocusRouteCompensationWatchdogLifetime = 5.0;
 inline constexpr double kParkingMaximumCandidateAge = 3.0;
 inline constexpr double kParkingMaximumSessionAge = 3.0;
 
-// The Accessibility window controller.
+// The Accessibility window controller. An application may apply a frame
+// write a moment after it returns, so the frame is sampled until it settles;
+// where the platform answers a write before it returns, the one sample right
+// after it tells the outcome, and every later one would wait for nothing.
 inline constexpr std::array<double, 4> kMoveVerificationDelays{0, 0.03, 0.08, 0.16};
+inline constexpr std::array<double, 1> kAnsweredWriteMoveVerificationDelays{0};
 inline constexpr float kMessagingTimeout = 0.1f;
 inline constexpr double kNaturalActivationTimeout = 0.12;
 inline constexpr double kRequestedActivationTimeout = 0.12;

@@ -147,14 +147,29 @@ std::vector<ProcessID> X11Desktop::windowPIDs(const std::vector<xcb_window_t>& w
 }
 
 std::vector<xcb_window_t> X11Desktop::windowsOf(ProcessID pid) {
-    auto stacking = rootWindowList(connection().ewmh()._NET_CLIENT_LIST_STACKING);
+    const auto index = windowsByOwner();
+    const auto found = index->windows.find(pid);
+    return found == index->windows.end() ? std::vector<xcb_window_t>{} : found->second;
+}
+
+std::shared_ptr<const X11WindowsByOwner> X11Desktop::windowsByOwner() {
+    std::uint64_t readEpoch = 0;
+    state_.withLock([&](const X11DesktopState& state) { readEpoch = state.cache.epoch; });
+    auto stackingReply = rootProperty(connection().ewmh()._NET_CLIENT_LIST_STACKING);
+    auto kept = state_.withLock([&](const X11DesktopState& state) -> std::shared_ptr<const X11WindowsByOwner> {
+        const auto& value = state.windowsByOwner.value;
+        return value && (*value)->stacking == stackingReply ? *value : nullptr;
+    });
+    if (kept) return kept;
+    auto stacking = x11Items32(stackingReply.get(), XCB_ATOM_WINDOW, 0).value_or(std::vector<std::uint32_t>{});
     std::ranges::reverse(stacking);
     const auto pids = windowPIDs(stacking);
-    std::vector<xcb_window_t> owned;
-    for (std::size_t index = 0; index < stacking.size(); ++index) {
-        if (pids[index] == pid) owned.push_back(stacking[index]);
-    }
-    return owned;
+    auto index = std::make_shared<X11WindowsByOwner>();
+    index->stacking = std::move(stackingReply);
+    for (std::size_t position = 0; position < stacking.size(); ++position) index->windows[pids[position]].push_back(stacking[position]);
+    std::shared_ptr<const X11WindowsByOwner> built = std::move(index);
+    state_.withLock([&](X11DesktopState& state) { state.windowsByOwner.store(built, readEpoch); });
+    return built;
 }
 
 ProcessID X11Desktop::frontmostPID() {

@@ -58,7 +58,9 @@ public:
     std::optional<ProcessID> managedWindowPID(xcb_window_t window);
     // The owners of these windows (0 for none), the tracked ones from memory.
     std::vector<ProcessID> windowPIDs(const std::vector<xcb_window_t>& windows);
-    // The managed windows of `pid`, front first.
+    // The managed windows of `pid`, front first. Answered from one index of
+    // every owner's windows, built again only when the stacking list or the
+    // tracked windows change: a scan asks this of every application.
     std::vector<xcb_window_t> windowsOf(ProcessID pid);
     // The windows Accessibility answers for: the managed client windows and
     // the panels (override-redirect windows that are no menu or tooltip).
@@ -120,6 +122,8 @@ public:
 
 private:
     X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options);
+
+    std::shared_ptr<const X11WindowsByOwner> windowsByOwner();
 
     // Event handling, on the event thread.
     void runEventLoop();

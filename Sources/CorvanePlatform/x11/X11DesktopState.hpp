@@ -122,6 +122,13 @@ struct X11ClosedFocusHold {
     std::optional<xcb_window_t> requested{};
 };
 
+// The managed windows of each process, front first, as one stacking list
+// orders them: every application's window list from one walk of the list.
+struct X11WindowsByOwner {
+    X11SharedPropertyReply stacking;
+    std::map<ProcessID, std::vector<xcb_window_t>> windows;
+};
+
 struct X11DesktopState {
     std::map<xcb_window_t, X11TrackedWindow> windows;
     std::map<xcb_window_t, X11OverrideRedirectWindow> overrideRedirectWindows;
@@ -146,6 +153,9 @@ struct X11DesktopState {
     std::optional<std::uint32_t> currentDesktop;
     std::vector<std::uint32_t> workAreas;
     X11ReadCache cache;
+    // Built from the stacking list it names; dropped whenever a window is
+    // tracked or forgotten, which may change an owner.
+    X11Cached<std::shared_ptr<const X11WindowsByOwner>> windowsByOwner;
     // Notices waiting for the main queue, oldest first.
     std::vector<X11AXDelivery> pendingDeliveries;
 

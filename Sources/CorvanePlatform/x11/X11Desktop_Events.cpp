@@ -224,6 +224,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             const auto pid = pids[index];
             const auto& snapshot = *snapshots[index];
             auto& tracked = state.windows[windows[index]];
+            state.windowsByOwner.invalidate(state.cache.epoch);
             tracked.pid = pid;
             tracked.frame = snapshot.outerFrame();
             tracked.isHidden = snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
@@ -259,6 +260,7 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
             const auto pid = found->second.pid;
             collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
             state.windows.erase(found);
+            state.windowsByOwner.invalidate(state.cache.epoch);
             if (state.closedFocus && state.closedFocus->window == window) {
                 // Held since the client unmapped it.
             } else if (state.activeWindow == window && pid > 0 && pid != options_.ownPID) {

@@ -2,10 +2,10 @@
 
 #include <xcb/randr.h>
 
-#include <algorithm>
 #include <memory>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace corvane {
@@ -88,10 +88,13 @@ std::vector<std::shared_ptr<const X11WindowSnapshot>> X11Desktop::readSharedWind
             if (auto found = state.windows.find(asked[index]); found != state.windows.end()) found->second.snapshot.store(fresh[index], readEpoch);
         }
     });
+    // A scan after the windows changed asks for each of them: found by a
+    // map, not by a walk of the asked list for each.
+    std::unordered_map<xcb_window_t, std::size_t> positions;
+    positions.reserve(asked.size());
+    for (std::size_t position = 0; position < asked.size(); ++position) positions.emplace(asked[position], position);
     for (std::size_t index = 0; index < windows.size(); ++index) {
-        if (answers[index]) continue;
-        const auto position = std::ranges::find(asked, windows[index]) - asked.begin();
-        answers[index] = fresh[static_cast<std::size_t>(position)];
+        if (!answers[index]) answers[index] = fresh[positions.at(windows[index])];
     }
     return answers;
 }

@@ -94,6 +94,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
     // The window manager owns the desktops and switches between them.
     services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's", .platformName = "X11"};
+    // A frame request waits for the window manager's configure notice.
+    services.answersFrameWritesOnReturn = true;
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;
