@@ -21,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,17 +115,22 @@ void raiseWithoutFocus(X11TestDisplay& display, const X11TestWindow& window) {
     xcb_flush(display.connection());
 }
 
+// Every window the placement memory saved, of every Desktop and layer.
+std::vector<SavedWindowPlacement> savedWindows(const std::filesystem::path& placements) {
+    std::vector<SavedWindowPlacement> windows;
+    const auto desktops = window_placement_file::decode(bytesOf(readText(placements)));
+    if (!desktops) return windows;
+    for (const auto& [key, desktop] : *desktops) {
+        for (const auto& layer : desktop.layers) windows.insert(windows.end(), layer.windows.begin(), layer.windows.end());
+    }
+    return windows;
+}
+
 // The saved front of each WorkArea (by id), as window ids.
 std::map<std::int64_t, std::int64_t> savedFronts(const std::filesystem::path& placements) {
     std::map<std::int64_t, std::int64_t> fronts;
-    const auto desktops = window_placement_file::decode(bytesOf(readText(placements)));
-    if (!desktops) return fronts;
-    for (const auto& [key, desktop] : *desktops) {
-        for (const auto& layer : desktop.layers) {
-            for (const auto& window : layer.windows) {
-                if (window.isFront) fronts[window.workAreaID] = window.identity.windowID;
-            }
-        }
+    for (const auto& window : savedWindows(placements)) {
+        if (window.isFront) fronts[window.workAreaID] = window.identity.windowID;
     }
     return fronts;
 }
@@ -132,13 +138,7 @@ std::map<std::int64_t, std::int64_t> savedFronts(const std::filesystem::path& pl
 // The saved WorkArea of each window (by id).
 std::map<std::int64_t, std::int64_t> savedWorkAreas(const std::filesystem::path& placements) {
     std::map<std::int64_t, std::int64_t> workAreas;
-    const auto desktops = window_placement_file::decode(bytesOf(readText(placements)));
-    if (!desktops) return workAreas;
-    for (const auto& [key, desktop] : *desktops) {
-        for (const auto& layer : desktop.layers) {
-            for (const auto& window : layer.windows) workAreas[window.identity.windowID] = window.workAreaID;
-        }
-    }
+    for (const auto& window : savedWindows(placements)) workAreas[window.identity.windowID] = window.workAreaID;
     return workAreas;
 }
 
@@ -269,10 +269,13 @@ TEST(CorvaneOnX11, TheWorkAreaAWindowMovesOutOfShowsTheFrontTheNextFocusKeyFocus
     display.activate(terminals[0].window);
     ASSERT_TRUE(display.waitUntil([&] { return savedFronts(placements)[1] == terminals[0].window.id; }, 15)) << readText(placements);
 
-    // Out of the left half three times, back out of the right twice.
+    // Out of the left half three times, back out of the right twice; the
+    // last two with a compositing manager drawing the screen.
     const std::vector<std::pair<int, int>> moves{{1, 2}, {1, 2}, {1, 2}, {2, 1}, {2, 1}};
+    std::optional<ScopedCompositingManager> compositing;
     for (std::size_t step = 0; step < moves.size(); ++step) {
         const auto [source, destination] = moves[step];
+        if (step == 3) compositing.emplace(display);
         const xcb_keycode_t direction = key(destination == 2 ? kVirtualKeyL : kVirtualKeyH);
         const xcb_keycode_t back = key(source == 1 ? kVirtualKeyH : kVirtualKeyL);
         SCOPED_TRACE("move " + std::to_string(step + 1));
