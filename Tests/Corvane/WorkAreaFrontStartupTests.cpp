@@ -70,9 +70,30 @@ bool press(StartupHarness& app, std::uint32_t key, std::uint32_t modifiers) {
     return std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys)->press(key, modifiers);
 }
 
-// Three drafts of one application stacked in the left half, one note in
+// Four drafts of one application stacked in the left half, one note in
 // the right; the drafts' application has the keyboard.
 struct FrontScene {
+    // Behind the program's back, as another client's restack would: the
+    // scene's windows in reverse stacking order, the focused one kept on top.
+    void reverseStacking() {
+        const auto frontmost = app.world()->frontmostPID();
+        const auto focused = frontmost ? app.world()->focusedWindow(*frontmost) : std::nullopt;
+        std::vector<WindowNumber> scene = drafts;
+        scene.push_back(note);
+        app.world()->configure([&](SimDesktopState& state) {
+            std::vector<std::size_t> positions;
+            std::vector<WindowNumber> ours;
+            for (std::size_t position = 0; position < state.zOrder.size(); ++position) {
+                if (std::ranges::find(scene, state.zOrder[position]) == scene.end()) continue;
+                positions.push_back(position);
+                ours.push_back(state.zOrder[position]);
+            }
+            std::ranges::reverse(ours);
+            if (focused && std::erase(ours, *focused) > 0) ours.insert(ours.begin(), *focused);
+            for (std::size_t index = 0; index < positions.size(); ++index) state.zOrder[positions[index]] = ours[index];
+        });
+    }
+
     FrontScene() {
         const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
         app.world()->addSpace(display, {.uuid = "FRONTS-DESKTOP"});
@@ -80,7 +101,7 @@ struct FrontScene {
         const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes"});
         note = app.world()->openWindow({.pid = notes, .title = "Note", .frame = Rect(800, 100, 500, 400)});
         editor = app.world()->launchApplication({.bundleIdentifier = "com.example.editor", .name = "Editor", .activates = true});
-        for (int index = 1; index <= 3; ++index) {
+        for (int index = 1; index <= 4; ++index) {
             drafts.push_back(app.world()->openWindow({.pid = editor, .title = "Draft " + std::to_string(index), .frame = Rect(60 + 30 * index, 100, 500, 400)}));
         }
     }
@@ -141,6 +162,8 @@ TEST(WorkAreaFrontStartup, EachStackChangeLeavesEveryWorkAreaShowingItsFront) {
     for (const Step& step : steps) {
         app.at(at, [&] {
             keyboardBefore[step.change] = keyboard();
+            // Whatever the stacking was before the change, the change decides what each WorkArea shows.
+            scene.reverseStacking();
             step.act();
         });
         app.at(at + 0.9, [&] {
