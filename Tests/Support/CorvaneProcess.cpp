@@ -149,9 +149,11 @@ void stageTraceDumps(const std::filesystem::path& home) {
     std::filesystem::create_directories(home / "data" / "Corvane" / "trace-dumps");
 }
 
-void stageHalvesLayout(const std::filesystem::path& home) {
-    std::filesystem::create_directories(home / "data" / "Corvane");
-    std::ofstream(home / "data" / "Corvane" / "layouts.json")
+void stageHalvesLayout(const std::filesystem::path& home) { writeHalvesLayout(home / "data" / "Corvane"); }
+
+void writeHalvesLayout(const std::filesystem::path& settingsFolder) {
+    std::filesystem::create_directories(settingsFolder);
+    std::ofstream(settingsFolder / "layouts.json")
         << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [{"id": "halves",)"
            R"( "title": "50/50", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]}]})";
 }

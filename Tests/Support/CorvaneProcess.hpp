@@ -79,6 +79,8 @@ void stageCompletedOnboarding(const std::filesystem::path& home);
 void stageTraceDumps(const std::filesystem::path& home);
 // A default layout of two halves of the screen, one WorkArea each.
 void stageHalvesLayout(const std::filesystem::path& home);
+// The same layout written straight into a settings folder.
+void writeHalvesLayout(const std::filesystem::path& settingsFolder);
 
 // The name of the first file moved into place in the watched folder (files
 // are written under a hidden temporary name and renamed); none if none

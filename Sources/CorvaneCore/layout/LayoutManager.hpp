@@ -776,7 +776,8 @@ public:
     // Window retirement and placement memory (concern files in retirement/).
     //
     // Placement memory: started once with the store, it hears of every
-    // published model change and saves about a second later, coalesced;
+    // published model change, saves about a second later, coalesced, and
+    // has the covered fronts raised at once (below);
     // without a store every operation below does nothing or answers none.
     // The snapshot, the lookups and the stack orders run on the model queue.
     void startWindowPlacementMemory(std::shared_ptr<WindowPlacementStore> store);
@@ -789,6 +790,14 @@ public:
     // Called on the model queue right after each save, with true for the
     // save at quit (the restart-restore journal saves there too).
     void setWindowPlacementSaveFollower(std::function<void(bool forTermination)> follower);
+
+    // Fronts on screen (layout/LayoutManager_WorkAreaFronts.cpp): after a
+    // published change, once the model queue is free, the front of every
+    // WorkArea of a shown Desktop that another window of its stack covers is
+    // raised without activation, unless another window of its stack has the
+    // keyboard. Coalesced: one pass serves the changes queued before it.
+    void scheduleWorkAreaFrontRaise();
+    void raiseCoveredWorkAreaFrontsOnModelQueue();
     // The layer's (the active layer's when none) WorkArea the window's saved
     // placement names on this Desktop.
     std::shared_ptr<WorkArea> savedPlacementWorkArea(const ManagedWindow& window, const DesktopProfile& profile,
@@ -1662,6 +1671,9 @@ private:
     // Window retirement and placement memory.
     std::shared_ptr<WindowPlacementStore> windowPlacementStore_;
     StateLocked<bool> windowPlacementSnapshotPending_{false, "layout-manager.placement-snapshot-pending"};
+    StateLocked<bool> workAreaFrontRaisePending_{false, "layout-manager.front-raise-pending"};
+    // The system's focused window; none when it cannot be read.
+    std::shared_ptr<ManagedWindow> systemFocusedWindow() const;
     StateLocked<std::function<void(bool)>> windowPlacementSaveFollower_{{}, "layout-manager.placement-save-follower"};
     struct ApplicationTerminationPass;
     // None when the process instance cannot be named (traced).

@@ -25,15 +25,6 @@ namespace {
 
 bool focusLocationSameLaunchDate(const ManagedWindow& a, const ManagedWindow& b) { return a.processLaunchDate() == b.processLaunchDate(); }
 
-// The system's focused window; none when it cannot be read.
-std::shared_ptr<ManagedWindow> focusLocationFocusedWindow(AccessibilityWindowController& accessibility) {
-    try {
-        return accessibility.focusedWindow();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 bool focusLocationRectsIntersect(const Rect& a, const Rect& b) {
     return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
 }
@@ -77,7 +68,7 @@ std::optional<FocusedWindowLocation> LayoutManager::workAreaLocation(const Manag
 }
 
 std::optional<FocusedWindowLocation> LayoutManager::observedFocusedWindowLocation(const DesktopProfile& profile, const Snapshots& snapshots) {
-    const auto focused = focusLocationFocusedWindow(collaborators_.accessibility);
+    const auto focused = systemFocusedWindow();
     if (!focused) return std::nullopt;
     if (collaborators_.closureFocus &&
         collaborators_.closureFocus->suppressesAcceptedFocus(focused->nativeWindowIdentity(), profile.nativeSpaceID(), profile.revision())) {
@@ -181,7 +172,7 @@ LayoutManager::Windows LayoutManager::frontWindowsToPreserve(const std::shared_p
 }
 
 std::optional<std::int64_t> LayoutManager::untrackedFocusedWindowWorkAreaID(const DesktopProfile& profile, const Snapshots& snapshots) const {
-    const auto focused = focusLocationFocusedWindow(collaborators_.accessibility);
+    const auto focused = systemFocusedWindow();
     if (!focused) return std::nullopt;
     for (const auto& window : profile.allWindows()) {
         if (window == focused) return std::nullopt;
@@ -244,7 +235,7 @@ std::shared_ptr<ManagedWindow> LayoutManager::resolvedTrackedWindow(const std::s
 }
 
 std::optional<FocusedWindowLocation> LayoutManager::focusedWindowLocation(const DesktopProfile& profile) {
-    const auto focused = focusLocationFocusedWindow(collaborators_.accessibility);
+    const auto focused = systemFocusedWindow();
     if (!focused) return std::nullopt;
     const Snapshots snapshots = currentSnapshots();
     captureCurrentWindowIDIfNeeded(focused, &profile, snapshots);

@@ -24,7 +24,10 @@ void LayoutManager::startWindowPlacementMemory(std::shared_ptr<WindowPlacementSt
     std::weak_ptr<LayoutManager> weakSelf = weak_from_this();
     DesktopProfileStore& profiles = *collaborators_.runtime->components().profileStore;
     profiles.setProfileMutationObserver([weakSelf] {
-        if (auto self = weakSelf.lock()) self->scheduleWindowPlacementSnapshot();
+        if (auto self = weakSelf.lock()) {
+            self->scheduleWindowPlacementSnapshot();
+            self->scheduleWorkAreaFrontRaise();
+        }
     });
     profiles.setSavedPlacementRestorer([weakSelf](DesktopProfile& profile) {
         if (auto self = weakSelf.lock()) self->restoreSavedStackOrders(profile);

@@ -565,7 +565,8 @@ void CorvaneAppSession::buildLayoutManager() {
     // Presentation currency: visible-target captures ask the layout manager for management leases.
     *layoutManagerLink_ = c.layoutManager;
     c.focusModel->bind(c.layoutManager);
-    // Placement memory: saves follow published changes, stacks return to their saved order.
+    // Placement memory: saves follow published changes, stacks return to their saved order;
+    // each published change also has the fronts its stacks now name shown on screen.
     c.layoutManager->startWindowPlacementMemory(c.windowPlacements);
     // Layers, restart restore and overlay refreshes join as their subsystems
     // are built.

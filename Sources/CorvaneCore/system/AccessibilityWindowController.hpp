@@ -204,6 +204,10 @@ public:
     // The tracked record of `among` that is the focused window of the same
     // process instance, else a new record.
     std::shared_ptr<ManagedWindow> focusedWindow(ProcessID pid, const std::vector<std::shared_ptr<ManagedWindow>>& among);
+    // Raises the window in the window server's order, with the configured
+    // raiser when one was supplied; neither its application is activated
+    // nor the keyboard focus moved.
+    AXError raise(const ManagedWindow& window);
     // The windows of the list that the window server still knows, in order
     // (the same records). Throws DesktopWindowSearchError snapshotUnavailable
     // when the window server's complete list cannot be read.
@@ -302,7 +306,6 @@ private:
     void recoverCompletedFocusPlanAfterCorrelatedActivationOnQueue(const FocusPlan& plan, ProcessID activatedPID);
     void finishPendingFocusOnQueue(FocusTransitionID transactionID, bool succeeded);
 
-    AXError raise(const ManagedWindow& window);
     FrontWindowRaiseResult restoreFrontWindowZOrder(const ManagedWindow& focusedWindow,
                                                     const std::vector<std::shared_ptr<ManagedWindow>>& preservingFrontWindows,
                                                     FocusTransitionID transactionID);
