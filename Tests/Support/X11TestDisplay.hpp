@@ -38,13 +38,32 @@ constexpr double kTerminalCellHeight = 13;
 // window gaps and whole character cells: a terminal tiled in one half.
 bool fillsTestScreenHalf(const Rect& frame, int half);
 
+// A property a test window carries from before it is mapped, as the
+// window manager first sees it.
+struct X11TestProperty {
+    std::string name;
+    // "ATOM", "WINDOW", "CARDINAL", ...
+    std::string type;
+    std::vector<std::uint32_t> values;
+};
+
 struct X11TestWindowSpec {
     std::string title;
     std::string className;
     Rect frame{100, 100, 400, 300};
     std::optional<Size> minimumSize{};
+    std::optional<Size> maximumSize{};
+    // The first half of the WM_CLASS (a terminal's resource name); empty:
+    // the class for a window of this process, xterm's own for a terminal.
+    std::string instanceName{};
     // A terminal's background colour ("#RRGGBB"); empty: xterm's own.
     std::string background{};
+    std::vector<X11TestProperty> properties{};
+    // A window of this process filled with this colour (0xRRGGBB) where it
+    // is seen, and with black in a margin of `shadow` inside its edges, as
+    // a client draws its own shadow; unpainted when absent.
+    std::optional<std::uint32_t> fill{};
+    double shadow = 0;
 };
 
 class X11TestDisplay {

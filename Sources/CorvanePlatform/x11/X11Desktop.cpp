@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
+#include "CorvanePlatform/linux/DesktopEntryNames.hpp"
 #include "CorvanePlatform/x11/X11Accessibility.hpp"
 #include "CorvanePlatform/x11/X11Applications.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
@@ -45,6 +46,7 @@ X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connecti
       state_(X11DesktopState{}, "x11-desktop") {
     auto own = makeApplicationRecord(options_.ownPID, std::nullopt);
     if (auto identifier = options_.processServices->mainBundle().identifier) own.windowClass = X11WindowClass{"", *identifier};
+    own.displayName = own.processName;
     state_.withLock([&](X11DesktopState& state) {
         own.instance = state.nextApplicationInstance++;
         state.applications[own.pid] = std::move(own);
@@ -59,6 +61,9 @@ X11ApplicationRecord X11Desktop::makeApplicationRecord(ProcessID pid, const std:
     record.startTime = options_.processServices->startTime(pid);
     record.windowClass = windowClass;
     record.processName = x11ProcessName(pid);
+    if (options_.applicationNames && windowClass) {
+        record.displayName = options_.applicationNames->name(windowClass->className, record.processName.value_or(""));
+    }
     return record;
 }
 

@@ -28,6 +28,7 @@
 
 namespace corvane {
 
+class DesktopEntryNames;
 class RunningApplication;
 
 struct X11DesktopOptions {
@@ -35,6 +36,9 @@ struct X11DesktopOptions {
     std::shared_ptr<ProcessServices> processServices;
     std::shared_ptr<NotificationCenter> workspaceCenter;
     std::shared_ptr<NotificationCenter> defaultCenter;
+    // Where an application's name comes from when a desktop entry names
+    // it; null: none does.
+    std::shared_ptr<const DesktopEntryNames> applicationNames{};
 };
 
 class X11Desktop : public std::enable_shared_from_this<X11Desktop> {

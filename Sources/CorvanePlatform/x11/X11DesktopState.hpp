@@ -76,6 +76,10 @@ struct X11ApplicationRecord {
     std::optional<ProcessStartTime> startTime;
     std::optional<X11WindowClass> windowClass;
     std::optional<std::string> processName;
+    // The name shown for it where its window class is not the best one:
+    // the Name of the desktop entry that starts the program, or this
+    // program's own name.
+    std::optional<std::string> displayName;
     // Known by its panels alone, as a launcher is: it ends with its last
     // panel, rather than being watched for its exit.
     bool showsOnlyPanels = false;

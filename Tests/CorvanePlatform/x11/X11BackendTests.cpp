@@ -10,6 +10,7 @@
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -83,13 +84,82 @@ TEST_F(X11Backend, windowTypesGiveSubroles) {
     }
 }
 
+// What a window is and what of it can be set come from the facts its client
+// wrote: a transient or modal window is a dialog unless its type says it is
+// something else, a window of one size only has no settable size.
+TEST_F(X11Backend, windowFactsAnswerSubroleModalityAndSettableSize) {
+    const auto parent = open({"parent", "Facts"});
+    const auto atoms = [&](const char* name) { return std::vector<std::uint32_t>{display.atom(name)}; };
+    const testing::X11TestProperty transient{"WM_TRANSIENT_FOR", "WINDOW", {parent.id}};
+    const testing::X11TestProperty modal{"_NET_WM_STATE", "ATOM", atoms("_NET_WM_STATE_MODAL")};
+    const struct Case {
+        const char* name;
+        std::vector<testing::X11TestProperty> properties;
+        std::optional<Size> maximumSize;
+        std::string_view subrole;
+        bool isModal;
+        bool isSizeSettable;
+    } cases[] = {
+        {"ordinary", {}, std::nullopt, ax_value::kStandardWindowSubrole, false, true},
+        {"transient without a type", {transient}, std::nullopt, ax_value::kDialogSubrole, false, true},
+        {"transient typed normal", {transient, {"_NET_WM_WINDOW_TYPE", "ATOM", atoms("_NET_WM_WINDOW_TYPE_NORMAL")}}, std::nullopt,
+         ax_value::kDialogSubrole, false, true},
+        {"transient utility", {transient, {"_NET_WM_WINDOW_TYPE", "ATOM", atoms("_NET_WM_WINDOW_TYPE_UTILITY")}}, std::nullopt, "AXFloatingWindow",
+         false, true},
+        {"modal", {transient, modal}, std::nullopt, ax_value::kDialogSubrole, true, true},
+        {"one size only", {}, Size{300, 200}, ax_value::kStandardWindowSubrole, false, false},
+    };
+    auto& ax = *services.accessibility;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto window = open({.title = row.name,
+                                  .className = "Facts",
+                                  .frame = Rect(200, 150, 300, 200),
+                                  .minimumSize = row.maximumSize,
+                                  .maximumSize = row.maximumSize,
+                                  .properties = row.properties});
+        const auto element = AXElement::uiObject(window.pid, window.id);
+        EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kSubrole) == PlistValue(row.subrole); }))
+            << ax.copyAttributeValue(element, ax_attribute::kSubrole)->stringValue().value_or("?");
+        EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kModal), PlistValue(row.isModal));
+        EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kSize), row.isSizeSettable);
+        EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kPosition), true);
+    }
+}
+
+// A client that draws its own shadow inside its window (_GTK_FRAME_EXTENTS)
+// is as large as what shows of it, read and written.
+TEST_F(X11Backend, theFrameOfAClientDrawnShadowIsWhatShows) {
+    constexpr double kShadow = 26;
+    // No decoration: the window manager's frame adds nothing.
+    const testing::X11TestProperty undecorated{"_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", {2, 0, 0, 0, 0}};
+    const testing::X11TestProperty shadow{"_GTK_FRAME_EXTENTS", "CARDINAL", {26, 26, 26, 26}};
+    const auto window = open({.title = "shadowed", .className = "Shadowed", .frame = Rect(200, 150, 352, 252), .properties = {undecorated, shadow}});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    auto& ax = *services.accessibility;
+    const Rect client = display.clientArea(window.id);
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kPosition), PlistValue(Point{client.minX() + kShadow, client.minY() + kShadow}));
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kSize), PlistValue(Size{client.width() - 2 * kShadow, client.height() - 2 * kShadow}));
+
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(Point{100, 80})), AXError::success);
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(Size{500, 400})), AXError::success);
+    EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == Rect(100 - kShadow, 80 - kShadow, 500 + 2 * kShadow, 400 + 2 * kShadow); }))
+        << [&] {
+               const Rect area = display.clientArea(window.id);
+               return std::to_string(area.minX()) + "," + std::to_string(area.minY()) + " " + std::to_string(area.width()) + "x" +
+                      std::to_string(area.height());
+           }();
+    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kPosition) == PlistValue(Point{100, 80}); }));
+}
+
 TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     auto terminal = display.openTerminal({"named terminal", "NamedTerminal"});
     windows.push_back(terminal);
     std::shared_ptr<RunningApplication> application;
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return (application = services.applications->application(terminal.pid)) != nullptr; }, 15));
     EXPECT_EQ(application->bundleIdentifier(), "NamedTerminal");
-    EXPECT_EQ(application->localizedName(), "xterm");
+    // Named by the desktop entry of its program.
+    EXPECT_EQ(application->localizedName(), "XTerm");
     auto started = services.processServices->startTime(terminal.pid);
     ASSERT_TRUE(started.has_value());
     EXPECT_EQ(application->launchDate(), started->secondsSince1970());
@@ -103,6 +173,32 @@ TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     ASSERT_TRUE(path.has_value()) << "the running terminal's executable";
     EXPECT_EQ(std::filesystem::path(*path).filename(), "xterm");
     EXPECT_EQ(services.applications->applicationPath("NoSuchClass"), std::nullopt);
+}
+
+// The name of an application is the Name of the desktop entry of its window
+// class, else its window class: never the resource name before it, which a
+// browser gives as "Navigator".
+TEST_F(X11Backend, anApplicationIsNamedByItsDesktopEntryOrItsWindowClass) {
+    testing::ScratchFolder data;
+    std::filesystem::create_directories(data / "applications");
+    testing::writeFile(data / "applications" / "notes.desktop", "[Desktop Entry]\nName=Notes App\nExec=notes\nStartupWMClass=corvanenotes\n");
+    ProductionRuntime ownRuntime;
+    auto named = testing::makeTestX11Platform(ownRuntime, display.displayName(), {{"XDG_DATA_DIRS", data.path().string()}});
+    ASSERT_TRUE(named.has_value());
+    const struct {
+        const char* instance;
+        const char* windowClass;
+        const char* name;
+    } cases[] = {{"Navigator", "Firefox", "Firefox"}, {"notes", "CorvaneNotes", "Notes App"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.windowClass);
+        const auto terminal = display.openTerminal({.title = row.windowClass, .className = row.windowClass, .instanceName = row.instance});
+        windows.push_back(terminal);
+        std::shared_ptr<RunningApplication> application;
+        ASSERT_TRUE(ownRuntime.runMainLoopUntil([&] { return (application = named->applications->application(terminal.pid)) != nullptr; }, 15));
+        EXPECT_EQ(application->localizedName(), row.name);
+        EXPECT_EQ(application->bundleIdentifier(), row.windowClass);
+    }
 }
 
 // The Spaces answer's display entry and its Spaces, as the core reads them.
@@ -311,7 +407,8 @@ bool sameSnapshot(const X11WindowSnapshot& first, const X11WindowSnapshot& secon
     };
     return first.id == second.id && first.title == second.title && first.types == second.types && first.states == second.states &&
            first.desktop == second.desktop && first.clientFrame == second.clientFrame && first.extents == second.extents &&
-           first.isViewable == second.isViewable && sameClass(first.windowClass, second.windowClass);
+           first.isViewable == second.isViewable && sameClass(first.windowClass, second.windowClass) &&
+           first.clientShadow == second.clientShadow && first.transientFor == second.transientFor && first.sizeHints == second.sizeHints;
 }
 
 // A desktop's windows are read in one batch: each answers as a read of that
