@@ -70,6 +70,12 @@ struct PlatformServices {
     std::shared_ptr<LoginItemService> loginItems;
     // How texts name the system that provides the Desktops.
     DesktopSystemNames desktopSystemNames{};
+    // Whether a Space change an activation causes is reported before the
+    // activation itself, so that nothing is left to wait for once the
+    // activation is heard (an X11 window manager shows a window's desktop
+    // before it names the window active); false where it may follow the
+    // activation a moment later, as on macOS.
+    bool reportsSpaceChangesBeforeActivations = false;
 };
 
 struct SimulatedPlatformOptions {

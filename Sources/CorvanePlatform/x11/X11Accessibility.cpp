@@ -62,7 +62,7 @@ std::expected<PlistValue, AXError> x11ApplicationAttribute(X11Desktop& desktop, 
         return PlistValue(std::move(elements));
     }
     if (attribute == ax_attribute::kFocusedWindow) {
-        const auto active = desktop.activeWindow();
+        const auto active = desktop.focusedWindow();
         if (active == XCB_WINDOW_NONE || desktop.managedWindowPID(active) != pid) return std::unexpected(AXError::noValue);
         return PlistValue(AXElement::uiObject(pid, active));
     }
@@ -173,7 +173,7 @@ AXError x11ReadAttributes(X11Desktop& desktop, const AXElement& element, const A
     if (!target) return target.error();
     const auto snapshot = desktop.readSharedWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
-    const X11WindowFacts facts{*snapshot, desktop.connection().ewmh(), desktop.activeWindow()};
+    const X11WindowFacts facts{*snapshot, desktop.connection().ewmh(), desktop.focusedWindow()};
     for (const auto& attribute : attributes) answer(x11WindowAttributeValue(facts, attribute));
     return AXError::success;
 }

@@ -162,6 +162,20 @@ std::vector<xcb_window_t> X11Desktop::windowsOf(ProcessID pid) {
     return owned;
 }
 
+xcb_window_t X11Desktop::focusedWindow() {
+    // A modal dialog may have one of its own; no real chain is longer.
+    constexpr int kLongestDialogChain = 8;
+    auto window = activeWindow();
+    for (int depth = 0; depth < kLongestDialogChain && window != XCB_WINDOW_NONE; ++depth) {
+        const auto snapshot = readSharedWindow(window);
+        if (!snapshot || !snapshot->transientFor || !snapshot->hasState(connection().ewmh()._NET_WM_STATE_MODAL)) break;
+        const auto owner = managedWindowPID(*snapshot->transientFor);
+        if (!owner || owner != managedWindowPID(window)) break;
+        window = *snapshot->transientFor;
+    }
+    return window;
+}
+
 ProcessID X11Desktop::frontmostPID() {
     return state_.withLock([](X11DesktopState& state) { return state.frontmostPID; });
 }

@@ -77,6 +77,11 @@ public:
     // The focused window as the system reports it: while the focused window
     // that just closed is held (X11DesktopState.hpp), that window.
     xcb_window_t activeWindow();
+    // The window Accessibility names focused: the active window, or, while
+    // that is a modal dialog, the window of its application it belongs to:
+    // the window manager gives a window's modal dialog the focus asked of
+    // the window, and the user works in the window through it.
+    xcb_window_t focusedWindow();
     ProcessID frontmostPID();
 
     // Reads of the server, answered from memory while no event said they

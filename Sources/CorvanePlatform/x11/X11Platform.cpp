@@ -96,6 +96,9 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
     // The window manager owns the desktops and switches between them.
     services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's", .platformName = "X11"};
+    // The window manager switches to a window's desktop before it makes the
+    // window active, and the backend reports both in that order.
+    services.reportsSpaceChangesBeforeActivations = true;
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

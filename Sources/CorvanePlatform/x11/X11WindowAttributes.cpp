@@ -41,7 +41,7 @@ std::string_view x11Subrole(const X11WindowFacts& facts) {
     return ax_value::kStandardWindowSubrole;
 }
 
-bool x11IsActive(const X11WindowFacts& facts) { return facts.snapshot.id == facts.activeWindow; }
+bool x11IsFocused(const X11WindowFacts& facts) { return facts.snapshot.id == facts.focusedWindow; }
 bool x11Always(const X11WindowFacts&) { return true; }
 
 struct X11WindowAttributeRow {
@@ -74,8 +74,8 @@ const std::array<X11WindowAttributeRow, 12> kX11WindowAttributeTable{{
          const auto& snapshot = facts.snapshot;
          return PlistValue(snapshot.hasState(facts.ewmh._NET_WM_STATE_MAXIMIZED_HORZ) && snapshot.hasState(facts.ewmh._NET_WM_STATE_MAXIMIZED_VERT));
      }},
-    {ax_attribute::kMain, [](const X11WindowFacts& facts) { return PlistValue(x11IsActive(facts)); }, x11Always},
-    {kX11FocusedAttribute, [](const X11WindowFacts& facts) { return PlistValue(x11IsActive(facts)); }, x11Always},
+    {ax_attribute::kMain, [](const X11WindowFacts& facts) { return PlistValue(x11IsFocused(facts)); }, x11Always},
+    {kX11FocusedAttribute, [](const X11WindowFacts& facts) { return PlistValue(x11IsFocused(facts)); }, x11Always},
 }};
 
 const X11WindowAttributeRow* x11FindAttribute(std::string_view attribute) {

@@ -20,11 +20,11 @@ namespace corvane {
 inline constexpr std::string_view kX11FocusedAttribute = "AXFocused";
 
 // What an answer is read from: the window's facts, the EWMH names to read
-// them with, and the window the window manager names active.
+// them with, and the window that holds the focus (X11Desktop::focusedWindow).
 struct X11WindowFacts {
     const X11WindowSnapshot& snapshot;
     const xcb_ewmh_connection_t& ewmh;
-    xcb_window_t activeWindow = XCB_WINDOW_NONE;
+    xcb_window_t focusedWindow = XCB_WINDOW_NONE;
 };
 
 // The window's value of `attribute`; attributeUnsupported for one no fact answers.

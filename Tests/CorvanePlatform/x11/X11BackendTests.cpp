@@ -9,6 +9,7 @@
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
+#include "CorvanePlatform/x11/X11WindowAttributes.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/X11TestPlatform.hpp"
@@ -124,6 +125,33 @@ TEST_F(X11Backend, windowFactsAnswerSubroleModalityAndSettableSize) {
         EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kModal), PlistValue(row.isModal));
         EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kSize), row.isSizeSettable);
         EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kPosition), true);
+    }
+}
+
+// The window manager focuses a window's modal dialog when the window is
+// asked for: that focus is the window's. A dialog that blocks nothing holds
+// its own focus.
+TEST_F(X11Backend, focusOnAModalDialogIsFocusOnTheWindowItBelongsTo) {
+    const auto parent = open({"owner", "Owner"});
+    const testing::X11TestProperty transient{"WM_TRANSIENT_FOR", "WINDOW", {parent.id}};
+    const testing::X11TestProperty modal{"_NET_WM_STATE", "ATOM", {display.atom("_NET_WM_STATE_MODAL")}};
+    auto& ax = *services.accessibility;
+    const auto applicationElement = AXElement::application(parent.pid);
+    for (const bool isModal : {true, false}) {
+        SCOPED_TRACE(isModal ? "modal" : "not modal");
+        std::vector<testing::X11TestProperty> properties{transient};
+        if (isModal) properties.push_back(modal);
+        const auto dialog = open({.title = "dialog", .className = "Owner", .frame = Rect(300, 200, 200, 120), .properties = properties});
+        display.activate(dialog);
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == dialog.id; }));
+        const auto holder = isModal ? parent.id : dialog.id;
+        EXPECT_TRUE(display.waitUntil([&] {
+            return ax.copyAttributeValue(applicationElement, ax_attribute::kFocusedWindow) == PlistValue(AXElement::uiObject(parent.pid, holder));
+        }));
+        EXPECT_EQ(ax.copyAttributeValue(AXElement::uiObject(parent.pid, parent.id), kX11FocusedAttribute), PlistValue(isModal));
+        EXPECT_EQ(ax.copyAttributeValue(AXElement::uiObject(dialog.pid, dialog.id), kX11FocusedAttribute), PlistValue(!isModal));
+        display.closeWindow(dialog);
+        std::erase_if(windows, [&](const testing::X11TestWindow& window) { return window.id == dialog.id; });
     }
 }
 
