@@ -3,6 +3,7 @@
 #include "CorvanePlatform/Accessibility.hpp"
 
 #include <array>
+#include <optional>
 
 namespace corvane {
 
@@ -11,23 +12,17 @@ namespace {
 constexpr std::string_view kX11FloatingWindowSubrole = "AXFloatingWindow";
 constexpr std::string_view kX11UnknownSubrole = "AXUnknown";
 
-// The subrole the first window type the window names says, as the window
-// standards read a list of types (vendor types the backend does not know
-// are passed over); absent for a window of no known type.
+// The subrole the window's first type says; absent for a window typed
+// normal or not typed at all. A type the backend does not know (a vendor's
+// own) is no standard window.
 std::optional<std::string_view> x11TypedSubrole(const X11WindowFacts& facts) {
     const auto& ewmh = facts.ewmh;
-    for (const auto type : facts.snapshot.types) {
-        if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL) return std::nullopt;
-        if (type == ewmh._NET_WM_WINDOW_TYPE_DIALOG) return ax_value::kDialogSubrole;
-        if (type == ewmh._NET_WM_WINDOW_TYPE_UTILITY || type == ewmh._NET_WM_WINDOW_TYPE_TOOLBAR) return kX11FloatingWindowSubrole;
-        for (const auto other : {ewmh._NET_WM_WINDOW_TYPE_SPLASH, ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, ewmh._NET_WM_WINDOW_TYPE_DOCK,
-                                 ewmh._NET_WM_WINDOW_TYPE_DESKTOP, ewmh._NET_WM_WINDOW_TYPE_MENU, ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
-                                 ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, ewmh._NET_WM_WINDOW_TYPE_TOOLTIP, ewmh._NET_WM_WINDOW_TYPE_COMBO,
-                                 ewmh._NET_WM_WINDOW_TYPE_DND}) {
-            if (type == other) return kX11UnknownSubrole;
-        }
-    }
-    return std::nullopt;
+    if (facts.snapshot.types.empty()) return std::nullopt;
+    const auto type = facts.snapshot.types.front();
+    if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL) return std::nullopt;
+    if (type == ewmh._NET_WM_WINDOW_TYPE_DIALOG) return ax_value::kDialogSubrole;
+    if (type == ewmh._NET_WM_WINDOW_TYPE_UTILITY || type == ewmh._NET_WM_WINDOW_TYPE_TOOLBAR) return kX11FloatingWindowSubrole;
+    return kX11UnknownSubrole;
 }
 
 // A window that belongs to another (transient for it) or blocks it (modal)
