@@ -37,11 +37,6 @@ namespace {
 // WorkArea: the screen inset by the 8-point window gap.
 const Rect kFullScreenWorkArea(8, 8, 1264, 784);
 
-std::string describeFrame(const Rect& frame) {
-    return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +
-           std::to_string(frame.height());
-}
-
 // Reads windows through the same backend the program uses.
 class LiveReader : public testing::X11FrameReader {
 public:

@@ -33,11 +33,6 @@ namespace {
 // WorkArea: the screen inset by the 8-point window gap.
 const Rect kWorkArea(8, 8, 1264, 784);
 
-std::string describeFrame(const Rect& frame) {
-    return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +
-           std::to_string(frame.height());
-}
-
 std::string enrolledLine(const X11TestWindow& window) {
     return "[autotile] Committed event-driven enrollment for window " + std::to_string(window.id) + " on Desktop 1.";
 }

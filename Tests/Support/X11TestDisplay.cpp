@@ -618,6 +618,11 @@ X11TestDisplay& sharedX11TestDisplay() {
     return *display;
 }
 
+std::string describeFrame(const Rect& frame) {
+    return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +
+           std::to_string(frame.height());
+}
+
 bool fillsTestScreenHalf(const Rect& frame, int half) {
     constexpr double kWindowGap = 8;
     const double halfWidth = kTestScreenWidth / 2;

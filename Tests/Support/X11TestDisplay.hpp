@@ -38,6 +38,9 @@ constexpr double kTerminalCellHeight = 13;
 // window gaps and whole character cells: a terminal tiled in one half.
 bool fillsTestScreenHalf(const Rect& frame, int half);
 
+// "x,y widthxheight", for failure messages.
+std::string describeFrame(const Rect& frame);
+
 // A property a test window carries from before it is mapped, as the
 // window manager first sees it.
 struct X11TestProperty {

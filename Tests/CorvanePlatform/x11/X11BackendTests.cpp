@@ -172,11 +172,7 @@ TEST_F(X11Backend, theFrameOfAClientDrawnShadowIsWhatShows) {
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(Point{100, 80})), AXError::success);
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(Size{500, 400})), AXError::success);
     EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == Rect(100 - kShadow, 80 - kShadow, 500 + 2 * kShadow, 400 + 2 * kShadow); }))
-        << [&] {
-               const Rect area = display.clientArea(window.id);
-               return std::to_string(area.minX()) + "," + std::to_string(area.minY()) + " " + std::to_string(area.width()) + "x" +
-                      std::to_string(area.height());
-           }();
+        << testing::describeFrame(display.clientArea(window.id));
     EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kPosition) == PlistValue(Point{100, 80}); }));
 }
 
