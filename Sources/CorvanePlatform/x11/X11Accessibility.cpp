@@ -62,9 +62,9 @@ std::expected<PlistValue, AXError> x11ApplicationAttribute(X11Desktop& desktop, 
         return PlistValue(std::move(elements));
     }
     if (attribute == ax_attribute::kFocusedWindow) {
-        const auto active = desktop.focusedWindow();
-        if (active == XCB_WINDOW_NONE || desktop.managedWindowPID(active) != pid) return std::unexpected(AXError::noValue);
-        return PlistValue(AXElement::uiObject(pid, active));
+        const auto focused = desktop.focusedWindow();
+        if (focused == XCB_WINDOW_NONE || desktop.managedWindowPID(focused) != pid) return std::unexpected(AXError::noValue);
+        return PlistValue(AXElement::uiObject(pid, focused));
     }
     if (attribute == ax_attribute::kTitle) {
         auto app = desktop.application(pid);
