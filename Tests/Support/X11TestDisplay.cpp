@@ -448,6 +448,15 @@ void X11TestDisplay::sendToDesktop(const X11TestWindow& window, std::uint32_t in
     waitUntil([&] { return readCardinals(connection_, window.id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL) == std::vector<std::uint32_t>{index}; });
 }
 
+void X11TestDisplay::setFullScreen(const X11TestWindow& window, bool fullScreen) {
+    const xcb_atom_t state = atom("_NET_WM_STATE_FULLSCREEN");
+    sendRootMessage(window.id, "_NET_WM_STATE", {fullScreen ? 1u : 0u, state, 0, 2});
+    waitUntil([&] {
+        const auto states = readCardinals(connection_, window.id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+        return (std::ranges::find(states, state) != states.end()) == fullScreen;
+    });
+}
+
 std::optional<std::uint32_t> X11TestDisplay::currentDesktop() const {
     const auto current = readCardinals(connection_, root_, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
     if (current.size() != 1) return std::nullopt;

@@ -103,6 +103,9 @@ public:
     void showDesktop(std::uint32_t index);
     // As a pager would: the window to desktop `index`, the one shown staying.
     void sendToDesktop(const X11TestWindow& window, std::uint32_t index);
+    // As its client would (a _NET_WM_STATE request): the window enters or
+    // leaves full screen; returns once its state says so.
+    void setFullScreen(const X11TestWindow& window, bool fullScreen);
     // The desktop the window manager shows (0 is the first).
     std::optional<std::uint32_t> currentDesktop() const;
     // Two monitors side by side: the left (primary) keeps the screen's

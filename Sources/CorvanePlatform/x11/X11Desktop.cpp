@@ -79,6 +79,7 @@ void X11Desktop::start() {
         state.activeWindow = active;
         state.currentDesktop = desktop;
         state.workAreas = std::move(workAreas);
+        state.announceShownSpace();
         if (auto found = state.windows.find(active); found != state.windows.end()) state.frontmostPID = found->second.pid;
     });
     eventThread_ = runtime_.startThread("corvane.x11-events", QualityOfService::userInteractive, [this] { runEventLoop(); });

@@ -83,6 +83,8 @@ public:
     // the window, and the user works in the window through it.
     xcb_window_t focusedWindow();
     ProcessID frontmostPID();
+    // The windows in full screen that show, each on a Space of its own.
+    std::vector<X11FullScreenWindow> fullScreenWindows();
 
     // Reads of the server, answered from memory while no event said they
     // changed (see X11ReadCache.hpp). A window is absent when it is gone.

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <variant>
@@ -289,6 +290,76 @@ TEST_F(X11Backend, everyDesktopIsASpaceWithAUUIDThatOutlivesTheConnection) {
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->displayIdentifier, answer->displayIdentifier);
     EXPECT_EQ(again->spaces, answer->spaces);
+}
+
+std::optional<std::int64_t> x11SpaceNumber(const PlistValue& space, std::string_view key) {
+    const PlistValue* value = space.find(key);
+    const auto* number = value ? value->get<std::int64_t>() : nullptr;
+    return number ? std::optional<std::int64_t>(*number) : std::nullopt;
+}
+
+// A window in full screen shows on a Space of its own, as the core expects
+// of a full-screen window: listed while it is in that state, the one shown
+// while it is active, and announced as a Space change each time either
+// changes, so that the core's full-screen rules apply.
+TEST_F(X11Backend, aWindowInFullScreenHasAFullScreenSpaceShownWhileItIsActive) {
+    int spaceChanges = 0;
+    const auto token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kActiveSpaceDidChange),
+                                                                    [&](const Notification&) { ++spaceChanges; });
+    const auto image = services.spaceFramework->openFramework(kSpaceFrameworkPath);
+    const auto spacesOf = [&](const testing::X11TestWindow& window) {
+        return (*image->copySpacesForWindows())(1, kSpacesForWindowsAllMask, {window.id});
+    };
+    const auto shownSpace = [&] { return (*image->managedDisplayGetCurrentSpace())(1, ""); };
+    auto player = open({"player", "Player"});
+    auto other = open({"other", "Other"});
+    display.activate(player);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return services.accessibility->copyAttributeValue(
+                                                           AXElement::uiObject(player.pid, player.id), ax_attribute::kTitle).has_value(); }, 10));
+    const auto desktopOnly = x11SpacesAnswer(*image);
+    ASSERT_TRUE(desktopOnly.has_value());
+    const auto desktopSpace = x11SpaceNumber(desktopOnly->currentSpace, managed_display_key::kSpaceID64);
+    ASSERT_TRUE(desktopSpace.has_value());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool listed;
+        bool shown;
+    };
+    const std::vector<Step> steps{
+        {"the active window enters full screen", [&] { display.setFullScreen(player, true); }, true, true},
+        {"another window becomes active", [&] { display.activate(other); }, true, false},
+        {"the full-screen window is active again", [&] { display.activate(player); }, true, true},
+        {"it leaves full screen", [&] { display.setFullScreen(player, false); }, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int heard = spaceChanges;
+        step.act();
+        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges > heard; }, 10));
+        const auto answer = x11SpacesAnswer(*image);
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_EQ(answer->spaces.size(), desktopOnly->spaces.size() + (step.listed ? 1 : 0));
+        const auto playerSpaces = spacesOf(player);
+        ASSERT_TRUE(playerSpaces && playerSpaces->listValue() && playerSpaces->listValue()->size() == 1);
+        const auto* playerNumber = playerSpaces->listValue()->front().get<std::int64_t>();
+        ASSERT_NE(playerNumber, nullptr);
+        const std::optional<std::int64_t> playerSpace = *playerNumber;
+        if (step.listed) {
+            const PlistValue& own = answer->spaces.back();
+            EXPECT_EQ(x11SpaceNumber(own, managed_display_key::kSpaceType), static_cast<std::int64_t>(kSpaceTypeFullScreen));
+            EXPECT_EQ(playerSpace, x11SpaceNumber(own, managed_display_key::kSpaceID64));
+            EXPECT_NE(playerSpace, desktopSpace);
+        } else {
+            EXPECT_EQ(playerSpace, desktopSpace);
+        }
+        EXPECT_EQ(spacesOf(other), PlistValue(PlistList{PlistValue(*desktopSpace)}));
+        const auto current = x11SpaceNumber(answer->currentSpace, managed_display_key::kSpaceID64);
+        EXPECT_EQ(current, step.shown ? playerSpace : desktopSpace);
+        EXPECT_EQ(static_cast<std::int64_t>(shownSpace()), current);
+    }
+    services.workspaceNotifications->removeObserver(token);
 }
 
 TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlacementOrItsRemovalIsNot) {
