@@ -48,8 +48,9 @@ std::uint32_t x11CurrentDesktop(X11Desktop& desktop) {
 
 // The answer last given with what it was made of. The desktops' count, the
 // current one, the windows in full screen, the Space shown and the display's
-// identifier are read afresh for every question; while they read the same, the answer is given again instead of
-// being written out anew with every desktop's UUID.
+// identifier are read afresh for every question; while they read the same,
+// the answer is given again instead of being written out anew with every
+// desktop's UUID.
 struct X11SpaceFrameworkImage::ManagedDisplaySpaces {
     struct Answer {
         std::uint32_t count = 0;
@@ -123,11 +124,11 @@ std::optional<CopySpacesForWindowsFunction> X11SpaceFrameworkImage::copySpacesFo
             const std::vector<xcb_window_t> asked(windows.begin(), windows.end());
             const auto snapshots = desktop->readSharedWindows(asked);
             std::set<SpaceID> ids;
-            for (std::size_t index = 0; index < snapshots.size(); ++index) {
-                const auto& snapshot = snapshots[index];
+            for (std::size_t position = 0; position < snapshots.size(); ++position) {
+                const auto& snapshot = snapshots[position];
                 if (!snapshot || !snapshot->desktop) continue;
-                if (std::ranges::find(fullScreen, asked[index], &X11FullScreenWindow::window) != fullScreen.end()) {
-                    ids.insert(x11FullScreenSpaceOf(asked[index]));
+                if (std::ranges::find(fullScreen, asked[position], &X11FullScreenWindow::window) != fullScreen.end()) {
+                    ids.insert(x11FullScreenSpaceOf(asked[position]));
                 } else if (*snapshot->desktop == kX11AllDesktops) {
                     for (std::uint32_t index = 0; index < count; ++index) ids.insert(x11SpaceOfDesktop(index));
                 } else {
