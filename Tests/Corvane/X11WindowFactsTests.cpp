@@ -93,7 +93,11 @@ TEST(CorvaneOnX11, WindowsAreTiledOrLeftAloneAsTheirClientsSayAndANewProgramIsPl
     // An ordinary window is tiled; the windows that belong to it or take
     // one size only are left where the window manager put them.
     const auto tiled = open({.title = "tiled", .className = "CorvaneFacts", .frame = Rect(100, 100, 400, 300)});
-    ASSERT_TRUE(corvane.waitForError(enrolledLine(tiled))) << corvane.errorText();
+    // Taken in by its own event, or by the start-up's automatic pass when
+    // it opens while that runs: either way it fills the WorkArea.
+    std::optional<Rect> tiledFrame;
+    ASSERT_TRUE(display.waitUntil([&] { return (tiledFrame = reader.frame(tiled)) && fillsWorkArea(*tiledFrame); }, 10))
+        << (tiledFrame ? describeFrame(*tiledFrame) : "no frame") << "\n" << corvane.errorText();
     const X11TestProperty transient{"WM_TRANSIENT_FOR", "WINDOW", {tiled.id}};
     const struct LeftAlone {
         const char* name;
