@@ -74,6 +74,12 @@ struct PlatformServices {
     // answered it, so that a read straight after it shows the outcome. Where
     // it does not, the application may apply the write a moment later.
     bool answersFrameWritesOnReturn = false;
+    // Whether a Space change an activation causes is reported before the
+    // activation itself, so that nothing is left to wait for once the
+    // activation is heard (an X11 window manager shows a window's desktop
+    // before it names the window active); false where it may follow the
+    // activation a moment later, as on macOS.
+    bool reportsSpaceChangesBeforeActivations = false;
 };
 
 struct SimulatedPlatformOptions {

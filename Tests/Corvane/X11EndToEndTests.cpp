@@ -37,11 +37,6 @@ namespace {
 // WorkArea: the screen inset by the 8-point window gap.
 const Rect kFullScreenWorkArea(8, 8, 1264, 784);
 
-std::string describeFrame(const Rect& frame) {
-    return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +
-           std::to_string(frame.height());
-}
-
 // Reads windows through the same backend the program uses.
 class LiveReader : public testing::X11FrameReader {
 public:
@@ -375,7 +370,7 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     ASSERT_TRUE(inColumn(terminals[0], 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
     // Presses before management is active are dropped; it is activated once
     // the start-up has given focus back to the terminal.
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - column 1.")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - column 1.")) << corvane.errorText();
     // Each step right selects the next, empty column, where the next terminal opens.
     for (int column = 2; column <= 3; ++column) {
         display.typeKey(keyL, {keyOption});
@@ -458,7 +453,7 @@ TEST(CorvaneOnX11, TheSecondDesktopIsTiledNavigatedAndKnownAgainAfterARestart) {
     CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(inColumn(first, 1)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - first desktop.")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - first desktop.")) << corvane.errorText();
     const Rect firstFrame = *reader.frame(first);
 
     // On desktop 2 new terminals are tiled into the selected WorkArea, the
@@ -562,7 +557,7 @@ TEST(CorvaneOnX11, EditLayoutThenLThenReturnWidensTheWorkAreaAndTheTerminalGetsN
         display.openTerminal({.title = "edited", .className = "CorvaneEdited", .frame = Rect(80, 50, 360, 260)}, {"sh", "-c", "cat > \"$0\"", typed.string()});
     CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - edited.")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - edited.")) << corvane.errorText();
     std::optional<Rect> frame;
     ASSERT_TRUE(display.waitUntil([&] { return (frame = reader.frame(terminal)) && fillsColumn(*frame, 1); }, 10)) << corvane.errorText();
 
@@ -615,7 +610,7 @@ TEST(CorvaneOnX11, ATerminalLaunchedOverTheEmptyWorkAreasPanelKeepsTheKeyboard) 
     const X11TestWindow first = display.openTerminal({.title = "column 1", .className = "CorvaneFirstColumn", .frame = Rect(80, 50, 360, 260)});
     CorvaneProcess corvane({}, stageThreeColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - column 1.")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - column 1.")) << corvane.errorText();
 
     // The terminal starts once the empty WorkArea's panel has the keyboard.
     // (Started while the panel's activation is still with the window

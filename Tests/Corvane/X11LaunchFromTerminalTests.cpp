@@ -35,7 +35,7 @@ TEST(CorvaneOnX11, AProgramStartedFromATerminalOpensInThatTerminalsWorkArea) {
     const X11TestWindow left = display.openTerminal({.title = "left", .className = "CorvaneLaunchLeft", .frame = Rect(80, 50, 360, 260)});
     CorvaneProcess corvane({}, stageLaunchFromTerminalHalves, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - left.")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - left.")) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
 
     // The second WorkArea is selected and a terminal opens in it, waiting for a line.

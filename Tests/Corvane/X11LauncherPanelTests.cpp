@@ -89,7 +89,7 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     const X11TestWindow left = display.openTerminal({.title = "left", .className = "CorvanePanelLeft", .frame = Rect(80, 50, 360, 260)});
     CorvaneProcess corvane({}, stageLauncherPanelHome, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - left.")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - left.")) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
 
     // The second WorkArea is selected and a terminal opens in it with the focus.

@@ -86,7 +86,7 @@ TEST(CorvaneOnX11, AnUnfocusedWindowOfTheSecondColumnClosesInTheBackgroundAndThe
         display.openTerminal({.title = "kept focus", .className = "CorvaneClosureKept", .frame = Rect(80, 60, 360, 260)});
     CorvaneProcess corvane({}, stageClosureColumns, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: xterm - kept focus.")) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - kept focus.")) << corvane.errorText();
 
     // Option+L selects the empty second column, where the test's window opens.
     display.typeKey(x11KeyCode(kVirtualKeyL).value(), {x11KeyCode(kVirtualKeyOption).value()});

@@ -266,9 +266,34 @@ X11TestWindow X11TestDisplay::openWindow(const X11TestWindowSpec& spec) {
     const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(spec.frame.minX()),
                       static_cast<std::int16_t>(spec.frame.minY()), static_cast<std::uint16_t>(spec.frame.width()),
-                      static_cast<std::uint16_t>(spec.frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+                      static_cast<std::uint16_t>(spec.frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      spec.fill ? XCB_CW_BACK_PIXEL : 0u, spec.fill ? &*spec.fill : nullptr);
+    if (spec.fill && spec.shadow > 0) {
+        // The shadow: black strips along the edges, which the server paints
+        // itself and keeps at their edges (by their gravity) as the window
+        // is resized.
+        const auto width = static_cast<std::int16_t>(spec.shadow);
+        const auto right = static_cast<std::int16_t>(spec.frame.width() - spec.shadow);
+        const auto bottom = static_cast<std::int16_t>(spec.frame.height() - spec.shadow);
+        constexpr std::uint16_t kLong = 8192;
+        const struct {
+            std::int16_t x, y;
+            std::uint16_t width, height;
+            std::uint32_t gravity;
+        } strips[] = {{0, 0, static_cast<std::uint16_t>(width), kLong, XCB_GRAVITY_NORTH_WEST},
+                      {0, 0, kLong, static_cast<std::uint16_t>(width), XCB_GRAVITY_NORTH_WEST},
+                      {right, 0, static_cast<std::uint16_t>(width), kLong, XCB_GRAVITY_NORTH_EAST},
+                      {0, bottom, kLong, static_cast<std::uint16_t>(width), XCB_GRAVITY_SOUTH_WEST}};
+        for (const auto& strip : strips) {
+            const xcb_window_t child = xcb_generate_id(connection_);
+            const std::uint32_t values[] = {0x000000, strip.gravity};
+            xcb_create_window(connection_, XCB_COPY_FROM_PARENT, child, window, strip.x, strip.y, strip.width, strip.height, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_WIN_GRAVITY, values);
+            xcb_map_window(connection_, child);
+        }
+    }
     setTitle({window, 0}, spec.title);
-    const std::string classValue = spec.className + '\0' + spec.className + '\0';
+    const std::string classValue = (spec.instanceName.empty() ? spec.className : spec.instanceName) + '\0' + spec.className + '\0';
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         static_cast<std::uint32_t>(classValue.size()), classValue.data());
     xcb_size_hints_t hints{};
@@ -277,7 +302,14 @@ X11TestWindow X11TestDisplay::openWindow(const X11TestWindowSpec& spec) {
     if (spec.minimumSize) {
         xcb_icccm_size_hints_set_min_size(&hints, static_cast<std::int32_t>(spec.minimumSize->width), static_cast<std::int32_t>(spec.minimumSize->height));
     }
+    if (spec.maximumSize) {
+        xcb_icccm_size_hints_set_max_size(&hints, static_cast<std::int32_t>(spec.maximumSize->width), static_cast<std::int32_t>(spec.maximumSize->height));
+    }
     xcb_icccm_set_wm_normal_hints(connection_, window, &hints);
+    for (const auto& property : spec.properties) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property.name), atom(property.type), 32,
+                            static_cast<std::uint32_t>(property.values.size()), property.values.data());
+    }
     const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     ownWindows_.push_back(window);
@@ -305,6 +337,7 @@ pid_t X11TestDisplay::spawnTerminal(const X11TestWindowSpec& spec, const std::ve
                           std::to_string(std::max(4, static_cast<int>(spec.frame.height() / 13))) + "+" +
                           std::to_string(static_cast<int>(spec.frame.minX())) + "+" + std::to_string(static_cast<int>(spec.frame.minY()));
     std::vector<std::string> arguments{"xterm", "-T", spec.title, "-class", spec.className, "-geometry", geometry};
+    if (!spec.instanceName.empty()) arguments.insert(arguments.end(), {"-name", spec.instanceName});
     if (!spec.background.empty()) arguments.insert(arguments.end(), {"-bg", spec.background});
     arguments.push_back("-e");
     arguments.insert(arguments.end(), command.begin(), command.end());
@@ -416,6 +449,15 @@ void X11TestDisplay::showDesktop(std::uint32_t index) {
 void X11TestDisplay::sendToDesktop(const X11TestWindow& window, std::uint32_t index) {
     sendRootMessage(window.id, "_NET_WM_DESKTOP", {index, 2});
     waitUntil([&] { return readCardinals(connection_, window.id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL) == std::vector<std::uint32_t>{index}; });
+}
+
+void X11TestDisplay::setFullScreen(const X11TestWindow& window, bool fullScreen) {
+    const xcb_atom_t state = atom("_NET_WM_STATE_FULLSCREEN");
+    sendRootMessage(window.id, "_NET_WM_STATE", {fullScreen ? 1u : 0u, state, 0, 2});
+    waitUntil([&] {
+        const auto states = readCardinals(connection_, window.id, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+        return (std::ranges::find(states, state) != states.end()) == fullScreen;
+    });
 }
 
 std::optional<std::uint32_t> X11TestDisplay::currentDesktop() const {
@@ -586,6 +628,11 @@ X11TestDisplay& sharedX11TestDisplay() {
         std::atexit([] { display.reset(); });
     });
     return *display;
+}
+
+std::string describeFrame(const Rect& frame) {
+    return std::to_string(frame.minX()) + "," + std::to_string(frame.minY()) + " " + std::to_string(frame.width()) + "x" +
+           std::to_string(frame.height());
 }
 
 bool fillsTestScreenHalf(const Rect& frame, int half) {

@@ -38,13 +38,35 @@ constexpr double kTerminalCellHeight = 13;
 // window gaps and whole character cells: a terminal tiled in one half.
 bool fillsTestScreenHalf(const Rect& frame, int half);
 
+// "x,y widthxheight", for failure messages.
+std::string describeFrame(const Rect& frame);
+
+// A property a test window carries from before it is mapped, as the
+// window manager first sees it.
+struct X11TestProperty {
+    std::string name;
+    // "ATOM", "WINDOW", "CARDINAL", ...
+    std::string type;
+    std::vector<std::uint32_t> values;
+};
+
 struct X11TestWindowSpec {
     std::string title;
     std::string className;
     Rect frame{100, 100, 400, 300};
     std::optional<Size> minimumSize{};
+    std::optional<Size> maximumSize{};
+    // The first half of the WM_CLASS (a terminal's resource name); empty:
+    // the class for a window of this process, xterm's own for a terminal.
+    std::string instanceName{};
     // A terminal's background colour ("#RRGGBB"); empty: xterm's own.
     std::string background{};
+    std::vector<X11TestProperty> properties{};
+    // A window of this process filled with this colour (0xRRGGBB) where it
+    // is seen, and with black in a margin of `shadow` inside its edges, as
+    // a client draws its own shadow; unpainted when absent.
+    std::optional<std::uint32_t> fill{};
+    double shadow = 0;
 };
 
 class X11TestDisplay {
@@ -83,6 +105,9 @@ public:
     void showDesktop(std::uint32_t index);
     // As a pager would: the window to desktop `index`, the one shown staying.
     void sendToDesktop(const X11TestWindow& window, std::uint32_t index);
+    // As its client would (a _NET_WM_STATE request): the window enters or
+    // leaves full screen; returns once its state says so.
+    void setFullScreen(const X11TestWindow& window, bool fullScreen);
     // The desktop the window manager shows (0 is the first).
     std::optional<std::uint32_t> currentDesktop() const;
     // Two monitors side by side: the left (primary) keeps the screen's

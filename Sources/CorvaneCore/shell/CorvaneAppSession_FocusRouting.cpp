@@ -115,7 +115,9 @@ void CorvaneAppSession::buildFocusRouting() {
          .scheduler = WorkspaceFocusRouteScheduler::dispatch(runtime_),
          .uuids = std::make_shared<RandomUuidGenerator>()},
         {.handoffLifetime = startup_tuning::kFocusRouteHandoffLifetime,
-         .possibleSpaceChangeGrace = startup_tuning::kFocusRoutePossibleSpaceChangeGrace,
+         .possibleSpaceChangeGrace = services_.platform.reportsSpaceChangesBeforeActivations
+                                         ? startup_tuning::kFocusRoutePossibleSpaceChangeGraceWhenSpacesChangeFirst
+                                         : startup_tuning::kFocusRoutePossibleSpaceChangeGrace,
          .minimumPreSpaceActivationLeadTime = startup_tuning::kFocusRouteMinimumPreSpaceActivationLeadTime,
          .postSpaceActivationWindow = startup_tuning::kFocusRoutePostSpaceActivationWindow,
          .withholdLifetime = startup_tuning::kFocusRouteWithholdLifetime,

@@ -20,6 +20,10 @@ inline constexpr double kInternalActivationLifetime = 3.0;
 // launch arbiter's parking status is asked with.
 inline constexpr double kFocusRouteHandoffLifetime = 1.5;
 inline constexpr double kFocusRoutePossibleSpaceChangeGrace = 0.45;
+// Where the platform reports a Space change before the activation that
+// caused it, no Space change can follow an activation: none is waited for,
+// and a new program's first window is placed as fast as a later one.
+inline constexpr double kFocusRoutePossibleSpaceChangeGraceWhenSpacesChangeFirst = 0;
 inline constexpr double kFocusRouteMinimumPreSpaceActivationLeadTime = 0.08;
 inline constexpr double kFocusRoutePostSpaceActivationWindow = 0.25;
 inline constexpr double kFocusRouteWithholdLifetime = 0.5;

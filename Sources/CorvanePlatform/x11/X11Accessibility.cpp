@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11WindowAttributes.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <array>
@@ -10,21 +11,11 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view kX11FocusedAttribute = "AXFocused";
-constexpr std::string_view kX11FloatingWindowSubrole = "AXFloatingWindow";
-constexpr std::string_view kX11UnknownSubrole = "AXUnknown";
-
 constexpr std::array<std::string_view, 9> kX11KnownNotifications{
     ax_notification::kWindowCreated,      ax_notification::kFocusedWindowChanged,  ax_notification::kUIElementDestroyed,
     ax_notification::kMoved,              ax_notification::kResized,               ax_notification::kTitleChanged,
     ax_notification::kWindowMiniaturized, ax_notification::kWindowDeminiaturized, kX11MainWindowChanged};
 
-constexpr std::array<std::string_view, 12> kX11WindowAttributes{
-    ax_attribute::kRole,       ax_attribute::kSubrole,  ax_attribute::kTitle,  ax_attribute::kModal,
-    ax_attribute::kWindowNumber, ax_attribute::kMinimized, ax_attribute::kFullScreen, ax_attribute::kPosition,
-    ax_attribute::kSize,       ax_attribute::kZoomed,   ax_attribute::kMain,   kX11FocusedAttribute};
-constexpr std::array<std::string_view, 6> kX11SettableWindowAttributes{ax_attribute::kPosition, ax_attribute::kSize, ax_attribute::kMinimized,
-                                                                       ax_attribute::kMain,     ax_attribute::kFullScreen, kX11FocusedAttribute};
 constexpr std::array<std::string_view, 4> kX11ApplicationAttributes{ax_attribute::kWindows, ax_attribute::kFocusedWindow, ax_attribute::kTitle,
                                                                     ax_attribute::kRole};
 
@@ -61,39 +52,6 @@ std::expected<X11WindowTarget, AXError> x11ResolveWindow(X11Desktop& desktop, co
     return X11WindowTarget{window, *pid, desktop.isPanel(window)};
 }
 
-std::string_view x11Subrole(X11Connection& connection, const X11WindowSnapshot& snapshot) {
-    auto& ewmh = connection.ewmh();
-    if (snapshot.overrideRedirect) return kX11UnknownSubrole;
-    if (snapshot.types.empty()) return ax_value::kStandardWindowSubrole;
-    const auto type = snapshot.types.front();
-    if (type == ewmh._NET_WM_WINDOW_TYPE_NORMAL) return ax_value::kStandardWindowSubrole;
-    if (type == ewmh._NET_WM_WINDOW_TYPE_DIALOG) return ax_value::kDialogSubrole;
-    if (type == ewmh._NET_WM_WINDOW_TYPE_UTILITY || type == ewmh._NET_WM_WINDOW_TYPE_TOOLBAR) return kX11FloatingWindowSubrole;
-    return kX11UnknownSubrole;
-}
-
-std::expected<PlistValue, AXError> x11WindowAttribute(X11Connection& connection, const X11WindowSnapshot& snapshot, xcb_window_t activeWindow,
-                                                      std::string_view attribute) {
-    auto& ewmh = connection.ewmh();
-    if (attribute == ax_attribute::kRole) return PlistValue(ax_value::kWindowRole);
-    if (attribute == ax_attribute::kSubrole) return PlistValue(x11Subrole(connection, snapshot));
-    if (attribute == ax_attribute::kTitle) return PlistValue(snapshot.title.value_or(""));
-    if (attribute == ax_attribute::kModal) return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_MODAL));
-    if (attribute == ax_attribute::kWindowNumber) return PlistValue(static_cast<std::int64_t>(snapshot.id));
-    if (attribute == ax_attribute::kMinimized) return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_HIDDEN));
-    if (attribute == ax_attribute::kFullScreen) return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_FULLSCREEN));
-    if (attribute == ax_attribute::kZoomed) {
-        return PlistValue(snapshot.hasState(ewmh._NET_WM_STATE_MAXIMIZED_HORZ) && snapshot.hasState(ewmh._NET_WM_STATE_MAXIMIZED_VERT));
-    }
-    if (attribute == ax_attribute::kMain || attribute == kX11FocusedAttribute) return PlistValue(snapshot.id == activeWindow);
-    // The frame with its decoration, as the window list bounds it: the core
-    // verifies every frame write against both, and a tiled window must keep
-    // its title bar inside its WorkArea.
-    if (attribute == ax_attribute::kPosition) return PlistValue(snapshot.outerFrame().origin);
-    if (attribute == ax_attribute::kSize) return PlistValue(snapshot.outerFrame().size);
-    return std::unexpected(AXError::attributeUnsupported);
-}
-
 std::expected<PlistValue, AXError> x11ApplicationAttribute(X11Desktop& desktop, ProcessID pid, std::string_view attribute) {
     if (attribute == ax_attribute::kRole) return PlistValue("AXApplication");
     if (attribute == ax_attribute::kWindows) {
@@ -104,9 +62,9 @@ std::expected<PlistValue, AXError> x11ApplicationAttribute(X11Desktop& desktop, 
         return PlistValue(std::move(elements));
     }
     if (attribute == ax_attribute::kFocusedWindow) {
-        const auto active = desktop.activeWindow();
-        if (active == XCB_WINDOW_NONE || desktop.managedWindowPID(active) != pid) return std::unexpected(AXError::noValue);
-        return PlistValue(AXElement::uiObject(pid, active));
+        const auto focused = desktop.focusedWindow();
+        if (focused == XCB_WINDOW_NONE || desktop.managedWindowPID(focused) != pid) return std::unexpected(AXError::noValue);
+        return PlistValue(AXElement::uiObject(pid, focused));
     }
     if (attribute == ax_attribute::kTitle) {
         auto app = desktop.application(pid);
@@ -128,20 +86,22 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
     return std::unexpected(AXError::attributeUnsupported);
 }
 
-// Asks the window manager for a new frame: with north-west gravity the
-// position names the decoration's corner, while the size is the client's, so
-// the decoration is taken off the asked size.
+// Asks the window manager for a new frame, given as the window is seen:
+// with north-west gravity the position names the decoration's corner and
+// the size is the client's, so the client's shadow is added to both and
+// the decoration taken off the size.
 AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapshot, std::optional<Point> position, std::optional<Size> size) {
     std::uint32_t flags = kX11NorthWestGravity | (kX11UserSource << 12);
     std::array<std::uint32_t, 5> data{};
     if (position) {
         flags |= kX11MovesX | kX11MovesY;
-        data[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->x));
-        data[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->y));
+        data[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->x - snapshot.clientShadow.left));
+        data[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(position->y - snapshot.clientShadow.top));
     }
     if (size) {
-        const double clientWidth = size->width - snapshot.extents.left - snapshot.extents.right;
-        const double clientHeight = size->height - snapshot.extents.top - snapshot.extents.bottom;
+        const auto margins = snapshot.visibleMargins();
+        const double clientWidth = size->width - margins.left - margins.right;
+        const double clientHeight = size->height - margins.top - margins.bottom;
         if (clientWidth < 1 || clientHeight < 1) return AXError::illegalArgument;
         flags |= kX11SetsWidth | kX11SetsHeight;
         data[3] = static_cast<std::uint32_t>(clientWidth);
@@ -213,8 +173,8 @@ AXError x11ReadAttributes(X11Desktop& desktop, const AXElement& element, const A
     if (!target) return target.error();
     const auto snapshot = desktop.readSharedWindow(target->window);
     if (!snapshot) return AXError::invalidUIElement;
-    const auto active = desktop.activeWindow();
-    for (const auto& attribute : attributes) answer(x11WindowAttribute(desktop.connection(), *snapshot, active, attribute));
+    const X11WindowFacts facts{*snapshot, desktop.connection().ewmh(), desktop.focusedWindow()};
+    for (const auto& attribute : attributes) answer(x11WindowAttributeValue(facts, attribute));
     return AXError::success;
 }
 
@@ -273,9 +233,12 @@ std::expected<bool, AXError> X11Accessibility::isAttributeSettable(const AXEleme
     }
     auto target = x11ResolveWindow(*desktop_, element);
     if (!target) return std::unexpected(target.error());
-    if (x11Contains(kX11SettableWindowAttributes, attribute)) return !target->isPanel;
-    if (x11Contains(kX11WindowAttributes, attribute)) return false;
-    return std::unexpected(AXError::attributeUnsupported);
+    const auto snapshot = desktop_->readSharedWindow(target->window);
+    if (!snapshot) return std::unexpected(AXError::invalidUIElement);
+    auto settable = x11IsWindowAttributeSettable(X11WindowFacts{*snapshot, desktop_->connection().ewmh(), XCB_WINDOW_NONE}, attribute);
+    // A panel is placed by its client: nothing of it is for us to change.
+    if (settable && target->isPanel) return false;
+    return settable;
 }
 
 AXError X11Accessibility::setAttributeValue(const AXElement& element, std::string_view attribute, const PlistValue& value) {

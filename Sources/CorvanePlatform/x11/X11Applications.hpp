@@ -1,8 +1,9 @@
 #pragma once
 
 // Running applications over X11: the processes that own client windows or
-// panels (a launcher's search panel, say), and this one. The bundle identifier is the WM_CLASS class, the name the
-// WM_CLASS instance or else the process name.
+// panels (a launcher's search panel, say), and this one. The bundle
+// identifier is the WM_CLASS class; the name is that of the program's
+// desktop entry, else the WM_CLASS class, else the process name.
 
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"

@@ -38,6 +38,7 @@ bool X11Connection::setUp() {
     atoms_.wmChangeState = x11InternAtom(connection_, "WM_CHANGE_STATE");
     atoms_.wmState = x11InternAtom(connection_, "WM_STATE");
     atoms_.edid = x11InternAtom(connection_, "EDID");
+    atoms_.gtkFrameExtents = x11InternAtom(connection_, "_GTK_FRAME_EXTENTS");
     atoms_.stopEventThread = x11InternAtom(connection_, "_CORVANE_STOP_EVENTS");
 
     std::random_device entropy;

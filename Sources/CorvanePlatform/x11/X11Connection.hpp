@@ -26,6 +26,8 @@ struct X11ExtraAtoms {
     xcb_atom_t wmChangeState = XCB_ATOM_NONE;
     xcb_atom_t wmState = XCB_ATOM_NONE;
     xcb_atom_t edid = XCB_ATOM_NONE;
+    // The invisible margins a client draws around itself (its shadow).
+    xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
     xcb_atom_t stopEventThread = XCB_ATOM_NONE;
 };
 

@@ -1,5 +1,6 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
+#include "CorvanePlatform/linux/DesktopEntryNames.hpp"
 #include "CorvanePlatform/x11/X11Accessibility.hpp"
 #include "CorvanePlatform/x11/X11Applications.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
@@ -45,6 +46,7 @@ X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connecti
       state_(X11DesktopState{}, "x11-desktop") {
     auto own = makeApplicationRecord(options_.ownPID, std::nullopt);
     if (auto identifier = options_.processServices->mainBundle().identifier) own.windowClass = X11WindowClass{"", *identifier};
+    own.displayName = own.processName;
     state_.withLock([&](X11DesktopState& state) {
         own.instance = state.nextApplicationInstance++;
         state.applications[own.pid] = std::move(own);
@@ -59,6 +61,9 @@ X11ApplicationRecord X11Desktop::makeApplicationRecord(ProcessID pid, const std:
     record.startTime = options_.processServices->startTime(pid);
     record.windowClass = windowClass;
     record.processName = x11ProcessName(pid);
+    if (options_.applicationNames && windowClass) {
+        record.displayName = options_.applicationNames->name(windowClass->className, record.processName.value_or(""));
+    }
     return record;
 }
 
@@ -74,6 +79,7 @@ void X11Desktop::start() {
         state.activeWindow = active;
         state.currentDesktop = desktop;
         state.workAreas = std::move(workAreas);
+        state.announceShownSpace();
         if (auto found = state.windows.find(active); found != state.windows.end()) state.frontmostPID = found->second.pid;
     });
     eventThread_ = runtime_.startThread("corvane.x11-events", QualityOfService::userInteractive, [this] { runEventLoop(); });
@@ -170,6 +176,20 @@ std::shared_ptr<const X11WindowsByOwner> X11Desktop::windowsByOwner() {
     std::shared_ptr<const X11WindowsByOwner> built = std::move(index);
     state_.withLock([&](X11DesktopState& state) { state.windowsByOwner.store(built, readEpoch); });
     return built;
+}
+
+xcb_window_t X11Desktop::focusedWindow() {
+    // A modal dialog may have one of its own; no real chain is longer.
+    constexpr int kLongestDialogChain = 8;
+    auto window = activeWindow();
+    for (int depth = 0; depth < kLongestDialogChain && window != XCB_WINDOW_NONE; ++depth) {
+        const auto snapshot = readSharedWindow(window);
+        if (!snapshot || !snapshot->transientFor || !snapshot->hasState(connection().ewmh()._NET_WM_STATE_MODAL)) break;
+        const auto owner = managedWindowPID(*snapshot->transientFor);
+        if (!owner || owner != managedWindowPID(window)) break;
+        window = *snapshot->transientFor;
+    }
+    return window;
 }
 
 ProcessID X11Desktop::frontmostPID() {

@@ -28,6 +28,7 @@
 
 namespace corvane {
 
+class DesktopEntryNames;
 class RunningApplication;
 
 struct X11DesktopOptions {
@@ -35,6 +36,9 @@ struct X11DesktopOptions {
     std::shared_ptr<ProcessServices> processServices;
     std::shared_ptr<NotificationCenter> workspaceCenter;
     std::shared_ptr<NotificationCenter> defaultCenter;
+    // Where an application's name comes from when a desktop entry names
+    // it; null: none does.
+    std::shared_ptr<const DesktopEntryNames> applicationNames{};
 };
 
 class X11Desktop : public std::enable_shared_from_this<X11Desktop> {
@@ -75,7 +79,14 @@ public:
     // The focused window as the system reports it: while the focused window
     // that just closed is held (X11DesktopState.hpp), that window.
     xcb_window_t activeWindow();
+    // The window Accessibility names focused: the active window, or, while
+    // that is a modal dialog, the window of its application it belongs to:
+    // the window manager gives a window's modal dialog the focus asked of
+    // the window, and the user works in the window through it.
+    xcb_window_t focusedWindow();
     ProcessID frontmostPID();
+    // The windows in full screen that show, each on a Space of its own.
+    std::vector<X11FullScreenWindow> fullScreenWindows();
 
     // Reads of the server, answered from memory while no event said they
     // changed (see X11ReadCache.hpp). A window is absent when it is gone.

@@ -9,6 +9,7 @@
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
+#include "CorvanePlatform/x11/X11FullScreenSpaces.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -38,6 +40,8 @@ struct X11TrackedWindow {
     // With its decoration, as Accessibility reports it.
     Rect frame;
     bool isHidden = false;
+    // In _NET_WM_STATE_FULLSCREEN: shown on a full-screen Space of its own.
+    bool isFullScreen = false;
     // The EWMH desktop it is on (kX11AllDesktops: every one); absent while
     // the window manager has placed it on none.
     std::optional<std::uint32_t> desktop;
@@ -76,6 +80,10 @@ struct X11ApplicationRecord {
     std::optional<ProcessStartTime> startTime;
     std::optional<X11WindowClass> windowClass;
     std::optional<std::string> processName;
+    // The name shown for it where its window class is not the best one:
+    // the Name of the desktop entry that starts the program, or this
+    // program's own name.
+    std::optional<std::string> displayName;
     // Known by its panels alone, as a launcher is: it ends with its last
     // panel, rather than being watched for its exit.
     bool showsOnlyPanels = false;
@@ -152,12 +160,30 @@ struct X11DesktopState {
     // may write either property again unchanged, which changes nothing.
     std::optional<std::uint32_t> currentDesktop;
     std::vector<std::uint32_t> workAreas;
+    // The Space the display showed when last announced: a full-screen
+    // window's while it is active, else the desktop's.
+    SpaceID announcedSpace = 0;
     X11ReadCache cache;
     // Built from the stacking list it names; dropped whenever a window is
     // tracked or forgotten, which may change an owner.
     X11Cached<std::shared_ptr<const X11WindowsByOwner>> windowsByOwner;
     // Notices waiting for the main queue, oldest first.
     std::vector<X11AXDelivery> pendingDeliveries;
+
+    // The windows in full screen that show, each on its full-screen Space.
+    std::vector<X11FullScreenWindow> fullScreenWindows() const {
+        std::vector<X11FullScreenWindow> shown;
+        for (const auto& [window, tracked] : windows) {
+            if (tracked.isFullScreen && !tracked.isHidden && tracked.desktop) shown.push_back({window, *tracked.desktop});
+        }
+        return shown;
+    }
+    SpaceID shownSpace() const { return x11CurrentSpace(currentDesktop.value_or(0), activeWindow, fullScreenWindows()); }
+    // Notes the Space shown now; true when it is another than the one last announced.
+    bool announceShownSpace() {
+        const SpaceID shown = shownSpace();
+        return std::exchange(announcedSpace, shown) != shown;
+    }
 
     // Whether `pid` shows a managed window or a panel: an application lives
     // as long as one of them, or its process.

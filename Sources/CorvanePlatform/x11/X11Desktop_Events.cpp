@@ -137,7 +137,10 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
 // show, so an unreal one would lose a presentation.
 void X11Desktop::refreshCurrentDesktop() {
     const auto desktop = rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP);
-    const bool changed = state_.withLock([&](X11DesktopState& state) { return std::exchange(state.currentDesktop, desktop) != desktop; });
+    const bool changed = state_.withLock([&](X11DesktopState& state) {
+        const bool otherDesktop = std::exchange(state.currentDesktop, desktop) != desktop;
+        return state.announceShownSpace() || otherDesktop;
+    });
     if (changed) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
 }
 
@@ -228,6 +231,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
             tracked.pid = pid;
             tracked.frame = snapshot.outerFrame();
             tracked.isHidden = snapshot.hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
+            tracked.isFullScreen = snapshot.hasState(connection().ewmh()._NET_WM_STATE_FULLSCREEN);
             tracked.desktop = snapshot.desktop;
             tracked.topLevel = topLevels[index];
             // A read begun before the window was watched may miss a change
@@ -252,6 +256,7 @@ void X11Desktop::trackWindows(const std::vector<xcb_window_t>& windows, bool ann
 void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
     std::vector<X11AXDelivery> deliveries;
     bool exitsToCheck = false;
+    bool spaceLeft = false;
     std::optional<std::uint64_t> heldClose;
     state_.withLock([&](X11DesktopState& state) {
         for (auto window : windows) {
@@ -273,7 +278,9 @@ void X11Desktop::forgetWindows(const std::vector<xcb_window_t>& windows) {
                 exitsToCheck = true;
             }
         }
+        spaceLeft = state.announceShownSpace();
     });
+    if (spaceLeft) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (heldClose) scheduleClosedFocusHoldEnd(*heldClose);
     if (!exitsToCheck) return;
@@ -325,9 +332,11 @@ void X11Desktop::refreshActiveWindow() {
     if (closedFocusHoldKeeps(active)) return;
     std::vector<X11AXDelivery> deliveries;
     std::optional<ProcessID> activated;
+    bool spaceChanged = false;
     state_.withLock([&](X11DesktopState& state) {
         if (state.activeWindow == active) return;
         state.activeWindow = active;
+        spaceChanged = state.announceShownSpace();
         auto found = state.windows.find(active);
         if (found == state.windows.end()) return;
         const auto pid = found->second.pid;
@@ -338,6 +347,9 @@ void X11Desktop::refreshActiveWindow() {
             activated = pid;
         }
     });
+    // Entering or leaving a full-screen window's Space comes first, as the
+    // window manager shows a window's desktop before it makes it active.
+    if (spaceChanged) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (activated) postWorkspace(workspace_notification::kApplicationDidActivate, *activated);
 }
@@ -374,16 +386,27 @@ void X11Desktop::refreshWindowState(xcb_window_t window) {
     const auto snapshot = readWindow(window);
     if (!snapshot) return;
     const bool hidden = snapshot->hasState(connection().ewmh()._NET_WM_STATE_HIDDEN);
+    const bool fullScreen = snapshot->hasState(connection().ewmh()._NET_WM_STATE_FULLSCREEN);
     std::vector<X11AXDelivery> deliveries;
     std::optional<std::uint64_t> heldHidden;
+    bool spacesChanged = false;
     state_.withLock([&](X11DesktopState& state) {
         auto found = state.windows.find(window);
         if (hidden && state.closedFocus && state.closedFocus->window == window) heldHidden = state.closedFocus->serial;
-        if (found == state.windows.end() || found->second.isHidden == hidden) return;
-        found->second.isHidden = hidden;
-        collectDeliveries(state, found->second.pid, window,
-                          hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized, deliveries);
+        if (found == state.windows.end()) return;
+        const auto fullScreenBefore = state.fullScreenWindows();
+        found->second.isFullScreen = fullScreen;
+        if (found->second.isHidden != hidden) {
+            found->second.isHidden = hidden;
+            collectDeliveries(state, found->second.pid, window,
+                              hidden ? ax_notification::kWindowMiniaturized : ax_notification::kWindowDeminiaturized, deliveries);
+        }
+        // A window entering or leaving full screen moves to or from its own
+        // Space, whether or not that Space is the one shown.
+        const bool shownChanged = state.announceShownSpace();
+        spacesChanged = shownChanged || state.fullScreenWindows() != fullScreenBefore;
     });
+    if (spacesChanged) postWorkspace(workspace_notification::kActiveSpaceDidChange, 0);
     deliver(std::move(deliveries));
     if (heldHidden) endClosedFocusHold(*heldHidden);
 }

@@ -122,6 +122,10 @@ std::optional<std::uint32_t> X11Desktop::rootCardinal(xcb_atom_t property) {
     return x11FirstItem32(rootProperty(property).get(), XCB_ATOM_CARDINAL);
 }
 
+std::vector<X11FullScreenWindow> X11Desktop::fullScreenWindows() {
+    return state_.withLock([](const X11DesktopState& state) { return state.fullScreenWindows(); });
+}
+
 xcb_window_t X11Desktop::activeWindow() {
     const auto held = state_.withLock([](const X11DesktopState& state) {
         return state.closedFocus ? state.closedFocus->window : xcb_window_t{XCB_WINDOW_NONE};

@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/linux/DesktopEntryBundles.hpp"
+#include "CorvanePlatform/linux/DesktopEntryNames.hpp"
 #include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/linux/LogindSleepWatcher.hpp"
 #include "CorvanePlatform/linux/LinuxUserStorage.hpp"
@@ -34,14 +35,13 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     if (!connection) return std::nullopt;
 
     const auto environment = options.environment;
+    const EnvironmentLookup lookUp = [&environment](std::string_view name) -> std::optional<std::string> {
+        auto found = environment.find(std::string(name));
+        if (found == environment.end()) return std::nullopt;
+        return found->second;
+    };
     auto storage = std::move(options.userStorage);
-    if (!storage) {
-        storage = makeLinuxUserStorage(runtime, [&environment](std::string_view name) -> std::optional<std::string> {
-            auto found = environment.find(std::string(name));
-            if (found == environment.end()) return std::nullopt;
-            return found->second;
-        });
-    }
+    if (!storage) storage = makeLinuxUserStorage(runtime, lookUp);
 
     auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment));
     auto centers = SimNotificationCenters::make(runtime);
@@ -51,8 +51,10 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
         center->post(std::string(default_notification::kDisplayConnectionWasLost), {{std::string(default_notification::kDisplayNameKey), name}});
     };
     connection->setLossHandler(reportConnectionLoss);
+    auto applicationNames = std::make_shared<const DesktopEntryNames>(DesktopEntryNames::dataFolders(lookUp));
     auto desktop = X11Desktop::make(runtime, std::move(connection),
-                                    X11DesktopOptions{processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter});
+                                    X11DesktopOptions{processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter,
+                                                      std::move(applicationNames)});
     desktop->start();
 
     PlatformServices services;
@@ -96,6 +98,9 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's", .platformName = "X11"};
     // A frame request waits for the window manager's configure notice.
     services.answersFrameWritesOnReturn = true;
+    // The window manager switches to a window's desktop before it makes the
+    // window active, and the backend reports both in that order.
+    services.reportsSpaceChangesBeforeActivations = true;
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

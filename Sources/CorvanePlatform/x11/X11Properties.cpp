@@ -50,6 +50,31 @@ std::optional<X11WindowClass> x11WindowClass(const xcb_get_property_reply_t* rep
     return X11WindowClass{value.substr(0, separator), std::move(className)};
 }
 
+X11SizeHints x11SizeHints(const xcb_get_property_reply_t* reply) {
+    // Flags, then pairs of numbers in a fixed order; clients written before
+    // the base size existed send the first 15 items only.
+    constexpr std::uint32_t kMinimumSize = 1u << 4, kMaximumSize = 1u << 5, kIncrements = 1u << 6, kBaseSize = 1u << 8;
+    constexpr std::size_t kMinimumAt = 5, kMaximumAt = 7, kIncrementsAt = 9, kBaseAt = 15;
+    auto items = x11Items32(reply, XCB_ATOM_WM_SIZE_HINTS, 15);
+    if (!items) return {};
+    const auto& values = *items;
+    const auto sizeAt = [&](std::uint32_t flag, std::size_t at) -> std::optional<Size> {
+        if ((values[0] & flag) == 0 || at + 1 >= values.size()) return std::nullopt;
+        const auto width = static_cast<std::int32_t>(values[at]);
+        const auto height = static_cast<std::int32_t>(values[at + 1]);
+        if (width < 0 || height < 0) return std::nullopt;
+        return Size{double(width), double(height)};
+    };
+    X11SizeHints hints;
+    hints.minimum = sizeAt(kMinimumSize, kMinimumAt);
+    hints.maximum = sizeAt(kMaximumSize, kMaximumAt);
+    hints.increments = sizeAt(kIncrements, kIncrementsAt);
+    hints.base = sizeAt(kBaseSize, kBaseAt);
+    // A maximum of nothing says no maximum rather than "no size at all".
+    if (hints.maximum && (hints.maximum->width <= 0 || hints.maximum->height <= 0)) hints.maximum.reset();
+    return hints;
+}
+
 xcb_get_property_cookie_t x11RequestProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
     return xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, kX11PropertyLengthLimit);
 }

@@ -4,6 +4,7 @@
 // value of the wrong type, format or length reads as absent rather than as
 // whatever its bytes would make of it.
 
+#include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 
 #include <cstdint>
@@ -28,6 +29,20 @@ struct X11WindowClass {
 };
 // WM_CLASS: two NUL-terminated texts, instance then class.
 std::optional<X11WindowClass> x11WindowClass(const xcb_get_property_reply_t* reply);
+
+// WM_NORMAL_HINTS, as far as the frame a window takes depends on it; a size
+// the client does not give is absent.
+struct X11SizeHints {
+    std::optional<Size> minimum;
+    std::optional<Size> maximum;
+    std::optional<Size> increments;
+    std::optional<Size> base;
+    // The client takes one size only, so no other can be set.
+    bool isFixedSize() const { return minimum && maximum && *minimum == *maximum; }
+    friend bool operator==(const X11SizeHints&, const X11SizeHints&) = default;
+};
+// The hints of a WM_SIZE_HINTS property; none at all for any other shape.
+X11SizeHints x11SizeHints(const xcb_get_property_reply_t* reply);
 
 // Asks for a whole property of any type; read the reply with the decoders above.
 xcb_get_property_cookie_t x11RequestProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);

@@ -16,6 +16,9 @@ struct X11WindowCookies {
     xcb_get_property_cookie_t desktop;
     xcb_get_property_cookie_t extents;
     xcb_get_property_cookie_t windowClass;
+    xcb_get_property_cookie_t clientShadow;
+    xcb_get_property_cookie_t transientFor;
+    xcb_get_property_cookie_t sizeHints;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
     xcb_get_window_attributes_cookie_t attributes;
@@ -32,6 +35,9 @@ X11WindowCookies x11RequestWindow(X11Connection& connection, xcb_window_t window
         x11RequestProperty(raw, window, ewmh._NET_WM_DESKTOP),
         x11RequestProperty(raw, window, ewmh._NET_FRAME_EXTENTS),
         x11RequestProperty(raw, window, XCB_ATOM_WM_CLASS),
+        x11RequestProperty(raw, window, connection.atoms().gtkFrameExtents),
+        x11RequestProperty(raw, window, XCB_ATOM_WM_TRANSIENT_FOR),
+        x11RequestProperty(raw, window, XCB_ATOM_WM_NORMAL_HINTS),
         xcb_get_geometry(raw, window),
         xcb_translate_coordinates(raw, window, connection.root(), 0, 0),
         xcb_get_window_attributes(raw, window),
@@ -47,6 +53,21 @@ X11Reply<Reply> x11Take(Reply* reply, xcb_generic_error_t*& error) {
     return X11Reply<Reply>(reply);
 }
 
+// Four CARDINALs: left, right, top, bottom; none when malformed.
+X11FrameExtents x11Margins(const xcb_get_property_reply_t* reply) {
+    auto value = x11Items32(reply, XCB_ATOM_CARDINAL, 4);
+    if (!value) return {};
+    return X11FrameExtents{double((*value)[0]), double((*value)[1]), double((*value)[2]), double((*value)[3])};
+}
+
+// A shadow that would leave nothing of the window is no shadow: the client
+// wrote margins for another size, and the whole area is taken as seen.
+X11FrameExtents x11ClientShadow(const xcb_get_property_reply_t* reply, Size client) {
+    const X11FrameExtents shadow = x11Margins(reply);
+    if (shadow.left + shadow.right >= client.width || shadow.top + shadow.bottom >= client.height) return {};
+    return shadow;
+}
+
 std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb_window_t window, const X11WindowCookies& cookies) {
     auto* raw = connection.raw();
     auto& ewmh = connection.ewmh();
@@ -58,6 +79,9 @@ std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb
     auto desktop = x11PropertyReply(raw, cookies.desktop);
     auto extents = x11PropertyReply(raw, cookies.extents);
     auto windowClass = x11PropertyReply(raw, cookies.windowClass);
+    auto clientShadow = x11PropertyReply(raw, cookies.clientShadow);
+    auto transientFor = x11PropertyReply(raw, cookies.transientFor);
+    auto sizeHints = x11PropertyReply(raw, cookies.sizeHints);
     auto geometry = x11Take(xcb_get_geometry_reply(raw, cookies.geometry, &error), error);
     error = nullptr;
     auto origin = x11Take(xcb_translate_coordinates_reply(raw, cookies.origin, &error), error);
@@ -73,11 +97,14 @@ std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb
     snapshot.types = x11Items32(types.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
     snapshot.states = x11Items32(states.get(), XCB_ATOM_ATOM, 0).value_or(std::vector<std::uint32_t>{});
     if (auto value = x11Items32(desktop.get(), XCB_ATOM_CARDINAL, 1)) snapshot.desktop = value->front();
-    if (auto value = x11Items32(extents.get(), XCB_ATOM_CARDINAL, 4)) {
-        snapshot.extents = X11FrameExtents{double((*value)[0]), double((*value)[1]), double((*value)[2]), double((*value)[3])};
-    }
+    snapshot.extents = x11Margins(extents.get());
     snapshot.windowClass = x11WindowClass(windowClass.get());
+    snapshot.transientFor = x11FirstItem32(transientFor.get(), XCB_ATOM_WINDOW);
+    // Transient for nothing or for the root: a window of no other window.
+    if (snapshot.transientFor == XCB_WINDOW_NONE || snapshot.transientFor == connection.root()) snapshot.transientFor.reset();
+    snapshot.sizeHints = x11SizeHints(sizeHints.get());
     snapshot.clientFrame = Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    snapshot.clientShadow = x11ClientShadow(clientShadow.get(), snapshot.clientFrame.size);
     snapshot.isViewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     snapshot.overrideRedirect = attributes->override_redirect != 0;
     snapshot.isInputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;

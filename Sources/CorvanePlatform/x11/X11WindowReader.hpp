@@ -17,7 +17,8 @@
 
 namespace corvane {
 
-// The decoration the window manager draws around a client.
+// Margins around a client area: the decoration the window manager draws
+// around it, or the shadow a client draws inside it.
 struct X11FrameExtents {
     double left = 0;
     double right = 0;
@@ -37,6 +38,12 @@ struct X11WindowSnapshot {
     // The client area in root coordinates.
     Rect clientFrame;
     X11FrameExtents extents;
+    // The part of the client area that shows nothing (_GTK_FRAME_EXTENTS):
+    // a client that draws its own decoration draws its shadow there.
+    X11FrameExtents clientShadow;
+    // WM_TRANSIENT_FOR: the window this one belongs to, as a dialog does.
+    std::optional<xcb_window_t> transientFor;
+    X11SizeHints sizeHints;
     bool isViewable = false;
     // Placed by its own client, not by the window manager: a menu, a
     // tooltip or a launcher's panel.
@@ -45,10 +52,18 @@ struct X11WindowSnapshot {
     bool isInputOnly = false;
     std::optional<X11WindowClass> windowClass;
 
-    // The client area with the decoration around it.
+    // The window as the user sees it: the client area with the decoration
+    // around it and without the shadow inside it.
     Rect outerFrame() const {
-        return Rect(clientFrame.minX() - extents.left, clientFrame.minY() - extents.top, clientFrame.width() + extents.left + extents.right,
-                    clientFrame.height() + extents.top + extents.bottom);
+        const X11FrameExtents visible = visibleMargins();
+        return Rect(clientFrame.minX() - visible.left, clientFrame.minY() - visible.top, clientFrame.width() + visible.left + visible.right,
+                    clientFrame.height() + visible.top + visible.bottom);
+    }
+    // How far the seen window reaches beyond the client area on each side
+    // (less than nothing where a shadow lies inside it).
+    X11FrameExtents visibleMargins() const {
+        return X11FrameExtents{extents.left - clientShadow.left, extents.right - clientShadow.right, extents.top - clientShadow.top,
+                               extents.bottom - clientShadow.bottom};
     }
     bool hasState(xcb_atom_t state) const;
     bool hasType(xcb_atom_t type) const;

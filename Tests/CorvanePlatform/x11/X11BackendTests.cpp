@@ -9,7 +9,9 @@
 #include "CorvanePlatform/sim/SimNotificationCenter.hpp"
 #include "CorvanePlatform/x11/X11DesktopUUID.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
+#include "CorvanePlatform/x11/X11WindowAttributes.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <variant>
@@ -83,13 +86,105 @@ TEST_F(X11Backend, windowTypesGiveSubroles) {
     }
 }
 
+// What a window is and what of it can be set come from the facts its client
+// wrote: a transient or modal window is a dialog unless its type says it is
+// something else, a window of one size only has no settable size.
+TEST_F(X11Backend, windowFactsAnswerSubroleModalityAndSettableSize) {
+    const auto parent = open({"parent", "Facts"});
+    const auto atoms = [&](const char* name) { return std::vector<std::uint32_t>{display.atom(name)}; };
+    const testing::X11TestProperty transient{"WM_TRANSIENT_FOR", "WINDOW", {parent.id}};
+    const testing::X11TestProperty modal{"_NET_WM_STATE", "ATOM", atoms("_NET_WM_STATE_MODAL")};
+    const struct Case {
+        const char* name;
+        std::vector<testing::X11TestProperty> properties;
+        std::optional<Size> maximumSize;
+        std::string_view subrole;
+        bool isModal;
+        bool isSizeSettable;
+    } cases[] = {
+        {"ordinary", {}, std::nullopt, ax_value::kStandardWindowSubrole, false, true},
+        {"transient without a type", {transient}, std::nullopt, ax_value::kDialogSubrole, false, true},
+        {"transient typed normal", {transient, {"_NET_WM_WINDOW_TYPE", "ATOM", atoms("_NET_WM_WINDOW_TYPE_NORMAL")}}, std::nullopt,
+         ax_value::kDialogSubrole, false, true},
+        {"transient utility", {transient, {"_NET_WM_WINDOW_TYPE", "ATOM", atoms("_NET_WM_WINDOW_TYPE_UTILITY")}}, std::nullopt, "AXFloatingWindow",
+         false, true},
+        {"modal", {transient, modal}, std::nullopt, ax_value::kDialogSubrole, true, true},
+        {"one size only", {}, Size{300, 200}, ax_value::kStandardWindowSubrole, false, false},
+    };
+    auto& ax = *services.accessibility;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto window = open({.title = row.name,
+                                  .className = "Facts",
+                                  .frame = Rect(200, 150, 300, 200),
+                                  .minimumSize = row.maximumSize,
+                                  .maximumSize = row.maximumSize,
+                                  .properties = row.properties});
+        const auto element = AXElement::uiObject(window.pid, window.id);
+        EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kSubrole) == PlistValue(row.subrole); }))
+            << ax.copyAttributeValue(element, ax_attribute::kSubrole)->stringValue().value_or("?");
+        EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kModal), PlistValue(row.isModal));
+        EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kSize), row.isSizeSettable);
+        EXPECT_EQ(ax.isAttributeSettable(element, ax_attribute::kPosition), true);
+    }
+}
+
+// The window manager focuses a window's modal dialog when the window is
+// asked for: that focus is the window's. A dialog that blocks nothing holds
+// its own focus.
+TEST_F(X11Backend, focusOnAModalDialogIsFocusOnTheWindowItBelongsTo) {
+    const auto parent = open({"owner", "Owner"});
+    const testing::X11TestProperty transient{"WM_TRANSIENT_FOR", "WINDOW", {parent.id}};
+    const testing::X11TestProperty modal{"_NET_WM_STATE", "ATOM", {display.atom("_NET_WM_STATE_MODAL")}};
+    auto& ax = *services.accessibility;
+    const auto applicationElement = AXElement::application(parent.pid);
+    for (const bool isModal : {true, false}) {
+        SCOPED_TRACE(isModal ? "modal" : "not modal");
+        std::vector<testing::X11TestProperty> properties{transient};
+        if (isModal) properties.push_back(modal);
+        const auto dialog = open({.title = "dialog", .className = "Owner", .frame = Rect(300, 200, 200, 120), .properties = properties});
+        display.activate(dialog);
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == dialog.id; }));
+        const auto holder = isModal ? parent.id : dialog.id;
+        EXPECT_TRUE(display.waitUntil([&] {
+            return ax.copyAttributeValue(applicationElement, ax_attribute::kFocusedWindow) == PlistValue(AXElement::uiObject(parent.pid, holder));
+        }));
+        EXPECT_EQ(ax.copyAttributeValue(AXElement::uiObject(parent.pid, parent.id), kX11FocusedAttribute), PlistValue(isModal));
+        EXPECT_EQ(ax.copyAttributeValue(AXElement::uiObject(dialog.pid, dialog.id), kX11FocusedAttribute), PlistValue(!isModal));
+        display.closeWindow(dialog);
+        std::erase_if(windows, [&](const testing::X11TestWindow& window) { return window.id == dialog.id; });
+    }
+}
+
+// A client that draws its own shadow inside its window (_GTK_FRAME_EXTENTS)
+// is as large as what shows of it, read and written.
+TEST_F(X11Backend, theFrameOfAClientDrawnShadowIsWhatShows) {
+    constexpr double kShadow = 26;
+    // No decoration: the window manager's frame adds nothing.
+    const testing::X11TestProperty undecorated{"_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", {2, 0, 0, 0, 0}};
+    const testing::X11TestProperty shadow{"_GTK_FRAME_EXTENTS", "CARDINAL", {26, 26, 26, 26}};
+    const auto window = open({.title = "shadowed", .className = "Shadowed", .frame = Rect(200, 150, 352, 252), .properties = {undecorated, shadow}});
+    const auto element = AXElement::uiObject(window.pid, window.id);
+    auto& ax = *services.accessibility;
+    const Rect client = display.clientArea(window.id);
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kPosition), PlistValue(Point{client.minX() + kShadow, client.minY() + kShadow}));
+    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kSize), PlistValue(Size{client.width() - 2 * kShadow, client.height() - 2 * kShadow}));
+
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(Point{100, 80})), AXError::success);
+    ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(Size{500, 400})), AXError::success);
+    EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(window.id) == Rect(100 - kShadow, 80 - kShadow, 500 + 2 * kShadow, 400 + 2 * kShadow); }))
+        << testing::describeFrame(display.clientArea(window.id));
+    EXPECT_TRUE(display.waitUntil([&] { return ax.copyAttributeValue(element, ax_attribute::kPosition) == PlistValue(Point{100, 80}); }));
+}
+
 TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     auto terminal = display.openTerminal({"named terminal", "NamedTerminal"});
     windows.push_back(terminal);
     std::shared_ptr<RunningApplication> application;
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return (application = services.applications->application(terminal.pid)) != nullptr; }, 15));
     EXPECT_EQ(application->bundleIdentifier(), "NamedTerminal");
-    EXPECT_EQ(application->localizedName(), "xterm");
+    // Named by the desktop entry of its program.
+    EXPECT_EQ(application->localizedName(), "XTerm");
     auto started = services.processServices->startTime(terminal.pid);
     ASSERT_TRUE(started.has_value());
     EXPECT_EQ(application->launchDate(), started->secondsSince1970());
@@ -103,6 +198,32 @@ TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     ASSERT_TRUE(path.has_value()) << "the running terminal's executable";
     EXPECT_EQ(std::filesystem::path(*path).filename(), "xterm");
     EXPECT_EQ(services.applications->applicationPath("NoSuchClass"), std::nullopt);
+}
+
+// The name of an application is the Name of the desktop entry of its window
+// class, else its window class: never the resource name before it, which a
+// browser gives as "Navigator".
+TEST_F(X11Backend, anApplicationIsNamedByItsDesktopEntryOrItsWindowClass) {
+    testing::ScratchFolder data;
+    std::filesystem::create_directories(data / "applications");
+    testing::writeFile(data / "applications" / "notes.desktop", "[Desktop Entry]\nName=Notes App\nExec=notes\nStartupWMClass=corvanenotes\n");
+    ProductionRuntime ownRuntime;
+    auto named = testing::makeTestX11Platform(ownRuntime, display.displayName(), {{"XDG_DATA_DIRS", data.path().string()}});
+    ASSERT_TRUE(named.has_value());
+    const struct {
+        const char* instance;
+        const char* windowClass;
+        const char* name;
+    } cases[] = {{"Navigator", "Firefox", "Firefox"}, {"notes", "CorvaneNotes", "Notes App"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.windowClass);
+        const auto terminal = display.openTerminal({.title = row.windowClass, .className = row.windowClass, .instanceName = row.instance});
+        windows.push_back(terminal);
+        std::shared_ptr<RunningApplication> application;
+        ASSERT_TRUE(ownRuntime.runMainLoopUntil([&] { return (application = named->applications->application(terminal.pid)) != nullptr; }, 15));
+        EXPECT_EQ(application->localizedName(), row.name);
+        EXPECT_EQ(application->bundleIdentifier(), row.windowClass);
+    }
 }
 
 // The Spaces answer's display entry and its Spaces, as the core reads them.
@@ -169,6 +290,76 @@ TEST_F(X11Backend, everyDesktopIsASpaceWithAUUIDThatOutlivesTheConnection) {
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->displayIdentifier, answer->displayIdentifier);
     EXPECT_EQ(again->spaces, answer->spaces);
+}
+
+std::optional<std::int64_t> x11SpaceNumber(const PlistValue& space, std::string_view key) {
+    const PlistValue* value = space.find(key);
+    const auto* number = value ? value->get<std::int64_t>() : nullptr;
+    return number ? std::optional<std::int64_t>(*number) : std::nullopt;
+}
+
+// A window in full screen shows on a Space of its own, as the core expects
+// of a full-screen window: listed while it is in that state, the one shown
+// while it is active, and announced as a Space change each time either
+// changes, so that the core's full-screen rules apply.
+TEST_F(X11Backend, aWindowInFullScreenHasAFullScreenSpaceShownWhileItIsActive) {
+    int spaceChanges = 0;
+    const auto token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kActiveSpaceDidChange),
+                                                                    [&](const Notification&) { ++spaceChanges; });
+    const auto image = services.spaceFramework->openFramework(kSpaceFrameworkPath);
+    const auto spacesOf = [&](const testing::X11TestWindow& window) {
+        return (*image->copySpacesForWindows())(1, kSpacesForWindowsAllMask, {window.id});
+    };
+    const auto shownSpace = [&] { return (*image->managedDisplayGetCurrentSpace())(1, ""); };
+    auto player = open({"player", "Player"});
+    auto other = open({"other", "Other"});
+    display.activate(player);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return services.accessibility->copyAttributeValue(
+                                                           AXElement::uiObject(player.pid, player.id), ax_attribute::kTitle).has_value(); }, 10));
+    const auto desktopOnly = x11SpacesAnswer(*image);
+    ASSERT_TRUE(desktopOnly.has_value());
+    const auto desktopSpace = x11SpaceNumber(desktopOnly->currentSpace, managed_display_key::kSpaceID64);
+    ASSERT_TRUE(desktopSpace.has_value());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool listed;
+        bool shown;
+    };
+    const std::vector<Step> steps{
+        {"the active window enters full screen", [&] { display.setFullScreen(player, true); }, true, true},
+        {"another window becomes active", [&] { display.activate(other); }, true, false},
+        {"the full-screen window is active again", [&] { display.activate(player); }, true, true},
+        {"it leaves full screen", [&] { display.setFullScreen(player, false); }, false, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int heard = spaceChanges;
+        step.act();
+        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges > heard; }, 10));
+        const auto answer = x11SpacesAnswer(*image);
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_EQ(answer->spaces.size(), desktopOnly->spaces.size() + (step.listed ? 1 : 0));
+        const auto playerSpaces = spacesOf(player);
+        ASSERT_TRUE(playerSpaces && playerSpaces->listValue() && playerSpaces->listValue()->size() == 1);
+        const auto* playerNumber = playerSpaces->listValue()->front().get<std::int64_t>();
+        ASSERT_NE(playerNumber, nullptr);
+        const std::optional<std::int64_t> playerSpace = *playerNumber;
+        if (step.listed) {
+            const PlistValue& own = answer->spaces.back();
+            EXPECT_EQ(x11SpaceNumber(own, managed_display_key::kSpaceType), static_cast<std::int64_t>(kSpaceTypeFullScreen));
+            EXPECT_EQ(playerSpace, x11SpaceNumber(own, managed_display_key::kSpaceID64));
+            EXPECT_NE(playerSpace, desktopSpace);
+        } else {
+            EXPECT_EQ(playerSpace, desktopSpace);
+        }
+        EXPECT_EQ(spacesOf(other), PlistValue(PlistList{PlistValue(*desktopSpace)}));
+        const auto current = x11SpaceNumber(answer->currentSpace, managed_display_key::kSpaceID64);
+        EXPECT_EQ(current, step.shown ? playerSpace : desktopSpace);
+        EXPECT_EQ(static_cast<std::int64_t>(shownSpace()), current);
+    }
+    services.workspaceNotifications->removeObserver(token);
 }
 
 TEST_F(X11Backend, aWindowMovedToAnotherDesktopIsAnnouncedAsASpaceChangeButAPlacementOrItsRemovalIsNot) {
@@ -311,7 +502,8 @@ bool sameSnapshot(const X11WindowSnapshot& first, const X11WindowSnapshot& secon
     };
     return first.id == second.id && first.title == second.title && first.types == second.types && first.states == second.states &&
            first.desktop == second.desktop && first.clientFrame == second.clientFrame && first.extents == second.extents &&
-           first.isViewable == second.isViewable && sameClass(first.windowClass, second.windowClass);
+           first.isViewable == second.isViewable && sameClass(first.windowClass, second.windowClass) &&
+           first.clientShadow == second.clientShadow && first.transientFor == second.transientFor && first.sizeHints == second.sizeHints;
 }
 
 // A desktop's windows are read in one batch: each answers as a read of that

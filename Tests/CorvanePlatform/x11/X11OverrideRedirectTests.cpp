@@ -115,14 +115,14 @@ TEST(X11OverrideRedirect, aLaunchersPanelIsAWindowOfItsApplicationAtThePanelLeve
         15))
         << "the launcher's process and its panel";
     EXPECT_EQ(application->bundleIdentifier(), "Rofi");
-    EXPECT_EQ(application->localizedName(), "rofi");
+    EXPECT_EQ(application->localizedName(), "Rofi");
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return std::ranges::count(launched, "Rofi") == 1; }, 10)) << "its launch is told once";
 
     const auto row = overrideRedirectListedRow(*services.windowServer, panel->objectID());
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->at(std::string(window_list_key::kOwnerPID)), PlistValue(static_cast<std::int64_t>(pid)));
     EXPECT_EQ(row->at(std::string(window_list_key::kLayer)), PlistValue(kX11PanelLayer));
-    EXPECT_EQ(row->at(std::string(window_list_key::kOwnerName)), PlistValue("rofi"));
+    EXPECT_EQ(row->at(std::string(window_list_key::kOwnerName)), PlistValue("Rofi"));
     EXPECT_TRUE(row->contains(std::string(window_list_key::kIsOnscreen)));
 
     auto& ax = *services.accessibility;

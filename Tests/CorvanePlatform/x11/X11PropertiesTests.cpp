@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +78,45 @@ TEST(X11Properties, textsAndWindowClassesAreReadOnlyInTheirOwnShape) {
     EXPECT_EQ(windowClass->className, "XTerm");
     EXPECT_EQ(x11WindowClass(FakePropertyReply(XCB_ATOM_STRING, 8, "lonely", 6).get()), std::nullopt);
     EXPECT_EQ(x11WindowClass(FakePropertyReply(kUTF8, 8, both, sizeof(both)).get()), std::nullopt);
+}
+
+TEST(X11Properties, sizeHintsGiveOnlyTheSizesTheirFlagsName) {
+    // Flags, position, size, minimum, maximum, increments, aspects, base, gravity.
+    const auto hints = [](std::uint32_t flags, std::vector<std::uint32_t> sizes) {
+        std::vector<std::uint32_t> items{flags, 0, 0, 0, 0};
+        items.insert(items.end(), sizes.begin(), sizes.end());
+        items.resize(std::max<std::size_t>(items.size(), 15), 0);
+        return items;
+    };
+    constexpr std::uint32_t kMinimum = 16, kMaximum = 32, kIncrements = 64, kBase = 256;
+    const auto full = hints(kMinimum | kMaximum | kIncrements | kBase, {300, 200, 300, 200, 6, 13, 0, 0, 0, 0, 4, 2, 1});
+    const auto minimumOnly = hints(kMinimum, {300, 200, 900, 900});
+    const auto noMaximum = hints(kMaximum, {0, 0, 0, 0});
+    const auto oldClient = hints(kMinimum | kBase, {50, 40});
+    struct Case {
+        const char* name;
+        FakePropertyReply reply;
+        X11SizeHints expected;
+        bool isFixedSize;
+    };
+    const Case cases[] = {
+        {"every size, the minimum equal to the maximum", FakePropertyReply(XCB_ATOM_WM_SIZE_HINTS, 32, full.data(), 18),
+         X11SizeHints{Size{300, 200}, Size{300, 200}, Size{6, 13}, Size{4, 2}}, true},
+        {"a size whose flag is off is not given", FakePropertyReply(XCB_ATOM_WM_SIZE_HINTS, 32, minimumOnly.data(), 18),
+         X11SizeHints{.minimum = Size{300, 200}}, false},
+        {"a maximum of nothing is no maximum", FakePropertyReply(XCB_ATOM_WM_SIZE_HINTS, 32, noMaximum.data(), 18), X11SizeHints{}, false},
+        {"a client without the base size sends 15 items", FakePropertyReply(XCB_ATOM_WM_SIZE_HINTS, 32, oldClient.data(), 15),
+         X11SizeHints{.minimum = Size{50, 40}}, false},
+        {"too short", FakePropertyReply(XCB_ATOM_WM_SIZE_HINTS, 32, full.data(), 14), X11SizeHints{}, false},
+        {"another type", FakePropertyReply(XCB_ATOM_CARDINAL, 32, full.data(), 18), X11SizeHints{}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto read = x11SizeHints(row.reply.get());
+        EXPECT_EQ(read, row.expected);
+        EXPECT_EQ(read.isFixedSize(), row.isFixedSize);
+    }
+    EXPECT_EQ(x11SizeHints(nullptr), X11SizeHints{});
 }
 
 }  // namespace
