@@ -96,6 +96,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's", .platformName = "X11"};
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
+    services.privateFolders = std::move(storage->privateFolders);
     return services;
 }
 
