@@ -6,9 +6,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/SettingsPageModel.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane {
 
@@ -19,6 +21,9 @@ struct GeneralSettingsReadings {
     bool userPaused = false;
     // The safety pauses' reasons, ordered by source and joined; absent: none.
     std::optional<std::string> safetyPauseReason{};
+    // Each safety pause with its source: those of settings files that could
+    // not be read are shown with the way back.
+    std::vector<SafetyPauseSnapshot> safetyPauses{};
     bool accessibilityTrusted = false;
     // Absent while native Space detection works.
     std::optional<std::string> nativeSpaceUnavailableMessage{};

@@ -145,6 +145,7 @@ SettingsPageModel UnifiedSettingsController::generalPage() {
     if (const auto& state = collaborators_.managementState) {
         readings.userPaused = state->isUserPaused();
         readings.safetyPauseReason = state->currentSafetyPauseReason();
+        readings.safetyPauses = state->safetyPauses();
     }
     readings.accessibilityTrusted = collaborators_.isAccessibilityTrusted && collaborators_.isAccessibilityTrusted();
     if (collaborators_.nativeSpaceUnavailableMessage) readings.nativeSpaceUnavailableMessage = collaborators_.nativeSpaceUnavailableMessage();
@@ -215,6 +216,12 @@ void UnifiedSettingsController::perform(SettingsAction action, bool checked) {
             return;
         case SettingsAction::contactSupport:
             if (collaborators_.support) collaborators_.support->present();
+            return;
+        // Confirmed and run as from the menu, which lifts the store's pause
+        // once the reset succeeded; the pause's change rebuilds the page.
+        case SettingsAction::resetCustomLayouts:
+        case SettingsAction::resetDesktopLayouts:
+            if (onLayoutReset) onLayoutReset(action);
             return;
     }
     if (rebuild) showPage(SettingsPage::general);

@@ -83,6 +83,8 @@ public:
 
     // Flips the user's pause of management.
     std::function<void()> onToggleManagement;
+    // Resets a layout store (resetCustomLayouts or resetDesktopLayouts).
+    std::function<void(SettingsAction)> onLayoutReset;
 
     // Opens the window on `selectedPage`, restarting the refresh timer.
     void show();
