@@ -83,15 +83,16 @@ void JsonFileUserDefaults::keepAside(std::string_view contentName) {
     const auto aside = keptAsidePath(file_, contentName);
     std::error_code renameError;
     std::filesystem::rename(file_, aside, renameError);
+    const std::string refused = loadProblem_->kind == UserDefaultsFileProblem::Kind::tooLarge ? " is too large to read (" : " could not be decoded (";
     if (renameError) {
         persisting_ = false;
-        logger_.error("User defaults file " + file_.string() + " could not be decoded (" + loadProblem_->detail +
-                      ") nor moved aside (" + renameError.message() + "); it is left as it is and preferences are kept in memory only.");
+        logger_.error("User defaults file " + file_.string() + refused + loadProblem_->detail + ") nor moved aside (" + renameError.message() +
+                      "); it is left as it is and preferences are kept in memory only.");
         return;
     }
     loadProblem_->keptAsideAt = aside;
-    logger_.error("User defaults file " + file_.string() + " could not be decoded (" + loadProblem_->detail + "); it was kept as " +
-                  aside.string() + " and preferences start empty.");
+    logger_.error("User defaults file " + file_.string() + refused + loadProblem_->detail + "); it was kept as " + aside.string() +
+                  " and preferences start empty.");
 }
 
 std::optional<std::string> JsonFileUserDefaults::prepareFolder() const {
