@@ -5,7 +5,7 @@
 // whose lines go nowhere (a fuzz run writes millions of them).
 
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestClock.hpp"

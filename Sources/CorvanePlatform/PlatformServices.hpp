@@ -54,6 +54,8 @@ struct PlatformServices {
     // Small preferences by key, and the folder the settings files live under.
     std::shared_ptr<UserDefaults> userDefaults;
     std::filesystem::path applicationSupportDirectory;
+    // See UserStorage::privateFolders.
+    std::vector<std::filesystem::path> privateFolders;
     // System-wide hot keys, and the keyboard layout that says which key
     // types which character (its changes are posted on the distributed centre).
     std::shared_ptr<HotKeyService> hotKeys;

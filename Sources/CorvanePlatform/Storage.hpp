@@ -100,6 +100,10 @@ private:
 struct UserStorage {
     std::filesystem::path applicationSupportDirectory;
     std::shared_ptr<UserDefaults> userDefaults;
+    // Corvane's own folders besides the one in Application Support (the
+    // user defaults' folder): kept private, and cleared at start of what
+    // interrupted writes left, as that one is.
+    std::vector<std::filesystem::path> privateFolders{};
 };
 
 // Looks up an environment variable; absent when it is not set.

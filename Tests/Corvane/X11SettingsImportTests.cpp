@@ -11,7 +11,7 @@
 #include "X11SettingsWindowDriver.hpp"
 
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "Support/X11FrameReader.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // A fresh folder under the system's temporary folder for one test, removed
 // with everything in it when the test ends, and small file helpers.
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {
 

@@ -23,7 +23,7 @@
 #include "CorvaneCore/model/DesktopLayerSet.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CorvaneCore/archive/DiagnosticsCollector.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {
 

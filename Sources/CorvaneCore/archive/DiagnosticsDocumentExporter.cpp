@@ -9,7 +9,7 @@
 #include "CorvaneCore/archive/DiagnosticsDocument.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 #include "CorvaneCore/shell/AppReleaseMetadata.hpp"
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
 #include "CorvaneCore/shell/ExceptionDescription.hpp"
 #include "CorvaneCore/shell/InternetDateTime.hpp"
 #include "CorvanePlatform/Pasteboard.hpp"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 
 #include "CorvaneCore/archive/SettingsArchiveError.hpp"
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 
 namespace corvane {
 

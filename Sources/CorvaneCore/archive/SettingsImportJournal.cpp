@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 #include "CorvanePlatform/Storage.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
 
 namespace corvane {

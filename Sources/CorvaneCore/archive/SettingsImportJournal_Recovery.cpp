@@ -8,7 +8,7 @@
 #include "CorvaneCore/archive/SettingsRollback.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
 #include "CorvanePlatform/Storage.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "CorvaneCore/archive/Ed25519PublicKey.hpp"
 #include "CorvaneCore/archive/UpdateModels.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/shell/HTTPTransport.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 

@@ -9,7 +9,7 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
 
 namespace corvane {
 

@@ -14,7 +14,7 @@
 
 #include "CorvaneCore/archive/SettingsArchiveCollaborators.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {
 

@@ -13,7 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "CorvaneCore/commands/HotKeyBinding.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {
 

@@ -7,7 +7,7 @@
 // record would silently lose a rule.
 
 #include "CorvaneCore/enrollment/WindowRule.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "CorvaneCore/enrollment/WindowRuleError.hpp"
 #include "CorvaneCore/enrollment/WindowRuleFile.hpp"
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 
 #include <mutex>
@@ -16,6 +16,7 @@ std::filesystem::path WindowRuleFileStore::defaultFileURL(const std::filesystem:
 WindowRuleFileStore::WindowRuleFileStore(Runtime& runtime, const Logger& log, std::shared_ptr<NotificationCenter> notifications,
                                          std::optional<std::filesystem::path> fileURL)
     : fileURL_(std::move(fileURL)),
+      log_(log),
       settingsFile_(log),
       notifications_(std::move(notifications)),
       writeLock_(runtime.makeMutex("corvane.window-rules-write")),
@@ -33,23 +34,29 @@ WindowRuleStore::State WindowRuleFileStore::load() const {
     if (!fileURL_) return State{};
     const SettingsFile::ReadResult result = SettingsFile::read(*fileURL_);
     if (std::holds_alternative<SettingsFile::Missing>(result)) return State{};
+    std::filesystem::path damaged = *fileURL_;
     if (const auto* contents = std::get_if<SettingsFile::Contents>(&result)) {
         if (auto rules = WindowRuleFile::decode(contents->bytes)) return State{std::move(*rules), std::nullopt, true};
-        settingsFile_.preserveInvalid(contents->bytes, *fileURL_);
+        damaged = settingsFile_.preserveInvalid(contents->bytes, *fileURL_);
     }
     // A rejected path (a link, not a regular file, too large) falls back to
     // the backup like a damaged file, and stays untouched until the next
     // replacement.
-    return recoverFromBackup();
+    return recoverFromBackup(damaged);
 }
 
-WindowRuleStore::State WindowRuleFileStore::recoverFromBackup() const {
+WindowRuleStore::State WindowRuleFileStore::recoverFromBackup(const std::filesystem::path& damaged) const {
     try {
         const Bytes bytes = BoundedFileReader::read(SettingsFile::backupPath(*fileURL_), SettingsFile::kMaximumBytes);
-        if (auto rules = WindowRuleFile::decode(bytes)) return State{std::move(*rules), kRecoveredWarning, true};
+        if (auto rules = WindowRuleFile::decode(bytes)) {
+            log_.error("[rules] Restored window rules from backup; damaged file: " + damaged.string() + ".");
+            return State{std::move(*rules), kRecoveredWarning, true};
+        }
     } catch (const std::exception&) {
         // Unreadable like an undecodable backup: the store is unavailable.
     }
+    // Management stays withheld until the user acts, so the log names what to act on.
+    log_.error("[rules] Window rules could not be read and have no usable backup; management is paused. Damaged file: " + damaged.string() + ".");
     return State{{}, kUnavailableWarning, false};
 }
 

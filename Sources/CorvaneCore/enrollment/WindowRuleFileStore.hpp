@@ -52,9 +52,11 @@ public:
 
 private:
     State load() const;
-    State recoverFromBackup() const;
+    // `damaged` is where the unreadable file's contents are kept.
+    State recoverFromBackup(const std::filesystem::path& damaged) const;
 
     std::optional<std::filesystem::path> fileURL_;
+    Logger log_;
     SettingsFile settingsFile_;
     std::shared_ptr<NotificationCenter> notifications_;
     std::shared_ptr<Mutex> writeLock_;

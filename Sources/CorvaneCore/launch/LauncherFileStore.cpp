@@ -3,7 +3,7 @@
 #include "CorvaneCore/launch/LauncherEligibility.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
 #include "CorvaneCore/model/UserText.hpp"
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 
 #include "CorvaneCore/layout/BuiltInLayouts.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 
 namespace corvane {

@@ -20,7 +20,7 @@
 #include "CorvaneCore/layout/LayoutStoreRecoveryState.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
 
 namespace corvane {

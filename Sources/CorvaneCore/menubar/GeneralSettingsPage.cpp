@@ -1,5 +1,8 @@
 #include "CorvaneCore/menubar/GeneralSettingsPage.hpp"
 
+#include <algorithm>
+#include <string_view>
+
 namespace corvane {
 
 namespace {
@@ -22,6 +25,38 @@ SettingsButtonRow launchAtLoginButtons(const LaunchAtLoginSnapshot& snapshot) {
     }
     row.buttons.push_back({"Open Login Items Settings…", SettingsAction::openLoginItemsSettings});
     return row;
+}
+
+// The settings files whose damage holds management, by the source of their
+// safety pause, and the reset the status menu has for the store, if any.
+struct HeldSettingsFile {
+    const char* source;
+    const char* fileName;
+    std::optional<SettingsButton> reset;
+};
+
+const HeldSettingsFile kHeldSettingsFiles[] = {
+    {safety_pause_source::kWindowRules, "window-rules.json", std::nullopt},
+    {safety_pause_source::kExcludedApps, "excluded-apps.json", std::nullopt},
+    {safety_pause_source::kLaunchers, "launchers.json", std::nullopt},
+    {safety_pause_source::kLayouts, "layouts.json", SettingsButton{"Reset Custom Layouts…", SettingsAction::resetCustomLayouts}},
+    {safety_pause_source::kSpaceLayouts, "space-layouts.json", SettingsButton{"Reset Desktop Layouts…", SettingsAction::resetDesktopLayouts}},
+    {safety_pause_source::kDesktopManagement, "desktop-management.json", std::nullopt},
+};
+
+// Beside the held management: each file that holds it, what became of it,
+// and the ways back; pausing is not the only thing left to do.
+void appendHeldSettingsFiles(std::vector<SettingsRow>& rows, const std::vector<SafetyPauseSnapshot>& pauses) {
+    for (const HeldSettingsFile& file : kHeldSettingsFiles) {
+        const auto pause = std::ranges::find(pauses, std::string_view(file.source), &SafetyPauseSnapshot::source);
+        if (pause == pauses.end()) continue;
+        rows.push_back(SettingsNote{std::string(file.fileName) + ": " + pause->reason, SettingsTone::red});
+        SettingsButtonRow ways;
+        if (file.reset) ways.buttons.push_back(*file.reset);
+        ways.buttons.push_back({"Restore Settings from Backup…", SettingsAction::restoreSettingsFromBackup});
+        ways.buttons.push_back({"Import Settings…", SettingsAction::importSettings});
+        rows.push_back(std::move(ways));
+    }
 }
 
 SettingsStatusRow managementRow(const GeneralSettingsReadings& readings) {
@@ -71,6 +106,7 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
 
     rows.push_back(SettingsSectionTitle{"Management"});
     rows.push_back(managementRow(readings));
+    appendHeldSettingsFiles(rows, readings.safetyPauses);
     SettingsButtonRow managementButtons{{{readings.userPaused ? "Resume Corvane" : "Pause Corvane", SettingsAction::toggleManagement}}};
     // The hold names its way out beside it.
     if (readings.heldByGettingStarted) managementButtons.buttons.push_back({"Continue Getting Started…", SettingsAction::continueGettingStarted});

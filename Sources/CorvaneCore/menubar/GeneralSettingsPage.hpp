@@ -6,9 +6,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/SettingsPageModel.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 namespace corvane {
 
@@ -21,6 +23,9 @@ struct GeneralSettingsReadings {
     std::optional<std::string> safetyPauseReason{};
     // Management waits for Getting Started to be finished.
     bool heldByGettingStarted = false;
+    // Each safety pause with its source: those of settings files that could
+    // not be read are shown with the way back.
+    std::vector<SafetyPauseSnapshot> safetyPauses{};
     bool accessibilityTrusted = false;
     // Absent while native Space detection works.
     std::optional<std::string> nativeSpaceUnavailableMessage{};

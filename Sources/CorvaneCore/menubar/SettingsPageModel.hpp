@@ -32,6 +32,9 @@ enum class SettingsAction {
     exportDiagnostics,
     openChangelog,
     contactSupport,
+    // The resets the status menu offers for the layout stores.
+    resetCustomLayouts,
+    resetDesktopLayouts,
 };
 
 enum class SettingsTone { secondary, orange, red };

@@ -145,7 +145,8 @@ SettingsPageModel UnifiedSettingsController::generalPage() {
     if (const auto& state = collaborators_.managementState) {
         readings.userPaused = state->isUserPaused();
         readings.safetyPauseReason = state->currentSafetyPauseReason();
-        for (const SafetyPauseSnapshot& pause : state->safetyPauses()) {
+        readings.safetyPauses = state->safetyPauses();
+        for (const SafetyPauseSnapshot& pause : readings.safetyPauses) {
             if (pause.source == safety_pause_source::kOnboarding) readings.heldByGettingStarted = true;
         }
     }
@@ -221,6 +222,12 @@ void UnifiedSettingsController::perform(SettingsAction action, bool checked) {
             return;
         case SettingsAction::contactSupport:
             if (collaborators_.support) collaborators_.support->present();
+            return;
+        // Confirmed and run as from the menu, which lifts the store's pause
+        // once the reset succeeded; the pause's change rebuilds the page.
+        case SettingsAction::resetCustomLayouts:
+        case SettingsAction::resetDesktopLayouts:
+            if (onLayoutReset) onLayoutReset(action);
             return;
     }
     if (rebuild) showPage(SettingsPage::general);

@@ -85,6 +85,8 @@ public:
     std::function<void()> onToggleManagement;
     // Opens Getting Started at its first page.
     std::function<void()> onShowGettingStarted;
+    // Resets a layout store (resetCustomLayouts or resetDesktopLayouts).
+    std::function<void(SettingsAction)> onLayoutReset;
 
     // Opens the window on `selectedPage`, restarting the refresh timer.
     void show();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/shell/Sha256.hpp"
 
 namespace corvane {

@@ -6,7 +6,7 @@
 #include "CorvaneCore/model/DesktopManagementError.hpp"
 #include "CorvaneCore/model/JSONObjectMembers.hpp"
 #include "CorvaneCore/model/JSONValueReader.hpp"
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 
 namespace corvane {

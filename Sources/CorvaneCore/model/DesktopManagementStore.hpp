@@ -22,7 +22,7 @@
 
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
 #include "CorvaneCore/model/DesktopManagementRecoveryState.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"

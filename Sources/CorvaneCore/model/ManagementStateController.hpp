@@ -45,6 +45,7 @@ inline constexpr const char* kLaunchers = "launchers";
 inline constexpr const char* kOnboarding = "onboarding";
 inline constexpr const char* kSettingsImport = "settings-import";
 inline constexpr const char* kSettingsImportRollback = "settings-import-rollback";
+inline constexpr const char* kUnsafeFolder = "unsafe-folder";
 }  // namespace safety_pause_source
 
 class ManagementStateController {

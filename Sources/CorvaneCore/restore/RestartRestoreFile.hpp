@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "CorvaneCore/restore/RestartRestoreContent.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane::restart_restore_file {
 

@@ -1,14 +1,14 @@
 #include "CorvaneCore/restore/RestartRestoreJournal.hpp"
 
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "CorvaneCore/restore/RestartRestoreFile.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
+#include "CorvaneCore/shell/SettingsFile.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/Storage.hpp"
 
@@ -16,16 +16,14 @@ namespace corvane {
 
 namespace {
 
-// The whole file, or none when it cannot be read (a missing file included).
+// The whole file, or none when it cannot be read (a missing file included),
+// is no regular file or is larger than any settings file.
 std::optional<Bytes> readWholeFile(const std::filesystem::path& path) {
-    // A folder in the file's place opens but reads as nothing.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return std::nullopt;
-    Bytes bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) return std::nullopt;
-    return bytes;
+    try {
+        return BoundedFileReader::read(path, SettingsFile::kMaximumBytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace

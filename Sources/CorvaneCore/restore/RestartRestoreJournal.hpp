@@ -32,7 +32,7 @@
 
 #include "CorvaneCore/model/Date.hpp"
 #include "CorvaneCore/restore/RestartRestoreContent.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 

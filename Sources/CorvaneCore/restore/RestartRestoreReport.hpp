@@ -14,7 +14,7 @@
 #include "CorvaneCore/model/Date.hpp"
 #include "CorvaneCore/restore/RestartRestoreCensus.hpp"
 #include "CorvaneCore/restore/RestartRestoreContent.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
 
 namespace corvane {
 

@@ -2,26 +2,27 @@
 
 #include <cmath>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
+#include "CorvaneCore/shell/SettingsFile.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 
 namespace corvane {
 
 namespace {
 
-// The whole file, or none when it cannot be read.
+// The whole file, or none when it cannot be read, is no regular file or is
+// larger than any settings file.
 std::optional<Bytes> readPlacementFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return std::nullopt;
-    Bytes bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) return std::nullopt;
-    return bytes;
+    try {
+        return BoundedFileReader::read(path, SettingsFile::kMaximumBytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 WindowPlacementStore::IndexedLayer indexedPlacementLayer(const SavedLayerPlacements& saved) {

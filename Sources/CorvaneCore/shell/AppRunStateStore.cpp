@@ -1,6 +1,6 @@
 #include "CorvaneCore/shell/AppRunStateStore.hpp"
 
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
 #include "CorvaneCore/shell/InternetDateTime.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
 
@@ -48,9 +48,9 @@ void AppRunStateStore::write(const AppReleaseMetadata& release) {
         {"processID", static_cast<std::int32_t>(::getpid())},
     };
     const std::string text = marker.dump(2);
+    // The writer makes the marker readable by the user only (0600); no
+    // change of mode afterwards, which would follow a link put in its place.
     AtomicFileWriter::write(Bytes(text.begin(), text.end()), fileURL_);
-    std::filesystem::permissions(fileURL_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace);
 }
 
 void AppRunStateStore::complete() {

@@ -3,7 +3,7 @@
 // Decoding of unpadded base64url text (the URL-safe alphabet with "-" and
 // "_"), the form keys and signatures of the update manifest take.
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 #include <optional>
 #include <string_view>

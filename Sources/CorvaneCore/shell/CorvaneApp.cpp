@@ -1,4 +1,5 @@
 #include "CorvaneCore/shell/CorvaneApp.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
 
 #include "CorvaneCore/shell/AppConfiguration.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
@@ -8,7 +9,9 @@
 #include "CorvaneCore/shell/AlertPresenter.hpp"
 #include "CorvaneCore/shell/ApplicationInstanceLock.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/PrivateFolder.hpp"
 #include "CorvaneCore/shell/StartupTuning.hpp"
+#include "CorvaneCore/shell/TraceDump.hpp"
 #include "CorvaneCore/system/AXPrivateWindowIdentity.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvanePlatform/Notifications.hpp"
@@ -67,6 +70,15 @@ int CorvaneApp::run(CorvaneAppServices& services) {
         throw std::logic_error("CorvaneApp::run needs the workspace and default notification centres");
     }
     refuseMissingWindows(services);
+    const double startedAt = runtime.clock().wallClockSeconds();
+
+    // Before the lock, which is made in it: a settings folder that leads
+    // elsewhere or is another user's would let that user plant the files
+    // Corvane trusts, so nothing is read or written there.
+    const std::filesystem::path folder = settingsFolder(services.platform.applicationSupportDirectory);
+    if (const auto secured = securePrivateFolders({folder}, appLog.app()); !secured.refusals.empty()) {
+        throw std::runtime_error(secured.refusals.front());
+    }
 
     // 1. The instance lock comes before anything else is read or written.
     auto acquisition = ApplicationInstanceLock::acquire(ApplicationInstanceLock::lockFileURL(services.platform.applicationSupportDirectory));
@@ -77,6 +89,14 @@ int CorvaneApp::run(CorvaneAppServices& services) {
         return kExitedNormally;
     }
     std::unique_ptr<ApplicationInstanceLock> instanceLock = std::move(std::get<ApplicationInstanceLock::Acquired>(acquisition).lock);
+    // The other folders can be done without: one that cannot be trusted is
+    // not used, and management waits until the user has seen to it.
+    std::vector<std::filesystem::path> otherFolders = services.platform.privateFolders;
+    otherFolders.push_back(TraceDump::directory(services.platform.applicationSupportDirectory));
+    SecuredFolders secured = securePrivateFolders(otherFolders, appLog.app());
+    // Only now no other instance is writing into the folders.
+    secured.usable.push_back(folder);
+    removeInterruptedWrites(secured.usable, startedAt, appLog.app());
 
     // 2. Configuration and run marker.
     const AppConfiguration configuration = AppConfiguration::load(process.environment());
@@ -113,6 +133,9 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     *aboutPanel = [alerts = std::weak_ptr<AlertPresenter>(session.components().alertPresenter), release] {
         if (const auto live = alerts.lock()) live->present(corvaneAboutPanel(release), nullptr, nullptr);
     };
+    if (!secured.refusals.empty()) {
+        session.components().managementState->setSafetyPause(safety_pause_source::kUnsafeFolder, secured.refusals.front());
+    }
     if (services.onComponentsBuilt) services.onComponentsBuilt(session);
     // 17: management activated, and the closing lines.
     session.finishStartup();

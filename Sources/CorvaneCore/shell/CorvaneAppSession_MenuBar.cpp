@@ -246,6 +246,12 @@ void CorvaneAppSession::buildMenuBar() {
     c.unifiedSettings->onShowGettingStarted = [menuBar] {
         if (const auto live = menuBar.lock()) live->perform(StatusMenuAction::showGettingStarted, "");
     };
+    // And so are its resets of the layout stores, with their confirmation.
+    c.unifiedSettings->onLayoutReset = [menuBar](SettingsAction action) {
+        const auto live = menuBar.lock();
+        if (!live) return;
+        live->perform(action == SettingsAction::resetCustomLayouts ? StatusMenuAction::resetCustomLayouts : StatusMenuAction::resetDesktopLayouts, "");
+    };
     // A new update decision retitles the menu's update item.
     c.updateCoordinator->onChange = [menu = std::weak_ptr<MenuBarController>(c.menuBar)] {
         if (const auto live = menu.lock()) live->refreshStatus();

@@ -5,7 +5,7 @@
 // completion), so that the caller can stop a transfer the moment it breaks a
 // limit. Production uses libcurl; tests drive a fake transport by hand.
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 #include <cstdint>
 #include <memory>

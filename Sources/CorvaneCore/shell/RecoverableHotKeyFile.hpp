@@ -6,7 +6,7 @@
 // obtained, and writes new values in the current envelope format.
 
 #include "CorvaneCore/commands/HotKeyStoreError.hpp"
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
 #include "CorvaneCore/shell/SettingsRecoveryState.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"

@@ -1,7 +1,7 @@
 #include "CorvaneCore/shell/SettingsFile.hpp"
 
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/Sha256.hpp"
 
 #include <cerrno>

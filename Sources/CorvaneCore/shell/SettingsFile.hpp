@@ -5,7 +5,7 @@
 // copy, and a named copy of contents that failed to decode. What a file holds
 // and how its store recovers is the store's own business.
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
 #include <cstddef>

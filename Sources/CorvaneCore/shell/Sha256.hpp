@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 #include <string>
 

@@ -26,7 +26,11 @@ TraceDump::~TraceDump() {
     for (const auto& [center, token] : observers_) center->removeObserver(token);
 }
 
-std::filesystem::path TraceDump::defaultDirectory() const { return settingsFolder(applicationSupportDirectory_) / kFolderName; }
+std::filesystem::path TraceDump::directory(const std::filesystem::path& applicationSupportDirectory) {
+    return settingsFolder(applicationSupportDirectory) / kFolderName;
+}
+
+std::filesystem::path TraceDump::defaultDirectory() const { return directory(applicationSupportDirectory_); }
 
 bool TraceDump::isSchedulingEnabled() const {
     return state_.withLock([](const State& state) { return state.schedulingEnabled; });

@@ -67,6 +67,8 @@ public:
                                                const std::filesystem::path& directory) const;
 
     std::filesystem::path defaultDirectory() const;
+    // The folder the dumps of a user's Application Support folder go to.
+    static std::filesystem::path directory(const std::filesystem::path& applicationSupportDirectory);
     bool isSchedulingEnabled() const;
 
     // Keeps the newest `kRetainedFileCount` "traces-" files (by name, which

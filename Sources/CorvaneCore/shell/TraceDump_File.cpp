@@ -1,4 +1,5 @@
-#include "CorvaneCore/shell/AtomicFileWriter.hpp"
+#include "CorvanePlatform/AtomicFileWriter.hpp"
+#include "CorvaneCore/shell/PrivateFolder.hpp"
 #include "CorvaneCore/shell/TraceDump.hpp"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ std::optional<std::filesystem::path> TraceDump::write(std::string_view label, co
     const std::string cleaned = cleanedLabel(label);
     const std::filesystem::path file = directory / fileName(cleaned, now);
     try {
-        std::filesystem::create_directories(directory);
+        createPrivateFolder(directory);
         AtomicFileWriter::write(bytesOf(contents(cleaned, lines, now, uptime)), file);
     } catch (const std::exception& error) {
         log_->app().error(std::string("Trace dump failed: ") + error.what());

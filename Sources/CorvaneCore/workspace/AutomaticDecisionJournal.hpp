@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/workspace/AutomaticDecision.hpp"
 #include "CorvaneCore/workspace/WorkspaceTraceRows.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"

@@ -11,7 +11,7 @@
 
 #include "CorvaneCore/automatic/AutomaticProposalAssembler.hpp"
 #include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/workspace/AutomaticReplayModel.hpp"
 #include "CorvaneCore/workspace/AutomaticTraceReplayResult.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "CorvaneCore/automatic/AutomaticProposalAssemblyContext.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceObservation.hpp"
 #include "CorvaneCore/workspace/WorkspaceTrace.hpp"

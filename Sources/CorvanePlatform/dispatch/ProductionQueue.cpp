@@ -108,7 +108,7 @@ void ProductionQueue::stop() {
         // A block that drops the last reference to its own queue ends up
         // here on the worker itself.
         if (worker.get_id() == std::this_thread::get_id()) {
-            worker.detach();
+            shared_->adoptReleasedWorker(std::move(worker));
             queueWorkerReleased = true;
         } else {
             worker.join();

@@ -37,6 +37,7 @@ ProductionRuntime::~ProductionRuntime() {
     for (auto& weakQueue : queues) {
         if (auto queue = weakQueue.lock()) queue->stop();
     }
+    shared_->joinReleasedWorkers();
 }
 
 const Clock& ProductionRuntime::clock() const { return shared_->clock(); }

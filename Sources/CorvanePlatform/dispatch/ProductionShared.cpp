@@ -49,6 +49,30 @@ void Shared::logEscapedException(const std::string& where, std::exception_ptr ex
     log_->write(entry);
 }
 
+Shared::~Shared() { joinReleasedWorkers(); }
+
+void Shared::adoptReleasedWorker(std::thread worker) {
+    std::lock_guard<std::mutex> guard(releasedWorkersMutex_);
+    releasedWorkers_.push_back(std::move(worker));
+}
+
+void Shared::joinReleasedWorkers() {
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> guard(releasedWorkersMutex_);
+        workers.swap(releasedWorkers_);
+    }
+    for (std::thread& worker : workers) {
+        // The last reference to the runtime's shared state can be dropped
+        // by a released worker itself, as it leaves.
+        if (worker.get_id() == std::this_thread::get_id()) {
+            worker.detach();
+        } else {
+            worker.join();
+        }
+    }
+}
+
 void requireNoStateLockHeld(std::string_view operation) {
     if (auto violation = runtime_checks::stateLockViolation(operation)) throw RuntimeFault(*violation);
 }

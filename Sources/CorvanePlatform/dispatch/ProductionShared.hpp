@@ -9,6 +9,7 @@
 #include "CorvanePlatform/dispatch/RuntimeChecks.hpp"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,9 @@ ThreadState& currentThreadState();
 class Shared {
 public:
     Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread) : log_(std::move(log)), mainThread_(mainThread) {}
+    ~Shared();
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
 
     const ProductionClock& clock() const { return clock_; }
     SystemLog& log() { return *log_; }
@@ -50,10 +54,20 @@ public:
     // logged at fault level and the queue goes on.
     void logEscapedException(const std::string& where, std::exception_ptr exception);
 
+    // A worker whose queue went away from one of its own blocks cannot be
+    // joined by the queue; it is kept here instead and joined when the
+    // runtime ends, so that no thread of the runtime outlives it (a thread
+    // still running its exit handlers then would still own its per-thread
+    // state, such as the TLS library's, while the process ends).
+    void adoptReleasedWorker(std::thread worker);
+    void joinReleasedWorkers();
+
 private:
     std::shared_ptr<SystemLog> log_;
     std::thread::id mainThread_;
     ProductionClock clock_;
+    std::mutex releasedWorkersMutex_;
+    std::vector<std::thread> releasedWorkers_;
 };
 
 // Throws RuntimeFault when a state lock is held across `operation`.

@@ -1,82 +1,34 @@
 #include "CorvanePlatform/linux/JsonFileUserDefaults.hpp"
 
+#include "CorvanePlatform/AtomicFileWriter.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvanePlatform/Digests.hpp"
+#include "CorvanePlatform/PrivateFolderCheck.hpp"
 #include "CorvanePlatform/linux/UserDefaultsJson.hpp"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include <system_error>
 #include <nlohmann/json.hpp>
 
 namespace corvane {
 namespace {
 
-std::string errnoText(int error) { return std::strerror(error); }
-
-std::filesystem::path keptAsidePath(const std::filesystem::path& file, const std::string& bytes) {
-    auto name = file.stem().string() + ".corrupt-" + sha256HexDigest(bytes) + ".json";
+std::filesystem::path keptAsidePath(const std::filesystem::path& file, std::string_view contentName) {
+    auto name = file.stem().string() + ".corrupt-" + sha256HexDigest(contentName) + ".json";
     return file.parent_path() / name;
 }
 
-// Creates the missing folders of `directory` readable by the user only.
-std::optional<std::string> createPrivateDirectories(const std::filesystem::path& directory) {
-    std::vector<std::filesystem::path> missing;
-    for (auto path = directory; !path.empty() && !std::filesystem::exists(path); path = path.parent_path()) {
-        missing.push_back(path);
-        if (path == path.parent_path()) break;
-    }
-    for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
-        if (::mkdir(path->c_str(), 0700) != 0 && errno != EEXIST) {
-            return "could not create " + path->string() + ": " + errnoText(errno);
-        }
-    }
-    return std::nullopt;
+// An oversized file is never read, so its copy is named after what says
+// which file it was: its size, change time and inode.
+std::string oversizedFileName(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) return file.string();
+    return "oversized " + std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + " " + std::to_string(status.st_ino);
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, const std::string& contents) {
-    if (auto error = createPrivateDirectories(file.parent_path())) return error;
-    const auto temporary = std::filesystem::path(file.string() + ".tmp");
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0) return "could not create " + temporary.string() + ": " + errnoText(errno);
-    std::size_t written = 0;
-    while (written < contents.size()) {
-        const auto result = ::write(descriptor, contents.data() + written, contents.size() - written);
-        if (result < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(descriptor);
-            ::unlink(temporary.c_str());
-            return "could not write " + temporary.string() + ": " + errnoText(error);
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    if (::fsync(descriptor) != 0 || ::close(descriptor) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return "could not store " + temporary.string() + ": " + errnoText(error);
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return "could not replace " + file.string() + ": " + errnoText(error);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& file, std::string& bytes) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return "could not open " + file.string() + ": " + errnoText(errno);
-    std::ostringstream buffer;
-    buffer << stream.rdbuf();
-    if (stream.bad()) return "could not read " + file.string();
-    bytes = std::move(buffer).str();
-    return std::nullopt;
-}
+bool isPosixError(const std::system_error& error, int code) { return error.code() == std::error_code(code, std::generic_category()); }
 
 }  // namespace
 
@@ -85,21 +37,35 @@ JsonFileUserDefaults::JsonFileUserDefaults(std::filesystem::path file, Logger lo
 }
 
 void JsonFileUserDefaults::load() {
-    std::error_code statusError;
-    const auto status = std::filesystem::status(file_, statusError);
-    if (status.type() == std::filesystem::file_type::not_found) return;
-
-    auto leaveAlone = [&](std::string detail) {
+    auto leaveAlone = [&](UserDefaultsFileProblem::Kind kind, std::string detail) {
         persisting_ = false;
-        loadProblem_ = UserDefaultsFileProblem{UserDefaultsFileProblem::Kind::unreadable, std::nullopt, detail};
+        loadProblem_ = UserDefaultsFileProblem{kind, std::nullopt, detail};
         logger_.error("User defaults file " + file_.string() + " could not be read (" + detail +
                       "); it is left as it is and preferences are kept in memory only.");
     };
-    if (statusError) return leaveAlone(statusError.message());
-    if (status.type() != std::filesystem::file_type::regular) return leaveAlone("not a regular file");
+    // A folder that leads elsewhere or is another user's is never used; one
+    // that is missing or blocked by a file is only a write that fails for now.
+    std::error_code statusError;
+    const auto folderType = std::filesystem::symlink_status(file_.parent_path(), statusError).type();
+    if (folderType == std::filesystem::file_type::directory || folderType == std::filesystem::file_type::symlink) {
+        if (auto refusal = prepareFolder()) return leaveAlone(UserDefaultsFileProblem::Kind::unsafeFolder, *refusal);
+    }
 
     std::string bytes;
-    if (auto error = readFile(file_, bytes)) return leaveAlone(*error);
+    try {
+        bytes = textOf(BoundedFileReader::read(file_, kMaximumBytes));
+    } catch (const BoundedFileReadError& error) {
+        if (error.error() != BoundedFileReader::ReadError::tooLarge) return leaveAlone(UserDefaultsFileProblem::Kind::unreadable, "not a regular file");
+        loadProblem_ = UserDefaultsFileProblem{UserDefaultsFileProblem::Kind::tooLarge, std::nullopt,
+                                               "larger than " + std::to_string(kMaximumBytes) + " bytes"};
+        return keepAside(oversizedFileName(file_));
+    } catch (const std::system_error& error) {
+        // Missing, or a file where its folder should be: nothing to read,
+        // and writing reports its own failure.
+        if (isPosixError(error, ENOENT) || isPosixError(error, ENOTDIR)) return;
+        if (isPosixError(error, ELOOP)) return leaveAlone(UserDefaultsFileProblem::Kind::unreadable, "a symbolic link");
+        return leaveAlone(UserDefaultsFileProblem::Kind::unreadable, error.code().message());
+    }
 
     try {
         auto values = decodeUserDefaults(nlohmann::json::parse(bytes));
@@ -110,19 +76,30 @@ void JsonFileUserDefaults::load() {
     } catch (const UserDefaultsDecodingError& error) {
         loadProblem_ = UserDefaultsFileProblem{UserDefaultsFileProblem::Kind::corrupt, std::nullopt, error.what()};
     }
+    keepAside(bytes);
+}
 
-    const auto aside = keptAsidePath(file_, bytes);
+void JsonFileUserDefaults::keepAside(std::string_view contentName) {
+    const auto aside = keptAsidePath(file_, contentName);
     std::error_code renameError;
     std::filesystem::rename(file_, aside, renameError);
+    const std::string refused = loadProblem_->kind == UserDefaultsFileProblem::Kind::tooLarge ? " is too large to read (" : " could not be decoded (";
     if (renameError) {
         persisting_ = false;
-        logger_.error("User defaults file " + file_.string() + " could not be decoded (" + loadProblem_->detail +
-                      ") nor moved aside (" + renameError.message() + "); it is left as it is and preferences are kept in memory only.");
+        logger_.error("User defaults file " + file_.string() + refused + loadProblem_->detail + ") nor moved aside (" + renameError.message() +
+                      "); it is left as it is and preferences are kept in memory only.");
         return;
     }
     loadProblem_->keptAsideAt = aside;
-    logger_.error("User defaults file " + file_.string() + " could not be decoded (" + loadProblem_->detail + "); it was kept as " +
-                  aside.string() + " and preferences start empty.");
+    logger_.error("User defaults file " + file_.string() + refused + loadProblem_->detail + "); it was kept as " + aside.string() +
+                  " and preferences start empty.");
+}
+
+std::optional<std::string> JsonFileUserDefaults::prepareFolder() const {
+    const PrivateFolderOutcome outcome = preparePrivateFolder(file_.parent_path());
+    if (outcome.kind == PrivateFolderOutcome::Kind::tightened) logger_.notice(outcome.message);
+    if (outcome.kind == PrivateFolderOutcome::Kind::refused) return outcome.message;
+    return std::nullopt;
 }
 
 std::optional<DefaultsValue> JsonFileUserDefaults::value(std::string_view key) const {
@@ -183,7 +160,13 @@ std::optional<std::string> JsonFileUserDefaults::write(const State& state) const
     } catch (const nlohmann::json::exception& error) {
         return error.what();
     }
-    return writeFileAtomically(file_, contents);
+    if (auto refusal = prepareFolder()) return refusal;
+    try {
+        AtomicFileWriter::write(bytesOf(contents), file_);
+    } catch (const std::system_error& error) {
+        return "could not replace " + file_.string() + ": " + error.code().message();
+    }
+    return std::nullopt;
 }
 
 }  // namespace corvane

@@ -5,14 +5,17 @@
 // A file that cannot be decoded is never lost and never overwritten: it is
 // moved aside next to itself as "<stem>.corrupt-<sha-256 of its bytes>.json",
 // the problem is logged and reported by loadProblem(), and the defaults start
-// empty. A file that exists but cannot be read (no permission, not a regular
-// file), or a corrupt one that cannot be moved aside, is left alone: the
-// defaults then live in memory only and synchronize() answers false.
+// empty; so is a file over the size limit, which is not read at all. A file
+// that exists but cannot be read (no permission, not a regular file, a
+// symbolic link), a corrupt one that cannot be moved aside, and a folder that
+// is not the user's own and private (see PrivateFolderCheck) are left alone:
+// the defaults then live in memory only and synchronize() answers false.
 
 #include "CorvanePlatform/Storage.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,7 +23,7 @@
 namespace corvane {
 
 struct UserDefaultsFileProblem {
-    enum class Kind { unreadable, corrupt };
+    enum class Kind { unreadable, corrupt, tooLarge, unsafeFolder };
     Kind kind = Kind::corrupt;
     // Where a corrupt file was moved; absent when it could not be moved.
     std::optional<std::filesystem::path> keptAsideAt;
@@ -30,6 +33,10 @@ struct UserDefaultsFileProblem {
 
 class JsonFileUserDefaults final : public UserDefaults {
 public:
+    // The same limit as every settings file: a bigger one is damage, and
+    // reading it would hold the start-up and the memory for nothing.
+    static constexpr std::size_t kMaximumBytes = 8 * 1024 * 1024;
+
     JsonFileUserDefaults(std::filesystem::path file, Logger logger);
 
     std::optional<DefaultsValue> value(std::string_view key) const override;
@@ -50,6 +57,11 @@ private:
     };
 
     void load();
+    // Moves the undecodable or oversized file aside under a name made from
+    // `contentName`, or leaves it and stops persisting when that fails.
+    void keepAside(std::string_view contentName);
+    // Makes the file's folder private; answers why it cannot be used, if so.
+    std::optional<std::string> prepareFolder() const;
     // Writes the state to the file; answers the error text when that failed.
     std::optional<std::string> write(const State& state) const;
     // Called with the lock held after a change; answers what to log, if anything.

@@ -1,12 +1,11 @@
 #include "CorvanePlatform/linux/XdgAutostartLoginItem.hpp"
 
+#include "CorvanePlatform/AtomicFileWriter.hpp"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 namespace corvane {
 
@@ -16,34 +15,13 @@ std::runtime_error failure(const std::string& what, const std::filesystem::path&
     return std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
 }
 
-// Writes the whole text to a new file beside the entry, flushes it and
-// renames it over the entry, so a crash leaves the old entry or the new one.
+// A crash leaves the old entry or the new one, and a link planted beside
+// the entry is never written through.
 void writeAtomically(const std::filesystem::path& target, const std::string& text) {
-    std::filesystem::path temporary = target;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw failure("Could not write", temporary, errno);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            throw failure("Could not write", temporary, error);
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw failure("Could not write", temporary, error);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw failure("Could not create", target, error);
+    try {
+        AtomicFileWriter::write(bytesOf(text), target);
+    } catch (const std::system_error& error) {
+        throw failure("Could not create", target, error.code().value());
     }
 }
 

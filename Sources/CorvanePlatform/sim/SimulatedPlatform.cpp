@@ -42,6 +42,7 @@ PlatformServices makeSimulatedPlatform(Runtime& runtime, SimulatedPlatformOption
     auto storage = std::move(options.userStorage).value_or(UserStorage{{}, std::make_shared<SimUserDefaults>()});
     services.userDefaults = std::move(storage.userDefaults);
     services.applicationSupportDirectory = std::move(storage.applicationSupportDirectory);
+    services.privateFolders = std::move(storage.privateFolders);
     return services;
 }
 

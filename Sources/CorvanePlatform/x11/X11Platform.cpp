@@ -103,6 +103,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.reportsSpaceChangesBeforeActivations = true;
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
+    services.privateFolders = std::move(storage->privateFolders);
     return services;
 }
 

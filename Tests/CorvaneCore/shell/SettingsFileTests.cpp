@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 #include "CorvaneCore/shell/SettingsFile.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/RecordingSystemLog.hpp"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -222,6 +223,38 @@ TEST(ProductionRuntime, QueueReleasedByItsOwnBlockLetsItsWorkerEndWithoutTouchin
     });
     owner.reset();
     EXPECT_TRUE(workerEnded->wait(10.0));
+}
+
+// Such a worker still runs its block, and then its thread's exit handlers:
+// the runtime's end waits for both, or a library's per-thread state (the TLS
+// library's, for one) is still held by a thread that has not finished when
+// the process ends, and a leak check reports it.
+TEST(ProductionRuntime, AWorkerReleasedByItsOwnBlockHasEndedOnceTheRuntimeIsGone) {
+    static std::atomic<bool> threadEnded{false};
+    threadEnded = false;
+    {
+        ProductionRuntime runtime(ProductionRuntime::Options{std::make_shared<RecordingSystemLog>()});
+        auto released = runtime.makeSemaphore();
+        auto mayEnd = runtime.makeSemaphore();
+        auto owner = std::make_shared<std::shared_ptr<DispatchQueue>>(runtime.makeSerialQueue("corvane.test.self-released"));
+        (*owner)->async([owner, released, mayEnd] {
+            struct ThreadEnd {
+                bool armed = false;
+                ~ThreadEnd() {
+                    if (armed) threadEnded = true;
+                }
+            };
+            thread_local ThreadEnd threadEnd;
+            threadEnd.armed = true;
+            owner->reset();
+            released->signal();
+            mayEnd->wait(10.0);
+        });
+        owner.reset();
+        ASSERT_TRUE(released->wait(10.0));
+        mayEnd->signal();
+    }
+    EXPECT_TRUE(threadEnded);
 }
 
 TEST(ProductionRuntime, DestructionLetsGoOfAWorkerThatSyncsOntoTheMainQueue) {

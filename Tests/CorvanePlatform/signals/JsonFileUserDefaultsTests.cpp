@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -156,6 +157,68 @@ TEST_F(JsonFileUserDefaultsTest, AFileThatCannotBeReadIsLeftAloneAndChangesStayI
     EXPECT_FALSE(defaults->synchronize()) << "nothing reaches the file, and that is reported";
     EXPECT_TRUE(fs::is_directory(file / "occupied"));
     EXPECT_EQ(errorsLogged().size(), 1u);
+}
+
+// A file far over the limit is never read: it is set aside whole, and the
+// defaults start empty and are written anew.
+TEST_F(JsonFileUserDefaultsTest, AnOversizedFileIsSetAsideUnreadAndTheDefaultsStartEmpty) {
+    fs::create_directories(file.parent_path());
+    {
+        std::ofstream stream(file, std::ios::binary);
+        stream << "{\"managementPaused\": true, \"padding\": \"";
+    }
+    fs::resize_file(file, 100u * 1024 * 1024);
+
+    auto defaults = open();
+
+    ASSERT_TRUE(defaults->loadProblem());
+    EXPECT_EQ(defaults->loadProblem()->kind, UserDefaultsFileProblem::Kind::tooLarge);
+    ASSERT_TRUE(defaults->loadProblem()->keptAsideAt);
+    EXPECT_EQ(fs::file_size(*defaults->loadProblem()->keptAsideAt), 100u * 1024 * 1024) << "kept whole";
+    EXPECT_TRUE(defaults->loadProblem()->keptAsideAt->filename().string().starts_with("user-defaults.corrupt-"));
+    EXPECT_EQ(defaults->value("managementPaused"), std::nullopt);
+    defaults->setBool("managementPaused", true);
+    EXPECT_EQ(open()->boolValue("managementPaused"), true);
+    ASSERT_EQ(errorsLogged().size(), 1u);
+    EXPECT_NE(errorsLogged()[0].find("larger than 8388608 bytes"), std::string::npos) << errorsLogged()[0];
+}
+
+// Nothing is read or written through a link Corvane did not make: not at
+// the file's name, not at the folder's, and not at the name its writes once
+// went through first.
+TEST_F(JsonFileUserDefaultsTest, ALinkAtTheFileOrItsFolderIsNeverFollowed) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& target)> plant;
+        std::optional<UserDefaultsFileProblem::Kind> problem;
+    };
+    const Case cases[] = {
+        {"at the file", [&](const fs::path& target) { fs::create_symlink(target, file); }, UserDefaultsFileProblem::Kind::unreadable},
+        {"at the folder",
+         [&](const fs::path& target) { fs::create_directory_symlink(target.parent_path(), file.parent_path()); },
+         UserDefaultsFileProblem::Kind::unsafeFolder},
+        {"at the old temporary name", [&](const fs::path& target) { fs::create_symlink(target, file.string() + ".tmp"); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchFolder outside;
+        const fs::path target = outside / "user-defaults.json";
+        const std::string precious = "{\"managementPaused\": false}\n";
+        writeText(target, precious);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path().parent_path());
+        if (c.problem != UserDefaultsFileProblem::Kind::unsafeFolder) fs::create_directories(file.parent_path());
+        c.plant(target);
+
+        auto defaults = open();
+        defaults->setBool("managementPaused", true);
+        defaults->synchronize();
+
+        EXPECT_EQ(readText(target), precious);
+        EXPECT_EQ(defaults->loadProblem() ? std::optional(defaults->loadProblem()->kind) : std::nullopt, c.problem);
+        EXPECT_EQ(defaults->isPersisting(), !c.problem);
+        EXPECT_EQ(defaults->boolValue("managementPaused"), true);
+    }
 }
 
 TEST_F(JsonFileUserDefaultsTest, AFailedWriteIsReportedOnceAndStoredBySynchronizeWhenPossibleAgain) {

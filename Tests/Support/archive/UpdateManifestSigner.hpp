@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CorvaneCore/archive/UpdateModels.hpp"
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 namespace corvane::testing {
 

@@ -7,7 +7,7 @@
 // number silently (undefined for a number no int can hold), which would let
 // a damaged file pass for a valid one.
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 #include <nlohmann/json.hpp>
 

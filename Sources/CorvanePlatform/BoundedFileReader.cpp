@@ -1,4 +1,4 @@
-#include "CorvaneCore/shell/BoundedFileReader.hpp"
+#include "CorvanePlatform/BoundedFileReader.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // symbolic link, never blocks on a pipe or device, and never holds more than
 // the limit in memory, even when the file grows while it is read.
 
-#include "CorvaneCore/shell/Bytes.hpp"
+#include "CorvanePlatform/Bytes.hpp"
 
 #include <cstddef>
 #include <filesystem>
