@@ -14,6 +14,7 @@
 #include "CorvanePlatform/KeyboardLayout.hpp"
 #include "CorvanePlatform/LoginItems.hpp"
 #include "CorvanePlatform/Notifications.hpp"
+#include "CorvanePlatform/PlatformLaunchers.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/Screens.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
@@ -68,8 +69,10 @@ struct PlatformServices {
     std::shared_ptr<DisplayCompositing> displayCompositing;
     // The program's own login item (Open at login). Null: none can be made.
     std::shared_ptr<LoginItemService> loginItems;
-    // How texts name the system that provides the Desktops.
+    // How texts name the system that provides the Desktops, and the keys.
     DesktopSystemNames desktopSystemNames{};
+    // The launchers this platform's users have.
+    PlatformLaunchers launchers{};
 };
 
 struct SimulatedPlatformOptions {
@@ -77,6 +80,10 @@ struct SimulatedPlatformOptions {
     // process services report them.
     std::vector<std::string> arguments{};
     std::map<std::string, std::string> environment{};
+    // The program's own information as its build stamped it
+    // ("CFBundleShortVersionString": the version, "CFBundleVersion": the
+    // build); empty keeps what the platform knows of its main bundle.
+    PlistMap programInfo{};
     // Where the user's files go. Absent: user defaults in memory and no
     // Application Support folder (an empty path); set it to use files.
     std::optional<UserStorage> userStorage{};

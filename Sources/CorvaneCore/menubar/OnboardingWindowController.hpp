@@ -16,6 +16,7 @@
 
 #include "CorvaneCore/menubar/OnboardingWindow.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 
 namespace corvane {
 
@@ -54,6 +55,8 @@ public:
         // Receives the completion action and promises to run it once the
         // program is ready to show its layout.
         std::function<void(std::function<void()> completion)> onFinish;
+        // How the pages name the system.
+        GettingStartedSystemTexts systemTexts{};
     };
 
     static std::shared_ptr<OnboardingWindowController> make(Collaborators collaborators);

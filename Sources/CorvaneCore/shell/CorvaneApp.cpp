@@ -79,7 +79,7 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     std::unique_ptr<ApplicationInstanceLock> instanceLock = std::move(std::get<ApplicationInstanceLock::Acquired>(acquisition).lock);
 
     // 2. Configuration and run marker.
-    const AppConfiguration configuration = AppConfiguration::load(process.environment());
+    const AppConfiguration configuration = AppConfiguration::load(process.environment(), services.platform.launchers);
     auto appRunStateStore =
         std::make_shared<AppRunStateStore>(AppRunStateStore::persisted(services.platform.applicationSupportDirectory, runtime.clock(), appLog.app()));
     const AppReleaseMetadata release = AppReleaseMetadata::current(process.mainBundle());

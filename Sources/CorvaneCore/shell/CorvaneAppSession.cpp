@@ -249,7 +249,8 @@ void CorvaneAppSession::buildSettingsStores() {
         .builtIns = {{configuration_.ignoredBundleIdentifiers.begin(), configuration_.ignoredBundleIdentifiers.end()},
                      {configuration_.ignoredAppNames.begin(), configuration_.ignoredAppNames.end()}},
         .fileURL = LauncherFileStore::defaultFileURL(folder),
-        .ownBundleIdentifier = platform.processServices->mainBundle().identifier};
+        .ownBundleIdentifier = platform.processServices->mainBundle().identifier,
+        .texts = platform.desktopSystemNames.launchers};
     components_.launchers = std::make_shared<LauncherFileStore>(runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles,
                                                                 std::move(launcherFile));
     state.setSafetyPause(safety_pause_source::kLaunchers, components_.launchers->unavailableWarning());

@@ -20,6 +20,7 @@
 #include "CorvanePlatform/x11/X11KeyboardLayout.hpp"
 #include "CorvanePlatform/x11/X11Screens.hpp"
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "CorvanePlatform/x11/X11WindowServer.hpp"
 
 namespace corvane {
@@ -43,7 +44,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
         });
     }
 
-    auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment));
+    auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment), std::move(options.programInfo));
     auto centers = SimNotificationCenters::make(runtime);
     // Each connection tells its own loss, from whichever thread meets it
     // first; the centre delivers the notice on the main queue.
@@ -92,8 +93,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
-    // The window manager owns the desktops and switches between them.
-    services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's", .platformName = "X11"};
+    services.desktopSystemNames = x11DesktopSystemNames();
+    services.launchers = x11PlatformLaunchers();
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     return services;

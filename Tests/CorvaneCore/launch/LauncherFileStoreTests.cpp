@@ -213,8 +213,8 @@ TEST_F(LauncherFileStoreTest, MatchingIsExactAndUserLaunchersMatchByIdentifierOn
     EXPECT_FALSE(store->isLauncher("com.example.Notes", "Notes"));
     EXPECT_FALSE(store->isLauncher("", ""));
     EXPECT_EQ(store->effective().bundleIdentifiers,
-              (std::set<std::string, std::less<>>{"com.apple.Spotlight", "com.example.notes", "com.raycast.macos"}));
-    EXPECT_EQ(store->effective().appNames, (std::set<std::string, std::less<>>{"Raycast", "Spotlight"}));
+              (std::set<std::string, CaseInsensitiveLess>{"com.apple.Spotlight", "com.example.notes", "com.raycast.macos"}));
+    EXPECT_EQ(store->effective().appNames, (std::set<std::string, CaseInsensitiveLess>{"Raycast", "Spotlight"}));
     EXPECT_EQ(refusal([&] { store->replaceAll({kNotes, kNotes}); }), LauncherStoreError::invalidImport().description());
     EXPECT_EQ(refusal([&] { store->replaceAll({UserLauncher{"", "Nameless", std::nullopt}}); }), LauncherStoreError::invalidImport().description());
     EXPECT_EQ(store->userBundleIdentifiers(), std::set<std::string>{"com.example.notes"});

@@ -57,7 +57,7 @@ protected:
 TEST_F(OnboardingWindowViewTest, TheFrameShowsProgressAndButtonsAndReportsThem) {
     OnboardingWindowState state;
     state.progress = "STEP 1 OF 5";
-    state.page = onboarding_pages::welcome();
+    state.page = onboarding_pages::welcome(GettingStartedSystemTexts{});
     window->show(state);
     window->present();
 
@@ -70,7 +70,7 @@ TEST_F(OnboardingWindowViewTest, TheFrameShowsProgressAndButtonsAndReportsThem) 
     state.isBackHidden = false;
     state.nextTitle = "Enable Accessibility to Continue";
     state.isNextEnabled = false;
-    state.page = onboarding_pages::controls();
+    state.page = onboarding_pages::controls(GettingStartedSystemTexts{});
     state.page.accessibilityStatus = OnboardingStatusLine{"Accessibility: Required to continue", OnboardingTone::orange};
     window->show(state);
     EXPECT_TRUE(window->backButton()->isVisible());

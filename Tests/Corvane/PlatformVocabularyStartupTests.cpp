@@ -1,0 +1,105 @@
+// The whole program on the X11 vocabulary: the status menu, the Settings
+// window's pages and the alerts of the menu's items say nothing of the
+// platform the simulated desktop stands in for, its programs or its key
+// symbols.
+
+#include "StartupHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/menubar/MenuBarController.hpp"
+#include "CorvaneCore/menubar/SettingsPage.hpp"
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
+#include "Support/menubar/RecordingSettingsWindow.hpp"
+#include "Support/shell/RecordingAlertWindows.hpp"
+
+namespace corvane::testing {
+namespace {
+
+void collect(const std::vector<StatusMenuItem>& items, std::vector<std::string>& texts) {
+    for (const StatusMenuItem& item : items) {
+        texts.push_back(item.title);
+        texts.push_back(item.toolTip);
+        collect(item.submenu, texts);
+    }
+}
+
+void collect(const SettingsPageModel& page, std::vector<std::string>& texts) {
+    texts.push_back(page.title);
+    for (const SettingsRow& row : page.rows) {
+        std::visit(
+            [&texts](const auto& shown) {
+                using Row = std::decay_t<decltype(shown)>;
+                if constexpr (std::is_same_v<Row, SettingsSectionTitle> || std::is_same_v<Row, SettingsNote>) texts.push_back(shown.text);
+                if constexpr (std::is_same_v<Row, SettingsCheckBox>) texts.push_back(shown.title);
+                if constexpr (std::is_same_v<Row, SettingsStatusRow>) texts.insert(texts.end(), {shown.title, shown.detail});
+                if constexpr (std::is_same_v<Row, SettingsButtonRow>) {
+                    for (const SettingsButton& button : shown.buttons) texts.push_back(button.title);
+                }
+            },
+            row);
+    }
+}
+
+std::vector<std::string> foreign(const std::vector<std::string>& texts) {
+    static const std::regex words(
+        "\\bMac\\b|macOS|Mission Control|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|"
+        "\u2318|\u2325|\u2303|\u21E7");
+    std::vector<std::string> found;
+    for (const std::string& text : texts) {
+        if (std::regex_search(text, words)) found.push_back(text);
+    }
+    return found;
+}
+
+TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesAndTheMenusAlertsNameNoOtherPlatform) {
+    StartupHarness app;
+    const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
+    app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000C44C")});
+    app.platform().desktopSystemNames = x11DesktopSystemNames();
+    app.platform().launchers = x11PlatformLaunchers();
+    const auto alertWindows = std::make_shared<RecordingAlertWindows>();
+    app.services().alertWindows = alertWindows;
+    RecordingSettingsWindows settingsWindows;
+    app.services().makeSettingsWindow = settingsWindows.factory();
+
+    std::vector<std::string> menu;
+    std::vector<std::string> pages;
+    std::vector<std::string> alerts;
+    app.at(2, [&] {
+        const auto& components = app.session()->components();
+        collect(components.menuBar->menuItems(), menu);
+        components.unifiedSettings->show();
+        for (const SettingsPage page : kSettingsPages) {
+            components.unifiedSettings->showPage(page);
+            if (const auto& shown = components.unifiedSettings->shownPageModel()) collect(*shown, pages);
+        }
+        for (const StatusMenuAction action : {StatusMenuAction::showUnexpectedTerminationNotice, StatusMenuAction::openSupport, StatusMenuAction::checkForUpdates}) {
+            components.menuBar->perform(action, "");
+        }
+        for (const auto& window : alertWindows->windows) {
+            alerts.push_back(window->alert.messageText);
+            alerts.push_back(window->alert.informativeText);
+            alerts.insert(alerts.end(), window->alert.buttonTitles.begin(), window->alert.buttonTitles.end());
+        }
+    });
+    app.quitAt(3);
+    app.run();
+
+    ASSERT_FALSE(menu.empty());
+    ASSERT_FALSE(pages.empty());
+    ASSERT_GE(alertWindows->windows.size(), 3u);
+    EXPECT_EQ(foreign(menu), std::vector<std::string>{});
+    EXPECT_EQ(foreign(pages), std::vector<std::string>{});
+    EXPECT_EQ(foreign(alerts), std::vector<std::string>{});
+    EXPECT_NE(std::find(alerts.begin(), alerts.end(), "The system" + std::string(MenuBarController::kUnexpectedTerminationTextRest)), alerts.end());
+}
+
+}  // namespace
+}  // namespace corvane::testing
