@@ -13,7 +13,7 @@ namespace corvane {
 
 struct PlatformLauncher {
     // The identity a running application reports (a bundle identifier, or
-    // on X11 the WM_CLASS class), compared without regard to letter case.
+    // on X11 the WM_CLASS class).
     std::string identifier;
     // The name the Launchers pane shows, and a running application's name
     // that also counts as this launcher.
@@ -29,6 +29,10 @@ struct PlatformLaunchers {
         {"com.raycast-x.macos", "Raycast Beta"},
         {"com.runningwithcrayons.Alfred", "Alfred"},
     };
+    // Whether identities and names match without regard to letter case: on
+    // X11 a program's window class ("Rofi") differs in case from the
+    // program ("rofi"); bundle identifiers match exactly.
+    bool identitiesIgnoreCase = false;
     friend bool operator==(const PlatformLaunchers&, const PlatformLaunchers&) = default;
 };
 

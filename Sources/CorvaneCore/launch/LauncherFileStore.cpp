@@ -137,8 +137,9 @@ bool LauncherFileStore::isLauncher(std::string_view bundleIdentifier, std::strin
     if (bundleIdentifier.empty()) return false;
     // User launchers match by identifier only, never by name.
     const auto state = snapshot();
+    const LauncherIdentityLess& less = configuration_.builtIns.bundleIdentifiers.key_comp();
     return std::any_of(state->launchers.begin(), state->launchers.end(),
-                       [&](const UserLauncher& launcher) { return launcher.bundleIdentifier == bundleIdentifier; });
+                       [&](const UserLauncher& launcher) { return less.same(launcher.bundleIdentifier, bundleIdentifier); });
 }
 
 std::set<std::string> LauncherFileStore::userBundleIdentifiers() const {

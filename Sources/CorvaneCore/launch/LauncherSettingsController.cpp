@@ -18,9 +18,9 @@ const char* const kLauncherPaneOnlyBuiltIns = "Only the built-in launchers are i
 
 // The name shown for a built-in launcher the platform knows.
 std::optional<std::string> knownLauncherName(const PlatformLaunchers& launchers, const std::string& identifier) {
-    const CaseInsensitiveLess less;
+    const LauncherIdentityLess less{launchers.identitiesIgnoreCase};
     for (const PlatformLauncher& launcher : launchers.builtIn) {
-        if (!less(launcher.identifier, identifier) && !less(identifier, launcher.identifier)) return launcher.name;
+        if (less.same(launcher.identifier, identifier)) return launcher.name;
     }
     return std::nullopt;
 }
@@ -55,7 +55,7 @@ void LauncherSettingsController::observeStore() {
 std::vector<LauncherSettingsController::Row> LauncherSettingsController::builtInRows(
     const LauncherSet& builtIns, const std::function<std::optional<std::string>(const std::string&)>& installedApplicationName,
     const PlatformLaunchers& platformLaunchers) {
-    std::map<std::string, std::vector<std::string>, CaseInsensitiveLess> groups;
+    std::map<std::string, std::vector<std::string>, LauncherIdentityLess> groups(LauncherIdentityLess{builtIns.ignoresCase()});
     for (const std::string& identifier : builtIns.bundleIdentifiers) {
         std::string name = identifier;
         if (const auto known = knownLauncherName(platformLaunchers, identifier)) {

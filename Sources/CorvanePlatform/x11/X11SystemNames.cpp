@@ -53,7 +53,8 @@ PlatformLaunchers x11PlatformLaunchers() {
                 {"ulauncher", "Ulauncher"},
                 {"albert", "Albert"},
                 {"krunner", "KRunner"},
-            }};
+            },
+            .identitiesIgnoreCase = true};
 }
 
 }  // namespace corvane
