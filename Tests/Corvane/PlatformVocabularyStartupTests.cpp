@@ -1,7 +1,7 @@
 // The whole program on the X11 vocabulary: the status menu, the Settings
-// window's pages and the alerts of the menu's items say nothing of the
-// platform the simulated desktop stands in for, its programs or its key
-// symbols.
+// window's pages, the alerts of the menu's items and the command palette's
+// rows say nothing of the platform the simulated desktop stands in for, its
+// programs or its key symbols.
 
 #include "StartupHarness.hpp"
 
@@ -14,6 +14,10 @@
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/menubar/SettingsPage.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/palette/CommandPaletteRowContent.hpp"
+#include "CorvaneCore/palette/CommandPaletteWindowController.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "Support/menubar/RecordingSettingsWindow.hpp"
@@ -58,7 +62,16 @@ std::vector<std::string> foreign(const std::vector<std::string>& texts) {
     return found;
 }
 
-TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesAndTheMenusAlertsNameNoOtherPlatform) {
+void collect(const CommandPaletteModel& model, std::vector<std::string>& texts) {
+    for (const CommandPaletteDescriptor& descriptor : model.visibleCommands()) {
+        const CommandPaletteRowContent row = commandPaletteRowContent(descriptor, std::nullopt);
+        texts.push_back(row.title);
+        texts.push_back(row.subtitle.value_or(""));
+        if (const auto* badge = std::get_if<command_palette_row_accessory::ShortcutBadge>(&row.accessory)) texts.push_back(badge->text);
+    }
+}
+
+TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesTheMenusAlertsAndThePaletteNameNoOtherPlatform) {
     StartupHarness app;
     const DisplayID display = app.world()->addDisplay({.bounds = Rect(0, 0, 1440, 900)});
     app.world()->addSpace(display, {.uuid = std::string("6F1C1A2E-0000-4000-8000-00000000C44C")});
@@ -72,7 +85,16 @@ TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesAndTheMenusAlertsNam
     std::vector<std::string> menu;
     std::vector<std::string> pages;
     std::vector<std::string> alerts;
+    std::vector<std::string> palette;
+    app.at(1, [&] {
+        const auto binding = app.session()->components().hotKeyManager->binding(HotKeyCommand::showCommandPalette);
+        ASSERT_TRUE(binding);
+        std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys)->press(binding->keyCode, binding->modifiers);
+    });
     app.at(2, [&] {
+        if (const auto model = app.session()->components().commandPalette->model()) collect(*model, palette);
+    });
+    app.at(2.5, [&] {
         const auto& components = app.session()->components();
         collect(components.menuBar->menuItems(), menu);
         components.unifiedSettings->show();
@@ -95,6 +117,8 @@ TEST(PlatformVocabularyStartup, OnX11TheMenuTheSettingsPagesAndTheMenusAlertsNam
     ASSERT_FALSE(menu.empty());
     ASSERT_FALSE(pages.empty());
     ASSERT_GE(alertWindows->windows.size(), 3u);
+    ASSERT_FALSE(palette.empty());
+    EXPECT_EQ(foreign(palette), std::vector<std::string>{});
     EXPECT_EQ(foreign(menu), std::vector<std::string>{});
     EXPECT_EQ(foreign(pages), std::vector<std::string>{});
     EXPECT_EQ(foreign(alerts), std::vector<std::string>{});
