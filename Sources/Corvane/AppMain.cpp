@@ -1,5 +1,6 @@
 #include "Corvane/AppMain.hpp"
 #include "Corvane/PlatformChoice.hpp"
+#include "Corvane/ProgramVersion.hpp"
 #include "Corvane/QtMainLoop.hpp"
 
 #include "CorvaneCore/archive/ui/QtArchiveFilePanels.hpp"
@@ -77,6 +78,7 @@ int runCorvane(const CommandLine& commandLine) {
     try {
         SimulatedPlatformOptions options;
         options.environment = processEnvironment();
+        options.programInfo = programInfo();
         // Qt's loop serves the main queue; overlays draw in its windows.
         QtMainLoop qtMainLoop(runtime, options.environment, commandLine.simulate);
         // An accessory program: its framed windows and alerts are not on the task bar.

@@ -1,5 +1,7 @@
 #include "Corvane/CommandLine.hpp"
 
+#include "Corvane/ProgramVersion.hpp"
+
 namespace corvane {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -48,6 +50,6 @@ std::string usageText() {
            "corvane works on that display's windows; otherwise on the simulated desktop.\n";
 }
 
-std::string versionText() { return std::string("corvane ") + CORVANE_VERSION + "\n"; }
+std::string versionText() { return "corvane " + programVersionText() + "\n"; }
 
 }  // namespace corvane

@@ -2,12 +2,70 @@
 
 // How texts name the system whose Desktops Corvane works on: macOS itself,
 // or what stands in its place on another platform (on X11, the window
-// manager). Texts that name the system take these words, so that each
-// platform's users read about their own.
+// manager and the desktop session). Every text that names the system, its
+// desktops, its menu bar or tray, its login items, its settings, or where
+// files are kept takes its words from here, so that each platform's users
+// read about their own. The defaults are the simulated desktop's, which
+// answers as macOS does; a text that is only true on one platform is absent
+// (not shown) on the others.
 
+#include <optional>
 #include <string>
 
+#include "CorvanePlatform/KeyNames.hpp"
+
 namespace corvane {
+
+// The Getting Started pages' sentences about the system.
+struct GettingStartedSystemTexts {
+    std::string welcomeTitle = "Your Mac already has workspaces";
+    std::string welcomeDetail = "Corvane keeps native macOS Desktops and adds keyboard-first WorkAreas and window stacks inside each one.";
+    std::string keepDesktopsDetail = "Mission Control, trackpad gestures, and macOS shortcuts continue to work normally.";
+    std::string conceptsDetail = "Corvane manages only the active native Desktop. It never creates or switches macOS Spaces for you.";
+    std::string desktopCardBody = "A native macOS Space. Every Desktop remembers its own layout and window stacks.";
+    // Under the Open-at-login check box.
+    std::string startupNote = "Corvane runs as a menu-bar utility. You can change this later in Settings → General.";
+
+    friend bool operator==(const GettingStartedSystemTexts&, const GettingStartedSystemTexts&) = default;
+};
+
+// Open at login: the system's login items and why a copy cannot use them.
+struct LoginItemTexts {
+    std::string openSettingsButton = "Open Login Items Settings…";
+    std::string approvalRequired = "Approval required in System Settings → General → Login Items";
+    std::string notAvailableHere = "Corvane is not available to ServiceManagement from its current location.";
+    std::string notEstablished = "macOS did not establish Open Corvane at login.";
+    std::string stillRegistered = "macOS still reports Corvane as a login item.";
+    // Why a copy is not eligible, by the first check it fails.
+    std::string notInstalledReason = "Open Corvane from a properly installed app bundle to use launch at login.";
+    std::string identifierReason = "This copy does not have the expected Corvane bundle identifier.";
+    std::string malformedReason = "This Corvane app bundle is malformed.";
+    std::string removableMediaReason = "Move Corvane off the mounted disk image before enabling it at login.";
+    std::string developmentBuildReason = "Project-local and debug builds cannot replace the installed Corvane login item.";
+    std::string explicitOnlyReason = "For reliable launch-at-login behavior, move Corvane to Applications.";
+    // Where the login item names the program's path, only where the copy
+    // lies decides: an installed copy may be registered whatever kind of
+    // build it is, a copy anywhere else (a build folder) never. Such a copy
+    // starts without the wish, reports no error at each start for a wish it
+    // cannot meet, and its reason is the one sentence the user reads.
+    bool requiresInstalledCopy = false;
+
+    friend bool operator==(const LoginItemTexts&, const LoginItemTexts&) = default;
+};
+
+// What launchers are on this platform, and why an application is not one.
+struct LauncherTexts {
+    // "… such as <examples> that open a search panel."
+    std::string paneExamples = "menu-bar apps";
+    // After the application's name: "<name> shows a Dock icon, so it isn't a launcher."
+    std::string ordinaryApplicationReason =
+        " shows a Dock icon, so it isn't a launcher. Launchers are menu-bar apps that open a panel; use Excluded Apps to stop managing an "
+        "ordinary app.";
+    // After the file's name: "<name> does not have a bundle identifier."
+    std::string missingIdentityReason = " does not have a bundle identifier.";
+
+    friend bool operator==(const LauncherTexts&, const LauncherTexts&) = default;
+};
 
 struct DesktopSystemNames {
     // As a sentence names it: "Desktop switching is handled by macOS".
@@ -16,6 +74,14 @@ struct DesktopSystemNames {
     std::string desktopQualifier = "macOS";
     // What the program runs on, as About names it: "for macOS".
     std::string platformName = "macOS";
+    // Where the user's files are: "stored on this Mac".
+    std::string thisComputer = "this Mac";
+    // The first words of the alert after a run that did not end normally.
+    std::string previousRunEnder = "macOS";
+    GettingStartedSystemTexts gettingStarted{};
+    LoginItemTexts loginItems{};
+    LauncherTexts launchers{};
+    KeyNames keyNames{};
 
     friend bool operator==(const DesktopSystemNames&, const DesktopSystemNames&) = default;
 };

@@ -14,6 +14,7 @@
 #include "CorvanePlatform/KeyboardLayout.hpp"
 #include "CorvanePlatform/LoginItems.hpp"
 #include "CorvanePlatform/Notifications.hpp"
+#include "CorvanePlatform/PlatformLaunchers.hpp"
 #include "CorvanePlatform/ProcessServices.hpp"
 #include "CorvanePlatform/Screens.hpp"
 #include "CorvanePlatform/SpaceFramework.hpp"
@@ -70,7 +71,7 @@ struct PlatformServices {
     std::shared_ptr<DisplayCompositing> displayCompositing;
     // The program's own login item (Open at login). Null: none can be made.
     std::shared_ptr<LoginItemService> loginItems;
-    // How texts name the system that provides the Desktops.
+    // How texts name the system that provides the Desktops, and the keys.
     DesktopSystemNames desktopSystemNames{};
     // Whether a window frame write returns only once the window's owner has
     // answered it, so that a read straight after it shows the outcome. Where
@@ -82,6 +83,8 @@ struct PlatformServices {
     // before it names the window active); false where it may follow the
     // activation a moment later, as on macOS.
     bool reportsSpaceChangesBeforeActivations = false;
+    // The launchers this platform's users have.
+    PlatformLaunchers launchers{};
 };
 
 struct SimulatedPlatformOptions {
@@ -89,6 +92,10 @@ struct SimulatedPlatformOptions {
     // process services report them.
     std::vector<std::string> arguments{};
     std::map<std::string, std::string> environment{};
+    // The program's own information as its build stamped it
+    // ("CFBundleShortVersionString": the version, "CFBundleVersion": the
+    // build); empty keeps what the platform knows of its main bundle.
+    PlistMap programInfo{};
     // Where the user's files go. Absent: user defaults in memory and no
     // Application Support folder (an empty path); set it to use files.
     std::optional<UserStorage> userStorage{};

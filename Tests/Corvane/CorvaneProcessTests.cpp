@@ -39,7 +39,8 @@ TEST(CorvaneCommand, AnswersItsOptions) {
         std::string errorPattern;
     };
     const std::vector<Case> cases{
-        {{"--version"}, 0, "corvane [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
+        // The project's version, then the build it came from (git's description of it).
+        {{"--version"}, 0, "corvane [0-9]+\\.[0-9]+\\.[0-9]+ \\([^()\n]+\\)\n", ""},
         {{"--help"}, 0, "Usage: corvane \\[--help \\| --version \\| --simulate\\][\\s\\S]*SIGINT or SIGTERM[\\s\\S]*", ""},
         {{"--bogus"}, 2, "", "corvane: unknown option '--bogus'\nTry 'corvane --help'.\n"},
         {{"--version", "--bogus"}, 2, "", "corvane: unknown option '--bogus'[\\s\\S]*"},

@@ -81,7 +81,7 @@ TEST(DiagnosticsStartup, ExportingDiagnosticsWritesTheFileTheUserChose) {
     EXPECT_EQ(nlohmann::json::parse(contents.str()).at("collection").at("partial"), false);
 }
 
-TEST(DiagnosticsStartup, WithoutUpdateSettingsTheCheckIsOffAndTheMenuOffersTheUsualItem) {
+TEST(DiagnosticsStartup, WithoutUpdateSettingsTheCheckIsOffAndTheMenuSaysSo) {
     DiagnosticsStartup startup;
     std::string title;
     bool isManifestCheck = false;
@@ -97,7 +97,7 @@ TEST(DiagnosticsStartup, WithoutUpdateSettingsTheCheckIsOffAndTheMenuOffersTheUs
 
     EXPECT_TRUE(isManifestCheck);
     EXPECT_TRUE(retitlesTheMenu);
-    EXPECT_EQ(title, "Check for Updates…");
+    EXPECT_EQ(title, "Update Checks Are Off in This Build…") << "a build without update settings does not offer a check";
     const auto messages = startup.app.messages("app");
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Update checks are off: The update configuration is invalid."), 1);
 }

@@ -12,6 +12,7 @@ namespace corvane {
 ManifestUpdateCoordinator::ManifestUpdateCoordinator(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
 std::string ManifestUpdateCoordinator::menuItemTitle() const {
+    if (collaborators_.isOffInThisBuild) return kOffMenuItemTitle;
     if (latestDecision_ && latestDecision_->updateAvailable) {
         return "Update Available: " + latestDecision_->updateAvailable->versionString + "…";
     }
@@ -25,6 +26,10 @@ void ManifestUpdateCoordinator::checkAutomaticallyIfDue() {
 }
 
 void ManifestUpdateCoordinator::check(bool interactive) {
+    if (collaborators_.isOffInThisBuild) {
+        if (interactive) presentInformation(kOffTitle, kOffMessage);
+        return;
+    }
     interactiveCheckRequested_ = interactiveCheckRequested_ || interactive;
     if (isChecking_) {
         return;

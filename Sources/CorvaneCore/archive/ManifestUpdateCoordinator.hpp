@@ -39,7 +39,15 @@ public:
         std::function<MacOSVersion()> systemVersion;
         std::function<bool(const std::string& url)> openURL;
         std::shared_ptr<AlertPresenter> alerts;
+        // A build made without update settings: the item says update checks
+        // are off, and choosing it tells so instead of failing a check.
+        bool isOffInThisBuild = false;
     };
+
+    static constexpr const char* kOffMenuItemTitle = "Update Checks Are Off in This Build…";
+    static constexpr const char* kOffTitle = "Update Checks Are Off";
+    static constexpr const char* kOffMessage =
+        "This build of Corvane was made without update settings, so it does not check for updates. Install a newer build to update it.";
 
     explicit ManifestUpdateCoordinator(Collaborators collaborators);
 

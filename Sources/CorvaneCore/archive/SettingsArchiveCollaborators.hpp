@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CorvaneCore/launch/LauncherEligibility.hpp"
@@ -57,6 +58,8 @@ struct SettingsArchiveCollaborators {
     std::shared_ptr<ArchiveFilePanels> panels;
     std::shared_ptr<AlertPresenter> alerts;
     const AppLog& log;
+    // Where the user's files are, as the import's errors name it.
+    std::string thisComputer = "this Mac";
 };
 
 }  // namespace corvane

@@ -24,6 +24,7 @@ public:
         invalidAppearance,
         invalidDefaultLayout,
         invalidDesktopConfiguration,
+        unreadableFile,
     };
 
     // A hot-key command id that names no command.
@@ -63,6 +64,10 @@ public:
     static SettingsArchiveError invalidDesktopConfiguration() {
         return SettingsArchiveError(Code::invalidDesktopConfiguration, "The archive contains an invalid Desktop workarea configuration.");
     }
+
+    // The chosen file cannot be read, or is no settings archive at all; the
+    // description says which in words the user can act on.
+    static SettingsArchiveError unreadableFile(std::string description) { return SettingsArchiveError(Code::unreadableFile, description); }
 
     Code code() const { return code_; }
     // The offending command id of invalidHotKey.

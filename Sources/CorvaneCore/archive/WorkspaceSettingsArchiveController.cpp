@@ -3,6 +3,7 @@
 #include "CorvaneCore/archive/ArchiveFilePanels.hpp"
 #include "CorvaneCore/archive/CorvaneSettingsArchive.hpp"
 #include "CorvaneCore/archive/SettingsArchiveError.hpp"
+#include "CorvaneCore/archive/SettingsArchiveFile.hpp"
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/archive/SettingsImportTransaction.hpp"
 #include "CorvaneCore/archive/SettingsRollback.hpp"
@@ -128,7 +129,7 @@ void WorkspaceSettingsArchiveController::importArchive(const std::filesystem::pa
     beginOperation();
     std::weak_ptr<WorkspaceSettingsArchiveController> weak = weak_from_this();
     services_.work->run<CorvaneSettingsArchive>(
-        [path] { return SettingsArchiveController::decodeAndValidate(SettingsArchiveWork::read(path)); },
+        [path, thisComputer = services_.thisComputer] { return readSettingsArchiveFile(path, thisComputer); },
         [weak, recovering, completion = std::move(completion)](SettingsWorkResult<CorvaneSettingsArchive> archive) {
             const auto self = weak.lock();
             if (!self) return;

@@ -65,8 +65,8 @@ const std::vector<HotKeySettingsPage::Section>& HotKeySettingsPage::sections() {
 std::string HotKeySettingsPage::settingsSymbol(HotKeyCommand command) { return hotKeySettingsLabels(command).symbol; }
 std::string HotKeySettingsPage::settingsTitle(HotKeyCommand command) { return hotKeySettingsLabels(command).title; }
 
-std::shared_ptr<HotKeySettingsPage> HotKeySettingsPage::make(std::shared_ptr<GlobalHotKeyManager> manager) {
-    std::shared_ptr<HotKeySettingsPage> page(new HotKeySettingsPage(manager));
+std::shared_ptr<HotKeySettingsPage> HotKeySettingsPage::make(std::shared_ptr<GlobalHotKeyManager> manager, KeyNames keyNames) {
+    std::shared_ptr<HotKeySettingsPage> page(new HotKeySettingsPage(manager, std::move(keyNames)));
     std::weak_ptr<HotKeySettingsPage> weakPage = page;
     manager->onBindingsRefreshed = [weakPage] {
         const auto alive = weakPage.lock();
@@ -81,7 +81,8 @@ HotKeySettingsPage::Row HotKeySettingsPage::makeRow(HotKeyCommand command) const
     const std::string title = hotKeyCommandTitle(command);
     const std::string shortTitle = settingsTitle(command);
     Row row;
-    row.symbol = settingsSymbol(command);
+    // The palette's row pictures the key that opens it on this platform.
+    row.symbol = command == HotKeyCommand::showCommandPalette ? keyNames_.commandKeySymbol : settingsSymbol(command);
     row.title = shortTitle;
     row.shortcutToolTip = "Change " + lowerCasedSettingsText(title);
     row.shortcutAccessibilityLabel = "Shortcut for " + title;
@@ -110,7 +111,7 @@ void HotKeySettingsPage::close() {
 void HotKeySettingsPage::refreshLabels() {
     for (auto& [command, row] : rows_) {
         const auto binding = manager_->binding(command);
-        row.shortcutTitle = shortcutDisplayTitle(binding ? std::optional<std::string>(binding->display) : std::nullopt);
+        row.shortcutTitle = shortcutDisplayTitle(binding ? std::optional<std::string>(binding->display) : std::nullopt, keyNames_);
         row.isRecording = false;
         row.clearEnabled = binding.has_value();
         row.resetEnabled = !manager_->isUsingDefaultBinding(command);

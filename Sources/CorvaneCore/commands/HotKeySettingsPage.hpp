@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvanePlatform/KeyNames.hpp"
 
 namespace corvane {
 
@@ -49,7 +50,8 @@ public:
     static std::string settingsTitle(HotKeyCommand command);
 
     // The page refreshes itself when the manager moves the defaults.
-    static std::shared_ptr<HotKeySettingsPage> make(std::shared_ptr<GlobalHotKeyManager> manager);
+    // Shortcuts are shown with the platform's key names.
+    static std::shared_ptr<HotKeySettingsPage> make(std::shared_ptr<GlobalHotKeyManager> manager, KeyNames keyNames = {});
 
     // The page's rows are built (the content view) or forgotten (its window
     // closed); recording ends with either.
@@ -75,12 +77,13 @@ public:
     std::function<void()> onRefreshedByManager;
 
 private:
-    explicit HotKeySettingsPage(std::shared_ptr<GlobalHotKeyManager> manager) : manager_(std::move(manager)) {}
+    HotKeySettingsPage(std::shared_ptr<GlobalHotKeyManager> manager, KeyNames keyNames) : manager_(std::move(manager)), keyNames_(std::move(keyNames)) {}
     Row makeRow(HotKeyCommand command) const;
     void capture(const RecordedKeyEvent& event);
     void showStatus(std::string text, StatusTone tone);
 
     std::shared_ptr<GlobalHotKeyManager> manager_;
+    const KeyNames keyNames_;
     std::map<HotKeyCommand, Row> rows_;
     std::optional<HotKeyCommand> activeCommand_;
     std::string statusText_;

@@ -137,8 +137,9 @@ bool LauncherFileStore::isLauncher(std::string_view bundleIdentifier, std::strin
     if (bundleIdentifier.empty()) return false;
     // User launchers match by identifier only, never by name.
     const auto state = snapshot();
+    const LauncherIdentityLess& less = configuration_.builtIns.bundleIdentifiers.key_comp();
     return std::any_of(state->launchers.begin(), state->launchers.end(),
-                       [&](const UserLauncher& launcher) { return launcher.bundleIdentifier == bundleIdentifier; });
+                       [&](const UserLauncher& launcher) { return less.same(launcher.bundleIdentifier, bundleIdentifier); });
 }
 
 std::set<std::string> LauncherFileStore::userBundleIdentifiers() const {
@@ -175,7 +176,7 @@ UserLauncher LauncherFileStore::addApplication(const std::filesystem::path& appl
                                                const std::vector<std::shared_ptr<RunningApplication>>& runningApplications) {
     const auto bundle = applicationBundles_ ? applicationBundles_->bundle(applicationLocation) : std::nullopt;
     if (!bundle || !bundle->bundleIdentifier || bundle->bundleIdentifier->empty()) {
-        throw LauncherStoreError::missingBundleIdentifier(applicationLocation);
+        throw LauncherStoreError::missingBundleIdentifier(applicationLocation, configuration_.texts.missingIdentityReason);
     }
     const std::string& bundleIdentifier = *bundle->bundleIdentifier;
     const std::string displayName = bundle->displayName.value_or(bundle->name.value_or(applicationLocation.stem().string()));
@@ -186,7 +187,7 @@ UserLauncher LauncherFileStore::addApplication(const std::filesystem::path& appl
     if (bundle->info) {
         const auto policies = LauncherEligibility::runningPolicies(runningApplications, bundleIdentifier);
         const auto dockIcon = LauncherEligibility::dockIcon(*bundle->info, policies);
-        if (dockIcon == LauncherEligibility::DockIcon::shown) throw LauncherStoreError::notALauncherApp(displayName);
+        if (dockIcon == LauncherEligibility::DockIcon::shown) throw LauncherStoreError::notALauncherApp(displayName, configuration_.texts.ordinaryApplicationReason);
         if (dockIcon == LauncherEligibility::DockIcon::unknown) throw LauncherStoreError::openToVerify(displayName);
     }
 

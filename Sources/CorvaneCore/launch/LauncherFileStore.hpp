@@ -48,6 +48,8 @@ public:
         std::optional<std::filesystem::path> fileURL{};
         // This program's own identifier, which can never be a launcher.
         std::optional<std::string> ownBundleIdentifier{};
+        // Why a chosen application is refused, in the platform's words.
+        LauncherTexts texts{};
     };
 
     // "launchers.json" in the settings folder.

@@ -16,16 +16,13 @@ namespace {
 
 const char* const kLauncherPaneOnlyBuiltIns = "Only the built-in launchers are in use.";
 
-// The names shown for the built-in launchers.
-const std::map<std::string, std::string, std::less<>>& launcherPaneBuiltInNames() {
-    static const std::map<std::string, std::string, std::less<>> names{
-        {"com.apple.Spotlight", "Spotlight"},
-        {"com.raycast.macos", "Raycast"},
-        {"com.raycast.macos.beta", "Raycast Beta"},
-        {"com.raycast-x.macos", "Raycast Beta"},
-        {"com.runningwithcrayons.Alfred", "Alfred"},
-    };
-    return names;
+// The name shown for a built-in launcher the platform knows.
+std::optional<std::string> knownLauncherName(const PlatformLaunchers& launchers, const std::string& identifier) {
+    const LauncherIdentityLess less{launchers.identitiesIgnoreCase};
+    for (const PlatformLauncher& launcher : launchers.builtIn) {
+        if (less.same(launcher.identifier, identifier)) return launcher.name;
+    }
+    return std::nullopt;
 }
 
 std::string launcherPaneJoined(const std::vector<std::string>& parts, const std::string& separator) {
@@ -56,12 +53,13 @@ void LauncherSettingsController::observeStore() {
 }
 
 std::vector<LauncherSettingsController::Row> LauncherSettingsController::builtInRows(
-    const LauncherSet& builtIns, const std::function<std::optional<std::string>(const std::string&)>& installedApplicationName) {
-    std::map<std::string, std::vector<std::string>> groups;
+    const LauncherSet& builtIns, const std::function<std::optional<std::string>(const std::string&)>& installedApplicationName,
+    const PlatformLaunchers& platformLaunchers) {
+    std::map<std::string, std::vector<std::string>, LauncherIdentityLess> groups(LauncherIdentityLess{builtIns.ignoresCase()});
     for (const std::string& identifier : builtIns.bundleIdentifiers) {
         std::string name = identifier;
-        if (const auto known = launcherPaneBuiltInNames().find(identifier); known != launcherPaneBuiltInNames().end()) {
-            name = known->second;
+        if (const auto known = knownLauncherName(platformLaunchers, identifier)) {
+            name = *known;
         } else if (const auto installed = installedApplicationName ? installedApplicationName(identifier) : std::nullopt) {
             name = *installed;
         }
@@ -78,6 +76,12 @@ std::vector<LauncherSettingsController::Row> LauncherSettingsController::builtIn
     return rows;
 }
 
+std::string LauncherSettingsController::explanation() const {
+    return "A window you open from a launcher goes to the WorkArea you were in, even an empty one. Corvane ignores launchers' own panels and focus. "
+           "Add launchers that aren't built in, such as " +
+           services_.texts.paneExamples + " that open a search panel. To stop managing an ordinary app, use Excluded Apps.";
+}
+
 void LauncherSettingsController::changed() const {
     if (onChange) onChange();
 }
@@ -86,7 +90,7 @@ void LauncherSettingsController::reload() {
     rows_.clear();
     const auto launchers = services_.store->userLaunchers();
     for (const UserLauncher& launcher : launchers) rows_.push_back(Row{launcher.displayName, launcher.bundleIdentifier, launcher.bundleIdentifier});
-    for (Row& row : builtInRows(services_.store->builtIns(), services_.installedApplicationName)) rows_.push_back(std::move(row));
+    for (Row& row : builtInRows(services_.store->builtIns(), services_.installedApplicationName, services_.platformLaunchers)) rows_.push_back(std::move(row));
     selectedRows_.clear();
     removeEnabled_ = false;
     const LauncherRecoveryState recovery = services_.store->recoveryState();

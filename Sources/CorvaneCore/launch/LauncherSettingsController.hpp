@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "CorvaneCore/launch/LauncherSet.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/Notifications.hpp"
+#include "CorvanePlatform/PlatformLaunchers.hpp"
 
 namespace corvane {
 
@@ -60,6 +62,10 @@ public:
         std::shared_ptr<NotificationCenter> notifications{};
         // Where the open panel starts.
         std::filesystem::path applicationsDirectory = "/usr/share/applications";
+        // The platform's launchers, whose names the built-in rows show.
+        PlatformLaunchers platformLaunchers{};
+        // Why an application is refused, in the platform's words.
+        LauncherTexts texts{};
     };
 
     static std::shared_ptr<LauncherSettingsController> make(Services services);
@@ -68,7 +74,8 @@ public:
     // The rows of the built-in launchers: one per name, sorted by name
     // ignoring case, each naming its identifiers.
     static std::vector<Row> builtInRows(const LauncherSet& builtIns,
-                                        const std::function<std::optional<std::string>(const std::string&)>& installedApplicationName);
+                                        const std::function<std::optional<std::string>(const std::string&)>& installedApplicationName,
+                                        const PlatformLaunchers& platformLaunchers = {});
 
     // Set by the window that shows the pane; "Add Launcher…" and
     // "Reset Settings…" need one.
@@ -84,6 +91,8 @@ public:
     bool removeEnabled() const { return removeEnabled_; }
     bool resetVisible() const { return resetVisible_; }
     const std::string& statusText() const { return statusText_; }
+    // The pane's explanation under its title.
+    std::string explanation() const;
     StatusTone statusTone() const { return statusTone_; }
 
     void chooseApplications();

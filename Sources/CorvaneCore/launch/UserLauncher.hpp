@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "CorvanePlatform/DesktopSystemNames.hpp"
+
 namespace corvane {
 
 struct UserLauncher {
@@ -31,14 +33,14 @@ class LauncherStoreError : public std::exception {
 public:
     enum class Case { missingBundleIdentifier, alreadyBuiltIn, notALauncherApp, openToVerify, ownApplication, invalidImport, recoveryRequired };
 
-    static LauncherStoreError missingBundleIdentifier(const std::filesystem::path& applicationLocation) {
-        return {Case::missingBundleIdentifier, applicationLocation.filename().string() + " does not have a bundle identifier."};
+    // The reasons follow the file's or the application's name, in the platform's words.
+    static LauncherStoreError missingBundleIdentifier(const std::filesystem::path& applicationLocation,
+                                                      const std::string& reason = LauncherTexts{}.missingIdentityReason) {
+        return {Case::missingBundleIdentifier, applicationLocation.filename().string() + reason};
     }
     static LauncherStoreError alreadyBuiltIn(const std::string& name) { return {Case::alreadyBuiltIn, name + " is already a built-in launcher."}; }
-    static LauncherStoreError notALauncherApp(const std::string& name) {
-        return {Case::notALauncherApp, name +
-                                           " shows a Dock icon, so it isn't a launcher. Launchers are menu-bar apps that open a panel; use "
-                                           "Excluded Apps to stop managing an ordinary app."};
+    static LauncherStoreError notALauncherApp(const std::string& name, const std::string& reason = LauncherTexts{}.ordinaryApplicationReason) {
+        return {Case::notALauncherApp, name + reason};
     }
     static LauncherStoreError openToVerify(const std::string& name) {
         return {Case::openToVerify,

@@ -12,7 +12,7 @@ using Status = LaunchAtLoginServiceStatus;
 
 // At most one group of repair buttons, the first that applies, then always
 // the way to the system's own login items.
-SettingsButtonRow launchAtLoginButtons(const LaunchAtLoginSnapshot& snapshot) {
+SettingsButtonRow launchAtLoginButtons(const LaunchAtLoginSnapshot& snapshot, const LoginItemTexts& texts) {
     SettingsButtonRow row;
     const bool pending = snapshot.preferenceMode == Mode::enableRequested || snapshot.preferenceMode == Mode::disableRequested;
     if (snapshot.recoveryWarning) {
@@ -23,7 +23,7 @@ SettingsButtonRow launchAtLoginButtons(const LaunchAtLoginSnapshot& snapshot) {
                (snapshot.systemStatus == Status::notRegistered || snapshot.systemStatus == Status::notFound)) {
         row.buttons = {{"Enable Anyway", SettingsAction::enableLaunchAtLoginAnyway}};
     }
-    row.buttons.push_back({"Open Login Items Settings…", SettingsAction::openLoginItemsSettings});
+    row.buttons.push_back({texts.openSettingsButton, SettingsAction::openLoginItemsSettings});
     return row;
 }
 
@@ -68,7 +68,7 @@ SettingsStatusRow managementRow(const GeneralSettingsReadings& readings) {
 
 }  // namespace
 
-LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot& snapshot) {
+LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot& snapshot, const LoginItemTexts& texts) {
     if (snapshot.recoveryWarning) return {false, "Preference needs attention"};
     const Mode mode = snapshot.preferenceMode;
     switch (snapshot.systemStatus) {
@@ -81,20 +81,20 @@ LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot&
             return {true, "Enabled"};
         case Status::requiresApproval:
             if (mode == Mode::disabled || mode == Mode::enableRequested) return {true, "Enabled"};
-            if (mode == Mode::registered) return {false, "Approval required in System Settings → General → Login Items"};
+            if (mode == Mode::registered) return {false, texts.approvalRequired};
             return {false, "Still registered; retry disabling"};
     }
     return {false, "Unavailable from this copy or location"};
 }
 
-SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings) {
+SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings, const LoginItemTexts& texts) {
     const LaunchAtLoginSnapshot& login = readings.launchAtLogin;
     SettingsPageModel page{"General", {}};
     auto& rows = page.rows;
     rows.push_back(SettingsSectionTitle{"Startup"});
     rows.push_back(SettingsCheckBox{"Open Corvane at login", login.preferenceMode == Mode::enableRequested || login.preferenceMode == Mode::registered,
                                     SettingsAction::launchAtLoginToggled});
-    const auto presentation = launchAtLoginPresentation(login);
+    const auto presentation = launchAtLoginPresentation(login, texts);
     rows.push_back(SettingsStatusRow{"Launch at Login", presentation.healthy, presentation.detail});
     if (login.recoveryWarning) rows.push_back(SettingsNote{*login.recoveryWarning, SettingsTone::orange});
     if (const auto reason = login.eligibility.reason()) rows.push_back(SettingsNote{*reason, SettingsTone::orange});
@@ -102,7 +102,7 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
     if (readings.restartRestoreEnabled) {
         rows.push_back(SettingsCheckBox{"Restore windows after restart", *readings.restartRestoreEnabled, SettingsAction::restartRestoreToggled});
     }
-    rows.push_back(launchAtLoginButtons(login));
+    rows.push_back(launchAtLoginButtons(login, texts));
 
     rows.push_back(SettingsSectionTitle{"Management"});
     rows.push_back(managementRow(readings));

@@ -11,6 +11,7 @@
 #include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
 #include "CorvaneCore/menubar/SettingsPageModel.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 
 namespace corvane {
 
@@ -38,8 +39,9 @@ struct LaunchAtLoginPresentation {
 };
 
 // The "Launch at Login" row; the first matching condition wins.
-LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot& snapshot);
+// The system's login items are named in `texts`.
+LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot& snapshot, const LoginItemTexts& texts = {});
 
-SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings);
+SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings, const LoginItemTexts& texts = {});
 
 }  // namespace corvane

@@ -9,10 +9,6 @@ namespace {
 using Mode = LaunchAtLoginPreferenceState::Mode;
 using Status = LaunchAtLoginServiceStatus;
 
-constexpr const char* kNotAvailable = "Corvane is not available to ServiceManagement from its current location.";
-constexpr const char* kNotEstablished = "macOS did not establish Open Corvane at login.";
-constexpr const char* kStillRegistered = "macOS still reports Corvane as a login item.";
-
 bool isRegistered(Status status) { return status == Status::enabled || status == Status::requiresApproval; }
 
 // Runs a service call; its error's description, if it threw.
@@ -29,8 +25,13 @@ std::optional<std::string> thrownBy(Call call) {
 }  // namespace
 
 LaunchAtLoginController::LaunchAtLoginController(std::shared_ptr<LaunchAtLoginPreferenceStore> preferenceStore,
-                                                 std::shared_ptr<LaunchAtLoginService> service, LaunchAtLoginEligibility eligibility, Logger log)
-    : preferenceStore_(std::move(preferenceStore)), service_(std::move(service)), eligibility_(std::move(eligibility)), log_(std::move(log)) {}
+                                                 std::shared_ptr<LaunchAtLoginService> service, LaunchAtLoginEligibility eligibility, Logger log,
+                                                 LoginItemTexts texts)
+    : preferenceStore_(std::move(preferenceStore)),
+      service_(std::move(service)),
+      eligibility_(std::move(eligibility)),
+      log_(std::move(log)),
+      texts_(std::move(texts)) {}
 
 bool LaunchAtLoginController::isUnavailableHere(Status status) const { return status == Status::notFound && eligibility_.isUnavailable(); }
 
@@ -74,8 +75,10 @@ void LaunchAtLoginController::reconcile(bool allowAutomaticEnabling, bool explic
     }
     const Status status = service_->status();
     if (isRegistered(status)) return;
-    if (isUnavailableHere(status)) {
-        reportError(kNotAvailable);
+    // A copy that needs installing says so in its reason; a wish it cannot
+    // meet is no new error at every start.
+    if (isUnavailableHere(status) && !texts_.requiresInstalledCopy) {
+        reportError(texts_.notAvailableHere);
         return;
     }
     if (eligibility_.isUnavailable()) return;
@@ -90,7 +93,7 @@ void LaunchAtLoginController::attemptRegister() {
         return;
     }
     if (isUnavailableHere(before)) {
-        reportError(kNotAvailable);
+        reportError(texts_.notAvailableHere);
         return;
     }
     const auto thrown = thrownBy([&] { service_->registerItem(); });
@@ -100,14 +103,14 @@ void LaunchAtLoginController::attemptRegister() {
         lastError_.reset();
         return;
     }
-    reportError(thrown.value_or(kNotEstablished));
+    reportError(thrown.value_or(texts_.notEstablished));
 }
 
 void LaunchAtLoginController::attemptUnregister() {
     const Status before = service_->status();
     if (!isRegistered(before)) {
         if (isUnavailableHere(before)) {
-            reportError(kNotAvailable);
+            reportError(texts_.notAvailableHere);
         } else {
             setMode(Mode::disabled);
             lastError_.reset();
@@ -124,7 +127,7 @@ void LaunchAtLoginController::attemptUnregister() {
         lastError_.reset();
         return;
     }
-    reportError(thrown.value_or(kStillRegistered));
+    reportError(thrown.value_or(texts_.stillRegistered));
 }
 
 void LaunchAtLoginController::reportError(const std::string& message) {
@@ -159,6 +162,8 @@ void LaunchAtLoginController::setDesiredEnabledFromSettings(bool enabled) {
     }
     preferenceStore_->replace(LaunchAtLoginPreferenceState::current(Mode::enableRequested));
     if (eligibility_.isAutomatic()) attemptRegister();
+    // Told once, when the wish is made; the General page shows the reason.
+    if (eligibility_.isUnavailable() && texts_.requiresInstalledCopy) log_.info("[app] Open at login is wished but unavailable: " + *eligibility_.reason());
 }
 
 void LaunchAtLoginController::retryExplicitly() {

@@ -27,9 +27,9 @@ struct LaunchAtLoginSnapshot {
 
 class LaunchAtLoginController {
 public:
-    // `log` is the "app" category.
+    // `log` is the "app" category; `texts` name the system's login items.
     LaunchAtLoginController(std::shared_ptr<LaunchAtLoginPreferenceStore> preferenceStore, std::shared_ptr<LaunchAtLoginService> service,
-                            LaunchAtLoginEligibility eligibility, Logger log);
+                            LaunchAtLoginEligibility eligibility, Logger log, LoginItemTexts texts = {});
 
     // The system's status as the program reads it: notFound stays notFound
     // only for a copy that can never be registered.
@@ -61,6 +61,7 @@ private:
     std::shared_ptr<LaunchAtLoginService> service_;
     const LaunchAtLoginEligibility eligibility_;
     Logger log_;
+    const LoginItemTexts texts_;
     std::optional<std::string> lastError_;
 };
 

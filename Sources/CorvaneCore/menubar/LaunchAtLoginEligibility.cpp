@@ -17,13 +17,6 @@ namespace launch_at_login_eligibility {
 
 namespace {
 
-constexpr const char* kNotInstalledReason = "Open Corvane from a properly installed app bundle to use launch at login.";
-constexpr const char* kIdentifierReason = "This copy does not have the expected Corvane bundle identifier.";
-constexpr const char* kMalformedReason = "This Corvane app bundle is malformed.";
-constexpr const char* kRemovableMediaReason = "Move Corvane off the mounted disk image before enabling it at login.";
-constexpr const char* kDebugBuildReason = "Project-local and debug builds cannot replace the installed Corvane login item.";
-constexpr const char* kExplicitOnlyReason = "For reliable launch-at-login behavior, move Corvane to Applications.";
-
 std::filesystem::path resolved(const std::filesystem::path& path) {
     std::error_code error;
     auto canonical = std::filesystem::weakly_canonical(path, error);
@@ -48,20 +41,22 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& di
     return candidate.starts_with(folder);
 }
 
-LaunchAtLoginEligibility resolve(const LaunchAtLoginEligibilityContext& context) {
-    if (!context.executablePath || context.executablePath->empty()) return LaunchAtLoginEligibility::unavailable(kNotInstalledReason);
-    if (context.bundleIdentifier != kExpectedBundleIdentifier) return LaunchAtLoginEligibility::unavailable(kIdentifierReason);
+LaunchAtLoginEligibility resolve(const LaunchAtLoginEligibilityContext& context, const LoginItemTexts& texts) {
+    using Eligibility = LaunchAtLoginEligibility;
+    if (!context.executablePath || context.executablePath->empty()) return Eligibility::unavailable(texts.notInstalledReason);
+    if (context.bundleIdentifier != kExpectedBundleIdentifier) return Eligibility::unavailable(texts.identifierReason);
     const auto executable = executableFile(*context.executablePath);
-    if (!executable) return LaunchAtLoginEligibility::unavailable(kMalformedReason);
-    if (isInside(*executable, "/media") || isInside(*executable, "/run/media")) return LaunchAtLoginEligibility::unavailable(kRemovableMediaReason);
-    if (context.isDebugBuild) return LaunchAtLoginEligibility::unavailable(kDebugBuildReason);
+    if (!executable) return Eligibility::unavailable(texts.malformedReason);
+    if (isInside(*executable, "/media") || isInside(*executable, "/run/media")) return Eligibility::unavailable(texts.removableMediaReason);
+    if (context.isDebugBuild && !texts.requiresInstalledCopy) return Eligibility::unavailable(texts.developmentBuildReason);
     const bool installed = isInside(*executable, "/usr") || isInside(*executable, "/opt") ||
                            (!context.homeDirectory.empty() && isInside(*executable, context.homeDirectory / ".local"));
-    return installed ? LaunchAtLoginEligibility::automatic() : LaunchAtLoginEligibility::explicitOnly(kExplicitOnlyReason);
+    if (installed) return Eligibility::automatic();
+    return texts.requiresInstalledCopy ? Eligibility::unavailable(texts.explicitOnlyReason) : Eligibility::explicitOnly(texts.explicitOnlyReason);
 }
 
 LaunchAtLoginEligibility production(const MainBundle& bundle, const std::map<std::string, std::string>& environment,
-                                    const std::filesystem::path& homeDirectory) {
+                                    const std::filesystem::path& homeDirectory, const LoginItemTexts& texts) {
 #ifdef NDEBUG
     constexpr bool isDebugBuild = false;
 #else
@@ -73,7 +68,7 @@ LaunchAtLoginEligibility production(const MainBundle& bundle, const std::map<std
         .homeDirectory = homeDirectory,
         .isDebugBuild = isDebugBuild,
         .environment = environment,
-    });
+    }, texts);
 }
 
 }  // namespace launch_at_login_eligibility

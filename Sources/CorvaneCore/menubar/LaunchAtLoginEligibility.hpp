@@ -10,6 +10,8 @@
 #include <string>
 #include <variant>
 
+#include "CorvanePlatform/DesktopSystemNames.hpp"
+
 namespace corvane {
 
 struct MainBundle;
@@ -61,11 +63,14 @@ inline constexpr const char* kExpectedBundleIdentifier = "com.halvorne.corvane";
 // the program's identifier; a regular executable file behind the path
 // (symbolic links resolved); not on removable media; not a development
 // build; installed under /usr, /opt or ~/.local for automatic registration.
-LaunchAtLoginEligibility resolve(const LaunchAtLoginEligibilityContext& context);
+// The reasons are the platform's texts; where its login items need an
+// installed copy, the kind of build does not matter and a copy anywhere
+// else is unavailable rather than explicit only.
+LaunchAtLoginEligibility resolve(const LaunchAtLoginEligibilityContext& context, const LoginItemTexts& texts = {});
 
 // The running program's context: its main bundle, environment and home.
 LaunchAtLoginEligibility production(const MainBundle& bundle, const std::map<std::string, std::string>& environment,
-                                    const std::filesystem::path& homeDirectory);
+                                    const std::filesystem::path& homeDirectory, const LoginItemTexts& texts = {});
 
 // Both paths with their symbolic links resolved as far as they exist; equal
 // paths count as inside. A case-sensitive prefix test with a trailing "/",

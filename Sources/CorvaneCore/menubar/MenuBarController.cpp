@@ -405,7 +405,7 @@ void MenuBarController::showUnexpectedTerminationNotice() {
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.messageText = kUnexpectedTerminationTitle;
-    alert.informativeText = kUnexpectedTerminationText;
+    alert.informativeText = collaborators_.previousRunEnder + kUnexpectedTerminationTextRest;
     alert.buttonTitles = {"Export Diagnostics…", "Contact Support…", "Dismiss"};
     collaborators_.alertPresenter->present(alert, nullptr, [weak = weak_from_this()](int response) {
         const auto self = weak.lock();

@@ -37,8 +37,9 @@ class UpdateCoordinator;
 class MenuBarController final : public StatusItemDelegate, public std::enable_shared_from_this<MenuBarController> {
 public:
     static constexpr const char* kUnexpectedTerminationTitle = "Corvane Didn’t Quit Normally";
-    static constexpr const char* kUnexpectedTerminationText =
-        "macOS may have ended the previous run, or Corvane may have encountered a problem. If this happens repeatedly, export "
+    // After the words that name what may have ended the run ("macOS").
+    static constexpr const char* kUnexpectedTerminationTextRest =
+        " may have ended the previous run, or Corvane may have encountered a problem. If this happens repeatedly, export "
         "diagnostics and contact support. No crash data is sent automatically.";
     // The layout recoveries of the Layouts submenu and their confirmations.
     struct LayoutReset {
@@ -110,6 +111,8 @@ public:
         std::function<std::shared_ptr<OnboardingWindowController>(std::function<void(std::function<void()>)> onFinish)> makeOnboardingController;
         // The "menu" category.
         Logger log;
+        // What may end a run without Corvane quitting, as the alert names it.
+        std::string previousRunEnder = "macOS";
     };
 
     static std::shared_ptr<MenuBarController> make(Collaborators collaborators);

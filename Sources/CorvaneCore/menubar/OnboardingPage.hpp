@@ -65,6 +65,8 @@ struct OnboardingPage {
     std::optional<OnboardingStatusLine> personalizationStatus;
     // The Controls page.
     std::optional<bool> launchAtLoginOn;
+    // Under the check box: how the program runs and where to change it.
+    std::optional<std::string> startupNote;
     std::optional<OnboardingStatusLine> accessibilityStatus;
     friend bool operator==(const OnboardingPage&, const OnboardingPage&) = default;
 };

@@ -32,26 +32,26 @@ std::string layoutChoiceTitle(const LayoutDefinition& definition) {
     return definition.title;
 }
 
-OnboardingPage welcome() {
+OnboardingPage welcome(const GettingStartedSystemTexts& system) {
     OnboardingPage page;
     page.step = OnboardingStep::welcome;
-    page.title = "Your Mac already has workspaces";
-    page.detail = "Corvane keeps native macOS Desktops and adds keyboard-first WorkAreas and window stacks inside each one.";
+    page.title = system.welcomeTitle;
+    page.detail = system.welcomeDetail;
     page.features = {
-        {"rectangle.3.group", "Keep native Desktops", "Mission Control, trackpad gestures, and macOS shortcuts continue to work normally."},
+        {"rectangle.3.group", "Keep native Desktops", system.keepDesktopsDetail},
         {"square.grid.2x2", "Create predictable WorkAreas", "Windows are tiled into named regions instead of floating into arbitrary positions."},
         {"keyboard", "Stay on the keyboard", "Focus, move, stack, and switch layouts with semantic shortcuts that follow your keyboard layout."},
     };
     return page;
 }
 
-OnboardingPage concepts() {
+OnboardingPage concepts(const GettingStartedSystemTexts& system) {
     OnboardingPage page;
     page.step = OnboardingStep::concepts;
     page.title = "Desktops, WorkAreas, and stacks";
-    page.detail = "Corvane manages only the active native Desktop. It never creates or switches macOS Spaces for you.";
+    page.detail = system.conceptsDetail;
     page.cards = {
-        {"Desktop", "A native macOS Space. Every Desktop remembers its own layout and window stacks."},
+        {"Desktop", system.desktopCardBody},
         {"WorkArea", "A rectangular destination in a layout. The selected WorkArea is where newly enrolled windows go."},
         {"Stack", "Windows in one WorkArea share a frame. Focusing or cycling raises the chosen window."},
     };
@@ -87,7 +87,7 @@ OnboardingPage appearance() {
     return page;
 }
 
-OnboardingPage controls(const KeyNameFormatter& keyName) {
+OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName) {
     OnboardingPage page;
     page.step = OnboardingStep::controls;
     page.title = "Controls and Accessibility";
@@ -100,6 +100,7 @@ OnboardingPage controls(const KeyNameFormatter& keyName) {
         {"Cycle a stack", keyName("Option+Shift+N") + " / P focuses the next or previous window in the active WorkArea’s stack."},
     };
     page.launchAtLoginOn = false;
+    page.startupNote = system.startupNote;
     page.accessibilityStatus = OnboardingStatusLine{};
     return page;
 }

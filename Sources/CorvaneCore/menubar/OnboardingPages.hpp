@@ -9,14 +9,16 @@
 #include <vector>
 
 #include "CorvaneCore/menubar/OnboardingPage.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 
 namespace corvane::onboarding_pages {
 
 // The starter layouts offered, in this order.
 inline constexpr const char* kStarterLayoutIDs[] = {"full", "split-30-70", "split-50-50"};
 
-OnboardingPage welcome();
-OnboardingPage concepts();
+// The sentences about the system are the platform's.
+OnboardingPage welcome(const GettingStartedSystemTexts& system);
+OnboardingPage concepts(const GettingStartedSystemTexts& system);
 // The choices are the starter layouts that exist, each on when it is the
 // default; a default that is no starter but exists gets the custom note.
 OnboardingPage layout(const std::vector<LayoutDefinition>& definitions, const std::string& defaultLayoutID);
@@ -25,7 +27,7 @@ OnboardingPage appearance();
 using KeyNameFormatter = std::function<std::string(const std::string& shortcut)>;
 // The stored words joined by hyphens: "Option-Shift-H".
 std::string shortcutWords(const std::string& shortcut);
-OnboardingPage controls(const KeyNameFormatter& keyName);
+OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName);
 
 // The layout's title, with " — Simplest" or " — Recommended" for two starters.
 std::string layoutChoiceTitle(const LayoutDefinition& definition);

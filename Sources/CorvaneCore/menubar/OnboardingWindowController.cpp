@@ -48,8 +48,8 @@ void OnboardingWindowController::showCurrentStep() {
     state_.page = {};
     if (!window_) return;
     switch (currentStep_) {
-        case OnboardingStep::welcome: state_.page = onboarding_pages::welcome(); break;
-        case OnboardingStep::concepts: state_.page = onboarding_pages::concepts(); break;
+        case OnboardingStep::welcome: state_.page = onboarding_pages::welcome(collaborators_.systemTexts); break;
+        case OnboardingStep::concepts: state_.page = onboarding_pages::concepts(collaborators_.systemTexts); break;
         case OnboardingStep::layout:
             state_.page = onboarding_pages::layout(collaborators_.layoutDefinitions(), collaborators_.defaultLayoutID());
             break;
@@ -58,7 +58,7 @@ void OnboardingWindowController::showCurrentStep() {
             refreshPersonalizationControls();
             break;
         case OnboardingStep::controls:
-            state_.page = onboarding_pages::controls(collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords);
+            state_.page = onboarding_pages::controls(collaborators_.systemTexts, collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords);
             state_.page.launchAtLoginOn = isLaunchAtLoginWished();
             break;
     }

@@ -17,6 +17,7 @@
 #include "CorvaneCore/menubar/OnboardingPages.hpp"
 #include "CorvaneCore/menubar/OnboardingWindow.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 
 namespace corvane {
 
@@ -58,6 +59,8 @@ public:
         // How the Controls page names the keys of its shortcuts in a
         // sentence; absent: in their stored words ("Option-Shift-H").
         onboarding_pages::KeyNameFormatter keyName{};
+        // How the pages name the system.
+        GettingStartedSystemTexts systemTexts{};
     };
 
     static std::shared_ptr<OnboardingWindowController> make(Collaborators collaborators);

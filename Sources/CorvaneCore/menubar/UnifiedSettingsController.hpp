@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "CorvaneCore/menubar/SettingsWindow.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/PropertyList.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
@@ -63,6 +64,8 @@ public:
         std::string operatingSystemDescription;
         // As sentences name the running system.
         std::string systemName = "macOS";
+        // How the General page names the system's login items.
+        LoginItemTexts loginItemTexts{};
         std::function<std::shared_ptr<AppearanceSettingsController>()> makeAppearanceController;
         // Absent: the Hotkeys page shows its title only.
         std::function<std::shared_ptr<HotKeySettingsPage>()> makeHotKeySettingsPage;

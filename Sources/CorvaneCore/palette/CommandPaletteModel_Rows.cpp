@@ -48,7 +48,7 @@ bool paletteSameIgnoringCase(std::string_view a, std::string_view b) { return ca
 std::optional<std::string> CommandPaletteModel::shortcut(HotKeyCommand command) const {
     const auto binding = shortcutBinding_ ? shortcutBinding_(command) : std::nullopt;
     if (!binding) return std::nullopt;
-    return shortcutDisplayTitle(binding->display);
+    return shortcutDisplayTitle(binding->display, snapshot_.desktopSystemNames.keyNames);
 }
 
 std::vector<CommandPaletteDescriptor> CommandPaletteModel::rootCommands() const {

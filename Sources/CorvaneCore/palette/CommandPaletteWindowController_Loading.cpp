@@ -83,7 +83,7 @@ CommandPaletteSnapshot CommandPaletteWindowController::snapshot(const CommandPal
                                     .isDefault = definition.id == capture.defaultLayoutID};
         if (hotKeys) {
             const auto& bindings = hotKeys->layoutBindings();
-            if (const auto binding = bindings.find(definition.id); binding != bindings.end()) layout.shortcut = shortcutDisplayTitle(binding->second.display);
+            if (const auto binding = bindings.find(definition.id); binding != bindings.end()) layout.shortcut = shortcutDisplayTitle(binding->second.display, collaborators_.desktopSystemNames.keyNames);
         }
         result.layouts.push_back(std::move(layout));
     }

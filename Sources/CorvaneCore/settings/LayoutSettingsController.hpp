@@ -19,6 +19,7 @@
 #include "CorvaneCore/commands/RecordedKeyEvent.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/settings/LayoutPreviewState.hpp"
+#include "CorvanePlatform/KeyNames.hpp"
 
 namespace corvane {
 
@@ -48,6 +49,8 @@ public:
         const Logger* hotKeyLog = nullptr;
         // Seconds since 1970 name a layout once every numbered id is taken.
         const Clock* clock = nullptr;
+        // How the shortcut button names the keys.
+        KeyNames keyNames{};
     };
 
     struct Controls {

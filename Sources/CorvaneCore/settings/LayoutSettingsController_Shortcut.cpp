@@ -32,7 +32,7 @@ void LayoutSettingsController::refreshShortcutLabels() {
         const auto& bindings = services_.hotKeyManager->layoutBindings();
         if (const auto binding = bindings.find(id); binding != bindings.end()) display = binding->second.display;
     }
-    shortcutRow_ = ShortcutRow{shortcutDisplayTitle(display), false, !id.empty(), display.has_value()};
+    shortcutRow_ = ShortcutRow{shortcutDisplayTitle(display, services_.keyNames), false, !id.empty(), display.has_value()};
 }
 
 void LayoutSettingsController::recordSelectedLayoutShortcut() {

@@ -30,6 +30,7 @@ bool supportAddressFitsMailtoURL(const std::string& address) {
 AlertSupportPresenter::AlertSupportPresenter(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
 void AlertSupportPresenter::present() {
+    if (collaborators_.supportEmailAddress.empty()) return presentWithoutAddress();
     Alert alert;
     alert.messageText = "Contact Corvane Support";
     alert.informativeText = "Email us at " + collaborators_.supportEmailAddress +
@@ -43,6 +44,14 @@ void AlertSupportPresenter::present() {
         if (response == kSupportCopyAddressResponse && self->copyAddress()) {
             self->presentCopiedConfirmation("The support email address is ready to paste into your preferred email service.");
         }
+    });
+}
+
+void AlertSupportPresenter::presentWithoutAddress() {
+    const Alert alert{Alert::Style::informational, "Contact Corvane Support", kNoAddressText, {"Export Diagnostics…", "Cancel"}};
+    collaborators_.alerts->present(alert, nullptr, [weak = weak_from_this()](int response) {
+        const auto self = weak.lock();
+        if (self && response == kSupportOpenEmailResponse && self->collaborators_.exportDiagnostics) self->collaborators_.exportDiagnostics();
     });
 }
 

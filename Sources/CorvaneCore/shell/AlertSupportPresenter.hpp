@@ -2,7 +2,8 @@
 
 // The "contact support" dialog over the program's alerts: open the e-mail
 // application at the support address, or copy the address for the user's
-// own mail service. Main thread.
+// own mail service. A build without a support address offers what works
+// without one, the diagnostics export, and names no address. Main thread.
 
 #include <functional>
 #include <memory>
@@ -23,14 +24,21 @@ public:
         std::shared_ptr<Pasteboard> pasteboard;
         // Opens a URL with the system's handler; false when nothing did.
         std::function<bool(std::string_view url)> openURL;
+        // Empty: this build has none.
         std::string supportEmailAddress;
+        // Saves the diagnostics document where the user chooses.
+        std::function<void()> exportDiagnostics{};
     };
+
+    static constexpr const char* kNoAddressText =
+        "This build of Corvane names no support address. To report a problem, export diagnostics and attach the file to your report.";
 
     explicit AlertSupportPresenter(Collaborators collaborators);
 
     void present() override;
 
 private:
+    void presentWithoutAddress();
     void openEmailApp();
     bool copyAddress();
     void presentCopiedConfirmation(const std::string& message);

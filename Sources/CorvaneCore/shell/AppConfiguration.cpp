@@ -62,11 +62,17 @@ std::optional<std::string> valueOf(const Environment& environment, const std::st
 
 }  // namespace
 
-std::set<std::string> AppConfiguration::defaultIgnoredBundleIdentifiers() {
-    return {"com.raycast.macos", "com.raycast.macos.beta", "com.raycast-x.macos", "com.runningwithcrayons.Alfred", "com.apple.Spotlight"};
+std::set<std::string> AppConfiguration::defaultIgnoredBundleIdentifiers(const PlatformLaunchers& launchers) {
+    std::set<std::string> identifiers;
+    for (const PlatformLauncher& launcher : launchers.builtIn) identifiers.insert(launcher.identifier);
+    return identifiers;
 }
 
-std::set<std::string> AppConfiguration::defaultIgnoredAppNames() { return {"Raycast", "Raycast Beta", "Alfred", "Spotlight"}; }
+std::set<std::string> AppConfiguration::defaultIgnoredAppNames(const PlatformLaunchers& launchers) {
+    std::set<std::string> names;
+    for (const PlatformLauncher& launcher : launchers.builtIn) names.insert(launcher.name);
+    return names;
+}
 
 std::set<std::string> AppConfiguration::stringSet(const std::optional<std::string>& value, const std::set<std::string>& defaults) {
     if (!value) return defaults;
@@ -83,7 +89,7 @@ std::set<std::string> AppConfiguration::stringSet(const std::optional<std::strin
     return pieces;
 }
 
-AppConfiguration AppConfiguration::load(const Environment& environment) {
+AppConfiguration AppConfiguration::load(const Environment& environment, const PlatformLaunchers& launchers) {
     using EnvironmentSwitches::isOn;
     AppConfiguration configuration;
     configuration.hotKeysEnabled = isOn(environment, "CORVANE_HOTKEYS", "DEVEDIRA_RAVOZOD");
@@ -94,8 +100,8 @@ AppConfiguration AppConfiguration::load(const Environment& environment) {
     configuration.privateAXWindowIDEnabled = isOn(environment, "CORVANE_PRIVATE_AX_WINDOW_ID");
     configuration.canonicalIdentityEnabled = isOn(environment, "CORVANE_CANONICAL_IDENTITY");
     configuration.candidateScopedCaptureEnabled = isOn(environment, "CORVANE_CANDIDATE_SCOPED_CAPTURE");
-    configuration.ignoredBundleIdentifiers = stringSet(valueOf(environment, "CORVANE_IGNORED_BUNDLE_IDS"), defaultIgnoredBundleIdentifiers());
-    configuration.ignoredAppNames = stringSet(valueOf(environment, "CORVANE_IGNORED_APP_NAMES"), defaultIgnoredAppNames());
+    configuration.ignoredBundleIdentifiers = stringSet(valueOf(environment, "CORVANE_IGNORED_BUNDLE_IDS"), defaultIgnoredBundleIdentifiers(launchers));
+    configuration.ignoredAppNames = stringSet(valueOf(environment, "CORVANE_IGNORED_APP_NAMES"), defaultIgnoredAppNames(launchers));
     return configuration;
 }
 

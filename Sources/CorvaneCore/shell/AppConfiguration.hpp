@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "CorvanePlatform/PlatformLaunchers.hpp"
+
 namespace corvane {
 
 // The signature half of every global hot key's identifier: the
@@ -33,12 +35,14 @@ struct AppConfiguration {
     bool operator==(const AppConfiguration&) const = default;
 
     // Never fails: every value is accepted and unknown variables are ignored.
-    static AppConfiguration load(const Environment& environment);
+    // The platform's launchers are the ones ignored unless the environment
+    // names others.
+    static AppConfiguration load(const Environment& environment, const PlatformLaunchers& launchers = {});
 
     // The launcher applications whose windows are never managed, unless the
     // environment names others.
-    static std::set<std::string> defaultIgnoredBundleIdentifiers();
-    static std::set<std::string> defaultIgnoredAppNames();
+    static std::set<std::string> defaultIgnoredBundleIdentifiers(const PlatformLaunchers& launchers = {});
+    static std::set<std::string> defaultIgnoredAppNames(const PlatformLaunchers& launchers = {});
 
 private:
     // A comma-separated list: absent or blank gives the defaults; otherwise

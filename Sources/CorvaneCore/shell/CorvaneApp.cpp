@@ -99,7 +99,7 @@ int CorvaneApp::run(CorvaneAppServices& services) {
     removeInterruptedWrites(secured.usable, startedAt, appLog.app());
 
     // 2. Configuration and run marker.
-    const AppConfiguration configuration = AppConfiguration::load(process.environment());
+    const AppConfiguration configuration = AppConfiguration::load(process.environment(), services.platform.launchers);
     auto appRunStateStore =
         std::make_shared<AppRunStateStore>(AppRunStateStore::persisted(services.platform.applicationSupportDirectory, runtime.clock(), appLog.app()));
     const AppReleaseMetadata release = AppReleaseMetadata::current(process.mainBundle());

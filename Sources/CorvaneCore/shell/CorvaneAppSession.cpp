@@ -245,11 +245,14 @@ void CorvaneAppSession::buildSettingsStores() {
         runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles, UserAppExclusionFileStore::defaultFileURL(folder));
     state.setSafetyPause(safety_pause_source::kExcludedApps, unavailableWarning(components_.userAppExclusions->recovery()));
 
+    LauncherSet builtInLaunchers = LauncherSet::matching(platform.launchers.identitiesIgnoreCase);
+    builtInLaunchers.bundleIdentifiers.insert(configuration_.ignoredBundleIdentifiers.begin(), configuration_.ignoredBundleIdentifiers.end());
+    builtInLaunchers.appNames.insert(configuration_.ignoredAppNames.begin(), configuration_.ignoredAppNames.end());
     LauncherFileStore::Configuration launcherFile{
-        .builtIns = {{configuration_.ignoredBundleIdentifiers.begin(), configuration_.ignoredBundleIdentifiers.end()},
-                     {configuration_.ignoredAppNames.begin(), configuration_.ignoredAppNames.end()}},
+        .builtIns = std::move(builtInLaunchers),
         .fileURL = LauncherFileStore::defaultFileURL(folder),
-        .ownBundleIdentifier = platform.processServices->mainBundle().identifier};
+        .ownBundleIdentifier = platform.processServices->mainBundle().identifier,
+        .texts = platform.desktopSystemNames.launchers};
     components_.launchers = std::make_shared<LauncherFileStore>(runtime_, log_.desktop(), platform.defaultNotifications, platform.applicationBundles,
                                                                 std::move(launcherFile));
     state.setSafetyPause(safety_pause_source::kLaunchers, components_.launchers->unavailableWarning());

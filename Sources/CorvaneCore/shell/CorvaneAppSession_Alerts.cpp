@@ -2,14 +2,16 @@
 // component asks for it, over the executable's alert windows; and the
 // support dialog over them, with the build's support address.
 
+#include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/shell/AlertSessionPresenter.hpp"
 #include "CorvaneCore/shell/AlertSupportPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/Pasteboard.hpp"
 
+// A build that names no address offers the diagnostics export instead.
 #ifndef CORVANE_SUPPORT_EMAIL
-#define CORVANE_SUPPORT_EMAIL "support@example.com"
+#define CORVANE_SUPPORT_EMAIL ""
 #endif
 
 namespace corvane {
@@ -39,6 +41,10 @@ std::shared_ptr<SupportPresenter> CorvaneAppSession::makeSupportPresenter() {
         .pasteboard = std::move(pasteboard),
         .openURL = [applications = services_.platform.applications](std::string_view url) { return applications->openURL(url); },
         .supportEmailAddress = CORVANE_SUPPORT_EMAIL,
+        .exportDiagnostics =
+            [exporter = components_.diagnosticsExporter] {
+                if (exporter) exporter->exportDocument(nullptr);
+            },
     });
 }
 

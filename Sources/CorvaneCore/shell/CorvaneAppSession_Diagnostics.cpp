@@ -56,8 +56,11 @@ void CorvaneAppSession::buildUpdateCheck() {
     std::shared_ptr<HTTPTransport> transport = services_.updateTransport;
     if (!transport) transport = std::make_shared<CurlHTTPTransport>(runtime_.makeSerialQueue("corvane.update-transport", QualityOfService::utility));
     Runtime& runtime = runtime_;
+    const UpdateConfiguration configuration = services_.updateConfiguration.value_or(UpdateConfiguration::production());
+    const bool isOffInThisBuild = configuration.manifestURL.empty() && configuration.keyID.empty() && configuration.publicKeyBase64URL.empty() &&
+                                  configuration.trustedDownloadHost.empty();
     try {
-        client = std::make_shared<const UpdateFeedClient>(services_.updateConfiguration.value_or(UpdateConfiguration::production()), transport,
+        client = std::make_shared<const UpdateFeedClient>(configuration, transport,
                                                           runtime_.makeSerialQueue("corvane.update-deadline", QualityOfService::utility),
                                                           [&runtime] { return runtime.clock().wallClockSeconds(); });
     } catch (const UpdateError& error) {
@@ -79,6 +82,7 @@ void CorvaneAppSession::buildUpdateCheck() {
         },
         .openURL = [applications](const std::string& url) { return applications && applications->openURL(url); },
         .alerts = alertPresenter(),
+        .isOffInThisBuild = isOffInThisBuild,
     });
     c.updateCoordinator = c.manifestUpdates;
 }
@@ -121,8 +125,8 @@ DiagnosticsSources CorvaneAppSession::makeDiagnosticsSources() {
                 return nlohmann::json{{"count", exclusions->bundleIdentifiers().size()}, {"recoveryWarning", exclusions->recovery().warning().value_or("")}};
             },
         .launchers =
-            [launchers] {
-                const AppConfiguration defaults = AppConfiguration::load({});
+            [launchers, platformLaunchers = services_.platform.launchers] {
+                const AppConfiguration defaults = AppConfiguration::load({}, platformLaunchers);
                 const LauncherSet& builtIns = launchers->builtIns();
                 const bool overridden = !std::equal(builtIns.bundleIdentifiers.begin(), builtIns.bundleIdentifiers.end(), defaults.ignoredBundleIdentifiers.begin(),
                                                     defaults.ignoredBundleIdentifiers.end()) ||

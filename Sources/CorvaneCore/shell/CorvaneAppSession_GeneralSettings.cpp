@@ -37,6 +37,7 @@
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/URLOpening.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/system/SkyLightProbe.hpp"
@@ -56,7 +57,8 @@ LaunchAtLoginEligibility CorvaneAppSession::launchAtLoginEligibility() const {
     if (services_.launchAtLoginEligibility) return *services_.launchAtLoginEligibility;
     PlatformServices& platform = services_.platform;
     const auto environment = platform.processServices->environment();
-    return launch_at_login_eligibility::production(platform.processServices->mainBundle(), environment, homeDirectory(environment));
+    return launch_at_login_eligibility::production(platform.processServices->mainBundle(), environment, homeDirectory(environment),
+                                                   platform.desktopSystemNames.loginItems);
 }
 
 void CorvaneAppSession::buildGeneralSettingsStores() {
@@ -66,12 +68,16 @@ void CorvaneAppSession::buildGeneralSettingsStores() {
 
     c.onboardingState = std::make_shared<OnboardingStateStore>(platform.userDefaults);
     const bool onboardingComplete = c.onboardingState->isCompleted();
+    const LoginItemTexts& loginTexts = platform.desktopSystemNames.loginItems;
+    const LaunchAtLoginEligibility eligibility = launchAtLoginEligibility();
+    // Getting Started offers the wish ticked, unless this platform's login
+    // items can never take this copy.
+    const bool offerWish = !onboardingComplete && !(loginTexts.requiresInstalledCopy && eligibility.isUnavailable());
     using Mode = LaunchAtLoginPreferenceState::Mode;
-    c.launchAtLoginPreferences =
-        std::make_shared<LaunchAtLoginPreferenceStore>(platform.userDefaults, onboardingComplete ? Mode::disabled : Mode::enableRequested);
+    c.launchAtLoginPreferences = std::make_shared<LaunchAtLoginPreferenceStore>(platform.userDefaults, offerWish ? Mode::enableRequested : Mode::disabled);
     c.launchAtLogin = std::make_shared<LaunchAtLoginController>(c.launchAtLoginPreferences,
-                                                                std::make_shared<MainAppLaunchAtLoginService>(platform.loginItems),
-                                                                launchAtLoginEligibility(), log_.app());
+                                                                std::make_shared<MainAppLaunchAtLoginService>(platform.loginItems), eligibility,
+                                                                log_.app(), loginTexts);
     runtime_.mainQueue()->async([controller = std::weak_ptr<LaunchAtLoginController>(c.launchAtLogin), onboardingComplete] {
         if (const auto live = controller.lock()) live->reconcileAtStartup(onboardingComplete);
     });
@@ -100,6 +106,7 @@ std::shared_ptr<LayoutSettingsController> CorvaneAppSession::makeLayoutSettingsC
         .alerts = alertPresenter(),
         .hotKeyLog = &log_.hotkey(),
         .clock = &runtime_.clock(),
+        .keyNames = services_.platform.desktopSystemNames.keyNames,
     });
 }
 
@@ -180,6 +187,8 @@ std::shared_ptr<LauncherSettingsController> CorvaneAppSession::makeLauncherSetti
         .alerts = alertPresenter(),
         .mainQueue = runtime_.mainQueue(),
         .notifications = services_.platform.defaultNotifications,
+        .platformLaunchers = services_.platform.launchers,
+        .texts = services_.platform.desktopSystemNames.launchers,
     });
 }
 
@@ -233,11 +242,15 @@ void CorvaneAppSession::buildUnifiedSettings() {
         .setRestartRestoreEnabled =
             journal ? std::function<void(bool)>([journal](bool enabled) { journal->setEnabled(enabled); }) : std::function<void(bool)>(),
         .userDefaults = platform.userDefaults,
-        .openURL = [applications](const std::string& url) { applications->openURL(url); },
+        .openURL =
+            [applications, alerts = alertPresenter()](const std::string& url) {
+                openURLTellingWhenNothingOpens([applications](std::string_view address) { return applications->openURL(address); }, *alerts, url);
+            },
         .loginItemsSettingsURL = [loginItems] { return loginItems ? loginItems->settingsURL() : std::string(); },
         .bundleInfo = platform.processServices->mainBundle().info,
         .operatingSystemDescription = platform.systemPreferences ? platform.systemPreferences->operatingSystemDescription() : std::string(),
         .systemName = platform.desktopSystemNames.platformName,
+        .loginItemTexts = platform.desktopSystemNames.loginItems,
         .makeAppearanceController =
             [layout, gate, explicitModel, appearance, feedback] {
                 return std::make_shared<AppearanceSettingsController>(AppearanceSettingsController::Collaborators{
@@ -256,7 +269,9 @@ void CorvaneAppSession::buildUnifiedSettings() {
                     .feedbackPresenter = feedback,
                 });
             },
-        .makeHotKeySettingsPage = [hotKeys] { return hotKeys ? HotKeySettingsPage::make(hotKeys) : nullptr; },
+        .makeHotKeySettingsPage = [hotKeys, keyNames = platform.desktopSystemNames.keyNames] {
+            return hotKeys ? HotKeySettingsPage::make(hotKeys, keyNames) : nullptr;
+        },
         .makeLayoutSettingsController = [this, layout, gate, explicitModel, hotKeys] { return makeLayoutSettingsController(layout, gate, explicitModel, hotKeys); },
         // The session owns the Settings controller, so it is still here when a page asks.
         .makeLayerSettingsController = [this] { return makeLayerSettingsController(); },

@@ -31,6 +31,7 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/URLOpening.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceEvent.hpp"
@@ -106,6 +107,8 @@ void CorvaneAppSession::buildMenuBar() {
             .feedbackPresenter = c.feedbackPresenter,
             .launchAtLogin = c.launchAtLogin,
             .onFinish = std::move(onFinish),
+            .keyName = [names = services_.platform.desktopSystemNames.keyNames](const std::string& shortcut) { return names.shortcutText(shortcut); },
+            .systemTexts = services_.platform.desktopSystemNames.gettingStarted,
         });
     };
 
@@ -224,13 +227,15 @@ void CorvaneAppSession::buildMenuBar() {
                 if (alive && (*alive)->components_.commandPalette) (*alive)->components_.commandPalette->toggle();
             },
         .openURL =
-            [applications](const std::string& url) {
-                if (applications) applications->openURL(url);
+            [applications, alerts = alertPresenter()](const std::string& url) {
+                openURLTellingWhenNothingOpens([applications](std::string_view address) { return applications && applications->openURL(address); },
+                                               *alerts, url);
             },
         .changelogURL = std::string(ProductLinks::changelog),
         .quit = [center = services_.platform.defaultNotifications] { center->post(std::string(default_notification::kApplicationWillTerminate)); },
         .makeOnboardingController = std::move(makeOnboarding),
         .log = log_.menu(),
+        .previousRunEnder = services_.platform.desktopSystemNames.previousRunEnder,
     });
     // Settings operations and update checks change what the menu offers.
     std::weak_ptr<MenuBarController> menuBar = c.menuBar;

@@ -84,6 +84,7 @@ std::shared_ptr<SettingsArchiveController> CorvaneAppSession::makeSettingsArchiv
         .panels = services_.archiveFilePanels,
         .alerts = alertPresenter(),
         .log = log_,
+        .thisComputer = platform.desktopSystemNames.thisComputer,
     });
 }
 

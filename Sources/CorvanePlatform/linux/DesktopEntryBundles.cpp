@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -62,8 +63,16 @@ ApplicationBundleInfo parseDesktopEntry(std::string_view text) {
     return info;
 }
 
+std::optional<ApplicationBundleInfo> DesktopEntryBundles::programFile(const std::filesystem::path& location) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(location, error) || error || ::access(location.c_str(), X_OK) != 0) return std::nullopt;
+    const std::string name = location.filename().string();
+    if (name.empty()) return std::nullopt;
+    return ApplicationBundleInfo{.bundleIdentifier = name, .displayName = std::nullopt, .name = name};
+}
+
 std::optional<ApplicationBundleInfo> DesktopEntryBundles::bundle(const std::filesystem::path& location) {
-    if (location.extension() != ".desktop") return std::nullopt;
+    if (location.extension() != ".desktop") return programFile(location);
     std::error_code error;
     if (!std::filesystem::is_regular_file(location, error) || error) return std::nullopt;
     const auto size = std::filesystem::file_size(location, error);

@@ -3,7 +3,9 @@
 // Applications as this desktop describes them: a desktop entry (".desktop"
 // file) names the application ("Name") and the window class its windows
 // carry ("StartupWMClass"), which is the identifier the X11 backend reports
-// for a running application.
+// for a running application. A program file without an entry (rofi ships
+// none) is named by its file name, which is its window class but for letter
+// case.
 
 #include <optional>
 #include <string>
@@ -22,8 +24,12 @@ public:
     // Larger files are no desktop entries.
     static constexpr std::size_t kMaximumEntryBytes = 1 << 20;
 
-    // None for a missing, unreadable or oversized file, or one that is not a ".desktop" file.
+    // None for a missing, unreadable or oversized desktop entry, or a file
+    // that is neither a ".desktop" file nor an executable program.
     std::optional<ApplicationBundleInfo> bundle(const std::filesystem::path& location) override;
+
+private:
+    static std::optional<ApplicationBundleInfo> programFile(const std::filesystem::path& location);
 };
 
 }  // namespace corvane

@@ -71,8 +71,8 @@ std::optional<unsigned long long> linuxStartTicks(ProcessID pid) {
 
 }  // namespace
 
-LinuxProcessServices::LinuxProcessServices(std::vector<std::string> arguments, std::map<std::string, std::string> environment)
-    : arguments_(std::move(arguments)), environment_(std::move(environment)), startCache_(linuxStartTicks) {}
+LinuxProcessServices::LinuxProcessServices(std::vector<std::string> arguments, std::map<std::string, std::string> environment, PlistMap programInfo)
+    : arguments_(std::move(arguments)), environment_(std::move(environment)), programInfo_(std::move(programInfo)), startCache_(linuxStartTicks) {}
 
 ProcessID LinuxProcessServices::currentProcessID() { return static_cast<ProcessID>(::getpid()); }
 
@@ -113,6 +113,7 @@ MainBundle LinuxProcessServices::mainBundle() {
     bundle.executablePath = error ? std::string() : executable.string();
     bundle.path = error ? std::string() : executable.parent_path().string();
     bundle.identifier = "com.halvorne.corvane";
+    bundle.info = programInfo_;
     return bundle;
 }
 

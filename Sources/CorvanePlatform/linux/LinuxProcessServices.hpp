@@ -10,7 +10,8 @@ namespace corvane {
 
 class LinuxProcessServices final : public ProcessServices {
 public:
-    LinuxProcessServices(std::vector<std::string> arguments, std::map<std::string, std::string> environment);
+    // `programInfo` is the main bundle's information (version and build).
+    LinuxProcessServices(std::vector<std::string> arguments, std::map<std::string, std::string> environment, PlistMap programInfo = {});
 
     ProcessID currentProcessID() override;
     std::optional<ProcessStartTime> startTime(ProcessID pid) override;
@@ -25,6 +26,7 @@ public:
 private:
     std::vector<std::string> arguments_;
     std::map<std::string, std::string> environment_;
+    PlistMap programInfo_;
     LinuxProcessStartCache startCache_;
 };
 

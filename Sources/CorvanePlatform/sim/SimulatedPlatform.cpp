@@ -15,6 +15,7 @@ PlatformServices makeSimulatedPlatform(Runtime& runtime, SimulatedPlatformOption
     desktop.ownPID = static_cast<ProcessID>(::getpid());
     desktop.arguments = std::move(options.arguments);
     desktop.environment = std::move(options.environment);
+    if (!options.programInfo.empty()) desktop.mainBundle.info = std::move(options.programInfo);
     auto centers = SimNotificationCenters::make(runtime);
     desktop.workspaceCenter = centers.workspace;
     desktop.defaultCenter = centers.defaultCenter;

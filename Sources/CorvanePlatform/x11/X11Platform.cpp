@@ -21,6 +21,7 @@
 #include "CorvanePlatform/x11/X11KeyboardLayout.hpp"
 #include "CorvanePlatform/x11/X11Screens.hpp"
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "CorvanePlatform/x11/X11WindowServer.hpp"
 
 namespace corvane {
@@ -43,7 +44,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     auto storage = std::move(options.userStorage);
     if (!storage) storage = makeLinuxUserStorage(runtime, lookUp);
 
-    auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment));
+    auto processServices = std::make_shared<LinuxProcessServices>(std::move(options.arguments), std::move(options.environment), std::move(options.programInfo));
     auto centers = SimNotificationCenters::make(runtime);
     // Each connection tells its own loss, from whichever thread meets it
     // first; the centre delivers the notice on the main queue.
@@ -94,8 +95,8 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
-    // The window manager owns the desktops and switches between them.
-    services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's", .platformName = "X11"};
+    services.desktopSystemNames = x11DesktopSystemNames();
+    services.launchers = x11PlatformLaunchers();
     // A frame request waits for the window manager's configure notice.
     services.answersFrameWritesOnReturn = true;
     // The window manager switches to a window's desktop before it makes the

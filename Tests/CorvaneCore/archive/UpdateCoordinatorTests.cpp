@@ -87,7 +87,7 @@ protected:
     int changes = 0;
     std::shared_ptr<ManifestUpdateCoordinator> coordinator = make(true);
 
-    std::shared_ptr<ManifestUpdateCoordinator> make(bool configured) {
+    std::shared_ptr<ManifestUpdateCoordinator> make(bool configured, bool isOffInThisBuild = false) {
         auto client = configured ? std::make_shared<const UpdateFeedClient>(signer.configuration(), transport,
                                                                               runtime.makeSerialQueue("corvane.test.update-deadline"), [] { return kNow; })
                                  : nullptr;
@@ -103,6 +103,7 @@ protected:
                 return true;
             },
             .alerts = alerts,
+            .isOffInThisBuild = isOffInThisBuild,
         });
         made->onChange = [this] { ++changes; };
         return made;
@@ -186,6 +187,17 @@ TEST_F(UpdateCoordinatorTest, WithoutAValidConfigurationNothingIsFetchedAndAUser
     EXPECT_TRUE(transport->tasks.empty());
     ASSERT_EQ(alertTitles(), (std::vector<std::string>{"Could Not Check for Updates"}));
     EXPECT_EQ(alerts->presented[0].alert.informativeText, "The update configuration is invalid.");
+}
+
+TEST_F(UpdateCoordinatorTest, ABuildWithoutUpdateSettingsSaysChecksAreOffInsteadOfFailingOne) {
+    auto off = make(false, true);
+    EXPECT_EQ(off->menuItemTitle(), ManifestUpdateCoordinator::kOffMenuItemTitle);
+    off->checkAutomaticallyIfDue();
+    EXPECT_TRUE(alerts->presented.empty()) << "the automatic check stays quiet";
+    off->check(true);
+    EXPECT_TRUE(transport->tasks.empty());
+    ASSERT_EQ(alertTitles(), (std::vector<std::string>{"Update Checks Are Off"}));
+    EXPECT_EQ(alerts->presented[0].alert.informativeText, ManifestUpdateCoordinator::kOffMessage);
 }
 
 }  // namespace

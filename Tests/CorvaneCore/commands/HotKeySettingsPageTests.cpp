@@ -26,9 +26,9 @@ protected:
 };
 
 TEST(ShortcutDisplayTitle, ShowsModifiersAsSymbols) {
-    EXPECT_EQ(shortcutDisplayTitle(std::nullopt), "Unassigned");
-    EXPECT_EQ(shortcutDisplayTitle("Option+Shift+H"), "\u2325 \u21E7 H");
-    EXPECT_EQ(shortcutDisplayTitle("Command+Control+Fn+KeyCode 49"), "\u2318 \u2303 fn KeyCode 49");
+    EXPECT_EQ(shortcutDisplayTitle(std::nullopt, KeyNames{}), "Unassigned");
+    EXPECT_EQ(shortcutDisplayTitle("Option+Shift+H", KeyNames{}), "\u2325 \u21E7 H");
+    EXPECT_EQ(shortcutDisplayTitle("Command+Control+Fn+KeyCode 49", KeyNames{}), "\u2318 \u2303 fn KeyCode 49");
 }
 
 TEST_F(HotKeySettingsPageTest, RowsShowTheManagersShortcutsAndWhatCanBeDone) {

@@ -213,8 +213,8 @@ TEST_F(LauncherFileStoreTest, MatchingIsExactAndUserLaunchersMatchByIdentifierOn
     EXPECT_FALSE(store->isLauncher("com.example.Notes", "Notes"));
     EXPECT_FALSE(store->isLauncher("", ""));
     EXPECT_EQ(store->effective().bundleIdentifiers,
-              (std::set<std::string, std::less<>>{"com.apple.Spotlight", "com.example.notes", "com.raycast.macos"}));
-    EXPECT_EQ(store->effective().appNames, (std::set<std::string, std::less<>>{"Raycast", "Spotlight"}));
+              (std::set<std::string, LauncherIdentityLess>{"com.apple.Spotlight", "com.example.notes", "com.raycast.macos"}));
+    EXPECT_EQ(store->effective().appNames, (std::set<std::string, LauncherIdentityLess>{"Raycast", "Spotlight"}));
     EXPECT_EQ(refusal([&] { store->replaceAll({kNotes, kNotes}); }), LauncherStoreError::invalidImport().description());
     EXPECT_EQ(refusal([&] { store->replaceAll({UserLauncher{"", "Nameless", std::nullopt}}); }), LauncherStoreError::invalidImport().description());
     EXPECT_EQ(store->userBundleIdentifiers(), std::set<std::string>{"com.example.notes"});
@@ -254,6 +254,20 @@ TEST_F(LauncherFileStoreTest, AddingChecksIdentityBuiltInsAndTheDockIconInOrder)
     // whatever its running windows report.
     install("/usr/share/applications/rofi.desktop", "rofi", std::nullopt);
     EXPECT_EQ(store->addApplication("/usr/share/applications/rofi.desktop", running("rofi", ActivationPolicy::regular)).bundleIdentifier, "rofi");
+}
+
+TEST_F(LauncherFileStoreTest, WhereIdentitiesIgnoreCaseAWindowClassMatchesTheChosenProgram) {
+    LauncherSet builtIns = LauncherSet::matching(true);
+    builtIns.bundleIdentifiers.insert("rofi");
+    builtIns.appNames.insert("rofi");
+    LauncherFileStore store(runtime, log, notifications, platform.applicationBundles, {.builtIns = builtIns, .fileURL = file});
+    EXPECT_TRUE(store.isLauncher("Rofi", "")) << "rofi's panels carry the window class Rofi";
+    EXPECT_TRUE(store.isLauncher("", "ROFI"));
+    EXPECT_FALSE(store.isLauncher("Rofix", ""));
+    install("/usr/bin/ulauncher", "ulauncher", std::nullopt);
+    store.addApplication("/usr/bin/ulauncher", {});
+    EXPECT_TRUE(store.isLauncher("Ulauncher", "")) << "a user's launcher too";
+    EXPECT_TRUE(store.effective().contains("ULAUNCHER", ""));
 }
 
 TEST_F(LauncherFileStoreTest, DockIconFlagsAcceptBooleansNumbersAndYesWords) {

@@ -9,6 +9,7 @@
 #include "CorvanePlatform/linux/XdgAutostartLoginItem.hpp"
 #include "CorvanePlatform/sim/SimLoginItems.hpp"
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestClock.hpp"
@@ -35,12 +36,12 @@ const auto kUnavailable = LaunchAtLoginEligibility::unavailable("This Corvane ap
 // A controller over a scripted login item and in-memory user defaults.
 struct LoginWorld {
     explicit LoginWorld(LaunchAtLoginEligibility eligibility = kAutomatic, Mode initialMode = Mode::disabled,
-                        std::optional<std::string> storedPreference = std::nullopt)
+                        std::optional<std::string> storedPreference = std::nullopt, LoginItemTexts texts = {})
         : defaults(std::make_shared<SimUserDefaults>()), loginItems(std::make_shared<SimLoginItems>()) {
         if (storedPreference) store(*defaults, *storedPreference);
         preferences = std::make_shared<LaunchAtLoginPreferenceStore>(defaults, initialMode);
         controller = std::make_unique<LaunchAtLoginController>(preferences, std::make_shared<MainAppLaunchAtLoginService>(loginItems),
-                                                               std::move(eligibility), Logger(clock, log, "app"));
+                                                               std::move(eligibility), Logger(clock, log, "app"), std::move(texts));
     }
 
     Mode mode() const { return preferences->preference().mode; }
@@ -307,6 +308,39 @@ TEST_F(LaunchAtLoginEligibilityTest, DecidesFromWhereAndHowTheProgramIsInstalled
         {"anywhere else", kExplicitOnly, resolve(elsewhere.string())},
     };
     for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
+}
+
+TEST_F(LaunchAtLoginEligibilityTest, OnX11OnlyWhereTheCopyLiesDecides) {
+    const LoginItemTexts x11 = x11DesktopSystemNames().loginItems;
+    const auto x11Resolve = [&](const std::filesystem::path& path, bool debug) {
+        return launch_at_login_eligibility::resolve(
+            {.executablePath = path.string(), .bundleIdentifier = "com.halvorne.corvane", .homeDirectory = scratch.path() / "home", .isDebugBuild = debug},
+            x11);
+    };
+    const auto installed = executable("home/.local/bin/corvane");
+    const auto buildTree = executable("src/corvane/build/corvane");
+    const auto installFirst = LaunchAtLoginEligibility::unavailable(x11.explicitOnlyReason);
+    EXPECT_EQ(x11Resolve(installed, true), kAutomatic) << "an installed development build";
+    EXPECT_EQ(x11Resolve(installed, false), kAutomatic);
+    EXPECT_EQ(x11Resolve(buildTree, false), installFirst) << "a release build in its build folder";
+    EXPECT_EQ(x11Resolve(buildTree, true), installFirst) << "a development build in its build folder";
+    EXPECT_NE(x11.explicitOnlyReason.find("cmake --install"), std::string::npos) << "the reason says how to install";
+}
+
+TEST(LaunchAtLoginController, OnX11ACopyThatNeedsInstallingLogsNoErrorAtEachStart) {
+    const LoginItemTexts x11 = x11DesktopSystemNames().loginItems;
+    const auto installFirst = LaunchAtLoginEligibility::unavailable(x11.explicitOnlyReason);
+    for (const Status status : {Status::notFound, Status::notRegistered}) {
+        LoginWorld world(installFirst, Mode::enableRequested, std::nullopt, x11);
+        world.loginItems->setStatus(status);
+        world.controller->reconcileAtStartup(true);
+        world.controller->reconcileAfterOnboarding();
+        EXPECT_EQ(world.controller->lastError(), std::nullopt);
+        EXPECT_TRUE(world.log.messages("app").empty());
+        EXPECT_EQ(world.loginItems->script().registerCalls, 0);
+        // The one sentence the General page shows is the reason.
+        EXPECT_EQ(world.controller->snapshot().eligibility.reason(), x11.explicitOnlyReason);
+    }
 }
 
 TEST(LaunchAtLoginEligibilityPaths, InsideIsAPrefixTestOnWholeFolderNames) {

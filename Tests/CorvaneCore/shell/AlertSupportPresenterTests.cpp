@@ -119,5 +119,30 @@ TEST_F(SupportPresenterFixture, AnAnswerAfterThePresenterWentDoesNothing) {
     EXPECT_EQ(alerts->presented.size(), 1u);
 }
 
+TEST(SupportPresenterWithoutAddress, ABuildWithoutAnAddressOffersTheDiagnosticsExportAndNamesNoAddress) {
+    const auto alerts = std::make_shared<testing::RecordingAlertPresenter>();
+    int exports = 0;
+    bool opened = false;
+    const auto support = std::make_shared<AlertSupportPresenter>(AlertSupportPresenter::Collaborators{
+        .alerts = alerts,
+        .pasteboard = std::make_shared<testing::RecordingPasteboard>(),
+        .openURL = [&opened](std::string_view) { return opened = true; },
+        .supportEmailAddress = "",
+        .exportDiagnostics = [&exports] { ++exports; },
+    });
+    // Cancel, then the export.
+    for (const int button : {1, 0}) {
+        support->present();
+        const auto& shown = alerts->presented.back();
+        EXPECT_EQ(shown.alert.messageText, "Contact Corvane Support");
+        EXPECT_EQ(shown.alert.informativeText, AlertSupportPresenter::kNoAddressText);
+        EXPECT_EQ(shown.alert.buttonTitles, (std::vector<std::string>{"Export Diagnostics…", "Cancel"}));
+        alerts->answerLast(button);
+    }
+    ASSERT_EQ(alerts->presented.size(), 2u);
+    EXPECT_EQ(exports, 1) << "only the first button exports";
+    EXPECT_FALSE(opened) << "no mail address is opened";
+}
+
 }  // namespace
 }  // namespace corvane

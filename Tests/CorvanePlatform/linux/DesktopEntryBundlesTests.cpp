@@ -30,7 +30,7 @@ TEST(DesktopEntryBundles, WithoutAWindowClassTheProgramItRunsNamesTheApplication
     for (const auto& c : cases) EXPECT_EQ(parseDesktopEntry(c.entry).bundleIdentifier, c.identifier) << c.entry;
 }
 
-TEST(DesktopEntryBundles, OnlyDesktopFilesAreApplications) {
+TEST(DesktopEntryBundles, OnlyDesktopFilesAndProgramsAreApplications) {
     testing::ScratchFolder folder;
     testing::writeFile(folder / "xterm.desktop", "[Desktop Entry]\nName=XTerm\nStartupWMClass=XTerm\n");
     testing::writeFile(folder / "notes.txt", "[Desktop Entry]\nName=Notes\n");
@@ -42,6 +42,13 @@ TEST(DesktopEntryBundles, OnlyDesktopFilesAreApplications) {
     EXPECT_EQ(bundles.bundle(folder / "missing.desktop"), std::nullopt);
     std::filesystem::create_directory(folder / "dir.desktop");
     EXPECT_EQ(bundles.bundle(folder / "dir.desktop"), std::nullopt);
+
+    // A program without a desktop entry is named by its file name.
+    testing::writeFile(folder / "rofi", "#!/bin/sh\n");
+    std::filesystem::permissions(folder / "rofi", std::filesystem::perms::owner_all);
+    EXPECT_EQ(bundles.bundle(folder / "rofi"), (ApplicationBundleInfo{.bundleIdentifier = "rofi", .displayName = std::nullopt, .name = "rofi"}));
+    std::filesystem::create_directory(folder / "bin");
+    EXPECT_EQ(bundles.bundle(folder / "bin"), std::nullopt) << "a folder is no program";
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
 TEST_F(OnboardingWindowViewTest, TheFrameShowsProgressAndButtonsAndReportsThem) {
     OnboardingWindowState state;
     state.progress = "STEP 1 OF 5";
-    state.page = onboarding_pages::welcome();
+    state.page = onboarding_pages::welcome(GettingStartedSystemTexts{});
     window->show(state);
     window->present();
 
@@ -73,7 +73,7 @@ TEST_F(OnboardingWindowViewTest, TheFrameShowsProgressAndButtonsAndReportsThem) 
     state.isBackHidden = false;
     state.nextTitle = "Enable Accessibility to Continue";
     state.isNextEnabled = false;
-    state.page = onboarding_pages::controls(onboarding_pages::shortcutWords);
+    state.page = onboarding_pages::controls(GettingStartedSystemTexts{}, onboarding_pages::shortcutWords);
     state.page.accessibilityStatus = OnboardingStatusLine{"Accessibility: Required to continue", OnboardingTone::orange};
     window->show(state);
     EXPECT_TRUE(window->backButton()->isVisible());
@@ -173,7 +173,7 @@ TEST_F(OnboardingKeyboardTest, TabReachesEveryControlOfEachPageInOrderFromTheDef
         {"layout", onboarding_pages::layout(starterLayouts(), "split-30-70"), then({"Full — Simplest", "Split — Recommended", "Halves"})},
         {"appearance", onboarding_pages::appearance(),
          then({"Show active WorkArea indicator", "popup System Accent", "popup Bottom", "popup Small", "gap stepper"})},
-        {"controls", onboarding_pages::controls(onboarding_pages::shortcutWords), then({"Open Corvane at login (Recommended)", "Enable Accessibility…"})},
+        {"controls", onboarding_pages::controls(GettingStartedSystemTexts{}, onboarding_pages::shortcutWords), then({"Open Corvane at login (Recommended)", "Enable Accessibility…"})},
     };
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
@@ -237,7 +237,7 @@ TEST_F(OnboardingKeyboardTest, ArrowKeysMoveAmongTheLayoutsAndChooseEach) {
 
 TEST_F(OnboardingKeyboardTest, TheControlsPageShowsItsThreeShortcutCardsAboveItsControls) {
     // The platform names the keys.
-    showPage(onboarding_pages::controls([](const std::string& shortcut) { return "[" + shortcut + "]"; }));
+    showPage(onboarding_pages::controls(GettingStartedSystemTexts{}, [](const std::string& shortcut) { return "[" + shortcut + "]"; }));
     std::vector<std::string> shown;
     for (const QLabel* label : window->pageView()->findChildren<QLabel*>()) {
         if (label->isVisibleTo(window.get()) && !label->text().isEmpty()) shown.push_back(label->text().toStdString());

@@ -43,10 +43,7 @@ LauncherSettingsView::LauncherSettingsView(std::shared_ptr<LauncherSettingsContr
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     layout->addWidget(title);
-    auto* explanation = makeLauncherPaneLabel(
-        "A window you open from a launcher goes to the WorkArea you were in, even an empty one. Corvane ignores launchers' own panels and focus. "
-        "Add launchers that aren't built in, such as menu-bar apps that open a search panel. To stop managing an ordinary app, use Excluded Apps.",
-        this);
+    auto* explanation = makeLauncherPaneLabel(controller_->explanation(), this);
     explanation->setWordWrap(true);
     QPalette secondary = explanation->palette();
     secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
@@ -101,7 +98,8 @@ LauncherSettingsView::LauncherSettingsView(std::shared_ptr<LauncherSettingsContr
     controller_->openPanel = [this](const LauncherSettingsController::OpenPanelRequest& request,
                                     std::function<void(std::vector<std::filesystem::path>)> chosen) {
         auto* dialog = new QFileDialog(window(), QString::fromStdString(request.title), QString::fromStdString(request.directory.string()),
-                                       "Applications (*.desktop)");
+                                       // A launcher without a desktop entry (rofi ships none) is chosen as its program.
+                                       "Applications (*.desktop);;Programs (*)");
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));

@@ -145,7 +145,7 @@ void QtOnboardingWindow::buildPage(const OnboardingPage& page) {
     shownStep_ = page.step;
     shownAppearance_.reset();
     layoutButtons_.clear();
-    layoutStatus_ = personalizationStatus_ = accessibilityStatus_ = gapValue_ = nullptr;
+    layoutStatus_ = personalizationStatus_ = accessibilityStatus_ = gapValue_ = startupNote_ = nullptr;
     borderToggle_ = launchAtLogin_ = nullptr;
     colorModePopup_ = stackBarPopup_ = stackBarSizePopup_ = nullptr;
     colorWell_ = nullptr;
@@ -347,8 +347,8 @@ void QtOnboardingWindow::makeControlsControls(QVBoxLayout* layout) {
     launchAtLogin_ = new QCheckBox("Open Corvane at login (Recommended)", parent);
     connect(launchAtLogin_, &QCheckBox::clicked, this, [this](bool on) { tell([on](OnboardingWindowDelegate& d) { d.launchAtLoginChanged(on); }); });
     layout->addWidget(launchAtLogin_);
-    layout->addWidget(
-        styledLabel("Corvane runs as a menu-bar utility. You can change this later in Settings → General.", parent, 12, QFont::Normal, true, true));
+    startupNote_ = styledLabel("", parent, 12, QFont::Normal, true, true);
+    layout->addWidget(startupNote_);
     accessibilityStatus_ = styledLabel("", parent, 14, QFont::DemiBold, false, true);
     layout->addWidget(accessibilityStatus_);
     auto* enable = new QPushButton("Enable Accessibility…", parent);
@@ -383,6 +383,7 @@ void QtOnboardingWindow::updatePage(const OnboardingPage& page) {
     if (personalizationStatus_) showStatus(personalizationStatus_, page.personalizationStatus);
     if (launchAtLogin_ && page.launchAtLoginOn) launchAtLogin_->setChecked(*page.launchAtLoginOn);
     if (accessibilityStatus_) showStatus(accessibilityStatus_, page.accessibilityStatus);
+    if (startupNote_ && page.startupNote) startupNote_->setText(QString::fromStdString(*page.startupNote));
 }
 
 void QtOnboardingWindow::pickColour() {

@@ -91,6 +91,7 @@ private:
     QLabel* personalizationStatus_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
     QLabel* accessibilityStatus_ = nullptr;
+    QLabel* startupNote_ = nullptr;
 };
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPainter>
 #include <QSystemTrayIcon>
 #include <QWidgetAction>
 #include <cmath>
@@ -37,10 +38,37 @@ QtStatusItem::~QtStatusItem() = default;
 QString QtStatusItem::menuTitle(const std::string& title) { return QString::fromStdString(title).replace('&', "&&"); }
 
 QIcon QtStatusItem::iconImage(const StatusItemIcon& icon) {
-    const QString image = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromStdString(icon.resource) + ".svg");
-    if (QFileInfo::exists(image)) return QIcon(image);
+    // Beside the program, or where the installation puts the shared images.
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString file = QString::fromStdString(icon.resource) + ".svg";
+    for (const QString& image : {programFolder.filePath(file), programFolder.filePath("../share/corvane/status/" + file)}) {
+        if (QFileInfo::exists(image)) return QIcon(image);
+    }
     const std::string symbol = hasCommandPaletteSymbol(icon.symbol) ? icon.symbol : "square.grid.2x2";
-    return QIcon(QPixmap::fromImage(commandPaletteSymbolImage(symbol, 18, Qt::white, 2)));
+    return QIcon(QPixmap::fromImage(outlinedSymbolImage(symbol, 18)));
+}
+
+QImage QtStatusItem::outlinedSymbolImage(const std::string& symbol, double pointSize) {
+    // A tray may be light or dark: a dark symbol inside a light outline
+    // reads on both, whichever the tray is. The outline is the symbol in
+    // white, drawn shifted a little each way beneath it.
+    constexpr double kPixelRatio = 2;
+    constexpr int kOutline = 2;
+    // Composed in pixels, then marked with the ratio again.
+    QImage outline = commandPaletteSymbolImage(symbol, pointSize, QColor(255, 255, 255), kPixelRatio);
+    QImage glyph = commandPaletteSymbolImage(symbol, pointSize, QColor(27, 27, 27), kPixelRatio);
+    outline.setDevicePixelRatio(1);
+    glyph.setDevicePixelRatio(1);
+    QImage image(glyph.width() + 2 * kOutline, glyph.height() + 2 * kOutline, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (int dx = 0; dx <= 2 * kOutline; ++dx) {
+        for (int dy = 0; dy <= 2 * kOutline; ++dy) painter.drawImage(dx, dy, outline);
+    }
+    painter.drawImage(kOutline, kOutline, glyph);
+    painter.end();
+    image.setDevicePixelRatio(kPixelRatio);
+    return image;
 }
 
 void QtStatusItem::setIcon(const StatusItemIcon& icon) {

@@ -5,6 +5,7 @@
 // to show. Titles are shown as they are: "&" is doubled so no mnemonic is
 // read into them, tool tips are escaped so no markup is.
 
+#include <QImage>
 #include <QMenu>
 #include <QObject>
 #include <functional>
@@ -33,6 +34,8 @@ public:
     // The image shown for an icon: the project's image when there is one,
     // else the icon table's symbol.
     static QIcon iconImage(const StatusItemIcon& icon);
+    // The symbol drawn dark inside a light outline, at twice its size in pixels.
+    static QImage outlinedSymbolImage(const std::string& symbol, double pointSize);
     // A title with "&" doubled.
     static QString menuTitle(const std::string& title);
 

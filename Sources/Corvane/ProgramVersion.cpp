@@ -1,0 +1,9 @@
+#include "Corvane/ProgramVersion.hpp"
+
+namespace corvane {
+
+PlistMap programInfo() { return {{"CFBundleShortVersionString", std::string(CORVANE_VERSION)}, {"CFBundleVersion", std::string(CORVANE_BUILD)}}; }
+
+std::string programVersionText() { return std::string(CORVANE_VERSION) + " (" + CORVANE_BUILD + ")"; }
+
+}  // namespace corvane

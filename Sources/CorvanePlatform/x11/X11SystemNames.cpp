@@ -1,0 +1,60 @@
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
+
+namespace corvane {
+
+DesktopSystemNames x11DesktopSystemNames() {
+    DesktopSystemNames names;
+    // The window manager owns the desktops and switches between them.
+    names.name = "the window manager";
+    names.desktopQualifier = "window manager's";
+    names.platformName = "X11";
+    names.thisComputer = "this computer";
+    names.previousRunEnder = "The system";
+    // Gestures and an overview of every desktop are no part of this
+    // platform, so the welcome page claims only what stays true.
+    names.gettingStarted = {
+        .welcomeTitle = "Your desktop already has workspaces",
+        .welcomeDetail = "Corvane keeps your window manager's workspaces and adds keyboard-first WorkAreas and window stacks inside each one.",
+        .keepDesktopsDetail = "Your window manager's workspaces and its keyboard shortcuts continue to work normally.",
+        .conceptsDetail = "Corvane manages only the active workspace. It never creates or switches the window manager's workspaces for you.",
+        .desktopCardBody = "One of the window manager's workspaces. Every Desktop remembers its own layout and window stacks.",
+        .startupNote = "Corvane runs from the system tray. You can change this later in Settings → General.",
+    };
+    names.loginItems = {
+        .openSettingsButton = "Open Autostart Folder…",
+        .approvalRequired = "Approval required in the desktop session's autostart settings",
+        .notAvailableHere = "This copy of Corvane cannot be added to the desktop session's autostart.",
+        .notEstablished = "The autostart entry for Corvane was not created.",
+        .stillRegistered = "The autostart entry for Corvane is still there.",
+        .notInstalledReason = "Install Corvane (cmake --install) and start the installed program to open it at login.",
+        .identifierReason = "This copy does not have the expected Corvane identifier.",
+        .malformedReason = "This copy of Corvane is not an executable program file.",
+        .removableMediaReason = "Copy Corvane off the removable disk before opening it at login.",
+        .developmentBuildReason = "Install Corvane first (cmake --install) to open it at login; a copy in its build folder cannot.",
+        .explicitOnlyReason = "Install Corvane first (cmake --install) to open it at login; a copy in its build folder cannot.",
+        .requiresInstalledCopy = true,
+    };
+    names.launchers = {
+        .paneExamples = "programs",
+        .ordinaryApplicationReason =
+            " shows ordinary windows, so it isn't a launcher. Launchers are programs that open a search panel; use Excluded Apps to stop managing "
+            "an ordinary program.",
+        .missingIdentityReason = " is neither a desktop entry nor a program.",
+    };
+    names.keyNames = KeyNames::x11();
+    return names;
+}
+
+PlatformLaunchers x11PlatformLaunchers() {
+    return {.builtIn = {
+                {"rofi", "rofi"},
+                {"dmenu", "dmenu"},
+                {"wofi", "wofi"},
+                {"ulauncher", "Ulauncher"},
+                {"albert", "Albert"},
+                {"krunner", "KRunner"},
+            },
+            .identitiesIgnoreCase = true};
+}
+
+}  // namespace corvane

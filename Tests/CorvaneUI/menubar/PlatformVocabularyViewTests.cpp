@@ -1,0 +1,177 @@
+// The words the views use on X11: no text of the Getting Started pages or
+// of the Settings window names the platform the simulated desktop stands in
+// for, its programs or its key symbols.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+
+#include <string>
+#include <vector>
+
+#include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
+#include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/menubar/LaunchAtLoginController.hpp"
+#include "CorvaneCore/menubar/OnboardingPages.hpp"
+#include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
+#include "CorvaneCore/menubar/ui/QtOnboardingWindow.hpp"
+#include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
+#include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvanePlatform/sim/SimLoginItems.hpp"
+#include "CorvanePlatform/sim/SimUserDefaults.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
+#include "Support/DeterministicTest.hpp"
+#include "Support/ui/OffscreenApplication.hpp"
+
+namespace corvane {
+namespace {
+
+using testing::ensureOffscreenApplication;
+
+// Every text a person can read in the widget and its children.
+QStringList readableTexts(const QWidget& root) {
+    QStringList texts{root.windowTitle(), root.toolTip()};
+    for (const QLabel* label : root.findChildren<QLabel*>()) texts << label->text() << label->toolTip();
+    for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) texts << button->text() << button->toolTip();
+    for (const QListWidget* list : root.findChildren<QListWidget*>()) {
+        for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The texts that name another platform than X11.
+QStringList foreignTexts(const QStringList& texts) {
+    static const QRegularExpression foreign(
+        "\\bMac\\b|macOS|Mission Control|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|[\u2318\u2325\u2303\u21E7]");
+    QStringList found;
+    for (const QString& text : texts) {
+        if (foreign.match(text).hasMatch()) found << text;
+    }
+    return found;
+}
+
+TEST(PlatformVocabularyViews, NoGettingStartedPageNamesAnotherPlatformOnX11) {
+    ensureOffscreenApplication();
+    const DesktopSystemNames x11 = x11DesktopSystemNames();
+    struct NoDelegate final : OnboardingWindowDelegate {
+        void goBack() override {}
+        void goForward() override {}
+        void setUpLater() override {}
+        void defaultLayoutChanged(int) override {}
+        void borderChanged(bool) override {}
+        void colorModeChanged(int) override {}
+        void customColorChanged(std::optional<WorkAreaBorderColor>) override {}
+        void stackBarChanged(int) override {}
+        void stackBarSizeChanged(int) override {}
+        void gapChanged(std::int64_t) override {}
+        void launchAtLoginChanged(bool) override {}
+        void enableAccessibility() override {}
+        void windowWillClose() override {}
+    };
+    const auto delegate = std::make_shared<NoDelegate>();
+    QtOnboardingWindow window(delegate);
+    const LayoutDefinition full{.id = "full", .title = "Full", .workAreas = {{.id = 1, .widthRatio = 1, .heightRatio = 1}}};
+    const std::vector<OnboardingPage> pages = {
+        onboarding_pages::welcome(x11.gettingStarted),       onboarding_pages::concepts(x11.gettingStarted),
+        onboarding_pages::layout({full}, "full"),            onboarding_pages::appearance(),
+        onboarding_pages::controls(x11.gettingStarted, [&x11](const std::string& shortcut) { return x11.keyNames.shortcutText(shortcut); }),
+    };
+    QStringList everything;
+    for (const OnboardingPage& page : pages) {
+        OnboardingWindowState state;
+        state.page = page;
+        if (state.page.step == OnboardingStep::appearance) state.page.appearance = AppearanceSettings::defaults();
+        window.show(state);
+        const QStringList texts = readableTexts(window);
+        EXPECT_EQ(foreignTexts(texts), QStringList()) << "step " << static_cast<int>(page.step);
+        everything << texts;
+    }
+    EXPECT_TRUE(everything.contains("Corvane runs from the system tray. You can change this later in Settings → General."))
+        << everything.join(" | ").toStdString();
+    window.close();
+}
+
+TEST(PlatformVocabularyViews, GettingStartedKeepsItsOwnWordsOnTheSimulatedDesktop) {
+    const GettingStartedSystemTexts simulated{};
+    EXPECT_EQ(onboarding_pages::welcome(simulated).title, "Your Mac already has workspaces");
+    EXPECT_EQ(onboarding_pages::welcome(simulated).features.front().detail, "Mission Control, trackpad gestures, and macOS shortcuts continue to work normally.");
+    EXPECT_EQ(onboarding_pages::concepts(simulated).cards.front().body, "A native macOS Space. Every Desktop remembers its own layout and window stacks.");
+    EXPECT_EQ(onboarding_pages::controls(simulated, onboarding_pages::shortcutWords).startupNote, "Corvane runs as a menu-bar utility. You can change this later in Settings → General.");
+}
+
+// The Settings window of a build-folder copy on X11, every page shown.
+TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
+    ensureOffscreenApplication();
+    const DesktopSystemNames x11 = x11DesktopSystemNames();
+    DeterministicRuntime runtime{deterministicTestOptions()};
+    SessionHealthMonitor sessionHealth;
+    AppLog log{runtime.clock(), runtime.systemLog(), sessionHealth};
+    auto managementState = std::make_shared<ManagementStateController>(nullptr, log);
+    auto loginItems = std::make_shared<SimLoginItems>();
+    loginItems->setStatus(LoginItemStatus::notFound);
+    auto launchAtLogin = std::make_shared<LaunchAtLoginController>(
+        std::make_shared<LaunchAtLoginPreferenceStore>(std::make_shared<SimUserDefaults>(), LaunchAtLoginPreferenceState::Mode::enableRequested),
+        std::make_shared<MainAppLaunchAtLoginService>(loginItems), LaunchAtLoginEligibility::unavailable(x11.loginItems.explicitOnlyReason), log.app(),
+        x11.loginItems);
+    testing::HotKeyManagerWorld hotKeys;
+    QtSettingsWindow* window = nullptr;
+    auto controller = UnifiedSettingsController::make({
+        .runtime = runtime,
+        .makeWindow =
+            [&window](std::weak_ptr<SettingsWindowDelegate> delegate) {
+                auto made = makeQtSettingsWindowFactory()(std::move(delegate));
+                window = std::dynamic_pointer_cast<QtSettingsWindow>(made).get();
+                return made;
+            },
+        .launchAtLogin = launchAtLogin,
+        .settingsArchive = nullptr,
+        .diagnostics = nullptr,
+        .support = nullptr,
+        .managementState = managementState,
+        .isAccessibilityTrusted = [] { return true; },
+        .requestAccessibilityPermission = {},
+        .nativeSpaceUnavailableMessage = [] { return std::nullopt; },
+        .retryNativeSpaceDetection = {},
+        .isRestartRestoreEnabled = {},
+        .setRestartRestoreEnabled = {},
+        .userDefaults = nullptr,
+        .openURL = {},
+        .loginItemsSettingsURL = {},
+        .bundleInfo = {},
+        .operatingSystemDescription = "Debian GNU/Linux 12 (bookworm)",
+        .systemName = x11.platformName,
+        .loginItemTexts = x11.loginItems,
+        .makeAppearanceController = {},
+        .makeHotKeySettingsPage =
+            [&hotKeys, keyNames = x11.keyNames] {
+                hotKeys.storeCommands(nlohmann::json::object(), {"37"});
+                hotKeys.open().reconcileRegistration(true);
+                return HotKeySettingsPage::make(hotKeys.manager, keyNames);
+            },
+    });
+    controller->show();
+    ASSERT_TRUE(window);
+    QStringList general;
+    for (const SettingsPage page : kSettingsPages) {
+        controller->setSelectedPage(page);
+        controller->showPage(page);
+        QApplication::processEvents();
+        const QStringList texts = readableTexts(*window);
+        EXPECT_EQ(foreignTexts(texts), QStringList()) << settingsPageTitle(page);
+        if (page == SettingsPage::general) general = texts;
+    }
+    EXPECT_TRUE(general.contains(QString::fromStdString(x11.loginItems.explicitOnlyReason))) << general.join(" | ").toStdString();
+    EXPECT_TRUE(general.contains(QString::fromStdString(x11.loginItems.openSettingsButton))) << general.join(" | ").toStdString();
+    controller->windowWillClose();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+}  // namespace corvane
