@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/shell/ViewObservers.hpp"
 
 namespace corvane {
 
@@ -72,7 +73,7 @@ public:
 
     // Called after the manager moved the defaults and the rows followed, so
     // that a view showing them redraws.
-    std::function<void()> onRefreshedByManager;
+    ViewObservers<void()> onRefreshedByManager;
 
 private:
     explicit HotKeySettingsPage(std::shared_ptr<GlobalHotKeyManager> manager) : manager_(std::move(manager)) {}

@@ -55,12 +55,8 @@ WindowRulesSettingsView::WindowRulesSettingsView(std::shared_ptr<WindowRulesSett
     stack_->setSpacing(14);
     stack_->setAlignment(Qt::AlignTop);
     setWidget(content);
-    controller_->onPaneChange = [this] { redraw(); };
+    changeRegistration_ = controller_->onPaneChange.add([this] { redraw(); });
     redraw();
-}
-
-WindowRulesSettingsView::~WindowRulesSettingsView() {
-    controller_->onPaneChange = nullptr;
 }
 
 void WindowRulesSettingsView::redraw() {
