@@ -449,6 +449,12 @@ TEST_F(SettingsWindowViewTest, EveryPaneFitsItsTextsAndKeepsThemReadableAtEachFo
                 ASSERT_TRUE(pane);
                 const QColor background = window->palette().color(QPalette::Window);
                 const QColor secondary = secondaryTextColour(window->palette());
+                // The page starts at the top, its title first, nothing spread over the page.
+                int top = pane->height();
+                for (const QLabel* label : pane->findChildren<QLabel*>()) {
+                    if (label->isVisibleTo(window) && !label->text().isEmpty()) top = std::min(top, label->mapTo(pane, QPoint(0, 0)).y());
+                }
+                EXPECT_LE(top, 3 * pane->fontMetrics().lineSpacing());
                 for (QLabel* label : pane->findChildren<QLabel*>()) {
                     if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
                     SCOPED_TRACE(label->text().toStdString());
