@@ -5,8 +5,8 @@
 #include "CorvaneCore/shell/ui/WidgetColumns.hpp"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
