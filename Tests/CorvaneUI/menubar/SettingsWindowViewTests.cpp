@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -13,10 +15,12 @@
 #include <QTest>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QStyle>
 #include <QKeyEvent>
 
+#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
@@ -30,6 +34,7 @@
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
@@ -41,6 +46,7 @@
 #include "Support/ScratchFolder.hpp"
 #include "Support/SimDesktopBuilder.hpp"
 #include "Support/settings/FakeLayoutLibrary.hpp"
+#include "Support/shell/RecordingAlertPresenter.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {
@@ -131,6 +137,22 @@ protected:
                         .applicationsDirectory = folder.path(),
                     });
                 },
+            .makeWindowRulesSettingsController =
+                [this] {
+                    return WindowRulesSettingsController::make({
+                        .ruleState = [this] { return rules; },
+                        .desktops = [] { return std::vector<NativeSpaceInfo>{}; },
+                        .desktopLayouts = [] { return WindowRuleDesktopLayouts{}; },
+                        .seeds = [] { return std::vector<WindowRuleSeed>{}; },
+                        .replaceWindowRules = [this](const std::vector<WindowRule>& replaced, bool,
+                                                     const std::optional<std::vector<WindowRule>>&) { rules.rules = replaced; },
+                        .work = std::make_shared<SettingsArchiveWork>(runtime),
+                        .alerts = std::make_shared<testing::RecordingAlertPresenter>(),
+                        .mainQueue = runtime.mainQueue(),
+                        .notifications = nullptr,
+                        .makeUuid = [] { return *Uuid::fromString("00000000-0000-4000-8000-000000000399"); },
+                    });
+                },
         });
         controller->onToggleManagement = [this] {
             ++toggles;
@@ -157,6 +179,19 @@ protected:
     PlatformServices platform = desktop.services();
     std::shared_ptr<SimNotificationCenter> notifications = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
     testing::FakeLayoutLibrary layouts;
+    WindowRuleStore::State rules{{logsRule()}, std::nullopt, true};
+
+private:
+    // One rule, so that the Rules pane has a row with its own switch.
+    static WindowRule logsRule() {
+        WindowRule rule;
+        rule.id = *Uuid::fromString("00000000-0000-4000-8000-000000000301");
+        rule.name = "Keep the log window floating";
+        rule.bundleIdentifier = "org.example.term";
+        rule.applicationName = "Terminal";
+        rule.title = "log";
+        return rule;
+    }
 };
 
 QPushButton* shortcutButtonOf(const QWidget& view, HotKeyCommand command) {
@@ -353,6 +388,23 @@ TEST_F(SettingsWindowViewTest, EveryPaneKeepsItsButtonsWorkingWhenSettingsIsClos
              auto* view = dynamic_cast<LayoutSettingsView*>(&pane);
              return view && view->layoutList()->count() == static_cast<int>(controller->layoutController()->layouts().size());
          }},
+        // The switch saves through the work queue; the pane then draws its
+        // rows again from what was saved.
+        {SettingsPage::rules, "Rules: a rule's switch",
+         [](QWidget& pane) {
+             const auto switches = pane.findChildren<QCheckBox*>();
+             ASSERT_EQ(switches.size(), 1);
+             QTest::mouseClick(switches[0], Qt::LeftButton);
+         },
+         [this](QWidget& pane) {
+             runtime.runUntilIdle(5);
+             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             QApplication::processEvents();
+             const bool redrawn = std::ranges::any_of(pane.findChildren<QCheckBox*>(), [](const QCheckBox* toggle) {
+                 return !toggle->isChecked() && toggle->toolTip() == "Turn on this rule";
+             });
+             return redrawn && !rules.rules.at(0).enabled;
+         }},
         {SettingsPage::hotkeys, "Hotkeys: a shortcut",
          [](QWidget& pane) { QTest::mouseClick(shortcutButtonOf(pane, HotKeyCommand::findWindow), Qt::LeftButton); },
          [this](QWidget& pane) {
@@ -431,8 +483,9 @@ int textWidth(const QLabel& label) {
 TEST_F(SettingsWindowViewTest, EveryPaneFitsItsTextsAndKeepsThemReadableAtEachFontAndAppearance) {
     const QFont defaultFont = QApplication::font();
     const QPalette defaultPalette = QApplication::palette();
-    const SettingsPage pages[] = {SettingsPage::general,      SettingsPage::appearance, SettingsPage::layouts, SettingsPage::layers, SettingsPage::hotkeys,
-                                  SettingsPage::excludedApps, SettingsPage::launchers,  SettingsPage::backup,  SettingsPage::about};
+    const SettingsPage pages[] = {SettingsPage::general, SettingsPage::appearance,   SettingsPage::layouts,   SettingsPage::layers,
+                                  SettingsPage::rules,   SettingsPage::hotkeys,      SettingsPage::excludedApps, SettingsPage::launchers,
+                                  SettingsPage::backup,  SettingsPage::about};
     for (const double scale : {1.0, 1.5}) {
         for (const bool dark : {false, true}) {
             QFont font = defaultFont;
@@ -460,7 +513,9 @@ TEST_F(SettingsWindowViewTest, EveryPaneFitsItsTextsAndKeepsThemReadableAtEachFo
                     SCOPED_TRACE(label->text().toStdString());
                     if (!label->wordWrap()) EXPECT_GE(label->contentsRect().width(), textWidth(*label));
                     const QColor colour = label->palette().color(QPalette::WindowText);
-                    EXPECT_GE(textContrastRatio(colour, background), colour == secondary ? kSecondaryTextContrast : kPrimaryTextContrast);
+                    // Compared at 8 bits a channel: a colour set through a style sheet has no more.
+                    const bool isSecondary = colour.rgba() == secondary.rgba();
+                    EXPECT_GE(textContrastRatio(colour, background), isSecondary ? kSecondaryTextContrast : kPrimaryTextContrast);
                 }
                 for (QAbstractButton* button : pane->findChildren<QAbstractButton*>()) {
                     if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;

@@ -138,11 +138,13 @@ void WindowRulesSettingsView::redraw() {
         top->addWidget(name);
         auto* pill = rulesPlainLabel(row.pill.text, frame);
         const QColor pillColour = windowRuleToneColor(row.pill.tone, pill->palette());
-        pill->setStyleSheet(QString("QLabel { color: %1; background: rgba(%2, %3, %4, 38); border-radius: 8px; padding: 1px 7px; }")
-                                .arg(pillColour.name())
+        // The text keeps its tone's alpha: a secondary tone is only as
+        // readable as it is with it, and reads as secondary text.
+        pill->setStyleSheet(QString("QLabel { color: rgba(%1, %2, %3, %4); background: rgba(%1, %2, %3, 38); border-radius: 8px; padding: 1px 7px; }")
                                 .arg(pillColour.red())
                                 .arg(pillColour.green())
-                                .arg(pillColour.blue()));
+                                .arg(pillColour.blue())
+                                .arg(pillColour.alpha()));
         pill->setAccessibleName(QString::fromStdString(row.pill.text));
         top->addWidget(pill);
         top->addStretch(1);
