@@ -138,8 +138,8 @@ void WindowRulesSettingsView::redraw() {
         top->addWidget(name);
         auto* pill = rulesPlainLabel(row.pill.text, frame);
         const QColor pillColour = windowRuleToneColor(row.pill.tone, pill->palette());
-        // The text keeps its tone's alpha: a secondary tone is only as
-        // readable as it is with it, and reads as secondary text.
+        // The text is drawn in its tone exactly, alpha included, as every
+        // other text of that tone on the page.
         pill->setStyleSheet(QString("QLabel { color: rgba(%1, %2, %3, %4); background: rgba(%1, %2, %3, 38); border-radius: 8px; padding: 1px 7px; }")
                                 .arg(pillColour.red())
                                 .arg(pillColour.green())
