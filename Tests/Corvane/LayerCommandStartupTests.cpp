@@ -1,14 +1,20 @@
 // Desktop layers in the whole start-up routine: a layer created while the
 // program runs hides the windows of the layer it replaces, the "Next Layer"
 // hot key switches back to Main, and the windows a layer still hides are
-// shown again when the program quits.
+// shown again when the program quits or when a window rule takes them out
+// of management.
 
 #include "StartupHarness.hpp"
 
+#include "CorvaneCore/enrollment/WindowRuleExamples.hpp"
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
+#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layers/LayoutManagerLayerNotices.hpp"
+#include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 
 #include <gtest/gtest.h>
@@ -118,6 +124,58 @@ TEST(LayerCommandStartup, ThePassKeepsTheFocusedWindowTheUserShowedAndTheRowsNam
     EXPECT_EQ(rows[0].layers[1].name, "Work");
     EXPECT_TRUE(rows[0].layers[1].isActive);
     EXPECT_EQ(rows[0].layers[0].windowCount, 1);
+}
+
+TEST(LayerCommandStartup, AWindowARuleStopsManagingWhileALayerHidesItIsShownAndForgotten) {
+    LayerStartup startup;
+    auto& world = *startup.app.world();
+    const ProcessID notes = world.launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes"});
+    const WindowNumber draft = world.openWindow({.pid = notes, .title = "Draft", .frame = Rect(760, 100, 500, 500), .focused = false});
+    const auto minimized = [&](WindowNumber window) { return world.snapshot().windows.at(window).minimized; };
+    bool bothHiddenByTheLayer = false;
+    std::optional<int> detachedByTheRule;
+    startup.app.at(1, [&] {
+        const auto& components = startup.app.session()->components();
+        // Matches no window yet.
+        detachedByTheRule = components.layoutManager->replaceWindowRules({testing::dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
+                                                                         std::vector<WindowRule>{});
+        components.layerCommands->createLayer("Work", std::nullopt);
+        bothHiddenByTheLayer = minimized(startup.inbox) && minimized(draft);
+    });
+    // Its title changes while the Work layer keeps it minimised.
+    startup.app.at(2, [&] { world.setWindowTitle(startup.inbox, "Private Inbox"); });
+    bool inboxHidden = true;
+    bool draftHidden = false;
+    std::set<Uuid> hiddenRecord;
+    std::optional<std::vector<std::string>> savedRecord;
+    std::set<ProcessID> managedApplications;
+    startup.app.at(4, [&] {
+        inboxHidden = minimized(startup.inbox);
+        draftHidden = minimized(draft);
+        const auto& components = startup.app.session()->components();
+        hiddenRecord = components.modelRuntime->lifecycle().withLock(
+            [](const WorkspaceModelRuntime::LifecycleState& state) { return state.layerHiddenTrackingIDs; });
+        components.modelRuntime->queue()->sync([&] {
+            for (const auto& [key, profile] : components.profileStore->profilesBySpaceID()) {
+                for (const auto& window : profile->allWindows()) managedApplications.insert(window->pid());
+            }
+        });
+        savedRecord = startup.app.userDefaults().stringArrayValue(LayerHiddenWindowStore::kDefaultsKey);
+    });
+    startup.app.quitAt(5);
+    startup.app.run();
+
+    EXPECT_EQ(detachedByTheRule, 0);
+    ASSERT_TRUE(bothHiddenByTheLayer);
+    EXPECT_EQ(managedApplications, std::set<ProcessID>{notes}) << "the rule took it out of the model";
+    EXPECT_FALSE(inboxHidden) << "nothing would ever show it again" << ::testing::PrintToString(startup.app.traces("layer.restore"));
+    EXPECT_TRUE(draftHidden) << "still managed, still the layer's";
+    EXPECT_EQ(hiddenRecord.size(), 1u) << "the record keeps only the window still hidden";
+    ASSERT_TRUE(savedRecord);
+    EXPECT_EQ(*savedRecord, std::vector<std::string>{LayerHiddenWindowStore::entry(notes, draft)});
+    const auto restored = startup.app.traces("layer.restore");
+    EXPECT_TRUE(std::ranges::any_of(restored, [](const std::string& line) { return line.find("cause=released-by-window-rule") != std::string::npos; }))
+        << ::testing::PrintToString(restored);
 }
 
 }  // namespace

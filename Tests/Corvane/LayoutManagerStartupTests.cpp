@@ -205,6 +205,47 @@ TEST(LayoutManagerStartup, AfterAWakeOrTheSessionsReturnTheReconciliationIsRetri
     }
 }
 
+// The automatic pass takes a window out of the model once a rule keeps it
+// out, and leaves it where it is on the screen.
+TEST(LayoutManagerStartup, AWindowWhoseTitleStartsMatchingADoNotManageRuleLeavesTheModel) {
+    StartupHarness app;
+    stageOneDesktop(app);
+    const ProcessID mail = app.world()->launchApplication({.bundleIdentifier = kMailBundle, .name = "Mail", .activates = true});
+    const WindowNumber inbox = app.world()->openWindow({.pid = mail, .title = "Inbox", .frame = Rect(100, 100, 600, 500)});
+    app.world()->openWindow({.pid = mail, .title = "Outbox", .frame = Rect(700, 100, 600, 500), .focused = false});
+    const auto managedTitles = [&] {
+        const CorvaneAppSession::Components& c = app.session()->components();
+        return c.modelRuntime->queue()->syncResult([&] {
+            std::set<std::string> titles;
+            for (const auto& [key, profile] : c.profileStore->profilesBySpaceID()) {
+                for (const auto& window : profile->allWindows()) titles.insert(window->title());
+            }
+            return titles;
+        });
+    };
+    std::set<std::string> before;
+    app.at(1, [&] {
+        before = managedTitles();
+        app.session()->components().layoutManager->replaceWindowRules({dontManageRule("Private", WindowRule::TitleMatch::contains)}, false,
+                                                                       std::vector<WindowRule>{});
+    });
+    std::optional<Rect> frameWhenRenamed;
+    app.at(2, [&] {
+        frameWhenRenamed = app.world()->snapshot().windows.at(inbox).frame;
+        app.world()->setWindowTitle(inbox, "Private Inbox");
+    });
+    std::set<std::string> after;
+    app.at(4, [&] { after = managedTitles(); });
+    app.quitAt(5);
+
+    app.run();
+
+    EXPECT_EQ(before, (std::set<std::string>{"Inbox", "Outbox"}));
+    EXPECT_EQ(after, std::set<std::string>{"Outbox"});
+    EXPECT_EQ(app.world()->snapshot().windows.at(inbox).frame, frameWhenRenamed);
+    EXPECT_FALSE(app.world()->snapshot().windows.at(inbox).minimized);
+}
+
 TEST(LayoutManagerStartup, ItsWindowRuleComponentsOfferTheDesktopsAndSaveTheEditedRules) {
     StartupHarness app;
     stageOneDesktop(app);

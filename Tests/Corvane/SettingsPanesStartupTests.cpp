@@ -16,6 +16,8 @@
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/palette/CommandPaletteInvocation.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/HotKeys.hpp"
+#include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "Support/settings/ScriptedLayerNamePrompt.hpp"
 
 #include <gtest/gtest.h>
@@ -67,12 +69,13 @@ TEST(SettingsPanesStartup, TheLayersPageAddsALayerOnTheSettingsQueue) {
     PanesStartup startup;
     std::shared_ptr<LayerSettingsController> pane;
     std::size_t layersBefore = 0;
+    ViewRegistration namePrompt;
     startup.app.at(1, [&] {
         startup.showPage(SettingsPage::layers);
         pane = startup.settings().layerController();
         ASSERT_TRUE(pane && pane->model().desktop());
         layersBefore = pane->model().desktop()->layers.size();
-        pane->promptForName = [](const LayerSettingsController::NameRequest&, std::function<void(const std::string&)> commit) { commit("Second"); };
+        namePrompt = pane->promptForName.add([](const LayerSettingsController::NameRequest&, std::function<void(const std::string&)> commit) { commit("Second"); });
         pane->run(LayerSettingsController::Action::add);
     });
     std::vector<std::string> names;
@@ -104,6 +107,69 @@ TEST(SettingsPanesStartup, TheExcludedAppsPageSavesAnExclusion) {
 
     EXPECT_EQ(status, "Exclusions saved; 1 tracked window(s) were detached.");
     EXPECT_NE(readFile(startup.app.settingsFolder() / "excluded-apps.json").find("com.example.editor"), std::string::npos);
+}
+
+// L, which with Option and Shift sends the focused window one WorkArea right.
+constexpr std::uint32_t kAssignRightKey = 37;
+
+TEST(SettingsPanesStartup, RemovingAnExclusionPutsEachWindowBackInTheWorkAreaItHad) {
+    PanesStartup startup;
+    const ProcessID notes = startup.app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes"});
+    const WindowNumber right = startup.app.world()->openWindow({.pid = notes, .title = "Right", .frame = Rect(760, 60, 600, 700)});
+    const WindowNumber below = startup.app.world()->openWindow({.pid = notes, .title = "Below", .frame = Rect(80, 100, 500, 600)});
+    startup.app.world()->installApplicationBundle("/apps/notes.desktop", {"com.example.notes", "Notes", std::nullopt});
+    const auto frameOf = [&](WindowNumber window) { return startup.app.world()->snapshot().windows.at(window).frame; };
+    bool applied = false;
+    std::string layoutStatus;
+    startup.app.at(1, [&] {
+        startup.showPage(SettingsPage::layouts);
+        const auto editor = startup.settings().layoutController();
+        ASSERT_TRUE(editor);
+        for (std::size_t row = 0; row < editor->layouts().size(); ++row) {
+            if (editor->layouts()[row].id == "split-50-50") {
+                editor->selectRow(row);
+                editor->applySelectedLayout();
+                layoutStatus = editor->statusText();
+                applied = true;
+            }
+        }
+    });
+    // The user sends "Right" to the right-hand WorkArea.
+    startup.app.at(1.5, [&] {
+        startup.app.world()->focusWindow(right);
+        std::dynamic_pointer_cast<SimHotKeys>(startup.app.platform().hotKeys)
+            ->press(kAssignRightKey, hot_key_modifier::kOption | hot_key_modifier::kShift);
+    });
+    std::optional<Rect> rightBefore;
+    std::optional<Rect> belowBefore;
+    startup.app.at(2, [&] {
+        rightBefore = frameOf(right);
+        belowBefore = frameOf(below);
+        startup.showPage(SettingsPage::excludedApps);
+        startup.settings().exclusionController()->addApplications({"/apps/notes.desktop"});
+    });
+    // While excluded, the user moves one into the other half; removing the
+    // exclusion brings each back where it sat when it was excluded.
+    startup.app.at(3, [&] { startup.app.world()->moveWindow(below, Rect(800, 120, 400, 300)); });
+    startup.app.at(4, [&] {
+        const auto pane = startup.settings().exclusionController();
+        pane->selectionChanged({0});
+        pane->removeSelectedApps();
+    });
+    std::optional<Rect> rightAfter;
+    std::optional<Rect> belowAfter;
+    startup.app.at(6, [&] {
+        rightAfter = frameOf(right);
+        belowAfter = frameOf(below);
+    });
+    startup.app.quitAt(7);
+    startup.app.run();
+
+    ASSERT_TRUE(applied);
+    ASSERT_TRUE(rightBefore && belowBefore && rightAfter && belowAfter);
+    ASSERT_NE(rightBefore->minX(), belowBefore->minX()) << "the layout put them in different WorkAreas" << layoutStatus;
+    EXPECT_EQ(*rightAfter, *rightBefore);
+    EXPECT_EQ(*belowAfter, *belowBefore);
 }
 
 TEST(SettingsPanesStartup, TheLaunchersPageAddsALauncherAndDetachesItsWindows) {

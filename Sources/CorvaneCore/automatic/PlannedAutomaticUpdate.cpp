@@ -64,7 +64,9 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
     std::set<Uuid> detached;
     std::map<Uuid, std::shared_ptr<WorkArea>> ruleMoves;
     if (manager_.windowRulePlacementResolver_) {
+        const std::size_t firstDetachment = lifecycleMutations_.size();
         detached = manager_.appendWindowRuleDetachments(*profile_, capture_.manageabilityByTrackingID, lifecycleMutations_);
+        takeInRuleDetachments(firstDetachment);
     }
     if (manager_.windowRulePlacementLedger_) ruleMoves = manager_.windowRulePlacementMoves(*profile_);
     planTrackedWindows(detached, ruleMoves);
@@ -83,6 +85,23 @@ std::optional<std::string> PlannedAutomaticUpdate::run() {
         return std::nullopt;
     }
     return assembleAndCommit();
+}
+
+// The windows a rule now keeps out leave through the commit, which finds
+// each by its tracking id among the windows the pass touches; one a layer
+// keeps minimised would stay minimised once released, since nothing shows a
+// window Corvane no longer manages, so the pass notes it to be shown.
+void PlannedAutomaticUpdate::takeInRuleDetachments(std::size_t firstDetachment) {
+    Windows detaching;
+    for (std::size_t index = firstDetachment; index < lifecycleMutations_.size(); ++index) {
+        const auto* removal = std::get_if<AutomaticMutation::RemoveTracked>(&lifecycleMutations_[index].value);
+        if (!removal) continue;
+        const auto window = std::ranges::find_if(tracked_, [&](const auto& tracked) { return tracked->trackingID() == removal->trackingID; });
+        if (window == tracked_.end()) continue;
+        touchedWindowsByTrackingID_[removal->trackingID] = *window;
+        detaching.push_back(*window);
+    }
+    layerHiddenDetachments_ = manager_.layerHiddenAmong(detaching);
 }
 
 bool PlannedAutomaticUpdate::admitDesktop() {

@@ -101,6 +101,8 @@ private:
     void takePendingRecoveryKeys();
     bool acquireLeases();
     void planFocusMutation();
+    // The windows the rule detachments from `firstDetachment` on remove.
+    void takeInRuleDetachments(std::size_t firstDetachment);
     void applyRetirementOnlyRule();
     std::optional<std::string> assembleAndCommit();
     // After a committed start-up pass that made `writes` frame writes.
@@ -164,6 +166,8 @@ private:
     bool managementIsUnavailable() const;
     void applyEffect(const AutomaticMutation& mutation) const;
     std::optional<std::string> finishAfterEffects(const std::vector<AutomaticMutation>& committed);
+    // Shows and forgets the layer-hidden windows whose rule removal was committed.
+    void showReleasedLayerHiddenWindows(const std::vector<AutomaticMutation>& committed) const;
     std::optional<std::string> recoverFromEffectFailure(const std::vector<AutomaticMutation>& committed, const std::exception_ptr& failure);
     bool frameRefusalAbsorbed(const std::exception_ptr& failure);
     void completeRetiredWindows() const;
@@ -207,6 +211,8 @@ private:
     std::set<AutomaticWindowKey> pendingRecoveryKeys_;
     std::map<std::int32_t, std::vector<AutomaticWindowKey>> newWindowKeysByPID_;
     std::optional<std::pair<Uuid, std::int64_t>> focusedAssignment_;
+    // Windows a layer keeps minimised among those a window rule detaches.
+    Windows layerHiddenDetachments_;
 
     // The commit and its effects.
     WorkspaceObservation observation_{};

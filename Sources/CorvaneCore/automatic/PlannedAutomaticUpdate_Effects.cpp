@@ -104,9 +104,24 @@ std::optional<std::string> PlannedAutomaticUpdate::finishAfterEffects(const std:
         }
         manager_.enrollmentController().clearIntent(key);
     }
+    showReleasedLayerHiddenWindows(committed);
     recordDetails(committed);
     if (!sourceProfileIDs_.empty()) traceRehome("ownership.rehome.committed", {{"destinationProfile", profileID}});
     return committedMessage(proposal_, committed, request_.event.id, profile_->id());
+}
+
+// Only the windows whose removal was committed have left management; a
+// removal the retirement-only rule held back leaves its window to the layer.
+void PlannedAutomaticUpdate::showReleasedLayerHiddenWindows(const std::vector<AutomaticMutation>& committed) const {
+    Windows released;
+    for (const auto& window : layerHiddenDetachments_) {
+        const bool removed = std::ranges::any_of(committed, [&](const AutomaticMutation& mutation) {
+            const auto* removal = std::get_if<AutomaticMutation::RemoveTracked>(&mutation.value);
+            return removal && removal->trackingID == window->trackingID();
+        });
+        if (removed) released.push_back(window);
+    }
+    manager_.showReleasedLayerHiddenWindows(released, "released-by-window-rule");
 }
 
 std::optional<std::string> PlannedAutomaticUpdate::recoverFromEffectFailure(const std::vector<AutomaticMutation>& committed,

@@ -72,7 +72,7 @@ std::shared_ptr<HotKeySettingsPage> HotKeySettingsPage::make(std::shared_ptr<Glo
         const auto alive = weakPage.lock();
         if (!alive) return;
         alive->refreshLabels();
-        if (alive->onRefreshedByManager) alive->onRefreshedByManager();
+        alive->onRefreshedByManager.notify();
     };
     return page;
 }

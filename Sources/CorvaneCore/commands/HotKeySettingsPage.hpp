@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
+#include "CorvaneCore/shell/ViewObservers.hpp"
 #include "CorvanePlatform/KeyNames.hpp"
 
 namespace corvane {
@@ -74,7 +75,7 @@ public:
 
     // Called after the manager moved the defaults and the rows followed, so
     // that a view showing them redraws.
-    std::function<void()> onRefreshedByManager;
+    ViewObservers<void()> onRefreshedByManager;
 
 private:
     HotKeySettingsPage(std::shared_ptr<GlobalHotKeyManager> manager, KeyNames keyNames) : manager_(std::move(manager)), keyNames_(std::move(keyNames)) {}

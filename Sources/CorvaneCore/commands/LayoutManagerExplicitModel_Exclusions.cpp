@@ -1,7 +1,8 @@
 // Excluded applications applied to the windows already tracked: on every
 // Desktop, the windows of those applications (or that a window rule now
 // keeps out) leave the model as one arbitrated, all-or-nothing commit. The
-// windows stay where they are on screen. Never fails: 0 for any refusal.
+// windows stay where they are on screen; one a layer had minimised is shown
+// again. Never fails: 0 for any refusal.
 
 #include <algorithm>
 
@@ -83,8 +84,10 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
     }
     const std::uint64_t operationGeneration = layout.collaborators_.operations.currentGeneration();
     std::set<Uuid> removed;
+    LayoutManager::Windows hiddenLeaving;
     for (const auto& [key, windows] : detached) {
         for (const auto& window : windows) removed.insert(window->trackingID());
+        for (const auto& window : layout.layerHiddenAmong(windows)) hiddenLeaving.push_back(window);
     }
 
     const auto removal = [&] {
@@ -97,7 +100,7 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
                 const auto identity = window->nativeWindowIdentity();
                 const auto workAreaID = exclusionActiveWorkArea(*profile->second, *window);
                 if (identity && workAreaID) {
-                    layout.releasedRulePlacements_.withLock([&](LayoutManager::ReleasedRulePlacements& placements) {
+                    layout.releasedRulePlacements_->withLock([&](LayoutManager::ReleasedRulePlacements& placements) {
                         placements.insert_or_assign(*identity, LayoutManager::ReleasedRulePlacement{key, *workAreaID});
                     });
                 }
@@ -132,6 +135,8 @@ int LayoutManagerExplicitModel::applyUserAppExclusionsOnModelQueue(const std::se
     } catch (const std::exception&) {
         return 0;
     }
+
+    layout.showReleasedLayerHiddenWindows(hiddenLeaving, "released-by-exclusion");
 
     WindowEnrollmentController& enrollment = layout.enrollmentController();
     enrollment.updatePlacements(

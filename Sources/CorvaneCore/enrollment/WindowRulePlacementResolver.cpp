@@ -6,7 +6,9 @@
 #include <algorithm>
 
 namespace corvane {
-WindowRulePlacementResolver::WindowRulePlacementResolver(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
+WindowRulePlacementResolver::WindowRulePlacementResolver(Collaborators collaborators)
+    : collaborators_(std::move(collaborators)),
+      releasedPlacements_(collaborators_.releasedPlacements ? collaborators_.releasedPlacements : makeReleasedRulePlacementStore()) {}
 
 std::optional<std::string> WindowRulePlacementResolver::windowRuleTitle(const ManagedWindow& window) {
     const auto identity = window.nativeWindowIdentity();
@@ -120,7 +122,7 @@ std::shared_ptr<WorkArea> WindowRulePlacementResolver::windowRuleRecoveryDestina
                                                                                     const DesktopProfile& profile) const {
     const auto identity = window.nativeWindowIdentity();
     if (!identity) return nullptr;
-    const auto released = releasedPlacements_.withLock([&](const ReleasedPlacements& placements) -> std::optional<ReleasedPlacement> {
+    const auto released = releasedPlacements_->withLock([&](const ReleasedPlacements& placements) -> std::optional<ReleasedPlacement> {
         const auto found = placements.find(*identity);
         if (found == placements.end()) return std::nullopt;
         return found->second;
@@ -132,10 +134,10 @@ std::shared_ptr<WorkArea> WindowRulePlacementResolver::windowRuleRecoveryDestina
     return workArea != activeLayer->workAreas().end() ? workArea->second : nullptr;
 }
 
-WindowRulePlacementResolver::ReleasedPlacements WindowRulePlacementResolver::ruleReleasedPlacements() const { return releasedPlacements_.snapshot(); }
+WindowRulePlacementResolver::ReleasedPlacements WindowRulePlacementResolver::ruleReleasedPlacements() const { return releasedPlacements_->snapshot(); }
 
 void WindowRulePlacementResolver::setRuleReleasedPlacements(ReleasedPlacements placements) {
-    releasedPlacements_.withLock([&](ReleasedPlacements& current) { current = std::move(placements); });
+    releasedPlacements_->withLock([&](ReleasedPlacements& current) { current = std::move(placements); });
 }
 
 std::optional<WindowRulePlacementResolver::PlannedPlacement> WindowRulePlacementResolver::takePlannedPlacement(const NativeWindowIdentity& identity) {

@@ -12,6 +12,7 @@
 // rules are matched or another map is touched. Model reads happen on the
 // model queue, like the layout manager's operations that delegate here.
 
+#include "CorvaneCore/enrollment/ReleasedRulePlacements.hpp"
 #include "CorvaneCore/enrollment/WindowRuleStore.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/model/ManagedWindow.hpp"
@@ -50,13 +51,10 @@ public:
         double at = 0;
         friend bool operator==(const PlannedPlacement&, const PlannedPlacement&) = default;
     };
-    // Where a do-not-manage rule found a window when it detached it.
-    struct ReleasedPlacement {
-        std::string profileID;
-        std::int64_t workAreaID = 0;
-        friend bool operator==(const ReleasedPlacement&, const ReleasedPlacement&) = default;
-    };
-    using ReleasedPlacements = std::unordered_map<NativeWindowIdentity, ReleasedPlacement>;
+    // Where a do-not-manage rule or an exclusion found a window when it
+    // detached it.
+    using ReleasedPlacement = ReleasedRulePlacement;
+    using ReleasedPlacements = ReleasedRulePlacements;
 
     struct Collaborators {
         std::shared_ptr<WindowRuleStore> windowRules;
@@ -65,6 +63,9 @@ public:
         // The window's current Accessibility title, none when unreadable.
         std::function<std::optional<std::string>(const ManagedWindow&)> currentTitle;
         const AppLog* log = nullptr;
+        // The layout manager's map, which the exclusion pass writes as
+        // well; none: one of the resolver's own.
+        std::shared_ptr<ReleasedRulePlacementStore> releasedPlacements{};
     };
 
     explicit WindowRulePlacementResolver(Collaborators collaborators);
@@ -111,7 +112,7 @@ private:
     Collaborators collaborators_;
     StateLocked<TitleCache> titleCache_{{}, "window-rule-title-cache"};
     StateLocked<PlannedPlacements> plannedPlacements_{{}, "window-rule-planned-placements"};
-    StateLocked<ReleasedPlacements> releasedPlacements_{{}, "window-rule-released-placements"};
+    std::shared_ptr<ReleasedRulePlacementStore> releasedPlacements_;
 };
 
 }  // namespace corvane

@@ -83,7 +83,7 @@ std::string LauncherSettingsController::explanation() const {
 }
 
 void LauncherSettingsController::changed() const {
-    if (onChange) onChange();
+    onChange.notify();
 }
 
 void LauncherSettingsController::reload() {
@@ -131,7 +131,7 @@ void LauncherSettingsController::showAlert(const std::string& message, const std
 void LauncherSettingsController::chooseApplications() {
     if (!hasWindow || !openPanel) return;
     std::weak_ptr<LauncherSettingsController> weakSelf = weak_from_this();
-    openPanel({.directory = services_.applicationsDirectory}, [weakSelf, main = services_.mainQueue](std::vector<std::filesystem::path> chosen) {
+    openPanel.askNewest({.directory = services_.applicationsDirectory}, [weakSelf, main = services_.mainQueue](std::vector<std::filesystem::path> chosen) {
         const auto add = [weakSelf, chosen = std::move(chosen)] {
             if (const auto self = weakSelf.lock()) self->addApplications(chosen);
         };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CorvaneCore/launch/LauncherSet.hpp"
+#include "CorvaneCore/shell/ViewObservers.hpp"
 #include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/PlatformLaunchers.hpp"
@@ -81,8 +82,9 @@ public:
     // "Reset Settings…" need one.
     bool hasWindow = false;
     AlertSheetHost* window = nullptr;
-    OpenPanel openPanel;
-    std::function<void()> onChange;
+    // The newest view showing the pane answers the panel; every view redraws.
+    ViewObservers<void(const OpenPanelRequest&, std::function<void(std::vector<std::filesystem::path>)>)> openPanel;
+    ViewObservers<void()> onChange;
 
     void reload();
     const std::vector<Row>& rows() const { return rows_; }

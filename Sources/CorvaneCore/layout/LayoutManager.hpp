@@ -37,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "CorvaneCore/enrollment/ReleasedRulePlacements.hpp"
 #include "CorvaneCore/closure/FocusMutationOwnerKind.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceOperationCapability.hpp"
 #include "CorvaneCore/automatic/FastEnrollmentRejection.hpp"
@@ -311,12 +312,8 @@ public:
     };
 
     // A window-rule placement given up, by the Desktop and WorkArea it held.
-    struct ReleasedRulePlacement {
-        std::string profileID;
-        std::int64_t workAreaID = 0;
-        friend bool operator==(const ReleasedRulePlacement&, const ReleasedRulePlacement&) = default;
-    };
-    using ReleasedRulePlacements = std::unordered_map<NativeWindowIdentity, ReleasedRulePlacement>;
+    using ReleasedRulePlacement = corvane::ReleasedRulePlacement;
+    using ReleasedRulePlacements = corvane::ReleasedRulePlacements;
     using InputIdleTimeProvider = std::function<double()>;
     using ProcessIdentityProvider = std::function<std::optional<ProcessInstanceIdentity>(std::int32_t pid)>;
 
@@ -1304,6 +1301,11 @@ public:
                                                     const std::function<std::optional<bool>(const ManagedWindow&)>& minimized) const;
     // Prunes the hidden set to the model's windows and saves it.
     void persistLayerHiddenWindows();
+    // The windows of the list that a layer or a parked stack hid.
+    Windows layerHiddenAmong(const Windows& windows) const;
+    // Shows windows a layer hid that no longer belong to the model and
+    // forgets them, also those that refuse to come back.
+    void showReleasedLayerHiddenWindows(const Windows& released, const std::string& cause);
     // Enrols the minimised windows the saved entries name into the layer and
     // WorkArea they had on this Desktop; how many. Throws a commit error.
     int enrollSavedHiddenWindows(const std::shared_ptr<DesktopProfile>& profile);
@@ -1575,7 +1577,9 @@ private:
     using WindowRuleMarks = std::unordered_map<NativeWindowIdentity, double>;
     StateLocked<WindowRuleMarks> windowRuleNewWindowCandidates_{{}, "layout-manager.rule-new-windows"};
     StateLocked<WindowRuleMarks> pendingRuleLayerFollows_{{}, "layout-manager.rule-layer-follows"};
-    StateLocked<ReleasedRulePlacements> releasedRulePlacements_{{}, "layout-manager.released-rule-placements"};
+    // Shared with the window-rule resolver, which puts a released window
+    // back where it sat.
+    std::shared_ptr<ReleasedRulePlacementStore> releasedRulePlacements_ = makeReleasedRulePlacementStore();
     InputIdleTimeProvider restartRestoreInputIdleTime_;
     ProcessIdentityProvider restartRestoreProcessIdentity_;
 

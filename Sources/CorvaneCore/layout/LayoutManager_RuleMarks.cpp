@@ -57,11 +57,11 @@ bool LayoutManager::hasLivePendingRuleLayerFollows() {
 }
 
 LayoutManager::ReleasedRulePlacements LayoutManager::ruleReleasedPlacements() const {
-    return releasedRulePlacements_.withLock([](const ReleasedRulePlacements& placements) { return placements; });
+    return releasedRulePlacements_->withLock([](const ReleasedRulePlacements& placements) { return placements; });
 }
 
 void LayoutManager::setRuleReleasedPlacements(ReleasedRulePlacements placements) {
-    releasedRulePlacements_.withLock([&](ReleasedRulePlacements& stored) { stored = std::move(placements); });
+    releasedRulePlacements_->withLock([&](ReleasedRulePlacements& stored) { stored = std::move(placements); });
 }
 
 void LayoutManager::setAutomaticWindowPlacements(std::map<Uuid, AutomaticWindowPlacementRecord> placements) {

@@ -25,6 +25,7 @@ void LayoutManager::startWindowRules(WindowRuleServices services) {
         .uptime = uptime,
         .currentTitle = [accessibility](const ManagedWindow& window) { return accessibility->currentTitle(window); },
         .log = &collaborators_.log,
+        .releasedPlacements = releasedRulePlacements_,
     });
     windowRulePlacementLedger_ = std::make_shared<WindowRulePlacementLedger>(WindowRulePlacementLedger::Collaborators{
         .windowRules = services.ruleStore,

@@ -15,7 +15,7 @@ std::shared_ptr<AppExclusionSettingsController> AppExclusionSettingsController::
 }
 
 void AppExclusionSettingsController::changed() const {
-    if (onChange) onChange();
+    onChange.notify();
 }
 
 void AppExclusionSettingsController::reload() {
@@ -57,7 +57,7 @@ int AppExclusionSettingsController::detachExcluded() {
 void AppExclusionSettingsController::chooseApplications() {
     if (!hasWindow || !openPanel) return;
     std::weak_ptr<AppExclusionSettingsController> weakSelf = weak_from_this();
-    openPanel({.directory = services_.applicationsDirectory}, [weakSelf, main = services_.mainQueue](std::vector<std::filesystem::path> chosen) {
+    openPanel.askNewest({.directory = services_.applicationsDirectory}, [weakSelf, main = services_.mainQueue](std::vector<std::filesystem::path> chosen) {
         const auto add = [weakSelf, chosen = std::move(chosen)] {
             if (const auto self = weakSelf.lock()) self->addApplications(chosen);
         };

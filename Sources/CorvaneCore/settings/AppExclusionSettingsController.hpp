@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
+#include "CorvaneCore/shell/ViewObservers.hpp"
 
 namespace corvane {
 
@@ -54,8 +55,9 @@ public:
     // own); "Add App…" and "Reset Settings…" need one.
     bool hasWindow = false;
     AlertSheetHost* window = nullptr;
-    OpenPanel openPanel;
-    std::function<void()> onChange;
+    // The newest view showing the pane answers the panel; every view redraws.
+    ViewObservers<void(const OpenPanelRequest&, std::function<void(std::vector<std::filesystem::path>)>)> openPanel;
+    ViewObservers<void()> onChange;
 
     void reload();
     const std::vector<UserAppExclusion>& exclusions() const { return exclusions_; }

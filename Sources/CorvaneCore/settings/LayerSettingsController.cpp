@@ -39,7 +39,7 @@ void LayerSettingsController::observe() {
 }
 
 void LayerSettingsController::changed() const {
-    if (onChange) onChange();
+    onChange.notify();
 }
 
 void LayerSettingsController::reloadFromModel() {
@@ -85,7 +85,7 @@ std::string LayerSettingsController::windowsText(const LayerSettingsLayer& layer
 }
 
 void LayerSettingsController::askForName(NameRequest request, std::function<void(const std::string&)> commit) {
-    if (promptForName) promptForName(request, std::move(commit));
+    promptForName.askNewest(request, std::move(commit));
 }
 
 void LayerSettingsController::run(Action action) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CorvaneCore/settings/LayerSettingsModel.hpp"
+#include "CorvaneCore/shell/ViewObservers.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
 namespace corvane {
@@ -63,9 +64,9 @@ public:
     ~LayerSettingsController();
 
     // The pane's view asks for names with this; none answers Cancel.
-    NamePrompt promptForName;
-    // The view redraws.
-    std::function<void()> onChange;
+    ViewObservers<void(const NameRequest&, std::function<void(const std::string&)>)> promptForName;
+    // The views redraw.
+    ViewObservers<void()> onChange;
     // The window alerts attach to; may be null.
     AlertSheetHost* hostWindow = nullptr;
 

@@ -42,7 +42,7 @@ LayoutSettingsController::LayoutSettingsController(Services services) : services
 }
 
 void LayoutSettingsController::changed() const {
-    if (onChange) onChange();
+    onChange.notify();
 }
 
 void LayoutSettingsController::openContent(const void* owner) { contentOwner_ = owner; }

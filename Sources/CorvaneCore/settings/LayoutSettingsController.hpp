@@ -19,6 +19,7 @@
 #include "CorvaneCore/commands/RecordedKeyEvent.hpp"
 #include "CorvaneCore/model/LayoutDefinition.hpp"
 #include "CorvaneCore/settings/LayoutPreviewState.hpp"
+#include "CorvaneCore/shell/ViewObservers.hpp"
 #include "CorvanePlatform/KeyNames.hpp"
 
 namespace corvane {
@@ -84,9 +85,9 @@ public:
     // The window alerts attach to (the Settings window when hosted); may be null.
     AlertSheetHost* window = nullptr;
     // The widgets bring themselves up to date.
-    std::function<void()> onChange;
+    ViewObservers<void()> onChange;
     // The hosting window is made key while a shortcut is recorded.
-    std::function<void()> onActivateWindow;
+    ViewObservers<void()> onActivateWindow;
 
     // The editor's content was built: the key monitor is wanted from now
     // on. Leaving its window (closing it, or the Settings window showing

@@ -51,7 +51,7 @@ void LayoutSettingsController::startRecording(ShortcutTarget target) {
     shortcutRow_.title = "Press shortcut\u2026";
     shortcutRow_.isRecording = true;
     statusText_ = "Recording '" + title + "'... press a shortcut, or Escape to cancel.";
-    if (onActivateWindow) onActivateWindow();
+    onActivateWindow.notify();
     changed();
 }
 

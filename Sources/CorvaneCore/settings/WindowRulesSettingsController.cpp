@@ -31,7 +31,7 @@ void WindowRulesSettingsController::observe() {
 }
 
 void WindowRulesSettingsController::paneChanged() const {
-    if (onPaneChange) onPaneChange();
+    onPaneChange.notify();
 }
 
 void WindowRulesSettingsController::editorChanged() const {

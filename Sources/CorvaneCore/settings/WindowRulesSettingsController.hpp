@@ -26,6 +26,7 @@
 #include "CorvaneCore/settings/WindowRuleEditorHost.hpp"
 #include "CorvaneCore/settings/WindowRuleEditorState.hpp"
 #include "CorvaneCore/settings/WindowRuleListRow.hpp"
+#include "CorvaneCore/shell/ViewObservers.hpp"
 #include "CorvaneCore/system/NativeSpaceInfo.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 
@@ -70,7 +71,7 @@ public:
     virtual ~WindowRulesSettingsController();
 
     // The pane's view: set when the Rules page shows the pane.
-    std::function<void()> onPaneChange;
+    ViewObservers<void()> onPaneChange;
     AlertSheetHost* paneWindow = nullptr;
     // The editor's window; none: the editor has no window (tests).
     std::shared_ptr<WindowRuleEditorHost> editorHost;

@@ -14,6 +14,7 @@ Alert AlertSession::prepared(Alert alert) {
 
 void AlertSession::prepareWindow(AlertWindowFactory& windows, AlertSheetHost* sheetHost) {
     window_ = windows.makeWindow(alert_, sheetHost);
+    isSheet_ = sheetHost != nullptr;
     // Weak: the window lives inside the session, and the session ends while
     // the window's own click is still being handled.
     std::weak_ptr<AlertSession> weak = weak_from_this();
@@ -42,6 +43,15 @@ void AlertSession::choose(int response) {
 void AlertSession::windowWillClose() {
     const auto keepAlive = shared_from_this();
     if (auto completion = takeCompletion()) completion(AlertPresenter::cancelResponse);
+}
+
+void AlertSession::presentAgain(std::function<void(int response)> completion) {
+    if (window_) window_->bringForward();
+    if (!completion) return;
+    completion_ = [first = std::move(completion_), later = std::move(completion)](int response) {
+        if (first) first(response);
+        later(response);
+    };
 }
 
 std::function<void(int response)> AlertSession::takeCompletion() {

@@ -21,6 +21,8 @@ public:
     static Alert prepared(Alert alert);
 
     const Alert& alert() const { return alert_; }
+    // Whether it is up in a window of its own rather than a sheet.
+    bool hasWindowOfItsOwn() const { return window_ && !isSheet_; }
     // Makes the alert's window (a sheet on `sheetHost` when given), reports
     // its button and close to this session, and shows it.
     void prepareWindow(AlertWindowFactory& windows, AlertSheetHost* sheetHost);
@@ -33,11 +35,15 @@ public:
     // The completion, cleared here; the window stops reporting to this
     // session.
     std::function<void(int response)> takeCompletion();
+    // The same alert asked for again while up: it comes to the front, and
+    // the later caller hears the same answer after the first.
+    void presentAgain(std::function<void(int response)> completion);
 
 private:
     Alert alert_;
     std::function<void(int response)> completion_;
     std::unique_ptr<AlertWindow> window_;
+    bool isSheet_ = false;
 };
 
 }  // namespace corvane

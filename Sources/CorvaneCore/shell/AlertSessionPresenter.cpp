@@ -11,7 +11,31 @@ AlertSessionPresenter::AlertSessionPresenter(std::shared_ptr<AlertWindowFactory>
 
 AlertSessionPresenter::~AlertSessionPresenter() = default;
 
+namespace {
+
+// Alerts of one kind say the same thing with the same choices; the details
+// below may differ.
+bool isSameKindOfAlert(const Alert& first, const Alert& second) {
+    return first.style == second.style && first.messageText == second.messageText && first.buttonTitles == second.buttonTitles;
+}
+
+}  // namespace
+
+std::shared_ptr<AlertSession> AlertSessionPresenter::openAlertOfKind(const Alert& alert) const {
+    const Alert wanted = AlertSession::prepared(alert);
+    for (const auto& [id, session] : sessions_) {
+        if (session->hasWindowOfItsOwn() && isSameKindOfAlert(session->alert(), wanted)) return session;
+    }
+    return nullptr;
+}
+
 void AlertSessionPresenter::present(const Alert& alert, AlertSheetHost* window, std::function<void(int response)> completion) {
+    AlertSheetHost* sheetHost = window != nullptr && windows_->canCarrySheet(*window) ? window : nullptr;
+    // A window of its own is not stacked over another of the same kind:
+    // the open one comes forward instead.
+    if (sheetHost == nullptr) {
+        if (const auto open = openAlertOfKind(alert)) return open->presentAgain(std::move(completion));
+    }
     const std::uint64_t id = nextSessionID_++;
     // The session leaves the map before the caller hears the answer, so a
     // completion that presents the next alert sees only the alerts still up.
@@ -21,7 +45,6 @@ void AlertSessionPresenter::present(const Alert& alert, AlertSheetHost* window, 
     };
     auto session = std::make_shared<AlertSession>(alert, std::move(ended));
     sessions_.emplace(id, session);
-    AlertSheetHost* sheetHost = window != nullptr && windows_->canCarrySheet(*window) ? window : nullptr;
     session->prepareWindow(*windows_, sheetHost);
 }
 

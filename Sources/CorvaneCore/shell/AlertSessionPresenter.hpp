@@ -3,7 +3,9 @@
 // The program's alerts: each presented alert is a session of its own, shown
 // as a sheet on a window that can carry one, otherwise in a window of its
 // own brought to the front. Nothing runs modally: the main loop keeps
-// running while alerts are up, and several can be up at once. Main thread.
+// running while alerts are up, and several can be up at once, but only one
+// window of each kind: asking for an alert that is up in a window of its
+// own brings that one forward. Main thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +30,9 @@ public:
     std::size_t sessionCount() const { return sessions_.size(); }
 
 private:
+    // The alert of that kind up in a window of its own, if any.
+    std::shared_ptr<AlertSession> openAlertOfKind(const Alert& alert) const;
+
     std::shared_ptr<AlertWindowFactory> windows_;
     std::map<std::uint64_t, std::shared_ptr<AlertSession>> sessions_;
     std::uint64_t nextSessionID_ = 1;

@@ -29,6 +29,8 @@ public:
     virtual void show() = 0;
     // Closes it without reporting willClose.
     virtual void close() = 0;
+    // Brings the window that is up to the front again, where it is.
+    virtual void bringForward() { show(); }
 };
 
 class AlertWindowFactory {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ExplicitModelWorld.hpp"
+#include "CorvaneCore/layers/LayerHiddenWindowStore.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "Support/closure/FakeWindowClosureFocusCoordinator.hpp"
 #include "Support/commands/RecordingExplicitLayoutController.hpp"
 
@@ -65,6 +68,31 @@ TEST(ExplicitExclusions, DetachesTheApplicationsWindowsOnEveryDesktopInOneCommit
     const auto released = world.manager->ruleReleasedPlacements();
     ASSERT_EQ(released.size(), 2u);
     for (const auto& [identity, placement] : released) EXPECT_EQ(placement.workAreaID, 1);
+}
+
+TEST(ExplicitExclusions, AWindowALayerKeptMinimisedIsShownAndForgottenAsItLeaves) {
+    ExplicitModelWorld world;
+    const auto defaults = std::make_shared<SimUserDefaults>();
+    world.modelRuntime->setLayerHiddenWindowStore(LayerHiddenWindowStore::userDefaults(defaults, LayerHiddenWindowStore::kDefaultsKey, world.platform.processServices));
+    // A parked window behind the front one of its stack, and another
+    // application's window hidden the same way.
+    const auto parked = world.open("Mail", "Outbox", Rect(10, 40, 300, 200));
+    world.stack(1, {world.inbox, parked});
+    world.modelRuntime->queue()->sync([&] { static_cast<void>(world.manager->setLayerHidden(true, {parked, world.draft}, "test")); });
+    const auto minimized = [&](const std::string& title) { return world.world().snapshot().windows.at(world.windowNumbers.at(title)).minimized; };
+    ASSERT_TRUE(minimized("Outbox"));
+    ASSERT_TRUE(minimized("Draft"));
+
+    EXPECT_EQ(applyExclusions(world, {world.inbox->bundleIdentifier()}), 2);
+
+    EXPECT_FALSE(minimized("Outbox")) << "nothing would ever show it again";
+    EXPECT_FALSE(minimized("Inbox"));
+    EXPECT_TRUE(minimized("Draft")) << "still managed, still the layer's";
+    const auto hidden = world.modelRuntime->lifecycle().withLock([](const WorkspaceModelRuntime::LifecycleState& state) { return state.layerHiddenTrackingIDs; });
+    EXPECT_EQ(hidden, std::set<Uuid>{world.draft->trackingID()});
+    const auto saved = defaults->stringArrayValue(LayerHiddenWindowStore::kDefaultsKey);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 1u) << "the record keeps only the window still hidden";
 }
 
 TEST(ExplicitExclusions, AClosureOwningFocusRefusesTheWholeCommit) {

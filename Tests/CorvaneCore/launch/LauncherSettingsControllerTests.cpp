@@ -183,7 +183,7 @@ TEST_F(LauncherSettingsControllerTest, RemovingTwoSelectedLaunchersPostsTwiceAnd
 
     int panels = 0;
     openPane(false);
-    pane->openPanel = [&](const auto&, auto) { ++panels; };
+    const auto panel = pane->openPanel.add([&](const auto&, auto) { ++panels; });
     pane->chooseApplications();
     pane->confirmReset();
     EXPECT_EQ(panels, 0);

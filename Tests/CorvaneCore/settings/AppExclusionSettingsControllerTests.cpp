@@ -125,17 +125,17 @@ TEST_F(AppExclusionSettingsControllerTest, WithoutAWindowNothingIsOffered) {
     const auto pane = open();
     pane->hasWindow = false;
     bool panelShown = false;
-    pane->openPanel = [&](const AppExclusionSettingsController::OpenPanelRequest&, auto) { panelShown = true; };
+    const auto refusedPanel = pane->openPanel.add([&](const AppExclusionSettingsController::OpenPanelRequest&, auto) { panelShown = true; });
     pane->chooseApplications();
     pane->confirmReset();
     EXPECT_FALSE(panelShown);
     EXPECT_TRUE(alerts->presented.empty());
     pane->hasWindow = true;
-    pane->openPanel = [&](const AppExclusionSettingsController::OpenPanelRequest& request, auto chosen) {
+    const auto panel = pane->openPanel.add([&](const AppExclusionSettingsController::OpenPanelRequest& request, auto chosen) {
         EXPECT_EQ(request.title, "Choose Apps to Exclude");
         EXPECT_EQ(request.directory, "/usr/share/applications");
         chosen({"/apps/zed.desktop"});
-    };
+    });
     pane->chooseApplications();
     runtime.runUntilIdle(0);
     EXPECT_EQ(pane->exclusions().size(), 1u);

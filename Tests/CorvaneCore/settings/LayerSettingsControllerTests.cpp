@@ -43,10 +43,11 @@ protected:
             .notifications = notifications,
             .workspaceNotifications = workspaceNotifications,
         });
-        made->promptForName = [this](const LayerSettingsController::NameRequest& request, std::function<void(const std::string&)> commit) {
-            prompts.push_back(request);
-            commits.push_back(std::move(commit));
-        };
+        promptRegistrations.push_back(
+            made->promptForName.add([this](const LayerSettingsController::NameRequest& request, std::function<void(const std::string&)> commit) {
+                prompts.push_back(request);
+                commits.push_back(std::move(commit));
+            }));
         made->reloadFromModel();
         return made;
     }
@@ -69,6 +70,7 @@ protected:
     std::vector<LayerSettingsDesktop> rows;
     std::vector<LayerSettingsController::NameRequest> prompts;
     std::vector<std::function<void(const std::string&)>> commits;
+    std::vector<ViewRegistration> promptRegistrations;
     std::vector<std::string> commandsRun;
     bool failing = false;
     bool ranOnMain = false;
@@ -140,7 +142,7 @@ TEST_F(LayerSettingsControllerTest, ChangesMadeElsewhereShowUpAndAReplacedContro
 
     int redraws = 0;
     controller->run(Action::activate);
-    controller->onChange = [&] { ++redraws; };
+    const auto redrawRegistration = controller->onChange.add([&] { ++redraws; });
     controller.reset();  // the page shown again replaces it
     settle();
     EXPECT_EQ(redraws, 0);

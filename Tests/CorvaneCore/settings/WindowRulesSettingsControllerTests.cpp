@@ -29,7 +29,7 @@ protected:
     WindowRulesSettingsControllerTest() {
         state.rules = {fixtureRule(1, "Hide a", RuleAction::dontManage), fixtureRule(2, "Place b", RuleAction::placeInWorkArea, "b")};
         controller = make();
-        controller->onPaneChange = [this] { ++paneChanges; };
+        paneRegistration = controller->onPaneChange.add([this] { ++paneChanges; });
         controller->attachPane();
     }
 
@@ -70,6 +70,7 @@ protected:
     std::vector<SaveCall> saves;
     bool ranOnMain = false;
     int paneChanges = 0;
+    ViewRegistration paneRegistration;
     std::shared_ptr<WindowRulesSettingsController> controller;
 };
 

@@ -77,10 +77,12 @@ TEST_F(AlertSessionFixture, ASheetGoesOnlyOnAHostThatCanCarryOne) {
     present({"OK"}, &busy);
     present({"OK"}, nullptr);
 
-    ASSERT_EQ(windows->windows.size(), 3u);
+    // The third is the same alert as the second, already up in a window of
+    // its own: that one comes forward.
+    ASSERT_EQ(windows->windows.size(), 2u);
     EXPECT_EQ(windows->windows[0]->sheetHost, &free);
     EXPECT_EQ(windows->windows[1]->sheetHost, nullptr);
-    EXPECT_EQ(windows->windows[2]->sheetHost, nullptr);
+    EXPECT_EQ(windows->windows[1]->timesBroughtForward, 1);
 
     // A sheet ends like any alert: its button's response, once.
     windows->windows[0]->click(0);
@@ -102,6 +104,29 @@ TEST_F(AlertSessionFixture, AlertsUpAtOnceAnswerEachWithItsOwnResponse) {
 
     EXPECT_EQ(answers, (std::vector<std::string>{"second 1001", "first 0"}));
     EXPECT_EQ(presenter->sessionCount(), 0u);
+}
+
+TEST_F(AlertSessionFixture, AnAlertOfAKindAlreadyUpComesForwardInsteadOfASecondWindow) {
+    AlertPresenterSheetHost host;
+    windows->sheetCapableHosts = {&host};
+    const auto copied = [](const std::string& detail) { return Alert{Alert::Style::informational, "Support Email Copied", detail, {"OK"}}; };
+    std::vector<std::string> answers;
+    presenter->present(copied("ready to paste"), nullptr, [&](int response) { answers.push_back("first " + std::to_string(response)); });
+    presenter->present(copied("no email app"), nullptr, [&](int response) { answers.push_back("again " + std::to_string(response)); });
+    ASSERT_EQ(windows->windows.size(), 1u) << "the same kind, whatever its details";
+    EXPECT_EQ(windows->windows[0]->timesBroughtForward, 1);
+
+    // Another kind, and a sheet of the same kind on its window, are their own alerts.
+    presenter->present(Alert{Alert::Style::informational, "Contact Corvane Support", "", {"OK"}}, nullptr, nullptr);
+    presenter->present(copied("on its window"), &host, nullptr);
+    ASSERT_EQ(windows->windows.size(), 3u);
+    EXPECT_EQ(windows->windows[2]->sheetHost, &host);
+
+    // One answer reaches both callers, in order; then the kind may come up anew.
+    windows->windows[0]->click(0);
+    EXPECT_EQ(answers, (std::vector<std::string>{"first 1000", "again 1000"}));
+    presenter->present(copied("later"), nullptr, nullptr);
+    EXPECT_EQ(windows->windows.size(), 4u);
 }
 
 TEST_F(AlertSessionFixture, ACompletionMayPresentTheNextAlert) {

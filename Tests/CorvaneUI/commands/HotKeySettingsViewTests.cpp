@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/commands/KeyboardLayoutTables.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
@@ -143,16 +144,16 @@ TEST_F(HotKeySettingsViewTest, ShowSettingsBuildsOneWindowThatRecordsKeysOnlyWhi
     pressKey(&elsewhere, kKeyL, Qt::Key_L, Qt::NoModifier, "l");
     EXPECT_EQ(elsewhere.text().toStdString(), "x");  // taken by the recording
     EXPECT_EQ(statusLine(*view)->text().toStdString(), "Use at least one modifier key: Command, Control, Option, or Shift.");
-    EXPECT_EQ(statusColour(*view), QColor(Qt::red));
+    EXPECT_EQ(statusColour(*view), statusTextColour(StatusTextTone::red, view->palette()));
     EXPECT_EQ(shortcutButton(*view, "Focus WorkArea right")->text().toStdString(), "\u2325 L");
 
     QTest::mouseClick(shortcutButton(*view, "Focus WorkArea right"), Qt::LeftButton);
-    EXPECT_NE(statusColour(*view), QColor(Qt::red));
+    EXPECT_NE(statusColour(*view), statusTextColour(StatusTextTone::red, view->palette()));
     pressKey(&elsewhere, kKeyL, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier, "\x0c");
     EXPECT_EQ(world.manager->binding(HotKeyCommand::focusWorkAreaRight)->display, "Control+Option+L");
     EXPECT_EQ(shortcutButton(*view, "Focus WorkArea right")->text().toStdString(), "\u2303 \u2325 L");
     EXPECT_EQ(statusLine(*view)->text().toStdString(), "Shortcut updated.");
-    EXPECT_NE(statusColour(*view), QColor(Qt::red));
+    EXPECT_NE(statusColour(*view), statusTextColour(StatusTextTone::red, view->palette()));
 
     // Closing forgets the rows and ends recording; the next show builds them
     // anew, and keys still pass when nothing is recorded.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -12,15 +14,39 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QStyle>
+#include <QKeyEvent>
+
+#include "CorvaneCore/archive/SettingsArchiveWork.hpp"
+#include "CorvaneCore/commands/HotKeyCommand.hpp"
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
 #include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
+#include "CorvaneCore/enrollment/UserAppExclusionFileStore.hpp"
+#include "CorvaneCore/launch/LauncherFileStore.hpp"
+#include "CorvaneCore/launch/LauncherSettingsController.hpp"
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
+#include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/settings/LayoutSettingsController.hpp"
+#include "CorvaneCore/settings/WindowRulesSettingsController.hpp"
+#include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
+#include "CorvanePlatform/HotKeys.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenter.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/SimDesktopBuilder.hpp"
+#include "Support/settings/FakeLayoutLibrary.hpp"
+#include "Support/shell/RecordingAlertPresenter.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {
@@ -83,6 +109,50 @@ protected:
                     hotKeyPage = HotKeySettingsPage::make(hotKeys.manager);
                     return hotKeyPage;
                 },
+            .makeLayoutSettingsController = [this] { return LayoutSettingsController::make(layouts.services()); },
+            .makeLayerSettingsController = [] { return LayerSettingsController::make({}); },
+            .makeAppExclusionSettingsController =
+                [this] {
+                    return AppExclusionSettingsController::make({
+                        .store = std::make_shared<UserAppExclusionFileStore>(runtime, log.desktop(), notifications, platform.applicationBundles,
+                                                                             folder / "excluded-apps.json"),
+                        .applyUserAppExclusions = [](const std::set<std::string>&) { return 0; },
+                        .managementState = managementState,
+                        .alerts = nullptr,
+                        .mainQueue = runtime.mainQueue(),
+                        .applicationsDirectory = folder.path(),
+                    });
+                },
+            .makeLauncherSettingsController =
+                [this] {
+                    return LauncherSettingsController::make({
+                        .store = std::make_shared<LauncherFileStore>(runtime, log.desktop(), notifications, platform.applicationBundles,
+                                                                     LauncherFileStore::Configuration{.builtIns = {}, .fileURL = folder / "launchers.json",
+                                                                                                      .ownBundleIdentifier = "dev.corvane.app"}),
+                        .changeLaunchers = [](const std::function<void(LauncherStore&)>&) { return 0; },
+                        .runningApplications = [] { return std::vector<std::shared_ptr<RunningApplication>>{}; },
+                        .installedApplicationName = [](const std::string&) { return std::optional<std::string>{}; },
+                        .mainQueue = runtime.mainQueue(),
+                        .notifications = notifications,
+                        .applicationsDirectory = folder.path(),
+                    });
+                },
+            .makeWindowRulesSettingsController =
+                [this] {
+                    return WindowRulesSettingsController::make({
+                        .ruleState = [this] { return rules; },
+                        .desktops = [] { return std::vector<NativeSpaceInfo>{}; },
+                        .desktopLayouts = [] { return WindowRuleDesktopLayouts{}; },
+                        .seeds = [] { return std::vector<WindowRuleSeed>{}; },
+                        .replaceWindowRules = [this](const std::vector<WindowRule>& replaced, bool,
+                                                     const std::optional<std::vector<WindowRule>>&) { rules.rules = replaced; },
+                        .work = std::make_shared<SettingsArchiveWork>(runtime),
+                        .alerts = std::make_shared<testing::RecordingAlertPresenter>(),
+                        .mainQueue = runtime.mainQueue(),
+                        .notifications = nullptr,
+                        .makeUuid = [] { return *Uuid::fromString("00000000-0000-4000-8000-000000000399"); },
+                    });
+                },
         });
         controller->onToggleManagement = [this] {
             ++toggles;
@@ -104,7 +174,49 @@ protected:
     int toggles = 0;
     testing::HotKeyManagerWorld hotKeys;
     std::shared_ptr<HotKeySettingsPage> hotKeyPage;
+    testing::ScratchFolder folder;
+    SimDesktopBuilder desktop{runtime};
+    PlatformServices platform = desktop.services();
+    std::shared_ptr<SimNotificationCenter> notifications = std::make_shared<SimNotificationCenter>(runtime.mainQueue());
+    testing::FakeLayoutLibrary layouts;
+    WindowRuleStore::State rules{{logsRule()}, std::nullopt, true};
+
+private:
+    // One rule, so that the Rules pane has a row with its own switch.
+    static WindowRule logsRule() {
+        WindowRule rule;
+        rule.id = *Uuid::fromString("00000000-0000-4000-8000-000000000301");
+        rule.name = "Keep the log window floating";
+        rule.bundleIdentifier = "org.example.term";
+        rule.applicationName = "Terminal";
+        rule.title = "log";
+        return rule;
+    }
 };
+
+QPushButton* shortcutButtonOf(const QWidget& view, HotKeyCommand command) {
+    const QString name = QString::fromStdString("Shortcut for " + std::string(hotKeyCommandTitle(command)));
+    for (QPushButton* button : view.findChildren<QPushButton*>()) {
+        if (button->accessibleName() == name) return button;
+    }
+    return nullptr;
+}
+
+// A key as the X server reports it: its X key code is the native scan code.
+void pressSettingsKey(QWidget* receiver, std::uint32_t virtualKeyCode, int qtKey, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, *x11KeyCode(virtualKeyCode), 0, 0, {});
+    QApplication::sendEvent(receiver, &event);
+}
+
+constexpr std::uint32_t kSettingsKeyP = 35;
+constexpr std::uint32_t kSettingsKeyEscape = 53;
+
+QFileDialog* openFileDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+}
 
 TEST_F(SettingsWindowViewTest, OpensTitledAtItsSizeWithTheTenPages) {
     controller->show();
@@ -219,6 +331,208 @@ TEST_F(SettingsWindowViewTest, LeavingTheHotkeysPageEndsARecording) {
     EXPECT_EQ(controller->selectedPage(), SettingsPage::general);
     EXPECT_FALSE(hotKeyPage->activeCommand()) << "no shortcut is recorded behind the user's back";
     EXPECT_FALSE(hotKeyPage->isOpen());
+}
+
+TEST_F(SettingsWindowViewTest, TheHotkeysPageRecordsThePressedChordAndEscapeCancels) {
+    controller->setSelectedPage(SettingsPage::hotkeys);
+    controller->show();
+    auto* view = dynamic_cast<HotKeySettingsView*>(window->contentView());
+    ASSERT_TRUE(view);
+    QPushButton* palette = shortcutButtonOf(*view, HotKeyCommand::showCommandPalette);
+    ASSERT_TRUE(palette);
+
+    QTest::mouseClick(palette, Qt::LeftButton);
+    EXPECT_EQ(palette->text().toStdString(), "Press shortcut\u2026");
+    pressSettingsKey(window->sidebar(), kSettingsKeyP, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(palette->text().toStdString(), "\u2303 \u2325 P");
+    EXPECT_FALSE(hotKeyPage->activeCommand());
+    // Saved, and the chord is the one the system now delivers for the command.
+    EXPECT_EQ(hotKeys.manager->binding(HotKeyCommand::showCommandPalette)->display, "Control+Option+P");
+    EXPECT_TRUE(hotKeys.holds(kSettingsKeyP, hot_key_modifier::kControl | hot_key_modifier::kOption, static_cast<std::uint32_t>(HotKeyCommand::showCommandPalette)));
+
+    // Escape ends a recording and keeps the shortcut it had.
+    QTest::mouseClick(palette, Qt::LeftButton);
+    pressSettingsKey(window->sidebar(), kSettingsKeyEscape, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(hotKeyPage->activeCommand());
+    EXPECT_EQ(palette->text().toStdString(), "\u2303 \u2325 P");
+    EXPECT_EQ(hotKeys.manager->binding(HotKeyCommand::showCommandPalette)->display, "Control+Option+P");
+}
+
+// Each pane's own button, and what it shows when it acted.
+struct PaneButton {
+    SettingsPage page;
+    const char* name;
+    std::function<void(QWidget& pane)> press;
+    std::function<bool(QWidget& pane)> acted;
+};
+
+TEST_F(SettingsWindowViewTest, EveryPaneKeepsItsButtonsWorkingWhenSettingsIsClosedAndShownAgain) {
+    const auto click = [](const QString& title) {
+        return [title](QWidget& pane) {
+            QPushButton* button = buttonTitled(pane, title);
+            ASSERT_TRUE(button) << title.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    const auto fileDialogOpened = [](QWidget&) {
+        QFileDialog* dialog = openFileDialog();
+        if (!dialog) return false;
+        dialog->reject();
+        return true;
+    };
+    const std::vector<PaneButton> rows = {
+        {SettingsPage::excludedApps, "Excluded Apps: Add App", click(QString::fromUtf8("Add App\u2026")), fileDialogOpened},
+        {SettingsPage::launchers, "Launchers: Add Launcher", click(QString::fromUtf8("Add Launcher\u2026")), fileDialogOpened},
+        {SettingsPage::layouts, "Layouts: New Layout", click("New Layout"),
+         [this](QWidget& pane) {
+             auto* view = dynamic_cast<LayoutSettingsView*>(&pane);
+             return view && view->layoutList()->count() == static_cast<int>(controller->layoutController()->layouts().size());
+         }},
+        // The switch saves through the work queue; the pane then draws its
+        // rows again from what was saved.
+        {SettingsPage::rules, "Rules: a rule's switch",
+         [](QWidget& pane) {
+             const auto switches = pane.findChildren<QCheckBox*>();
+             ASSERT_EQ(switches.size(), 1);
+             QTest::mouseClick(switches[0], Qt::LeftButton);
+         },
+         [this](QWidget& pane) {
+             runtime.runUntilIdle(5);
+             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             QApplication::processEvents();
+             const bool redrawn = std::ranges::any_of(pane.findChildren<QCheckBox*>(), [](const QCheckBox* toggle) {
+                 return !toggle->isChecked() && toggle->toolTip() == "Turn on this rule";
+             });
+             return redrawn && !rules.rules.at(0).enabled;
+         }},
+        {SettingsPage::hotkeys, "Hotkeys: a shortcut",
+         [](QWidget& pane) { QTest::mouseClick(shortcutButtonOf(pane, HotKeyCommand::findWindow), Qt::LeftButton); },
+         [this](QWidget& pane) {
+             const bool recording = shortcutButtonOf(pane, HotKeyCommand::findWindow)->text() == QString::fromUtf8("Press shortcut\u2026");
+             pressSettingsKey(window->sidebar(), kSettingsKeyEscape, Qt::Key_Escape, Qt::NoModifier);
+             return recording;
+         }},
+    };
+    for (const PaneButton& row : rows) {
+        SCOPED_TRACE(row.name);
+        controller->setSelectedPage(row.page);
+        controller->show();
+        ASSERT_TRUE(window);
+        // Closed, and shown again before the closed window's page is gone:
+        // the old page leaves after the new one took over the pane.
+        window->close();
+        controller->show();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* pane = window->contentView();
+        ASSERT_TRUE(pane);
+        row.press(*pane);
+        EXPECT_TRUE(row.acted(*pane));
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The window's background, its texts and their quiet variant in each
+// appearance; the light one is the style's own.
+QPalette appearancePalette(bool dark) {
+    QPalette palette = QApplication::style()->standardPalette();
+    if (!dark) return palette;
+    palette.setColor(QPalette::Window, QColor(40, 40, 42));
+    palette.setColor(QPalette::Base, QColor(30, 30, 32));
+    palette.setColor(QPalette::AlternateBase, QColor(48, 48, 50));
+    palette.setColor(QPalette::WindowText, QColor(236, 236, 236));
+    palette.setColor(QPalette::Text, QColor(236, 236, 236));
+    palette.setColor(QPalette::ButtonText, QColor(236, 236, 236));
+    palette.setColor(QPalette::Button, QColor(58, 58, 60));
+    palette.setColor(QPalette::PlaceholderText, QColor(236, 236, 236, 110));
+    return palette;
+}
+
+TEST(TextTones, EveryTextRoleReadsAgainstTheWindowInBothAppearances) {
+    ensureOffscreenApplication();
+    struct Role {
+        const char* name;
+        QColor (*colour)(const QPalette&);
+        double minimum;
+    };
+    const Role roles[] = {
+        {"primary", [](const QPalette& palette) { return palette.color(QPalette::WindowText); }, kPrimaryTextContrast},
+        {"secondary", [](const QPalette& palette) { return secondaryTextColour(palette); }, kSecondaryTextContrast},
+        {"orange status", [](const QPalette& palette) { return statusTextColour(StatusTextTone::orange, palette); }, kPrimaryTextContrast},
+        {"red status", [](const QPalette& palette) { return statusTextColour(StatusTextTone::red, palette); }, kPrimaryTextContrast},
+        {"green status", [](const QPalette& palette) { return statusTextColour(StatusTextTone::green, palette); }, kPrimaryTextContrast},
+    };
+    for (const bool dark : {false, true}) {
+        const QPalette palette = appearancePalette(dark);
+        for (const Role& role : roles) {
+            SCOPED_TRACE(std::string(role.name) + (dark ? ", dark" : ", light"));
+            EXPECT_GE(textContrastRatio(role.colour(palette), palette.color(QPalette::Window)), role.minimum);
+        }
+    }
+    // A tone that already reads is left as it is.
+    EXPECT_EQ(readableTextColour(QColor(Qt::black), QColor(Qt::white), kPrimaryTextContrast), QColor(Qt::black));
+}
+
+// The widest line of a label's text at its own font.
+int textWidth(const QLabel& label) {
+    int widest = 0;
+    for (const QString& line : label.text().split('\n')) widest = std::max(widest, label.fontMetrics().horizontalAdvance(line));
+    return widest;
+}
+
+TEST_F(SettingsWindowViewTest, EveryPaneFitsItsTextsAndKeepsThemReadableAtEachFontAndAppearance) {
+    const QFont defaultFont = QApplication::font();
+    const QPalette defaultPalette = QApplication::palette();
+    const SettingsPage pages[] = {SettingsPage::general, SettingsPage::appearance,   SettingsPage::layouts,   SettingsPage::layers,
+                                  SettingsPage::rules,   SettingsPage::hotkeys,      SettingsPage::excludedApps, SettingsPage::launchers,
+                                  SettingsPage::backup,  SettingsPage::about};
+    for (const double scale : {1.0, 1.5}) {
+        for (const bool dark : {false, true}) {
+            QFont font = defaultFont;
+            font.setPointSizeF(defaultFont.pointSizeF() * scale);
+            QApplication::setFont(font);
+            QApplication::setPalette(appearancePalette(dark));
+            for (const SettingsPage page : pages) {
+                SCOPED_TRACE(std::string(settingsPageTitle(page)) + " at " + std::to_string(scale) + (dark ? "x, dark" : "x, light"));
+                controller->setSelectedPage(page);
+                controller->show();
+                ASSERT_TRUE(window);
+                QApplication::sendPostedEvents();
+                QWidget* pane = window->contentView();
+                ASSERT_TRUE(pane);
+                const QColor background = window->palette().color(QPalette::Window);
+                const QColor secondary = secondaryTextColour(window->palette());
+                // The page starts at the top, its title first, nothing spread over the page.
+                int top = pane->height();
+                for (const QLabel* label : pane->findChildren<QLabel*>()) {
+                    if (label->isVisibleTo(window) && !label->text().isEmpty()) top = std::min(top, label->mapTo(pane, QPoint(0, 0)).y());
+                }
+                EXPECT_LE(top, 3 * pane->fontMetrics().lineSpacing());
+                for (QLabel* label : pane->findChildren<QLabel*>()) {
+                    if (!label->isVisibleTo(window) || label->text().isEmpty()) continue;
+                    SCOPED_TRACE(label->text().toStdString());
+                    if (!label->wordWrap()) EXPECT_GE(label->contentsRect().width(), textWidth(*label));
+                    const QColor colour = label->palette().color(QPalette::WindowText);
+                    // Compared at 8 bits a channel: a colour set through a style sheet has no more.
+                    const bool isSecondary = colour.rgba() == secondary.rgba();
+                    EXPECT_GE(textContrastRatio(colour, background), isSecondary ? kSecondaryTextContrast : kPrimaryTextContrast);
+                }
+                for (QAbstractButton* button : pane->findChildren<QAbstractButton*>()) {
+                    if (!button->isVisibleTo(window) || button->text().isEmpty()) continue;
+                    SCOPED_TRACE(button->text().toStdString());
+                    EXPECT_GE(button->width(), button->sizeHint().width());
+                }
+                for (QComboBox* box : pane->findChildren<QComboBox*>()) {
+                    if (!box->isVisibleTo(window) || box->count() == 0) continue;
+                    EXPECT_GE(box->width(), box->sizeHint().width()) << box->currentText().toStdString();
+                }
+                window->close();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+    QApplication::setFont(defaultFont);
+    QApplication::setPalette(defaultPalette);
 }
 
 }  // namespace

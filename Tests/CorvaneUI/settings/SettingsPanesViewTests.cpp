@@ -22,6 +22,7 @@
 #include "CorvaneCore/settings/ui/LayoutSettingsWindow.hpp"
 #include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
 #include "CorvaneCore/settings/ui/ShortcutControls.hpp"
+#include "CorvaneCore/settings/ui/WorkAreaPreviewLabel.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
@@ -193,6 +194,37 @@ TEST(SettingsPanesViews, EmptyPanesSayWhyNothingCanBeDone) {
     EXPECT_FALSE(layerView.desktopMenu()->isEnabled());
     for (int index = 0; index < 6; ++index) EXPECT_FALSE(layerView.button(index)->isEnabled()) << index;
     EXPECT_TRUE(layerView.errorLabel()->isHidden());
+}
+
+TEST(WorkAreaPreviewLabel, ABoxShowsTheLongestLabelThatFitsItAtAnyFont) {
+    ensureOffscreenApplication();
+    const QString label = QString::fromUtf8("WorkArea 12\n50% \u00D7 100%");
+    for (const double scale : {1.0, 1.5}) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(12 * scale);
+        const QFontMetricsF metrics(font);
+        const QSizeF whole = metrics.size(0, label);
+        const QSizeF firstLine = metrics.size(0, "WorkArea 12");
+        const QSizeF number = metrics.size(0, "12");
+        struct Case {
+            const char* name;
+            QSizeF box;
+            QString shown;
+        };
+        const Case cases[] = {
+            {"room for everything", whole, label},
+            {"as wide as the first line", QSizeF(firstLine.width(), whole.height()), whole.width() <= firstLine.width() ? label : "WorkArea 12"},
+            {"one line high", QSizeF(whole.width() * 2, firstLine.height()), "WorkArea 12"},
+            {"room for the number only", QSizeF(firstLine.width() - 1, whole.height()), "12"},
+            {"no room at all", QSizeF(number.width() - 1, whole.height()), ""},
+        };
+        for (const Case& row : cases) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(scale) + "x");
+            const QString shown = fittedWorkAreaLabel(label, metrics, row.box);
+            EXPECT_EQ(shown, row.shown);
+            EXPECT_LE(metrics.size(0, shown).width(), row.box.width());
+        }
+    }
 }
 
 }  // namespace

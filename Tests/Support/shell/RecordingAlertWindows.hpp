@@ -20,6 +20,8 @@ struct RecordedAlertWindow {
     AlertWindow::Handlers handlers;
     bool isShown = false;
     int closes = 0;
+    // Brought to the front again while up.
+    int timesBroughtForward = 0;
     bool isDestroyed = false;
 
     // The user clicks button `index` (0-based); a detached window ignores it.
@@ -46,6 +48,7 @@ public:
         record_->isShown = false;
         ++record_->closes;
     }
+    void bringForward() override { ++record_->timesBroughtForward; }
 
 private:
     std::shared_ptr<RecordedAlertWindow> record_;

@@ -1,7 +1,12 @@
 #include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
 
+#include "CorvaneCore/commands/ui/HotKeySettingsKeyMonitor.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
+#include "CorvaneCore/shell/ui/WidgetColumns.hpp"
+
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -13,6 +18,9 @@ namespace corvane {
 
 namespace {
 
+constexpr const char* kCommandTitleName = "commandTitle";
+constexpr const char* kShortcutButtonName = "shortcut";
+
 // Every text on the page is shown as it is, never read as markup.
 QLabel* makeSettingsViewLabel(const std::string& text, QWidget* parent) {
     auto* label = new QLabel(QString::fromStdString(text), parent);
@@ -20,7 +28,7 @@ QLabel* makeSettingsViewLabel(const std::string& text, QWidget* parent) {
     return label;
 }
 
-QColor settingsViewSecondaryColour(const QWidget& widget) { return widget.palette().color(QPalette::PlaceholderText); }
+QColor settingsViewSecondaryColour(const QWidget& widget) { return secondaryTextColour(widget.palette()); }
 
 void setSettingsViewTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
@@ -39,7 +47,7 @@ QToolButton* makeSettingsViewIconButton(const char* symbol, const std::string& t
     auto* button = new QToolButton(parent);
     button->setText(QString::fromUtf8(symbol));
     button->setAutoRaise(true);
-    button->setFixedWidth(28);
+    button->setMinimumWidth(button->fontMetrics().height() + 10);
     button->setToolTip(QString::fromStdString(toolTip));
     button->setAccessibleName(QString::fromStdString(accessibleName));
     return button;
@@ -50,7 +58,6 @@ QToolButton* makeSettingsViewIconButton(const char* symbol, const std::string& t
 HotKeySettingsView::HotKeySettingsView(std::shared_ptr<HotKeySettingsPage> page, QWidget* parent) : QWidget(parent), page_(std::move(page)) {
     page_->open();
     auto* layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->setSpacing(8);
     layout->setContentsMargins(30, 28, 30, 28);
 
@@ -72,15 +79,23 @@ HotKeySettingsView::HotKeySettingsView(std::shared_ptr<HotKeySettingsPage> page,
     statusLabel_ = makeSettingsViewLabel("", this);
     statusLabel_->setObjectName("status");
     statusLabel_->setWordWrap(true);
-    statusLabel_->setFixedWidth(620);
-    statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing());
     layout->addWidget(statusLabel_);
+    layout->addStretch(1);
+    alignRowColumns();
 
-    page_->onRefreshedByManager = [this] { redraw(); };
+    refreshRegistration_ = page_->onRefreshedByManager.add([this] { redraw(); });
+    // The recorder goes wherever the page is shown: a window of its own or
+    // a pane of the Settings window. A page replaced and about to go is
+    // hidden and no longer records.
+    keyMonitor_ = std::make_unique<HotKeySettingsKeyMonitor>([this](const RecordedKeyEvent& event) {
+        if (!isVisible() || !page_->handleKeyDown(event)) return false;
+        redraw();
+        return true;
+    });
     redraw();
 }
 
-HotKeySettingsView::~HotKeySettingsView() { page_->onRefreshedByManager = nullptr; }
+HotKeySettingsView::~HotKeySettingsView() = default;
 
 void HotKeySettingsView::addSection(QVBoxLayout* layout, const HotKeySettingsPage::Section& section) {
     auto* header = makeSettingsViewLabel(QString::fromStdString(section.title).toUpper().toStdString(), this);
@@ -93,24 +108,23 @@ void HotKeySettingsView::addSection(QVBoxLayout* layout, const HotKeySettingsPag
 QWidget* HotKeySettingsView::makeRow(HotKeyCommand command) {
     const HotKeySettingsPage::Row& row = page_->row(command);
     auto* container = new QWidget(this);
-    container->setFixedHeight(36);
     auto* layout = new QHBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
     auto* symbol = makeSettingsViewLabel(row.symbol, container);
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setFixedWidth(24);
+    symbol->setMinimumWidth(symbol->fontMetrics().height() + 4);
     symbol->setFont(settingsViewFont(*this, 16, QFont::Medium));
     setSettingsViewTextColour(symbol, settingsViewSecondaryColour(*this));
     layout->addWidget(symbol);
     auto* title = makeSettingsViewLabel(row.title, container);
-    title->setFixedWidth(350);
+    title->setObjectName(kCommandTitleName);
     layout->addWidget(title);
 
     RowWidgets widgets;
     widgets.shortcut = new QPushButton(container);
-    widgets.shortcut->setFixedWidth(170);
+    widgets.shortcut->setObjectName(kShortcutButtonName);
     widgets.shortcut->setToolTip(QString::fromStdString(row.shortcutToolTip));
     widgets.shortcut->setAccessibleName(QString::fromStdString(row.shortcutAccessibilityLabel));
     widgets.clear = makeSettingsViewIconButton("\u2715", row.clearToolTip, row.clearAccessibilityLabel, container);
@@ -131,6 +145,16 @@ QWidget* HotKeySettingsView::makeRow(HotKeyCommand command) {
     return container;
 }
 
+void HotKeySettingsView::alignRowColumns() {
+    // The titles make one column as wide as the longest; the shortcut
+    // buttons one as wide as the longest text they can show, so rows line up
+    // whatever the font.
+    alignToWidest(findChildren<QLabel*>(kCommandTitleName));
+    const QFontMetrics metrics = fontMetrics();
+    const int recordingWidth = metrics.horizontalAdvance(QString::fromUtf8("Press shortcut\u2026")) + 4 * metrics.averageCharWidth();
+    alignToWidest(findChildren<QPushButton*>(kShortcutButtonName), recordingWidth);
+}
+
 void HotKeySettingsView::act(const std::function<void(HotKeySettingsPage&)>& action) {
     action(*page_);
     redraw();
@@ -148,7 +172,7 @@ void HotKeySettingsView::redraw() {
     }
     statusLabel_->setText(QString::fromStdString(page_->statusText()));
     const bool error = page_->statusTone() == HotKeySettingsPage::StatusTone::error;
-    setSettingsViewTextColour(statusLabel_, error ? QColor(Qt::red) : settingsViewSecondaryColour(*this));
+    setSettingsViewTextColour(statusLabel_, error ? statusTextColour(StatusTextTone::red, palette()) : settingsViewSecondaryColour(*this));
 }
 
 void HotKeySettingsView::closeEvent(QCloseEvent* event) {

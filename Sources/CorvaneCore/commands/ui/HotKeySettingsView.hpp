@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "CorvaneCore/commands/HotKeySettingsPage.hpp"
+#include "CorvaneCore/shell/ViewObservers.hpp"
 
 class QLabel;
 class QPushButton;
@@ -18,6 +19,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace corvane {
+
+class HotKeySettingsKeyMonitor;
 
 class HotKeySettingsView : public QWidget {
 public:
@@ -43,10 +46,13 @@ private:
 
     void addSection(QVBoxLayout* layout, const HotKeySettingsPage::Section& section);
     QWidget* makeRow(HotKeyCommand command);
+    void alignRowColumns();
     // Runs a page action, then redraws what it changed.
     void act(const std::function<void(HotKeySettingsPage&)>& action);
 
     std::shared_ptr<HotKeySettingsPage> page_;
+    ViewRegistration refreshRegistration_;
+    std::unique_ptr<HotKeySettingsKeyMonitor> keyMonitor_;
     std::map<HotKeyCommand, RowWidgets> rows_;
     QLabel* statusLabel_ = nullptr;
 };

@@ -3,18 +3,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "CorvaneCore/commands/ui/HotKeySettingsKeyMonitor.hpp"
 #include "CorvaneCore/commands/ui/HotKeySettingsView.hpp"
 
 namespace corvane {
 
-HotKeySettingsWindow::HotKeySettingsWindow(std::weak_ptr<GlobalHotKeyManager> manager) : manager_(std::move(manager)) {
-    keyMonitor_ = std::make_unique<HotKeySettingsKeyMonitor>([this](const RecordedKeyEvent& event) {
-        if (!page_ || !page_->handleKeyDown(event)) return false;
-        if (view_) view_->redraw();
-        return true;
-    });
-}
+HotKeySettingsWindow::HotKeySettingsWindow(std::weak_ptr<GlobalHotKeyManager> manager) : manager_(std::move(manager)) {}
 
 HotKeySettingsWindow::~HotKeySettingsWindow() {
     if (view_) {
@@ -32,7 +25,8 @@ void HotKeySettingsWindow::show() {
         view_->setAttribute(Qt::WA_DeleteOnClose);
         view_->setWindowTitle(kTitle);
         view_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        view_->setFixedSize(720, 750);
+        // At least its own size at the user's font.
+        view_->resize(view_->sizeHint().expandedTo(QSize(720, 750)));
         view_->onClosed = [this] { windowClosed(); };
     }
     page_->refreshLabels();

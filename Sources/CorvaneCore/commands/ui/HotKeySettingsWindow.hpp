@@ -3,7 +3,7 @@
 // The Keyboard Shortcuts window of its own, as the hot-key manager builds
 // it on first show: one window, raised again by later shows; closing it
 // ends any recording and forgets the rows, the next show builds them anew.
-// Its key monitor lives as long as the window controller. Main thread only.
+// The page's view records the keys. Main thread only.
 
 #include <memory>
 
@@ -13,7 +13,6 @@
 
 namespace corvane {
 
-class HotKeySettingsKeyMonitor;
 class HotKeySettingsView;
 
 class HotKeySettingsWindow : public HotKeySettingsController {
@@ -35,7 +34,6 @@ private:
     std::weak_ptr<GlobalHotKeyManager> manager_;
     std::shared_ptr<HotKeySettingsPage> page_;
     HotKeySettingsView* view_ = nullptr;
-    std::unique_ptr<HotKeySettingsKeyMonitor> keyMonitor_;
 };
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "CorvaneCore/launch/LauncherSettingsController.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
@@ -22,7 +23,7 @@ QLabel* makeLauncherPaneLabel(const std::string& text, QWidget* parent) {
 
 QTableWidgetItem* makeLauncherPaneCell(const std::string& text, bool userRow, const QPalette& palette) {
     auto* item = new QTableWidgetItem(QString::fromStdString(text));
-    item->setForeground(palette.color(userRow ? QPalette::WindowText : QPalette::PlaceholderText));
+    item->setForeground(userRow ? palette.color(QPalette::WindowText) : secondaryTextColour(palette));
     // Built-in launchers cannot be removed, so their rows cannot be selected.
     item->setFlags(userRow ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
     return item;
@@ -46,7 +47,7 @@ LauncherSettingsView::LauncherSettingsView(std::shared_ptr<LauncherSettingsContr
     auto* explanation = makeLauncherPaneLabel(controller_->explanation(), this);
     explanation->setWordWrap(true);
     QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    secondary.setColor(QPalette::WindowText, secondaryTextColour(secondary));
     explanation->setPalette(secondary);
     layout->addWidget(explanation);
 
@@ -94,8 +95,8 @@ LauncherSettingsView::LauncherSettingsView(std::shared_ptr<LauncherSettingsContr
         for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.insert(static_cast<std::size_t>(index.row()));
         controller_->selectionChanged(std::move(rows));
     });
-    controller_->onChange = [this] { redraw(); };
-    controller_->openPanel = [this](const LauncherSettingsController::OpenPanelRequest& request,
+    changeRegistration_ = controller_->onChange.add([this] { redraw(); });
+    panelRegistration_ = controller_->openPanel.add([this](const LauncherSettingsController::OpenPanelRequest& request,
                                     std::function<void(std::vector<std::filesystem::path>)> chosen) {
         auto* dialog = new QFileDialog(window(), QString::fromStdString(request.title), QString::fromStdString(request.directory.string()),
                                        // A launcher without a desktop entry (rofi ships none) is chosen as its program.
@@ -110,13 +111,8 @@ LauncherSettingsView::LauncherSettingsView(std::shared_ptr<LauncherSettingsContr
             chosen(std::move(paths));
         });
         dialog->open();
-    };
+    });
     redraw();
-}
-
-LauncherSettingsView::~LauncherSettingsView() {
-    controller_->onChange = nullptr;
-    controller_->openPanel = nullptr;
 }
 
 void LauncherSettingsView::redraw() {
@@ -136,7 +132,7 @@ void LauncherSettingsView::redraw() {
     status_->setText(QString::fromStdString(controller_->statusText()));
     QPalette colours = status_->palette();
     const bool orange = controller_->statusTone() == LauncherSettingsController::StatusTone::orange;
-    colours.setColor(QPalette::WindowText, orange ? QColor(255, 149, 0) : palette().color(QPalette::PlaceholderText));
+    colours.setColor(QPalette::WindowText, orange ? statusTextColour(StatusTextTone::orange, palette()) : secondaryTextColour(palette()));
     status_->setPalette(colours);
     redrawing_ = false;
 }

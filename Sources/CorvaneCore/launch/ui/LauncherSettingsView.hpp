@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "CorvaneCore/shell/ViewObservers.hpp"
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -20,7 +22,6 @@ class LauncherSettingsController;
 class LauncherSettingsView final : public QWidget {
 public:
     explicit LauncherSettingsView(std::shared_ptr<LauncherSettingsController> controller, QWidget* parent = nullptr);
-    ~LauncherSettingsView() override;
 
     QTableWidget* table() const { return table_; }
     QPushButton* removeButton() const { return remove_; }
@@ -31,6 +32,8 @@ private:
     void redraw();
 
     std::shared_ptr<LauncherSettingsController> controller_;
+    ViewRegistration changeRegistration_;
+    ViewRegistration panelRegistration_;
     QTableWidget* table_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* reset_ = nullptr;

@@ -14,6 +14,8 @@
 #include "CorvaneCore/menubar/AppearanceSettingsController.hpp"
 #include "CorvaneCore/menubar/ui/AppearancePreviewView.hpp"
 #include "CorvaneCore/menubar/ui/PlainLabel.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
+#include "CorvaneCore/shell/ui/WidgetColumns.hpp"
 
 namespace corvane {
 
@@ -22,24 +24,26 @@ namespace {
 QLabel* noteLabel(const QString& text, QWidget* parent) {
     auto* label = plainLabel(text, parent);
     label->setWordWrap(true);
-    label->setMaximumWidth(620);
     QFont font = label->font();
     font.setPointSize(12);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, label->palette().color(QPalette::PlaceholderText));
+    palette.setColor(QPalette::WindowText, secondaryTextColour(label->palette()));
     label->setPalette(palette);
     return label;
 }
 
-// A label of fixed width beside its control.
-QWidget* labelledRow(const QString& title, int labelWidth, QWidget* control, QWidget* parent) {
+constexpr const char* kRowLabelName = "rowLabel";
+
+// A label beside its control; alignRowLabels lines the labels of a section
+// up as one column as wide as its widest text.
+QWidget* labelledRow(const QString& title, QWidget* control, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     auto* label = plainLabel(title, row);
-    label->setFixedWidth(labelWidth);
+    label->setObjectName(kRowLabelName);
     layout->addWidget(label);
     control->setParent(row);
     layout->addWidget(control);
@@ -47,10 +51,13 @@ QWidget* labelledRow(const QString& title, int labelWidth, QWidget* control, QWi
     return row;
 }
 
+// The column follows the font: no text is cut however large it is.
+void alignRowLabels(QWidget* section) { alignToWidest(section->findChildren<QLabel*>(kRowLabelName)); }
+
 QComboBox* popup(std::initializer_list<const char*> items, QWidget* parent) {
     auto* box = new QComboBox(parent);
     for (const char* item : items) box->addItem(QString::fromUtf8(item));
-    box->setFixedWidth(180);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
 
@@ -60,7 +67,6 @@ QSpinBox* numberField(int minimum, int maximum, QWidget* parent) {
     field->setSingleStep(1);
     field->setWrapping(false);
     field->setAlignment(Qt::AlignRight);
-    field->setFixedWidth(64);
     // A typed value counts once it is confirmed, not at every key.
     field->setKeyboardTracking(false);
     return field;
@@ -99,10 +105,12 @@ AppearancePaneView::AppearancePaneView(std::shared_ptr<AppearanceSettingsControl
     outer->addLayout(body);
     sections_ = new QListWidget(this);
     for (const char* section : AppearanceSettingsController::kSectionTitles) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(section), sections_);
-        item->setSizeHint(QSize(200, 34));
+        new QListWidgetItem(QString::fromUtf8(section), sections_);
     }
-    sections_->setFixedSize(210, 650);
+    // As wide as its longest title, whatever the font.
+    sections_->setSpacing(4);
+    sections_->setFixedWidth(sections_->sizeHintForColumn(0) + 2 * sections_->frameWidth() + 24);
+    sections_->setMinimumHeight(6 * sections_->sizeHintForRow(0));
     body->addWidget(sections_, 0, Qt::AlignTop);
 
     auto* content = new QVBoxLayout();
@@ -110,7 +118,10 @@ AppearancePaneView::AppearancePaneView(std::shared_ptr<AppearanceSettingsControl
     content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     body->addLayout(content, 1);
     sectionViews_ = {makeIndicatorSection(), makeWindowsSection(), makeCommandPaletteSection()};
-    for (auto* section : sectionViews_) content->addWidget(section);
+    for (auto* section : sectionViews_) {
+        alignRowLabels(section);
+        content->addWidget(section);
+    }
     auto* reset = new QPushButton("Reset to Defaults", this);
     connect(reset, &QPushButton::clicked, this, [this] {
         commitTypedValues();
@@ -151,27 +162,27 @@ QWidget* AppearancePaneView::makeIndicatorSection() {
 
     colorModePopup_ = popup({"System Accent", "Custom"}, section);
     connect(colorModePopup_, &QComboBox::activated, this, [this](int index) { controller_->colorModeChanged(index); });
-    layout->addWidget(labelledRow("Indicator color", 180, colorModePopup_, section));
+    layout->addWidget(labelledRow("Indicator color", colorModePopup_, section));
 
     colorWell_ = new QPushButton(section);
     colorWell_->setFixedWidth(64);
     colorWell_->setAccessibleName("Custom color");
     connect(colorWell_, &QPushButton::clicked, this, [this] { pickColour(); });
-    customColorRow_ = labelledRow("Custom color", 180, colorWell_, section);
+    customColorRow_ = labelledRow("Custom color", colorWell_, section);
     layout->addWidget(customColorRow_);
 
     positionPopup_ = popup({"Bottom", "Left", "Right", "Top"}, section);
     connect(positionPopup_, &QComboBox::activated, this, [this](int index) { controller_->stackBarPositionChanged(index); });
-    layout->addWidget(labelledRow("Stack bar position", 180, positionPopup_, section));
+    layout->addWidget(labelledRow("Stack bar position", positionPopup_, section));
 
     stylePopup_ = popup({"Floating", "Integrated indicator"}, section);
     stylePopup_->setToolTip("Integrated indicator places the compact stack inside the light bar. Cycling, hovering, or clicking expands the stack.");
     connect(stylePopup_, &QComboBox::activated, this, [this](int index) { controller_->stackBarStyleChanged(index); });
-    layout->addWidget(labelledRow("Compact stack bar style", 180, stylePopup_, section));
+    layout->addWidget(labelledRow("Compact stack bar style", stylePopup_, section));
 
     sizePopup_ = popup({"Small", "Medium", "Large"}, section);
     connect(sizePopup_, &QComboBox::activated, this, [this](int index) { controller_->stackBarSizeChanged(index); });
-    layout->addWidget(labelledRow("Stack bar size", 180, sizePopup_, section));
+    layout->addWidget(labelledRow("Stack bar size", sizePopup_, section));
 
     preview_ = new AppearancePreviewView(section);
     layout->addWidget(preview_);
@@ -192,12 +203,12 @@ QWidget* AppearancePaneView::makeWindowsSection() {
     });
     gapLayout->addWidget(gapField_);
     gapLayout->addWidget(plainLabel("pt", gap));
-    layout->addWidget(labelledRow("Window gap", 180, gap, section));
+    layout->addWidget(labelledRow("Window gap", gap, section));
     layout->addWidget(noteLabel("The value is used once between neighboring WorkAreas. For example, 5 pt creates a total 5 pt gap—not 5 pt on each window.",
                                 section));
     layerCoverPopup_ = popup({"Skeleton", "Layout draws in"}, section);
     connect(layerCoverPopup_, &QComboBox::activated, this, [this](int index) { controller_->layerCoverStyleChanged(index); });
-    layout->addWidget(labelledRow("Layer switch cover", 180, layerCoverPopup_, section));
+    layout->addWidget(labelledRow("Layer switch cover", layerCoverPopup_, section));
     layout->addWidget(noteLabel(
         "Switching layers minimizes the other layers' windows. The cover hides the screen briefly while they minimize and restore.", section));
     return section;
@@ -211,7 +222,7 @@ QWidget* AppearancePaneView::makeCommandPaletteSection() {
     connect(windowLimitField_, &QSpinBox::valueChanged, this, [this](int value) {
         if (!refreshing_) controller_->findWindowLimitChanged(value);
     });
-    layout->addWidget(labelledRow("Find Window: maximum visible results", 270, windowLimitField_, section));
+    layout->addWidget(labelledRow("Find Window: maximum visible results", windowLimitField_, section));
     layout->addWidget(noteLabel("Find Window grows to show up to this many results (8–18), within your screen’s available space. Extra results scroll. "
                                 "The command menu and layout picker keep their current height.",
                                 section));
@@ -266,8 +277,8 @@ void AppearancePaneView::refreshControls() {
     const auto& status = controller_->status();
     statusLabel_->setText(QString::fromStdString(status.text));
     QPalette palette = statusLabel_->palette();
-    palette.setColor(QPalette::WindowText, status.tone == AppearanceSettingsController::StatusTone::red ? QColor(255, 59, 48)
-                                                                                                          : palette.color(QPalette::PlaceholderText));
+    palette.setColor(QPalette::WindowText, status.tone == AppearanceSettingsController::StatusTone::red ? statusTextColour(StatusTextTone::red, palette)
+                                                                                                          : secondaryTextColour(palette));
     statusLabel_->setPalette(palette);
     refreshing_ = false;
 }

@@ -1,5 +1,7 @@
 #include "CorvaneCore/menubar/ui/QtOnboardingWindow.hpp"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -20,6 +22,7 @@
 #include "CorvaneCore/menubar/ui/OnboardingLayoutPreviewView.hpp"
 #include "CorvaneCore/menubar/ui/PlainLabel.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteSymbols.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
@@ -27,12 +30,12 @@ namespace onboarding_view_detail {
 
 QColor toneColour(OnboardingTone tone, const QPalette& palette) {
     switch (tone) {
-        case OnboardingTone::red: return QColor(255, 59, 48);
-        case OnboardingTone::green: return QColor(40, 167, 69);
-        case OnboardingTone::orange: return QColor(255, 149, 0);
+        case OnboardingTone::red: return statusTextColour(StatusTextTone::red, palette);
+        case OnboardingTone::green: return statusTextColour(StatusTextTone::green, palette);
+        case OnboardingTone::orange: return statusTextColour(StatusTextTone::orange, palette);
         case OnboardingTone::secondary: break;
     }
-    return palette.color(QPalette::PlaceholderText);
+    return secondaryTextColour(palette);
 }
 
 QLabel* styledLabel(const std::string& text, QWidget* parent, double points, QFont::Weight weight, bool secondary, bool wraps) {
@@ -43,7 +46,7 @@ QLabel* styledLabel(const std::string& text, QWidget* parent, double points, QFo
     label->setFont(font);
     if (secondary) {
         QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
+        colours.setColor(QPalette::WindowText, secondaryTextColour(colours));
         label->setPalette(colours);
     }
     label->setWordWrap(wraps);
@@ -65,7 +68,8 @@ QWidget* labeledRow(const char* title, QWidget* control, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     QLabel* label = plainLabel(title, row);
-    label->setFixedWidth(130);
+    // A column of at least 130, wider when the font needs it.
+    label->setMinimumWidth(std::max(130, label->sizeHint().width()));
     layout->addWidget(label);
     control->setParent(row);
     layout->addWidget(control);

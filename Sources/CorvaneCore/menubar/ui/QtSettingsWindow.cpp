@@ -1,5 +1,7 @@
 #include "CorvaneCore/menubar/ui/QtSettingsWindow.hpp"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -28,11 +30,13 @@ QtSettingsWindow::QtSettingsWindow(std::weak_ptr<SettingsWindowDelegate> delegat
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     sidebar_ = new QListWidget(this);
-    sidebar_->setFixedWidth(220);
     for (const auto page : kSettingsPages) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(settingsPageTitle(page).data(), static_cast<int>(settingsPageTitle(page).size())), sidebar_);
-        item->setSizeHint(QSize(210, 38));
+        new QListWidgetItem(QString::fromUtf8(settingsPageTitle(page).data(), static_cast<int>(settingsPageTitle(page).size())), sidebar_);
     }
+    // Rows as tall as the font with room around it; the column as wide as
+    // the longest title needs, and never narrower than it always was.
+    sidebar_->setSpacing(fontMetrics().height() / 4);
+    sidebar_->setFixedWidth(std::max(220, sidebar_->sizeHintForColumn(0) + 2 * sidebar_->frameWidth() + 2 * fontMetrics().averageCharWidth() + 16));
     layout->addWidget(sidebar_);
     content_ = new QScrollArea(this);
     content_->setWidgetResizable(true);

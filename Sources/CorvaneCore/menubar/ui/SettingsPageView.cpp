@@ -1,5 +1,6 @@
 #include "CorvaneCore/menubar/ui/SettingsPageView.hpp"
 #include "CorvaneCore/menubar/ui/PlainLabel.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 #include <QCheckBox>
 #include <QFont>
@@ -14,13 +15,15 @@ namespace corvane {
 
 namespace {
 
+// A note says how things stand, so even its quiet tone reads as well as the
+// page's own text.
 QColor toneColour(SettingsTone tone, const QWidget& widget) {
     switch (tone) {
-        case SettingsTone::orange: return QColor(255, 149, 0);
-        case SettingsTone::red: return QColor(255, 59, 48);
+        case SettingsTone::orange: return statusTextColour(StatusTextTone::orange, widget.palette());
+        case SettingsTone::red: return statusTextColour(StatusTextTone::red, widget.palette());
         case SettingsTone::secondary: break;
     }
-    return widget.palette().color(QPalette::PlaceholderText);
+    return readableTextColour(widget.palette().color(QPalette::PlaceholderText), widget.palette().color(QPalette::Window), kPrimaryTextContrast);
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {
@@ -43,7 +46,9 @@ void setLabelText(QLabel* label, const std::string& text) {
     if (label->text() != wanted) label->setText(wanted);
 }
 
-QColor dotColour(bool healthy) { return healthy ? QColor(52, 199, 89) : QColor(255, 149, 0); }
+QColor dotColour(bool healthy, const QWidget& widget) {
+    return statusTextColour(healthy ? StatusTextTone::green : StatusTextTone::orange, widget.palette());
+}
 
 std::string statusText(const SettingsStatusRow& row) { return row.title + ": " + row.detail; }
 
@@ -155,7 +160,7 @@ SettingsPageView::RowWidgets SettingsPageView::makeRow(std::size_t index, const 
         widgets.parts.push_back(check);
     } else if (const auto* status = std::get_if<SettingsStatusRow>(&row)) {
         auto* dot = plainLabel("●", widgets.container);
-        setTextColour(dot, dotColour(status->healthy));
+        setTextColour(dot, dotColour(status->healthy, *this));
         auto* text = plainLabel(statusText(*status), widgets.container);
         layout->addWidget(dot);
         layout->addWidget(text);
@@ -187,7 +192,7 @@ void SettingsPageView::updateRow(std::size_t index, const SettingsRow& row) {
         if (check->isChecked() != box->isOn) check->setChecked(box->isOn);
         check->setEnabled(true);
     } else if (const auto* status = std::get_if<SettingsStatusRow>(&row)) {
-        setTextColour(parts[0], dotColour(status->healthy));
+        setTextColour(parts[0], dotColour(status->healthy, *this));
         setLabelText(static_cast<QLabel*>(parts[1]), statusText(*status));
     } else if (const auto* buttons = std::get_if<SettingsButtonRow>(&row)) {
         for (std::size_t position = 0; position < buttons->buttons.size(); ++position) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "CorvaneCore/settings/AppExclusionSettingsController.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
@@ -39,7 +40,7 @@ AppExclusionSettingsView::AppExclusionSettingsView(std::shared_ptr<AppExclusionS
         "Corvane will leave windows from these apps floating. They will not be automatically tiled, outlined, or included in WorkArea stacks.", this);
     explanation->setWordWrap(true);
     QPalette secondary = explanation->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    secondary.setColor(QPalette::WindowText, secondaryTextColour(secondary));
     explanation->setPalette(secondary);
     layout->addWidget(explanation);
 
@@ -89,8 +90,8 @@ AppExclusionSettingsView::AppExclusionSettingsView(std::shared_ptr<AppExclusionS
     connect(table_, &QTableWidget::cellDoubleClicked, this, [weak](int, int) {
         if (const auto live = weak.lock()) live->removeSelectedApps();
     });
-    controller_->onChange = [this] { redraw(); };
-    controller_->openPanel = [this](const AppExclusionSettingsController::OpenPanelRequest& request,
+    changeRegistration_ = controller_->onChange.add([this] { redraw(); });
+    panelRegistration_ = controller_->openPanel.add([this](const AppExclusionSettingsController::OpenPanelRequest& request,
                                     std::function<void(std::vector<std::filesystem::path>)> chosen) {
         auto* dialog = new QFileDialog(window(), QString::fromStdString(request.title), QString::fromStdString(request.directory.string()),
                                        "Applications (*.desktop)");
@@ -104,13 +105,8 @@ AppExclusionSettingsView::AppExclusionSettingsView(std::shared_ptr<AppExclusionS
             chosen(std::move(paths));
         });
         dialog->open();
-    };
+    });
     redraw();
-}
-
-AppExclusionSettingsView::~AppExclusionSettingsView() {
-    controller_->onChange = nullptr;
-    controller_->openPanel = nullptr;
 }
 
 void AppExclusionSettingsView::redraw() {
@@ -128,7 +124,7 @@ void AppExclusionSettingsView::redraw() {
     status_->setText(QString::fromStdString(controller_->statusText()));
     QPalette colours = status_->palette();
     const bool orange = controller_->statusTone() == AppExclusionSettingsController::StatusTone::orange;
-    colours.setColor(QPalette::WindowText, orange ? QColor(255, 149, 0) : palette().color(QPalette::PlaceholderText));
+    colours.setColor(QPalette::WindowText, orange ? statusTextColour(StatusTextTone::orange, palette()) : secondaryTextColour(palette()));
     status_->setPalette(colours);
     redrawing_ = false;
 }

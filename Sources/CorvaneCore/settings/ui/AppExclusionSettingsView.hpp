@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "CorvaneCore/shell/ViewObservers.hpp"
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -19,7 +21,6 @@ class AppExclusionSettingsController;
 class AppExclusionSettingsView final : public QWidget {
 public:
     explicit AppExclusionSettingsView(std::shared_ptr<AppExclusionSettingsController> controller, QWidget* parent = nullptr);
-    ~AppExclusionSettingsView() override;
 
     QTableWidget* table() const { return table_; }
     QPushButton* removeButton() const { return remove_; }
@@ -29,6 +30,8 @@ private:
     void redraw();
 
     std::shared_ptr<AppExclusionSettingsController> controller_;
+    ViewRegistration changeRegistration_;
+    ViewRegistration panelRegistration_;
     QTableWidget* table_ = nullptr;
     QPushButton* remove_ = nullptr;
     QLabel* status_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "CorvaneCore/settings/LayerSettingsController.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
@@ -47,7 +48,7 @@ void askLayerName(QWidget* host, const LayerSettingsController::NameRequest& req
     layout->addWidget(informative);
     auto* field = new QLineEdit(QString::fromStdString(request.initialName), dialog);
     field->setAccessibleName("Layer name");
-    field->setFixedSize(300, 24);
+    field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 40);
     field->selectAll();
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
@@ -66,8 +67,9 @@ void askLayerName(QWidget* host, const LayerSettingsController::NameRequest& req
 LayerSettingsView::LayerSettingsView(std::shared_ptr<LayerSettingsController> controller, QWidget* parent)
     : QWidget(parent), controller_(std::move(controller)) {
     std::weak_ptr<LayerSettingsController> weak = controller_;
+    // The rows keep to the top at their own heights; the closing stretch
+    // takes what the page has left, so nothing is spread apart.
     auto* layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->setSpacing(14);
     layout->setContentsMargins(30, 28, 30, 28);
     auto* title = makeLayerPaneLabel("Layers", this);
@@ -81,8 +83,7 @@ LayerSettingsView::LayerSettingsView(std::shared_ptr<LayerSettingsController> co
         "stay open behind it. The first layer, Main, can\u2019t be removed.",
         this);
     explanation->setWordWrap(true);
-    explanation->setFixedWidth(640);
-    setLayerPaneColour(explanation, palette().color(QPalette::PlaceholderText));
+    setLayerPaneColour(explanation, secondaryTextColour(palette()));
     layout->addWidget(explanation);
 
     auto* desktopRow = new QHBoxLayout();
@@ -97,12 +98,13 @@ LayerSettingsView::LayerSettingsView(std::shared_ptr<LayerSettingsController> co
     table_ = new QTableWidget(0, 3, this);
     table_->setAccessibleName("Layers");
     table_->setHorizontalHeaderLabels({"Name", "Windows", ""});
-    table_->setColumnWidth(0, 300);
-    table_->setColumnWidth(1, 110);
-    table_->setColumnWidth(2, 140);
-    table_->setFixedSize(580, 200);
+    // The name takes what the counts and badges leave; rows as tall as the font.
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(26);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setMinimumHeight(8 * table_->fontMetrics().lineSpacing());
     table_->setAlternatingRowColors(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -125,16 +127,15 @@ LayerSettingsView::LayerSettingsView(std::shared_ptr<LayerSettingsController> co
     layout->addLayout(buttonRow);
     note_ = makeLayerPaneLabel("", this);
     note_->setWordWrap(true);
-    note_->setFixedWidth(580);
-    setLayerPaneColour(note_, palette().color(QPalette::PlaceholderText));
+    setLayerPaneColour(note_, secondaryTextColour(palette()));
     layout->addWidget(note_);
     error_ = makeLayerPaneLabel("", this);
     error_->setObjectName("error");
     error_->setWordWrap(true);
-    error_->setFixedWidth(580);
-    setLayerPaneColour(error_, QColor(255, 59, 48));
+    setLayerPaneColour(error_, statusTextColour(StatusTextTone::red, palette()));
     error_->hide();
     layout->addWidget(error_);
+    layout->addStretch(1);
 
     connect(desktopMenu_, &QComboBox::activated, this, [this](int index) {
         const QString id = desktopMenu_->itemData(index).toString();
@@ -146,16 +147,12 @@ LayerSettingsView::LayerSettingsView(std::shared_ptr<LayerSettingsController> co
         controller_->tableSelectionChanged(rows.isEmpty() ? std::nullopt : std::optional<std::size_t>(static_cast<std::size_t>(rows.front().row())));
     });
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { controller_->renameSelected(); });
-    controller_->onChange = [this] { redraw(); };
-    controller_->promptForName = [this](const LayerSettingsController::NameRequest& request, std::function<void(const std::string&)> commit) {
-        askLayerName(this, request, std::move(commit));
-    };
+    changeRegistration_ = controller_->onChange.add([this] { redraw(); });
+    promptRegistration_ = controller_->promptForName.add(
+        [this](const LayerSettingsController::NameRequest& request, std::function<void(const std::string&)> commit) {
+            askLayerName(this, request, std::move(commit));
+        });
     redraw();
-}
-
-LayerSettingsView::~LayerSettingsView() {
-    controller_->onChange = nullptr;
-    controller_->promptForName = nullptr;
 }
 
 void LayerSettingsView::redraw() {
@@ -172,7 +169,7 @@ void LayerSettingsView::redraw() {
     table_->clearSelection();
     table_->setRowCount(layerCount);
     const QColor accent = palette().color(QPalette::Highlight);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = secondaryTextColour(palette());
     for (int row = 0; row < layerCount; ++row) {
         const LayerSettingsLayer& layer = desktop->layers[static_cast<std::size_t>(row)];
         auto* name = new QTableWidgetItem(QString::fromStdString(layer.name));

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "CorvaneCore/shell/ViewObservers.hpp"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -20,7 +22,6 @@ class LayerSettingsController;
 class LayerSettingsView final : public QWidget {
 public:
     explicit LayerSettingsView(std::shared_ptr<LayerSettingsController> controller, QWidget* parent = nullptr);
-    ~LayerSettingsView() override;
 
     QComboBox* desktopMenu() const { return desktopMenu_; }
     QTableWidget* table() const { return table_; }
@@ -32,6 +33,8 @@ private:
     void redraw();
 
     std::shared_ptr<LayerSettingsController> controller_;
+    ViewRegistration changeRegistration_;
+    ViewRegistration promptRegistration_;
     QComboBox* desktopMenu_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* note_ = nullptr;

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 
 #include "CorvaneCore/settings/LayoutPreviewState.hpp"
+#include "CorvaneCore/settings/ui/WorkAreaPreviewLabel.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
@@ -49,7 +51,7 @@ void LayoutPreviewView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette colours = palette();
     const QColor accent = colours.color(QPalette::Highlight);
-    const QColor secondary = colours.color(QPalette::PlaceholderText);
+    const QColor secondary = secondaryTextColour(colours);
 
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(colours.color(QPalette::Mid), 1));
@@ -78,7 +80,8 @@ void LayoutPreviewView::paintEvent(QPaintEvent*) {
         QFont labelFont = font();
         labelFont.setPointSize(12);
         labelFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
-        drawPreviewCentredText(painter, inset, QString::fromStdString(state_.label(workArea)), labelFont, selected ? accent : secondary);
+        const QString label = fittedWorkAreaLabel(QString::fromStdString(state_.label(workArea)), QFontMetricsF(labelFont), inset.size() - QSizeF(4, 4));
+        drawPreviewCentredText(painter, inset, label, labelFont, selected ? accent : secondary);
         if (selected && state_.isEditable) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(accent);

@@ -1,5 +1,7 @@
 #include "CorvaneCore/settings/ui/LayoutSettingsView.hpp"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,8 @@
 #include "CorvaneCore/settings/LayoutSettingsController.hpp"
 #include "CorvaneCore/settings/ui/LayoutPreviewView.hpp"
 #include "CorvaneCore/settings/ui/ShortcutControls.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
+#include "CorvaneCore/shell/ui/WidgetColumns.hpp"
 
 namespace corvane {
 
@@ -32,7 +36,7 @@ QLabel* makeLayoutEditorLabel(const std::string& text, QWidget* parent, int poin
 
 void setLayoutEditorSecondary(QWidget* widget) {
     QPalette colours = widget->palette();
-    colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText));
+    colours.setColor(QPalette::WindowText, secondaryTextColour(colours));
     widget->setPalette(colours);
 }
 
@@ -61,10 +65,12 @@ LayoutSettingsView::LayoutSettingsView(std::shared_ptr<LayoutSettingsController>
     auto* newLayout = makeLayoutEditorButton("New Layout", this, [weak] {
         if (const auto live = weak.lock()) live->createNewLayout();
     });
-    newLayout->setFixedWidth(230);
+    // The list column is as wide as some 30 characters of the user's font.
+    const int listWidth = std::max(230, 30 * fontMetrics().averageCharWidth());
+    newLayout->setFixedWidth(listWidth);
     listColumn->addWidget(newLayout);
     list_ = new QListWidget(this);
-    list_->setFixedWidth(230);
+    list_->setFixedWidth(listWidth);
     list_->setAccessibleName("Layout");
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     listColumn->addWidget(list_, 1);
@@ -92,13 +98,13 @@ LayoutSettingsView::LayoutSettingsView(std::shared_ptr<LayoutSettingsController>
         if (!redrawing_) controller_->setWorkAreasText(workAreasText_->toPlainText().toStdString());
     });
 
-    controller_->onChange = [this] { redraw(); };
-    controller_->onActivateWindow = [this] {
+    changeRegistration_ = controller_->onChange.add([this] { redraw(); });
+    activationRegistration_ = controller_->onActivateWindow.add([this] {
         if (QWidget* top = window()) {
             top->raise();
             top->activateWindow();
         }
-    };
+    });
     controller_->openContent(this);
     monitor_ = std::make_unique<HotKeySettingsKeyMonitor>([weak](const RecordedKeyEvent& event) {
         const auto live = weak.lock();
@@ -112,11 +118,9 @@ LayoutSettingsView::~LayoutSettingsView() {
     if (advancedJSONWindow_) advancedJSONWindow_->deleteLater();
     // A newer view of the same controller may already be showing: it keeps the callbacks.
     const void* owner = controller_->contentOwner();
-    if (owner == nullptr || owner == this) {
-        controller_->closeContent(this);
-        controller_->onChange = nullptr;
-        controller_->onActivateWindow = nullptr;
-    }
+    if (owner == nullptr || owner == this) controller_->closeContent(this);
+    changeRegistration_.reset();
+    activationRegistration_.reset();
     // The preview draws the controller's state, which this view's members may
     // be the last to hold: it goes while that state is still there, not with
     // the child widgets after the members.
@@ -131,7 +135,7 @@ QWidget* LayoutSettingsView::makeEditor() {
         };
     };
     auto* editor = new QWidget(this);
-    editor->setFixedWidth(560);
+    editor->setMinimumWidth(560);
     auto* stack = new QVBoxLayout(editor);
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->setSpacing(10);
@@ -148,26 +152,26 @@ QWidget* LayoutSettingsView::makeEditor() {
     auto* shortcutRow = new QHBoxLayout();
     shortcutRow->setSpacing(12);
     auto* switchLabel = makeLayoutEditorLabel("Switch to this layout", editor, 14);
-    switchLabel->setFixedWidth(300);
     shortcutRow->addWidget(switchLabel);
     shortcutButton_ = new ShortcutButton("Unassigned", act(&LayoutSettingsController::recordSelectedLayoutShortcut), editor);
-    shortcutButton_->setFixedWidth(170);
+    shortcutButton_->setMinimumWidth(fontMetrics().horizontalAdvance(QString::fromUtf8("Press shortcut\u2026")) + 4 * fontMetrics().averageCharWidth());
     shortcutButton_->setToolTip("Change the shortcut for the selected layout");
     shortcutButton_->setAccessibleName("Shortcut for the selected layout");
     shortcutRow->addWidget(shortcutButton_);
     clearShortcutButton_ = new IconActionButton("xmark", act(&LayoutSettingsController::clearSelectedLayoutShortcut), editor);
-    clearShortcutButton_->setFixedWidth(28);
+    clearShortcutButton_->setMinimumWidth(fontMetrics().height() + 10);
     clearShortcutButton_->setToolTip("Clear the selected layout shortcut");
     clearShortcutButton_->setAccessibleName("Clear shortcut for the selected layout");
     shortcutRow->addWidget(clearShortcutButton_);
     shortcutRow->addStretch(1);
     stack->addLayout(shortcutRow);
 
+    QList<QLabel*> fieldLabels;
     const auto labeledRow = [&](const char* title, QLineEdit*& field) {
         auto* row = new QHBoxLayout();
         row->setSpacing(12);
         auto* label = makeLayoutEditorLabel(title, editor);
-        label->setFixedWidth(130);
+        fieldLabels.push_back(label);
         row->addWidget(label);
         field = new QLineEdit(editor);
         field->setFixedWidth(360);
@@ -178,6 +182,7 @@ QWidget* LayoutSettingsView::makeEditor() {
     };
     labeledRow("ID", idField_);
     labeledRow("Name", nameField_);
+    alignToWidest(fieldLabels);
 
     auto* editRow = new QHBoxLayout();
     editRow->setSpacing(8);
@@ -206,7 +211,7 @@ QWidget* LayoutSettingsView::makeEditor() {
     defaultButton_ = makeLayoutEditorButton("Make Default", editor, act(&LayoutSettingsController::makeSelectedLayoutDefault));
     applyButton_ = makeLayoutEditorButton("Apply", editor, act(&LayoutSettingsController::applySelectedLayout));
     for (QPushButton* button : {duplicateButton_, saveButton_, deleteButton_, defaultButton_, applyButton_}) {
-        button->setFixedWidth(96);
+        button->setMinimumWidth(96);
         actions->addWidget(button);
     }
     actions->addStretch(1);

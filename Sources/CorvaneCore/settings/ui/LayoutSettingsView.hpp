@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "CorvaneCore/shell/ViewObservers.hpp"
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -43,6 +45,8 @@ private:
     QWidget* makeEditor();
 
     std::shared_ptr<LayoutSettingsController> controller_;
+    ViewRegistration changeRegistration_;
+    ViewRegistration activationRegistration_;
     std::unique_ptr<HotKeySettingsKeyMonitor> monitor_;
     QListWidget* list_ = nullptr;
     QLineEdit* idField_ = nullptr;

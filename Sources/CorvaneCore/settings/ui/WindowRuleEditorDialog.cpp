@@ -145,7 +145,7 @@ WindowRuleEditorDialog::WindowRuleEditorDialog(std::weak_ptr<WindowRulesSettings
     helpLayout->setContentsMargins(12, 10, 12, 10);
     auto* helpText = new QLabel(helpPopup_);
     helpText->setWordWrap(true);
-    helpText->setFixedWidth(260);
+    helpText->setFixedWidth(36 * helpText->fontMetrics().averageCharWidth());
     helpLayout->addWidget(helpText);
     connect(help_, &QToolButton::clicked, this, [this, helpText] {
         if (helpPopup_->isVisible()) {
@@ -200,7 +200,7 @@ WindowRuleEditorDialog::WindowRuleEditorDialog(std::weak_ptr<WindowRulesSettings
     notice_ = new QLabel(this);
     notice_->setTextFormat(Qt::PlainText);
     notice_->setWordWrap(true);
-    notice_->setFixedWidth(400);
+    notice_->setMinimumWidth(400);
     grid->addWidget(notice_, 9, 1);
     grid->setColumnMinimumWidth(1, 400);
 

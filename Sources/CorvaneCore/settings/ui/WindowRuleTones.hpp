@@ -6,16 +6,17 @@
 #include <QPalette>
 
 #include "CorvaneCore/settings/WindowRuleListRow.hpp"
+#include "CorvaneCore/shell/ui/TextTones.hpp"
 
 namespace corvane {
 
 inline QColor windowRuleToneColor(WindowRuleTone tone, const QPalette& palette) {
     switch (tone) {
         case WindowRuleTone::label: return palette.color(QPalette::WindowText);
-        case WindowRuleTone::secondary: return palette.color(QPalette::PlaceholderText);
+        case WindowRuleTone::secondary: return secondaryTextColour(palette);
         case WindowRuleTone::accent: return palette.color(QPalette::Highlight);
-        case WindowRuleTone::orange: return QColor(255, 149, 0);
-        case WindowRuleTone::green: return QColor(40, 167, 69);
+        case WindowRuleTone::orange: return statusTextColour(StatusTextTone::orange, palette);
+        case WindowRuleTone::green: return statusTextColour(StatusTextTone::green, palette);
     }
     return palette.color(QPalette::WindowText);
 }

@@ -55,12 +55,8 @@ WindowRulesSettingsView::WindowRulesSettingsView(std::shared_ptr<WindowRulesSett
     stack_->setSpacing(14);
     stack_->setAlignment(Qt::AlignTop);
     setWidget(content);
-    controller_->onPaneChange = [this] { redraw(); };
+    changeRegistration_ = controller_->onPaneChange.add([this] { redraw(); });
     redraw();
-}
-
-WindowRulesSettingsView::~WindowRulesSettingsView() {
-    controller_->onPaneChange = nullptr;
 }
 
 void WindowRulesSettingsView::redraw() {
@@ -142,11 +138,13 @@ void WindowRulesSettingsView::redraw() {
         top->addWidget(name);
         auto* pill = rulesPlainLabel(row.pill.text, frame);
         const QColor pillColour = windowRuleToneColor(row.pill.tone, pill->palette());
-        pill->setStyleSheet(QString("QLabel { color: %1; background: rgba(%2, %3, %4, 38); border-radius: 8px; padding: 1px 7px; }")
-                                .arg(pillColour.name())
+        // The text is drawn in its tone exactly, alpha included, as every
+        // other text of that tone on the page.
+        pill->setStyleSheet(QString("QLabel { color: rgba(%1, %2, %3, %4); background: rgba(%1, %2, %3, 38); border-radius: 8px; padding: 1px 7px; }")
                                 .arg(pillColour.red())
                                 .arg(pillColour.green())
-                                .arg(pillColour.blue()));
+                                .arg(pillColour.blue())
+                                .arg(pillColour.alpha()));
         pill->setAccessibleName(QString::fromStdString(row.pill.text));
         top->addWidget(pill);
         top->addStretch(1);

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <memory>
 
+#include "CorvaneCore/shell/ViewObservers.hpp"
+
 class QVBoxLayout;
 
 namespace corvane {
@@ -18,7 +20,6 @@ class WindowRulesSettingsController;
 class WindowRulesSettingsView final : public QScrollArea {
 public:
     explicit WindowRulesSettingsView(std::shared_ptr<WindowRulesSettingsController> controller, QWidget* parent = nullptr);
-    ~WindowRulesSettingsView() override;
 
     const std::shared_ptr<WindowRulesSettingsController>& controller() const { return controller_; }
 
@@ -26,6 +27,7 @@ private:
     void redraw();
 
     std::shared_ptr<WindowRulesSettingsController> controller_;
+    ViewRegistration changeRegistration_;
     QVBoxLayout* stack_ = nullptr;
 };
 

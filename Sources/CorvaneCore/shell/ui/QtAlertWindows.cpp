@@ -44,6 +44,11 @@ public:
     void close() override {
         if (dialog_) dialog_->closeQuietly();
     }
+    void bringForward() override {
+        if (!dialog_) return;
+        dialog_->raise();
+        dialog_->activateWindow();
+    }
 
 private:
     QPointer<QtAlertDialog> dialog_;

@@ -1,7 +1,9 @@
 #include "CorvaneCore/shell/ui/QtMainMenuHost.hpp"
 #include "CorvaneCore/shell/ui/QtMainMenuHostFactory.hpp"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +25,20 @@ int mainMenuQtKey(const std::string& keyEquivalent) {
 bool isMainMenuTextField(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QTextEdit*>(widget) != nullptr ||
            qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+}
+
+bool isMainMenuEditingAction(MainMenuAction action) {
+    return action == MainMenuAction::cut || action == MainMenuAction::copy || action == MainMenuAction::paste || action == MainMenuAction::selectAll;
+}
+
+// A field that edits typed text (line and text edits, spin boxes, editable
+// combo boxes, and anything else that takes text input) handles its own
+// editing keys, with its own notion of what is selected.
+bool takesItsOwnEditingKeys(const QWidget* widget) {
+    if (widget == nullptr) return false;
+    if (isMainMenuTextField(widget) || qobject_cast<const QAbstractSpinBox*>(widget) != nullptr) return true;
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+    return widget->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 }  // namespace
@@ -87,6 +103,9 @@ bool QtMainMenuHost::eventFilter(QObject* watched, QEvent* event) {
     if (qobject_cast<QWidget*>(watched) == nullptr) return false;
     const KeyEquivalent* equivalent = matchingKeyEquivalent(*static_cast<QKeyEvent*>(event));
     if (equivalent == nullptr) return false;
+    // The menu's editing items stand in only where no focused field takes
+    // the key itself.
+    if (isMainMenuEditingAction(equivalent->action) && takesItsOwnEditingKeys(QApplication::focusWidget())) return false;
     // The text field would otherwise claim its own editing keys first.
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
