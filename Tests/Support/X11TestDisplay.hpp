@@ -45,6 +45,8 @@ struct X11TestWindowSpec {
     std::optional<Size> minimumSize{};
     // A terminal's background colour ("#RRGGBB"); empty: xterm's own.
     std::string background{};
+    // For a window of this process: told its id before it is first mapped.
+    std::function<void(xcb_window_t)> beforeMapping{};
 };
 
 class X11TestDisplay {
@@ -74,6 +76,10 @@ public:
     // Ends the window: this process's own are destroyed, terminals asked to close.
     void closeWindow(const X11TestWindow& window);
     void closeWindows(const std::vector<X11TestWindow>& windows);
+
+    // Asks the window manager to close another program's window, as the
+    // close button of its title bar does.
+    void requestClose(xcb_window_t window);
 
     // As a pager would: the client area to this frame.
     void moveWindow(const X11TestWindow& window, Rect clientFrame);

@@ -103,7 +103,10 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             return true;
         }
         case XCB_GE_GENERIC: {
-            if (isUserInputEvent(event)) endClosedFocusHoldOnUserInput();
+            if (isUserInputEvent(event)) {
+                notePointerPressWhileOwnWindowFocused(event);
+                endClosedFocusHoldOnUserInput();
+            }
             return true;
         }
         default: break;
@@ -319,12 +322,14 @@ void X11Desktop::checkExitedApplications() {
 
 void X11Desktop::refreshActiveWindow() {
     const auto active = serverActiveWindow();
+    if (ownWindowFocusKeeps(active)) return;
     holdUnmappedActiveWindow(active);
     if (closedFocusHoldKeeps(active)) return;
     std::vector<X11AXDelivery> deliveries;
     std::optional<ProcessID> activated;
     state_.withLock([&](X11DesktopState& state) {
         if (state.activeWindow == active) return;
+        if (active == XCB_WINDOW_NONE) state.activeBeforeNobody = state.activeWindow;
         state.activeWindow = active;
         auto found = state.windows.find(active);
         if (found == state.windows.end()) return;

@@ -17,6 +17,7 @@
 #include "CorvanePlatform/x11/X11DisplayCompositing.hpp"
 #include "CorvanePlatform/x11/X11HotKeys.hpp"
 #include "CorvanePlatform/x11/X11Input.hpp"
+#include "CorvanePlatform/x11/X11OwnWindows.hpp"
 #include "CorvanePlatform/x11/X11KeyboardLayout.hpp"
 #include "CorvanePlatform/x11/X11Screens.hpp"
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
@@ -92,6 +93,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
+    services.ownWindows = std::make_shared<X11OwnWindows>(desktop);
     // The window manager owns the desktops and switches between them.
     services.desktopSystemNames = DesktopSystemNames{.name = "the window manager", .desktopQualifier = "window manager's", .platformName = "X11"};
     services.userDefaults = std::move(storage->userDefaults);
