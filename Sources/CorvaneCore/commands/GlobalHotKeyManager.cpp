@@ -1,6 +1,7 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 
 #include "CorvaneCore/commands/HotKeyError.hpp"
+#include "CorvaneCore/model/SupersededOperation.hpp"
 
 namespace corvane {
 
@@ -12,6 +13,14 @@ bool isRetiredLayoutHotKeyDefault(const std::string& layoutID, const HotKeyBindi
     constexpr std::uint32_t kOptionShift = hot_key_modifier::kOption | hot_key_modifier::kShift;
     return binding.modifiers == kOptionShift && ((layoutID == "full" && binding.keyCode == 3) || (layoutID == "split-30-70" && binding.keyCode == 1) ||
                                                  (layoutID == "split-50-50" && binding.keyCode == 14));
+}
+
+void logHotKeyRefusal(const Logger& logger, const std::exception& error) {
+    if (isSupersededOperation(error)) {
+        logger.info(std::string("[hotkey] ") + error.what());
+    } else {
+        logger.error(std::string("[hotkey] ") + error.what());
+    }
 }
 
 }  // namespace
@@ -165,7 +174,7 @@ void GlobalHotKeyManager::handleCommand(HotKeyCommand command) {
         if (command == HotKeyCommand::nextLayer || command == HotKeyCommand::previousLayer) feedbackPresenter_->showLayer(std::nullopt, nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        log_.hotkey().error(std::string("[hotkey] ") + error.what());
+        logHotKeyRefusal(log_.hotkey(), error);
         if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(error.what());
     }
 }
@@ -218,7 +227,7 @@ void GlobalHotKeyManager::handleLayout(const std::string& layoutID) {
         feedbackPresenter_->showLayout(nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        log_.hotkey().error(std::string("[hotkey] ") + error.what());
+        logHotKeyRefusal(log_.hotkey(), error);
     }
 }
 
