@@ -162,7 +162,13 @@ private:
     // one that let it go to nobody, or to the window manager's own choice,
     // gives it back.
     bool ownWindowFocusKeeps(xcb_window_t active);
+    // An own window with the keyboard went away; the window manager may
+    // name it active still, and say nothing more.
+    void noteOwnWindowUnmapped(xcb_window_t window);
+    bool canTakeKeyboard(xcb_window_t window);
     void giveKeyboardBack(xcb_window_t window);
+    // The same, unless another window takes the keyboard meanwhile.
+    void giveKeyboardBackUnlessTaken(xcb_window_t window);
     void checkKeyboardGivenBack(xcb_window_t window);
     bool isMapped(xcb_window_t window);
     void noteRequestWhileOwnWindowFocused(xcb_window_t window);

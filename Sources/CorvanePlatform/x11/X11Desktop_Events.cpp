@@ -87,7 +87,10 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
         case XCB_UNMAP_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
             if (notify.event == connection().root()) forgetOverrideRedirectWindow(notify.window);
-            if (notify.event == notify.window) noteClientUnmapped(notify.window);
+            if (notify.event == notify.window) {
+                noteClientUnmapped(notify.window);
+                noteOwnWindowUnmapped(notify.window);
+            }
             return true;
         }
         case XCB_REPARENT_NOTIFY: {

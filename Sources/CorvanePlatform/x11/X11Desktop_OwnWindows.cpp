@@ -67,16 +67,50 @@ bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
     // A window shown in front of the own window that is still up, or the
     // one the user clicked, takes the keyboard as usual.
     if (active != XCB_WINDOW_NONE && (left.pointerPressed || isMapped(left.window))) return false;
+    if (!canTakeKeyboard(expected)) return false;
+    if (active == XCB_WINDOW_NONE && left.pointerPressed) {
+        // The window manager takes the focus from everyone on a click
+        // before it gives it to the window clicked, if the click was on one.
+        giveKeyboardBackUnlessTaken(expected);
+    } else {
+        giveKeyboardBack(expected);
+    }
+    return true;
+}
+
+void X11Desktop::giveKeyboardBackUnlessTaken(xcb_window_t window) {
+    state_.withLock([&](X11DesktopState& state) { state.givingBackTo = window; });
+    runtime_.mainQueue()->asyncAfter(kX11KeyboardGiveBackSeconds, [weakSelf = weak_from_this(), window] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        const bool waiting = self->state_.withLock([&](const X11DesktopState& state) { return state.givingBackTo == window; });
+        if (!waiting) return;
+        if (self->serverActiveWindow() == XCB_WINDOW_NONE && self->canTakeKeyboard(window)) {
+            self->giveKeyboardBack(window);
+        } else {
+            self->checkKeyboardGivenBack(window);
+        }
+    });
+}
+
+void X11Desktop::noteOwnWindowUnmapped(xcb_window_t window) {
+    const xcb_window_t expected = state_.withLock([&](X11DesktopState& state) -> xcb_window_t {
+        if (!state.ownWindowFocus || state.ownWindowFocus->window != window) return XCB_WINDOW_NONE;
+        const X11OwnWindowFocus left = *std::exchange(state.ownWindowFocus, std::nullopt);
+        return left.requested.value_or(state.activeWindow);
+    });
+    if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBack(expected);
+}
+
+// Shown, on the desktop shown (or on all), not minimised.
+bool X11Desktop::canTakeKeyboard(xcb_window_t window) {
     const std::optional<std::uint32_t> shownDesktop = rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP);
-    const bool canTakeIt = state_.withLock([&](const X11DesktopState& state) {
-        const auto found = state.windows.find(expected);
+    return state_.withLock([&](const X11DesktopState& state) {
+        const auto found = state.windows.find(window);
         if (found == state.windows.end() || found->second.isHidden) return false;
         const auto& onDesktop = found->second.desktop;
         return !shownDesktop || !onDesktop || *onDesktop == kX11AllDesktops || *onDesktop == *shownDesktop;
     });
-    if (!canTakeIt) return false;
-    giveKeyboardBack(expected);
-    return true;
 }
 
 void X11Desktop::giveKeyboardBack(xcb_window_t window) {
