@@ -167,16 +167,44 @@ void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std
     });
 }
 
-void GlobalHotKeyManager::handleCommand(HotKeyCommand command) {
+void GlobalHotKeyManager::handleCommand(HotKeyCommand command, int attemptsLeft) {
+    // A focus transition under way (an activation the user made just
+    // before the press, being taken in) would be superseded by the
+    // command's own: the command waits for it and acts on its outcome.
+    if (attemptsLeft == kSupersededCommandAttempts && workspace_->isFocusTransitionInProgress()) {
+        runAgainOnceFocusSettles(command, workspace_->activeDesktopManagementKey(), attemptsLeft - 1);
+        return;
+    }
     log_.trace("hotkey.command-start", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
     try {
         const std::string message = execute(command);
         if (command == HotKeyCommand::nextLayer || command == HotKeyCommand::previousLayer) feedbackPresenter_->showLayer(std::nullopt, nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
+        if (isSupersededOperation(error) && attemptsLeft > 0) {
+            runAgainOnceFocusSettles(command, workspace_->activeDesktopManagementKey(), attemptsLeft - 1);
+            return;
+        }
         logHotKeyRefusal(log_.hotkey(), error);
         if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(error.what());
     }
+}
+
+void GlobalHotKeyManager::runAgainOnceFocusSettles(HotKeyCommand command, std::optional<std::string> desktopKey, int attemptsLeft) {
+    std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
+    commandQueue_->asyncAfter(kSupersededCommandInterval, [weakManager, command, desktopKey = std::move(desktopKey), attemptsLeft] {
+        const auto manager = weakManager.lock();
+        if (!manager) return;
+        if (manager->workspace_->activeDesktopManagementKey() != desktopKey) {
+            manager->log_.hotkey().info("[hotkey] Ignored because the Desktop changed.");
+            return;
+        }
+        if (manager->workspace_->isFocusTransitionInProgress() && attemptsLeft > 0) {
+            manager->runAgainOnceFocusSettles(command, desktopKey, attemptsLeft - 1);
+            return;
+        }
+        manager->handleCommand(command, attemptsLeft);
+    });
 }
 
 std::string GlobalHotKeyManager::execute(HotKeyCommand command) {
