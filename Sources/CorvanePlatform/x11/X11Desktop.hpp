@@ -167,7 +167,8 @@ private:
     void noteOwnWindowUnmapped(xcb_window_t window);
     bool canTakeKeyboard(xcb_window_t window);
     void giveKeyboardBack(xcb_window_t window);
-    // The same, unless another window takes the keyboard meanwhile.
+    // The same after a while, unless another window took the keyboard
+    // meanwhile (nobody, or a hidden own window, still has it).
     void giveKeyboardBackUnlessTaken(xcb_window_t window);
     void checkKeyboardGivenBack(xcb_window_t window);
     bool isMapped(xcb_window_t window);

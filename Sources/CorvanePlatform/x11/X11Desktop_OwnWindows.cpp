@@ -68,9 +68,10 @@ bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
     // one the user clicked, takes the keyboard as usual.
     if (active != XCB_WINDOW_NONE && (left.pointerPressed || isMapped(left.window))) return false;
     if (!canTakeKeyboard(expected)) return false;
-    if (active == XCB_WINDOW_NONE && left.pointerPressed) {
-        // The window manager takes the focus from everyone on a click
-        // before it gives it to the window clicked, if the click was on one.
+    if (active == XCB_WINDOW_NONE) {
+        // The window manager takes the focus from everyone before it gives
+        // it to the window clicked, or to another own window shown next
+        // (an alert over Settings).
         giveKeyboardBackUnlessTaken(expected);
     } else {
         giveKeyboardBack(expected);
@@ -85,7 +86,9 @@ void X11Desktop::giveKeyboardBackUnlessTaken(xcb_window_t window) {
         if (!self) return;
         const bool waiting = self->state_.withLock([&](const X11DesktopState& state) { return state.givingBackTo == window; });
         if (!waiting) return;
-        if (self->serverActiveWindow() == XCB_WINDOW_NONE && self->canTakeKeyboard(window)) {
+        const xcb_window_t server = self->serverActiveWindow();
+        const bool nobodyHasIt = server == XCB_WINDOW_NONE || (self->isOwnWindow(server) && !self->isMapped(server));
+        if (nobodyHasIt && self->canTakeKeyboard(window)) {
             self->giveKeyboardBack(window);
         } else {
             self->checkKeyboardGivenBack(window);
@@ -99,7 +102,8 @@ void X11Desktop::noteOwnWindowUnmapped(xcb_window_t window) {
         const X11OwnWindowFocus left = *std::exchange(state.ownWindowFocus, std::nullopt);
         return left.requested.value_or(state.activeWindow);
     });
-    if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBack(expected);
+    // Another own window may be about to take it (the palette's Settings row).
+    if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBackUnlessTaken(expected);
 }
 
 // Shown, on the desktop shown (or on all), not minimised.
