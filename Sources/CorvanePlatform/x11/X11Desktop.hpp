@@ -169,7 +169,8 @@ private:
     void giveKeyboardBack(xcb_window_t window);
     // The same after a while, unless another window took the keyboard
     // meanwhile (nobody, or a hidden own window, still has it).
-    void giveKeyboardBackUnlessTaken(xcb_window_t window);
+    // `clicked`: the user pressed a pointer button already.
+    void giveKeyboardBackUnlessTaken(xcb_window_t window, bool clicked);
     void checkKeyboardGivenBack(xcb_window_t window);
     bool isMapped(xcb_window_t window);
     void noteRequestWhileOwnWindowFocused(xcb_window_t window);

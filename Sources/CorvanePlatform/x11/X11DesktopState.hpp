@@ -147,6 +147,8 @@ struct X11DesktopState {
     // The window asked to take the keyboard back from an own window that
     // let it go, until it has it: meanwhile the focus reads as before.
     xcb_window_t givingBackTo = XCB_WINDOW_NONE;
+    // The user pressed a pointer button since: the window clicked keeps it.
+    bool clickedWhileGivingBack = false;
     std::map<xcb_window_t, X11OverrideRedirectWindow> overrideRedirectWindows;
     std::uint64_t nextMapOrder = 1;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;

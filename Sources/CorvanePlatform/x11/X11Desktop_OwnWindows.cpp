@@ -63,32 +63,44 @@ bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
         if (expected == XCB_WINDOW_NONE || active == expected) return OwnFocusStep::report;
         return OwnFocusStep::wentToAnother;
     });
+    // Its unmapping may have been read before its activation.
+    if (step == OwnFocusStep::keep && isOwnWindow(active) && !isMapped(active)) noteOwnWindowUnmapped(active);
     if (step != OwnFocusStep::wentToAnother) return step == OwnFocusStep::keep;
     // A window shown in front of the own window that is still up, or the
     // one the user clicked, takes the keyboard as usual.
     if (active != XCB_WINDOW_NONE && (left.pointerPressed || isMapped(left.window))) return false;
     if (!canTakeKeyboard(expected)) return false;
+    // The window manager takes the focus from everyone before it gives it
+    // to the window the user clicked.
+    if (active == XCB_WINDOW_NONE && left.pointerPressed) return false;
     if (active == XCB_WINDOW_NONE) {
-        // The window manager takes the focus from everyone before it gives
-        // it to the window clicked, or to another own window shown next
-        // (an alert over Settings).
-        giveKeyboardBackUnlessTaken(expected);
+        // Or to another own window shown next (an alert over Settings).
+        giveKeyboardBackUnlessTaken(expected, false);
     } else {
         giveKeyboardBack(expected);
     }
     return true;
 }
 
-void X11Desktop::giveKeyboardBackUnlessTaken(xcb_window_t window) {
-    state_.withLock([&](X11DesktopState& state) { state.givingBackTo = window; });
+void X11Desktop::giveKeyboardBackUnlessTaken(xcb_window_t window, bool clicked) {
+    state_.withLock([&](X11DesktopState& state) {
+        state.givingBackTo = window;
+        state.clickedWhileGivingBack = clicked;
+    });
     runtime_.mainQueue()->asyncAfter(kX11KeyboardGiveBackSeconds, [weakSelf = weak_from_this(), window] {
         const auto self = weakSelf.lock();
         if (!self) return;
-        const bool waiting = self->state_.withLock([&](const X11DesktopState& state) { return state.givingBackTo == window; });
+        bool clicked = false;
+        const bool waiting = self->state_.withLock([&](const X11DesktopState& state) {
+            clicked = state.clickedWhileGivingBack;
+            return state.givingBackTo == window;
+        });
         if (!waiting) return;
+        // Nobody took it, or a hidden own window still holds it; or, with
+        // no click, the window manager gave it to a window of its choice.
         const xcb_window_t server = self->serverActiveWindow();
         const bool nobodyHasIt = server == XCB_WINDOW_NONE || (self->isOwnWindow(server) && !self->isMapped(server));
-        if (nobodyHasIt && self->canTakeKeyboard(window)) {
+        if ((nobodyHasIt || !clicked) && self->canTakeKeyboard(window)) {
             self->giveKeyboardBack(window);
         } else {
             self->checkKeyboardGivenBack(window);
@@ -97,13 +109,15 @@ void X11Desktop::giveKeyboardBackUnlessTaken(xcb_window_t window) {
 }
 
 void X11Desktop::noteOwnWindowUnmapped(xcb_window_t window) {
+    bool clicked = false;
     const xcb_window_t expected = state_.withLock([&](X11DesktopState& state) -> xcb_window_t {
         if (!state.ownWindowFocus || state.ownWindowFocus->window != window) return XCB_WINDOW_NONE;
         const X11OwnWindowFocus left = *std::exchange(state.ownWindowFocus, std::nullopt);
+        clicked = left.pointerPressed;
         return left.requested.value_or(state.activeWindow);
     });
     // Another own window may be about to take it (the palette's Settings row).
-    if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBackUnlessTaken(expected);
+    if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBackUnlessTaken(expected, clicked);
 }
 
 // Shown, on the desktop shown (or on all), not minimised.
@@ -155,6 +169,7 @@ void X11Desktop::notePointerPressWhileOwnWindowFocused(const xcb_generic_event_t
     if (reinterpret_cast<const xcb_ge_generic_event_t&>(event).event_type != XCB_INPUT_RAW_BUTTON_PRESS) return;
     state_.withLock([](X11DesktopState& state) {
         if (state.ownWindowFocus) state.ownWindowFocus->pointerPressed = true;
+        if (state.givingBackTo != XCB_WINDOW_NONE) state.clickedWhileGivingBack = true;
     });
 }
 
