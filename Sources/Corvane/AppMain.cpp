@@ -22,6 +22,7 @@
 #include "CorvaneCore/shell/CorvaneApp.hpp"
 #include "CorvaneCore/shell/ui/QtAlertWindows.hpp"
 #include "CorvaneCore/shell/ui/QtMainMenuHostFactory.hpp"
+#include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
 #include "CorvaneCore/shell/ui/QtTaskBarExclusion.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
 #include "CorvanePlatform/PlatformServices.hpp"
@@ -85,6 +86,8 @@ int runCorvane(const CommandLine& commandLine) {
         const std::shared_ptr<void> taskBarExclusion = excludeQtWindowsFromTaskBar();
         const std::string display = displayName(options.environment);
         CorvaneAppServices services{runtime, choosePlatform(runtime, std::move(options), commandLine.simulate)};
+        // The window system knows the program's windows from their first showing.
+        const std::shared_ptr<void> ownWindowRegistration = registerQtOwnWindows(services.platform.ownWindows);
         services.mainRunLoopObservers = &runtime.mainRunLoopObservers();
         services.stackSampler = &stackSampler;
         // Translucent windows keep to what they draw while the display does not composite.

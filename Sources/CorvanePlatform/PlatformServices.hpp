@@ -32,6 +32,7 @@
 namespace corvane {
 
 class DisplayCompositing;
+class OwnWindows;
 class Runtime;
 
 struct PlatformServices {
@@ -69,6 +70,9 @@ struct PlatformServices {
     // Whether translucent windows are blended with what lies beneath them;
     // null reads as compositing.
     std::shared_ptr<DisplayCompositing> displayCompositing;
+    // Where the views tell the window system which windows are this
+    // program's own. Null: the window system needs no telling.
+    std::shared_ptr<OwnWindows> ownWindows;
     // The program's own login item (Open at login). Null: none can be made.
     std::shared_ptr<LoginItemService> loginItems;
     // How texts name the system that provides the Desktops, and the keys.

@@ -82,6 +82,13 @@ bool CorvaneProcess::waitForAnyErrorAfter(std::size_t offset, const std::vector<
     return true;
 }
 
+const std::string& CorvaneProcess::readAvailableError() {
+    pollfd ready{error_, POLLIN, 0};
+    while (poll(&ready, 1, 0) > 0 && readOnce(error_, errorText_)) {
+    }
+    return errorText_;
+}
+
 void CorvaneProcess::signal(int number) { kill(pid_, number); }
 
 int CorvaneProcess::finish() {

@@ -42,6 +42,10 @@ public:
     // Waits until one of `texts` appears in the error output past `offset`.
     bool waitForAnyErrorAfter(std::size_t offset, const std::vector<std::string>& texts);
 
+    // Reads whatever the program has written to its error output by now,
+    // without waiting for more.
+    const std::string& readAvailableError();
+
     void signal(int number);
     pid_t pid() const { return pid_; }
 

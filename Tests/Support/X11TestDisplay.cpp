@@ -44,6 +44,9 @@ const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8
     <keybind key="C-Right"><action name="GoToDesktop"><to>right</to><wrap>no</wrap></action></keybind>
     <keybind key="C-Left"><action name="GoToDesktop"><to>left</to><wrap>no</wrap></action></keybind>
   </keyboard>
+  <mouse>
+    <context name="Client"><mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind></context>
+  </mouse>
 </openbox_config>
 )";
 
@@ -313,6 +316,7 @@ X11TestWindow X11TestDisplay::openWindow(const X11TestWindowSpec& spec) {
     const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     ownWindows_.push_back(window);
+    if (spec.beforeMapping) spec.beforeMapping(window);
     const auto isManaged = [&] {
         const auto clients = clientList();
         return std::ranges::find(clients, window) != clients.end() &&
@@ -419,6 +423,11 @@ void X11TestDisplay::closeWindows(const std::vector<X11TestWindow>& windows) {
         });
         return terminals.empty();
     });
+}
+
+void X11TestDisplay::requestClose(xcb_window_t window) {
+    sendRootMessage(window, "_NET_CLOSE_WINDOW", {0, 2});
+    xcb_flush(connection_);
 }
 
 void X11TestDisplay::moveWindow(const X11TestWindow& window, Rect clientFrame) {

@@ -67,6 +67,8 @@ struct X11TestWindowSpec {
     // a client draws its own shadow; unpainted when absent.
     std::optional<std::uint32_t> fill{};
     double shadow = 0;
+    // For a window of this process: told its id before it is first mapped.
+    std::function<void(xcb_window_t)> beforeMapping{};
 };
 
 class X11TestDisplay {
@@ -98,6 +100,10 @@ public:
     // Ends the window: this process's own are destroyed, terminals asked to close.
     void closeWindow(const X11TestWindow& window);
     void closeWindows(const std::vector<X11TestWindow>& windows);
+
+    // Asks the window manager to close another program's window, as the
+    // close button of its title bar does.
+    void requestClose(xcb_window_t window);
 
     // As a pager would: the client area to this frame.
     void moveWindow(const X11TestWindow& window, Rect clientFrame);

@@ -1,6 +1,7 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 
 #include "CorvaneCore/commands/HotKeyError.hpp"
+#include "CorvaneCore/model/SupersededOperation.hpp"
 
 namespace corvane {
 
@@ -12,6 +13,14 @@ bool isRetiredLayoutHotKeyDefault(const std::string& layoutID, const HotKeyBindi
     constexpr std::uint32_t kOptionShift = hot_key_modifier::kOption | hot_key_modifier::kShift;
     return binding.modifiers == kOptionShift && ((layoutID == "full" && binding.keyCode == 3) || (layoutID == "split-30-70" && binding.keyCode == 1) ||
                                                  (layoutID == "split-50-50" && binding.keyCode == 14));
+}
+
+void logHotKeyRefusal(const Logger& logger, const std::exception& error) {
+    if (isSupersededOperation(error)) {
+        logger.info(std::string("[hotkey] ") + error.what());
+    } else {
+        logger.error(std::string("[hotkey] ") + error.what());
+    }
 }
 
 }  // namespace
@@ -158,16 +167,44 @@ void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std
     });
 }
 
-void GlobalHotKeyManager::handleCommand(HotKeyCommand command) {
+void GlobalHotKeyManager::handleCommand(HotKeyCommand command, int attemptsLeft) {
+    // A focus transition under way (an activation the user made just
+    // before the press, being taken in) would be superseded by the
+    // command's own: the command waits for it and acts on its outcome.
+    if (attemptsLeft == kSupersededCommandAttempts && workspace_->isFocusTransitionInProgress()) {
+        runAgainOnceFocusSettles(command, workspace_->activeDesktopManagementKey(), attemptsLeft - 1);
+        return;
+    }
     log_.trace("hotkey.command-start", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
     try {
         const std::string message = execute(command);
         if (command == HotKeyCommand::nextLayer || command == HotKeyCommand::previousLayer) feedbackPresenter_->showLayer(std::nullopt, nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        log_.hotkey().error(std::string("[hotkey] ") + error.what());
+        if (isSupersededOperation(error) && attemptsLeft > 0) {
+            runAgainOnceFocusSettles(command, workspace_->activeDesktopManagementKey(), attemptsLeft - 1);
+            return;
+        }
+        logHotKeyRefusal(log_.hotkey(), error);
         if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(error.what());
     }
+}
+
+void GlobalHotKeyManager::runAgainOnceFocusSettles(HotKeyCommand command, std::optional<std::string> desktopKey, int attemptsLeft) {
+    std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
+    commandQueue_->asyncAfter(kSupersededCommandInterval, [weakManager, command, desktopKey = std::move(desktopKey), attemptsLeft] {
+        const auto manager = weakManager.lock();
+        if (!manager) return;
+        if (manager->workspace_->activeDesktopManagementKey() != desktopKey) {
+            manager->log_.hotkey().info("[hotkey] Ignored because the Desktop changed.");
+            return;
+        }
+        if (manager->workspace_->isFocusTransitionInProgress() && attemptsLeft > 0) {
+            manager->runAgainOnceFocusSettles(command, desktopKey, attemptsLeft - 1);
+            return;
+        }
+        manager->handleCommand(command, attemptsLeft);
+    });
 }
 
 std::string GlobalHotKeyManager::execute(HotKeyCommand command) {
@@ -218,7 +255,7 @@ void GlobalHotKeyManager::handleLayout(const std::string& layoutID) {
         feedbackPresenter_->showLayout(nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        log_.hotkey().error(std::string("[hotkey] ") + error.what());
+        logHotKeyRefusal(log_.hotkey(), error);
     }
 }
 

@@ -153,7 +153,15 @@ private:
 
     // The command queue.
     void enqueue(HotKeyDeliveryAuthorization authorization, std::function<void(GlobalHotKeyManager&)> work);
-    void handleCommand(HotKeyCommand command);
+    // A command pressed while a focus transition is under way, or that a
+    // newer one superseded (the adoption of a window the user activated
+    // just before the press), runs once focus transitions have settled, on
+    // the window focused then; it waits for `attemptsLeft` more intervals
+    // at most, and runs only on the Desktop it was pressed on.
+    void handleCommand(HotKeyCommand command, int attemptsLeft = kSupersededCommandAttempts);
+    void runAgainOnceFocusSettles(HotKeyCommand command, std::optional<std::string> desktopKey, int attemptsLeft);
+    static constexpr int kSupersededCommandAttempts = 30;
+    static constexpr double kSupersededCommandInterval = 0.1;
     std::string execute(HotKeyCommand command);
     void handleLayout(const std::string& layoutID);
 

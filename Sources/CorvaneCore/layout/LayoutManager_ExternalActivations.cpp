@@ -10,6 +10,7 @@
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/model/SupersededOperation.hpp"
 
 namespace corvane {
 
@@ -95,7 +96,12 @@ void LayoutManager::adoptSameDesktopActivation(FocusTransitionID transition, con
                     .has_value();
             });
         } catch (const std::exception& error) {
-            manager->collaborators_.log.desktop().error(std::string("[focus] Same-desktop external activation was not adopted: ") + error.what());
+            const std::string message = std::string("[focus] Same-desktop external activation was not adopted: ") + error.what();
+            if (isSupersededOperation(error)) {
+                manager->collaborators_.log.desktop().info(message);
+            } else {
+                manager->collaborators_.log.desktop().error(message);
+            }
         }
         main->async([weak, transition, adopted, onReconciled = std::move(onReconciled)] {
             const auto finishing = weak.lock();

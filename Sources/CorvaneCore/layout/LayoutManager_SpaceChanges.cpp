@@ -14,6 +14,7 @@
 #include "CorvaneCore/navigation/DirectionalNavigationLayoutOperations.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvaneCore/model/SupersededOperation.hpp"
 
 namespace corvane {
 
@@ -160,7 +161,11 @@ void LayoutManager::visitAfterSpaceChange(FocusTransitionID transition, const st
                 result = visiting->collaborators_.operationControllers.explicitController->visitActiveDesktopProfile(externalIntent, transition, *visiting);
                 visiting->collaborators_.log.desktop().info("[desktop] " + result->message);
             } catch (const std::exception& error) {
-                visiting->collaborators_.log.desktop().error(std::string("[desktop] ") + error.what());
+                if (isSupersededOperation(error)) {
+                    visiting->collaborators_.log.desktop().info(std::string("[desktop] ") + error.what());
+                } else {
+                    visiting->collaborators_.log.desktop().error(std::string("[desktop] ") + error.what());
+                }
                 result.reset();
             }
             main->async([weak, transition, destinationDescriptor, result, onReconciled = std::move(onReconciled), onCompleted = std::move(onCompleted)] {

@@ -20,6 +20,7 @@
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
+#include "CorvaneCore/model/SupersededOperation.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
@@ -193,7 +194,7 @@ void CommandPaletteWindowController::finishResizeUpdate(const WorkAreaResizeSess
         if (error && isPlanningRefusal(error)) {
             showResizeRefusal(describeException(error));
         } else {
-            logResize(true, "[edit-layout] Could not resize: " + describeException(error));
+            logResize(!isSupersededOperation(error), "[edit-layout] Could not resize: " + describeException(error));
             cancelActiveResizeSession();
         }
     } else {
@@ -258,7 +259,7 @@ void CommandPaletteWindowController::commitResize() {
         message = resize_.gate->finishWorkAreaResize(id, true, *resize_.explicitModel);
     } catch (...) {
         finishResizePresentation();
-        logResize(true, "[palette] Could not commit resize mode: " + describeException(std::current_exception()));
+        logResize(!isSupersededOperation(std::current_exception()), "[palette] Could not commit resize mode: " + describeException(std::current_exception()));
         rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
@@ -288,7 +289,7 @@ void CommandPaletteWindowController::releaseResizeSession(const WorkAreaResizeSe
         if (!resize_.gate || !resize_.explicitModel) throw ExplicitLayoutAdmissionError::authorityUnavailable();
         logResize(false, "[palette] " + resize_.gate->finishWorkAreaResize(id, false, *resize_.explicitModel));
     } catch (...) {
-        logResize(true, "[palette] Could not cancel resize mode: " + describeException(std::current_exception()));
+        logResize(!isSupersededOperation(std::current_exception()), "[palette] Could not cancel resize mode: " + describeException(std::current_exception()));
         rethrowIfRuntimeInterruption(std::current_exception());
     }
 }

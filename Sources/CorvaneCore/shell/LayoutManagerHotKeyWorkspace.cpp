@@ -37,6 +37,8 @@ bool LayoutManagerHotKeyWorkspace::managementLeaseIsCurrent(const DesktopManagem
 
 std::vector<LayoutDefinition> LayoutManagerHotKeyWorkspace::layoutDefinitions() { return layoutManager_->layoutDefinitions(); }
 
+bool LayoutManagerHotKeyWorkspace::isFocusTransitionInProgress() { return layoutManager_->currentFocusTransitionTraceID().has_value(); }
+
 std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) {
     if (!stackReorder_) throw std::runtime_error("moving a window within its stack is not available in this build.");
     return stackReorder_->reorderFocusedStackWindow(offset, capability);

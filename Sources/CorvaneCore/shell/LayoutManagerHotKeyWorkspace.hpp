@@ -26,6 +26,7 @@ public:
     std::optional<std::string> activeDesktopManagementKey() override;
     bool managementLeaseIsCurrent(const DesktopManagementLease& lease, const std::string& activeNativeSpaceID) override;
     std::vector<LayoutDefinition> layoutDefinitions() override;
+    bool isFocusTransitionInProgress() override;
     ExplicitLayoutController& explicitController() override { return *gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
     std::string reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) override;

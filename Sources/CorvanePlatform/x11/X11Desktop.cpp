@@ -237,6 +237,7 @@ bool X11Desktop::activateApplication(ProcessID pid) {
 
 bool X11Desktop::requestActivation(xcb_window_t window) {
     endClosedFocusHoldForRequest(window);
+    noteRequestWhileOwnWindowFocused(window);
     // Source 2: a pager or tool acting for the user, which window managers
     // obey without focus-stealing prevention.
     const std::array<std::uint32_t, 3> data{2, XCB_CURRENT_TIME, XCB_WINDOW_NONE};

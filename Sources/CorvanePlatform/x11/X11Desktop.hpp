@@ -124,6 +124,9 @@ public:
     bool activateApplication(ProcessID pid);
     // Asks the window manager to activate the window; false when refused.
     bool requestActivation(xcb_window_t window);
+    // This program's own windows (X11OwnWindows.hpp; X11Desktop_OwnWindows.cpp).
+    void noteOwnWindow(xcb_window_t window);
+    bool isOwnWindow(xcb_window_t window) const;
 
     // Observers.
     std::uint64_t addObserver(ProcessID pid, AXObserverCallback callback, std::weak_ptr<X11AXObserver> handle);
@@ -169,6 +172,24 @@ private:
     void selectUserInputEvents();
     bool isUserInputEvent(const xcb_generic_event_t& event) const;
     void endClosedFocusHoldOnUserInput();
+    // True when the change of the server's active window is an own
+    // window's taking or letting go of the keyboard, which is not reported;
+    // one that let it go to nobody, or to the window manager's own choice,
+    // gives it back.
+    bool ownWindowFocusKeeps(xcb_window_t active);
+    // An own window with the keyboard went away; the window manager may
+    // name it active still, and say nothing more.
+    void noteOwnWindowUnmapped(xcb_window_t window);
+    bool canTakeKeyboard(xcb_window_t window);
+    void giveKeyboardBack(xcb_window_t window);
+    // The same after a while, unless another window took the keyboard
+    // meanwhile (nobody, or a hidden own window, still has it).
+    // `clicked`: the user pressed a pointer button already.
+    void giveKeyboardBackUnlessTaken(xcb_window_t window, bool clicked);
+    void checkKeyboardGivenBack(xcb_window_t window);
+    bool isMapped(xcb_window_t window);
+    void noteRequestWhileOwnWindowFocused(xcb_window_t window);
+    void notePointerPressWhileOwnWindowFocused(const xcb_generic_event_t& event);
     void refreshWindowFrame(xcb_window_t window);
     // Ends the wait of a frame request on the window, if one waits.
     void noteFrameAnswer(xcb_window_t window);

@@ -137,8 +137,33 @@ struct X11WindowsByOwner {
     std::map<ProcessID, std::vector<xcb_window_t>> windows;
 };
 
+// One of this program's own windows has the keyboard (X11OwnWindows.hpp).
+// Nothing of it is reported: the focus stays, as the core knows it, on the
+// window that had it before, which gets the keyboard back when the own
+// window lets it go, unless a focus request or the user's click chose
+// another meanwhile.
+struct X11OwnWindowFocus {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    // The window a focus request asked for since.
+    std::optional<xcb_window_t> requested{};
+    bool pointerPressed = false;
+};
+
 struct X11DesktopState {
     std::map<xcb_window_t, X11TrackedWindow> windows;
+    // This program's own windows, by X window id. An id of this program's
+    // connection never names another client's window, so none is forgotten.
+    std::set<xcb_window_t> ownWindows;
+    std::optional<X11OwnWindowFocus> ownWindowFocus;
+    // The active window before the last time nobody was: a window manager
+    // takes the focus from it before it gives it to a window it maps, and
+    // nothing of that is reported.
+    xcb_window_t activeBeforeNobody = XCB_WINDOW_NONE;
+    // The window asked to take the keyboard back from an own window that
+    // let it go, until it has it: meanwhile the focus reads as before.
+    xcb_window_t givingBackTo = XCB_WINDOW_NONE;
+    // The user pressed a pointer button since: the window clicked keeps it.
+    bool clickedWhileGivingBack = false;
     std::map<xcb_window_t, X11OverrideRedirectWindow> overrideRedirectWindows;
     std::uint64_t nextMapOrder = 1;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;

@@ -87,7 +87,10 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
         case XCB_UNMAP_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
             if (notify.event == connection().root()) forgetOverrideRedirectWindow(notify.window);
-            if (notify.event == notify.window) noteClientUnmapped(notify.window);
+            if (notify.event == notify.window) {
+                noteClientUnmapped(notify.window);
+                noteOwnWindowUnmapped(notify.window);
+            }
             return true;
         }
         case XCB_REPARENT_NOTIFY: {
@@ -103,7 +106,10 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             return true;
         }
         case XCB_GE_GENERIC: {
-            if (isUserInputEvent(event)) endClosedFocusHoldOnUserInput();
+            if (isUserInputEvent(event)) {
+                notePointerPressWhileOwnWindowFocused(event);
+                endClosedFocusHoldOnUserInput();
+            }
             return true;
         }
         default: break;
@@ -328,6 +334,7 @@ void X11Desktop::checkExitedApplications() {
 
 void X11Desktop::refreshActiveWindow() {
     const auto active = serverActiveWindow();
+    if (ownWindowFocusKeeps(active)) return;
     holdUnmappedActiveWindow(active);
     if (closedFocusHoldKeeps(active)) return;
     std::vector<X11AXDelivery> deliveries;
@@ -335,6 +342,7 @@ void X11Desktop::refreshActiveWindow() {
     bool spaceChanged = false;
     state_.withLock([&](X11DesktopState& state) {
         if (state.activeWindow == active) return;
+        if (active == XCB_WINDOW_NONE) state.activeBeforeNobody = state.activeWindow;
         state.activeWindow = active;
         spaceChanged = state.announceShownSpace();
         auto found = state.windows.find(active);

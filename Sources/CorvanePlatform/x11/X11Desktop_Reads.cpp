@@ -130,7 +130,14 @@ xcb_window_t X11Desktop::activeWindow() {
     const auto held = state_.withLock([](const X11DesktopState& state) {
         return state.closedFocus ? state.closedFocus->window : xcb_window_t{XCB_WINDOW_NONE};
     });
-    return held != XCB_WINDOW_NONE ? held : serverActiveWindow();
+    if (held != XCB_WINDOW_NONE) return held;
+    const auto server = serverActiveWindow();
+    // While an own window has the keyboard, or gives it back, the focus
+    // stays where it was (X11Desktop_OwnWindows.cpp).
+    return state_.withLock([&](const X11DesktopState& state) {
+        const bool ownKeyboard = state.ownWindows.contains(server) || state.ownWindowFocus || state.givingBackTo != XCB_WINDOW_NONE;
+        return ownKeyboard ? state.activeWindow : server;
+    });
 }
 
 xcb_window_t X11Desktop::serverActiveWindow() {

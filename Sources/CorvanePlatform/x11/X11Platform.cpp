@@ -18,6 +18,7 @@
 #include "CorvanePlatform/x11/X11DisplayCompositing.hpp"
 #include "CorvanePlatform/x11/X11HotKeys.hpp"
 #include "CorvanePlatform/x11/X11Input.hpp"
+#include "CorvanePlatform/x11/X11OwnWindows.hpp"
 #include "CorvanePlatform/x11/X11KeyboardLayout.hpp"
 #include "CorvanePlatform/x11/X11Screens.hpp"
 #include "CorvanePlatform/x11/X11SpaceFramework.hpp"
@@ -95,6 +96,7 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // transparency are never reduced.
     services.displayPreferences = std::make_shared<StandardAccessibilityDisplayPreferences>();
     services.displayCompositing = std::make_shared<X11DisplayCompositing>(desktop);
+    services.ownWindows = std::make_shared<X11OwnWindows>(desktop);
     services.desktopSystemNames = x11DesktopSystemNames();
     services.launchers = x11PlatformLaunchers();
     // A frame request waits for the window manager's configure notice.

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CorvaneCore/overlays/ui/WorkAreaEditOverlayView.hpp"
 #include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeGuideView.hpp"
 #include "CorvaneCore/palette/ui/ResizeModeViews.hpp"
+#include "Support/ContrastRatio.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {
@@ -130,6 +137,62 @@ TEST(ResizeModeWindows, TheLocalMouseDownFilterSwallowsWhatItTakes) {
     EXPECT_EQ(selections, 1);
     EXPECT_EQ(seen.size(), 1u);
 }
+
+struct GuideBackdrop {
+    const char* name;
+    bool darkAppearance;
+    QColor behind;
+};
+
+class ResizeModeGuideInk : public ::testing::TestWithParam<GuideBackdrop> {};
+
+// The title is read where the user reads it: rendered on its panel over what
+// lies behind, the panel's colour being the one most of the title's box
+// shows, the text's the pixel there that differs most from it.
+TEST_P(ResizeModeGuideInk, TheTitleStandsOutFromItsPanelInEitherAppearance) {
+    testing::ensureOffscreenApplication();
+    const GuideBackdrop backdrop = GetParam();
+    const QPalette before = QApplication::palette();
+    QPalette appearance = before;
+    const QColor window = backdrop.darkAppearance ? QColor(35, 38, 41) : QColor(239, 240, 241);
+    const QColor text = backdrop.darkAppearance ? QColor(239, 240, 241) : QColor(35, 38, 41);
+    appearance.setColor(QPalette::Window, window);
+    appearance.setColor(QPalette::WindowText, text);
+    QApplication::setPalette(appearance);
+    {
+        ResizeModeGuideView guide(OverlayColor::defaultAccent());
+        QImage image(guide.size(), QImage::Format_RGB32);
+        image.fill(backdrop.behind);
+        QPainter painter(&image);
+        guide.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+
+        const QRect title = guide.titleLabel().geometry();
+        const auto pixel = [&](int x, int y) {
+            const QColor colour = image.pixelColor(x, y);
+            return testing::X11Pixel{static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
+                                     static_cast<std::uint8_t>(colour.blue())};
+        };
+        std::map<std::uint32_t, int> counts;
+        for (int y = title.top(); y <= title.bottom(); ++y) {
+            for (int x = title.left(); x <= title.right(); ++x) ++counts[image.pixel(x, y) & 0xFFFFFF];
+        }
+        const std::uint32_t mostSeen = std::ranges::max_element(counts, {}, [](const auto& entry) { return entry.second; })->first;
+        const testing::X11Pixel panel{static_cast<std::uint8_t>(mostSeen >> 16), static_cast<std::uint8_t>(mostSeen >> 8), static_cast<std::uint8_t>(mostSeen)};
+        double contrast = 0;
+        for (int y = title.top(); y <= title.bottom(); ++y) {
+            for (int x = title.left(); x <= title.right(); ++x) contrast = std::max(contrast, testing::contrastRatio(pixel(x, y), panel));
+        }
+        EXPECT_GE(contrast, 4.5) << "panel " << int(panel.red) << "," << int(panel.green) << "," << int(panel.blue);
+        EXPECT_EQ(testing::relativeLuminance(panel) > 0.3, !backdrop.darkAppearance) << "the panel's material follows the appearance";
+    }
+    QApplication::setPalette(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backdrops, ResizeModeGuideInk,
+                         ::testing::Values(GuideBackdrop{"LightOverWhite", false, Qt::white}, GuideBackdrop{"LightOverBlack", false, Qt::black},
+                                           GuideBackdrop{"DarkOverWhite", true, Qt::white}, GuideBackdrop{"DarkOverBlack", true, Qt::black}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane

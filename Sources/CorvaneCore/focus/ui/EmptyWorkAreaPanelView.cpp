@@ -11,6 +11,7 @@
 
 #include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
+#include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
 
 namespace corvane {
 
@@ -39,6 +40,8 @@ EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& fr
     // Only a current activation gives the panel the keyboard, never the
     // window manager's focus on mapping it.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Its activation is the program's, asked for as such.
+    markQtWindowActivatesProgram(*this);
     setGeometry(emptyPanelQtGeometry(frame));
     winId();
     windowHandle()->installEventFilter(this);

@@ -4,27 +4,28 @@
 
 #include "CorvaneCore/palette/ResizeModeGeometry.hpp"
 
+#include "CorvaneCore/overlays/ui/OverlayPainting.hpp"
 #include "CorvaneCore/palette/ui/CommandPaletteMaterialView.hpp"
+#include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 
 namespace corvane {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const QString& text, int pointSize, bool semibold, bool secondary) {
+QLabel* makeLabel(QWidget* parent, const QString& text, int pointSize, bool semibold) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSize(pointSize);
     if (semibold) font.setWeight(QFont::DemiBold);
     label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        QColor text = palette.color(QPalette::WindowText);
-        text.setAlphaF(0.6f);
-        palette.setColor(QPalette::WindowText, text);
-        label->setPalette(palette);
-    }
     return label;
+}
+
+void setColour(QWidget& widget, QPalette::ColorRole role, const OverlayColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, overlayQColor(colour));
+    widget.setPalette(palette);
 }
 
 QPushButton* makeSmallButton(QWidget* parent, const char* title, const QString& accessibleName) {
@@ -40,24 +41,23 @@ QPushButton* makeSmallButton(QWidget* parent, const char* title, const QString& 
 
 ResizeModeGuideView::ResizeModeGuideView(const OverlayColor&, QWidget* parent)
     : QWidget(parent),
-      background_(new CommandPaletteMaterialView({}, this)),
-      title_(makeLabel(this, QString::fromUtf8(ResizeModeGuideContent::kInitialTitle), 13, true, false)),
-      dimensions_(makeLabel(this, QString(), 11, false, true)),
-      hint_(makeLabel(this, QString::fromUtf8(ResizeModeGuideContent::kPreviewHint), 11, false, true)),
+      background_(new CommandPaletteMaterialView(qtCommandPaletteAppearance, this)),
+      title_(makeLabel(this, QString::fromUtf8(ResizeModeGuideContent::kInitialTitle), 13, true)),
+      dimensions_(makeLabel(this, QString(), 11, false)),
+      hint_(makeLabel(this, QString::fromUtf8(ResizeModeGuideContent::kPreviewHint), 11, false)),
       separator_(new QWidget(this)),
       done_(new QPushButton(QStringLiteral("Done"), this)),
       cancel_(new QPushButton(QStringLiteral("Cancel"), this)),
-      splitLabel_(makeLabel(this, QStringLiteral("Split"), 12, true, false)),
-      mergeLabel_(makeLabel(this, QStringLiteral("Merge"), 12, true, false)),
+      splitLabel_(makeLabel(this, QStringLiteral("Split"), 12, true)),
+      mergeLabel_(makeLabel(this, QStringLiteral("Merge"), 12, true)),
       remove_(new QPushButton(QStringLiteral("Remove"), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     background_->lower();
     dimensions_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hint_->setToolTip(QString::fromUtf8(ResizeModeGuideContent::kHintToolTip));
     separator_->setAutoFillBackground(true);
-    QPalette separatorPalette = separator_->palette();
-    separatorPalette.setColor(QPalette::Window, QColor(255, 255, 255, 40));
-    separator_->setPalette(separatorPalette);
+    background_->setAppearanceChangeHandler([this] { applyInk(); });
+    applyInk();
 
     remove_->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
     done_->setDefault(true);
@@ -91,6 +91,13 @@ ResizeModeGuideView::ResizeModeGuideView(const OverlayColor&, QWidget* parent)
     resize(static_cast<int>(ResizeModeGeometry::kGuideSize.width), static_cast<int>(ResizeModeGeometry::kGuideSize.height));
     // A hidden widget hears of its size only when shown: laid out now too.
     layOut();
+}
+
+void ResizeModeGuideView::applyInk() {
+    const CommandPaletteInk ink = background_->ink();
+    for (QLabel* label : {title_, splitLabel_, mergeLabel_}) setColour(*label, QPalette::WindowText, ink.label());
+    for (QLabel* label : {dimensions_, hint_}) setColour(*label, QPalette::WindowText, ink.secondaryLabel());
+    setColour(*separator_, QPalette::Window, ink.separator());
 }
 
 void ResizeModeGuideView::mergeDirection(std::size_t index) {

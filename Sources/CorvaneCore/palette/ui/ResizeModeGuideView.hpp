@@ -5,7 +5,8 @@
 // direction, and Remove, Cancel and Done. Every button turns into an edit
 // action, a commit or a cancel through its callbacks; what is enabled and
 // what the tool tips say comes from the core's guide content. Texts are
-// plain. Main thread only.
+// plain, inked for the palette's material in the appearance Qt reports.
+// Main thread only.
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 #include "CorvaneCore/palette/ResizeModeWindows.hpp"
 
 namespace corvane {
+
+class CommandPaletteMaterialView;
 
 class ResizeModeGuideView final : public QWidget {
 public:
@@ -45,8 +48,10 @@ private:
     void place(QWidget& widget, const Rect& frame) const;
     void mergeDirection(std::size_t index);
     void layOut();
+    // The words take the ink of the material under them, in either appearance.
+    void applyInk();
 
-    QWidget* background_;
+    CommandPaletteMaterialView* background_;
     QLabel* title_;
     QLabel* dimensions_;
     QLabel* hint_;

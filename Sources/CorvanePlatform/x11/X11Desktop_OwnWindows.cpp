@@ -1,0 +1,176 @@
+// This program's own windows and the keyboard. The system the core is
+// written for lets the program's panels take the keyboard without
+// activating anything: no application is activated, no managed window's
+// focus changes, and when the panel goes the window under it still has
+// the keyboard. On X11 the window manager activates the program's windows
+// like any other, and when one of them goes it may focus a window of its
+// own choice, or nobody. So an own window's activation is not reported,
+// the focus reads as the window that had it before, and that window (or
+// the one a focus request asked for meanwhile) is given the keyboard back.
+
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// Seconds the window manager has to carry out a request that gives the
+// keyboard back; the focus is then reported as it stands, whoever has it.
+constexpr double kX11KeyboardGiveBackSeconds = 0.5;
+
+enum class OwnFocusStep { report, keep, wentToAnother };
+
+}  // namespace
+
+void X11Desktop::noteOwnWindow(xcb_window_t window) {
+    if (window == XCB_WINDOW_NONE) return;
+    state_.withLock([&](X11DesktopState& state) { state.ownWindows.insert(window); });
+}
+
+bool X11Desktop::isOwnWindow(xcb_window_t window) const {
+    return state_.withLock([&](const X11DesktopState& state) { return state.ownWindows.contains(window); });
+}
+
+bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
+    X11OwnWindowFocus left;
+    xcb_window_t expected = XCB_WINDOW_NONE;
+    const OwnFocusStep step = state_.withLock([&](X11DesktopState& state) {
+        if (state.ownWindows.contains(active)) {
+            state.givingBackTo = XCB_WINDOW_NONE;
+            // Shown, it took the keyboard from the window that had it.
+            if (!state.ownWindowFocus && state.activeWindow == XCB_WINDOW_NONE && state.windows.contains(state.activeBeforeNobody)) {
+                state.activeWindow = state.activeBeforeNobody;
+            }
+            if (!state.ownWindowFocus) state.ownWindowFocus = X11OwnWindowFocus{.window = active};
+            state.ownWindowFocus->window = active;
+            return OwnFocusStep::keep;
+        }
+        if (state.givingBackTo != XCB_WINDOW_NONE) {
+            // The window manager's choice may come first; what it gives
+            // in the end is reported once its time is up.
+            if (active != state.givingBackTo) return OwnFocusStep::keep;
+            state.givingBackTo = XCB_WINDOW_NONE;
+            return OwnFocusStep::report;
+        }
+        if (!state.ownWindowFocus) return OwnFocusStep::report;
+        left = *std::exchange(state.ownWindowFocus, std::nullopt);
+        expected = left.requested.value_or(state.activeWindow);
+        if (expected == XCB_WINDOW_NONE || active == expected) return OwnFocusStep::report;
+        return OwnFocusStep::wentToAnother;
+    });
+    // Its unmapping may have been read before its activation.
+    if (step == OwnFocusStep::keep && isOwnWindow(active) && !isMapped(active)) noteOwnWindowUnmapped(active);
+    if (step != OwnFocusStep::wentToAnother) return step == OwnFocusStep::keep;
+    // A window shown in front of the own window that is still up, or the
+    // one the user clicked, takes the keyboard as usual.
+    if (active != XCB_WINDOW_NONE && (left.pointerPressed || isMapped(left.window))) return false;
+    if (!canTakeKeyboard(expected)) return false;
+    // The window manager takes the focus from everyone before it gives it
+    // to the window the user clicked.
+    if (active == XCB_WINDOW_NONE && left.pointerPressed) return false;
+    if (active == XCB_WINDOW_NONE) {
+        // Or to another own window shown next (an alert over Settings).
+        giveKeyboardBackUnlessTaken(expected, false);
+    } else {
+        giveKeyboardBack(expected);
+    }
+    return true;
+}
+
+void X11Desktop::giveKeyboardBackUnlessTaken(xcb_window_t window, bool clicked) {
+    state_.withLock([&](X11DesktopState& state) {
+        state.givingBackTo = window;
+        state.clickedWhileGivingBack = clicked;
+    });
+    runtime_.mainQueue()->asyncAfter(kX11KeyboardGiveBackSeconds, [weakSelf = weak_from_this(), window] {
+        const auto self = weakSelf.lock();
+        if (!self) return;
+        bool clicked = false;
+        const bool waiting = self->state_.withLock([&](const X11DesktopState& state) {
+            clicked = state.clickedWhileGivingBack;
+            return state.givingBackTo == window;
+        });
+        if (!waiting) return;
+        // Nobody took it, or a hidden own window still holds it; or, with
+        // no click, the window manager gave it to a window of its choice.
+        const xcb_window_t server = self->serverActiveWindow();
+        const bool nobodyHasIt = server == XCB_WINDOW_NONE || (self->isOwnWindow(server) && !self->isMapped(server));
+        if ((nobodyHasIt || !clicked) && self->canTakeKeyboard(window)) {
+            self->giveKeyboardBack(window);
+        } else {
+            self->checkKeyboardGivenBack(window);
+        }
+    });
+}
+
+void X11Desktop::noteOwnWindowUnmapped(xcb_window_t window) {
+    bool clicked = false;
+    const xcb_window_t expected = state_.withLock([&](X11DesktopState& state) -> xcb_window_t {
+        if (!state.ownWindowFocus || state.ownWindowFocus->window != window) return XCB_WINDOW_NONE;
+        const X11OwnWindowFocus left = *std::exchange(state.ownWindowFocus, std::nullopt);
+        clicked = left.pointerPressed;
+        return left.requested.value_or(state.activeWindow);
+    });
+    // Another own window may be about to take it (the palette's Settings row).
+    if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBackUnlessTaken(expected, clicked);
+}
+
+// Shown, on the desktop shown (or on all), not minimised.
+bool X11Desktop::canTakeKeyboard(xcb_window_t window) {
+    const std::optional<std::uint32_t> shownDesktop = rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP);
+    return state_.withLock([&](const X11DesktopState& state) {
+        const auto found = state.windows.find(window);
+        if (found == state.windows.end() || found->second.isHidden) return false;
+        const auto& onDesktop = found->second.desktop;
+        return !shownDesktop || !onDesktop || *onDesktop == kX11AllDesktops || *onDesktop == *shownDesktop;
+    });
+}
+
+void X11Desktop::giveKeyboardBack(xcb_window_t window) {
+    state_.withLock([&](X11DesktopState& state) { state.givingBackTo = window; });
+    if (!requestActivation(window)) {
+        checkKeyboardGivenBack(window);
+        return;
+    }
+    runtime_.mainQueue()->asyncAfter(kX11KeyboardGiveBackSeconds, [weakSelf = weak_from_this(), window] {
+        if (auto self = weakSelf.lock()) self->checkKeyboardGivenBack(window);
+    });
+}
+
+void X11Desktop::checkKeyboardGivenBack(xcb_window_t window) {
+    const bool waited = state_.withLock([&](X11DesktopState& state) {
+        if (state.givingBackTo != window) return false;
+        state.givingBackTo = XCB_WINDOW_NONE;
+        return true;
+    });
+    if (waited) refreshActiveWindow();
+}
+
+bool X11Desktop::isMapped(xcb_window_t window) {
+    auto* reply = xcb_get_window_attributes_reply(connection().raw(), xcb_get_window_attributes(connection().raw(), window), nullptr);
+    const bool mapped = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return mapped;
+}
+
+void X11Desktop::noteRequestWhileOwnWindowFocused(xcb_window_t window) {
+    state_.withLock([&](X11DesktopState& state) {
+        if (state.ownWindowFocus && !state.ownWindows.contains(window)) state.ownWindowFocus->requested = window;
+        if (state.givingBackTo != XCB_WINDOW_NONE && !state.ownWindows.contains(window)) state.givingBackTo = window;
+    });
+}
+
+void X11Desktop::notePointerPressWhileOwnWindowFocused(const xcb_generic_event_t& event) {
+    if (reinterpret_cast<const xcb_ge_generic_event_t&>(event).event_type != XCB_INPUT_RAW_BUTTON_PRESS) return;
+    state_.withLock([](X11DesktopState& state) {
+        if (state.ownWindowFocus) state.ownWindowFocus->pointerPressed = true;
+        if (state.givingBackTo != XCB_WINDOW_NONE) state.clickedWhileGivingBack = true;
+    });
+}
+
+}  // namespace corvane

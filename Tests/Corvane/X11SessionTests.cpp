@@ -1,0 +1,373 @@
+// A user's session with corvane on X11, one step after another as a user
+// takes them: a layout applied from the palette, a window moved by its hot
+// key, the palette opened and closed, Find Window left open and then used,
+// resize mode committed and cancelled, Settings opened over the terminals,
+// and a desktop switch.
+// After every step the keyboard is where the user expects it (a line typed
+// there comes out of that terminal and no other) and corvane has logged no
+// error. Once without a compositing manager and once with one.
+
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/TestDeadlines.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11FrameReader.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "X11SettingsWindowDriver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+// The virtual key of each lower-case letter a test types.
+const std::map<char, std::uint32_t>& letterKeys() {
+    static const std::map<char, std::uint32_t> keys{
+        {'a', 0x00}, {'b', 0x0B}, {'c', 0x08}, {'d', 0x02}, {'e', 0x0E}, {'f', 0x03}, {'g', 0x05}, {'h', 0x04}, {'i', 0x22},
+        {'j', 0x26}, {'k', 0x28}, {'l', 0x25}, {'m', 0x2E}, {'n', 0x2D}, {'o', 0x1F}, {'p', 0x23}, {'q', 0x0C}, {'r', 0x0F},
+        {'s', 0x01}, {'t', 0x11}, {'u', 0x20}, {'v', 0x09}, {'w', 0x0D}, {'x', 0x07}, {'y', 0x10}, {'z', 0x06}};
+    return keys;
+}
+
+xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
+
+// Two layouts: two halves, the default, and three columns.
+void stageTwoLayouts(const std::filesystem::path& home) {
+    stageTraceDumps(home);
+    std::ofstream(home / "data" / "Corvane" / "layouts.json")
+        << R"({"schemaVersion": 1, "starterLayoutsVersion": 1, "defaultLayoutID": "halves", "layouts": [)"
+           R"({"id": "halves", "title": "Halves", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.5}, {"id": 2, "xRatio": 0.5, "widthRatio": 0.5}]},)"
+           R"({"id": "columns", "title": "Columns", "workAreas": [{"id": 1, "xRatio": 0, "widthRatio": 0.3333}, {"id": 2, "xRatio": 0.3333, "widthRatio": 0.3334},)"
+           R"( {"id": 3, "xRatio": 0.6667, "widthRatio": 0.3333}]}]})";
+}
+
+struct SessionTerminal {
+    X11TestWindow window;
+    std::string title;
+    std::filesystem::path typed;
+};
+
+class CorvaneSessionOnX11 : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        display.showDesktop(0);
+        if (GetParam()) compositor = std::make_unique<ScopedCompositingManager>(display);
+        const auto folder = corvaneProgram().parent_path() / "test-artefacts" / "session-typed";
+        std::filesystem::create_directories(folder);
+        std::vector<X11TestWindowSpec> specs;
+        const std::vector<std::string> titles{"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
+        for (std::size_t index = 0; index < titles.size(); ++index) {
+            const auto typed = folder / titles[index];
+            std::filesystem::remove(typed);
+            terminals.push_back({{}, titles[index], typed});
+            specs.push_back({.title = titles[index], .className = "CorvaneSession", .frame = Rect(60.0 + 40 * index, 40.0 + 30 * index, 360, 260)});
+        }
+        // One at a time: each writes what it is typed to its own file.
+        for (std::size_t index = 0; index < specs.size(); ++index) {
+            terminals[index].window = display.openTerminal(specs[index], {"sh", "-c", "cat > \"$0\"", terminals[index].typed.string()});
+        }
+        corvane = std::make_unique<CorvaneProcess>(std::vector<std::string>{}, stageTwoLayouts, std::vector<std::string>{"DISPLAY=" + display.displayName()});
+        ASSERT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->readAvailableError();
+        reader = std::make_unique<X11FrameReader>(display.displayName());
+    }
+    void TearDown() override {
+        if (corvane) {
+            corvane->signal(SIGTERM);
+            EXPECT_EQ(corvane->finish(), 0) << corvane->readAvailableError();
+        }
+        std::vector<X11TestWindow> windows;
+        for (const auto& terminal : terminals) windows.push_back(terminal.window);
+        display.closeWindows(windows);
+        display.showDesktop(0);
+    }
+
+    void type(const std::string& text) {
+        for (const char letter : text) display.typeKey(key(letterKeys().at(letter)));
+    }
+
+    // The keyboard is with `expected`: the window manager names it active,
+    // the server's input focus is in it, and a fresh line typed now comes
+    // out of it. Corvane logged no error up to here.
+    void expectKeyboardWith(const SessionTerminal& expected, const std::string& step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == expected.window.id && display.inputFocusIsIn(expected.window.id); }, 10))
+            << "active " << display.activeWindow() << " (" << titleOf(display.activeWindow()) << " at " << describeArea(display.activeWindow())
+            << "), expected " << expected.title << "\n"
+            << corvane->readAvailableError() << dumpOnce();
+        std::string marker;
+        for (int value = ++markers; value > 0; value /= 26) marker += static_cast<char>('a' + value % 26);
+        marker = "mark" + marker;
+        type(marker);
+        display.typeKey(key(kVirtualKeyReturn));
+        EXPECT_TRUE(display.waitUntil([&] { return lastLine(expected) == marker; }, 10)) << expected.title << " last read " << lastLine(expected);
+        expectNoErrorLogged();
+    }
+
+    void expectNoErrorLogged() {
+        std::istringstream lines(corvane->readAvailableError());
+        for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.find(" error: "), std::string::npos) << line;
+    }
+
+    static std::string lastLine(const SessionTerminal& terminal) {
+        std::istringstream lines(readText(terminal.typed));
+        std::string last;
+        for (std::string line; std::getline(lines, line);) last = line;
+        return last;
+    }
+
+    std::string titleOf(xcb_window_t window) const {
+        for (const auto& terminal : terminals) {
+            if (terminal.window.id == window) return terminal.title;
+        }
+        return settingsDriverWindowTitle(display.connection(), window);
+    }
+
+    const SessionTerminal& activeTerminal() const {
+        const auto active = display.activeWindow();
+        const auto found = std::ranges::find_if(terminals, [&](const SessionTerminal& terminal) { return terminal.window.id == active; });
+        if (found == terminals.end()) throw std::runtime_error("no terminal is active");
+        return *found;
+    }
+
+    std::map<xcb_window_t, Rect> frames() {
+        std::map<xcb_window_t, Rect> read;
+        for (const auto& terminal : terminals) {
+            if (const auto frame = reader->frame(terminal.window)) read[terminal.window.id] = *frame;
+        }
+        return read;
+    }
+
+    std::string describeArea(xcb_window_t window) const {
+        const Rect area = display.clientArea(window);
+        auto* attributes = xcb_get_window_attributes_reply(display.connection(), xcb_get_window_attributes(display.connection(), window), nullptr);
+        const bool mapped = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return std::string(mapped ? "mapped " : "unmapped ") + std::to_string(area.minX()) + "," + std::to_string(area.minY()) + " " + std::to_string(area.width()) + "x" + std::to_string(area.height());
+    }
+
+    // The program's recent traces, the first time a step fails.
+    std::string dumpOnce() {
+        if (dumped) return {};
+        dumped = true;
+        std::ofstream(corvaneProgram().parent_path() / "test-artefacts" / "session-traces.txt") << freshTraceDump(*corvane);
+        writeX11Screenshot(display.connection(), display.root(), corvaneProgram().parent_path() / "test-artefacts" / "session-failed.png");
+        return {};
+    }
+
+    std::string describeFrames() {
+        std::string text;
+        for (const auto& terminal : terminals) {
+            const auto frame = reader->frame(terminal.window);
+            text += terminal.title + ": " + (frame ? std::to_string(frame->minX()) + "," + std::to_string(frame->minY()) + " " + std::to_string(frame->width()) + "x" +
+                                                         std::to_string(frame->height())
+                                                   : std::string("none")) + "\n";
+        }
+        return text + "palette " + std::to_string(shownPalette()) + "\n";
+    }
+
+    // The column of the screen a terminal's middle is in (1 to 3).
+    int columnOf(const SessionTerminal& terminal) {
+        const auto frame = reader->frame(terminal.window);
+        if (!frame) return 0;
+        return std::clamp(static_cast<int>((frame->minX() + frame->width() / 2) / (kTestScreenWidth / 3)) + 1, 1, 3);
+    }
+
+    // Every terminal is as wide as one WorkArea of `count` side by side at most.
+    bool allFitColumnsOf(int count) {
+        const auto read = frames();
+        return read.size() == terminals.size() &&
+               std::ranges::all_of(read, [&](const auto& entry) { return entry.second.width() <= kTestScreenWidth / count; });
+    }
+
+    // The palette or Find Window: corvane's window as wide as the palette.
+    xcb_window_t shownPalette() const {
+        for (const auto window : display.clientsOfProcess(corvane->pid())) {
+            const double width = display.clientArea(window).width();
+            if (width >= 700 && width < 1200 && settingsDriverWindowTitle(display.connection(), window) != "Corvane Settings") return window;
+        }
+        return 0;
+    }
+
+    // The palette has loaded and selected a row: its list shows the
+    // selection's accent, which it does not while it says it is loading.
+    bool waitForSelectedRow() {
+        return display.waitUntil([&] {
+            const xcb_window_t palette = shownPalette();
+            if (palette == 0) return false;
+            const Rect area = display.clientArea(palette);
+            const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+            for (int y = static_cast<int>(area.minY()) + 60; y < static_cast<int>(area.maxY()) - 10; y += 2) {
+                for (int x = static_cast<int>(area.minX()) + 10; x < static_cast<int>(area.maxX()) - 10; x += 4) {
+                    const X11Pixel pixel = screen.pixel(x, y);
+                    if (pixel.blue > 150 && pixel.blue > pixel.red + 60) return true;
+                }
+            }
+            return false;
+        }, 20);
+    }
+
+    xcb_window_t openPalette(const std::vector<xcb_keycode_t>& keys) {
+        display.typeKey(keys[0], {keys[1]});
+        xcb_window_t palette = 0;
+        EXPECT_TRUE(display.waitUntil([&] { return (palette = shownPalette()) != 0 && display.inputFocusIsIn(palette); }, 20)) << corvane->readAvailableError();
+        return palette;
+    }
+
+    // Pauses as a user does between two actions; the test has nothing to wait for.
+    static void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+    X11TestDisplay& display = sharedX11TestDisplay();
+    std::unique_ptr<ScopedCompositingManager> compositor;
+    std::vector<SessionTerminal> terminals;
+    std::unique_ptr<CorvaneProcess> corvane;
+    std::unique_ptr<X11FrameReader> reader;
+    int markers = 0;
+    bool dumped = false;
+};
+
+TEST_P(CorvaneSessionOnX11, TheKeyboardStaysWhereTheUserExpectsThroughAWholeSession) {
+    const std::vector<xcb_keycode_t> paletteKeys{key(kVirtualKeySlash), key(kVirtualKeyCommand)};
+    const std::vector<xcb_keycode_t> findWindowKeys{key(kVirtualKeyF), key(kVirtualKeyOption)};
+    ASSERT_TRUE(display.waitUntil([&] { return allFitColumnsOf(2); }, 20)) << corvane->readAvailableError();
+    ASSERT_TRUE(display.waitUntil([&] {
+        const auto active = display.activeWindow();
+        return std::ranges::any_of(terminals, [&](const SessionTerminal& terminal) { return terminal.window.id == active; });
+    }, 15)) << corvane->readAvailableError();
+    const SessionTerminal* working = &activeTerminal();
+    expectKeyboardWith(*working, "after start-up");
+
+    // Change Layout, then Columns: three WorkAreas; the focus stays.
+    openPalette(paletteKeys);
+    type("change");
+    ASSERT_TRUE(waitForSelectedRow()) << corvane->readAvailableError();
+    display.typeKey(key(kVirtualKeyReturn));
+    // The layouts' level comes with its rows, the active layout selected.
+    pause(0.5);
+    ASSERT_TRUE(waitForSelectedRow()) << corvane->readAvailableError();
+    type("columns");
+    display.typeKey(key(kVirtualKeyReturn));
+    ASSERT_TRUE(display.waitUntil([&] { return allFitColumnsOf(3) && shownPalette() == 0; }, 15)) << describeFrames() << corvane->readAvailableError();
+    expectKeyboardWith(*working, "a layout applied from the palette");
+
+    // The move hot key takes the focused terminal one WorkArea right, or
+    // left from the rightmost; it keeps the keyboard.
+    {
+        const int before = columnOf(*working);
+        const bool right = before < 3;
+        display.typeKey(key(right ? kVirtualKeyL : kVirtualKeyH), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
+        EXPECT_TRUE(display.waitUntil([&] { return columnOf(*working) == before + (right ? 1 : -1); }, 10))
+            << "column " << columnOf(*working) << "\n" << corvane->readAvailableError();
+        expectKeyboardWith(*working, "a window moved by its hot key");
+    }
+
+    // The palette opens and Escape closes it.
+    openPalette(paletteKeys);
+    display.typeKey(key(kVirtualKeyEscape));
+    EXPECT_TRUE(display.waitUntil([&] { return shownPalette() == 0; }, 10)) << corvane->readAvailableError();
+    expectKeyboardWith(*working, "the palette closed with Escape");
+
+    // Find Window stays open while the user reads it, then takes the
+    // keyboard to the window chosen, in another WorkArea.
+    {
+        const auto chosen = std::ranges::find_if(terminals, [&](const SessionTerminal& terminal) { return columnOf(terminal) != columnOf(*working); });
+        ASSERT_NE(chosen, terminals.end());
+        const xcb_window_t finder = openPalette(findWindowKeys);
+        pause(5);
+        EXPECT_EQ(shownPalette(), finder) << "Find Window closed by itself\n" << corvane->readAvailableError();
+        type(chosen->title);
+        display.typeKey(key(kVirtualKeyReturn));
+        EXPECT_TRUE(display.waitUntil([&] { return shownPalette() == 0; }, 10)) << corvane->readAvailableError();
+        working = &*chosen;
+        expectKeyboardWith(*working, "a window chosen in Find Window");
+    }
+
+    // Resize mode: L widens the focused WorkArea (or moves its right edge),
+    // Return commits: the frames change. Again, Escape cancels: they do not.
+    {
+        const auto before = frames();
+        display.typeKey(key(kVirtualKeyR), {key(kVirtualKeyOption)});
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() != working->window.id; }, 10)) << corvane->readAvailableError();
+        display.typeKey(key(kVirtualKeyL));
+        display.typeKey(key(kVirtualKeyReturn));
+        EXPECT_TRUE(corvane->waitForError("[palette] Committed WorkArea resize.")) << corvane->readAvailableError();
+        EXPECT_TRUE(display.waitUntil([&] { return frames() != before; }, 10)) << corvane->readAvailableError();
+        expectKeyboardWith(*working, "resize mode committed with Return");
+
+        const auto committed = frames();
+        const std::size_t logBefore = corvane->readAvailableError().size();
+        display.typeKey(key(kVirtualKeyR), {key(kVirtualKeyOption)});
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() != working->window.id; }, 10)) << corvane->readAvailableError();
+        display.typeKey(key(kVirtualKeyL));
+        display.typeKey(key(kVirtualKeyEscape));
+        expectKeyboardWith(*working, "resize mode cancelled with Escape");
+        EXPECT_EQ(frames(), committed);
+        EXPECT_EQ(corvane->readAvailableError().find("Could not", logBefore), std::string::npos) << corvane->readAvailableError().substr(logBefore);
+    }
+
+    // Settings over the terminals: a click on a terminal gives it the
+    // keyboard, and closing Settings leaves it there.
+    {
+        const xcb_window_t settings = openSettingsWindowThroughPalette(display, *corvane);
+        ASSERT_NE(settings, 0u) << corvane->readAvailableError();
+        // The user moves Settings aside, over the third column, and clicks
+        // a terminal of another column than the one with the keyboard.
+        display.moveWindow({settings, corvane->pid()}, Rect(860, 40, display.clientArea(settings).width(), display.clientArea(settings).height()));
+        EXPECT_TRUE(display.waitUntil([&] { return display.clientArea(settings).minX() >= 850; }, 10)) << describeArea(settings);
+        const Rect over = display.clientArea(settings);
+        std::optional<Point> uncovered;
+        for (const auto& terminal : terminals) {
+            if (columnOf(terminal) == columnOf(*working) || uncovered) continue;
+            const Rect area = display.clientArea(terminal.window.id);
+            for (double y = area.minY() + 10; y < area.maxY() && !uncovered; y += 20) {
+                for (double x = area.minX() + 10; x < area.maxX() && !uncovered; x += 20) {
+                    if (!over.contains(Point{x, y})) uncovered = Point{x, y};
+                }
+            }
+        }
+        ASSERT_TRUE(uncovered) << describeFrames() << "settings " << over.minX() << "," << over.minY() << " " << over.width() << "x" << over.height();
+        display.click(*uncovered, 1);
+        auto clicked = terminals.end();
+        ASSERT_TRUE(display.waitUntil([&] {
+            const auto active = display.activeWindow();
+            clicked = std::ranges::find_if(terminals, [&](const SessionTerminal& terminal) { return terminal.window.id == active; });
+            return clicked != terminals.end() && &*clicked != working;
+        }, 10)) << "clicked " << uncovered->x << "," << uncovered->y << ", settings at " << describeArea(settings) << ", active " << titleOf(display.activeWindow())
+                << "\n" << describeFrames() << corvane->readAvailableError() << dumpOnce();
+        working = &*clicked;
+        expectKeyboardWith(*working, "a terminal clicked over Settings");
+        display.requestClose(settings);
+        EXPECT_TRUE(display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane->pid(), "Corvane Settings") == 0; }, 10));
+        expectKeyboardWith(*working, "Settings closed");
+    }
+
+    // Desktop 2 and back, by the window manager's keys.
+    display.typeKey(key(kVirtualKeyRightArrow), {key(kVirtualKeyControl)});
+    EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
+    pause(0.5);
+    display.typeKey(x11KeyCode(0x7B).value(), {key(kVirtualKeyControl)});
+    EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 0u; }, 10));
+    expectKeyboardWith(*working, "back from desktop 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, CorvaneSessionOnX11, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("WithCompositor") : std::string("WithoutCompositor"); });
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,157 @@
+// The program's own windows on the live backend: taking the keyboard in one
+// activates no application and changes no managed window's focus, and when
+// one lets the keyboard go it goes back to the window that had it, or to the
+// one a focus request or the user chose meanwhile.
+
+#include "CorvanePlatform/Applications.hpp"
+#include "CorvanePlatform/Notifications.hpp"
+#include "CorvanePlatform/OwnWindows.hpp"
+#include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "Support/X11TestPlatform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+ProcessID notifiedPID(const Notification& notification) {
+    const auto found = notification.userInfo.find(std::string(workspace_notification::kApplicationKey));
+    if (found == notification.userInfo.end()) return 0;
+    const auto* application = std::get_if<std::shared_ptr<RunningApplication>>(&found->second);
+    return application && *application ? (*application)->processIdentifier() : 0;
+}
+
+// Public: the cases' steps reach into it.
+class X11OwnWindows : public ::testing::Test {
+public:
+    void SetUp() override {
+        auto live = testing::makeTestX11Platform(runtime, display.displayName());
+        ASSERT_TRUE(live.has_value());
+        services = std::move(*live);
+        ASSERT_NE(services.ownWindows, nullptr);
+        display.showDesktop(0);
+        terminals = display.openTerminals(
+            {{"other", "OwnWindowsB", Rect(760, 100, 360, 260)}, {"working", "OwnWindowsA", Rect(60, 100, 360, 260)}});
+        for (const auto& terminal : terminals) {
+            display.activate(terminal);
+            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10));
+        }
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return focusedApplication() == working().pid && frontmostPID() == working().pid; }, 10));
+        token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kApplicationDidActivate),
+                                                             [this](const Notification& notification) { activated.push_back(notifiedPID(notification)); });
+        // The terminals' own activations may still be on their way.
+        runtime.runMainLoopFor(0.3);
+        activated.clear();
+    }
+    void TearDown() override {
+        services.workspaceNotifications->removeObserver(token);
+        display.closeWindows(terminals);
+    }
+
+    const testing::X11TestWindow& other() const { return terminals.at(0); }
+    const testing::X11TestWindow& working() const { return terminals.at(1); }
+
+    ProcessID focusedApplication() {
+        const auto value = services.accessibility->copyAttributeValue(AXElement::systemWide(), ax_attribute::kFocusedApplication);
+        const auto element = value ? value->elementValue() : std::nullopt;
+        return element ? element->creatorPID() : 0;
+    }
+    ProcessID frontmostPID() {
+        const auto frontmost = services.applications->frontmostApplication();
+        return frontmost ? frontmost->processIdentifier() : 0;
+    }
+
+    // A window of the program's own, told to the backend before it shows,
+    // with the keyboard once this returns.
+    testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title) {
+        const auto window = display.openWindow({.title = title,
+                                                .className = "CorvaneOwn",
+                                                .frame = Rect(300, 200, 320, 240),
+                                                .beforeMapping = [&](xcb_window_t id) { services.ownWindows->noteOwnWindow(id); }});
+        display.activate(window);
+        ownWindow = window.id;
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 10));
+        // The backend has read the activation: the focus still reads as the terminal's.
+        runtime.runMainLoopFor(0.3);
+        EXPECT_EQ(focusedApplication(), working().pid);
+        EXPECT_EQ(frontmostPID(), working().pid);
+        return window;
+    }
+
+    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
+    ProductionRuntime runtime;
+    PlatformServices services;
+    std::vector<testing::X11TestWindow> terminals;
+    NotificationObserverToken token;
+    std::vector<ProcessID> activated;
+    xcb_window_t ownWindow = XCB_WINDOW_NONE;
+};
+
+struct LetGoCase {
+    const char* name;
+    // What happens while the own window has the keyboard, before it closes.
+    std::function<void(X11OwnWindows&)> meanwhile;
+    bool endsWithOther;
+};
+
+class X11OwnWindowLetsGo : public X11OwnWindows, public ::testing::WithParamInterface<LetGoCase> {};
+
+TEST_P(X11OwnWindowLetsGo, theKeyboardGoesWhereTheUserExpectsAndOnlyAnotherApplicationsActivationIsTold) {
+    const LetGoCase& letGo = GetParam();
+    const auto own = openOwnWindowWithKeyboard(letGo.name);
+    if (letGo.meanwhile) letGo.meanwhile(*this);
+    display.closeWindow(own);
+    const auto& expected = letGo.endsWithOther ? other() : working();
+    EXPECT_TRUE(runtime.runMainLoopUntil(
+        [&] { return display.activeWindow() == expected.id && display.inputFocusIsIn(expected.id) && focusedApplication() == expected.pid; }, 10))
+        << "active " << display.activeWindow() << ", expected " << expected.id;
+    runtime.runMainLoopFor(0.6);
+    EXPECT_EQ(display.activeWindow(), expected.id);
+    const std::vector<ProcessID> told = letGo.endsWithOther ? std::vector<ProcessID>{other().pid} : std::vector<ProcessID>{};
+    EXPECT_EQ(activated, told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, X11OwnWindowLetsGo,
+    ::testing::Values(
+        // The window manager gives the keyboard to nobody, or to a window of
+        // its choice: the window that had it gets it back.
+        LetGoCase{"closed", nullptr, false},
+        LetGoCase{"closedAfterTheKeyboardWentToNobody", [](X11OwnWindows& test) { test.display.clearFocus(); }, false},
+        // The program asks for another window while its own has the keyboard.
+        LetGoCase{"closedAfterAFocusRequest",
+                  [](X11OwnWindows& test) {
+                      EXPECT_EQ(test.services.accessibility->setAttributeValue(AXElement::uiObject(test.other().pid, test.other().id),
+                                                                               ax_attribute::kMain, PlistValue(true)),
+                                AXError::success);
+                  },
+                  true},
+        // The user clicks another application's window.
+        LetGoCase{"closedAfterAClickOnAnotherWindow",
+                  [](X11OwnWindows& test) {
+                      // Where the own window, placed by the window manager, does not cover it.
+                      const Rect area = test.display.clientArea(test.other().id);
+                      const Rect own = test.display.clientArea(test.ownWindow);
+                      const std::vector<Point> corners{{area.minX() + 10, area.minY() + 10}, {area.maxX() - 10, area.minY() + 10},
+                                                       {area.minX() + 10, area.maxY() - 10}, {area.maxX() - 10, area.maxY() - 10}};
+                      const auto uncovered = std::ranges::find_if(corners, [&](const Point& corner) { return !own.contains(corner); });
+                      ASSERT_NE(uncovered, corners.end());
+                      test.display.click(*uncovered, 1);
+                      EXPECT_TRUE(test.display.waitUntil([&] { return test.display.activeWindow() == test.other().id; }, 10));
+                  },
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane
