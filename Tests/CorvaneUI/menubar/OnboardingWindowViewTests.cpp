@@ -168,8 +168,8 @@ TEST_F(OnboardingKeyboardTest, TabReachesEveryControlOfEachPageInOrderFromTheDef
         OnboardingPage page;
         std::vector<std::string> order;
     } pages[] = {
-        {"welcome, without Back", onboarding_pages::welcome(), {"Set Up Later", "Continue"}},
-        {"concepts", onboarding_pages::concepts(), buttons},
+        {"welcome, without Back", onboarding_pages::welcome(GettingStartedSystemTexts{}), {"Set Up Later", "Continue"}},
+        {"concepts", onboarding_pages::concepts(GettingStartedSystemTexts{}), buttons},
         {"layout", onboarding_pages::layout(starterLayouts(), "split-30-70"), then({"Full — Simplest", "Split — Recommended", "Halves"})},
         {"appearance", onboarding_pages::appearance(),
          then({"Show active WorkArea indicator", "popup System Accent", "popup Bottom", "popup Small", "gap stepper"})},
@@ -206,14 +206,14 @@ TEST_F(OnboardingKeyboardTest, ReturnContinuesEscapeSetsUpLaterAndSpacePressesTh
         {"Escape anywhere sets up later", 2, Qt::Key_Escape, true, {"later"}},
         {"Return does nothing while Continue is disabled", 0, Qt::Key_Return, false, {}},
     };
-    showPage(onboarding_pages::welcome());
+    showPage(onboarding_pages::welcome(GettingStartedSystemTexts{}));
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         delegate->heard.clear();
         OnboardingWindowState state = stateOnPage(onboarding_pages::layout(starterLayouts(), "split-30-70"));
         state.isNextEnabled = test.nextEnabled;
         // A fresh page each time, so the focus starts on Continue again.
-        window->show(stateOnPage(onboarding_pages::welcome()));
+        window->show(stateOnPage(onboarding_pages::welcome(GettingStartedSystemTexts{})));
         window->show(state);
         for (int tab = 0; tab < test.tabs; ++tab) press(Qt::Key_Tab);
         press(test.key);
