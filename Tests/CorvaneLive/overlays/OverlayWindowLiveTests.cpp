@@ -2,7 +2,8 @@
 // draws; the rest of the screen shows through. Qt can make a window's X
 // window anew when it shows it (it does after the window's stays-on-top
 // hint changed), and the new X window must be shaped as well: unshaped,
-// its clear pixels cover the whole screen in black.
+// its clear pixels cover the whole screen in black. A hidden overlay gives
+// its pixels back and draws the same when it shows again.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,11 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cstddef>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "CorvaneCore/overlays/OverlayWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
@@ -68,7 +72,33 @@ bool processEventsUntil(const std::function<bool()>& condition, double seconds) 
     return true;
 }
 
-TEST(OverlayWindowOnX11, AWindowQtMakesAnewWhenShowingItStillShowsOnlyWhatItDraws) {
+// The bytes this process maps of images it shares with the X server: Qt's
+// backing stores on a display with the shared-memory extension.
+std::size_t sharedImageBytes() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::size_t kilobytes = 0;
+    bool shared = false;
+    for (std::string line; std::getline(smaps, line);) {
+        const bool header = !line.empty() && line.find(' ') != std::string::npos && line.find(':') > line.find(' ');
+        if (header) {
+            shared = line.find("memfd:xorg") != std::string::npos || line.find("SYSV") != std::string::npos;
+        } else if (shared && line.starts_with("Size:")) {
+            kilobytes += std::stoul(line.substr(5));
+        }
+    }
+    return kilobytes * 1024;
+}
+
+bool squareShowsOverTheTerminal(const X11TestDisplay& display) {
+    const auto screen = testing::readX11Screen(display.connection(), display.root());
+    return screen.pixel(kSquare.center().x(), kSquare.center().y()) == kBlue && screen.pixel(100, 400) == kRed;
+}
+
+bool terminalShowsAlone(const X11TestDisplay& display) {
+    return testing::readX11Screen(display.connection(), display.root()).pixel(kSquare.center().x(), kSquare.center().y()) == kRed;
+}
+
+TEST(OverlayWindowOnX11, AWindowQtMakesAnewWhenShowingItStillShowsOnlyWhatItDrawsAndHiddenHoldsNoPixels) {
     X11TestDisplay display(kScreen);
     ::setenv("DISPLAY", display.displayName().c_str(), 1);
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -118,8 +148,25 @@ TEST(OverlayWindowOnX11, AWindowQtMakesAnewWhenShowingItStillShowsOnlyWhatItDraw
         testing::writeX11Screenshot(display.connection(), display.root(), testing::testArtefactsFolder() / "overlay-window-made-anew.png");
         EXPECT_TRUE(shows) << "the square " << testing::describe(square) << ", around it " << testing::describe(around);
         window.close();
-        ASSERT_TRUE(processEventsUntil([&] { return testing::readX11Screen(display.connection(), display.root()).pixel(kSquare.center().x(), kSquare.center().y()) == kRed; }, 10));
+        ASSERT_TRUE(processEventsUntil([&] { return terminalShowsAlone(display); }, 10));
     }
+
+    // Hidden, a full-screen overlay holds no image of its own; shown again,
+    // it draws what it drew before.
+    const std::size_t windowBytes = static_cast<std::size_t>(kScreen.width * kScreen.height) * 4;
+    const std::size_t before = sharedImageBytes();
+    QtOverlayWindow window(overlayWindowConfiguration(OverlayWindowKind::notice), Rect(0, 0, kScreen.width, kScreen.height), std::make_unique<ShapedSquare>(),
+                           [] { return kScreen.height; }, {}, compositing);
+    for (const char* step : {"first shown", "shown again"}) {
+        SCOPED_TRACE(step);
+        window.orderFront();
+        EXPECT_TRUE(processEventsUntil([&] { return squareShowsOverTheTerminal(display); }, 10));
+        EXPECT_GE(sharedImageBytes(), before + windowBytes) << "the overlay draws into an image it shares with the X server";
+        window.orderOut();
+        EXPECT_TRUE(processEventsUntil([&] { return terminalShowsAlone(display); }, 10));
+        EXPECT_LT(sharedImageBytes(), before + windowBytes) << "the hidden overlay gave its image back";
+    }
+    testing::writeX11Screenshot(display.connection(), display.root(), testing::testArtefactsFolder() / "overlay-window-hidden.png");
     display.closeWindows({beneath});
 }
 

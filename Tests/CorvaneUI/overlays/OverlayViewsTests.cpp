@@ -1,5 +1,6 @@
 #include "CorvaneCore/overlays/ui/PlaceholderOverlayView.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
+#include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,21 @@ TEST(OverlayViews, ADropOnAnotherWorkAreasTargetMovesTheWindow) {
     EXPECT_EQ(operations, (std::vector<int>{16}));
     EXPECT_TRUE(world.interaction->dropTargets().empty()) << "targets close with the session";
     EXPECT_EQ(stackHUDDragImage(testing::stackTestItem(1)).size(), QSize(48, 48)) << "the dragged chip's icon";
+}
+
+TEST(OverlayViews, ApplicationsWithoutAnIconShareOneGenericIconForEachInitial) {
+    OverlayApplication application;
+    // Each in a process of its own, as terminals usually are.
+    const StackHUDItem xterm{.pid = 70001, .bundleIdentifier = "xterm", .appName = "xterm"};
+    const StackHUDItem otherXterm{.pid = 70002, .bundleIdentifier = "xterm", .appName = "XTerm"};
+    const StackHUDItem browser{.pid = 70003, .bundleIdentifier = "browser", .appName = "browser"};
+    const QImage first = stackHUDIcon(xterm);
+    ASSERT_EQ(first.size(), QSize(72, 72));
+    EXPECT_EQ(first.pixelColor(36, 8).alpha(), 255) << "the icon's rounded square is drawn";
+    EXPECT_EQ(stackHUDIcon(otherXterm).cacheKey(), first.cacheKey()) << "the same initial shares the pixels";
+    const QImage other = stackHUDIcon(browser);
+    EXPECT_NE(other.cacheKey(), first.cacheKey());
+    EXPECT_NE(other, first) << "another initial draws another letter";
 }
 
 }  // namespace

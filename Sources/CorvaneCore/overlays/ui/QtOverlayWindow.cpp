@@ -1,5 +1,6 @@
 #include "CorvaneCore/overlays/ui/QtOverlayWindow.hpp"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QWindow>
 #include <cmath>
@@ -21,6 +22,18 @@ Qt::WindowFlags overlayQtWindowFlags(const OverlayWindowConfiguration& configura
     if (configuration.ignoresMouseEvents) flags |= Qt::WindowTransparentForInput;
     return flags;
 }
+
+namespace {
+
+// A hidden overlay keeps nothing worth its pixels: on X11 each backing store
+// is a shared-memory image the size of the window, a full display's worth
+// for most overlays. An empty store gives that memory back; Qt sizes the
+// store to the window again, and paints all of it, on the next show.
+void releaseBackingStorePixels(QWidget& widget) {
+    if (QBackingStore* store = widget.backingStore(); store && !store->size().isEmpty()) store->resize(QSize(0, 0));
+}
+
+}  // namespace
 
 QtOverlayWindow::QtOverlayWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
                                  std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged,
@@ -85,6 +98,7 @@ void QtOverlayWindow::orderFront() {
 void QtOverlayWindow::orderOut() {
     for (auto* child : children_) child->orderOut();
     widget_->hide();
+    releaseBackingStorePixels(*widget_);
 }
 
 void QtOverlayWindow::setNeedsDisplay() { widget_->update(); }

@@ -4,7 +4,8 @@
 // shadowless, never managed by a window manager and never focused;
 // click-through unless it is the stack bar's interaction panel; kept to
 // what its view draws while the display does not composite; above normal
-// windows at the floating level, below them at level -1. Frames arrive in
+// windows at the floating level, below them at level -1; holding no pixels
+// while it is hidden. Frames arrive in
 // screen coordinates (origin bottom-left) and are turned into Qt's top-left
 // ones here, once, against the first screen's maxY. Main thread only.
 

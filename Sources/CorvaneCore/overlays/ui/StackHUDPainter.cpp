@@ -1,8 +1,11 @@
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <cstddef>
+#include <string>
 
 #include "CorvaneCore/overlays/StackHUDIconCache.hpp"
 
@@ -12,7 +15,7 @@ namespace {
 
 QColor painterColor(double r, double g, double b, double a) { return QColor::fromRgbF(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), static_cast<float>(a)); }
 
-QImage genericStackHUDIcon(const StackHUDItem& item) {
+QImage drawGenericStackHUDIcon(const QString& initial) {
     QImage image(72, 72, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -25,9 +28,20 @@ QImage genericStackHUDIcon(const StackHUDItem& item) {
     font.setPixelSize(34);
     font.setBold(true);
     painter.setFont(font);
-    const QString name = QString::fromStdString(item.appName.empty() ? std::string("?") : item.appName);
-    painter.drawText(QRectF(4, 4, 64, 64), Qt::AlignCenter, name.left(1).toUpper());
+    painter.drawText(QRectF(4, 4, 64, 64), Qt::AlignCenter, initial);
     return image;
+}
+
+// The generic icon shows nothing but the initial of the application's name,
+// so every application with the same initial shares one image: the icon
+// cache holds an entry for each process, and forty terminals, each in a
+// process of its own, otherwise held forty copies of the same pixels.
+QImage genericStackHUDIcon(const StackHUDItem& item) {
+    static QHash<QString, QImage> byInitial;
+    const QString initial = QString::fromStdString(item.appName.empty() ? std::string("?") : item.appName).left(1).toUpper();
+    if (const auto drawn = byInitial.constFind(initial); drawn != byInitial.constEnd()) return *drawn;
+    if (static_cast<std::size_t>(byInitial.size()) > StackHUDIconCache<QImage>::kEmptiedAbove) byInitial.clear();
+    return *byInitial.insert(initial, drawGenericStackHUDIcon(initial));
 }
 
 StackHUDIconCache<QImage>& stackHUDIconCache() {
