@@ -314,8 +314,11 @@ TEST_F(X11Backend, aWindowInFullScreenHasAFullScreenSpaceShownWhileItIsActive) {
     auto player = open({"player", "Player"});
     auto other = open({"other", "Other"});
     display.activate(player);
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return services.accessibility->copyAttributeValue(
-                                                           AXElement::uiObject(player.pid, player.id), ax_attribute::kTitle).has_value(); }, 10));
+    // Its full screen is shown only once the backend has heard it is active.
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] {
+        return services.accessibility->copyAttributeValue(AXElement::application(player.pid), ax_attribute::kFocusedWindow) ==
+               PlistValue(AXElement::uiObject(player.pid, player.id));
+    }, 10));
     const auto desktopOnly = x11SpacesAnswer(*image);
     ASSERT_TRUE(desktopOnly.has_value());
     const auto desktopSpace = x11SpaceNumber(desktopOnly->currentSpace, managed_display_key::kSpaceID64);
@@ -337,7 +340,14 @@ TEST_F(X11Backend, aWindowInFullScreenHasAFullScreenSpaceShownWhileItIsActive) {
         SCOPED_TRACE(step.what);
         const int heard = spaceChanges;
         step.act();
-        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges > heard; }, 10));
+        // Entering full screen may be told in two changes, the window's
+        // state and then its activation: the last one tells the outcome.
+        const auto expectedShown = [&] {
+            const auto spaces = spacesOf(player);
+            const auto* number = spaces && spaces->listValue() && !spaces->listValue()->empty() ? spaces->listValue()->front().get<std::int64_t>() : nullptr;
+            return number != nullptr && static_cast<std::int64_t>(shownSpace()) == (step.shown ? *number : *desktopSpace);
+        };
+        EXPECT_TRUE(runtime.runMainLoopUntil([&] { return spaceChanges > heard && expectedShown(); }, 10));
         const auto answer = x11SpacesAnswer(*image);
         ASSERT_TRUE(answer.has_value());
         ASSERT_EQ(answer->spaces.size(), desktopOnly->spaces.size() + (step.listed ? 1 : 0));

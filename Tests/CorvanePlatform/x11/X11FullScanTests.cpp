@@ -27,10 +27,11 @@ namespace corvane {
 namespace {
 
 constexpr int kProcesses = 500;
-// A snapshot of a window not in memory is ten requests; a little more
+// A snapshot of a window not in memory is thirteen requests (its type,
+// transient owner, size hints and client shadow among them); a little more
 // leaves room for the reads of the desktop itself, never for a request per
 // application and window.
-constexpr std::uint64_t kRequestsPerWindow = 12;
+constexpr std::uint64_t kRequestsPerWindow = 15;
 constexpr std::uint64_t kRequestsPerScan = 32;
 
 struct ScanOutcome {
