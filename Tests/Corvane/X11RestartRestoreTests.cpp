@@ -111,7 +111,14 @@ TEST(CorvaneOnX11, AKilledCorvaneStartedAgainPutsTheTerminalsBackAndJournalsTheS
             return std::get<0>(slot) == "CorvaneRestoreB" && std::get<1>(slot) == 2 && std::get<3>(slot);
         });
     };
-    ASSERT_TRUE(display.waitUntil(bInFront, 15)) << journalled << "\n" << corvane->errorText();
+    // Corvane's start focuses the front of the WorkArea it selects, and
+    // may still be confirming that when B is activated: as a user would,
+    // B is activated again while it is not the active window.
+    const auto bActivatedAndInFront = [&] {
+        if (display.activeWindow() != b.id) display.activate(b);
+        return bInFront();
+    };
+    ASSERT_TRUE(display.waitUntil(bActivatedAndInFront, 15)) << journalled << "\n" << corvane->errorText();
     const auto placementsSayBInFront = [&] {
         const auto desktops = window_placement_file::decode(bytesOf(restoreFileText(placements)));
         if (!desktops) return false;
