@@ -46,6 +46,7 @@ struct AlertsStartup {
 
 TEST(AlertsStartup, TheStatusMenusSupportDialogCopiesTheSupportAddress) {
     AlertsStartup startup;
+    startup.app.services().supportEmailAddress = "help@corvane.example";
     std::vector<std::string> titles;
     std::vector<std::string> buttons;
     startup.app.at(2, [&] {
@@ -61,7 +62,7 @@ TEST(AlertsStartup, TheStatusMenusSupportDialogCopiesTheSupportAddress) {
 
     EXPECT_EQ(titles, (std::vector<std::string>{"Contact Corvane Support", "Support Email Copied"}));
     EXPECT_EQ(buttons, (std::vector<std::string>{"Open Email App", "Copy Email Address", "Cancel"}));
-    EXPECT_EQ(startup.pasteboard->texts, std::vector<std::string>{"support@example.com"});
+    EXPECT_EQ(startup.pasteboard->texts, std::vector<std::string>{"help@corvane.example"});
     EXPECT_TRUE(std::all_of(startup.alertWindows->windows.begin(), startup.alertWindows->windows.end(),
                             [](const auto& window) { return window->sheetHost == nullptr && window->isDestroyed; }));
 }

@@ -1,9 +1,11 @@
 // The support dialog as a user reaches it on a real X display: corvane tiles
 // three terminals, the palette's Settings row opens the Settings window, its
-// About page's "Contact Support…" shows the dialog in a window of its own,
-// "Copy Email Address" puts the support address on the clipboard (read back
-// through X as any other program reads it), and Control+Q in the program's
-// window quits it in order, leaving the terminals where they are.
+// About page's "Contact Support…" shows the dialog in a window of its own.
+// A build without a support address offers the diagnostics export there,
+// which saves the document; a build with one copies it ("Copy Email
+// Address", read back through X as any other program reads it). Either way
+// Control+Q in the program's window then quits it in order, leaving the
+// terminals where they are.
 
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
@@ -22,7 +24,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <poll.h>
+#include <string_view>
+
+// The address this build's support dialog offers; empty: none.
+#ifndef CORVANE_SUPPORT_EMAIL
+#define CORVANE_SUPPORT_EMAIL ""
+#endif
 
 namespace corvane::testing {
 namespace {
@@ -138,76 +147,123 @@ bool supportFillsWorkArea(const Rect& frame) {
            kSupportWorkArea.height() - frame.height() < kTerminalCellHeight;
 }
 
-TEST(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) {
-    X11TestDisplay& display = sharedX11TestDisplay();
-    display.showDesktop(0);
-    X11FrameReader reader(display.displayName());
-    const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
-    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
+// One session of corvane over three tiled terminals with the support dialog
+// shown, opened from the Settings window's About page.
+class SupportDialogOnX11 : public ::testing::Test {
+protected:
+    // Starts the session and waits until the terminals are tiled.
+    void start() {
+        display.showDesktop(0);
+        std::filesystem::create_directories(artefacts);
+        for (int index = 1; index <= 3; ++index) {
+            terminals.push_back(display.openTerminal({.title = "support " + std::to_string(index),
+                                                      .className = "CorvaneSupport" + std::to_string(index),
+                                                      .frame = Rect(60.0 * index, 40.0 * index, 360, 260)}));
+        }
+        corvane.emplace(std::vector<std::string>{}, stageTraceDumps, std::vector<std::string>{"DISPLAY=" + display.displayName()});
+        ASSERT_TRUE(corvane->waitForError("Corvane started.\n")) << corvane->errorText();
+        for (const auto& terminal : terminals) {
+            ASSERT_TRUE(display.waitUntil([&] {
+                const auto frame = reader.frame(terminal);
+                return frame && supportFillsWorkArea(*frame);
+            }, 15)) << corvane->errorText();
+        }
+    }
 
-    std::vector<X11TestWindow> terminals;
     // The display outlives the test: its terminals go however the test ends.
-    const std::unique_ptr<std::vector<X11TestWindow>, std::function<void(std::vector<X11TestWindow>*)>> closeTerminals(
-        &terminals, [&](std::vector<X11TestWindow>* opened) { display.closeWindows(*opened); });
-    for (int index = 1; index <= 3; ++index) {
-        terminals.push_back(display.openTerminal({.title = "support " + std::to_string(index),
-                                                  .className = "CorvaneSupport" + std::to_string(index),
-                                                  .frame = Rect(60.0 * index, 40.0 * index, 360, 260)}));
-    }
-    CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
-    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    for (const auto& terminal : terminals) {
-        ASSERT_TRUE(display.waitUntil([&] {
-            const auto frame = reader.frame(terminal);
-            return frame && supportFillsWorkArea(*frame);
-        }, 15)) << corvane.errorText();
-    }
+    void TearDown() override { display.closeWindows(terminals); }
+
+    static xcb_keycode_t key(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
 
     // The palette (Command+/), its Settings row, the About page (the last
-    // row of the sidebar), then its "Contact Support…" button.
-    const xcb_window_t settings = openSettingsWindowThroughPalette(display, corvane);
-    if (settings == 0) {
-        writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-contact-support-no-settings.png");
-        std::ofstream(artefacts / "corvane-x11-contact-support-no-settings-traces.txt") << freshTraceDump(corvane);
+    // row of the sidebar), then its "Contact Support…" button; the dialog's
+    // window once it shows its message and has the keyboard.
+    void showSupportDialog(const std::string& picture) {
+        ASSERT_NO_FATAL_FAILURE(start());
+        settings = openSettingsWindowThroughPalette(display, *corvane);
+        if (settings == 0) {
+            writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-contact-support-no-settings.png");
+            std::ofstream(artefacts / "corvane-x11-contact-support-no-settings-traces.txt") << freshTraceDump(*corvane);
+        }
+        ASSERT_NE(settings, 0u) << corvane->errorText();
+        // The sidebar has the focus; the widget before it in the window's
+        // focus chain is the one made last, the About page's last button.
+        display.typeKey(key(kSupportKeyEnd));
+        display.typeKey(key(kSupportKeyTab), {key(kVirtualKeyShift)});
+        display.typeKey(key(kSupportKeySpace));
+        const bool dialogShown =
+            display.waitUntil([&] { return (dialog = supportWindowTitled(display, corvane->pid(), "Contact Corvane Support")) != 0; }, 15);
+        const bool messageShown = dialogShown && display.waitUntil([&] { return supportWindowShowsMessage(display, dialog); }, 10);
+        writeX11Screenshot(display.connection(), display.root(), artefacts / picture);
+        ASSERT_TRUE(dialogShown) << corvane->errorText();
+        EXPECT_TRUE(messageShown) << "the dialog draws its message where the user reads it";
+        EXPECT_TRUE(supportWindowSkipsTaskbar(display.connection(), dialog)) << "no task-bar entry for the program's alerts";
+        EXPECT_TRUE(supportWindowSkipsTaskbar(display.connection(), settings)) << "nor for its Settings window";
+        // Its first button has the focus.
+        ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(dialog); }, 10));
     }
-    ASSERT_NE(settings, 0u) << corvane.errorText();
-    // The sidebar has the focus; the widget before it in the window's focus
-    // chain is the one made last, the About page's last button.
-    display.typeKey(key(kSupportKeyEnd));
-    display.typeKey(key(kSupportKeyTab), {key(kVirtualKeyShift)});
-    display.typeKey(key(kSupportKeySpace));
-    xcb_window_t dialog = 0;
-    const bool dialogShown =
-        display.waitUntil([&] { return (dialog = supportWindowTitled(display, corvane.pid(), "Contact Corvane Support")) != 0; }, 15);
-    const bool messageShown = dialogShown && display.waitUntil([&] { return supportWindowShowsMessage(display, dialog); }, 10);
-    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-contact-support.png");
-    ASSERT_TRUE(dialogShown) << corvane.errorText();
-    EXPECT_TRUE(messageShown) << "the dialog draws its message where the user reads it";
-    EXPECT_TRUE(supportWindowSkipsTaskbar(display.connection(), dialog)) << "no task-bar entry for the program's alerts";
-    EXPECT_TRUE(supportWindowSkipsTaskbar(display.connection(), settings)) << "nor for its Settings window";
 
-    // Its first button has the focus; the next one copies the address.
-    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(dialog); }, 10));
+    // Control+Q in `window`, the program's own, quits; nothing moves.
+    void quitInOrderFrom(xcb_window_t window) {
+        std::map<xcb_window_t, std::optional<Rect>> before;
+        for (const auto& terminal : terminals) before[terminal.id] = reader.frame(terminal);
+        ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(window); }, 10));
+        display.typeKey(key(kVirtualKeyQ), {key(kVirtualKeyControl)});
+        const auto status = corvane->finishWithin(30);
+        ASSERT_TRUE(status.has_value()) << corvane->errorText();
+        EXPECT_EQ(*status, 0) << corvane->errorText();
+        EXPECT_NE(corvane->errorText().find("Corvane stopped.\n"), std::string::npos) << corvane->errorText();
+        EXPECT_FALSE(std::filesystem::exists(corvane->settingsFolder() / "run-in-progress.json"));
+        for (const auto& terminal : terminals) EXPECT_EQ(reader.frame(terminal), before[terminal.id]);
+    }
+
+    X11TestDisplay& display = sharedX11TestDisplay();
+    X11FrameReader reader{display.displayName()};
+    const std::filesystem::path artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::vector<X11TestWindow> terminals;
+    std::optional<CorvaneProcess> corvane;
+    xcb_window_t settings = 0;
+    xcb_window_t dialog = 0;
+};
+
+TEST_F(SupportDialogOnX11, WithoutAnAddressContactSupportExportsTheDiagnosticsAndControlQQuitsInOrder) {
+    if (!std::string_view(CORVANE_SUPPORT_EMAIL).empty()) GTEST_SKIP() << "this build names a support address";
+    ASSERT_NO_FATAL_FAILURE(showSupportDialog("corvane-x11-contact-support-without-address.png"));
+
+    // Its first button, "Export Diagnostics…", opens the export's save panel
+    // with the proposed name in the home folder; Return saves there.
+    display.typeKey(key(kSupportKeySpace));
+    xcb_window_t panel = 0;
+    ASSERT_TRUE(
+        display.waitUntil([&] { return (panel = supportWindowTitled(display, corvane->pid(), "Export Corvane Diagnostics")) != 0; }, 20))
+        << corvane->errorText();
+    EXPECT_EQ(supportWindowTitled(display, corvane->pid(), "Contact Corvane Support"), 0u) << "the dialog closed with its answer";
+    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(panel); }, 10));
+    display.typeKey(key(kVirtualKeyReturn));
+    ASSERT_TRUE(display.waitUntil([&] { return std::filesystem::exists(corvane->home() / "corvane-diagnostics.json"); }, 20))
+        << corvane->errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return supportWindowTitled(display, corvane->pid(), "Export Corvane Diagnostics") == 0; }, 10));
+
+    // The panel belongs to no window, so the keyboard goes back to the tiled
+    // terminals; the user brings the Settings window forward again.
+    display.activate({.id = settings, .pid = corvane->pid()});
+    quitInOrderFrom(settings);
+}
+
+TEST_F(SupportDialogOnX11, ContactSupportCopiesTheAddressAndControlQQuitsInOrder) {
+    if (std::string_view(CORVANE_SUPPORT_EMAIL).empty()) GTEST_SKIP() << "this build names no support address";
+    ASSERT_NO_FATAL_FAILURE(showSupportDialog("corvane-x11-contact-support.png"));
+
+    // The next button copies the address.
     display.typeKey(key(kSupportKeyTab));
     display.typeKey(key(kSupportKeySpace));
     xcb_window_t copied = 0;
-    ASSERT_TRUE(display.waitUntil([&] { return (copied = supportWindowTitled(display, corvane.pid(), "Support Email Copied")) != 0; }, 15))
-        << corvane.errorText();
-    EXPECT_EQ(supportWindowTitled(display, corvane.pid(), "Contact Corvane Support"), 0u) << "the dialog closed with its answer";
-    EXPECT_EQ(readClipboardText(display.displayName(), 10), "support@example.com");
+    ASSERT_TRUE(display.waitUntil([&] { return (copied = supportWindowTitled(display, corvane->pid(), "Support Email Copied")) != 0; }, 15))
+        << corvane->errorText();
+    EXPECT_EQ(supportWindowTitled(display, corvane->pid(), "Contact Corvane Support"), 0u) << "the dialog closed with its answer";
+    EXPECT_EQ(readClipboardText(display.displayName(), 10), CORVANE_SUPPORT_EMAIL);
 
-    // Control+Q in the program's own window quits; nothing moves.
-    std::map<xcb_window_t, std::optional<Rect>> before;
-    for (const auto& terminal : terminals) before[terminal.id] = reader.frame(terminal);
-    ASSERT_TRUE(display.waitUntil([&] { return display.inputFocusIsIn(copied); }, 10));
-    display.typeKey(key(kVirtualKeyQ), {key(kVirtualKeyControl)});
-    const auto status = corvane.finishWithin(30);
-    ASSERT_TRUE(status.has_value()) << corvane.errorText();
-    EXPECT_EQ(*status, 0) << corvane.errorText();
-    EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << corvane.errorText();
-    EXPECT_FALSE(std::filesystem::exists(corvane.settingsFolder() / "run-in-progress.json"));
-    for (const auto& terminal : terminals) EXPECT_EQ(reader.frame(terminal), before[terminal.id]);
+    quitInOrderFrom(copied);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "CorvaneCore/desktops/DesktopShortcutBinding.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/PropertyList.hpp"
 #include "CorvanePlatform/SystemPreferences.hpp"
 
@@ -21,10 +23,11 @@ public:
     using PreferencesProvider = std::function<std::shared_ptr<const PlistValue>()>;
     using OSVersionProvider = std::function<OperatingSystemVersion()>;
 
-    NativeDesktopShortcutResolver(PreferencesProvider preferencesProvider, OSVersionProvider osVersionProvider);
+    // Its warnings name the system in `names`' words.
+    NativeDesktopShortcutResolver(PreferencesProvider preferencesProvider, OSVersionProvider osVersionProvider, const DesktopSystemNames& names = {});
     // The providers over the platform's preferences: a value that is not a
     // dictionary counts as nothing.
-    static NativeDesktopShortcutResolver reading(std::shared_ptr<const SystemPreferences> preferences);
+    static NativeDesktopShortcutResolver reading(std::shared_ptr<const SystemPreferences> preferences, const DesktopSystemNames& names = {});
 
     // Reads the preferences now, keeps and answers their decoding. A value
     // equal to the one decoded last (the same one, or an equal copy) reuses
@@ -36,6 +39,9 @@ public:
 private:
     PreferencesProvider preferencesProvider_;
     OSVersionProvider osVersionProvider_;
+    // The warnings, in the platform's words.
+    std::string unsupportedVersionWarning_;
+    std::string unreadablePreferencesWarning_;
     NativeDesktopShortcutConfiguration cachedConfiguration_;
     // The dictionary `cachedConfiguration_` is the decoding of; nothing
     // while it holds no decoding.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -27,6 +28,9 @@ public:
     // The number carried by unknownCurrentDesktopProfile; 0 for the other cases.
     std::int64_t cachedProfileID() const { return cachedProfileID_; }
     const std::string& description() const { return description_; }
+    // The description as a user reads it, with the system's Desktops named
+    // by `desktopQualifier` ("macOS", "window manager's").
+    std::string description(std::string_view desktopQualifier) const;
     const char* what() const noexcept override { return description_.c_str(); }
 
     friend bool operator==(const DesktopProfileError& a, const DesktopProfileError& b) {
@@ -44,5 +48,9 @@ private:
 // Whether the error says a newer focus transition or a Space change took the
 // Desktop over, so the windows are theirs to place and must not be restored.
 bool desktopProfileErrorHandsWindowsOver(const std::exception_ptr& error);
+
+// What `error` says to a user: a Desktop profile error names the system's
+// Desktops by `desktopQualifier`; any other error keeps its own words.
+std::string describeForUser(const std::exception& error, std::string_view desktopQualifier);
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 
 #include "CorvaneCore/enrollment/WindowRule.hpp"
 #include "CorvaneCore/palette/CommandPaletteInvocation.hpp"
+#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
@@ -74,6 +75,8 @@ public:
         std::shared_ptr<LayoutManagerLayerCommands> layerCommands{};
         std::shared_ptr<LayerNamePrompt> layerNamePrompt{};
         Runtime* dispatch = nullptr;
+        // How layer errors shown to the user name the system's Desktops.
+        std::string desktopQualifier = DesktopSystemNames{}.desktopQualifier;
     };
 
     explicit CommandPaletteCommandPerformer(Collaborators collaborators);

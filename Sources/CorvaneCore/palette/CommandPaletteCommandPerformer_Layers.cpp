@@ -2,6 +2,7 @@
 // thread, the changes on the serial layer-command queue.
 
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteAlerts.hpp"
 #include "CorvaneCore/palette/CommandPaletteCommandPerformer.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
@@ -34,13 +35,14 @@ void CommandPaletteCommandPerformer::runLayerCommand(bool showsLayer, LayerComma
     }
     // The block holds the commands and the feedback, not this performer.
     layerCommandQueue_->async([body = std::move(body), commands = collaborators_.layerCommands, feedback = collaborators_.feedback,
-                               mainQueue = collaborators_.dispatch->mainQueue(), log = &collaborators_.log, showsLayer] {
+                               mainQueue = collaborators_.dispatch->mainQueue(), log = &collaborators_.log, showsLayer,
+                               desktopQualifier = collaborators_.desktopQualifier] {
         std::string message;
         try {
             message = body(*commands);
         } catch (const std::exception& error) {
             log->menu().error(std::string("[palette] ") + error.what());
-            if (feedback) feedback->showLayerError(error.what());
+            if (feedback) feedback->showLayerError(describeForUser(error, desktopQualifier));
             return;
         }
         if (!message.empty()) log->menu().info("[palette] " + message);

@@ -100,6 +100,9 @@ struct CorvaneAppServices {
     // Where the update check reads its manifest and which key signs it.
     // Absent: the build's own settings.
     std::optional<UpdateConfiguration> updateConfiguration{};
+    // The address the support dialog offers; empty: none. Absent: the
+    // build's own.
+    std::optional<std::string> supportEmailAddress{};
     // Whether this copy may be registered to open at login. Absent: decided
     // from where and how the program is installed.
     std::optional<LaunchAtLoginEligibility> launchAtLoginEligibility{};

@@ -1,6 +1,7 @@
 // The alerts of the whole program, one presenter made when the first
 // component asks for it, over the executable's alert windows; and the
-// support dialog over them, with the build's support address.
+// support dialog over them, with the build's support address unless the
+// composition names another.
 
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/shell/AlertSessionPresenter.hpp"
@@ -40,7 +41,7 @@ std::shared_ptr<SupportPresenter> CorvaneAppSession::makeSupportPresenter() {
         .alerts = alertPresenter(),
         .pasteboard = std::move(pasteboard),
         .openURL = [applications = services_.platform.applications](std::string_view url) { return applications->openURL(url); },
-        .supportEmailAddress = CORVANE_SUPPORT_EMAIL,
+        .supportEmailAddress = services_.supportEmailAddress.value_or(CORVANE_SUPPORT_EMAIL),
         .exportDiagnostics =
             [exporter = components_.diagnosticsExporter] {
                 if (exporter) exporter->exportDocument(nullptr);

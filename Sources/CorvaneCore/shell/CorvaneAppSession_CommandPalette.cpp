@@ -83,7 +83,8 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         .layerCommands = c.layerCommands,
         // The one prompt the menu bar made, shared with the status menu.
         .layerNamePrompt = c.layerNamePrompt,
-        .dispatch = &runtime_});
+        .dispatch = &runtime_,
+        .desktopQualifier = services_.platform.desktopSystemNames.desktopQualifier});
 }
 
 void CorvaneAppSession::buildCommandPalette() {

@@ -16,6 +16,7 @@
 #include "CorvanePlatform/dispatch/DeterministicRuntime.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/sim/SimSystemPreferences.hpp"
+#include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/RecordingSystemLog.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
@@ -90,6 +91,29 @@ TEST(NativeDesktopShortcutResolver, UnreadablePreferencesAndAnEmptyDictionary) {
 
     // This platform's live backend has no such preferences.
     EXPECT_EQ(NativeDesktopShortcutResolver::reading(std::make_shared<UnavailableSystemPreferences>()).refresh().revision, "unsupported-os:0");
+}
+
+TEST(NativeDesktopShortcutResolver, ItsWarningsNameTheSystemInThePlatformsWords) {
+    struct Case {
+        DesktopSystemNames names;
+        std::string unloaded;
+        std::string unreadable;
+        std::string unsupported;
+    };
+    for (const Case& expected : std::vector<Case>{
+             {{}, "macOS Desktop shortcuts have not been loaded.", "macOS Desktop shortcut preferences could not be read.",
+              "Native Desktop shortcut discovery is unavailable on this macOS version."},
+             {x11DesktopSystemNames(), "Window manager's Desktop shortcuts have not been loaded.",
+              "Window manager's Desktop shortcut preferences could not be read.",
+              "Native Desktop shortcut discovery is unavailable on this X11 version."},
+         }) {
+        auto preferences = std::make_shared<SimSystemPreferences>();
+        auto resolver = NativeDesktopShortcutResolver::reading(preferences, expected.names);
+        EXPECT_EQ(resolver.cachedConfiguration().warning, expected.unloaded);
+        EXPECT_EQ(resolver.refresh().warning, expected.unreadable);
+        EXPECT_EQ(NativeDesktopShortcutResolver::reading(std::make_shared<UnavailableSystemPreferences>(), expected.names).refresh().warning,
+                  expected.unsupported);
+    }
 }
 
 TEST(NativeDesktopShortcutResolver, ADecodingIsReusedOnlyForAnEqualDictionary) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string_view>
+
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/LayerTestSupport.hpp"
@@ -251,6 +254,23 @@ TEST(DesktopProfileError, DescriptionsTellWhatWentWrong) {
         {DesktopProfileError::focusTransitionSuperseded(), "A newer focus transition superseded this operation."},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(error.description(), text);
+}
+
+TEST(DesktopProfileError, AUserReadsTheSystemsDesktopsInThePlatformsWords) {
+    struct Case {
+        std::string_view qualifier;
+        std::string unmapped;
+    };
+    for (const Case& expected : std::vector<Case>{
+             {"macOS", "Current macOS Desktop is not mapped to a known profile. Cached profile is 3."},
+             {"window manager's", "Current window manager's Desktop is not mapped to a known profile. Cached profile is 3."},
+         }) {
+        EXPECT_EQ(describeForUser(DesktopProfileError::unknownCurrentDesktopProfile(3), expected.qualifier), expected.unmapped);
+        // Errors that name no Desktop keep their words.
+        EXPECT_EQ(describeForUser(DesktopProfileError::focusTransitionSuperseded(), expected.qualifier),
+                  "A newer focus transition superseded this operation.");
+        EXPECT_EQ(describeForUser(std::runtime_error("The layer is gone."), expected.qualifier), "The layer is gone.");
+    }
 }
 
 TEST(DesktopProfileDeathTest, AnActiveLayerIDThatNamesNoLayerStopsTheProcess) {
