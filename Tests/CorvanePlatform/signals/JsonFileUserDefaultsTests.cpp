@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace corvane {
 namespace {
@@ -42,11 +41,7 @@ std::string sha256Hex(const std::string& bytes) {
     return text;
 }
 
-unsigned permissionsOf(const fs::path& path) {
-    struct stat status {};
-    ::stat(path.c_str(), &status);
-    return status.st_mode & 0777;
-}
+using testing::permissionsOf;
 
 class JsonFileUserDefaultsTest : public ::testing::Test {
 protected:
