@@ -50,14 +50,9 @@ bool StackHUDInteractionView::drawsBar() const {
     return layout.state && !layout.state->items.empty();
 }
 
-// The bar's own outline, as the overlay below clips it, and the insertion
-// marker of a reorder under way.
 QRegion StackHUDInteractionView::drawnRegion() const {
     if (!drawsBar()) return {};
-    const auto& layout = stackBar_->layout();
-    QRegion region = layout.isCompact ? roundedRectRegion(toView(layout.compactRect), 7.5) : roundedRectRegion(toView(layout.barRect), 16 * layout.scale);
-    if (const auto& marker = stackBar_->insertionMarker()) region += roundedRectRegion(toView(*marker).adjusted(-1, -1, 1, 1), 2);
-    return region;
+    return stackHUDRegion(stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); });
 }
 
 void StackHUDInteractionView::paintEvent(QPaintEvent*) {
