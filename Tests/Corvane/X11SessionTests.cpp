@@ -366,6 +366,83 @@ TEST_P(CorvaneSessionOnX11, TheKeyboardStaysWhereTheUserExpectsThroughAWholeSess
     expectKeyboardWith(*working, "back from desktop 2");
 }
 
+// The stack bar of the focused WorkArea expands under the pointer, and a
+// click on a chip other than the focused window's gives the keyboard to
+// another terminal of the stack, whose chip the bar then marks. The chips
+// lie where the bar's layout puts them: centred along the WorkArea's bottom
+// edge (which the tiled terminal fills), 36 wide with 10 between them,
+// after 10 of padding, and the resize control at the end; the focused
+// window's chip stands on a lighter plate reaching into the gap beside it.
+TEST_P(CorvaneSessionOnX11, AClickOnAChipOfTheStackBarGivesItsWindowTheKeyboard) {
+    // Every terminal tiled: as wide as a half, short of the gaps and a cell.
+    ASSERT_TRUE(display.waitUntil([&] {
+        const auto read = frames();
+        return read.size() == terminals.size() && std::ranges::all_of(read, [](const auto& entry) { return entry.second.width() > kTestScreenWidth / 2.0 - 40; });
+    }, 20)) << describeFrames() << corvane->readAvailableError();
+    ASSERT_TRUE(display.waitUntil([&] {
+        const auto active = display.activeWindow();
+        return std::ranges::any_of(terminals, [&](const SessionTerminal& terminal) { return terminal.window.id == active; });
+    }, 15)) << corvane->readAvailableError();
+    const Rect workArea = *reader->frame(activeTerminal().window);
+    const auto stackSize = std::ranges::count_if(terminals, [&](const SessionTerminal& terminal) {
+        const auto frame = reader->frame(terminal.window);
+        return frame && workArea.contains(Point{frame->minX() + frame->width() / 2, frame->minY() + frame->height() / 2});
+    });
+    ASSERT_GE(stackSize, 3) << describeFrames();
+    // At the default size the bar's measures are 1.25 times its layout's points.
+    const double scale = 1.25;
+    const double count = static_cast<double>(stackSize);
+    const double length = scale * (10 + 36 * count + 10 * (count - 1) + 10 + 56);
+    const double middle = workArea.minX() + workArea.width() / 2;
+    const double chipY = workArea.maxY() - scale * (5 + 10 + 18);
+    const auto chip = [&](std::size_t index) { return Point{middle - length / 2 + scale * (10 + 18 + 46 * static_cast<double>(index)), chipY}; };
+    const auto pixel = [&](const X11ScreenImage& screen, Point point) { return screen.pixel(static_cast<int>(point.x), static_cast<int>(point.y)); };
+    // The gap right of a chip: the bar's own colour, unless the chip is the focused window's.
+    const auto beside = [&](std::size_t index) { return Point{chip(index).x + scale * 20, chipY}; };
+    const auto markedChip = [&](const X11ScreenImage& screen) -> std::optional<std::size_t> {
+        // The padding before the first chip.
+        const X11Pixel bar = pixel(screen, Point{chip(0).x - scale * 23, chipY});
+        if (pixel(screen, Point{chip(0).x - scale * 25, chipY}) != bar) return std::nullopt;
+        std::optional<std::size_t> marked;
+        for (std::size_t index = 0; index < static_cast<std::size_t>(stackSize); ++index) {
+            if (pixel(screen, beside(index)) == bar) continue;
+            if (marked) return std::nullopt;
+            marked = index;
+        }
+        return marked;
+    };
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    const std::string mode = GetParam() ? "with-compositor" : "without-compositor";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        // Away, then onto the light bar: the bar expands, one chip marked.
+        display.movePointer(Point{middle, kTestScreenHeight / 2.0});
+        display.movePointer(Point{middle, workArea.maxY() - 3});
+        std::optional<std::size_t> marked;
+        // The same twice in a row: the bar has settled in its place.
+        EXPECT_TRUE(display.waitUntil([&] {
+            const auto previous = marked;
+            marked = markedChip(readX11Screen(display.connection(), display.root()));
+            return marked && marked == previous;
+        }, 10)) << corvane->readAvailableError();
+        writeX11Screenshot(display.connection(), display.root(), artefacts / ("stack-bar-" + mode + "-" + std::to_string(round + 1) + ".png"));
+        ASSERT_TRUE(marked);
+        const SessionTerminal& before = activeTerminal();
+        const std::size_t target = *marked == 0 ? 1 : *marked - 1;
+        display.click(chip(target), 1);
+        EXPECT_TRUE(display.waitUntil([&] {
+            const auto active = display.activeWindow();
+            return active != before.window.id && std::ranges::any_of(terminals, [&](const SessionTerminal& terminal) { return terminal.window.id == active; });
+        }, 10)) << "active " << display.activeWindow() << "\n" << corvane->readAvailableError();
+        ASSERT_NO_THROW(activeTerminal()) << corvane->readAvailableError();
+        expectKeyboardWith(activeTerminal(), "a click on a chip of the stack bar");
+        display.movePointer(Point{middle, workArea.maxY() - 3});
+        EXPECT_TRUE(display.waitUntil([&] { return markedChip(readX11Screen(display.connection(), display.root())) == target; }, 10))
+            << "marked " << markedChip(readX11Screen(display.connection(), display.root())).value_or(99);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, CorvaneSessionOnX11, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? std::string("WithCompositor") : std::string("WithoutCompositor"); });
 

@@ -548,6 +548,12 @@ void X11TestDisplay::typeKey(xcb_keycode_t key, const std::vector<xcb_keycode_t>
     for (auto held = heldKeys.rbegin(); held != heldKeys.rend(); ++held) releaseKey(*held);
 }
 
+void X11TestDisplay::movePointer(Point location) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(location.x),
+                        static_cast<std::int16_t>(location.y), 0);
+    sync();
+}
+
 void X11TestDisplay::click(Point location, std::uint8_t button) {
     xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(location.x),
                         static_cast<std::int16_t>(location.y), 0);

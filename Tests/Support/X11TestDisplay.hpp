@@ -131,7 +131,8 @@ public:
     void releaseKey(xcb_keycode_t key);
     // Presses and releases `key` while `heldKeys` are held.
     void typeKey(xcb_keycode_t key, const std::vector<xcb_keycode_t>& heldKeys = {});
-    // Moves the pointer to `location` and clicks X button `button` there.
+    // Moves the pointer to `location` (and clicks X button `button` there).
+    void movePointer(Point location);
     void click(Point location, std::uint8_t button);
     // Another client takes a key combination on the root window for itself;
     // false when the server refused it.

@@ -151,7 +151,7 @@ std::shared_ptr<OverlayPersistentHost::Record> OverlayPersistentHost::makeRecord
     auto panelConfiguration = overlayWindowConfiguration(OverlayWindowKind::interactionPanel);
     panelConfiguration.level = made->window->configuration().level;
     panelConfiguration.collectionBehavior = made->window->collectionBehavior();
-    made->interactionPanel = windows.makeInteractionPanel(panelConfiguration, made->interaction);
+    made->interactionPanel = windows.makeInteractionPanel(panelConfiguration, made->interaction, made->view->stackBar());
     connectInteraction(made);
     connectStackBarRegion(made);
     return made;

@@ -21,6 +21,7 @@
 namespace corvane {
 
 class PlaceholderOverlayModel;
+class StackBarHosting;
 class StackHUDInteraction;
 
 enum class OverlayWindowKind { persistent, background, interactionPanel, layoutPreview, notice, dropTarget, tooltip };
@@ -96,9 +97,12 @@ public:
     // The persistent or background window, drawing the model.
     virtual std::shared_ptr<OverlayWindow> makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                                  std::shared_ptr<PlaceholderOverlayModel> view) = 0;
-    // The stack bar's interaction panel, zero-sized until a region is given.
+    // The stack bar's interaction panel, zero-sized until a region is given;
+    // `stackBar` is the bar it lies over, which it draws itself where the
+    // display cannot show it clear.
     virtual std::shared_ptr<OverlayWindow> makeInteractionPanel(const OverlayWindowConfiguration& configuration,
-                                                                std::shared_ptr<StackHUDInteraction> interaction) = 0;
+                                                                std::shared_ptr<StackHUDInteraction> interaction,
+                                                                std::shared_ptr<const StackBarHosting> stackBar) = 0;
     virtual std::shared_ptr<OverlayWindow> makeLayoutPreviewWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                                    std::shared_ptr<const OverlayLayoutPreviewViewState> view) = 0;
     virtual std::shared_ptr<OverlayWindow> makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,

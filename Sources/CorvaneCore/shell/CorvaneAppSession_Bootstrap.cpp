@@ -5,6 +5,7 @@
 #include "CorvaneCore/layers/DesktopLayerHiding.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
+#include "CorvaneCore/model/SupersededOperation.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
@@ -28,6 +29,11 @@ void CorvaneAppSession::runStartupBootstrap(const WorkspaceEvent& event, const S
     const double start = runtime_.clock().uptime();
     log_.trace("startup.bootstrap.begin");
     bool succeeded = false;
+    // A user's click or key before the start-up pass ended carries on what it would do.
+    const auto skipped = [&](const std::exception& error) {
+        const std::string line = std::string("Startup bootstrap skipped: ") + error.what();
+        isSupersededOperation(error) ? app.info(line) : app.error(line);
+    };
     try {
         app.info(components_.layoutManager->bootstrapCurrentWindows(event));
         components_.layerHiding->reconcileLayerHiding();
@@ -36,10 +42,10 @@ void CorvaneAppSession::runStartupBootstrap(const WorkspaceEvent& event, const S
         if (std::holds_alternative<WindowError::AccessibilityNotTrusted>(error.error())) {
             app.info("Startup bootstrap skipped: Accessibility permission is not enabled.");
         } else {
-            app.error(std::string("Startup bootstrap skipped: ") + error.what());
+            skipped(error);
         }
     } catch (const std::exception& error) {
-        app.error(std::string("Startup bootstrap skipped: ") + error.what());
+        skipped(error);
     }
     log_.trace("startup.bootstrap.completed", {}, {{"durationMs", AppLog::wholeMillisecondsText(runtime_.clock().uptime() - start)}});
 

@@ -147,8 +147,9 @@ TEST(QtOverlayWindows, WithoutCompositingEachWindowDrawsOnlyInsideItsShapeUntilA
         // Outlines and labels only: a dimmed screen would be a black one.
         {"layout preview", previewWidget, 0.005, 0.1},
         {"notice", QtHostsWorld::widgetOf(notice->windows().records().at(2).window), 0.001, 0.05},
-        // It cannot be clear and take the pointer: it shows nowhere.
-        {"interaction panel", QtHostsWorld::widgetOf(shown.interactionPanel), 0, 0},
+        // It cannot be clear and take the pointer: it draws the bar over
+        // the overlay's picture of it, which fills most of its frame.
+        {"interaction panel", QtHostsWorld::widgetOf(shown.interactionPanel), 0.5, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,8 +90,8 @@ public:
                                                          std::shared_ptr<PlaceholderOverlayModel> view) override {
         return remember({.window = std::make_shared<RecordingOverlayWindow>(configuration, frame), .placeholder = std::move(view)});
     }
-    std::shared_ptr<OverlayWindow> makeInteractionPanel(const OverlayWindowConfiguration& configuration,
-                                                        std::shared_ptr<StackHUDInteraction> interaction) override {
+    std::shared_ptr<OverlayWindow> makeInteractionPanel(const OverlayWindowConfiguration& configuration, std::shared_ptr<StackHUDInteraction> interaction,
+                                                        std::shared_ptr<const StackBarHosting>) override {
         return remember({.window = std::make_shared<RecordingOverlayWindow>(configuration, Rect()), .interaction = std::move(interaction)});
     }
     std::shared_ptr<OverlayWindow> makeLayoutPreviewWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,

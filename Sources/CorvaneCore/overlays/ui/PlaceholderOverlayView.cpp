@@ -192,11 +192,8 @@ void PlaceholderOverlayView::paintStackBar(QPainter& painter) {
 }
 
 QRegion PlaceholderOverlayView::stackBarRegion() const {
-    const auto& layout = model_->stackBar()->layout();
-    if (stackBarOpacity_ <= 0 || !layout.state || layout.state->items.empty()) return {};
-    const double s = layout.scale;
-    QRegion region = layout.isCompact ? roundedRectRegion(toView(layout.compactRect), 7.5) : roundedRectRegion(toView(layout.barRect), 16 * s);
-    if (const auto& marker = model_->stackBar()->insertionMarker()) region += roundedRectRegion(toView(*marker).adjusted(-1, -1, 1, 1), 2);
+    if (stackBarOpacity_ <= 0) return {};
+    QRegion region = stackHUDRegion(model_->stackBar()->layout(), model_->stackBar()->insertionMarker(), [this](const Rect& r) { return toView(r); });
     const auto sliding = slidingTray();
     if (!sliding || !traySlide_) return region;
     const double progress = easedProgress(trayAnimation_);

@@ -101,7 +101,12 @@ void QtOverlayWindow::orderOut() {
     releaseBackingStorePixels(*widget_);
 }
 
-void QtOverlayWindow::setNeedsDisplay() { widget_->update(); }
+// Its children redraw with it: the stack bar's panel draws the bar too
+// while the display does not composite.
+void QtOverlayWindow::setNeedsDisplay() {
+    widget_->update();
+    for (auto* child : children_) child->widget_->update();
+}
 
 void QtOverlayWindow::attachAsChild(OverlayWindow& parent) {
     detachFromParent();

@@ -27,8 +27,9 @@ std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makePlaceholderWindow(con
 }
 
 std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeInteractionPanel(const OverlayWindowConfiguration& configuration,
-                                                                            std::shared_ptr<StackHUDInteraction> interaction) {
-    auto widget = std::make_unique<StackHUDInteractionView>(std::move(interaction), Rect());
+                                                                            std::shared_ptr<StackHUDInteraction> interaction,
+                                                                            std::shared_ptr<const StackBarHosting> stackBar) {
+    auto widget = std::make_unique<StackHUDInteractionView>(std::move(interaction), Rect(), std::move(stackBar));
     auto* view = widget.get();
     return makeWindow(configuration, Rect(), std::move(widget), [view](const Rect& frame) { view->setFrame(frame); });
 }

@@ -25,8 +25,8 @@ public:
 
     std::shared_ptr<OverlayWindow> makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                          std::shared_ptr<PlaceholderOverlayModel> view) override;
-    std::shared_ptr<OverlayWindow> makeInteractionPanel(const OverlayWindowConfiguration& configuration,
-                                                        std::shared_ptr<StackHUDInteraction> interaction) override;
+    std::shared_ptr<OverlayWindow> makeInteractionPanel(const OverlayWindowConfiguration& configuration, std::shared_ptr<StackHUDInteraction> interaction,
+                                                        std::shared_ptr<const StackBarHosting> stackBar) override;
     std::shared_ptr<OverlayWindow> makeLayoutPreviewWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                            std::shared_ptr<const OverlayLayoutPreviewViewState> view) override;
     std::shared_ptr<OverlayWindow> makeNoticeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "CorvaneCore/overlays/OverlayGeometry.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
 namespace corvane {
@@ -26,8 +27,9 @@ std::optional<std::string> stackHUDDragToken(const QMimeData* data) {
     return data->data(kStackHUDPasteboardType).toStdString();
 }
 
-StackHUDInteractionView::StackHUDInteractionView(std::shared_ptr<StackHUDInteraction> interaction, Rect frame, QWidget* parent)
-    : QWidget(parent), interaction_(std::move(interaction)), frame_(frame) {
+StackHUDInteractionView::StackHUDInteractionView(std::shared_ptr<StackHUDInteraction> interaction, Rect frame,
+                                                 std::shared_ptr<const StackBarHosting> stackBar, QWidget* parent)
+    : QWidget(parent), interaction_(std::move(interaction)), frame_(frame), stackBar_(std::move(stackBar)) {
     setAcceptDrops(true);
     setMouseTracking(true);
     resize(static_cast<int>(frame.width()), static_cast<int>(frame.height()));
@@ -37,10 +39,31 @@ StackHUDInteractionView::StackHUDInteractionView(std::shared_ptr<StackHUDInterac
 
 void StackHUDInteractionView::setFrame(Rect frame) { frame_ = frame; }
 
-// Nearly clear, yet never fully: the panel must still be hit by the pointer.
+QRectF StackHUDInteractionView::toView(const Rect& rect) const {
+    const Rect global = overlay_geometry::global(rect, stackBar_->screenFrame());
+    return QRectF(global.minX() - frame_.minX(), frame_.maxY() - global.maxY(), global.width(), global.height());
+}
+
+bool StackHUDInteractionView::drawsBar() const {
+    if (!drawsOpaque() || !stackBar_) return false;
+    const auto& layout = stackBar_->layout();
+    return layout.state && !layout.state->items.empty();
+}
+
+QRegion StackHUDInteractionView::drawnRegion() const {
+    if (!drawsBar()) return {};
+    return stackHUDRegion(stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); });
+}
+
 void StackHUDInteractionView::paintEvent(QPaintEvent*) {
-    if (drawsOpaque()) return;
     QPainter painter(this);
+    if (drawsBar()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintStackHUD(painter, stackBar_->layout(), stackBar_->insertionMarker(), [this](const Rect& r) { return toView(r); });
+        return;
+    }
+    if (drawsOpaque()) return;
+    // Nearly clear, yet never fully: the panel must still be hit by the pointer.
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.01f));
 }
 

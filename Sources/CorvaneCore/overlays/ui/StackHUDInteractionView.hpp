@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "CorvaneCore/overlays/StackBarHosting.hpp"
 #include "CorvaneCore/overlays/StackHUDInteraction.hpp"
 #include "CorvaneCore/overlays/ui/QtShapedView.hpp"
 
@@ -28,12 +29,16 @@ QPixmap stackHUDDragImage(const StackHUDItem& item);
 std::optional<std::string> stackHUDDragToken(const QMimeData* data);
 
 // Over the stack bar, which the overlay below it draws. Without
-// compositing a window cannot be clear and still take the pointer, so the
-// panel then shows nowhere and the stack bar takes no clicks.
+// compositing a window cannot be clear and still take the pointer: the
+// panel then draws the bar itself, over the overlay's picture of it, and
+// its window is shaped to the bar, so that the bar takes the pointer and
+// the rest of the panel lets it through.
 class StackHUDInteractionView : public QWidget, public QtShapedView {
 public:
-    // `frame` is the view's frame in global coordinates.
-    StackHUDInteractionView(std::shared_ptr<StackHUDInteraction> interaction, Rect frame, QWidget* parent = nullptr);
+    // `frame` is the view's frame in global coordinates; `stackBar` the bar
+    // it lies over (none: it never draws).
+    StackHUDInteractionView(std::shared_ptr<StackHUDInteraction> interaction, Rect frame,
+                            std::shared_ptr<const StackBarHosting> stackBar = nullptr, QWidget* parent = nullptr);
 
     // Starts the drag session; answers its operation (16 moved, 0 not).
     std::function<int(const std::string& token)> beginDragSession;
@@ -43,7 +48,7 @@ public:
     Point toGlobal(QPointF local) const;
     // The panel moved or was resized: the view follows its frame.
     void setFrame(Rect frame);
-    QRegion drawnRegion() const override { return {}; }
+    QRegion drawnRegion() const override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -60,9 +65,13 @@ protected:
 private:
     int startQDrag(const std::string& token);
     StackHUDInteraction::DragInfo dragInfo(const QDropEvent& event) const;
+    // A rectangle of the bar's layout (its screen's coordinates) in the view's.
+    QRectF toView(const Rect& rect) const;
+    bool drawsBar() const;
 
     std::shared_ptr<StackHUDInteraction> interaction_;
     Rect frame_;
+    std::shared_ptr<const StackBarHosting> stackBar_;
 };
 
 // One destination of a drag session: highlights while an acceptable drag

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CorvaneCore/overlays/StackHUDIconCache.hpp"
+#include "CorvaneCore/overlays/ui/QtShapedView.hpp"
 
 namespace corvane {
 
@@ -151,6 +152,13 @@ void paintStackHUD(QPainter& painter, const StackHUDLayout& layout, const std::o
     painter.drawRoundedRect(marker.adjusted(-1, -1, 1, 1), 2, 2);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(marker, 1, 1);
+}
+
+QRegion stackHUDRegion(const StackHUDLayout& layout, const std::optional<Rect>& insertionMarker, const StackHUDRectMapper& map) {
+    if (!layout.state || layout.state->items.empty()) return {};
+    QRegion region = layout.isCompact ? roundedRectRegion(map(layout.compactRect), 7.5) : roundedRectRegion(map(layout.barRect), 16 * layout.scale);
+    if (insertionMarker) region += roundedRectRegion(map(*insertionMarker).adjusted(-1, -1, 1, 1), 2);
+    return region;
 }
 
 }  // namespace corvane

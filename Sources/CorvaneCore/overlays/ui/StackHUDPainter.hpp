@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QRegion>
 
 #include "CorvaneCore/overlays/StackHUDLayout.hpp"
 
@@ -20,6 +21,8 @@ namespace corvane {
 using StackHUDRectMapper = std::function<QRectF(const Rect&)>;
 
 void paintStackHUD(QPainter& painter, const StackHUDLayout& layout, const std::optional<Rect>& insertionMarker, const StackHUDRectMapper& map);
+// Every pixel paintStackHUD touches, its antialiased edges included.
+QRegion stackHUDRegion(const StackHUDLayout& layout, const std::optional<Rect>& insertionMarker, const StackHUDRectMapper& map);
 
 // The icon of a chip's application: by process when the platform knows one,
 // else a generic icon.
