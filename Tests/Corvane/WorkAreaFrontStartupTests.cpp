@@ -17,6 +17,7 @@
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/VirtualKeyCodes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,8 @@ namespace {
 
 // Option+Shift+L moves the focused window right; Control+Option+L is
 // recorded for "Next Layer".
-constexpr std::uint32_t kKeyL = 37;
 constexpr std::uint32_t kOptionShift = 0xA00;
-constexpr std::uint32_t kControlOption = 0x1800;
+constexpr std::uint32_t kControlOptionModifiers = 0x1800;
 
 void stageHalves(StartupHarness& app) {
     writeHalvesLayout(app.settingsFolder());
@@ -138,9 +138,9 @@ TEST(WorkAreaFrontStartup, EachStackChangeLeavesEveryWorkAreaShowingItsFront) {
         bool keepsTheKeyboard = true;
     };
     const std::vector<Step> steps{
-        {"the focused window moved out", [&] { EXPECT_TRUE(press(app, kKeyL, kOptionShift)); }},
+        {"the focused window moved out", [&] { EXPECT_TRUE(press(app, kVirtualKeyL, kOptionShift)); }},
         {"the move undone", [&] { EXPECT_EQ(app.session()->components().layoutManager->undoLastWindowOperation(), "Undid Move Window."); }},
-        {"the focused window moved out again", [&] { EXPECT_TRUE(press(app, kKeyL, kOptionShift)); }},
+        {"the focused window moved out again", [&] { EXPECT_TRUE(press(app, kVirtualKeyL, kOptionShift)); }},
         {"the front of the other half closed", [&] {
              const auto front = modelFront(app, 1);
              ASSERT_TRUE(front);
@@ -148,7 +148,7 @@ TEST(WorkAreaFrontStartup, EachStackChangeLeavesEveryWorkAreaShowingItsFront) {
          }},
         {"a new layer and back", [&] {
              app.session()->components().layerCommands->createLayer("Work", std::nullopt);
-             EXPECT_TRUE(press(app, kKeyL, kControlOption));
+             EXPECT_TRUE(press(app, kVirtualKeyL, kControlOptionModifiers));
          }, false},
     };
     std::map<std::string, std::vector<std::string>> wrongAfter;

@@ -57,10 +57,6 @@ bool fillsWorkArea(const Rect& frame, const Rect& workArea) {
     return inside && workArea.width() - frame.width() < kTerminalCellWidth && workArea.height() - frame.height() < kTerminalCellHeight;
 }
 
-std::string enrolledLine(const X11TestWindow& window) {
-    return "[autotile] Committed event-driven enrollment for window " + std::to_string(window.id) + " on Desktop 1.";
-}
-
 // A line of `text` that holds every one of `parts`.
 bool hasLineWithAll(const std::string& text, const std::vector<std::string>& parts) {
     std::istringstream lines(text);
@@ -132,7 +128,7 @@ TEST(CorvaneOnX11, TilesTerminalsEnrolsNewOnesLetsAClosedOneGoAndLeavesWindowsOn
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-tiled.png");
     openTerminal(4);
     expectTiled(terminals.back());
-    EXPECT_TRUE(corvane.waitForError(enrolledLine(terminals.back())) || corvane.errorText().find(": 1 enrollment(s)") != std::string::npos)
+    EXPECT_TRUE(corvane.waitForError(enrolledLogLine(terminals.back().id)) || corvane.errorText().find(": 1 enrollment(s)") != std::string::npos)
         << corvane.errorText();
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
@@ -629,7 +625,7 @@ TEST(CorvaneOnX11, ATerminalLaunchedOverTheEmptyWorkAreasPanelKeepsTheKeyboard) 
     // Once the terminal is enrolled, the WorkArea is no longer empty and no
     // activation of its panel can stand any more. On a loaded machine the
     // automatic pass can take it in before its own enrollment does.
-    ASSERT_TRUE(corvane.waitForError(enrolledLine(launched)) || corvane.errorText().find(": 1 enrollment(s)") != std::string::npos)
+    ASSERT_TRUE(corvane.waitForError(enrolledLogLine(launched.id)) || corvane.errorText().find(": 1 enrollment(s)") != std::string::npos)
         << corvane.errorText();
     std::optional<Rect> frame;
     EXPECT_TRUE(display.waitUntil([&] { return (frame = reader.frame(launched)) && fillsColumn(*frame, 2); }, 10))

@@ -19,16 +19,13 @@
 namespace corvane::testing {
 namespace {
 
-constexpr double kWindowGap = 8;
 constexpr X11Pixel kPlayerColour{0x6a, 0x1b, 0x9a};
-
-X11Pixel pixelAt(const X11ScreenImage& image, Point point) { return image.pixel(static_cast<int>(point.x), static_cast<int>(point.y)); }
 
 // Where the left WorkArea's light bar lies: along its bottom edge, in the
 // gap below its window, over the middle of the edge.
 std::vector<Point> leftLightBarPoints() {
     std::vector<Point> points;
-    for (const double share : {0.36, 0.4, 0.6, 0.64}) points.push_back(Point{kTestScreenWidth / 2 * share, kTestScreenHeight - kWindowGap});
+    for (const double share : {0.36, 0.4, 0.6, 0.64}) points.push_back(Point{kTestScreenWidth / 2 * share, kTestScreenHeight - kTestWindowGap});
     return points;
 }
 
@@ -37,12 +34,12 @@ std::vector<Point> leftLightBarPoints() {
 std::vector<Point> screenPoints() {
     std::vector<Point> points = leftLightBarPoints();
     for (double x = 4; x < kTestScreenWidth; x += 40) {
-        for (const double y : {kWindowGap / 2, 200.0, 400.0, 600.0, kTestScreenHeight - kWindowGap / 2}) {
+        for (const double y : {kTestWindowGap / 2, 200.0, 400.0, 600.0, kTestScreenHeight - kTestWindowGap / 2}) {
             if (x > 40 || y > 40) points.push_back(Point{x, y});
         }
     }
     for (double y = 60; y < kTestScreenHeight; y += 60) {
-        for (const double x : {kWindowGap / 2, kTestScreenWidth / 2, kTestScreenWidth - kWindowGap / 2}) points.push_back(Point{x, y});
+        for (const double x : {kTestWindowGap / 2, kTestScreenWidth / 2, kTestScreenWidth - kTestWindowGap / 2}) points.push_back(Point{x, y});
     }
     return points;
 }

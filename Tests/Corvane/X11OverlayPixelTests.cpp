@@ -28,8 +28,6 @@
 namespace corvane::testing {
 namespace {
 
-// The test display is 1280 × 800 with no panel.
-constexpr double kWindowGap = 8;
 // At most, openbox's title bar and borders: the frames read are client areas.
 constexpr double kTitleBarHeight = 30;
 
@@ -40,8 +38,8 @@ Rect half(int workArea) { return Rect(workArea == 1 ? 0 : kTestScreenWidth / 2, 
 bool fillsHalf(const Rect& frame, int workArea) {
     const Rect region = half(workArea);
     const bool inside = frame.minX() >= region.minX() && frame.maxX() <= region.maxX() && frame.minY() >= region.minY() && frame.maxY() <= region.maxY();
-    return inside && frame.width() > region.width() - 2 * kWindowGap - kTerminalCellWidth &&
-           frame.height() > region.height() - 2 * kWindowGap - kTerminalCellHeight - kTitleBarHeight;
+    return inside && frame.width() > region.width() - 2 * kTestWindowGap - kTerminalCellWidth &&
+           frame.height() > region.height() - 2 * kTestWindowGap - kTerminalCellHeight - kTitleBarHeight;
 }
 
 // Points a person looks at inside a terminal, clear of its text at the top.
@@ -54,8 +52,6 @@ std::vector<Point> samplePoints(const Rect& frame) {
 }
 
 Point centre(const Rect& rect) { return Point{rect.minX() + rect.width() / 2, rect.minY() + rect.height() / 2}; }
-
-X11Pixel pixelAt(const X11ScreenImage& image, Point point) { return image.pixel(static_cast<int>(point.x), static_cast<int>(point.y)); }
 
 struct PixelTerminal {
     X11TestWindow window;
@@ -179,7 +175,7 @@ TEST_P(CorvaneOverlayPixels, TiledTerminalsShowThroughTheOverlaysTheLightBarShow
         << corvane.errorText();
     const int focusedWorkArea = focusedLine.find("WorkArea 2") != std::string::npos ? 2 : 1;
     const Rect focusedHalf = half(focusedWorkArea);
-    const double barY = kTestScreenHeight - kWindowGap;
+    const double barY = kTestScreenHeight - kTestWindowGap;
     std::vector<Point> barPoints;
     for (const double share : {0.36, 0.4, 0.6, 0.64}) barPoints.push_back(Point{focusedHalf.minX() + focusedHalf.width() * share, barY});
     const X11Pixel background = pixelAt(*image, Point{focusedHalf.minX() + 2, kTestScreenHeight - 2});

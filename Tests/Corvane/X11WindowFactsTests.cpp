@@ -33,10 +33,6 @@ namespace {
 // WorkArea: the screen inset by the 8-point window gap.
 const Rect kWorkArea(8, 8, 1264, 784);
 
-std::string enrolledLine(const X11TestWindow& window) {
-    return "[autotile] Committed event-driven enrollment for window " + std::to_string(window.id) + " on Desktop 1.";
-}
-
 // Inside the WorkArea and filling it, short of whole terminal cells.
 bool fillsWorkArea(const Rect& frame) {
     const bool inside = frame.minX() >= kWorkArea.minX() && frame.minY() >= kWorkArea.minY() && frame.maxX() <= kWorkArea.maxX() &&
@@ -123,7 +119,7 @@ TEST(CorvaneOnX11, WindowsAreTiledOrLeftAloneAsTheirClientsSayAndANewProgramIsPl
     // A window too large for its WorkArea: its frame, as large as it takes,
     // is centred on the WorkArea.
     const auto large = open({.title = "too large", .className = "CorvaneFacts", .frame = Rect(40, 40, 600, 400), .minimumSize = Size{1272, 760}});
-    ASSERT_TRUE(corvane.waitForError(enrolledLine(large))) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError(enrolledLogLine(large.id))) << corvane.errorText();
     std::optional<Rect> largeFrame;
     EXPECT_TRUE(display.waitUntil([&] {
         largeFrame = reader.frame(large);
@@ -142,7 +138,7 @@ TEST(CorvaneOnX11, WindowsAreTiledOrLeftAloneAsTheirClientsSayAndANewProgramIsPl
                                 .properties = {{"_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS", {2, 0, 0, 0, 0}}, {"_GTK_FRAME_EXTENTS", "CARDINAL", {26, 26, 26, 26}}},
                                 .fill = red,
                                 .shadow = 26});
-    ASSERT_TRUE(corvane.waitForError(enrolledLine(shadowed))) << corvane.errorText();
+    ASSERT_TRUE(corvane.waitForError(enrolledLogLine(shadowed.id))) << corvane.errorText();
     Rect shown;
     // The focus light bar may lie along the window's edges.
     EXPECT_TRUE(display.waitUntil([&] {
@@ -176,7 +172,7 @@ TEST(CorvaneOnX11, WindowsAreTiledOrLeftAloneAsTheirClientsSayAndANewProgramIsPl
         // The next program starts once this window is taken in, as a user
         // starts one after another: a window opened while the last one's
         // frame is still being verified waits for that.
-        ASSERT_TRUE(corvane.waitForError(enrolledLine(terminal))) << corvane.errorText();
+        ASSERT_TRUE(corvane.waitForError(enrolledLogLine(terminal.id))) << corvane.errorText();
     }
     std::ranges::sort(latencies);
     const double median = (latencies[4] + latencies[5]) / 2;

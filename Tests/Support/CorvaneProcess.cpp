@@ -185,6 +185,10 @@ std::string readText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+std::string enrolledLogLine(std::uint64_t windowID) {
+    return "[autotile] Committed event-driven enrollment for window " + std::to_string(windowID) + " on Desktop 1.";
+}
+
 std::string freshTraceDump(CorvaneProcess& corvane) {
     const std::filesystem::path folder = corvane.settingsFolder() / "trace-dumps";
     const int watch = inotify_init1(IN_CLOEXEC);

@@ -5,6 +5,7 @@
 
 #include "Support/ScratchFolder.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -96,5 +97,9 @@ std::string readText(const std::filesystem::path& path);
 // Every line of the program's recent traces now: it is asked for a dump
 // (SIGUSR1) and the dump read once written; empty if none comes.
 std::string freshTraceDump(CorvaneProcess& corvane);
+
+// The line Corvane logs once it enrolled the window with this id as it
+// appeared on Desktop 1.
+std::string enrolledLogLine(std::uint64_t windowID);
 
 }  // namespace corvane::testing

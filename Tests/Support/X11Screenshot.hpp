@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include "CorvanePlatform/Geometry.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -50,5 +52,8 @@ void writeX11Screenshot(const X11ScreenImage& image, const std::filesystem::path
 
 // "test-artefacts" beside the running test program, made if missing.
 std::filesystem::path testArtefactsFolder();
+
+// The pixel at a point of the screen, in whole pixels.
+inline X11Pixel pixelAt(const X11ScreenImage& image, Point point) { return image.pixel(static_cast<int>(point.x), static_cast<int>(point.y)); }
 
 }  // namespace corvane::testing

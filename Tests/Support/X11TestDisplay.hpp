@@ -29,6 +29,8 @@ struct X11TestWindow {
 // The test display's one screen.
 constexpr double kTestScreenWidth = 1280;
 constexpr double kTestScreenHeight = 800;
+// The gap the default layouts leave between windows and around them.
+constexpr double kTestWindowGap = 8;
 
 // A terminal takes sizes in whole character cells (xterm's default font).
 constexpr double kTerminalCellWidth = 6;
