@@ -9,6 +9,7 @@
 
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11FrameReader.hpp"
@@ -66,16 +67,16 @@ struct SessionTerminal {
 
 class CorvaneSessionOnX11 : public ::testing::TestWithParam<bool> {
 protected:
+    ScratchFolder typedFolder;
     void SetUp() override {
         display.showDesktop(0);
         if (GetParam()) compositor = std::make_unique<ScopedCompositingManager>(display);
-        const auto folder = corvaneProgram().parent_path() / "test-artefacts" / "session-typed";
-        std::filesystem::create_directories(folder);
+        // A folder of this test's own: ctest runs the compositor modes at once.
+        const auto& folder = typedFolder.path();
         std::vector<X11TestWindowSpec> specs;
         const std::vector<std::string> titles{"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
         for (std::size_t index = 0; index < titles.size(); ++index) {
             const auto typed = folder / titles[index];
-            std::filesystem::remove(typed);
             terminals.push_back({{}, titles[index], typed});
             specs.push_back({.title = titles[index], .className = "CorvaneSession", .frame = Rect(60.0 + 40 * index, 40.0 + 30 * index, 360, 260)});
         }
