@@ -200,12 +200,16 @@ TEST(CorvaneOnX11, EachWorkAreaShowsItsSavedFrontAfterARestartWhateverTheStackin
     ASSERT_TRUE(display.waitUntil(tiled, 20)) << corvane->errorText();
     // The chosen fronts: L2 on the left, R2 on the right, the keyboard on R2.
     const std::filesystem::path placements = corvane->settingsFolder() / WindowPlacementStore::kFileName;
-    // Each focus is seen, and saved, before the next.
-    display.activate(l2.window);
-    ASSERT_TRUE(display.waitUntil([&] { return savedFronts(placements)[1] == l2.window.id; }, 15)) << readText(placements);
-    display.activate(r2.window);
+    // Each focus is seen, and saved, before the next. Corvane's start
+    // focuses its selected WorkArea and may still be confirming that: as a
+    // user would, a window is activated again while it is not the active one.
+    const auto activated = [&](const Terminal& terminal) {
+        if (display.activeWindow() != terminal.window.id) display.activate(terminal.window);
+        return true;
+    };
+    ASSERT_TRUE(display.waitUntil([&] { return activated(l2) && savedFronts(placements)[1] == l2.window.id; }, 15)) << readText(placements);
     const std::map<std::int64_t, std::int64_t> chosen{{1, l2.window.id}, {2, r2.window.id}};
-    ASSERT_TRUE(display.waitUntil([&] { return savedFronts(placements) == chosen; }, 15)) << readText(placements);
+    ASSERT_TRUE(display.waitUntil([&] { return activated(r2) && savedFronts(placements) == chosen; }, 15)) << readText(placements);
 
     const auto left = inHalf(terminals, reader, 1);
     const auto right = inHalf(terminals, reader, 2);
