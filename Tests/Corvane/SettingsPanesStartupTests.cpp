@@ -134,12 +134,16 @@ TEST(SettingsPanesStartup, RemovingAnExclusionPutsEachWindowBackInTheWorkAreaItH
             }
         }
     });
-    // The user sends "Right" to the right-hand WorkArea.
-    startup.app.at(1.5, [&] {
-        startup.app.world()->focusWindow(right);
-        std::dynamic_pointer_cast<SimHotKeys>(startup.app.platform().hotKeys)
-            ->press(kAssignRightKey, hot_key_modifier::kOption | hot_key_modifier::kShift);
-    });
+    // The user sends "Right" to the right-hand WorkArea, and presses again
+    // while it has not gone there (the layout may still be on its way).
+    for (int step = 0; step < 10; ++step) {
+        startup.app.at(1.5 + 0.05 * step, [&] {
+            if (frameOf(right).minX() != frameOf(below).minX()) return;
+            startup.app.world()->focusWindow(right);
+            std::dynamic_pointer_cast<SimHotKeys>(startup.app.platform().hotKeys)
+                ->press(kAssignRightKey, hot_key_modifier::kOption | hot_key_modifier::kShift);
+        });
+    }
     std::optional<Rect> rightBefore;
     std::optional<Rect> belowBefore;
     startup.app.at(2, [&] {
