@@ -270,8 +270,15 @@ TEST(CorvaneOnX11, TheWorkAreaAWindowMovesOutOfShowsTheFrontTheNextFocusKeyFocus
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return inHalf(terminals, reader, 1).size() == 4; }, 20)) << corvane.errorText();
     const std::filesystem::path placements = corvane.settingsFolder() / WindowPlacementStore::kFileName;
-    display.activate(terminals[0].window);
-    ASSERT_TRUE(display.waitUntil([&] { return savedFronts(placements)[1] == terminals[0].window.id; }, 15)) << readText(placements);
+    // Activated again while it is not the active one: Corvane's start may
+    // still be confirming the focus it gives its selected WorkArea.
+    ASSERT_TRUE(display.waitUntil(
+        [&] {
+            if (display.activeWindow() != terminals[0].window.id) display.activate(terminals[0].window);
+            return savedFronts(placements)[1] == terminals[0].window.id;
+        },
+        15))
+        << readText(placements);
 
     // Out of the left half three times, back out of the right twice; the
     // last two with a compositing manager drawing the screen.
