@@ -49,7 +49,7 @@ WindowRuleStore::State WindowRuleFileStore::recoverFromBackup(const std::filesys
     try {
         const Bytes bytes = BoundedFileReader::read(SettingsFile::backupPath(*fileURL_), SettingsFile::kMaximumBytes);
         if (auto rules = WindowRuleFile::decode(bytes)) {
-            log_.error("[rules] Restored window rules from backup; damaged file: " + damaged.string() + ".");
+            log_.notice("[rules] Restored window rules from backup; damaged file: " + damaged.string() + ".");
             return State{std::move(*rules), kRecoveredWarning, true};
         }
     } catch (const std::exception&) {
