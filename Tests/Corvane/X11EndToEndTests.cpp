@@ -381,11 +381,13 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
                 return active != 0 && std::none_of(terminals.begin(), terminals.end(), [&](const X11TestWindow& terminal) { return terminal.id == active; });
             },
             10))
-            << corvane.errorText();
-        // With no window focused, the selected WorkArea alone says where a new window goes.
-        display.clearFocus();
+            << corvane.errorText() << dumpTracesUntil(corvane, {"event="}, 3);
+        // Launched while the panel has the keyboard, the terminal goes where
+        // the selection is. (Clearing the focus instead would race the window
+        // manager, which gives it back to the last terminal.)
         openTerminal(column);
-        ASSERT_TRUE(inColumn(terminals.back(), column)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n" << corvane.errorText();
+        ASSERT_TRUE(inColumn(terminals.back(), column)) << (lastFrame ? describeFrame(*lastFrame) : "no frame") << "\n"
+                                                         << corvane.errorText() << dumpTracesUntil(corvane, {"event="}, 3);
     }
     ASSERT_EQ(display.activeWindow(), terminals[2].id);
 

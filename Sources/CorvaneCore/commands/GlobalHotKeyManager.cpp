@@ -171,7 +171,7 @@ void GlobalHotKeyManager::handleCommand(HotKeyCommand command, int attemptsLeft)
     // A focus transition under way (an activation the user made just
     // before the press, being taken in) would be superseded by the
     // command's own: the command waits for it and acts on its outcome.
-    if (attemptsLeft == kSupersededCommandAttempts && workspace_->isFocusTransitionInProgress()) {
+    if (attemptsLeft == kSupersededCommandAttempts && workspace_->isFocusSettling()) {
         runAgainOnceFocusSettles(command, workspace_->activeDesktopManagementKey(), attemptsLeft - 1);
         return;
     }
@@ -199,7 +199,7 @@ void GlobalHotKeyManager::runAgainOnceFocusSettles(HotKeyCommand command, std::o
             manager->log_.hotkey().info("[hotkey] Ignored because the Desktop changed.");
             return;
         }
-        if (manager->workspace_->isFocusTransitionInProgress() && attemptsLeft > 0) {
+        if (manager->workspace_->isFocusSettling() && attemptsLeft > 0) {
             manager->runAgainOnceFocusSettles(command, desktopKey, attemptsLeft - 1);
             return;
         }

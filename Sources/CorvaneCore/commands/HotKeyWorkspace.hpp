@@ -26,9 +26,10 @@ public:
     virtual bool managementLeaseIsCurrent(const DesktopManagementLease& lease, const std::string& activeNativeSpaceID) = 0;
     // Read on the model queue.
     virtual std::vector<LayoutDefinition> layoutDefinitions() = 0;
-    // Whether a focus transition (an observed activation's adoption, say)
-    // is under way now.
-    virtual bool isFocusTransitionInProgress() { return false; }
+    // Whether focus is still settling: a focus transition (an observed
+    // activation's adoption, say) is under way, or an activation has been
+    // seen that will begin one.
+    virtual bool isFocusSettling() { return false; }
 
     virtual ExplicitLayoutController& explicitController() = 0;
     virtual ExplicitWorkspaceModelAdapter& explicitModel() = 0;

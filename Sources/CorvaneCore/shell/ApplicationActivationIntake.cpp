@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/launch/WorkAreaLauncherProcessRegistry.hpp"
+#include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 #include "CorvaneCore/shell/WorkAreaApplicationActivationProcessor.hpp"
@@ -54,6 +55,7 @@ void ApplicationActivationIntake::handle(const std::shared_ptr<RunningApplicatio
 
     if (bypassInternalActivation(activation)) return;
     correlateLauncherActivation(activation);
+    if (services_.beingTakenIn) services_.beingTakenIn->noteSeen(activation.generation);
 
     // The rest runs in a later turn of the main loop, once auto-tile has
     // noted the activation, so that an activation delivered meanwhile
@@ -108,19 +110,31 @@ void ApplicationActivationIntake::finishActivation(const Activation& activation,
     const Routing& routing = services_.routing;
     if (routing.router && routing.captureTrackedWindows) {
         routing.captureTrackedWindows([weakSelf = weak_from_this(), activation, token](std::unordered_set<NativeWindowIdentity> tracked) {
-            const auto self = weakSelf.lock();
-            if (!self || self->isStale(activation)) return;
-            if (self->services_.takeWorkspaceEventID) self->services_.takeWorkspaceEventID();
-            self->routeActivation(activation, token, tracked);
-            self->synchronizeWithActiveApplication(activation.controlHeld);
+            if (const auto self = weakSelf.lock()) self->takeIn(activation, token, tracked);
         });
         return;
     }
-    if (isStale(activation)) return;
-    // Every routed activation is a workspace event of its own.
-    if (services_.takeWorkspaceEventID) services_.takeWorkspaceEventID();
-    reconcileVerifiedClick(activation);
-    synchronizeWithActiveApplication(activation.controlHeld);
+    if (!isStale(activation)) {
+        // Every routed activation is a workspace event of its own.
+        if (services_.takeWorkspaceEventID) services_.takeWorkspaceEventID();
+        reconcileVerifiedClick(activation);
+        synchronizeWithActiveApplication(activation.controlHeld);
+    }
+    noteTakenIn(activation);
+}
+
+void ApplicationActivationIntake::takeIn(const Activation& activation, const std::optional<AutomaticActivationToken>& token,
+                                         const std::unordered_set<NativeWindowIdentity>& trackedWindows) {
+    if (!isStale(activation)) {
+        if (services_.takeWorkspaceEventID) services_.takeWorkspaceEventID();
+        routeActivation(activation, token, trackedWindows);
+        synchronizeWithActiveApplication(activation.controlHeld);
+    }
+    noteTakenIn(activation);
+}
+
+void ApplicationActivationIntake::noteTakenIn(const Activation& activation) {
+    if (services_.beingTakenIn) services_.beingTakenIn->noteTakenIn(activation.generation);
 }
 
 // A newer activation was delivered, or another application came to the front.

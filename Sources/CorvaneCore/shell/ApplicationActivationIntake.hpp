@@ -47,6 +47,7 @@ class ProcessServices;
 class RunningApplication;
 class Runtime;
 class SecureInputDiagnostics;
+class ActivationsBeingTakenIn;
 class WorkAreaApplicationActivationProcessor;
 class WorkAreaLauncherProcessRegistry;
 
@@ -126,6 +127,8 @@ public:
         std::function<void(AutoTileNoted onNoted)> noteAutoTileActivation;
         // Activation routing; without a router the activation is not routed.
         Routing routing;
+        // Told of each activation from when it is seen until it is routed.
+        std::shared_ptr<ActivationsBeingTakenIn> beingTakenIn;
     };
 
     // The longest a held-back activation waits before it is looked at again.
@@ -158,6 +161,9 @@ private:
     bool deferForUnprovenLauncherInteraction(const RunningApplication& application, ProcessID pid);
     void rerunDeferred(std::uint64_t deferralGeneration);
     void finishActivation(const Activation& activation, const std::optional<AutomaticActivationToken>& token);
+    void takeIn(const Activation& activation, const std::optional<AutomaticActivationToken>& token,
+                const std::unordered_set<NativeWindowIdentity>& trackedWindows);
+    void noteTakenIn(const Activation& activation);
     // Routing: the program's own activation, launcher correlation, and the
     // route of the rest once the tracked windows are known.
     bool bypassInternalActivation(const Activation& activation);

@@ -34,6 +34,7 @@
 namespace corvane {
 
 class AccessibilityHealthMonitor;
+class ActivationsBeingTakenIn;
 class ApplicationActivationIntake;
 class WorkAreaApplicationActivationProcessor;
 // The empty-WorkArea panel.
@@ -318,6 +319,8 @@ public:
         // Application activations: the delivery point and the intake behind it.
         std::shared_ptr<WorkAreaApplicationActivationProcessor> activationProcessor;
         std::shared_ptr<ApplicationActivationIntake> activationIntake;
+        // Activations seen and not yet routed, which hot keys wait for.
+        std::shared_ptr<ActivationsBeingTakenIn> activationsBeingTakenIn;
         // Activation routing: every activation and Space change as one focus route.
         std::shared_ptr<WorkspaceFocusEventRouter> focusEventRouter;
         std::shared_ptr<WorkspaceFocusRouteHandler> focusRouteHandler;

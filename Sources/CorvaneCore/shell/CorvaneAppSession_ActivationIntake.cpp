@@ -89,6 +89,7 @@ void CorvaneAppSession::buildActivationIntake() {
         controller->noteApplicationActivation(std::move(onNoted));
     };
     services.routing = activationRouting();
+    services.beingTakenIn = components_.activationsBeingTakenIn;
     components_.activationIntake = ApplicationActivationIntake::make(
         {runtime_, log_, *components_.activationProcessor, *platform.applications, *platform.processServices, *platform.input, *secureInput_},
         std::move(services));

@@ -10,6 +10,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/overlays/WorkAreaOverlayController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
+#include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
 #include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
@@ -31,9 +32,10 @@ void CorvaneAppSession::buildHotKeys() {
     components_.hotKeyStore = std::make_shared<HotKeyStore>(runtime_, settingsFile, folder / "hotkeys.json");
     components_.layoutHotKeyStore = std::make_shared<LayoutHotKeyStore>(runtime_, settingsFile, folder / "layout-hotkeys.json");
 
+    components_.activationsBeingTakenIn = std::make_shared<ActivationsBeingTakenIn>(runtime_.clock());
     auto workspace = std::make_shared<LayoutManagerHotKeyWorkspace>(components_.layoutManager, components_.desktopManagementStore,
                                                                     components_.explicitGate, components_.explicitModel, components_.stackReorder,
-                                                                    components_.layerCommands);
+                                                                    components_.layerCommands, components_.activationsBeingTakenIn);
     std::shared_ptr<KeyboardLayout> keyboard = platform.keyboardLayout;
     SemanticKeyResolver resolver = [keyboard](const std::string& character) -> std::optional<std::uint32_t> {
         if (!keyboard) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "CorvaneCore/layers/LayoutManagerLayerCommands.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/overlays/StackHUDReorder.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
@@ -15,13 +16,15 @@ LayoutManagerHotKeyWorkspace::LayoutManagerHotKeyWorkspace(std::shared_ptr<Layou
                                                            std::shared_ptr<ExplicitLayoutController> gate,
                                                            std::shared_ptr<ExplicitWorkspaceModelAdapter> model,
                                                            std::shared_ptr<StackHUDReorder> stackReorder,
-                                                           std::shared_ptr<LayoutManagerLayerCommands> layerCommands)
+                                                           std::shared_ptr<LayoutManagerLayerCommands> layerCommands,
+                                                           std::shared_ptr<const ActivationsBeingTakenIn> activationsBeingTakenIn)
     : layoutManager_(std::move(layoutManager)),
       managementStore_(std::move(managementStore)),
       gate_(std::move(gate)),
       model_(std::move(model)),
       stackReorder_(std::move(stackReorder)),
-      layerCommands_(std::move(layerCommands)) {}
+      layerCommands_(std::move(layerCommands)),
+      activationsBeingTakenIn_(std::move(activationsBeingTakenIn)) {}
 
 EffectiveManagementAvailability LayoutManagerHotKeyWorkspace::effectiveManagementAvailability() {
     return layoutManager_->effectiveManagementAvailability();
@@ -37,7 +40,9 @@ bool LayoutManagerHotKeyWorkspace::managementLeaseIsCurrent(const DesktopManagem
 
 std::vector<LayoutDefinition> LayoutManagerHotKeyWorkspace::layoutDefinitions() { return layoutManager_->layoutDefinitions(); }
 
-bool LayoutManagerHotKeyWorkspace::isFocusTransitionInProgress() { return layoutManager_->currentFocusTransitionTraceID().has_value(); }
+bool LayoutManagerHotKeyWorkspace::isFocusSettling() {
+    return layoutManager_->currentFocusTransitionTraceID().has_value() || (activationsBeingTakenIn_ && activationsBeingTakenIn_->isTakingIn());
+}
 
 std::string LayoutManagerHotKeyWorkspace::reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) {
     if (!stackReorder_) throw std::runtime_error("moving a window within its stack is not available in this build.");

@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class ActivationsBeingTakenIn;
 class DesktopManagementStore;
 class LayoutManager;
 class LayoutManagerLayerCommands;
@@ -20,13 +21,14 @@ public:
     LayoutManagerHotKeyWorkspace(std::shared_ptr<LayoutManager> layoutManager, std::shared_ptr<DesktopManagementStore> managementStore,
                                  std::shared_ptr<ExplicitLayoutController> gate, std::shared_ptr<ExplicitWorkspaceModelAdapter> model,
                                  std::shared_ptr<StackHUDReorder> stackReorder = nullptr,
-                                 std::shared_ptr<LayoutManagerLayerCommands> layerCommands = nullptr);
+                                 std::shared_ptr<LayoutManagerLayerCommands> layerCommands = nullptr,
+                                 std::shared_ptr<const ActivationsBeingTakenIn> activationsBeingTakenIn = nullptr);
 
     EffectiveManagementAvailability effectiveManagementAvailability() override;
     std::optional<std::string> activeDesktopManagementKey() override;
     bool managementLeaseIsCurrent(const DesktopManagementLease& lease, const std::string& activeNativeSpaceID) override;
     std::vector<LayoutDefinition> layoutDefinitions() override;
-    bool isFocusTransitionInProgress() override;
+    bool isFocusSettling() override;
     ExplicitLayoutController& explicitController() override { return *gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
     std::string reorderFocusedStackWindow(int offset, const ExplicitWorkspaceOperationCapability& capability) override;
@@ -44,6 +46,7 @@ private:
     std::shared_ptr<StackHUDReorder> stackReorder_;
     // Layer activation: without it, switching layers is not available.
     std::shared_ptr<LayoutManagerLayerCommands> layerCommands_;
+    std::shared_ptr<const ActivationsBeingTakenIn> activationsBeingTakenIn_;
 };
 
 }  // namespace corvane

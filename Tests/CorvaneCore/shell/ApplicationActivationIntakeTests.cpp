@@ -3,6 +3,7 @@
 #include "CorvaneCore/launch/ExternalActivationIntentTracker.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusEventRouter.hpp"
 #include "CorvaneCore/launch/WorkspaceFocusRouteHandler.hpp"
+#include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SecureInputDiagnostics.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
@@ -58,6 +59,7 @@ protected:
             if (holdAutoTileNotes) return heldAutoTileNotes.push_back(std::move(onNoted));
             runtime.mainQueue()->async([onNoted = std::move(onNoted)] { onNoted(std::nullopt); });
         };
+        services.beingTakenIn = beingTakenIn;
         return services;
     }
 
@@ -108,6 +110,7 @@ protected:
     int autoTileNotes = 0;
     bool holdAutoTileNotes = false;
     std::vector<ApplicationActivationIntake::Services::AutoTileNoted> heldAutoTileNotes;
+    std::shared_ptr<ActivationsBeingTakenIn> beingTakenIn = std::make_shared<ActivationsBeingTakenIn>(runtime.clock());
 };
 
 TEST_F(ApplicationActivationIntakeTest, AnActivationReachesTheFocusExecutorAndKeepsTheSelectionInStep) {
@@ -165,6 +168,28 @@ TEST_F(ApplicationActivationIntakeTest, AnActivationSupersededBeforeItsSecondHal
     processor.deliver(platform.applications->application(desktop.pid("Editor")));  // Mail stays in front
     runtime.runMainLoopFor(0.01);
     EXPECT_EQ(synchronized.size(), 1u);
+}
+
+// A hot key pressed after an activation waits while it is taken in: from
+// when it is seen until the newest one has run its second half, or has
+// been held longer than any taking-in lasts.
+TEST_F(ApplicationActivationIntakeTest, AnActivationIsBeingTakenInUntilTheNewestHasRunItsSecondHalf) {
+    holdAutoTileNotes = true;
+    EXPECT_FALSE(beingTakenIn->isTakingIn());
+    activate("Editor");
+    activate("Mail");
+    EXPECT_TRUE(beingTakenIn->isTakingIn());
+    ASSERT_EQ(heldAutoTileNotes.size(), 2u);
+    heldAutoTileNotes[0](std::nullopt);  // superseded by Mail's
+    EXPECT_TRUE(beingTakenIn->isTakingIn());
+    heldAutoTileNotes[1](std::nullopt);
+    EXPECT_FALSE(beingTakenIn->isTakingIn());
+
+    activate("Editor");
+    runtime.runMainLoopFor(ActivationsBeingTakenIn::kLongestWait / 2);
+    EXPECT_TRUE(beingTakenIn->isTakingIn());
+    runtime.runMainLoopFor(ActivationsBeingTakenIn::kLongestWait / 2);
+    EXPECT_FALSE(beingTakenIn->isTakingIn());
 }
 
 TEST_F(ApplicationActivationIntakeTest, AVerifiedClickOnTheApplicationsWindowIsReconciled) {

@@ -166,9 +166,15 @@ TEST_F(X11Backend, theFrameOfAClientDrawnShadowIsWhatShows) {
     const auto window = open({.title = "shadowed", .className = "Shadowed", .frame = Rect(200, 150, 352, 252), .properties = {undecorated, shadow}});
     const auto element = AXElement::uiObject(window.pid, window.id);
     auto& ax = *services.accessibility;
-    const Rect client = display.clientArea(window.id);
-    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kPosition), PlistValue(Point{client.minX() + kShadow, client.minY() + kShadow}));
-    EXPECT_EQ(ax.copyAttributeValue(element, ax_attribute::kSize), PlistValue(Size{client.width() - 2 * kShadow, client.height() - 2 * kShadow}));
+    // The window manager may still be placing the window once it is managed:
+    // each read is compared with the client area read beside it.
+    Rect client;
+    EXPECT_TRUE(display.waitUntil([&] {
+        client = display.clientArea(window.id);
+        return ax.copyAttributeValue(element, ax_attribute::kPosition) == PlistValue(Point{client.minX() + kShadow, client.minY() + kShadow}) &&
+               ax.copyAttributeValue(element, ax_attribute::kSize) == PlistValue(Size{client.width() - 2 * kShadow, client.height() - 2 * kShadow}) &&
+               display.clientArea(window.id) == client;
+    })) << testing::describeFrame(client);
 
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kPosition, PlistValue(Point{100, 80})), AXError::success);
     ASSERT_EQ(ax.setAttributeValue(element, ax_attribute::kSize, PlistValue(Size{500, 400})), AXError::success);
