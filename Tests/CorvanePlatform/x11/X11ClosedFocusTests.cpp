@@ -52,18 +52,18 @@ protected:
                 heard.push_back(what + pidName(closedFocusNotifiedPID(notification)));
             }));
         }
+        // Away from every terminal: a window destroyed under the focus hands
+        // it back to the pointer's window for a moment, before the window
+        // manager's fallback.
+        display.movePointer(Point{testing::kTestScreenWidth - 2, testing::kTestScreenHeight - 2});
+        // Each activation is taken in by the backend before the next: on a
+        // busy machine it may still be reading the focus changes of the
+        // opening, which ended on A too.
         for (const auto& terminal : terminals) {
             display.activate(terminal);
             ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10));
+            ASSERT_TRUE(runtime.runMainLoopUntil([&] { return isFocusedInTheBackend(terminal); }, 10)) << ::testing::PrintToString(heard);
         }
-        // The backend has taken A's activation in (bursts of activations are read once).
-        ASSERT_TRUE(runtime.runMainLoopUntil(
-            [&] {
-                const auto frontmost = services.applications->frontmostApplication();
-                return frontmost && frontmost->processIdentifier() == closing().pid;
-            },
-            10));
-        ASSERT_EQ(focusedApplication(), closing().pid);
     }
     void TearDown() override {
         for (const auto& token : tokens) services.workspaceNotifications->removeObserver(token);
@@ -82,17 +82,24 @@ protected:
         return std::to_string(pid);
     }
 
+    // The backend's answer, not the server's: the terminal's application in
+    // front and focused, naming the terminal as its focused window.
+    bool isFocusedInTheBackend(const testing::X11TestWindow& terminal) {
+        const auto frontmost = services.applications->frontmostApplication();
+        return frontmost && frontmost->processIdentifier() == terminal.pid && focusedApplication() == terminal.pid && namesItsWindowFocused(terminal);
+    }
+
     ProcessID focusedApplication() {
         const auto value = services.accessibility->copyAttributeValue(AXElement::systemWide(), ax_attribute::kFocusedApplication);
         const auto element = value ? value->elementValue() : std::nullopt;
         return element ? element->creatorPID() : 0;
     }
 
-    // Whether the closing application names its closed window as focused.
-    bool closedWindowIsFocused() {
-        const auto value = services.accessibility->copyAttributeValue(AXElement::application(closing().pid), ax_attribute::kFocusedWindow);
+    // Whether the terminal's application names the terminal as focused.
+    bool namesItsWindowFocused(const testing::X11TestWindow& terminal) {
+        const auto value = services.accessibility->copyAttributeValue(AXElement::application(terminal.pid), ax_attribute::kFocusedWindow);
         const auto element = value ? value->elementValue() : std::nullopt;
-        return element && element->objectID() == closing().id;
+        return element && element->objectID() == terminal.id;
     }
 
     // What was heard from A's close on: the activations before it may
@@ -107,7 +114,7 @@ protected:
     void watchClose(std::function<void()> onClose) {
         auto made = services.accessibility->createObserver(closing().pid, [this, onClose](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
             if (name != ax_notification::kUIElementDestroyed) return;
-            heard.push_back(std::string("destroyed A, focus on ") + (focusedApplication() == closing().pid && closedWindowIsFocused() ? "A" : "another"));
+            heard.push_back(std::string("destroyed A, focus on ") + (focusedApplication() == closing().pid && namesItsWindowFocused(closing()) ? "A" : "another"));
             if (onClose) onClose();
         });
         ASSERT_TRUE(made.has_value());
