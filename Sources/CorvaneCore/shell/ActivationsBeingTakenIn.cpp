@@ -8,19 +8,18 @@ ActivationsBeingTakenIn::ActivationsBeingTakenIn(const Clock& clock) : clock_(cl
 
 void ActivationsBeingTakenIn::noteSeen(std::uint64_t generation) {
     const double now = clock_.uptime();
-    std::lock_guard lock(mutex_);
-    seen_ = Seen{generation, now};
+    seen_.withLock([&](std::optional<Seen>& seen) { seen = Seen{generation, now}; });
 }
 
 void ActivationsBeingTakenIn::noteTakenIn(std::uint64_t generation) {
-    std::lock_guard lock(mutex_);
-    if (seen_ && seen_->generation == generation) seen_.reset();
+    seen_.withLock([&](std::optional<Seen>& seen) {
+        if (seen && seen->generation == generation) seen.reset();
+    });
 }
 
 bool ActivationsBeingTakenIn::isTakingIn() const {
     const double now = clock_.uptime();
-    std::lock_guard lock(mutex_);
-    return seen_ && now - seen_->at < kLongestWait;
+    return seen_.withLock([&](const std::optional<Seen>& seen) { return seen && now - seen->at < kLongestWait; });
 }
 
 }  // namespace corvane

@@ -6,8 +6,9 @@
 // otherwise the activation, taken in later, would undo what the key did.
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
+
+#include "CorvanePlatform/dispatch/StateLock.hpp"
 
 namespace corvane {
 
@@ -35,8 +36,7 @@ private:
     };
 
     const Clock& clock_;
-    mutable std::mutex mutex_;
-    std::optional<Seen> seen_;
+    StateLocked<std::optional<Seen>> seen_{std::nullopt, "activations-being-taken-in"};
 };
 
 }  // namespace corvane
