@@ -30,15 +30,6 @@ constexpr std::uint32_t kRecordingKeyHome = 0x73;
 
 std::uint8_t recordingKey(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
 
-// The palette: corvane's window about as wide as it, other than Settings.
-xcb_window_t shownPaletteOf(X11TestDisplay& display, const CorvaneProcess& corvane) {
-    for (const auto window : display.clientsOfProcess(corvane.pid())) {
-        const double width = display.clientArea(window).width();
-        if (width >= 700 && width < 1200 && settingsDriverWindowTitle(display.connection(), window) != "Corvane Settings") return window;
-    }
-    return 0;
-}
-
 // The saved hot-key settings; empty before any is saved.
 std::string savedHotKeys(const CorvaneProcess& corvane) {
     const auto file = corvane.settingsFolder() / "hotkeys.json";
@@ -85,10 +76,10 @@ TEST(HotKeyRecordingOnX11, TheHotkeysPageRecordsAChordThatThenOpensThePaletteAnd
     const auto chordOpensThePalette = [&] {
         display.typeKey(recordingKey(kRecordingKeyP), controlOption);
         xcb_window_t palette = 0;
-        const bool opened = display.waitUntil([&] { return (palette = shownPaletteOf(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15);
+        const bool opened = display.waitUntil([&] { return (palette = settingsDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15);
         if (!opened) return false;
         display.typeKey(recordingKey(kVirtualKeyEscape));
-        return display.waitUntil([&] { return shownPaletteOf(display, corvane) == 0; }, 10);
+        return display.waitUntil([&] { return settingsDriverShownPalette(display, corvane) == 0; }, 10);
     };
     EXPECT_TRUE(chordOpensThePalette()) << corvane.errorText();
 
