@@ -114,64 +114,72 @@ constexpr std::uint32_t kAssignRightKey = 37;
 
 TEST(SettingsPanesStartup, RemovingAnExclusionPutsEachWindowBackInTheWorkAreaItHad) {
     PanesStartup startup;
-    const ProcessID notes = startup.app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes"});
-    const WindowNumber right = startup.app.world()->openWindow({.pid = notes, .title = "Right", .frame = Rect(760, 60, 600, 700)});
-    const WindowNumber below = startup.app.world()->openWindow({.pid = notes, .title = "Below", .frame = Rect(80, 100, 500, 600)});
-    startup.app.world()->installApplicationBundle("/apps/notes.desktop", {"com.example.notes", "Notes", std::nullopt});
-    const auto frameOf = [&](WindowNumber window) { return startup.app.world()->snapshot().windows.at(window).frame; };
-    bool applied = false;
+    StartupHarness& app = startup.app;
+    const ProcessID notes = app.world()->launchApplication({.bundleIdentifier = "com.example.notes", .name = "Notes"});
+    const WindowNumber right = app.world()->openWindow({.pid = notes, .title = "Right", .frame = Rect(760, 60, 600, 700)});
+    const WindowNumber below = app.world()->openWindow({.pid = notes, .title = "Below", .frame = Rect(80, 100, 500, 600)});
+    app.world()->installApplicationBundle("/apps/notes.desktop", {"com.example.notes", "Notes", std::nullopt});
+    const auto frameOf = [&](WindowNumber window) { return app.world()->snapshot().windows.at(window).frame; };
+    // The 50/50 layout's halves meet in the middle of the screen.
+    const auto inLeftHalf = [&](WindowNumber window) { return frameOf(window).maxX() <= 720; };
+    const auto inRightHalf = [&](WindowNumber window) { return frameOf(window).minX() >= 720; };
+    const auto now = [&] { return app.runtime().clock().uptime(); };
+
     std::string layoutStatus;
-    startup.app.at(1, [&] {
+    app.at(1, [&] {
         startup.showPage(SettingsPage::layouts);
         const auto editor = startup.settings().layoutController();
         ASSERT_TRUE(editor);
         for (std::size_t row = 0; row < editor->layouts().size(); ++row) {
-            if (editor->layouts()[row].id == "split-50-50") {
-                editor->selectRow(row);
-                editor->applySelectedLayout();
-                layoutStatus = editor->statusText();
-                applied = true;
-            }
+            if (editor->layouts()[row].id != "split-50-50") continue;
+            editor->selectRow(row);
+            editor->applySelectedLayout();
+            layoutStatus = editor->statusText();
         }
     });
-    // The user sends "Right" to the right-hand WorkArea, and presses again
-    // while it has not gone there (the layout may still be on its way).
-    for (int step = 0; step < 10; ++step) {
-        startup.app.at(1.5 + 0.05 * step, [&] {
-            if (frameOf(right).minX() != frameOf(below).minX()) return;
-            startup.app.world()->focusWindow(right);
-            std::dynamic_pointer_cast<SimHotKeys>(startup.app.platform().hotKeys)
-                ->press(kAssignRightKey, hot_key_modifier::kOption | hot_key_modifier::kShift);
-        });
-    }
+    // Each step waits for what the one before it did, however long Corvane
+    // takes to do it: once the layout holds both Notes windows in its left
+    // half, the user focuses "Right" and sends it to the right-hand WorkArea.
+    bool pressed = false;
+    app.atFirst(1, 6, [&] { return !layoutStatus.empty() && inLeftHalf(right) && inLeftHalf(below); }, [&] {
+        pressed = true;
+        app.world()->focusWindow(right);
+        std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys)->press(kAssignRightKey, hot_key_modifier::kOption | hot_key_modifier::kShift);
+    });
     std::optional<Rect> rightBefore;
     std::optional<Rect> belowBefore;
-    startup.app.at(2, [&] {
+    std::optional<double> excludedAt;
+    app.atFirst(1, 8, [&] { return pressed && inRightHalf(right) && inLeftHalf(below); }, [&] {
         rightBefore = frameOf(right);
         belowBefore = frameOf(below);
         startup.showPage(SettingsPage::excludedApps);
         startup.settings().exclusionController()->addApplications({"/apps/notes.desktop"});
+        excludedAt = now();
     });
     // While excluded, the user moves one into the other half; removing the
     // exclusion brings each back where it sat when it was excluded.
-    startup.app.at(3, [&] { startup.app.world()->moveWindow(below, Rect(800, 120, 400, 300)); });
-    startup.app.at(4, [&] {
+    app.atFirst(1, 9, [&] { return excludedAt && now() >= *excludedAt + 1; },
+                [&] { app.world()->moveWindow(below, Rect(800, 120, 400, 300)); });
+    std::optional<double> readmittedAt;
+    app.atFirst(1, 10, [&] { return excludedAt && now() >= *excludedAt + 2; }, [&] {
         const auto pane = startup.settings().exclusionController();
         pane->selectionChanged({0});
         pane->removeSelectedApps();
+        readmittedAt = now();
     });
     std::optional<Rect> rightAfter;
     std::optional<Rect> belowAfter;
-    startup.app.at(6, [&] {
+    const auto backWhereTheyWere = [&] { return frameOf(right) == *rightBefore && frameOf(below) == *belowBefore; };
+    app.atFirst(1, 14, [&] { return readmittedAt && (backWhereTheyWere() || now() >= *readmittedAt + 3); }, [&] {
         rightAfter = frameOf(right);
         belowAfter = frameOf(below);
+        app.quitAt(0);
     });
-    startup.app.quitAt(7);
-    startup.app.run();
+    app.quitAt(15);
+    app.run();
 
-    ASSERT_TRUE(applied);
-    ASSERT_TRUE(rightBefore && belowBefore && rightAfter && belowAfter);
-    ASSERT_NE(rightBefore->minX(), belowBefore->minX()) << "the layout put them in different WorkAreas" << layoutStatus;
+    ASSERT_TRUE(rightBefore && belowBefore) << "\"Right\" never reached the right-hand WorkArea; the layout: " << layoutStatus;
+    ASSERT_TRUE(rightAfter && belowAfter);
     EXPECT_EQ(*rightAfter, *rightBefore);
     EXPECT_EQ(*belowAfter, *belowBefore);
 }

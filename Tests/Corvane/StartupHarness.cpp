@@ -11,6 +11,8 @@
 #include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
 #include "Support/shell/DrawNothingHostServices.hpp"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace corvane::testing {
@@ -112,19 +114,38 @@ StartupHarness::~StartupHarness() = default;
 
 std::filesystem::path StartupHarness::settingsFolder() const { return corvane::settingsFolder(home_.path()); }
 
-void StartupHarness::at(double seconds, std::function<void()> action) { actions_.emplace_back(seconds, std::move(action)); }
+void StartupHarness::at(double seconds, std::function<void()> action) {
+    if (!runStartedAt_) {
+        actions_.emplace_back(seconds, std::move(action));
+        return;
+    }
+    const double elapsed = runtime_.clock().uptime() - *runStartedAt_;
+    runtime_.mainQueue()->asyncAfter(std::max(0.0, seconds - elapsed), std::move(action));
+}
+
+void StartupHarness::atFirst(double from, double until, std::function<bool()> condition, std::function<void()> action, double interval) {
+    at(from, [this, from, until, condition = std::move(condition), action = std::move(action), interval]() mutable {
+        if (condition()) {
+            action();
+        } else if (from + interval <= until) {
+            atFirst(from + interval, until, std::move(condition), std::move(action), interval);
+        }
+    });
+}
 
 void StartupHarness::quitAt(double seconds) {
     at(seconds, [center = services_.platform.defaultNotifications] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
 }
 
 int StartupHarness::run() {
+    runStartedAt_ = runtime_.clock().uptime();
     for (auto& [seconds, action] : actions_) runtime_.mainQueue()->asyncAfter(seconds, std::move(action));
     actions_.clear();
     // Whatever windows the test did not supply draw nothing.
     supplyDrawNothingHosts(services_);
     const int status = CorvaneApp::run(services_);
     session_ = nullptr;
+    runStartedAt_.reset();
     // Threads the session stopped on its way out (the resize-mode key tap's
     // run loop) end as soon as they get the turn; given it now, none is
     // left running when the runtime stops, where it would be frozen for good.

@@ -127,8 +127,14 @@ public:
     // Where the settings files live ("layouts.json" and the others).
     std::filesystem::path settingsFolder() const;
 
-    // Runs `action` on the main thread `seconds` after run() begins.
+    // Runs `action` on the main thread `seconds` after run() begins; called
+    // while the routine runs, a moment already past means at once.
     void at(double seconds, std::function<void()> action);
+    // Runs `action` at the first of the checks, every `interval` seconds
+    // from `from` on, at which `condition` holds; never when it holds at
+    // none up to `until`. Steps that wait for what the system does, not for
+    // a moment guessed in advance.
+    void atFirst(double from, double until, std::function<bool()> condition, std::function<void()> action, double interval = 0.05);
     // Posts the will-terminate notice at that moment, as a quit does.
     void quitAt(double seconds);
     // Runs `hook` once the components are built, before the final start-up
@@ -165,6 +171,8 @@ private:
     SimStackSampler stackSampler_;
     CorvaneAppServices services_;
     std::vector<std::pair<double, std::function<void()>>> actions_;
+    // The uptime run() began at, once it has.
+    std::optional<double> runStartedAt_;
     std::vector<std::function<void(CorvaneAppSession&)>> builtHooks_;
     CorvaneAppSession* session_ = nullptr;
 };

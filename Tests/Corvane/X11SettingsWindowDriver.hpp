@@ -88,6 +88,16 @@ inline bool settingsDriverFilePanelShowsText(X11TestDisplay& display, xcb_window
     return white * 2 > all;
 }
 
+// The palette while it is shown, or 0: corvane's window about as wide as
+// it. The Settings window is about as wide too, and may come late.
+inline xcb_window_t settingsDriverShownPalette(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    for (const auto window : display.clientsOfProcess(corvane.pid())) {
+        const double width = display.clientArea(window).width();
+        if (width >= 700 && width < 1200 && settingsDriverWindowTitle(display.connection(), window) != "Corvane Settings") return window;
+    }
+    return 0;
+}
+
 // The Settings window through the palette's Settings row, with the keyboard
 // in it; 0 when it did not open. Right after start-up the window manager may
 // carry out the program's own earlier activation of a terminal only once the
@@ -96,14 +106,7 @@ inline bool settingsDriverFilePanelShowsText(X11TestDisplay& display, xcb_window
 // again a few times, and one left up is first hidden by its own hot key, as
 // Escape reaches it only while it has the keyboard.
 inline xcb_window_t openSettingsWindowThroughPalette(X11TestDisplay& display, const CorvaneProcess& corvane) {
-    // The Settings window is about as wide, and may come late.
-    const auto shownPalette = [&]() -> xcb_window_t {
-        for (const auto window : display.clientsOfProcess(corvane.pid())) {
-            const double width = display.clientArea(window).width();
-            if (width >= 700 && width < 1200 && settingsDriverWindowTitle(display.connection(), window) != "Corvane Settings") return window;
-        }
-        return 0;
-    };
+    const auto shownPalette = [&] { return settingsDriverShownPalette(display, corvane); };
     const auto typePaletteHotKey = [&] { display.typeKey(settingsDriverKey(kVirtualKeySlash), {settingsDriverKey(kVirtualKeyCommand)}); };
     xcb_window_t settings = 0;
     for (int attempt = 0; attempt < 3 && settings == 0; ++attempt) {

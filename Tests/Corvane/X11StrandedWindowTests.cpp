@@ -1,8 +1,11 @@
-// A window a layer hid, on a real X display: two terminals stacked in the
-// one WorkArea, a new layer hides both, going back shows only the front one
-// (the other stays parked, minimised behind it), and excluding their
-// application from the palette lets both go. The parked one must come back
-// on the screen as it leaves, and stay there when Corvane quits.
+// A window a layer hid, on a real X display with two WorkAreas: two
+// terminals stacked in the left one and a third in the right one, a new
+// layer hides all, going back shows only the front ones (the other left one
+// stays parked, minimised behind its front), and excluding their
+// application from the palette lets all go. The parked one must come back
+// on the screen as it leaves. Taking the application off the list again in
+// Settings puts each terminal back in the WorkArea it had, wherever the
+// user moved it meanwhile; and they all stay shown when Corvane quits.
 
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
@@ -21,7 +24,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 
@@ -36,6 +41,8 @@ const std::map<char, std::uint32_t>& strandedLetterKeys() {
 }
 
 std::uint8_t strandedKey(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
+
+constexpr std::uint32_t kStrandedKeyHome = 0x73;
 
 // A client's own window is mapped and viewable: neither minimised nor
 // withdrawn.
@@ -87,7 +94,41 @@ bool runPaletteRow(X11TestDisplay& display, const CorvaneProcess& corvane, const
     return false;
 }
 
-TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAlsoAfterCorvaneQuits) {
+// Settings › Excluded Apps, and its first row removed: the sidebar's
+// seventh row; past the page's scroll area the table takes the keyboard,
+// and Tab to its second cell selects the first row. Tab only walks the
+// table's cells, so a click on the sidebar below its rows gives the sidebar
+// the keyboard back (the window manager hands the click on only after it
+// looked at it, so the keys wait until the sidebar's row shows that it let
+// its selection go), from where going back in the focus chain reaches the
+// page's last buttons, Reset Settings… and then Remove.
+bool removeFirstExclusionInSettings(X11TestDisplay& display, const CorvaneProcess& corvane) {
+    const xcb_window_t settings = openSettingsWindowThroughPalette(display, corvane);
+    if (settings == 0) return false;
+    display.typeKey(strandedKey(kStrandedKeyHome));
+    for (int row = 0; row < 6; ++row) display.typeKey(strandedKey(kVirtualKeyDownArrow));
+    for (int step = 0; step < 3; ++step) display.typeKey(strandedKey(kSettingsDriverKeyTab));
+    const Rect window = display.clientArea(settings);
+    const auto sidebarShowsASelectedRow = [&] {
+        const X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+        int highlighted = 0;
+        for (int y = static_cast<int>(window.minY()); y < static_cast<int>(window.minY()) + 300; ++y) {
+            for (int x = static_cast<int>(window.minX()) + 10; x < static_cast<int>(window.minX()) + 200; ++x) {
+                const X11Pixel pixel = screen.pixel(x, y);
+                if (pixel.blue > 150 && pixel.blue > pixel.red + 60) ++highlighted;
+            }
+        }
+        return highlighted > 500;
+    };
+    if (!sidebarShowsASelectedRow()) return false;
+    display.click(Point{window.minX() + 100, window.minY() + 400}, 1);
+    if (!display.waitUntil([&] { return !sidebarShowsASelectedRow(); }, 10)) return false;
+    for (int step = 0; step < 2; ++step) display.typeKey(strandedKey(kSettingsDriverKeyTab), {strandedKey(kVirtualKeyShift)});
+    display.typeKey(strandedKey(kSettingsDriverKeySpace));
+    return true;
+}
+
+TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndReadmittingItRestoresEachWorkArea) {
     X11TestDisplay& display = sharedX11TestDisplay();
     display.showDesktop(0);
     X11FrameReader reader(display.displayName());
@@ -103,15 +144,23 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAlsoAf
                                               .background = "#2E8B57"}));
     terminals.push_back(display.openTerminal({.title = "stranded two", .className = "CorvaneStranded", .frame = Rect(160, 120, 420, 300),
                                               .background = "#8B4513"}));
-    std::map<xcb_window_t, X11Pixel> colours{{terminals[0].id, green}, {terminals[1].id, brown}};
-    CorvaneProcess corvane({}, stageTraceDumps, {"DISPLAY=" + display.displayName()});
+    terminals.push_back(display.openTerminal({.title = "stranded three", .className = "CorvaneStranded", .frame = Rect(720, 80, 420, 300),
+                                              .background = "#1565C0"}));
+    const auto stage = [](const std::filesystem::path& home) {
+        stageTraceDumps(home);
+        stageHalvesLayout(home);
+    };
+    CorvaneProcess corvane({}, stage, {"DISPLAY=" + display.displayName()});
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
-    const auto bothTiled = [&] {
+    const auto tiled = [&] {
         const auto first = reader.frame(terminals[0]);
         const auto second = reader.frame(terminals[1]);
-        return first && second && *first == *second;
+        return first && second && *first == *second && fillsTestScreenHalf(display.clientArea(terminals[0].id), 1) &&
+               fillsTestScreenHalf(display.clientArea(terminals[2].id), 2);
     };
-    ASSERT_TRUE(display.waitUntil(bothTiled, 20)) << "stacked in the one WorkArea\n" << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil(tiled, 20)) << "two stacked on the left, one on the right\n" << corvane.errorText();
+    std::vector<std::optional<Rect>> tiledFrames;
+    for (const auto& terminal : terminals) tiledFrames.push_back(reader.frame(terminal));
 
     // A new layer hides both; the previous one, Main, shows its front window only.
     ASSERT_TRUE(runPaletteRow(display, corvane, "new layer")) << corvane.errorText();
@@ -127,20 +176,38 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAlsoAf
     ASSERT_TRUE(display.waitUntil([&] { return isViewable(display, terminals[0].id) != isViewable(display, terminals[1].id); }, 20))
         << corvane.errorText();
     const X11TestWindow& parked = isViewable(display, terminals[0].id) ? terminals[1] : terminals[0];
+    const X11Pixel parkedColour = &parked == &terminals[0] ? green : brown;
 
     // Excluding the terminals' application releases both: the parked one
     // comes back where the user sees it.
     ASSERT_TRUE(runPaletteRow(display, corvane, "exclude")) << corvane.errorText();
-    const bool shown = display.waitUntil([&] { return isViewable(display, parked.id) && screenShows(display, parked.id, colours.at(parked.id)); }, 20);
+    const bool shown = display.waitUntil([&] { return isViewable(display, parked.id) && screenShows(display, parked.id, parkedColour); }, 20);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-excluded.png");
     EXPECT_TRUE(shown) << "the parked terminal is shown again\n" << corvane.errorText();
+
+    // The user moves the right-hand terminal into the left half while
+    // Corvane leaves it alone; readmitted, it goes back to the right.
+    const Rect moved(100, 420, 360, 220);
+    display.moveWindow(terminals[2], moved);
+    ASSERT_TRUE(display.waitUntil([&] { return !fillsTestScreenHalf(display.clientArea(terminals[2].id), 2); }, 10));
+    ASSERT_TRUE(removeFirstExclusionInSettings(display, corvane)) << corvane.errorText();
+    // Back in its WorkArea: each fills the half it filled, the left two
+    // stacked again. (A frame may differ from the earlier one by a pixel or
+    // two of the window manager's placement.)
+    const bool readmitted = display.waitUntil(tiled, 20);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-readmitted.png");
+    std::string frames;
+    for (std::size_t index = 0; index < terminals.size(); ++index) {
+        const auto now = reader.frame(terminals[index]);
+        frames += (now ? describeFrame(*now) : std::string("none")) + " (had " + (tiledFrames[index] ? describeFrame(*tiledFrames[index]) : "none") + ") ";
+    }
+    EXPECT_TRUE(readmitted) << frames << "\n" << readText(corvane.settingsFolder() / "excluded-apps.json") << "\n" << corvane.errorText();
 
     corvane.signal(SIGTERM);
     const auto status = corvane.finishWithin(30);
     ASSERT_TRUE(status.has_value()) << corvane.errorText();
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-after-quit.png");
-    EXPECT_TRUE(isViewable(display, parked.id)) << "and stays shown once Corvane has quit";
-    EXPECT_TRUE(isViewable(display, terminals[0].id == parked.id ? terminals[1].id : terminals[0].id));
+    for (const auto& terminal : terminals) EXPECT_TRUE(isViewable(display, terminal.id)) << "all stay shown once Corvane has quit";
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Changing a shortcut in Settings › Hotkeys on a real X display, all by
+// keyboard as a user without a mouse would: the palette's row records the
+// chord typed next, the binding is saved, and the chord then opens the
+// palette with the keyboard in it. Escape during a later recording keeps
+// the shortcut the row had.
+
+#include "CorvaneCore/commands/HotKeyCommand.hpp"
+#include "CorvanePlatform/HotKeys.hpp"
+#include "CorvanePlatform/x11/X11KeyCodes.hpp"
+#include "Support/CorvaneProcess.hpp"
+#include "Support/VirtualKeyCodes.hpp"
+#include "Support/X11Screenshot.hpp"
+#include "Support/X11TestDisplay.hpp"
+#include "X11SettingsWindowDriver.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+
+namespace {
+
+constexpr std::uint32_t kRecordingKeyP = 0x23;
+constexpr std::uint32_t kRecordingKeyK = 0x28;
+constexpr std::uint32_t kRecordingKeyHome = 0x73;
+
+std::uint8_t recordingKey(std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); }
+
+// The saved hot-key settings; empty before any is saved.
+std::string savedHotKeys(const CorvaneProcess& corvane) {
+    const auto file = corvane.settingsFolder() / "hotkeys.json";
+    return std::filesystem::exists(file) ? readText(file) : std::string();
+}
+
+// Whether the palette's command is saved on Control+Option+P.
+bool paletteIsSavedOnControlOptionP(const CorvaneProcess& corvane) {
+    const auto saved = nlohmann::json::parse(savedHotKeys(corvane), nullptr, false);
+    const std::string command = std::to_string(static_cast<int>(HotKeyCommand::showCommandPalette));
+    if (!saved.is_object() || !saved.contains("value") || !saved["value"].contains("bindings") || !saved["value"]["bindings"].contains(command)) {
+        return false;
+    }
+    const auto& binding = saved["value"]["bindings"][command];
+    return binding.value("keyCode", 0u) == kRecordingKeyP && binding.value("modifiers", 0u) == (hot_key_modifier::kControl | hot_key_modifier::kOption);
+}
+
+TEST(HotKeyRecordingOnX11, TheHotkeysPageRecordsAChordThatThenOpensThePaletteAndEscapeKeepsIt) {
+    X11TestDisplay& display = sharedX11TestDisplay();
+    display.showDesktop(0);
+    const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+
+    const xcb_window_t settings = openSettingsWindowThroughPalette(display, corvane);
+    ASSERT_NE(settings, 0u) << corvane.errorText();
+    // The sidebar has the keyboard: Hotkeys is its fifth row. After the
+    // sidebar the keyboard goes to the page's scroll area, then to the
+    // page's first control, the palette row's shortcut.
+    display.typeKey(recordingKey(kRecordingKeyHome));
+    for (int row = 0; row < 4; ++row) display.typeKey(recordingKey(kVirtualKeyDownArrow));
+    display.typeKey(recordingKey(kSettingsDriverKeyTab));
+    display.typeKey(recordingKey(kSettingsDriverKeyTab));
+    display.typeKey(recordingKey(kSettingsDriverKeySpace));
+    const std::vector<xcb_keycode_t> controlOption{recordingKey(kVirtualKeyControl), recordingKey(kVirtualKeyOption)};
+    display.typeKey(recordingKey(kRecordingKeyP), controlOption);
+
+    const bool saved = display.waitUntil([&] { return paletteIsSavedOnControlOptionP(corvane); }, 15);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-recorded.png");
+    ASSERT_TRUE(saved) << "hotkeys.json: " << savedHotKeys(corvane) << "\n" << corvane.errorText();
+
+    // The new chord opens the palette, which takes the keyboard.
+    const auto chordOpensThePalette = [&] {
+        display.typeKey(recordingKey(kRecordingKeyP), controlOption);
+        xcb_window_t palette = 0;
+        const bool opened = display.waitUntil([&] { return (palette = settingsDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15);
+        if (!opened) return false;
+        display.typeKey(recordingKey(kVirtualKeyEscape));
+        return display.waitUntil([&] { return settingsDriverShownPalette(display, corvane) == 0; }, 10);
+    };
+    EXPECT_TRUE(chordOpensThePalette()) << corvane.errorText();
+
+    // Back in Settings, clicked where the page has nothing to click, its
+    // shortcut still the focused control: a recording that Escape ends
+    // leaves the next chord typed unrecorded.
+    const Rect page = display.clientArea(settings);
+    display.click(Point{page.maxX() - 120, page.minY() + 60}, 1);
+    const bool back = display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10);
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-back-in-settings.png");
+    ASSERT_TRUE(back) << corvane.errorText();
+    const std::string before = savedHotKeys(corvane);
+    display.typeKey(recordingKey(kSettingsDriverKeySpace));
+    display.typeKey(recordingKey(kVirtualKeyEscape));
+    display.typeKey(recordingKey(kRecordingKeyK), controlOption);
+    EXPECT_TRUE(chordOpensThePalette()) << corvane.errorText();
+    EXPECT_EQ(savedHotKeys(corvane), before);
+    EXPECT_TRUE(paletteIsSavedOnControlOptionP(corvane));
+}
+
+}  // namespace
+}  // namespace corvane::testing
