@@ -11,6 +11,9 @@
 #include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
 #include "Support/shell/DrawNothingHostServices.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include <unistd.h>
 
 namespace corvane::testing {
@@ -137,6 +140,12 @@ std::vector<std::string> StartupHarness::messages(const std::string& category) c
     for (const LogEntry& entry : runtime_.logEntries()) {
         if (entry.category == category) result.push_back(entry.message);
     }
+    return result;
+}
+
+std::vector<LogEntry> StartupHarness::logEntries(const std::string& category) const {
+    std::vector<LogEntry> result;
+    std::ranges::copy_if(runtime_.logEntries(), std::back_inserter(result), [&](const LogEntry& entry) { return entry.category == category; });
     return result;
 }
 

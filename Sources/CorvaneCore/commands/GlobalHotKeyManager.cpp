@@ -1,5 +1,6 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 
+#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
 #include "CorvaneCore/commands/HotKeyError.hpp"
 #include "CorvaneCore/model/SupersededOperation.hpp"
 
@@ -16,7 +17,7 @@ bool isRetiredLayoutHotKeyDefault(const std::string& layoutID, const HotKeyBindi
 }
 
 void logHotKeyRefusal(const Logger& logger, const std::exception& error) {
-    if (isSupersededOperation(error)) {
+    if (isExpectedCommandRefusal(error)) {
         logger.info(std::string("[hotkey] ") + error.what());
     } else {
         logger.error(std::string("[hotkey] ") + error.what());
