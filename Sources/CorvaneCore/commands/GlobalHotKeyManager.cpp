@@ -170,26 +170,25 @@ void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std
 void GlobalHotKeyManager::handleCommand(HotKeyCommand command) {
     // A focus transition under way would supersede the command's own, and
     // the command would act on the window focused before the user's choice.
-    const bool othersWait = !waitingCommands_.empty();
-    if (othersWait || workspace_->isFocusSettling()) {
-        waitingCommands_.push_back({command, workspace_->activeDesktopManagementKey()});
-        if (!othersWait) checkFocusSettledLater(kFocusSettlingChecks);
-        return;
-    }
-    runCommand(command);
+    waitingCommands_.push_back({command, workspace_->activeDesktopManagementKey()});
+    runCommandsOnceFocusSettled(kFocusSettlingChecks);
 }
 
 void GlobalHotKeyManager::checkFocusSettledLater(int checksLeft) {
+    focusCheckScheduled_ = true;
     std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
     commandQueue_->asyncAfter(kFocusSettlingInterval, [weakManager, checksLeft] {
-        if (const auto manager = weakManager.lock()) manager->runCommandsOnceFocusSettled(checksLeft - 1);
+        const auto manager = weakManager.lock();
+        if (!manager) return;
+        manager->focusCheckScheduled_ = false;
+        manager->runCommandsOnceFocusSettled(checksLeft - 1);
     });
 }
 
 void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
     while (!waitingCommands_.empty()) {
         if (checksLeft > 0 && workspace_->isFocusSettling()) {
-            checkFocusSettledLater(checksLeft);
+            if (!focusCheckScheduled_) checkFocusSettledLater(checksLeft);
             return;
         }
         const WaitingCommand next = waitingCommands_.front();

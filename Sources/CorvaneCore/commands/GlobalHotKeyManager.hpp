@@ -173,6 +173,7 @@ private:
     };
     // Only touched on the command queue.
     std::deque<WaitingCommand> waitingCommands_;
+    bool focusCheckScheduled_ = false;
     std::string execute(HotKeyCommand command);
     void handleLayout(const std::string& layoutID);
 
