@@ -12,6 +12,8 @@
 //   ninja -C build corvane close_successor_latency && build/close_successor_latency [closes]
 //
 // CORVANE_BENCH_COMPOSITOR=1 runs xcompmgr on the display as well.
+// CORVANE_BENCH_TRACES=<file> keeps Corvane's recent traces there when a
+// successor never gets the keyboard.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/X11TestDisplay.hpp"
@@ -21,6 +23,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,7 +93,11 @@ int run(int closes) {
     const std::vector<X11TestWindow> terminals = display.openTerminals(specs);
     const X11TestWindow fallback = terminals.back();
 
-    CorvaneProcess corvane({}, stageHalvesLayout, {"DISPLAY=" + display.displayName()});
+    const auto stage = [](const std::filesystem::path& home) {
+        stageTraceDumps(home);
+        stageHalvesLayout(home);
+    };
+    CorvaneProcess corvane({}, stage, {"DISPLAY=" + display.displayName()});
     if (!corvane.waitForError("Corvane started.\n")) {
         std::fprintf(stderr, "corvane did not start\n%s", corvane.errorText().c_str());
         return 1;
@@ -115,7 +123,10 @@ int run(int closes) {
         if (display.activeWindow() != closing.id) display.activate(closing);
         const CloseMeasurement measured = measureClose(display, closing, fallback);
         if (!measured.reached) {
-            std::printf("close %2d: the successor never had the keyboard within 10 s (active %u)\n", round + 1, display.activeWindow());
+            std::printf("close %2d: the successor never had the keyboard within 10 s (active %u, closed %u, fallback %u)\n", round + 1,
+                        display.activeWindow(), closing.id, fallback.id);
+            // Corvane's recent traces, for the next engineer to read.
+            if (const char* dumpTo = std::getenv("CORVANE_BENCH_TRACES")) std::ofstream(dumpTo) << freshTraceDump(corvane);
             continue;
         }
         std::printf("close %2d: successor after %6.1f ms, the window manager's fallback held it %6.1f ms\n", round + 1, measured.toSuccessor * 1000,
