@@ -12,6 +12,7 @@
 #include "Support/shell/DrawNothingHostServices.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -158,6 +159,12 @@ std::vector<std::string> StartupHarness::messages(const std::string& category) c
     for (const LogEntry& entry : runtime_.logEntries()) {
         if (entry.category == category) result.push_back(entry.message);
     }
+    return result;
+}
+
+std::vector<LogEntry> StartupHarness::logEntries(const std::string& category) const {
+    std::vector<LogEntry> result;
+    std::ranges::copy_if(runtime_.logEntries(), std::back_inserter(result), [&](const LogEntry& entry) { return entry.category == category; });
     return result;
 }
 

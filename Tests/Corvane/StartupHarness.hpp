@@ -152,6 +152,8 @@ public:
 
     // Log messages of one category, in order.
     std::vector<std::string> messages(const std::string& category) const;
+    // Log entries of one category, with their levels, in order.
+    std::vector<LogEntry> logEntries(const std::string& category) const;
     // Every log message, in order.
     std::vector<std::string> allMessages() const;
     // The trace lines of one event (their text from " event=" on).

@@ -2,7 +2,8 @@
 // takes them: a layout applied from the palette, a window moved by its hot
 // key, the palette opened and closed, Find Window left open and then used,
 // resize mode committed and cancelled, Settings opened over the terminals,
-// and a desktop switch.
+// a desktop switch, and a run of terminals activated from outside and
+// moved by the hot key right after.
 // After every step the keyboard is where the user expects it (a line typed
 // there comes out of that terminal and no other) and corvane has logged no
 // error. Once without a compositing manager and once with one.
@@ -365,6 +366,35 @@ TEST_P(CorvaneSessionOnX11, TheKeyboardStaysWhereTheUserExpectsThroughAWholeSess
     display.typeKey(x11KeyCode(0x7B).value(), {key(kVirtualKeyControl)});
     EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 0u; }, 10));
     expectKeyboardWith(*working, "back from desktop 2");
+
+    // The user activates another terminal (as a click or a taskbar does:
+    // a _NET_ACTIVE_WINDOW request) and presses the move key half a second
+    // later: the activated terminal moves, every time, and the press says so.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("activation and move, round " + std::to_string(round + 1));
+        std::size_t pick = static_cast<std::size_t>(round) % terminals.size();
+        if (&terminals[pick] == working) pick = (pick + 1) % terminals.size();
+        const SessionTerminal& activated = terminals[pick];
+        display.activate(activated.window);
+        pause(0.5);
+        // Corvane's return to the Desktop can still hand the keyboard to the
+        // front it saved there after the first activation: activate again.
+        for (int again = 0; again < 3 && display.activeWindow() != activated.window.id; ++again) {
+            display.activate(activated.window);
+            pause(0.5);
+        }
+        const int before = columnOf(activated);
+        const bool right = before < 3;
+        const std::size_t logBefore = corvane->readAvailableError().size();
+        display.typeKey(key(right ? kVirtualKeyL : kVirtualKeyH), {key(kVirtualKeyOption), key(kVirtualKeyShift)});
+        ASSERT_TRUE(corvane->waitForAnyErrorAfter(logBefore, {"[hotkey] "})) << "the press went unanswered\n" << corvane->readAvailableError();
+        const std::string answered = corvane->readAvailableError().substr(logBefore);
+        EXPECT_NE(answered.find("[hotkey] Assigned XTerm - " + activated.title + " to "), std::string::npos) << answered << dumpOnce();
+        EXPECT_TRUE(display.waitUntil([&] { return columnOf(activated) == before + (right ? 1 : -1); }, 10))
+            << activated.title << " stayed in column " << columnOf(activated) << "\n" << describeFrames() << corvane->readAvailableError() << dumpOnce();
+        working = &activated;
+        expectKeyboardWith(*working, "a terminal activated and moved");
+    }
 }
 
 // The stack bar of the focused WorkArea expands under the pointer, and a
@@ -374,7 +404,8 @@ TEST_P(CorvaneSessionOnX11, TheKeyboardStaysWhereTheUserExpectsThroughAWholeSess
 // edge (which the tiled terminal fills), 36 wide with 10 between them,
 // after 10 of padding, and the resize control at the end; the focused
 // window's chip stands on a lighter plate reaching into the gap beside it.
-TEST_P(CorvaneSessionOnX11, AClickOnAChipOfTheStackBarGivesItsWindowTheKeyboard) {
+// Dragged onto the other half, a chip takes its window into that WorkArea.
+TEST_P(CorvaneSessionOnX11, AClickOnAChipGivesItsWindowTheKeyboardAndADragMovesItToTheOtherWorkArea) {
     // Every terminal tiled: as wide as a half, short of the gaps and a cell.
     ASSERT_TRUE(display.waitUntil([&] {
         const auto read = frames();
@@ -412,6 +443,16 @@ TEST_P(CorvaneSessionOnX11, AClickOnAChipOfTheStackBarGivesItsWindowTheKeyboard)
         }
         return marked;
     };
+    // The marked chip, once the same twice in a row: the bar has settled in its place.
+    const auto settledMarkedChip = [&] {
+        std::optional<std::size_t> marked;
+        const bool settled = display.waitUntil([&] {
+            const auto previous = marked;
+            marked = markedChip(readX11Screen(display.connection(), display.root()));
+            return marked && marked == previous;
+        }, 10);
+        return settled ? marked : std::nullopt;
+    };
     const auto artefacts = corvaneProgram().parent_path() / "test-artefacts";
     const std::string mode = GetParam() ? "with-compositor" : "without-compositor";
 
@@ -420,13 +461,8 @@ TEST_P(CorvaneSessionOnX11, AClickOnAChipOfTheStackBarGivesItsWindowTheKeyboard)
         // Away, then onto the light bar: the bar expands, one chip marked.
         display.movePointer(Point{middle, kTestScreenHeight / 2.0});
         display.movePointer(Point{middle, workArea.maxY() - 3});
-        std::optional<std::size_t> marked;
-        // The same twice in a row: the bar has settled in its place.
-        EXPECT_TRUE(display.waitUntil([&] {
-            const auto previous = marked;
-            marked = markedChip(readX11Screen(display.connection(), display.root()));
-            return marked && marked == previous;
-        }, 10)) << corvane->readAvailableError();
+        const std::optional<std::size_t> marked = settledMarkedChip();
+        EXPECT_TRUE(marked) << corvane->readAvailableError();
         writeX11Screenshot(display.connection(), display.root(), artefacts / ("stack-bar-" + mode + "-" + std::to_string(round + 1) + ".png"));
         ASSERT_TRUE(marked);
         const SessionTerminal& before = activeTerminal();
@@ -442,6 +478,29 @@ TEST_P(CorvaneSessionOnX11, AClickOnAChipOfTheStackBarGivesItsWindowTheKeyboard)
         EXPECT_TRUE(display.waitUntil([&] { return markedChip(readX11Screen(display.connection(), display.root())) == target; }, 10))
             << "marked " << markedChip(readX11Screen(display.connection(), display.root())).value_or(99);
     }
+
+    // The focused window's chip dragged onto the other half: its window
+    // moves into that WorkArea. The hand moves in small steps, as a user's does.
+    const SessionTerminal& dragged = activeTerminal();
+    const std::optional<std::size_t> marked = settledMarkedChip();
+    ASSERT_TRUE(marked) << corvane->readAvailableError();
+    const Point from = chip(*marked);
+    const Point to{kTestScreenWidth * 0.75, kTestScreenHeight / 2.0};
+    display.movePointer(from);
+    display.pressButton(1);
+    constexpr int kSteps = 30;
+    for (int step = 1; step <= kSteps; ++step) {
+        const double share = static_cast<double>(step) / kSteps;
+        display.movePointer(Point{from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share});
+        pause(0.02);
+    }
+    writeX11Screenshot(display.connection(), display.root(), artefacts / ("stack-bar-drag-" + mode + ".png"));
+    display.releaseButton(1);
+    EXPECT_TRUE(display.waitUntil([&] {
+        const auto frame = reader->frame(dragged.window);
+        return frame && frame->minX() >= kTestScreenWidth / 2 - 10;
+    }, 10)) << dragged.title << " stayed at " << describeArea(dragged.window.id) << "\n" << corvane->readAvailableError() << dumpOnce();
+    expectNoErrorLogged();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, CorvaneSessionOnX11, ::testing::Values(false, true),

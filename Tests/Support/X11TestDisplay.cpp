@@ -562,6 +562,16 @@ void X11TestDisplay::click(Point location, std::uint8_t button) {
     sync();
 }
 
+void X11TestDisplay::pressButton(std::uint8_t button) {
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void X11TestDisplay::releaseButton(std::uint8_t button) {
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
 bool X11TestDisplay::grabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t modifiers) {
     Reply<xcb_generic_error_t> error(xcb_request_check(
         connection_, xcb_grab_key_checked(connection_, 0, root_, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));

@@ -136,6 +136,9 @@ public:
     // Moves the pointer to `location` (and clicks X button `button` there).
     void movePointer(Point location);
     void click(Point location, std::uint8_t button);
+    // Holds a pointer button down where the pointer is, or lets it go (a drag).
+    void pressButton(std::uint8_t button);
+    void releaseButton(std::uint8_t button);
     // Another client takes a key combination on the root window for itself;
     // false when the server refused it.
     bool grabKeyAsAnotherClient(xcb_keycode_t key, std::uint16_t modifiers);

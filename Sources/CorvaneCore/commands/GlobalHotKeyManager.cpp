@@ -1,7 +1,7 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 
+#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
 #include "CorvaneCore/commands/HotKeyError.hpp"
-#include "CorvaneCore/model/SupersededOperation.hpp"
 
 namespace corvane {
 
@@ -16,7 +16,7 @@ bool isRetiredLayoutHotKeyDefault(const std::string& layoutID, const HotKeyBindi
 }
 
 void logHotKeyRefusal(const Logger& logger, const std::exception& error) {
-    if (isSupersededOperation(error)) {
+    if (isExpectedCommandRefusal(error)) {
         logger.info(std::string("[hotkey] ") + error.what());
     } else {
         logger.error(std::string("[hotkey] ") + error.what());
@@ -167,44 +167,51 @@ void GlobalHotKeyManager::enqueue(HotKeyDeliveryAuthorization authorization, std
     });
 }
 
-void GlobalHotKeyManager::handleCommand(HotKeyCommand command, int attemptsLeft) {
-    // A focus transition under way (an activation the user made just
-    // before the press, being taken in) would be superseded by the
-    // command's own: the command waits for it and acts on its outcome.
-    if (attemptsLeft == kSupersededCommandAttempts && workspace_->isFocusSettling()) {
-        runAgainOnceFocusSettles(command, workspace_->activeDesktopManagementKey(), attemptsLeft - 1);
-        return;
+void GlobalHotKeyManager::handleCommand(HotKeyCommand command) {
+    // A focus transition under way would supersede the command's own, and
+    // the command would act on the window focused before the user's choice.
+    waitingCommands_.push_back({command, workspace_->activeDesktopManagementKey()});
+    runCommandsOnceFocusSettled(kFocusSettlingChecks);
+}
+
+void GlobalHotKeyManager::checkFocusSettledLater(int checksLeft) {
+    focusCheckScheduled_ = true;
+    std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
+    commandQueue_->asyncAfter(kFocusSettlingInterval, [weakManager, checksLeft] {
+        const auto manager = weakManager.lock();
+        if (!manager) return;
+        manager->focusCheckScheduled_ = false;
+        manager->runCommandsOnceFocusSettled(checksLeft - 1);
+    });
+}
+
+void GlobalHotKeyManager::runCommandsOnceFocusSettled(int checksLeft) {
+    while (!waitingCommands_.empty()) {
+        if (checksLeft > 0 && workspace_->isFocusSettling()) {
+            if (!focusCheckScheduled_) checkFocusSettledLater(checksLeft);
+            return;
+        }
+        const WaitingCommand next = waitingCommands_.front();
+        waitingCommands_.pop_front();
+        if (workspace_->activeDesktopManagementKey() != next.desktopKey) {
+            log_.hotkey().info("[hotkey] Ignored because the Desktop changed.");
+            continue;
+        }
+        runCommand(next.command);
+        checksLeft = kFocusSettlingChecks;
     }
+}
+
+void GlobalHotKeyManager::runCommand(HotKeyCommand command) {
     log_.trace("hotkey.command-start", {}, {{"command", hotKeyCommandCaseName(command)}}, log_.hotkey());
     try {
         const std::string message = execute(command);
         if (command == HotKeyCommand::nextLayer || command == HotKeyCommand::previousLayer) feedbackPresenter_->showLayer(std::nullopt, nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        if (isSupersededOperation(error) && attemptsLeft > 0) {
-            runAgainOnceFocusSettles(command, workspace_->activeDesktopManagementKey(), attemptsLeft - 1);
-            return;
-        }
         logHotKeyRefusal(log_.hotkey(), error);
         if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(error.what());
     }
-}
-
-void GlobalHotKeyManager::runAgainOnceFocusSettles(HotKeyCommand command, std::optional<std::string> desktopKey, int attemptsLeft) {
-    std::weak_ptr<GlobalHotKeyManager> weakManager = weak_from_this();
-    commandQueue_->asyncAfter(kSupersededCommandInterval, [weakManager, command, desktopKey = std::move(desktopKey), attemptsLeft] {
-        const auto manager = weakManager.lock();
-        if (!manager) return;
-        if (manager->workspace_->activeDesktopManagementKey() != desktopKey) {
-            manager->log_.hotkey().info("[hotkey] Ignored because the Desktop changed.");
-            return;
-        }
-        if (manager->workspace_->isFocusSettling() && attemptsLeft > 0) {
-            manager->runAgainOnceFocusSettles(command, desktopKey, attemptsLeft - 1);
-            return;
-        }
-        manager->handleCommand(command, attemptsLeft);
-    });
 }
 
 std::string GlobalHotKeyManager::execute(HotKeyCommand command) {

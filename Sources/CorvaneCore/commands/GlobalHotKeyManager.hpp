@@ -12,6 +12,7 @@
 // weakly.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -153,15 +154,26 @@ private:
 
     // The command queue.
     void enqueue(HotKeyDeliveryAuthorization authorization, std::function<void(GlobalHotKeyManager&)> work);
-    // A command pressed while a focus transition is under way, or that a
-    // newer one superseded (the adoption of a window the user activated
-    // just before the press), runs once focus transitions have settled, on
-    // the window focused then; it waits for `attemptsLeft` more intervals
-    // at most, and runs only on the Desktop it was pressed on.
-    void handleCommand(HotKeyCommand command, int attemptsLeft = kSupersededCommandAttempts);
-    void runAgainOnceFocusSettles(HotKeyCommand command, std::optional<std::string> desktopKey, int attemptsLeft);
-    static constexpr int kSupersededCommandAttempts = 30;
-    static constexpr double kSupersededCommandInterval = 0.1;
+    // A command pressed while focus is settling (the activation of a window
+    // the user chose just before the press is still being taken in) waits
+    // until it has settled and acts on the window focused then; presses
+    // made meanwhile wait behind it, in order. Each waits
+    // `kFocusSettlingChecks` intervals at most and runs only on the Desktop
+    // it was pressed on. A command that ran never runs again: it may have
+    // moved windows before a newer focus superseded its own.
+    void handleCommand(HotKeyCommand command);
+    void checkFocusSettledLater(int checksLeft);
+    void runCommandsOnceFocusSettled(int checksLeft);
+    void runCommand(HotKeyCommand command);
+    static constexpr int kFocusSettlingChecks = 30;
+    static constexpr double kFocusSettlingInterval = 0.1;
+    struct WaitingCommand {
+        HotKeyCommand command;
+        std::optional<std::string> desktopKey;
+    };
+    // Only touched on the command queue.
+    std::deque<WaitingCommand> waitingCommands_;
+    bool focusCheckScheduled_ = false;
     std::string execute(HotKeyCommand command);
     void handleLayout(const std::string& layoutID);
 

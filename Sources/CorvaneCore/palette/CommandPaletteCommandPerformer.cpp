@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
@@ -43,6 +44,15 @@ std::string paletteLowercasedUuid(const Uuid& uuid) {
 
 }  // namespace
 
+void logPaletteRefusal(const AppLog& log, const std::exception& error) {
+    const std::string line = std::string("[palette] ") + error.what();
+    if (isExpectedCommandRefusal(error)) {
+        log.menu().info(line);
+    } else {
+        log.menu().error(line);
+    }
+}
+
 CommandPaletteCommandPerformer::CommandPaletteCommandPerformer(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
 void CommandPaletteCommandPerformer::execute(const CommandPaletteInvocation& invocation) {
@@ -52,7 +62,7 @@ void CommandPaletteCommandPerformer::execute(const CommandPaletteInvocation& inv
         if (!message.empty()) collaborators_.log.menu().info("[palette] " + message);
         if (deferredError_) collaborators_.log.menu().error("[palette] " + *std::exchange(deferredError_, std::nullopt));
     } catch (const std::exception& error) {
-        collaborators_.log.menu().error(std::string("[palette] ") + error.what());
+        logPaletteRefusal(collaborators_.log, error);
         if (std::holds_alternative<action::SelectWindow>(invocation.action) && !paletteSelectionErrorIsSilent(error) && collaborators_.beep) {
             collaborators_.beep();
         }

@@ -7,6 +7,7 @@
 // shown here. Main thread; the layer changes themselves (all but a
 // rename) run one at a time on a serial queue of their own.
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ class ManagementStateController;
 class UserAppExclusionFileStore;
 class UuidGenerator;
 class WindowRulesSettingsController;
+
+// Logs a palette command's failure after "[palette] ": a refusal the state
+// explains as information, anything else as an error.
+void logPaletteRefusal(const AppLog& log, const std::exception& error);
 
 class CommandPaletteCommandPerformer {
 public:

@@ -41,7 +41,7 @@ void CommandPaletteCommandPerformer::runLayerCommand(bool showsLayer, LayerComma
         try {
             message = body(*commands);
         } catch (const std::exception& error) {
-            log->menu().error(std::string("[palette] ") + error.what());
+            logPaletteRefusal(*log, error);
             if (feedback) feedback->showLayerError(describeForUser(error, desktopQualifier));
             return;
         }

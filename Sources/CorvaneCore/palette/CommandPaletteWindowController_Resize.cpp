@@ -11,6 +11,7 @@
 
 #include <exception>
 
+#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
 #include "CorvaneCore/commands/ExplicitOperationGate.hpp"
 #include "CorvaneCore/layout/LayoutStoreError.hpp"
@@ -20,7 +21,6 @@
 #include "CorvaneCore/palette/LayoutManagerCommandPalette.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
-#include "CorvaneCore/model/SupersededOperation.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeInterruption.hpp"
 
@@ -117,7 +117,7 @@ bool CommandPaletteWindowController::beginResize() {
         collaborators_.performer->validate(context, true, false);
         start = resize_.gate->beginWorkAreaResize(true, context.nativeSpaceID, context.activeWorkAreaID, *resize_.explicitModel);
     } catch (...) {
-        logResize(true, "[palette] Could not begin resize mode: " + describeException(std::current_exception()));
+        logResize(!isExpectedCommandRefusal(std::current_exception()), "[palette] Could not begin resize mode: " + describeException(std::current_exception()));
         rethrowIfRuntimeInterruption(std::current_exception());
         return false;
     }
@@ -194,7 +194,7 @@ void CommandPaletteWindowController::finishResizeUpdate(const WorkAreaResizeSess
         if (error && isPlanningRefusal(error)) {
             showResizeRefusal(describeException(error));
         } else {
-            logResize(!isSupersededOperation(error), "[edit-layout] Could not resize: " + describeException(error));
+            logResize(!isExpectedCommandRefusal(error), "[edit-layout] Could not resize: " + describeException(error));
             cancelActiveResizeSession();
         }
     } else {
@@ -259,7 +259,7 @@ void CommandPaletteWindowController::commitResize() {
         message = resize_.gate->finishWorkAreaResize(id, true, *resize_.explicitModel);
     } catch (...) {
         finishResizePresentation();
-        logResize(!isSupersededOperation(std::current_exception()), "[palette] Could not commit resize mode: " + describeException(std::current_exception()));
+        logResize(!isExpectedCommandRefusal(std::current_exception()), "[palette] Could not commit resize mode: " + describeException(std::current_exception()));
         rethrowIfRuntimeInterruption(std::current_exception());
         return;
     }
@@ -289,7 +289,7 @@ void CommandPaletteWindowController::releaseResizeSession(const WorkAreaResizeSe
         if (!resize_.gate || !resize_.explicitModel) throw ExplicitLayoutAdmissionError::authorityUnavailable();
         logResize(false, "[palette] " + resize_.gate->finishWorkAreaResize(id, false, *resize_.explicitModel));
     } catch (...) {
-        logResize(!isSupersededOperation(std::current_exception()), "[palette] Could not cancel resize mode: " + describeException(std::current_exception()));
+        logResize(!isExpectedCommandRefusal(std::current_exception()), "[palette] Could not cancel resize mode: " + describeException(std::current_exception()));
         rethrowIfRuntimeInterruption(std::current_exception());
     }
 }

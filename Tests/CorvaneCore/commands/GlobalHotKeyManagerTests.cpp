@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CorvaneCore/commands/HotKeyManagerWorld.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "Support/commands/KeyboardLayoutTables.hpp"
 
 namespace corvane {
@@ -163,6 +166,55 @@ TEST_F(HotKeyPressTest, LayerCommandsAnnounceTheChangeAndShowTheirFailures) {
     EXPECT_EQ(layerChanges, 2);
     EXPECT_EQ(world.feedback->shown().back(), "layer error: This Desktop has only one layer.");
     EXPECT_EQ(hotkeyLines().back(), "[hotkey] This Desktop has only one layer.");
+}
+
+// While the user's activation of a window is still being taken in, a press
+// waits for it (and the presses after it wait behind it, in order), then
+// acts on the window focused then.
+TEST_F(HotKeyPressTest, PressesMadeWhileFocusSettlesRunInOrderOnceItHasSettled) {
+    world.workspace->focusSettling = true;
+    world.manager->handle(hotKeyCommandID(HotKeyCommand::assignWorkAreaRight));
+    world.manager->handle(hotKeyCommandID(HotKeyCommand::focusWorkAreaLeft));
+    world.runtime.runUntilIdle(0.35);
+    EXPECT_TRUE(world.workspace->model().calls.empty());
+
+    world.workspace->focusSettling = false;
+    world.manager->handle(hotKeyCommandID(HotKeyCommand::focusWorkAreaRight));
+    world.runtime.runUntilIdle(5);
+    EXPECT_EQ(world.workspace->model().operations(), (std::vector<std::string>{"assign right", "focusWorkArea left", "focusWorkArea right"}));
+    EXPECT_EQ(world.tracesNamed("hotkey.command-start"), 3u);
+}
+
+// A focus that never settles holds a press back for three seconds at most;
+// a press whose Desktop went away meanwhile is answered, not run.
+TEST_F(HotKeyPressTest, APressWaitsForSettlingFocusThreeSecondsAtMostAndOnlyOnItsDesktop) {
+    world.workspace->focusSettling = true;
+    world.manager->handle(hotKeyCommandID(HotKeyCommand::assignWorkAreaRight));
+    world.runtime.runUntilIdle(2.9);
+    EXPECT_TRUE(world.workspace->model().calls.empty());
+    world.runtime.runUntilIdle(0.3);
+    EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"assign right"});
+
+    world.manager->handle(hotKeyCommandID(HotKeyCommand::assignWorkAreaRight));
+    world.runtime.runUntilIdle(0);
+    world.workspace->showDesktop("U2", true);
+    world.runtime.runUntilIdle(5);
+    EXPECT_EQ(world.workspace->model().operations().size(), 1u);
+    EXPECT_EQ(hotkeyLines().back(), "[hotkey] Ignored because the Desktop changed.");
+}
+
+// A command a newer focus superseded may already have moved its window:
+// running it again would move another one. It is answered once, as information.
+TEST_F(HotKeyPressTest, ACommandSupersededAfterItRanIsAnsweredAndNotRunAgain) {
+    world.workspace->model().error = std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded());
+    world.manager->handle(hotKeyCommandID(HotKeyCommand::assignWorkAreaRight));
+    world.runtime.runUntilIdle(5);
+    EXPECT_EQ(world.workspace->model().operations(), std::vector<std::string>{"assign right"});
+    const auto entries = world.systemLog.entries();
+    const auto answer = std::find_if(entries.rbegin(), entries.rend(), [](const LogEntry& entry) { return entry.category == "hotkey"; });
+    ASSERT_NE(answer, entries.rend());
+    EXPECT_EQ(answer->message, "[hotkey] A newer focus transition superseded this operation.");
+    EXPECT_EQ(answer->level, LogLevel::info);
 }
 
 TEST_F(HotKeyPressTest, APressOfAnotherSignatureIsIgnored) {

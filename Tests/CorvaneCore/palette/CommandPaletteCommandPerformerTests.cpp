@@ -80,18 +80,22 @@ TEST(CommandPalettePerformer, pausingLogsTheRequestedStateAndStoresIt) {
     EXPECT_EQ(world.menuLines(LogLevel::info), (std::vector<std::string>{"[palette] Corvane resumed."}));
 }
 
+// The palette's Desktop gone by the time a command runs is the command's
+// answer, not a failure the user has to act on: it is logged as information.
 TEST(CommandPalettePerformer, commandsOnTheDesktopNeedACurrentSession) {
     PalettePerformerWorld world;
+    const std::vector<std::string> refused{"[palette] The active Desktop changed while the command palette was open."};
     world.run(action::ApplyLayout{"halves"});
-    EXPECT_EQ(world.menuLines(LogLevel::error), (std::vector<std::string>{"[palette] The active Desktop changed while the command palette was open."}));
+    EXPECT_EQ(world.menuLines(LogLevel::info), refused);
     auto stale = world.session();
     stale.nativeSpaceID = "display:any|space-uuid:GONE";
     world.run(action::SaveLayoutPreset{}, std::nullopt);
-    EXPECT_EQ(world.menuLines(LogLevel::error).size(), 1u);
+    EXPECT_EQ(world.menuLines(LogLevel::info).size(), 1u);
     EXPECT_TRUE(world.alerts->shown.empty()) << "no prompt without a session";
     world.run(action::ApplyLayout{"halves"}, stale);
-    EXPECT_EQ(world.menuLines(LogLevel::error), (std::vector<std::string>{"[palette] The active Desktop changed while the command palette was open."}));
+    EXPECT_EQ(world.menuLines(LogLevel::info), refused);
     EXPECT_EQ(world.explicitModel->calls.size(), 0u);
+    EXPECT_TRUE(world.menuLines(LogLevel::error).empty());
 }
 
 TEST(CommandPalettePerformer, excludingAnApplicationStoresItAndReleasesItsWindows) {
@@ -145,7 +149,8 @@ TEST(CommandPalettePerformer, settingsAndSearchResultsReportWhatHappened) {
     item.isCurrentDesktop = true;
     world.run(action::SelectWindow{item});
     EXPECT_EQ(world.beeps, 0) << "no beep when the Desktop changed";
-    EXPECT_EQ(world.menuLines(LogLevel::error).size(), 1u);
+    EXPECT_EQ(world.menuLines(LogLevel::info).back(), "[palette] The active Desktop changed while the command palette was open.");
+    EXPECT_TRUE(world.menuLines(LogLevel::error).empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // and off or switches, layouts, and stack and layer commands that record
 // their calls and answer with `message` or throw `error`.
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -50,6 +51,7 @@ public:
         return state.managed && lease.generation == state.generation && lease.nativeSpaceID == key;
     }
     std::vector<LayoutDefinition> layoutDefinitions() override { return layouts; }
+    bool isFocusSettling() override { return focusSettling; }
 
     ExplicitLayoutController& explicitController() override { return gate_; }
     ExplicitWorkspaceModelAdapter& explicitModel() override { return *model_; }
@@ -70,6 +72,8 @@ public:
     std::vector<LayoutDefinition> layouts;
     std::string message = "Done.";
     std::exception_ptr error;
+    // An activation still being taken in, as the test says.
+    std::atomic<bool> focusSettling = false;
 
 private:
     struct State {

@@ -1,0 +1,49 @@
+#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
+
+#include <variant>
+
+#include "CorvaneCore/commands/ExplicitLayoutAdmissionError.hpp"
+#include "CorvaneCore/commands/UndoOperationError.hpp"
+#include "CorvaneCore/model/DesktopLayerError.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/model/ManagementPausedError.hpp"
+#include "CorvaneCore/model/WindowError.hpp"
+#include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
+
+namespace corvane {
+
+namespace {
+
+bool isTakenOverByNewerWork(const DesktopProfileError& error) {
+    return error.code() == DesktopProfileError::Code::focusTransitionSuperseded ||
+           error.code() == DesktopProfileError::Code::activeSpaceChangedDuringObservation;
+}
+
+bool namesNothingToActOn(const WindowError& error) {
+    return std::holds_alternative<WindowError::NoFocusedWindow>(error.error()) || std::holds_alternative<WindowError::NoFocusedApplication>(error.error());
+}
+
+}  // namespace
+
+bool isExpectedCommandRefusal(const std::exception& error) {
+    if (const auto* profile = dynamic_cast<const DesktopProfileError*>(&error)) return isTakenOverByNewerWork(*profile);
+    if (const auto* window = dynamic_cast<const WindowError*>(&error)) return namesNothingToActOn(*window);
+    if (const auto* layer = dynamic_cast<const DesktopLayerError*>(&error)) return layer->code() == DesktopLayerError::Code::staleActivationRequest;
+    // The undo slot only ever refuses: nothing to undo, or its windows or
+    // Desktop moved on; the windows stay as they are.
+    return dynamic_cast<const ManagementPausedError*>(&error) != nullptr || dynamic_cast<const ExplicitLayoutAdmissionError*>(&error) != nullptr ||
+           dynamic_cast<const CommandPaletteSessionError*>(&error) != nullptr || dynamic_cast<const UndoOperationError*>(&error) != nullptr;
+}
+
+bool isExpectedCommandRefusal(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return isExpectedCommandRefusal(thrown);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace corvane
