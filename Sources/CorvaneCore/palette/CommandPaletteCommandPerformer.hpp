@@ -13,8 +13,8 @@
 #include <string>
 
 #include "CorvaneCore/enrollment/WindowRule.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteInvocation.hpp"
-#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
@@ -76,7 +76,7 @@ public:
         std::shared_ptr<LayerNamePrompt> layerNamePrompt{};
         Runtime* dispatch = nullptr;
         // How layer errors shown to the user name the system's Desktops.
-        std::string desktopQualifier = DesktopSystemNames{}.desktopQualifier;
+        DesktopProfileErrorWords desktopWords{};
     };
 
     explicit CommandPaletteCommandPerformer(Collaborators collaborators);

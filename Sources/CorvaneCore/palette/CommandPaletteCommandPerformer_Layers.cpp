@@ -36,13 +36,14 @@ void CommandPaletteCommandPerformer::runLayerCommand(bool showsLayer, LayerComma
     // The block holds the commands and the feedback, not this performer.
     layerCommandQueue_->async([body = std::move(body), commands = collaborators_.layerCommands, feedback = collaborators_.feedback,
                                mainQueue = collaborators_.dispatch->mainQueue(), log = &collaborators_.log, showsLayer,
-                               desktopQualifier = collaborators_.desktopQualifier] {
+                               desktopWords = collaborators_.desktopWords] {
         std::string message;
         try {
             message = body(*commands);
         } catch (const std::exception& error) {
-            log->menu().error(std::string("[palette] ") + error.what());
-            if (feedback) feedback->showLayerError(describeForUser(error, desktopQualifier));
+            const std::string described = describeForUser(error, desktopWords);
+            log->menu().error("[palette] " + described);
+            if (feedback) feedback->showLayerError(described);
             return;
         }
         if (!message.empty()) log->menu().info("[palette] " + message);

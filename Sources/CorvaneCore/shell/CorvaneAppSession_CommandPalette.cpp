@@ -84,7 +84,8 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         // The one prompt the menu bar made, shared with the status menu.
         .layerNamePrompt = c.layerNamePrompt,
         .dispatch = &runtime_,
-        .desktopQualifier = services_.platform.desktopSystemNames.desktopQualifier});
+        .desktopWords = {.desktopQualifier = services_.platform.desktopSystemNames.desktopQualifier,
+                         .unresolvedCurrentSpace = services_.platform.desktopSystemNames.unresolvedCurrentSpace}});
 }
 
 void CorvaneAppSession::buildCommandPalette() {
