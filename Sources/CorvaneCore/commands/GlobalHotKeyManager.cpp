@@ -15,11 +15,11 @@ bool isRetiredLayoutHotKeyDefault(const std::string& layoutID, const HotKeyBindi
                                                  (layoutID == "split-50-50" && binding.keyCode == 14));
 }
 
-void logHotKeyRefusal(const Logger& logger, const std::exception& error) {
+void logHotKeyRefusal(const Logger& logger, const std::exception& error, const DesktopProfileErrorWords& words) {
     if (isSupersededOperation(error)) {
         logger.info(std::string("[hotkey] ") + error.what());
     } else {
-        logger.error(std::string("[hotkey] ") + error.what());
+        logger.error("[hotkey] " + describeForUser(error, words));
     }
 }
 
@@ -44,7 +44,8 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
       distributedNotifications_(std::move(collaborators.distributedNotifications)),
       commandQueue_(runtime_.makeSerialQueue(kCommandQueueLabel)),
       settingsWork_(std::move(collaborators.settingsWork)),
-      managementState_(std::move(collaborators.managementState)) {
+      managementState_(std::move(collaborators.managementState)),
+      desktopWords_(std::move(collaborators.desktopWords)) {
     defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
     bindings_ = defaultBindings_;
     // A stored choice wins over the configuration's default.
@@ -185,8 +186,8 @@ void GlobalHotKeyManager::handleCommand(HotKeyCommand command, int attemptsLeft)
             runAgainOnceFocusSettles(command, workspace_->activeDesktopManagementKey(), attemptsLeft - 1);
             return;
         }
-        logHotKeyRefusal(log_.hotkey(), error);
-        if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(error.what());
+        logHotKeyRefusal(log_.hotkey(), error, desktopWords_);
+        if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(describeForUser(error, desktopWords_));
     }
 }
 
@@ -255,7 +256,7 @@ void GlobalHotKeyManager::handleLayout(const std::string& layoutID) {
         feedbackPresenter_->showLayout(nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        logHotKeyRefusal(log_.hotkey(), error);
+        logHotKeyRefusal(log_.hotkey(), error, desktopWords_);
     }
 }
 
