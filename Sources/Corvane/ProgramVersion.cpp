@@ -1,5 +1,7 @@
 #include "Corvane/ProgramVersion.hpp"
 
+#include "CorvaneBuildStamp.hpp"
+
 namespace corvane {
 
 PlistMap programInfo() { return {{"CFBundleShortVersionString", std::string(CORVANE_VERSION)}, {"CFBundleVersion", std::string(CORVANE_BUILD)}}; }

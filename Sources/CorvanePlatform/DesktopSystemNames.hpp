@@ -78,6 +78,8 @@ struct DesktopSystemNames {
     std::string thisComputer = "this Mac";
     // The first words of the alert after a run that did not end normally.
     std::string previousRunEnder = "macOS";
+    // When the system does not say which of its Desktops is shown.
+    std::string unresolvedCurrentSpace = "SkyLight could not resolve the current native Space.";
     GettingStartedSystemTexts gettingStarted{};
     LoginItemTexts loginItems{};
     LauncherTexts launchers{};

@@ -186,6 +186,11 @@ TEST(SettingsPanesStartup, RemovingAnExclusionPutsEachWindowBackInTheWorkAreaItH
 
 TEST(SettingsPanesStartup, TheLaunchersPageAddsALauncherAndDetachesItsWindows) {
     PanesStartup startup;
+    // A launcher that shows no Dock icon, with a window Corvane tracks: an
+    // application that shows ordinary windows is refused as a launcher.
+    ApplicationBundleInfo menuBarApp{"com.example.editor", "Editor", std::nullopt};
+    menuBarApp.info = std::map<std::string, BundleInfoValue>{{"LSUIElement", true}};
+    startup.app.world()->installApplicationBundle("/apps/editor.desktop", menuBarApp);
     std::string status;
     std::vector<std::string> firstRows;
     startup.app.at(1, [&] {

@@ -1,11 +1,14 @@
 // A program started from a launcher's panel on the live X11 backend: the
-// user's launcher (rofi, listed in the launchers file) shows its panel while
-// the second WorkArea's terminal has the focus; the Return that starts the
-// program is proven to have landed in that panel, and the launch hands the
-// program's window over to that WorkArea.
+// user adds their launcher (rofi, which ships no desktop entry) in the
+// Settings window's Launchers pane by choosing its program file, closes the
+// window, and rofi then shows its panel while the second WorkArea's terminal
+// has the focus; the Return that starts the program is proven to have landed
+// in that panel, and the launch hands the program's window over to that
+// WorkArea.
 
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/CorvaneProcess.hpp"
+#include "X11SettingsWindowDriver.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/TestDeadlines.hpp"
 #include "Support/VirtualKeyCodes.hpp"
@@ -13,6 +16,7 @@
 #include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <xcb/xcb.h>
 
@@ -26,12 +30,60 @@
 namespace corvane::testing {
 namespace {
 
-// Two halves, trace dumps on, and rofi (its window class) as a launcher.
+// Two halves, trace dumps on, and no launcher yet: the user adds rofi.
 void stageLauncherPanelHome(const std::filesystem::path& home) {
     stageTraceDumps(home);
     stageHalvesLayout(home);
-    std::ofstream(home / "data" / "Corvane" / "launchers.json")
-        << R"({"schemaVersion": 1, "launchers": [{"bundleIdentifier": "Rofi", "displayName": "rofi"}]})";
+    std::ofstream(home / "data" / "Corvane" / "launchers.json") << R"({"schemaVersion": 1, "launchers": []})";
+}
+
+// rofi is one of the platform's own launchers; with only dmenu built in, the
+// user's choice is what makes it one.
+const std::vector<std::string> kOnlyDmenuBuiltIn{"CORVANE_IGNORED_BUNDLE_IDS=dmenu", "CORVANE_IGNORED_APP_NAMES=dmenu"};
+
+// The user's launchers as the launchers file lists them: identity and path.
+std::vector<std::pair<std::string, std::string>> storedLaunchers(const CorvaneProcess& corvane) {
+    std::ifstream file(corvane.settingsFolder() / "launchers.json");
+    const nlohmann::json stored = nlohmann::json::parse(file, nullptr, false);
+    std::vector<std::pair<std::string, std::string>> launchers;
+    if (!stored.is_object() || !stored.contains("launchers")) return launchers;
+    for (const nlohmann::json& entry : stored["launchers"]) {
+        launchers.emplace_back(entry.value("bundleIdentifier", ""), entry.value("applicationPath", ""));
+    }
+    return launchers;
+}
+
+// On the Launchers page (two rows above About, the last one) "Add Launcher…"
+// is one place back from the sidebar: "Remove" is disabled while nothing is
+// selected and "Reset Settings…" shows only while the launchers file needs
+// recovering. In the open panel the
+// program's path is typed again over whatever the field holds while letters
+// are lost on a busy machine, and completion may take a Return first.
+bool addLauncherProgramInSettings(X11TestDisplay& display, const CorvaneProcess& corvane, const std::filesystem::path& artefact) {
+    const auto key = [](std::uint32_t virtualKeyCode) { return settingsDriverKey(virtualKeyCode); };
+    display.typeKey(key(kSettingsDriverKeyEnd));
+    for (int step = 0; step < 2; ++step) display.typeKey(key(kSettingsDriverKeyUp));
+    display.typeKey(key(kSettingsDriverKeyTab), {key(kVirtualKeyShift)});
+    display.typeKey(key(kSettingsDriverKeySpace));
+    xcb_window_t panel = 0;
+    const bool shown = display.waitUntil([&] { return (panel = settingsDriverWindowTitled(display, corvane.pid(), "Choose Launchers")) != 0; }, 20);
+    const bool drawn = shown && display.waitUntil([&] { return settingsDriverFilePanelShowsText(display, panel, 60); }, 30);
+    writeX11Screenshot(display.connection(), display.root(), artefact);
+    EXPECT_TRUE(drawn) << "the open panel draws where the user reads it";
+    if (!shown || !display.waitUntil([&] { return display.inputFocusIsIn(panel); }, 10)) return false;
+    constexpr std::uint32_t kPathKeyS = 0x01, kPathKeyB = 0x0B, kPathKeyO = 0x1F, kPathKeyI = 0x22;
+    const std::vector<std::uint32_t> path{kVirtualKeySlash, kVirtualKeyU, kPathKeyS, kVirtualKeyR, kVirtualKeySlash, kPathKeyB, kPathKeyI,
+                                          kVirtualKeyN,     kVirtualKeySlash, kVirtualKeyR, kPathKeyO, kVirtualKeyF, kPathKeyI};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        display.typeKey(key(kVirtualKeyA), {key(kVirtualKeyControl)});
+        for (const std::uint32_t letter : path) display.typeKey(key(letter));
+        for (int press = 0; press < 2; ++press) {
+            display.typeKey(key(kVirtualKeyReturn));
+            if (display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Choose Launchers") == 0; }, 5)) return true;
+        }
+    }
+    writeX11Screenshot(display.connection(), display.root(), artefact.parent_path() / ("unanswered-" + artefact.filename().string()));
+    return false;
 }
 
 // Whether Corvane noted the panel itself, with its panel level (a note of the
@@ -87,10 +139,14 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     display.showDesktop(0);
     const auto key = [](std::uint32_t virtualKeyCode) { return x11KeyCode(virtualKeyCode).value(); };
     const X11TestWindow left = display.openTerminal({.title = "left", .className = "CorvanePanelLeft", .frame = Rect(80, 50, 360, 260)});
-    CorvaneProcess corvane({}, stageLauncherPanelHome, {"DISPLAY=" + display.displayName()});
+    std::vector<std::string> environment = kOnlyDmenuBuiltIn;
+    environment.push_back("DISPLAY=" + display.displayName());
+    CorvaneProcess corvane({}, stageLauncherPanelHome, environment);
     ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
     ASSERT_TRUE(corvane.waitForError("Focused Desktop 1, WorkArea 1: XTerm - left.")) << corvane.errorText();
     ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(left.id), 1); }, 10)) << corvane.errorText();
+    const std::filesystem::path artefacts = corvaneProgram().parent_path() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
 
     // The second WorkArea is selected and a terminal opens in it with the focus.
     display.typeKey(key(kVirtualKeyL), {key(kVirtualKeyOption)});
@@ -99,6 +155,22 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     display.clearFocus();
     const X11TestWindow right = display.openTerminal({.title = "right", .className = "CorvanePanelRight", .frame = Rect(700, 60, 360, 260)});
     ASSERT_TRUE(display.waitUntil([&] { return fillsTestScreenHalf(display.clientArea(right.id), 2); }, 10)) << corvane.errorText();
+
+    // rofi is added from the Launchers pane by choosing its program, and the
+    // Settings window closed as its title bar's close button does.
+    const xcb_window_t settings = openSettingsWindowThroughPalette(display, corvane);
+    ASSERT_NE(settings, 0u) << corvane.errorText();
+    ASSERT_TRUE(addLauncherProgramInSettings(display, corvane, artefacts / "corvane-launchers-choose-panel.png")) << corvane.errorText();
+    ASSERT_TRUE(display.waitUntil([&] { return !storedLaunchers(corvane).empty(); }, 10)) << corvane.errorText();
+    EXPECT_EQ(storedLaunchers(corvane), (std::vector<std::pair<std::string, std::string>>{{"rofi", "/usr/bin/rofi"}}));
+    writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-launchers-pane.png");
+    // Where the keyboard goes as the open panel closes is not asserted here:
+    // it goes to the WorkArea's terminal rather than back to the Settings
+    // window. The user's close request needs no keyboard.
+    display.requestClose(settings);
+    ASSERT_TRUE(display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings") == 0; }, 10))
+        << corvane.errorText();
+
     // The user moves to the other WorkArea and back, so its terminal has the focus they gave it.
     display.typeKey(key(kVirtualKeyH), {key(kVirtualKeyOption)});
     ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == left.id; }, 10)) << corvane.errorText();
@@ -141,8 +213,6 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     // Where the user looks: the new program's colour fills the second WorkArea.
     const Rect area = display.clientArea(launched);
     const X11ScreenImage image = readX11Screen(display.connection(), display.root());
-    const std::filesystem::path artefacts = corvaneProgram().parent_path() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
     writeX11Screenshot(image, artefacts / "corvane-launcher-panel.png");
     const X11Pixel seen = image.pixel(static_cast<int>(area.minX() + area.width() / 4), static_cast<int>(area.minY() + area.height() / 2));
     EXPECT_EQ(seen, (X11Pixel{0xC0, 0x30, 0x60})) << describe(seen);

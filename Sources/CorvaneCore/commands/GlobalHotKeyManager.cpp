@@ -15,11 +15,12 @@ bool isRetiredLayoutHotKeyDefault(const std::string& layoutID, const HotKeyBindi
                                                  (layoutID == "split-50-50" && binding.keyCode == 14));
 }
 
-void logHotKeyRefusal(const Logger& logger, const std::exception& error) {
+void logHotKeyRefusal(const Logger& logger, const std::exception& error, const DesktopProfileErrorWords& words) {
+    const std::string line = "[hotkey] " + describeForUser(error, words);
     if (isExpectedCommandRefusal(error)) {
-        logger.info(std::string("[hotkey] ") + error.what());
+        logger.info(line);
     } else {
-        logger.error(std::string("[hotkey] ") + error.what());
+        logger.error(line);
     }
 }
 
@@ -44,7 +45,8 @@ GlobalHotKeyManager::GlobalHotKeyManager(Collaborators collaborators, bool defau
       distributedNotifications_(std::move(collaborators.distributedNotifications)),
       commandQueue_(runtime_.makeSerialQueue(kCommandQueueLabel)),
       settingsWork_(std::move(collaborators.settingsWork)),
-      managementState_(std::move(collaborators.managementState)) {
+      managementState_(std::move(collaborators.managementState)),
+      desktopWords_(std::move(collaborators.desktopWords)) {
     defaultBindings_ = default_hot_key_bindings::resolve(semanticKeyResolver_);
     bindings_ = defaultBindings_;
     // A stored choice wins over the configuration's default.
@@ -209,8 +211,8 @@ void GlobalHotKeyManager::runCommand(HotKeyCommand command) {
         if (command == HotKeyCommand::nextLayer || command == HotKeyCommand::previousLayer) feedbackPresenter_->showLayer(std::nullopt, nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        logHotKeyRefusal(log_.hotkey(), error);
-        if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(error.what());
+        logHotKeyRefusal(log_.hotkey(), error, desktopWords_);
+        if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(describeForUser(error, desktopWords_));
     }
 }
 
@@ -262,7 +264,7 @@ void GlobalHotKeyManager::handleLayout(const std::string& layoutID) {
         feedbackPresenter_->showLayout(nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        logHotKeyRefusal(log_.hotkey(), error);
+        logHotKeyRefusal(log_.hotkey(), error, desktopWords_);
     }
 }
 

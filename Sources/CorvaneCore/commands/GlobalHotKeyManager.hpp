@@ -26,6 +26,7 @@
 #include "CorvaneCore/commands/HotKeyStore.hpp"
 #include "CorvaneCore/commands/HotKeyWorkspace.hpp"
 #include "CorvaneCore/commands/RecordedKeyEvent.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvanePlatform/HotKeys.hpp"
@@ -74,6 +75,8 @@ public:
         // write. None: the error names the failed restorations and nothing
         // is paused.
         std::shared_ptr<ManagementStateController> managementState = nullptr;
+        // How the errors a user reads and the log name the system's Desktops.
+        DesktopProfileErrorWords desktopWords{};
     };
 
     // Nothing is registered until reconcileRegistration or start.
@@ -238,6 +241,7 @@ private:
     std::shared_ptr<DispatchQueue> commandQueue_;
     std::shared_ptr<SettingsArchiveWork> settingsWork_;
     std::shared_ptr<ManagementStateController> managementState_;
+    DesktopProfileErrorWords desktopWords_;
     NotificationObserverToken keyboardInputSourceObserver_;
 
     std::map<HotKeyCommand, HotKeyRegistration> hotKeyRefs_;

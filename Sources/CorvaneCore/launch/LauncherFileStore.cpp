@@ -182,13 +182,17 @@ UserLauncher LauncherFileStore::addApplication(const std::filesystem::path& appl
     const std::string displayName = bundle->displayName.value_or(bundle->name.value_or(applicationLocation.stem().string()));
     if (configuration_.ownBundleIdentifier == bundleIdentifier) throw LauncherStoreError::ownApplication();
     if (configuration_.builtIns.bundleIdentifiers.contains(bundleIdentifier)) throw LauncherStoreError::alreadyBuiltIn(displayName);
-    // Only an application with Info values can say whether it shows a Dock
-    // icon; a desktop entry has none, and its desktop has no Dock to ask.
+    const auto policies = LauncherEligibility::runningPolicies(runningApplications, bundleIdentifier);
     if (bundle->info) {
-        const auto policies = LauncherEligibility::runningPolicies(runningApplications, bundleIdentifier);
         const auto dockIcon = LauncherEligibility::dockIcon(*bundle->info, policies);
         if (dockIcon == LauncherEligibility::DockIcon::shown) throw LauncherStoreError::notALauncherApp(displayName, configuration_.texts.ordinaryApplicationReason);
         if (dockIcon == LauncherEligibility::DockIcon::unknown) throw LauncherStoreError::openToVerify(displayName);
+    } else if (std::ranges::find(policies, ActivationPolicy::regular) != policies.end()) {
+        // A desktop entry or a program file declares nothing: only what its
+        // running instances show tells. One that shows ordinary windows is
+        // no launcher; one that is not running is taken at its word, since a
+        // launcher's panel is seldom open while its Settings pane is.
+        throw LauncherStoreError::notALauncherApp(displayName, configuration_.texts.ordinaryApplicationReason);
     }
 
     UserLauncher launcher{bundleIdentifier, displayName, applicationLocation.string()};

@@ -3,15 +3,12 @@
 namespace corvane {
 namespace {
 
-// The Desktops the simulated system answers for, as its texts name them.
-constexpr std::string_view kDefaultDesktopQualifier = "macOS";
-
-std::string describe(DesktopProfileError::Code code, std::int64_t cachedProfileID, std::string_view desktopQualifier) {
+std::string describe(DesktopProfileError::Code code, std::int64_t cachedProfileID, const DesktopProfileErrorWords& words) {
     using Code = DesktopProfileError::Code;
     switch (code) {
         case Code::unknownCurrentDesktopProfile:
-            if (cachedProfileID == 0) return "SkyLight could not resolve the current native Space.";
-            return "Current " + std::string(desktopQualifier) + " Desktop is not mapped to a known profile. Cached profile is " +
+            if (cachedProfileID == 0) return words.unresolvedCurrentSpace;
+            return "Current " + words.desktopQualifier + " Desktop is not mapped to a known profile. Cached profile is " +
                    std::to_string(cachedProfileID) + ".";
         case Code::activeSpaceChangedDuringObservation:
             return "The active native Space changed while windows were being observed; the observation was discarded.";
@@ -26,14 +23,12 @@ std::string describe(DesktopProfileError::Code code, std::int64_t cachedProfileI
 }  // namespace
 
 DesktopProfileError::DesktopProfileError(Code code, std::int64_t cachedProfileID)
-    : code_(code), cachedProfileID_(cachedProfileID), description_(describe(code, cachedProfileID, kDefaultDesktopQualifier)) {}
+    : code_(code), cachedProfileID_(cachedProfileID), description_(describe(code, cachedProfileID, DesktopProfileErrorWords{})) {}
 
-std::string DesktopProfileError::description(std::string_view desktopQualifier) const {
-    return describe(code_, cachedProfileID_, desktopQualifier);
-}
+std::string DesktopProfileError::description(const DesktopProfileErrorWords& words) const { return describe(code_, cachedProfileID_, words); }
 
-std::string describeForUser(const std::exception& error, std::string_view desktopQualifier) {
-    if (const auto* profileError = dynamic_cast<const DesktopProfileError*>(&error)) return profileError->description(desktopQualifier);
+std::string describeForUser(const std::exception& error, const DesktopProfileErrorWords& words) {
+    if (const auto* profileError = dynamic_cast<const DesktopProfileError*>(&error)) return profileError->description(words);
     return error.what();
 }
 

@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <exception>
 #include <string>
-#include <string_view>
 
 namespace corvane {
+
+// How the texts a user reads name the system's Desktops: the word before
+// "Desktop", and the sentence for a shown Desktop that the system could not
+// name. The defaults are the simulated system's.
+struct DesktopProfileErrorWords {
+    std::string desktopQualifier = "macOS";
+    std::string unresolvedCurrentSpace = "SkyLight could not resolve the current native Space.";
+};
 
 class DesktopProfileError : public std::exception {
 public:
@@ -28,9 +35,8 @@ public:
     // The number carried by unknownCurrentDesktopProfile; 0 for the other cases.
     std::int64_t cachedProfileID() const { return cachedProfileID_; }
     const std::string& description() const { return description_; }
-    // The description as a user reads it, with the system's Desktops named
-    // by `desktopQualifier` ("macOS", "window manager's").
-    std::string description(std::string_view desktopQualifier) const;
+    // The description as a user reads it, with the system named in `words`.
+    std::string description(const DesktopProfileErrorWords& words) const;
     const char* what() const noexcept override { return description_.c_str(); }
 
     friend bool operator==(const DesktopProfileError& a, const DesktopProfileError& b) {
@@ -49,8 +55,8 @@ private:
 // Desktop over, so the windows are theirs to place and must not be restored.
 bool desktopProfileErrorHandsWindowsOver(const std::exception_ptr& error);
 
-// What `error` says to a user: a Desktop profile error names the system's
-// Desktops by `desktopQualifier`; any other error keeps its own words.
-std::string describeForUser(const std::exception& error, std::string_view desktopQualifier);
+// What `error` says to a user: a Desktop profile error names the system in
+// `words`; any other error keeps its own.
+std::string describeForUser(const std::exception& error, const DesktopProfileErrorWords& words);
 
 }  // namespace corvane

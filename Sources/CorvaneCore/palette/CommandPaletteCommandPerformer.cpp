@@ -44,8 +44,8 @@ std::string paletteLowercasedUuid(const Uuid& uuid) {
 
 }  // namespace
 
-void logPaletteRefusal(const AppLog& log, const std::exception& error) {
-    const std::string line = std::string("[palette] ") + error.what();
+void logPaletteRefusal(const AppLog& log, const std::exception& error, const DesktopProfileErrorWords& words) {
+    const std::string line = "[palette] " + describeForUser(error, words);
     if (isExpectedCommandRefusal(error)) {
         log.menu().info(line);
     } else {
@@ -62,7 +62,7 @@ void CommandPaletteCommandPerformer::execute(const CommandPaletteInvocation& inv
         if (!message.empty()) collaborators_.log.menu().info("[palette] " + message);
         if (deferredError_) collaborators_.log.menu().error("[palette] " + *std::exchange(deferredError_, std::nullopt));
     } catch (const std::exception& error) {
-        logPaletteRefusal(collaborators_.log, error);
+        logPaletteRefusal(collaborators_.log, error, collaborators_.desktopWords);
         if (std::holds_alternative<action::SelectWindow>(invocation.action) && !paletteSelectionErrorIsSilent(error) && collaborators_.beep) {
             collaborators_.beep();
         }

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "CorvaneCore/enrollment/WindowRule.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/palette/CommandPaletteInvocation.hpp"
-#include "CorvanePlatform/DesktopSystemNames.hpp"
 #include "CorvanePlatform/Geometry.hpp"
 
 namespace corvane {
@@ -40,7 +40,7 @@ class WindowRulesSettingsController;
 
 // Logs a palette command's failure after "[palette] ": a refusal the state
 // explains as information, anything else as an error.
-void logPaletteRefusal(const AppLog& log, const std::exception& error);
+void logPaletteRefusal(const AppLog& log, const std::exception& error, const DesktopProfileErrorWords& words);
 
 class CommandPaletteCommandPerformer {
 public:
@@ -81,7 +81,7 @@ public:
         std::shared_ptr<LayerNamePrompt> layerNamePrompt{};
         Runtime* dispatch = nullptr;
         // How layer errors shown to the user name the system's Desktops.
-        std::string desktopQualifier = DesktopSystemNames{}.desktopQualifier;
+        DesktopProfileErrorWords desktopWords{};
     };
 
     explicit CommandPaletteCommandPerformer(Collaborators collaborators);

@@ -36,13 +36,13 @@ void CommandPaletteCommandPerformer::runLayerCommand(bool showsLayer, LayerComma
     // The block holds the commands and the feedback, not this performer.
     layerCommandQueue_->async([body = std::move(body), commands = collaborators_.layerCommands, feedback = collaborators_.feedback,
                                mainQueue = collaborators_.dispatch->mainQueue(), log = &collaborators_.log, showsLayer,
-                               desktopQualifier = collaborators_.desktopQualifier] {
+                               desktopWords = collaborators_.desktopWords] {
         std::string message;
         try {
             message = body(*commands);
         } catch (const std::exception& error) {
-            logPaletteRefusal(*log, error);
-            if (feedback) feedback->showLayerError(describeForUser(error, desktopQualifier));
+            logPaletteRefusal(*log, error, desktopWords);
+            if (feedback) feedback->showLayerError(describeForUser(error, desktopWords));
             return;
         }
         if (!message.empty()) log->menu().info("[palette] " + message);

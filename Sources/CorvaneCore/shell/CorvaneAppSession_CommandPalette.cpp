@@ -25,6 +25,7 @@
 #include "CorvaneCore/presentation/LayoutManagerPresentationPublishers.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/menubar/MenuBarController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 
@@ -84,7 +85,7 @@ std::shared_ptr<CommandPaletteCommandPerformer> CorvaneAppSession::makeCommandPa
         // The one prompt the menu bar made, shared with the status menu.
         .layerNamePrompt = c.layerNamePrompt,
         .dispatch = &runtime_,
-        .desktopQualifier = services_.platform.desktopSystemNames.desktopQualifier});
+        .desktopWords = desktopProfileErrorWords(services_.platform.desktopSystemNames)});
 }
 
 void CorvaneAppSession::buildCommandPalette() {

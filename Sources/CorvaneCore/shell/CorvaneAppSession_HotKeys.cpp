@@ -12,6 +12,7 @@
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/ActivationsBeingTakenIn.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/shell/LayoutManagerHotKeyWorkspace.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
@@ -44,7 +45,8 @@ void CorvaneAppSession::buildHotKeys() {
     components_.hotKeyManager = GlobalHotKeyManager::make({runtime_, log_, std::move(workspace), components_.feedbackPresenter, platform.hotKeys,
                                                            platform.userDefaults, std::move(resolver), components_.hotKeyStore,
                                                            components_.layoutHotKeyStore, platform.defaultNotifications, platform.distributedNotifications,
-                                                           components_.settingsWork, components_.managementState},
+                                                           components_.settingsWork, components_.managementState,
+                                                           desktopProfileErrorWords(platform.desktopSystemNames)},
                                                           configuration_.hotKeysEnabled);
 }
 

@@ -70,6 +70,12 @@ std::optional<double> X11RunningApplication::launchDate() const {
     return record->startTime->secondsSince1970();
 }
 
+ActivationPolicy X11RunningApplication::activationPolicy() const {
+    auto desktop = desktop_.lock();
+    auto record = desktop ? desktop->applicationRecord(pid_, instance_) : std::nullopt;
+    return record && record->showsOnlyPanels ? ActivationPolicy::accessory : ActivationPolicy::regular;
+}
+
 bool X11RunningApplication::isTerminated() const {
     auto desktop = desktop_.lock();
     return !desktop || !desktop->applicationRecord(pid_, instance_);

@@ -27,7 +27,10 @@ public:
     std::optional<std::string> bundleIdentifier() const override;
     std::optional<std::string> localizedName() const override;
     std::optional<double> launchDate() const override;
-    ActivationPolicy activationPolicy() const override { return ActivationPolicy::regular; }
+    // A program known by its panels alone (a launcher's search panel) shows
+    // no ordinary window, as an accessory application shows no Dock icon;
+    // one with a window the window manager manages is a regular application.
+    ActivationPolicy activationPolicy() const override;
     bool isHidden() const override { return false; }
     bool isTerminated() const override;
     bool activate() override;

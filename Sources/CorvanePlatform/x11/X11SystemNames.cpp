@@ -10,6 +10,7 @@ DesktopSystemNames x11DesktopSystemNames() {
     names.platformName = "X11";
     names.thisComputer = "this computer";
     names.previousRunEnder = "The system";
+    names.unresolvedCurrentSpace = "The window manager did not say which workspace is shown.";
     // Gestures and an overview of every desktop are no part of this
     // platform, so the welcome page claims only what stays true.
     names.gettingStarted = {

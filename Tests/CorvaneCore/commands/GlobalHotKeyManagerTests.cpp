@@ -217,6 +217,25 @@ TEST_F(HotKeyPressTest, ACommandSupersededAfterItRanIsAnsweredAndNotRunAgain) {
     EXPECT_EQ(answer->level, LogLevel::info);
 }
 
+TEST_F(HotKeyPressTest, ALayerCommandsFailureNamesTheSystemsDesktopsInThePlatformsWords) {
+    world.workspace->error = std::make_exception_ptr(DesktopProfileError::unknownCurrentDesktopProfile(0));
+    struct Case {
+        DesktopProfileErrorWords words;
+        std::string text;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{}, "SkyLight could not resolve the current native Space."},
+             {{.desktopQualifier = "window manager's", .unresolvedCurrentSpace = "The window manager did not say which workspace is shown."},
+              "The window manager did not say which workspace is shown."},
+         }) {
+        world.desktopWords = c.words;
+        world.open().handle(41);
+        world.runtime.runUntilIdle(5);
+        EXPECT_EQ(world.feedback->shown().back(), "layer error: " + c.text);
+        EXPECT_EQ(hotkeyLines().back(), "[hotkey] " + c.text);
+    }
+}
+
 TEST_F(HotKeyPressTest, APressOfAnotherSignatureIsIgnored) {
     ASSERT_TRUE(world.hotKeys->registerHotKey(9, kOption, HotKeyID{0x41424344, 6}));
     world.press(9, kOption);

@@ -42,6 +42,7 @@ struct HotKeyManagerWorld {
     std::shared_ptr<SettingsArchiveWork> settingsWork = std::make_shared<SettingsArchiveWork>(runtime);
     std::shared_ptr<RecordingFeedbackPresenter> feedback = std::make_shared<RecordingFeedbackPresenter>();
     std::shared_ptr<GlobalHotKeyManager> manager;
+    DesktopProfileErrorWords desktopWords{};
 
     HotKeyManagerWorld() { keyboard->selectLayout(SimKeyboardLayout::usKeys()); }
 
@@ -60,7 +61,7 @@ struct HotKeyManagerWorld {
         manager = GlobalHotKeyManager::make(
             {runtime, log, workspace, feedback, hotKeys, defaults, [keyboard = keyboard](const std::string& character) { return keyboard->keyCode(character); },
              std::make_shared<HotKeyStore>(runtime, settingsFile, commandsFile()), std::make_shared<LayoutHotKeyStore>(runtime, settingsFile, layoutsFile()),
-             notifications, distributed, settingsWork},
+             notifications, distributed, settingsWork, nullptr, desktopWords},
             defaultDesiredEnabled);
         return *manager;
     }

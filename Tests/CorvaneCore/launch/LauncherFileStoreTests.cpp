@@ -250,10 +250,16 @@ TEST_F(LauncherFileStoreTest, AddingChecksIdentityBuiltInsAndTheDockIconInOrder)
     EXPECT_TRUE(store->isLauncher("com.example.menu", ""));
     EXPECT_EQ(postedChanges(), 1u);
 
-    // A desktop entry has no Info values: no Dock-icon test applies to it,
-    // whatever its running windows report.
+    // A desktop entry or a program file has no Info values: its running
+    // instances alone tell whether it shows ordinary windows.
     install("/usr/share/applications/rofi.desktop", "rofi", std::nullopt);
-    EXPECT_EQ(store->addApplication("/usr/share/applications/rofi.desktop", running("rofi", ActivationPolicy::regular)).bundleIdentifier, "rofi");
+    install("/usr/bin/xterm", "xterm", std::nullopt);
+    EXPECT_EQ(refusal([&] { store->addApplication("/usr/bin/xterm", running("xterm", ActivationPolicy::regular)); }),
+              LauncherStoreError::notALauncherApp("xterm").description());
+    EXPECT_EQ(store->addApplication("/usr/share/applications/rofi.desktop", {}).bundleIdentifier, "rofi") << "not running: taken at its word";
+    EXPECT_EQ(store->addApplication("/usr/share/applications/rofi.desktop", running("rofi", ActivationPolicy::accessory)).bundleIdentifier, "rofi");
+    EXPECT_EQ(refusal([&] { store->addApplication("/usr/share/applications/rofi.desktop", running("rofi", ActivationPolicy::regular)); }),
+              LauncherStoreError::notALauncherApp("rofi").description());
 }
 
 TEST_F(LauncherFileStoreTest, WhereIdentitiesIgnoreCaseAWindowClassMatchesTheChosenProgram) {

@@ -258,18 +258,23 @@ TEST(DesktopProfileError, DescriptionsTellWhatWentWrong) {
 
 TEST(DesktopProfileError, AUserReadsTheSystemsDesktopsInThePlatformsWords) {
     struct Case {
-        std::string_view qualifier;
+        DesktopProfileErrorWords words;
+        std::string unresolved;
         std::string unmapped;
     };
     for (const Case& expected : std::vector<Case>{
-             {"macOS", "Current macOS Desktop is not mapped to a known profile. Cached profile is 3."},
-             {"window manager's", "Current window manager's Desktop is not mapped to a known profile. Cached profile is 3."},
+             {{}, "SkyLight could not resolve the current native Space.",
+              "Current macOS Desktop is not mapped to a known profile. Cached profile is 3."},
+             {{.desktopQualifier = "window manager's", .unresolvedCurrentSpace = "The window manager did not say which workspace is shown."},
+              "The window manager did not say which workspace is shown.",
+              "Current window manager's Desktop is not mapped to a known profile. Cached profile is 3."},
          }) {
-        EXPECT_EQ(describeForUser(DesktopProfileError::unknownCurrentDesktopProfile(3), expected.qualifier), expected.unmapped);
+        EXPECT_EQ(describeForUser(DesktopProfileError::unknownCurrentDesktopProfile(0), expected.words), expected.unresolved);
+        EXPECT_EQ(describeForUser(DesktopProfileError::unknownCurrentDesktopProfile(3), expected.words), expected.unmapped);
         // Errors that name no Desktop keep their words.
-        EXPECT_EQ(describeForUser(DesktopProfileError::focusTransitionSuperseded(), expected.qualifier),
+        EXPECT_EQ(describeForUser(DesktopProfileError::focusTransitionSuperseded(), expected.words),
                   "A newer focus transition superseded this operation.");
-        EXPECT_EQ(describeForUser(std::runtime_error("The layer is gone."), expected.qualifier), "The layer is gone.");
+        EXPECT_EQ(describeForUser(std::runtime_error("The layer is gone."), expected.words), "The layer is gone.");
     }
 }
 

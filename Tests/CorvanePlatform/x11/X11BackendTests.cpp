@@ -191,6 +191,7 @@ TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     EXPECT_EQ(application->bundleIdentifier(), "NamedTerminal");
     // Named by the desktop entry of its program.
     EXPECT_EQ(application->localizedName(), "XTerm");
+    EXPECT_EQ(application->activationPolicy(), ActivationPolicy::regular) << "its window is a managed, ordinary one";
     auto started = services.processServices->startTime(terminal.pid);
     ASSERT_TRUE(started.has_value());
     EXPECT_EQ(application->launchDate(), started->secondsSince1970());

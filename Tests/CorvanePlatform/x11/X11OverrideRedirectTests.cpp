@@ -116,6 +116,7 @@ TEST(X11OverrideRedirect, aLaunchersPanelIsAWindowOfItsApplicationAtThePanelLeve
         << "the launcher's process and its panel";
     EXPECT_EQ(application->bundleIdentifier(), "Rofi");
     EXPECT_EQ(application->localizedName(), "Rofi");
+    EXPECT_EQ(application->activationPolicy(), ActivationPolicy::accessory) << "it shows no ordinary window";
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return std::ranges::count(launched, "Rofi") == 1; }, 10)) << "its launch is told once";
 
     const auto row = overrideRedirectListedRow(*services.windowServer, panel->objectID());

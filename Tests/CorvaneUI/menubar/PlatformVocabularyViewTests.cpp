@@ -49,7 +49,7 @@ QStringList readableTexts(const QWidget& root) {
 // The texts that name another platform than X11.
 QStringList foreignTexts(const QStringList& texts) {
     static const QRegularExpression foreign(
-        "\\bMac\\b|macOS|Mission Control|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|[\u2318\u2325\u2303\u21E7]");
+        "\\bMac\\b|macOS|SkyLight|Mission Control|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|[\u2318\u2325\u2303\u21E7]");
     QStringList found;
     for (const QString& text : texts) {
         if (foreign.match(text).hasMatch()) found << text;
