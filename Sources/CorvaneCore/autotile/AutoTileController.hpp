@@ -338,7 +338,11 @@ private:
                                 const std::optional<std::string>& reason);
     void rebaseCreationCandidate(const WindowCandidateScheduler::Attempt& attempt);
     void publish(const std::string& message);
-    void record(const std::string& description);
+    // The status shows the newest outcome; a refusal of automatic work
+    // (`isAutomaticWorkRefusal`) is logged as information, any other
+    // failure as an error.
+    void record(const std::string& description, bool isRefusal = false);
+    void record(const std::exception& error);
 
     // Candidate diagnostics (AutoTileController_CandidateDiagnostics.cpp).
     void updateCandidateDiagnostics(const Uuid& attemptID, const std::function<void(CandidateAttemptDiagnostics&)>& update);

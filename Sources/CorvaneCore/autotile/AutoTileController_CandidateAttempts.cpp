@@ -1,4 +1,5 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkRefusal.hpp"
 
 #include "CorvaneCore/autotile/RestrictedCandidateRetryPolicy.hpp"
 
@@ -53,12 +54,13 @@ void AutoTileController::performCandidateAttempt(const WindowCandidateScheduler:
         });
     } catch (const std::exception& error) {
         const std::string description = error.what();
-        queue_->async([weakSelf, attempt, description] {
+        const bool isRefusal = isAutomaticWorkRefusal(error);
+        queue_->async([weakSelf, attempt, description, isRefusal] {
             auto self = weakSelf.lock();
             if (!self) return;
             self->traceCandidate("autotile.candidate.failed", attempt, std::nullopt, description);
             self->candidateScheduler_->complete(attempt.id, AutomaticCandidateOutcome::transient, description);
-            self->record(description);
+            self->record(description, isRefusal);
         });
     }
 }
@@ -209,7 +211,14 @@ void AutoTileController::publish(const std::string& message) {
 
 // The same error is logged at most once per interval; the status always
 // shows the newest.
-void AutoTileController::record(const std::string& description) {
+void AutoTileController::record(const std::exception& error) { record(error.what(), isAutomaticWorkRefusal(error)); }
+
+void AutoTileController::record(const std::string& description, bool isRefusal) {
+    if (isRefusal) {
+        state_.withLock([&](State& state) { state.lastMessage = description; });
+        log_.autoTile().info("[autotile] " + description);
+        return;
+    }
     const double uptime = now();
     const bool logs = state_.withLock([&](State& state) {
         state.lastMessage = description;

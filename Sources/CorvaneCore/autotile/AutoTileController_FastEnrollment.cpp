@@ -8,6 +8,7 @@
 // whether a fast enrollment was committed for its activation.
 
 #include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkRefusal.hpp"
 
 #include <cmath>
 
@@ -232,10 +233,11 @@ void AutoTileController::performFastEnrollment(const FastAttempt& attempt, const
         });
     } catch (const std::exception& error) {
         const std::string description = error.what();
-        queue_->async([weakSelf, attempt, description] {
+        const bool isRefusal = isAutomaticWorkRefusal(error);
+        queue_->async([weakSelf, attempt, description, isRefusal] {
             auto self = weakSelf.lock();
             if (!self) return;
-            self->record(description);
+            self->record(description, isRefusal);
             self->traceAutoTile("autotile.fast.transaction-withheld", self->fastDetails(attempt, std::nullopt, "error"));
             self->recordFastPath("transaction-withheld", "error");
             self->notifyFastAttemptCompletion(attempt, false);

@@ -1,4 +1,5 @@
 #include "CorvaneCore/autotile/AutoTileController.hpp"
+#include "CorvaneCore/autotile/AutomaticWorkRefusal.hpp"
 
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 
@@ -45,12 +46,12 @@ void AutoTileController::tick(const WorkspaceEvent& event) {
         if (error.code() == DesktopProfileError::Code::unknownCurrentDesktopProfile) {
             state_.withLock([](State& state) { state.lastOverlayVisibilityToken.reset(); });
         } else {
-            record(error.description());
+            record(error.description(), isAutomaticWorkRefusal(error));
         }
         scheduleManagementResumeTick();
         return;
     } catch (const std::exception& error) {
-        record(error.what());
+        record(error);
         scheduleManagementResumeTick();
         return;
     }
@@ -84,7 +85,7 @@ bool AutoTileController::tickAvailabilityAllowsUpdate() {
         try {
             if (layoutManager_->reconcilePendingActiveDesktopResumeIfNeeded()) return true;
         } catch (const std::exception& error) {
-            record(error.what());
+            record(error);
         }
         scheduleManagementResumeTick();
         return false;

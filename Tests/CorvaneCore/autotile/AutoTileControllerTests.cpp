@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 
 #include "AutoTileWorld.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
+#include "CorvaneCore/workspace/AutomaticEffectExecutor.hpp"
 
 namespace corvane::testing {
 namespace {
@@ -168,6 +172,30 @@ TEST(AutoTileController, anUpdateErrorIsLoggedOncePerIntervalAndKeepsTheTickForc
     EXPECT_TRUE(world.controller->state().forceFullScan);
     world.run(12);
     EXPECT_EQ(world.autoTileLines().size(), 2u) << "the same error is logged again after 10 s";
+}
+
+// Work that newer work took over, or that a pause stopped, is told as
+// information; a failure is an error.
+TEST(AutoTileController, anUpdateTheNextPassCarriesOnIsLoggedAsInformation) {
+    const struct {
+        std::exception_ptr error;
+        LogLevel level;
+    } cases[] = {
+        {std::make_exception_ptr(AutomaticEffectExecutor::Failure(AutomaticEffectExecutor::ExecutionError::leaseChanged)), LogLevel::info},
+        {std::make_exception_ptr(DesktopProfileError::focusTransitionSuperseded()), LogLevel::info},
+        {std::make_exception_ptr(std::runtime_error("The model is busy.")), LogLevel::error},
+    };
+    for (const auto& row : cases) {
+        AutoTileWorld world;
+        world.model->updateError = row.error;
+        world.started();
+        world.run(0.2);
+        const auto entries = world.systemLog.entries();
+        const auto logged = std::find_if(entries.begin(), entries.end(), [](const LogEntry& entry) { return entry.category == "autotile"; });
+        ASSERT_NE(logged, entries.end());
+        SCOPED_TRACE(logged->message);
+        EXPECT_EQ(logged->level, row.level);
+    }
 }
 
 }  // namespace
