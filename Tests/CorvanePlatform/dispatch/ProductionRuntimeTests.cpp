@@ -145,11 +145,15 @@ TEST(ProductionRuntime, DelayedWorkLaterThanTheNextDeadlineOrCancelledDoesNotWak
     const long before = wakeUpsOfThreadsNamed("corvane.timers");
     constexpr int kLaterBlocks = 200;
     for (int block = 0; block < kLaterBlocks; ++block) queue->asyncAfter(120 + block, [] {});
+    // Cancelled well before they are due, however slowly a loaded machine
+    // or a sanitizer runs this loop: a deadline that passed before its
+    // cancel would rightly wake the thread.
+    constexpr double kCancelledFrom = 0.5;
     std::vector<std::shared_ptr<WorkHandle>> cancelled;
-    for (int block = 0; block < kLaterBlocks; ++block) cancelled.push_back(queue->asyncAfter(0.001 * block, [] {}));
+    for (int block = 0; block < kLaterBlocks; ++block) cancelled.push_back(queue->asyncAfter(kCancelledFrom + 0.001 * block, [] {}));
     for (const auto& handle : cancelled) handle->cancel();
-    // Something due now still fires at once, after the cancelled ones.
-    queue->asyncAfter(0.3, [&] { fired->signal(); });
+    // Something due after the cancelled deadlines still fires.
+    queue->asyncAfter(kCancelledFrom + 0.001 * kLaterBlocks + 0.1, [&] { fired->signal(); });
     ASSERT_TRUE(fired->wait(5.0));
     const long wakeUps = wakeUpsOfThreadsNamed("corvane.timers") - before;
     EXPECT_LT(wakeUps, 20) << "one wake-up per block scheduled would make about " << 2 * kLaterBlocks;
