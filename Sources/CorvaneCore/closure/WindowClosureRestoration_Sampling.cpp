@@ -36,6 +36,27 @@ std::string samplingEmptyMessage(std::int64_t desktopNumber, std::int64_t workAr
 
 WindowClosureTraceSuccessor samplingTraceSuccessor(const ManagedWindow& window) { return {window.trackingID(), window.pid()}; }
 
+// A window that closed just before (the user closing two in a row) stays in
+// its WorkArea until its own retirement commits, which waits while other
+// work owns the model and may come after the last sample. Waiting on it would
+// leave the window manager's fallback with the keyboard: it is walked past,
+// and the WorkArea's next window is resolved in the same sample.
+WindowClosureRestorationModel::SuccessorResolution resolveSuccessorPastGoneWindows(WindowClosureRestorationModel& model,
+                                                                                   WindowClosureFocusCoordinator& closureFocus,
+                                                                                   const WindowClosureLease& lease, bool isLastAttempt) {
+    using Resolution = WindowClosureSuccessorResolution;
+    for (;;) {
+        auto resolved = model.resolveSuccessor(lease, isLastAttempt);
+        const auto* resolution = std::get_if<Resolution>(&resolved);
+        const auto* unready = resolution ? std::get_if<Resolution::Unready>(&resolution->value) : nullptr;
+        if (!unready || !unready->window || model.liveness(*unready->window) != WindowLiveness::invalid) return resolved;
+        const Uuid gone = unready->window->trackingID();
+        // Walked past already, or the transaction ended: nothing new to resolve.
+        if (closureFocus.skippedSuccessorTrackingIDs(lease.transactionID).contains(gone)) return resolved;
+        if (!closureFocus.skipSuccessor(lease.transactionID, gone)) return resolved;
+    }
+}
+
 }  // namespace
 
 void WindowClosureRestoration::scheduleWindowClosureReadinessSample(const Uuid& transactionID, FocusTransitionID transitionID, int attempt) {
@@ -87,7 +108,7 @@ WindowClosureReadinessSampleResult WindowClosureRestoration::sampleOnModelQueue(
 
     WindowClosureRestorationModel::SuccessorResolution resolved;
     try {
-        resolved = c_.model->resolveSuccessor(lease, samplingIsLastAttempt(attempt));
+        resolved = resolveSuccessorPastGoneWindows(*c_.model, *c_.closureFocus, lease, samplingIsLastAttempt(attempt));
     } catch (const RuntimeFault&) {
         throw;
     } catch (const WindowClosureFailure& failure) {

@@ -181,6 +181,41 @@ TEST(WindowClosureRestoration, aSuccessorOnAnotherSpaceIsSkippedAtOnceAndNeverCh
     EXPECT_NEAR(world.model->resolutionTimes[3] - world.model->resolutionTimes[2], 0, 1e-9);
 }
 
+// Two windows of a WorkArea closed in a row: the first one's retirement is
+// still to come when the second closes, so the resolution may offer it.
+TEST(WindowClosureRestoration, aCandidateThatClosedAlreadyIsWalkedPastInTheSameSampleAndAWindowStillLiveIsAwaited) {
+    struct Case {
+        const char* name;
+        WindowLiveness candidateLiveness;
+        std::vector<Uuid> committed;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {"gone: the next window of the WorkArea takes focus at once", WindowLiveness::invalid, {tracking(11)}, "Focused Desktop 1, WorkArea 1."},
+        {"not known yet: the window is awaited", WindowLiveness::unknown, {}, kRestorationSamplingMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClosureRestorationWorld world;
+        const auto closedBefore = world.model->successor;
+        const auto next = restorationWindow(11);
+        world.model->resolve = [&](const WindowClosureLease& lease) -> WindowClosureRestorationModel::SuccessorResolution {
+            if (world.coordinator.skippedSuccessorTrackingIDs(lease.transactionID).contains(closedBefore->trackingID())) {
+                return RestorationResolution{RestorationResolution::Ready{next}};
+            }
+            return RestorationResolution{RestorationResolution::Unready{closedBefore}};
+        };
+        world.model->livenessOf = [&](ManagedWindow& window) {
+            return window.trackingID() == closedBefore->trackingID() ? c.candidateLiveness : WindowLiveness::valid;
+        };
+        const auto lease = world.claim();
+        EXPECT_EQ(world.begin(lease), c.message);
+        EXPECT_EQ(world.model->committedSuccessors, c.committed);
+        EXPECT_EQ(world.model->resolutionTimes.size(), c.committed.empty() ? 1u : 2u) << "resolved again within sample 0";
+        EXPECT_TRUE(world.traces("workspace.window-closure.failed").empty());
+    }
+}
+
 TEST(WindowClosureRestoration, anEmptiedWorkAreaSettlesItsLogicalFocusOnlyOnceItsClearIsAcknowledged) {
     ClosureRestorationWorld world;
     world.model->resolve = [](const WindowClosureLease&) { return RestorationResolution{RestorationResolution::Empty{}}; };

@@ -54,7 +54,7 @@ public:
         return resolve(lease);
     }
     Readiness successorReadiness(ManagedWindow& successor, const Lease&) override { return readiness(successor); }
-    WindowLiveness liveness(ManagedWindow&) override { return successorLiveness; }
+    WindowLiveness liveness(ManagedWindow& window) override { return livenessOf(window); }
     std::shared_ptr<ManagedWindow> focusedWindow() override { return focused; }
     std::optional<std::int32_t> frontmostPID() override { return frontmost; }
     void noteResolution(double at) { resolutionTimes.push_back(at); }
@@ -117,6 +117,7 @@ public:
     };
     std::function<Readiness(ManagedWindow&)> readiness = [](ManagedWindow&) -> Readiness { return kReady; };
     WindowLiveness successorLiveness = WindowLiveness::valid;
+    std::function<WindowLiveness(ManagedWindow&)> livenessOf = [this](ManagedWindow&) { return successorLiveness; };
     std::shared_ptr<ManagedWindow> focused = restorationWindow(kFallback);
     std::optional<std::int32_t> frontmost = 501;
     std::vector<std::shared_ptr<ManagedWindow>> collateral;
