@@ -74,10 +74,11 @@ public:
 
     // A window of the program's own, told to the backend before it shows,
     // with the keyboard once this returns.
-    testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title) {
+    testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title, std::vector<testing::X11TestProperty> properties = {}) {
         const auto window = display.openWindow({.title = title,
                                                 .className = "CorvaneOwn",
                                                 .frame = Rect(300, 200, 320, 240),
+                                                .properties = std::move(properties),
                                                 .beforeMapping = [&](xcb_window_t id) { services.ownWindows->noteOwnWindow(id); }});
         display.activate(window);
         ownWindow = window.id;
@@ -152,6 +153,34 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An own window opened over another own window (a file chooser or the
+// palette over the Settings window) gives the keyboard back to the one
+// under it, not to the managed window that had it before both; that one
+// gets it when the last own window closes. Told as a dialog of the window
+// under it, a window manager hands the keyboard to that window itself.
+class X11OwnWindowOverAnother : public X11OwnWindows, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(X11OwnWindowOverAnother, givesTheKeyboardBackToTheOneUnderItAndTheLastToTheManagedWindow) {
+    const auto under = openOwnWindowWithKeyboard("under");
+    std::vector<testing::X11TestProperty> properties;
+    if (GetParam()) properties.push_back({"WM_TRANSIENT_FOR", "WINDOW", {under.id}});
+    const auto over = openOwnWindowWithKeyboard("over", std::move(properties));
+    display.closeWindow(over);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return display.activeWindow() == under.id && display.inputFocusIsIn(under.id); }, 10))
+        << "active " << display.activeWindow() << ", expected " << under.id;
+    runtime.runMainLoopFor(0.6);
+    EXPECT_EQ(display.activeWindow(), under.id);
+    EXPECT_EQ(focusedApplication(), working().pid);
+    display.closeWindow(under);
+    EXPECT_TRUE(runtime.runMainLoopUntil(
+        [&] { return display.activeWindow() == working().id && display.inputFocusIsIn(working().id) && focusedApplication() == working().pid; }, 10))
+        << "active " << display.activeWindow() << ", expected " << working().id;
+    EXPECT_EQ(activated, std::vector<ProcessID>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, X11OwnWindowOverAnother, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("aDialogOfIt") : std::string("aWindowOfItsOwn"); });
 
 }  // namespace
 }  // namespace corvane
