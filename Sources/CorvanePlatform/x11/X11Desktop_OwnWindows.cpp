@@ -43,6 +43,10 @@ bool X11Desktop::isOwnWindow(xcb_window_t window) const {
 }
 
 bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
+    // The window manager's choice once an own window over another closed
+    // may be read before that window's unmapping.
+    const auto focused = state_.withLock([](const X11DesktopState& state) { return state.ownWindowFocus; });
+    if (focused && focused->window != active && !isMapped(focused->window) && ownWindowUnder(*focused)) noteOwnWindowUnmapped(focused->window);
     X11OwnWindowFocus left;
     xcb_window_t expected = XCB_WINDOW_NONE;
     const OwnFocusStep step = state_.withLock([&](X11DesktopState& state) {

@@ -157,16 +157,27 @@ INSTANTIATE_TEST_SUITE_P(
 // An own window opened over another own window (a file chooser or the
 // palette over the Settings window) gives the keyboard back to the one
 // under it, not to the managed window that had it before both; that one
-// gets it when the last own window closes. Told as a dialog of the window
-// under it, a window manager hands the keyboard to that window itself.
-class X11OwnWindowOverAnother : public X11OwnWindows, public ::testing::WithParamInterface<bool> {};
+// gets it when the last own window closes.
+struct OverAnotherCase {
+    const char* name;
+    // Told as a dialog of the window under it.
+    bool isDialog;
+    // Before the window over it opens, and once it closed.
+    std::function<void(X11OwnWindows&)> beforeOpening;
+    std::function<void(X11OwnWindows&)> afterClosing;
+};
+
+class X11OwnWindowOverAnother : public X11OwnWindows, public ::testing::WithParamInterface<OverAnotherCase> {};
 
 TEST_P(X11OwnWindowOverAnother, givesTheKeyboardBackToTheOneUnderItAndTheLastToTheManagedWindow) {
+    const OverAnotherCase& over = GetParam();
     const auto under = openOwnWindowWithKeyboard("under");
     std::vector<testing::X11TestProperty> properties;
-    if (GetParam()) properties.push_back({"WM_TRANSIENT_FOR", "WINDOW", {under.id}});
-    const auto over = openOwnWindowWithKeyboard("over", std::move(properties));
-    display.closeWindow(over);
+    if (over.isDialog) properties.push_back({"WM_TRANSIENT_FOR", "WINDOW", {under.id}});
+    if (over.beforeOpening) over.beforeOpening(*this);
+    const auto window = openOwnWindowWithKeyboard("over", std::move(properties));
+    display.closeWindow(window);
+    if (over.afterClosing) over.afterClosing(*this);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return display.activeWindow() == under.id && display.inputFocusIsIn(under.id); }, 10))
         << "active " << display.activeWindow() << ", expected " << under.id;
     runtime.runMainLoopFor(0.6);
@@ -179,8 +190,17 @@ TEST_P(X11OwnWindowOverAnother, givesTheKeyboardBackToTheOneUnderItAndTheLastToT
     EXPECT_EQ(activated, std::vector<ProcessID>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, X11OwnWindowOverAnother, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("aDialogOfIt") : std::string("aWindowOfItsOwn"); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, X11OwnWindowOverAnother,
+    ::testing::Values(OverAnotherCase{"aWindowOfItsOwn", false, nullptr, nullptr}, OverAnotherCase{"aDialogOfIt", true, nullptr, nullptr},
+                      // The window manager takes the keyboard from everyone
+                      // before it gives it to the window it shows.
+                      OverAnotherCase{"afterTheKeyboardWentToNobody", false, [](X11OwnWindows& test) { test.display.clearFocus(); }, nullptr},
+                      // The window manager's own choice, once it closed, is
+                      // the managed window.
+                      OverAnotherCase{"whenTheWindowManagerChoosesTheManagedWindow", true, nullptr,
+                                      [](X11OwnWindows& test) { test.display.activate(test.working()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane
