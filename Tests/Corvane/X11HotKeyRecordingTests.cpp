@@ -1,7 +1,8 @@
 // Changing a shortcut in Settings › Hotkeys on a real X display, all by
 // keyboard as a user without a mouse would: the palette's row records the
 // chord typed next, the binding is saved, and the chord then opens the
-// palette with the keyboard in it. Escape during a later recording keeps
+// palette with the keyboard in it; as the palette closes, the keyboard goes
+// back to Settings without a click. Escape during a later recording keeps
 // the shortcut the row had.
 
 #include "CorvaneCore/commands/HotKeyCommand.hpp"
@@ -25,6 +26,7 @@ namespace corvane::testing {
 namespace {
 
 constexpr std::uint32_t kRecordingKeyP = 0x23;
+constexpr std::uint32_t kRecordingKeyO = 0x1F;
 constexpr std::uint32_t kRecordingKeyK = 0x28;
 constexpr std::uint32_t kRecordingKeyHome = 0x73;
 
@@ -36,15 +38,15 @@ std::string savedHotKeys(const CorvaneProcess& corvane) {
     return std::filesystem::exists(file) ? readText(file) : std::string();
 }
 
-// Whether the palette's command is saved on Control+Option+P.
-bool paletteIsSavedOnControlOptionP(const CorvaneProcess& corvane) {
+// Whether the palette's command is saved on Control+Option and `keyCode`.
+bool paletteIsSavedOnControlOption(const CorvaneProcess& corvane, std::uint32_t keyCode) {
     const auto saved = nlohmann::json::parse(savedHotKeys(corvane), nullptr, false);
     const std::string command = std::to_string(static_cast<int>(HotKeyCommand::showCommandPalette));
     if (!saved.is_object() || !saved.contains("value") || !saved["value"].contains("bindings") || !saved["value"]["bindings"].contains(command)) {
         return false;
     }
     const auto& binding = saved["value"]["bindings"][command];
-    return binding.value("keyCode", 0u) == kRecordingKeyP && binding.value("modifiers", 0u) == (hot_key_modifier::kControl | hot_key_modifier::kOption);
+    return binding.value("keyCode", 0u) == keyCode && binding.value("modifiers", 0u) == (hot_key_modifier::kControl | hot_key_modifier::kOption);
 }
 
 TEST(HotKeyRecordingOnX11, TheHotkeysPageRecordsAChordThatThenOpensThePaletteAndEscapeKeepsIt) {
@@ -68,36 +70,45 @@ TEST(HotKeyRecordingOnX11, TheHotkeysPageRecordsAChordThatThenOpensThePaletteAnd
     const std::vector<xcb_keycode_t> controlOption{recordingKey(kVirtualKeyControl), recordingKey(kVirtualKeyOption)};
     display.typeKey(recordingKey(kRecordingKeyP), controlOption);
 
-    const bool saved = display.waitUntil([&] { return paletteIsSavedOnControlOptionP(corvane); }, 15);
+    const bool saved = display.waitUntil([&] { return paletteIsSavedOnControlOption(corvane, kRecordingKeyP); }, 15);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-recorded.png");
     ASSERT_TRUE(saved) << "hotkeys.json: " << savedHotKeys(corvane) << "\n" << corvane.errorText();
 
     // The new chord opens the palette, which takes the keyboard.
-    const auto chordOpensThePalette = [&] {
-        display.typeKey(recordingKey(kRecordingKeyP), controlOption);
+    const auto chordOpensThePalette = [&](std::uint32_t chordKey) {
+        display.typeKey(recordingKey(chordKey), controlOption);
         xcb_window_t palette = 0;
         const bool opened = display.waitUntil([&] { return (palette = settingsDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15);
         if (!opened) return false;
         display.typeKey(recordingKey(kVirtualKeyEscape));
         return display.waitUntil([&] { return settingsDriverShownPalette(display, corvane) == 0; }, 10);
     };
-    EXPECT_TRUE(chordOpensThePalette()) << corvane.errorText();
+    ASSERT_TRUE(chordOpensThePalette(kRecordingKeyP)) << corvane.errorText();
 
-    // Back in Settings, clicked where the page has nothing to click, its
-    // shortcut still the focused control: a recording that Escape ends
-    // leaves the next chord typed unrecorded.
-    const Rect page = display.clientArea(settings);
-    display.click(Point{page.maxX() - 120, page.minY() + 60}, 1);
-    const bool back = display.waitUntil([&] { return display.inputFocusIsIn(settings); }, 10);
+    // The palette closed over Settings, with no other window around, gives
+    // Settings the keyboard back: what is typed next lands in it, its
+    // shortcut still the focused control, and records a new chord.
+    const auto backInSettings = [&] {
+        return display.waitUntil([&] { return display.activeWindow() == settings && display.inputFocusIsIn(settings); }, 10);
+    };
+    const bool back = backInSettings();
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-hotkey-back-in-settings.png");
-    ASSERT_TRUE(back) << corvane.errorText();
+    ASSERT_TRUE(back) << "active " << display.activeWindow() << ", Settings " << settings << "\n" << corvane.readAvailableError();
+    display.typeKey(recordingKey(kSettingsDriverKeySpace));
+    display.typeKey(recordingKey(kRecordingKeyO), controlOption);
+    ASSERT_TRUE(display.waitUntil([&] { return paletteIsSavedOnControlOption(corvane, kRecordingKeyO); }, 15))
+        << "hotkeys.json: " << savedHotKeys(corvane) << "\n" << corvane.errorText();
+    ASSERT_TRUE(chordOpensThePalette(kRecordingKeyO)) << corvane.errorText();
+
+    // A recording that Escape ends leaves the next chord typed unrecorded.
+    ASSERT_TRUE(backInSettings()) << corvane.errorText();
     const std::string before = savedHotKeys(corvane);
     display.typeKey(recordingKey(kSettingsDriverKeySpace));
     display.typeKey(recordingKey(kVirtualKeyEscape));
     display.typeKey(recordingKey(kRecordingKeyK), controlOption);
-    EXPECT_TRUE(chordOpensThePalette()) << corvane.errorText();
+    EXPECT_TRUE(chordOpensThePalette(kRecordingKeyO)) << corvane.errorText();
     EXPECT_EQ(savedHotKeys(corvane), before);
-    EXPECT_TRUE(paletteIsSavedOnControlOptionP(corvane));
+    EXPECT_TRUE(paletteIsSavedOnControlOption(corvane, kRecordingKeyO));
 }
 
 }  // namespace

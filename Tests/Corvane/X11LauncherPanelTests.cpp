@@ -86,6 +86,19 @@ bool addLauncherProgramInSettings(X11TestDisplay& display, const CorvaneProcess&
     return false;
 }
 
+// Whether the keyboard is in the Settings window with "Add Launcher…" its
+// focused control, as the user left it: Space there opens the open panel,
+// with the keyboard in it, and Escape closes it again.
+bool addLauncherOpensThePanelAgain(X11TestDisplay& display, const CorvaneProcess& corvane, xcb_window_t settings) {
+    if (!display.waitUntil([&] { return display.activeWindow() == settings && display.inputFocusIsIn(settings); }, 10)) return false;
+    display.typeKey(settingsDriverKey(kSettingsDriverKeySpace));
+    xcb_window_t panel = 0;
+    if (!display.waitUntil([&] { return (panel = settingsDriverWindowTitled(display, corvane.pid(), "Choose Launchers")) != 0; }, 20)) return false;
+    if (!display.waitUntil([&] { return display.inputFocusIsIn(panel); }, 10)) return false;
+    display.typeKey(settingsDriverKey(kVirtualKeyEscape));
+    return display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Choose Launchers") == 0; }, 10);
+}
+
 // Whether Corvane noted the panel itself, with its panel level (a note of the
 // launcher's start alone names no window).
 bool launcherPanelWasObserved(const std::string& traces) {
@@ -164,9 +177,17 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     ASSERT_TRUE(display.waitUntil([&] { return !storedLaunchers(corvane).empty(); }, 10)) << corvane.errorText();
     EXPECT_EQ(storedLaunchers(corvane), (std::vector<std::pair<std::string, std::string>>{{"rofi", "/usr/bin/rofi"}}));
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-launchers-pane.png");
-    // Where the keyboard goes as the open panel closes is not asserted here:
-    // it goes to the WorkArea's terminal rather than back to the Settings
-    // window. The user's close request needs no keyboard.
+    // As the open panel closes the keyboard goes back to Settings, not to
+    // the WorkArea's terminal; the same when the palette closes over it.
+    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "active " << display.activeWindow() << "\n" << corvane.errorText();
+    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "after Escape: active " << display.activeWindow() << "\n" << corvane.readAvailableError();
+    display.typeKey(key(kVirtualKeySlash), {key(kVirtualKeyCommand)});
+    xcb_window_t palette = 0;
+    ASSERT_TRUE(display.waitUntil([&] { return (palette = settingsDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15))
+        << corvane.errorText();
+    display.typeKey(key(kVirtualKeyEscape));
+    ASSERT_TRUE(display.waitUntil([&] { return settingsDriverShownPalette(display, corvane) == 0; }, 10)) << corvane.errorText();
+    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "after the palette: active " << display.activeWindow() << "\n" << corvane.readAvailableError();
     display.requestClose(settings);
     ASSERT_TRUE(display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings") == 0; }, 10))
         << corvane.errorText();

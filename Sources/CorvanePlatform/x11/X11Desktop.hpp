@@ -180,13 +180,17 @@ private:
     // An own window with the keyboard went away; the window manager may
     // name it active still, and say nothing more.
     void noteOwnWindowUnmapped(xcb_window_t window);
+    // The own window that takes the keyboard back from `left`, if any.
+    std::optional<X11OwnWindowFocus> ownWindowUnder(const X11OwnWindowFocus& left);
     bool canTakeKeyboard(xcb_window_t window);
     void giveKeyboardBack(xcb_window_t window);
     // The same after a while, unless another window took the keyboard
     // meanwhile (nobody, or a hidden own window, still has it).
     // `clicked`: the user pressed a pointer button already.
     void giveKeyboardBackUnlessTaken(xcb_window_t window, bool clicked);
-    void checkKeyboardGivenBack(xcb_window_t window);
+    // Reports the focus as it stands once the give-back `serial` is still
+    // the latest and has not ended.
+    void checkKeyboardGivenBack(xcb_window_t window, std::uint64_t serial);
     bool isMapped(xcb_window_t window);
     void noteRequestWhileOwnWindowFocused(xcb_window_t window);
     void notePointerPressWhileOwnWindowFocused(const xcb_generic_event_t& event);

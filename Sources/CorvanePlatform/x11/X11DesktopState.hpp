@@ -147,6 +147,11 @@ struct X11OwnWindowFocus {
     // The window a focus request asked for since.
     std::optional<xcb_window_t> requested{};
     bool pointerPressed = false;
+    // The own windows that had the keyboard before this one, latest last:
+    // when this one lets it go, the latest still shown takes it back (the
+    // Settings window under a file chooser or the palette), not the
+    // managed window under them all.
+    std::vector<xcb_window_t> ownWindowsBefore{};
 };
 
 struct X11DesktopState {
@@ -162,6 +167,9 @@ struct X11DesktopState {
     // The window asked to take the keyboard back from an own window that
     // let it go, until it has it: meanwhile the focus reads as before.
     xcb_window_t givingBackTo = XCB_WINDOW_NONE;
+    // Counts the give-backs begun: the timer of one that a later one took
+    // over (the same window again, say) does nothing.
+    std::uint64_t givingBackSerial = 0;
     // The user pressed a pointer button since: the window clicked keeps it.
     bool clickedWhileGivingBack = false;
     std::map<xcb_window_t, X11OverrideRedirectWindow> overrideRedirectWindows;

@@ -7,13 +7,19 @@
 // own choice, or nobody. So an own window's activation is not reported,
 // the focus reads as the window that had it before, and that window (or
 // the one a focus request asked for meanwhile) is given the keyboard back.
+// An own window shown over another own window (a file chooser or the
+// palette over the Settings window) gives it back to that one while it is
+// still shown; the managed window gets it when the last of them goes.
 
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
 #include <xcb/xinput.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -23,7 +29,7 @@ namespace {
 // keyboard back; the focus is then reported as it stands, whoever has it.
 constexpr double kX11KeyboardGiveBackSeconds = 0.5;
 
-enum class OwnFocusStep { report, keep, wentToAnother };
+enum class OwnFocusStep { report, keep, toNobody, wentToAnother };
 
 }  // namespace
 
@@ -37,6 +43,10 @@ bool X11Desktop::isOwnWindow(xcb_window_t window) const {
 }
 
 bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
+    // The window manager's choice once an own window over another closed
+    // may be read before that window's unmapping.
+    const auto focused = state_.withLock([](const X11DesktopState& state) { return state.ownWindowFocus; });
+    if (focused && focused->window != active && !isMapped(focused->window) && ownWindowUnder(*focused)) noteOwnWindowUnmapped(focused->window);
     X11OwnWindowFocus left;
     xcb_window_t expected = XCB_WINDOW_NONE;
     const OwnFocusStep step = state_.withLock([&](X11DesktopState& state) {
@@ -47,6 +57,11 @@ bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
                 state.activeWindow = state.activeBeforeNobody;
             }
             if (!state.ownWindowFocus) state.ownWindowFocus = X11OwnWindowFocus{.window = active};
+            if (state.ownWindowFocus->window != active) {
+                auto& before = state.ownWindowFocus->ownWindowsBefore;
+                std::erase(before, active);
+                before.push_back(state.ownWindowFocus->window);
+            }
             state.ownWindowFocus->window = active;
             return OwnFocusStep::keep;
         }
@@ -55,9 +70,19 @@ bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
             // in the end is reported once its time is up.
             if (active != state.givingBackTo) return OwnFocusStep::keep;
             state.givingBackTo = XCB_WINDOW_NONE;
+            // A window asked for meanwhile took it from the own window under.
+            state.ownWindowFocus.reset();
             return OwnFocusStep::report;
         }
         if (!state.ownWindowFocus) return OwnFocusStep::report;
+        // The window manager takes the keyboard from everyone before it
+        // gives it to a window it maps (the palette over Settings): unless
+        // the user clicked or a window was asked for, the own window keeps
+        // it, and gets it back if nobody takes it.
+        if (active == XCB_WINDOW_NONE && !state.ownWindowFocus->pointerPressed && !state.ownWindowFocus->requested) {
+            expected = state.ownWindowFocus->window;
+            return OwnFocusStep::toNobody;
+        }
         left = *std::exchange(state.ownWindowFocus, std::nullopt);
         expected = left.requested.value_or(state.activeWindow);
         if (expected == XCB_WINDOW_NONE || active == expected) return OwnFocusStep::report;
@@ -65,6 +90,14 @@ bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
     });
     // Its unmapping may have been read before its activation.
     if (step == OwnFocusStep::keep && isOwnWindow(active) && !isMapped(active)) noteOwnWindowUnmapped(active);
+    if (step == OwnFocusStep::toNobody) {
+        if (isMapped(expected)) {
+            giveKeyboardBackUnlessTaken(expected, false);
+        } else {
+            noteOwnWindowUnmapped(expected);
+        }
+        return true;
+    }
     if (step != OwnFocusStep::wentToAnother) return step == OwnFocusStep::keep;
     // A window shown in front of the own window that is still up, or the
     // one the user clicked, takes the keyboard as usual.
@@ -83,17 +116,18 @@ bool X11Desktop::ownWindowFocusKeeps(xcb_window_t active) {
 }
 
 void X11Desktop::giveKeyboardBackUnlessTaken(xcb_window_t window, bool clicked) {
-    state_.withLock([&](X11DesktopState& state) {
+    const std::uint64_t serial = state_.withLock([&](X11DesktopState& state) {
         state.givingBackTo = window;
         state.clickedWhileGivingBack = clicked;
+        return ++state.givingBackSerial;
     });
-    runtime_.mainQueue()->asyncAfter(kX11KeyboardGiveBackSeconds, [weakSelf = weak_from_this(), window] {
+    runtime_.mainQueue()->asyncAfter(kX11KeyboardGiveBackSeconds, [weakSelf = weak_from_this(), window, serial] {
         const auto self = weakSelf.lock();
         if (!self) return;
         bool clicked = false;
         const bool waiting = self->state_.withLock([&](const X11DesktopState& state) {
             clicked = state.clickedWhileGivingBack;
-            return state.givingBackTo == window;
+            return state.givingBackTo == window && state.givingBackSerial == serial;
         });
         if (!waiting) return;
         // Nobody took it, or a hidden own window still holds it; or, with
@@ -103,25 +137,48 @@ void X11Desktop::giveKeyboardBackUnlessTaken(xcb_window_t window, bool clicked) 
         if ((nobodyHasIt || !clicked) && self->canTakeKeyboard(window)) {
             self->giveKeyboardBack(window);
         } else {
-            self->checkKeyboardGivenBack(window);
+            self->checkKeyboardGivenBack(window, serial);
         }
     });
 }
 
 void X11Desktop::noteOwnWindowUnmapped(xcb_window_t window) {
-    bool clicked = false;
-    const xcb_window_t expected = state_.withLock([&](X11DesktopState& state) -> xcb_window_t {
+    std::optional<X11OwnWindowFocus> left;
+    xcb_window_t expected = state_.withLock([&](X11DesktopState& state) -> xcb_window_t {
         if (!state.ownWindowFocus || state.ownWindowFocus->window != window) return XCB_WINDOW_NONE;
-        const X11OwnWindowFocus left = *std::exchange(state.ownWindowFocus, std::nullopt);
-        clicked = left.pointerPressed;
-        return left.requested.value_or(state.activeWindow);
+        left = std::exchange(state.ownWindowFocus, std::nullopt);
+        return left->requested.value_or(state.activeWindow);
     });
+    if (!left) return;
+    // A window the program asked for meanwhile comes first; else the own
+    // window under this one, which keeps the keyboard from the managed
+    // window as this one did.
+    if (!left->requested) {
+        if (auto under = ownWindowUnder(*left)) {
+            expected = under->window;
+            state_.withLock([&](X11DesktopState& state) { state.ownWindowFocus = std::move(under); });
+        }
+    }
     // Another own window may be about to take it (the palette's Settings row).
-    if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBackUnlessTaken(expected, clicked);
+    if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBackUnlessTaken(expected, left->pointerPressed);
 }
 
-// Shown, on the desktop shown (or on all), not minimised.
+// The latest of the own windows that had the keyboard before `left` that
+// is still shown, holding the keyboard from the same managed window.
+std::optional<X11OwnWindowFocus> X11Desktop::ownWindowUnder(const X11OwnWindowFocus& left) {
+    std::vector<xcb_window_t> before = left.ownWindowsBefore;
+    while (!before.empty()) {
+        const xcb_window_t latest = before.back();
+        before.pop_back();
+        if (isMapped(latest)) return X11OwnWindowFocus{.window = latest, .ownWindowsBefore = std::move(before)};
+    }
+    return std::nullopt;
+}
+
+// Shown, on the desktop shown (or on all), not minimised; an own window
+// when it is shown.
 bool X11Desktop::canTakeKeyboard(xcb_window_t window) {
+    if (isOwnWindow(window)) return isMapped(window);
     const std::optional<std::uint32_t> shownDesktop = rootCardinal(connection().ewmh()._NET_CURRENT_DESKTOP);
     return state_.withLock([&](const X11DesktopState& state) {
         const auto found = state.windows.find(window);
@@ -132,19 +189,22 @@ bool X11Desktop::canTakeKeyboard(xcb_window_t window) {
 }
 
 void X11Desktop::giveKeyboardBack(xcb_window_t window) {
-    state_.withLock([&](X11DesktopState& state) { state.givingBackTo = window; });
+    const std::uint64_t serial = state_.withLock([&](X11DesktopState& state) {
+        state.givingBackTo = window;
+        return ++state.givingBackSerial;
+    });
     if (!requestActivation(window)) {
-        checkKeyboardGivenBack(window);
+        checkKeyboardGivenBack(window, serial);
         return;
     }
-    runtime_.mainQueue()->asyncAfter(kX11KeyboardGiveBackSeconds, [weakSelf = weak_from_this(), window] {
-        if (auto self = weakSelf.lock()) self->checkKeyboardGivenBack(window);
+    runtime_.mainQueue()->asyncAfter(kX11KeyboardGiveBackSeconds, [weakSelf = weak_from_this(), window, serial] {
+        if (auto self = weakSelf.lock()) self->checkKeyboardGivenBack(window, serial);
     });
 }
 
-void X11Desktop::checkKeyboardGivenBack(xcb_window_t window) {
+void X11Desktop::checkKeyboardGivenBack(xcb_window_t window, std::uint64_t serial) {
     const bool waited = state_.withLock([&](X11DesktopState& state) {
-        if (state.givingBackTo != window) return false;
+        if (state.givingBackTo != window || state.givingBackSerial != serial) return false;
         state.givingBackTo = XCB_WINDOW_NONE;
         return true;
     });

@@ -74,10 +74,11 @@ public:
 
     // A window of the program's own, told to the backend before it shows,
     // with the keyboard once this returns.
-    testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title) {
+    testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title, std::vector<testing::X11TestProperty> properties = {}) {
         const auto window = display.openWindow({.title = title,
                                                 .className = "CorvaneOwn",
                                                 .frame = Rect(300, 200, 320, 240),
+                                                .properties = std::move(properties),
                                                 .beforeMapping = [&](xcb_window_t id) { services.ownWindows->noteOwnWindow(id); }});
         display.activate(window);
         ownWindow = window.id;
@@ -151,6 +152,54 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(test.display.waitUntil([&] { return test.display.activeWindow() == test.other().id; }, 10));
                   },
                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An own window opened over another own window (a file chooser or the
+// palette over the Settings window) gives the keyboard back to the one
+// under it, not to the managed window that had it before both; that one
+// gets it when the last own window closes.
+struct OverAnotherCase {
+    const char* name;
+    // Told as a dialog of the window under it.
+    bool isDialog;
+    // Before the window over it opens, and once it closed.
+    std::function<void(X11OwnWindows&)> beforeOpening;
+    std::function<void(X11OwnWindows&)> afterClosing;
+};
+
+class X11OwnWindowOverAnother : public X11OwnWindows, public ::testing::WithParamInterface<OverAnotherCase> {};
+
+TEST_P(X11OwnWindowOverAnother, givesTheKeyboardBackToTheOneUnderItAndTheLastToTheManagedWindow) {
+    const OverAnotherCase& over = GetParam();
+    const auto under = openOwnWindowWithKeyboard("under");
+    std::vector<testing::X11TestProperty> properties;
+    if (over.isDialog) properties.push_back({"WM_TRANSIENT_FOR", "WINDOW", {under.id}});
+    if (over.beforeOpening) over.beforeOpening(*this);
+    const auto window = openOwnWindowWithKeyboard("over", std::move(properties));
+    display.closeWindow(window);
+    if (over.afterClosing) over.afterClosing(*this);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return display.activeWindow() == under.id && display.inputFocusIsIn(under.id); }, 10))
+        << "active " << display.activeWindow() << ", expected " << under.id;
+    runtime.runMainLoopFor(0.6);
+    EXPECT_EQ(display.activeWindow(), under.id);
+    EXPECT_EQ(focusedApplication(), working().pid);
+    display.closeWindow(under);
+    EXPECT_TRUE(runtime.runMainLoopUntil(
+        [&] { return display.activeWindow() == working().id && display.inputFocusIsIn(working().id) && focusedApplication() == working().pid; }, 10))
+        << "active " << display.activeWindow() << ", expected " << working().id;
+    EXPECT_EQ(activated, std::vector<ProcessID>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, X11OwnWindowOverAnother,
+    ::testing::Values(OverAnotherCase{"aWindowOfItsOwn", false, nullptr, nullptr}, OverAnotherCase{"aDialogOfIt", true, nullptr, nullptr},
+                      // The window manager takes the keyboard from everyone
+                      // before it gives it to the window it shows.
+                      OverAnotherCase{"afterTheKeyboardWentToNobody", false, [](X11OwnWindows& test) { test.display.clearFocus(); }, nullptr},
+                      // The window manager's own choice, once it closed, is
+                      // the managed window.
+                      OverAnotherCase{"whenTheWindowManagerChoosesTheManagedWindow", true, nullptr,
+                                      [](X11OwnWindows& test) { test.display.activate(test.working()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
