@@ -19,6 +19,7 @@
 #include "X11SettingsWindowDriver.hpp"
 
 #include <gtest/gtest.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <chrono>
@@ -162,6 +163,50 @@ protected:
         const bool mapped = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
         return std::string(mapped ? "mapped " : "unmapped ") + std::to_string(area.minX()) + "," + std::to_string(area.minY()) + " " + std::to_string(area.width()) + "x" + std::to_string(area.height());
+    }
+
+    // The top-level windows under `point`, topmost first, as the X server
+    // has them: map state, frame, and the input region a click meets there.
+    std::string describeWindowsAt(Point point) {
+        xcb_connection_t* connection = display.connection();
+        std::string text;
+        auto* pointer = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, display.root()), nullptr);
+        if (pointer) text += "pointer " + std::to_string(pointer->root_x) + "," + std::to_string(pointer->root_y) + " over " + std::to_string(pointer->child) + "\n";
+        std::free(pointer);
+        auto* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, display.root()), nullptr);
+        if (!tree) return text;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int index = xcb_query_tree_children_length(tree) - 1; index >= 0; --index) {
+            const xcb_window_t window = children[index];
+            auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+            auto* attributes = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+            if (geometry && attributes && (attributes->override_redirect || (point.x >= geometry->x && point.x < geometry->x + geometry->width && point.y >= geometry->y &&
+                point.y < geometry->y + geometry->height))) {
+                text += std::to_string(window) + (attributes->map_state == XCB_MAP_STATE_VIEWABLE ? " viewable" : attributes->map_state == XCB_MAP_STATE_UNMAPPED ? " unmapped" : " unviewable") +
+                        (attributes->override_redirect ? " override" : "") + " at " + std::to_string(geometry->x) + "," + std::to_string(geometry->y) + " " +
+                        std::to_string(geometry->width) + "x" + std::to_string(geometry->height);
+                for (const auto kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
+                    auto* shape = xcb_shape_get_rectangles_reply(connection, xcb_shape_get_rectangles(connection, window, kind), nullptr);
+                    if (!shape) continue;
+                    const auto* rectangles = xcb_shape_get_rectangles_rectangles(shape);
+                    const int count = xcb_shape_get_rectangles_rectangles_length(shape);
+                    bool inside = false;
+                    for (int r = 0; r < count; ++r) {
+                        const auto& rect = rectangles[r];
+                        const double x = point.x - geometry->x, y = point.y - geometry->y;
+                        inside = inside || (x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height);
+                    }
+                    text += std::string(kind == XCB_SHAPE_SK_INPUT ? " input:" : " bounding:") + std::to_string(count) + (inside ? " contains" : " misses");
+                    if (count > 0) text += " first " + std::to_string(rectangles[0].x) + "," + std::to_string(rectangles[0].y) + " " + std::to_string(rectangles[0].width) + "x" + std::to_string(rectangles[0].height);
+                    std::free(shape);
+                }
+                text += "\n";
+            }
+            std::free(geometry);
+            std::free(attributes);
+        }
+        std::free(tree);
+        return text;
     }
 
     // The program's recent traces, the first time a step fails.
@@ -471,7 +516,7 @@ TEST_P(CorvaneSessionOnX11, AClickOnAChipGivesItsWindowTheKeyboardAndADragMovesI
         EXPECT_TRUE(display.waitUntil([&] {
             const auto active = display.activeWindow();
             return active != before.window.id && std::ranges::any_of(terminals, [&](const SessionTerminal& terminal) { return terminal.window.id == active; });
-        }, 10)) << "active " << display.activeWindow() << "\n" << corvane->readAvailableError();
+        }, 10)) << "active " << display.activeWindow() << "\n" << describeWindowsAt(chip(target)) << corvane->readAvailableError() << dumpOnce();
         ASSERT_NO_THROW(activeTerminal()) << corvane->readAvailableError();
         expectKeyboardWith(activeTerminal(), "a click on a chip of the stack bar");
         display.movePointer(Point{middle, workArea.maxY() - 3});

@@ -64,8 +64,9 @@ void OverlayPersistentHost::apply(const OverlayRenderSnapshot& renderSnapshot, c
                                   OverlayWindowCollectionBehavior collectionBehavior, const AppearanceSettings& appearance, bool revealsStackBar,
                                   double duration) {
     cancelHideWorkItem();
-    updateHoverMonitors(appearance.stackBarStyle == StackBarStyle::integrated);
+    const bool startsWatchingPointer = updateHoverMonitors(appearance.stackBarStyle == StackBarStyle::integrated);
     const auto shown = record(resolution);
+    const bool appears = !shown->window->isOnScreen();
     visibleDisplayID_ = resolution.displayID;
     applyBackgrounds(appearance);
 
@@ -81,6 +82,9 @@ void OverlayPersistentHost::apply(const OverlayRenderSnapshot& renderSnapshot, c
     if (!shown->window->isOnScreen()) shown->window->orderFront();
     shown->window->setNeedsDisplay();
     visibleDisplayID_ = resolution.displayID;
+    // Hover follows pointer motion; a pointer that already rests where the
+    // bar appears has not moved, and the bar would collapse under it.
+    if (startsWatchingPointer || appears) updatePointerHover();
 
     if (duration > 0) {
         hideWorkItem_ = environment_.mainQueue->asyncAfter(duration, [weak = weak_from_this()] {
@@ -395,23 +399,24 @@ void OverlayPersistentHost::setResizing(bool isResizing) {
     }
 }
 
-void OverlayPersistentHost::updateHoverMonitors(bool enabled) {
+bool OverlayPersistentHost::updateHoverMonitors(bool enabled) {
     auto* input = environment_.input.get();
-    if (!input) return;
+    if (!input) return false;
     if (!enabled) {
         if (globalHoverMonitor_) input->removeMonitor(*globalHoverMonitor_);
         if (localHoverMonitor_) input->removeMonitor(*localHoverMonitor_);
         globalHoverMonitor_.reset();
         localHoverMonitor_.reset();
-        return;
+        return false;
     }
-    if (globalHoverMonitor_ || localHoverMonitor_) return;
+    if (globalHoverMonitor_ || localHoverMonitor_) return false;
     const auto onPointerMoved = [weak = weak_from_this()](const InputEvent&) {
         if (const auto self = weak.lock()) self->updatePointerHover();
     };
     const std::uint64_t mask = eventMaskBit(InputEventType::mouseMoved);
     globalHoverMonitor_ = input->addGlobalMonitor(mask, onPointerMoved);
     localHoverMonitor_ = input->addLocalMonitor(mask, onPointerMoved);
+    return true;
 }
 
 void OverlayPersistentHost::updatePointerHover() {

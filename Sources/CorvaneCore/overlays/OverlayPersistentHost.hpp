@@ -111,7 +111,8 @@ private:
     void updateTooltipWindow(Record& record, bool shown);
     void applyBackgrounds(const AppearanceSettings& appearance);
     bool backgroundIsShownAsIs(const Record& record, const OverlayPersistentHostBackground& background, const AppearanceSettings& appearance) const;
-    void updateHoverMonitors(bool enabled);
+    // Answers whether the monitors were installed just now.
+    bool updateHoverMonitors(bool enabled);
     void cancelHideWorkItem();
     void orderOutWindows(std::uint32_t displayID);
 

@@ -246,6 +246,21 @@ TEST(OverlayPersistentHost, PointerMonitorsExistOnlyWhileAnIntegratedBarIsPresen
     EXPECT_FALSE(world.persistent->hasHoverMonitors());
 }
 
+// The pointer may already rest where the bar appears: no move tells of it,
+// yet the bar must count as hovered, or it collapses under the pointer.
+TEST(OverlayPersistentHost, ABarThatAppearsUnderAStillPointerIsHovered) {
+    HostsWorld world;
+    world.apply(kDisplay1, 0, StackBarStyle::integrated);
+    world.pointer = overlay_geometry::midPoint(world.windows->made.front().placeholder->stackBar()->layout().interactionRect);
+    world.persistent->hidePersistent();
+    const std::size_t made = world.windows->made.size();
+
+    // Its window is the first made for the new presentation.
+    world.apply(kDisplay1, 0, StackBarStyle::integrated);
+    ASSERT_GT(world.windows->made.size(), made);
+    EXPECT_TRUE(world.windows->made.at(made).placeholder->stackBar()->isHovered());
+}
+
 TEST(OverlayPersistentHost, StackBarGesturesReachTheHostsCallbacksWhileItLives) {
     HostsWorld world;
     std::vector<std::int64_t> selected;
