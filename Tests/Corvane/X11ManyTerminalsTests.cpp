@@ -20,9 +20,10 @@ namespace {
 
 constexpr int kTerminals = 40;
 // From "Corvane started." until the last terminal is in place: loose for a
-// debug build on a loaded machine, yet far below what waiting out every
-// write's frame checks would take (about half a second a terminal).
-constexpr double kTilingDeadlineSeconds = 5;
+// debug build on a machine running the whole suite at once (5 s was missed
+// there), yet half of what waiting out every write's frame checks would take
+// (about half a second a terminal).
+constexpr double kTilingDeadlineSeconds = 10;
 // The terminals' background, which is what shows where a WorkArea is filled.
 constexpr X11Pixel kTerminalColour{46, 107, 58};
 const std::string kTerminalBackground = "#2E6B3A";
