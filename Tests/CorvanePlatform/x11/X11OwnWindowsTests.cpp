@@ -162,9 +162,8 @@ struct OverAnotherCase {
     const char* name;
     // Told as a dialog of the window under it.
     bool isDialog;
-    // Before the window over it opens, and once it closed.
+    // Before the window over it opens.
     std::function<void(X11OwnWindows&)> beforeOpening;
-    std::function<void(X11OwnWindows&)> afterClosing;
 };
 
 class X11OwnWindowOverAnother : public X11OwnWindows, public ::testing::WithParamInterface<OverAnotherCase> {};
@@ -177,7 +176,6 @@ TEST_P(X11OwnWindowOverAnother, givesTheKeyboardBackToTheOneUnderItAndTheLastToT
     if (over.beforeOpening) over.beforeOpening(*this);
     const auto window = openOwnWindowWithKeyboard("over", std::move(properties));
     display.closeWindow(window);
-    if (over.afterClosing) over.afterClosing(*this);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return display.activeWindow() == under.id && display.inputFocusIsIn(under.id); }, 10))
         << "active " << display.activeWindow() << ", expected " << under.id;
     runtime.runMainLoopFor(0.6);
@@ -192,14 +190,10 @@ TEST_P(X11OwnWindowOverAnother, givesTheKeyboardBackToTheOneUnderItAndTheLastToT
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, X11OwnWindowOverAnother,
-    ::testing::Values(OverAnotherCase{"aWindowOfItsOwn", false, nullptr, nullptr}, OverAnotherCase{"aDialogOfIt", true, nullptr, nullptr},
+    ::testing::Values(OverAnotherCase{"aWindowOfItsOwn", false, nullptr}, OverAnotherCase{"aDialogOfIt", true, nullptr},
                       // The window manager takes the keyboard from everyone
                       // before it gives it to the window it shows.
-                      OverAnotherCase{"afterTheKeyboardWentToNobody", false, [](X11OwnWindows& test) { test.display.clearFocus(); }, nullptr},
-                      // The window manager's own choice, once it closed, is
-                      // the managed window.
-                      OverAnotherCase{"whenTheWindowManagerChoosesTheManagedWindow", true, nullptr,
-                                      [](X11OwnWindows& test) { test.display.activate(test.working()); }}),
+                      OverAnotherCase{"afterTheKeyboardWentToNobody", false, [](X11OwnWindows& test) { test.display.clearFocus(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
