@@ -7,6 +7,7 @@
 #include "CorvaneCore/model/DesktopLayerError.hpp"
 #include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/ManagementPausedError.hpp"
+#include "CorvaneCore/model/SupersededOperation.hpp"
 #include "CorvaneCore/model/WindowError.hpp"
 #include "CorvaneCore/palette/CommandPaletteSessionError.hpp"
 
@@ -36,14 +37,7 @@ bool isExpectedCommandRefusal(const std::exception& error) {
 }
 
 bool isExpectedCommandRefusal(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return isExpectedCommandRefusal(thrown);
-    } catch (...) {
-        return false;
-    }
+    return heldErrorSatisfies(error, [](const std::exception& thrown) { return isExpectedCommandRefusal(thrown); });
 }
 
 }  // namespace corvane

@@ -15,15 +15,22 @@ inline bool isSupersededOperation(const std::exception& error) {
     return refused != nullptr && refused->code() == DesktopProfileError::Code::focusTransitionSuperseded;
 }
 
-inline bool isSupersededOperation(const std::exception_ptr& error) {
+// Whether the error held is an exception the test accepts; none, or one
+// that is no std::exception, never is.
+template <class Test>
+bool heldErrorSatisfies(const std::exception_ptr& error, Test&& test) {
     if (!error) return false;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& thrown) {
-        return isSupersededOperation(thrown);
+        return test(thrown);
     } catch (...) {
         return false;
     }
+}
+
+inline bool isSupersededOperation(const std::exception_ptr& error) {
+    return heldErrorSatisfies(error, [](const std::exception& thrown) { return isSupersededOperation(thrown); });
 }
 
 }  // namespace corvane
