@@ -103,7 +103,11 @@ TEST(HotKeyRecordingOnX11, TheHotkeysPageRecordsAChordThatThenOpensThePaletteAnd
     // A recording that Escape ends leaves the next chord typed unrecorded.
     ASSERT_TRUE(backInSettings()) << corvane.errorText();
     const std::string before = savedHotKeys(corvane);
+    // The user presses Escape once the row shows it is recording.
+    const auto shown = readX11Screen(display.connection(), display.root()).bytes();
     display.typeKey(recordingKey(kSettingsDriverKeySpace));
+    ASSERT_TRUE(display.waitUntil([&] { return readX11Screen(display.connection(), display.root()).bytes() != shown; }, 10))
+        << "the row never showed it was recording";
     display.typeKey(recordingKey(kVirtualKeyEscape));
     display.typeKey(recordingKey(kRecordingKeyK), controlOption);
     EXPECT_TRUE(chordOpensThePalette(kRecordingKeyO)) << corvane.errorText();
