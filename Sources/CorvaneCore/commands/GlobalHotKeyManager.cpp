@@ -1,6 +1,6 @@
 #include "CorvaneCore/commands/GlobalHotKeyManager.hpp"
 
-#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
+#include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/HotKeyError.hpp"
 
 namespace corvane {
@@ -13,15 +13,6 @@ bool isRetiredLayoutHotKeyDefault(const std::string& layoutID, const HotKeyBindi
     constexpr std::uint32_t kOptionShift = hot_key_modifier::kOption | hot_key_modifier::kShift;
     return binding.modifiers == kOptionShift && ((layoutID == "full" && binding.keyCode == 3) || (layoutID == "split-30-70" && binding.keyCode == 1) ||
                                                  (layoutID == "split-50-50" && binding.keyCode == 14));
-}
-
-void logHotKeyRefusal(const Logger& logger, const std::exception& error, const DesktopProfileErrorWords& words) {
-    const std::string line = "[hotkey] " + describeForUser(error, words);
-    if (isExpectedCommandRefusal(error)) {
-        logger.info(line);
-    } else {
-        logger.error(line);
-    }
 }
 
 }  // namespace
@@ -211,7 +202,7 @@ void GlobalHotKeyManager::runCommand(HotKeyCommand command) {
         if (command == HotKeyCommand::nextLayer || command == HotKeyCommand::previousLayer) feedbackPresenter_->showLayer(std::nullopt, nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        logHotKeyRefusal(log_.hotkey(), error, desktopWords_);
+        logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);
         if (isLayerHotKeyCommand(command)) feedbackPresenter_->showLayerError(describeForUser(error, desktopWords_));
     }
 }
@@ -264,7 +255,7 @@ void GlobalHotKeyManager::handleLayout(const std::string& layoutID) {
         feedbackPresenter_->showLayout(nullptr);
         log_.hotkey().info("[hotkey] " + message);
     } catch (const std::exception& error) {
-        logHotKeyRefusal(log_.hotkey(), error, desktopWords_);
+        logCommandFailure(log_.hotkey(), "[hotkey] ", error, desktopWords_);
     }
 }
 

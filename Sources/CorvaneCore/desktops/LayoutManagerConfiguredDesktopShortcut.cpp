@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
+#include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutAuthority.hpp"
 #include "CorvaneCore/desktops/ConfiguredDesktopShortcutLeaseCurrency.hpp"
@@ -181,7 +182,7 @@ bool LayoutManagerConfiguredDesktopShortcut::runDestinationFocus(LayoutManager& 
         const AppLog& log = layout.collaborators_.log;
         log.trace("workspace.desktop-shortcut-intent.focus-failed", TraceTransactionID(transactionID.rawValue), {{"reason", error.what()}},
                   log.desktop());
-        log.desktop().error(std::string("[focus] Configured Desktop shortcut route failed: ") + error.what());
+        logCommandFailure(log.desktop(), "[focus] Configured Desktop shortcut route failed: ", error, layout.collaborators_.desktopWords);
         return false;
     }
 }

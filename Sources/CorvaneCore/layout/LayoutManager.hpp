@@ -46,6 +46,7 @@
 #include "CorvaneCore/focus/FocusTransitionOwnerMode.hpp"
 #include "CorvaneCore/focus/FocusTransitionSnapshot.hpp"
 #include "CorvaneCore/model/DesktopManagementMode.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/layout/WindowClosureExplicitEffectLease.hpp"
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
@@ -277,6 +278,8 @@ public:
         EnrollmentLayoutOperations& enrollment;
         const AppLog& log;
         AppConfiguration configuration{};
+        // How the log names the system's Desktops in a failure.
+        DesktopProfileErrorWords desktopWords{};
         // This program's process: its windows are never full-screen covers.
         std::int32_t ownProcessIdentifier = 0;
         // The clock of the frame-rejection back-off.

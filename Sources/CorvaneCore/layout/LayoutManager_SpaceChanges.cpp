@@ -102,7 +102,7 @@ void LayoutManager::handleActiveSpaceDidChange(const std::optional<ExternalActiv
     try {
         reconcilePendingActiveDesktopResumeIfNeeded();
     } catch (const std::exception& error) {
-        collaborators_.log.desktop().error(std::string("[desktop] Deferred Desktop resume failed: ") + error.what());
+        collaborators_.log.desktop().error("[desktop] Deferred Desktop resume failed: " + describeForUser(error, collaborators_.desktopWords));
         replaceLastObservedSpace(destination);
         spaceChangeReport(onReconciled, false);
         spaceChangeReport(onCompleted, false);
@@ -162,9 +162,9 @@ void LayoutManager::visitAfterSpaceChange(FocusTransitionID transition, const st
                 visiting->collaborators_.log.desktop().info("[desktop] " + result->message);
             } catch (const std::exception& error) {
                 if (isSupersededOperation(error)) {
-                    visiting->collaborators_.log.desktop().info(std::string("[desktop] ") + error.what());
+                    visiting->collaborators_.log.desktop().info("[desktop] " + describeForUser(error, visiting->collaborators_.desktopWords));
                 } else {
-                    visiting->collaborators_.log.desktop().error(std::string("[desktop] ") + error.what());
+                    visiting->collaborators_.log.desktop().error("[desktop] " + describeForUser(error, visiting->collaborators_.desktopWords));
                 }
                 result.reset();
             }

@@ -6,6 +6,7 @@
 #include "CorvaneCore/archive/DiagnosticsExporter.hpp"
 #include "CorvaneCore/archive/SettingsArchiveController.hpp"
 #include "CorvaneCore/archive/UpdateCoordinator.hpp"
+#include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/menubar/OnboardingStateStore.hpp"
 #include "CorvaneCore/menubar/OnboardingWindowController.hpp"
 #include "CorvaneCore/menubar/UnifiedSettingsController.hpp"
@@ -14,7 +15,6 @@
 #include "CorvaneCore/presentation/FeedbackPresenter.hpp"
 #include "CorvaneCore/settings/LayerNamePrompt.hpp"
 #include "CorvaneCore/shell/AlertPresenter.hpp"
-#include "CorvaneCore/shell/ExceptionDescription.hpp"
 #include "CorvaneCore/shell/SupportPresenter.hpp"
 
 namespace corvane {
@@ -323,7 +323,7 @@ void MenuBarController::toggleActiveDesktopManagement() {
         model.reconcileHotKeys(model.effectiveAvailability().isAvailable());
         if (mode == DesktopManagementMode::unmanaged && model.hideOverlays) model.hideOverlays();
     } catch (const std::exception& error) {
-        collaborators_.log.error(std::string("[menu] Desktop management change failed: ") + error.what());
+        logCommandFailure(collaborators_.log, "[menu] Desktop management change failed: ", error, collaborators_.desktopWords);
     }
     rebuildMenu();
 }
@@ -340,7 +340,7 @@ void MenuBarController::setLayout(const std::string& layoutID) {
     try {
         collaborators_.log.info("[menu] " + collaborators_.model.setLayout(layoutID));
     } catch (const std::exception& error) {
-        collaborators_.log.error(std::string("[menu] ") + error.what());
+        logCommandFailure(collaborators_.log, "[menu] ", error, collaborators_.desktopWords);
     }
 }
 
@@ -368,7 +368,7 @@ void MenuBarController::runLayerOperation(const std::string& name, std::function
         if (result) {
             self->collaborators_.feedbackPresenter->showLayer(std::nullopt, nullptr);
         } else {
-            self->collaborators_.log.error("[menu] " + name + " failed: " + describeException(result.error(), "Unknown error"));
+            logCommandFailure(self->collaborators_.log, "[menu] " + name + " failed: ", result.error(), self->collaborators_.desktopWords);
         }
         if (self->hasStarted_) self->rebuildMenu();
     });
@@ -395,7 +395,7 @@ void MenuBarController::runLayoutReset(const LayoutReset& reset, std::function<v
         if (result) {
             self->collaborators_.managementState->setSafetyPause(reset.pauseSource, std::nullopt);
         } else {
-            self->collaborators_.log.error(std::string("[menu] ") + reset.operationName + " failed: " + describeException(result.error(), "Unknown error"));
+            logCommandFailure(self->collaborators_.log, std::string("[menu] ") + reset.operationName + " failed: ", result.error(), self->collaborators_.desktopWords);
         }
         if (self->hasStarted_) self->rebuildMenu();
     });

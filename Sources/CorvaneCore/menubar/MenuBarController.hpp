@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CorvaneCore/menubar/StatusItem.hpp"
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/archive/SettingsArchiveWork.hpp"
@@ -113,6 +114,8 @@ public:
         Logger log;
         // What may end a run without Corvane quitting, as the alert names it.
         std::string previousRunEnder = "macOS";
+        // How failures that concern a Desktop name the system's Desktops.
+        DesktopProfileErrorWords desktopWords{};
     };
 
     static std::shared_ptr<MenuBarController> make(Collaborators collaborators);

@@ -18,11 +18,13 @@ std::string sortedSources(const std::vector<SafetyPauseSnapshot>& pauses) {
 }  // namespace
 
 ManagementRuntimeController::ManagementRuntimeController(ManagementStateController& managementState, Effects effects,
-                                                         bool autoTileEnabledByConfiguration, const AppLog& log)
+                                                         bool autoTileEnabledByConfiguration, const AppLog& log,
+                                                         DesktopProfileErrorWords desktopWords)
     : managementState_(&managementState),
       effects_(std::move(effects)),
       autoTileEnabledByConfiguration_(autoTileEnabledByConfiguration),
       log_(&log),
+      desktopWords_(std::move(desktopWords)),
       previouslyPaused_(managementState.isPaused()) {}
 
 bool ManagementRuntimeController::currentlyPaused() const {
@@ -116,7 +118,7 @@ void ManagementRuntimeController::applyRunningEffects(bool initialActivation, bo
     try {
         effects_.reconcilePendingResume();
     } catch (const std::exception& error) {
-        log_->menu().error(std::string("[management] Deferred Desktop resume failed: ") + error.what());
+        log_->menu().error("[management] Deferred Desktop resume failed: " + describeForUser(error, desktopWords_));
     }
     if (shouldStartAutoTile(initialActivation, left) && !effects_.isAutoTileEnabled()) effects_.startAutoTile();
     try {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/model/EffectiveManagementAvailability.hpp"
 #include "CorvaneCore/model/ManagementSnapshot.hpp"
 #include "CorvaneCore/model/ManagementStateController.hpp"
@@ -50,7 +51,7 @@ public:
     };
 
     ManagementRuntimeController(ManagementStateController& managementState, Effects effects, bool autoTileEnabledByConfiguration,
-                                const AppLog& log);
+                                const AppLog& log, DesktopProfileErrorWords desktopWords = {});
 
     // Applies the effects of the current pause state for the first time
     // (an already paused process gets the paused effects without a trace),
@@ -86,6 +87,7 @@ private:
     Effects effects_;
     bool autoTileEnabledByConfiguration_;
     const AppLog* log_;
+    DesktopProfileErrorWords desktopWords_;
     std::optional<bool> autoTileWasEnabledBeforePause_;
     bool previouslyPaused_;
     bool isActive_ = false;

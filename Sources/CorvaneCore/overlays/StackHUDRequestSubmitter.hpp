@@ -6,13 +6,15 @@
 // explicit operation, submitted in order on the serial queue
 // "corvane.stack-hud-selection" so that the main thread never waits for
 // the model. The messages are dropped; failures are logged (and a failed
-// move beeps), as nothing else reports them.
+// move beeps), as nothing else reports them: a refusal the state explains,
+// such as a newer focus change taking over, as information.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "CorvaneCore/model/DesktopProfileError.hpp"
 #include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
 #include "CorvaneCore/overlays/StackHUDReorderRequest.hpp"
 
@@ -34,7 +36,7 @@ public:
         std::function<void()> beep;
     };
 
-    StackHUDRequestSubmitter(Runtime& runtime, const AppLog& log, Operations operations);
+    StackHUDRequestSubmitter(Runtime& runtime, const AppLog& log, Operations operations, DesktopProfileErrorWords desktopWords = {});
 
     void select(std::int64_t workAreaID, const StackHUDItem& item);
     void reorder(const StackHUDReorderRequest& request);
@@ -44,6 +46,7 @@ private:
     std::shared_ptr<DispatchQueue> queue_;
     const AppLog& log_;
     Operations operations_;
+    DesktopProfileErrorWords desktopWords_;
 };
 
 }  // namespace corvane

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "CorvaneCore/commands/ExpectedCommandRefusal.hpp"
+#include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/UserAppExclusion.hpp"
@@ -45,12 +45,7 @@ std::string paletteLowercasedUuid(const Uuid& uuid) {
 }  // namespace
 
 void logPaletteRefusal(const AppLog& log, const std::exception& error, const DesktopProfileErrorWords& words) {
-    const std::string line = "[palette] " + describeForUser(error, words);
-    if (isExpectedCommandRefusal(error)) {
-        log.menu().info(line);
-    } else {
-        log.menu().error(line);
-    }
+    logCommandFailure(log.menu(), "[palette] ", error, words);
 }
 
 CommandPaletteCommandPerformer::CommandPaletteCommandPerformer(Collaborators collaborators) : collaborators_(std::move(collaborators)) {}

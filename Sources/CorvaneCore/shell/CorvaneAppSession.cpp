@@ -52,6 +52,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 #include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
+#include "CorvaneCore/shell/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/shell/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
 #include "CorvaneCore/shell/MissionControlDeferral.hpp"
@@ -544,6 +545,7 @@ void CorvaneAppSession::buildLayoutManager() {
         .enrollment = *c.enrollmentOperations,
         .log = log_,
         .configuration = configuration_,
+        .desktopWords = desktopProfileErrorWords(platform.desktopSystemNames),
         .ownProcessIdentifier = platform.processServices->currentProcessID(),
         .automaticFrameRetryUptimeProvider = uptime,
         .automaticOwnershipUptimeProvider = uptime,
@@ -734,7 +736,8 @@ void CorvaneAppSession::buildLayoutManager() {
                                                 const StackHUDItem& item) { return model->selectStackHUDItem(item, workAreaID, std::nullopt); },
             .reorder = [reorder = c.stackReorder](const StackHUDReorderRequest& request) { return reorder->reorderStackHUDItem(request); },
             .move = [model = c.explicitModel](const StackHUDMoveRequest& request) { return model->moveStackHUDItem(request); },
-            .beep = [applications = platform.applications] { applications->beep(); }});
+            .beep = [applications = platform.applications] { applications->beep(); }},
+        desktopProfileErrorWords(platform.desktopSystemNames));
     // Stack-bar drops across visible WorkAreas: the drop targets, asked on
     // main, are gathered on a background queue that enters the model queue
     // and handed back on main, so main never waits on the model queue. The
@@ -896,7 +899,7 @@ void CorvaneAppSession::buildAutomaticWork() {
                                             [overlay = std::weak_ptr<WorkAreaOverlayController>(components_.overlayController)] {
                                                 if (const auto live = overlay.lock()) live->hide();
                                             }}),
-        configuration_.autoTileEnabled, log_);
+        configuration_.autoTileEnabled, log_, desktopProfileErrorWords(services_.platform.desktopSystemNames));
     components_.managementState->changeHandler().set(managementStateChangeHandler(runtime_, components_.managementRuntime,
                                                                                   // The empty-WorkArea panel follows the pauses.
                                                                                   [panel = std::weak_ptr(components_.emptyWorkAreaFocus)] {
@@ -1032,7 +1035,7 @@ void CorvaneAppSession::finishStartup() {
     try {
         if (layoutManager.reconcilePendingActiveDesktopResumeIfNeeded()) app.info("Deferred Desktop resume reconciled at startup.");
     } catch (const std::exception& error) {
-        app.error(std::string("Deferred Desktop resume failed at startup: ") + error.what());
+        app.error("Deferred Desktop resume failed at startup: " + describeForUser(error, desktopProfileErrorWords(services_.platform.desktopSystemNames)));
     }
     // Step 17.2: global hot keys, as far as management allows.
     reconcileHotKeyRegistration();

@@ -31,6 +31,7 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/shell/URLOpening.hpp"
 #include "CorvaneCore/system/AccessibilityHealthMonitor.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
@@ -236,6 +237,7 @@ void CorvaneAppSession::buildMenuBar() {
         .makeOnboardingController = std::move(makeOnboarding),
         .log = log_.menu(),
         .previousRunEnder = services_.platform.desktopSystemNames.previousRunEnder,
+        .desktopWords = desktopProfileErrorWords(services_.platform.desktopSystemNames),
     });
     // Settings operations and update checks change what the menu offers.
     std::weak_ptr<MenuBarController> menuBar = c.menuBar;

@@ -268,7 +268,9 @@ TEST(StackHUDReorder, ACommitWithoutCurrentAuthorityChangesNothing) {
     EXPECT_TRUE(world.published.empty());
 }
 
-// Stack bar gestures run off the main thread; only their failures are told.
+// Stack bar gestures run off the main thread; only their failures are told:
+// in the platform's words, and as information where a newer focus change
+// took the gesture over.
 TEST(StackHUDReorder, SubmittedGesturesRunInOrderAndTheirFailuresAreLogged) {
     ReorderWorld world;
     int beeps = 0;
@@ -276,23 +278,33 @@ TEST(StackHUDReorder, SubmittedGesturesRunInOrderAndTheirFailuresAreLogged) {
     StackHUDRequestSubmitter submitter(world.runtime, world.log,
                                        {.select = [&](std::int64_t workAreaID, const StackHUDItem& item) -> std::string {
                                            ran.push_back("select " + std::to_string(workAreaID) + " " + item.title);
+                                           if (item.title == "C") throw DesktopProfileError::focusTransitionSuperseded();
                                            throw std::runtime_error("selected HUD window is no longer available");
                                        },
                                         .reorder = [&](const StackHUDReorderRequest& request) { return world.reorderer->reorderStackHUDItem(request); },
-                                        .move = [&](const StackHUDMoveRequest&) -> std::string { throw std::runtime_error("The window moved away."); },
-                                        .beep = [&] { ++beeps; }});
+                                        .move = [&](const StackHUDMoveRequest&) -> std::string { throw DesktopProfileError::unknownCurrentDesktopProfile(0); },
+                                        .beep = [&] { ++beeps; }},
+                                       {.desktopQualifier = "window manager's", .unresolvedCurrentSpace = "The window manager did not say which workspace is shown."});
     auto stale = world.drag(world.a, 1);
     stale.expectedOrder.pop_back();
     submitter.select(1, world.item(world.b));
+    submitter.select(1, world.item(world.c));
     submitter.reorder(world.drag(world.a, 2));
     submitter.reorder(stale);
     submitter.move(StackHUDMoveRequest{});
     world.runtime.runUntilIdle();
 
-    EXPECT_EQ(ran, (std::vector<std::string>{"select 1 B"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"select 1 B", "select 1 C"}));
     EXPECT_EQ(world.order(), (std::vector<std::string>{"B", "C", "A"}));
-    EXPECT_EQ(world.systemLog.messages("menu"), (std::vector<std::string>{"HUD selection failed: selected HUD window is no longer available",
-                                                                          "[stack-hud] Reorder failed: staleStack", "HUD move failed: The window moved away."}));
+    std::vector<std::pair<LogLevel, std::string>> lines;
+    for (const LogEntry& entry : world.systemLog.entries()) {
+        if (entry.category == "menu") lines.emplace_back(entry.level, entry.message);
+    }
+    EXPECT_EQ(lines, (std::vector<std::pair<LogLevel, std::string>>{
+                         {LogLevel::error, "HUD selection failed: selected HUD window is no longer available"},
+                         {LogLevel::info, "HUD selection failed: A newer focus transition superseded this operation."},
+                         {LogLevel::error, "[stack-hud] Reorder failed: staleStack"},
+                         {LogLevel::error, "HUD move failed: The window manager did not say which workspace is shown."}}));
     EXPECT_EQ(beeps, 1);
 }
 
