@@ -80,6 +80,9 @@ struct DesktopSystemNames {
     std::string previousRunEnder = "macOS";
     // When the system does not say which of its Desktops is shown.
     std::string unresolvedCurrentSpace = "SkyLight could not resolve the current native Space.";
+    // When the shown Desktop changed while Corvane read its windows.
+    std::string shownDesktopChangedDuringObservation =
+        "The active native Space changed while windows were being observed; the observation was discarded.";
     GettingStartedSystemTexts gettingStarted{};
     LoginItemTexts loginItems{};
     LauncherTexts launchers{};

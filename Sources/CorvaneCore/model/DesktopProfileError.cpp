@@ -11,7 +11,7 @@ std::string describe(DesktopProfileError::Code code, std::int64_t cachedProfileI
             return "Current " + words.desktopQualifier + " Desktop is not mapped to a known profile. Cached profile is " +
                    std::to_string(cachedProfileID) + ".";
         case Code::activeSpaceChangedDuringObservation:
-            return "The active native Space changed while windows were being observed; the observation was discarded.";
+            return words.shownDesktopChangedDuringObservation;
         case Code::incompleteVisibleWindowObservation:
             return "Visible windows could not all be identified on the target Desktop; initialization was withheld.";
         case Code::focusTransitionSuperseded:

@@ -11,11 +11,13 @@
 namespace corvane {
 
 // How the texts a user reads name the system's Desktops: the word before
-// "Desktop", and the sentence for a shown Desktop that the system could not
-// name. The defaults are the simulated system's.
+// "Desktop", the sentence for a shown Desktop that the system could not
+// name, and the one for a shown Desktop that changed while it was read. The defaults are the simulated system's.
 struct DesktopProfileErrorWords {
     std::string desktopQualifier = "macOS";
     std::string unresolvedCurrentSpace = "SkyLight could not resolve the current native Space.";
+    std::string shownDesktopChangedDuringObservation =
+        "The active native Space changed while windows were being observed; the observation was discarded.";
 };
 
 class DesktopProfileError : public std::exception {

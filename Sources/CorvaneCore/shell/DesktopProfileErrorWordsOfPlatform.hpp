@@ -9,7 +9,9 @@
 namespace corvane {
 
 inline DesktopProfileErrorWords desktopProfileErrorWords(const DesktopSystemNames& names) {
-    return {.desktopQualifier = names.desktopQualifier, .unresolvedCurrentSpace = names.unresolvedCurrentSpace};
+    return {.desktopQualifier = names.desktopQualifier,
+            .unresolvedCurrentSpace = names.unresolvedCurrentSpace,
+            .shownDesktopChangedDuringObservation = names.shownDesktopChangedDuringObservation};
 }
 
 }  // namespace corvane

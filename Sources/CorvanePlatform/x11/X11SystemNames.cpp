@@ -11,6 +11,7 @@ DesktopSystemNames x11DesktopSystemNames() {
     names.thisComputer = "this computer";
     names.previousRunEnder = "The system";
     names.unresolvedCurrentSpace = "The window manager did not say which workspace is shown.";
+    names.shownDesktopChangedDuringObservation = "The shown workspace changed while its windows were being read; what was read was set aside.";
     // Gestures and an overview of every desktop are no part of this
     // platform, so the welcome page claims only what stays true.
     names.gettingStarted = {

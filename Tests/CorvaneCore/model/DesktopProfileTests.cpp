@@ -261,16 +261,22 @@ TEST(DesktopProfileError, AUserReadsTheSystemsDesktopsInThePlatformsWords) {
         DesktopProfileErrorWords words;
         std::string unresolved;
         std::string unmapped;
+        std::string changed;
     };
     for (const Case& expected : std::vector<Case>{
              {{}, "SkyLight could not resolve the current native Space.",
-              "Current macOS Desktop is not mapped to a known profile. Cached profile is 3."},
-             {{.desktopQualifier = "window manager's", .unresolvedCurrentSpace = "The window manager did not say which workspace is shown."},
+              "Current macOS Desktop is not mapped to a known profile. Cached profile is 3.",
+              "The active native Space changed while windows were being observed; the observation was discarded."},
+             {{.desktopQualifier = "window manager's",
+               .unresolvedCurrentSpace = "The window manager did not say which workspace is shown.",
+               .shownDesktopChangedDuringObservation = "The shown workspace changed while its windows were being read; what was read was set aside."},
               "The window manager did not say which workspace is shown.",
-              "Current window manager's Desktop is not mapped to a known profile. Cached profile is 3."},
+              "Current window manager's Desktop is not mapped to a known profile. Cached profile is 3.",
+              "The shown workspace changed while its windows were being read; what was read was set aside."},
          }) {
         EXPECT_EQ(describeForUser(DesktopProfileError::unknownCurrentDesktopProfile(0), expected.words), expected.unresolved);
         EXPECT_EQ(describeForUser(DesktopProfileError::unknownCurrentDesktopProfile(3), expected.words), expected.unmapped);
+        EXPECT_EQ(describeForUser(DesktopProfileError::activeSpaceChangedDuringObservation(), expected.words), expected.changed);
         // Errors that name no Desktop keep their words.
         EXPECT_EQ(describeForUser(DesktopProfileError::focusTransitionSuperseded(), expected.words),
                   "A newer focus transition superseded this operation.");
