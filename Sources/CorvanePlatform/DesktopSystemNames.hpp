@@ -53,6 +53,31 @@ struct LoginItemTexts {
     friend bool operator==(const LoginItemTexts&, const LoginItemTexts&) = default;
 };
 
+// What Corvane needs of the system, as Getting Started and the General page
+// name it: the permission to focus, move and resize other programs' windows,
+// and a reading of which of the system's Desktops is shown. Where the
+// system grants the permission with the session itself there is nothing to
+// ask for: no button asks, and no note promises a restart after granting.
+struct SystemAccessTexts {
+    std::string controlsPageTitle = "Controls and Accessibility";
+    std::string controlsPageDetail = "Corvane needs Accessibility permission to focus, move, and resize windows.";
+    std::string gettingStartedGranted = "Accessibility: Enabled — ready to continue";
+    std::string gettingStartedRequired = "Accessibility: Required to continue";
+    std::string continueWhenRequired = "Enable Accessibility to Continue";
+    std::optional<std::string> gettingStartedRequestButton = "Enable Accessibility…";
+    std::optional<std::string> afterGrantingNote = "After you grant permission, Corvane may restart once to finish setup and return here.";
+    // The General page's status row and its button.
+    std::string statusTitle = "Accessibility";
+    std::string statusGranted = "Permission enabled";
+    std::string statusRequired = "Permission required";
+    std::optional<std::string> settingsRequestButton = "Request Accessibility Permission";
+    std::string desktopDetectionTitle = "Native Space Detection";
+    std::string retryDesktopDetection = "Retry Native Space Detection";
+    // Why the shown Desktop cannot be read, when the system gives no answer.
+    std::string shownDesktopUnidentified = "The active native Space could not be identified";
+    friend bool operator==(const SystemAccessTexts&, const SystemAccessTexts&) = default;
+};
+
 // What launchers are on this platform, and why an application is not one.
 struct LauncherTexts {
     // "… such as <examples> that open a search panel."
@@ -85,6 +110,7 @@ struct DesktopSystemNames {
         "The active native Space changed while windows were being observed; the observation was discarded.";
     GettingStartedSystemTexts gettingStarted{};
     LoginItemTexts loginItems{};
+    SystemAccessTexts systemAccess{};
     LauncherTexts launchers{};
     KeyNames keyNames{};
 

@@ -53,7 +53,7 @@ void collect(const SettingsPageModel& page, std::vector<std::string>& texts) {
 
 std::vector<std::string> foreign(const std::vector<std::string>& texts) {
     static const std::regex words(
-        "\\bMac\\b|macOS|SkyLight|Mission Control|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|"
+        "\\bMac\\b|macOS|SkyLight|Mission Control|\\bAccessibility\\b|native Space|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|"
         "\u2318|\u2325|\u2303|\u21E7");
     std::vector<std::string> found;
     for (const std::string& text : texts) {

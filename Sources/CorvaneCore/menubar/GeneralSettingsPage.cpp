@@ -87,7 +87,7 @@ LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot&
     return {false, "Unavailable from this copy or location"};
 }
 
-SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings, const LoginItemTexts& texts) {
+SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings, const LoginItemTexts& texts, const SystemAccessTexts& permission) {
     const LaunchAtLoginSnapshot& login = readings.launchAtLogin;
     SettingsPageModel page{"General", {}};
     auto& rows = page.rows;
@@ -111,12 +111,14 @@ SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& reading
     // The hold names its way out beside it.
     if (readings.heldByGettingStarted) managementButtons.buttons.push_back({"Continue Getting Started…", SettingsAction::continueGettingStarted});
     rows.push_back(std::move(managementButtons));
-    rows.push_back(SettingsStatusRow{"Accessibility", readings.accessibilityTrusted,
-                                     readings.accessibilityTrusted ? "Permission enabled" : "Permission required"});
-    rows.push_back(SettingsButtonRow{{{"Request Accessibility Permission", SettingsAction::requestAccessibilityPermission}}});
-    rows.push_back(SettingsStatusRow{"Native Space Detection", !readings.nativeSpaceUnavailableMessage,
+    rows.push_back(SettingsStatusRow{permission.statusTitle, readings.accessibilityTrusted,
+                                     readings.accessibilityTrusted ? permission.statusGranted : permission.statusRequired});
+    if (permission.settingsRequestButton) {
+        rows.push_back(SettingsButtonRow{{{*permission.settingsRequestButton, SettingsAction::requestAccessibilityPermission}}});
+    }
+    rows.push_back(SettingsStatusRow{permission.desktopDetectionTitle, !readings.nativeSpaceUnavailableMessage,
                                      readings.nativeSpaceUnavailableMessage.value_or("Available")});
-    rows.push_back(SettingsButtonRow{{{"Retry Native Space Detection", SettingsAction::retryNativeSpaceDetection}}});
+    rows.push_back(SettingsButtonRow{{{permission.retryDesktopDetection, SettingsAction::retryNativeSpaceDetection}}});
     return page;
 }
 

@@ -42,6 +42,8 @@ struct LaunchAtLoginPresentation {
 // The system's login items are named in `texts`.
 LaunchAtLoginPresentation launchAtLoginPresentation(const LaunchAtLoginSnapshot& snapshot, const LoginItemTexts& texts = {});
 
-SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings, const LoginItemTexts& texts = {});
+// The permission Corvane needs is named in `permission`.
+SettingsPageModel makeGeneralSettingsPage(const GeneralSettingsReadings& readings, const LoginItemTexts& texts = {},
+                                          const SystemAccessTexts& permission = {});
 
 }  // namespace corvane

@@ -68,6 +68,9 @@ struct OnboardingPage {
     // Under the check box: how the program runs and where to change it.
     std::optional<std::string> startupNote;
     std::optional<OnboardingStatusLine> accessibilityStatus;
+    // Absent where the system grants the permission without being asked.
+    std::optional<std::string> permissionRequestButton;
+    std::optional<std::string> afterGrantingNote;
     friend bool operator==(const OnboardingPage&, const OnboardingPage&) = default;
 };
 

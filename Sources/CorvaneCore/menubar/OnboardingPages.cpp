@@ -87,11 +87,13 @@ OnboardingPage appearance() {
     return page;
 }
 
-OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName) {
+OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName, const SystemAccessTexts& permission) {
     OnboardingPage page;
     page.step = OnboardingStep::controls;
-    page.title = "Controls and Accessibility";
-    page.detail = "Corvane needs Accessibility permission to focus, move, and resize windows.";
+    page.title = permission.controlsPageTitle;
+    page.detail = permission.controlsPageDetail;
+    page.permissionRequestButton = permission.gettingStartedRequestButton;
+    page.afterGrantingNote = permission.afterGrantingNote;
     // They describe the standard bindings, not the user's, in the keys'
     // names of the platform the user is on.
     page.cards = {

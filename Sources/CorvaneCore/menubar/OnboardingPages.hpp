@@ -27,7 +27,7 @@ OnboardingPage appearance();
 using KeyNameFormatter = std::function<std::string(const std::string& shortcut)>;
 // The stored words joined by hyphens: "Option-Shift-H".
 std::string shortcutWords(const std::string& shortcut);
-OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName);
+OnboardingPage controls(const GettingStartedSystemTexts& system, const KeyNameFormatter& keyName, const SystemAccessTexts& permission = {});
 
 // The layout's title, with " — Simplest" or " — Recommended" for two starters.
 std::string layoutChoiceTitle(const LayoutDefinition& definition);

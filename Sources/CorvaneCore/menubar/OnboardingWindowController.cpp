@@ -58,7 +58,8 @@ void OnboardingWindowController::showCurrentStep() {
             refreshPersonalizationControls();
             break;
         case OnboardingStep::controls:
-            state_.page = onboarding_pages::controls(collaborators_.systemTexts, collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords);
+            state_.page = onboarding_pages::controls(collaborators_.systemTexts, collaborators_.keyName ? collaborators_.keyName : onboarding_pages::shortcutWords,
+                                                     collaborators_.systemAccessTexts);
             state_.page.launchAtLoginOn = isLaunchAtLoginWished();
             break;
     }
@@ -230,9 +231,10 @@ void OnboardingWindowController::enableAccessibility() {
 
 void OnboardingWindowController::refreshAccessibilityStatus() {
     if (state_.page.accessibilityStatus) {
+        const SystemAccessTexts& texts = collaborators_.systemAccessTexts;
         state_.page.accessibilityStatus = collaborators_.accessibilityHealth() == AccessibilityHealth::trusted
-                                              ? OnboardingStatusLine{"Accessibility: Enabled — ready to continue", OnboardingTone::green}
-                                              : OnboardingStatusLine{"Accessibility: Required to continue", OnboardingTone::orange};
+                                              ? OnboardingStatusLine{texts.gettingStartedGranted, OnboardingTone::green}
+                                              : OnboardingStatusLine{texts.gettingStartedRequired, OnboardingTone::orange};
     }
     configureAccessibilityNextButton();
 }
@@ -240,7 +242,7 @@ void OnboardingWindowController::refreshAccessibilityStatus() {
 void OnboardingWindowController::configureAccessibilityNextButton() {
     if (currentStep_ != OnboardingStep::controls || !window_ || isCompletingOnboarding_) return;
     const bool trusted = collaborators_.accessibilityHealth() == AccessibilityHealth::trusted;
-    state_.nextTitle = trusted ? "Continue" : "Enable Accessibility to Continue";
+    state_.nextTitle = trusted ? "Continue" : collaborators_.systemAccessTexts.continueWhenRequired;
     state_.isNextEnabled = trusted;
 }
 

@@ -61,6 +61,8 @@ public:
         onboarding_pages::KeyNameFormatter keyName{};
         // How the pages name the system.
         GettingStartedSystemTexts systemTexts{};
+        // How the Controls page names the permission it needs.
+        SystemAccessTexts systemAccessTexts{};
     };
 
     static std::shared_ptr<OnboardingWindowController> make(Collaborators collaborators);

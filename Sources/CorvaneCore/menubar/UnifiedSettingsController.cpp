@@ -152,7 +152,7 @@ SettingsPageModel UnifiedSettingsController::generalPage() {
     }
     readings.accessibilityTrusted = collaborators_.isAccessibilityTrusted && collaborators_.isAccessibilityTrusted();
     if (collaborators_.nativeSpaceUnavailableMessage) readings.nativeSpaceUnavailableMessage = collaborators_.nativeSpaceUnavailableMessage();
-    return makeGeneralSettingsPage(readings, collaborators_.loginItemTexts);
+    return makeGeneralSettingsPage(readings, collaborators_.loginItemTexts, collaborators_.systemAccessTexts);
 }
 
 void UnifiedSettingsController::sidebarSelectionChanged(int row) {

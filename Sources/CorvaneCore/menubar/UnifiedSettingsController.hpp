@@ -66,6 +66,7 @@ public:
         std::string systemName = "macOS";
         // How the General page names the system's login items.
         LoginItemTexts loginItemTexts{};
+        SystemAccessTexts systemAccessTexts{};
         std::function<std::shared_ptr<AppearanceSettingsController>()> makeAppearanceController;
         // Absent: the Hotkeys page shows its title only.
         std::function<std::shared_ptr<HotKeySettingsPage>()> makeHotKeySettingsPage;

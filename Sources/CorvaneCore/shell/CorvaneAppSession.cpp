@@ -317,7 +317,7 @@ void CorvaneAppSession::buildSystemAccess() {
         AccessibilityWindowController::Services{runtime_, log_, uuids_, *platform.accessibility, *platform.applications, *platform.windowServer,
                                                 *platform.screens, *platform.processServices, *platform.spaceFramework},
         std::move(parameters));
-    components_.skyLight = std::make_shared<SkyLightProbe>(*platform.spaceFramework);
+    components_.skyLight = std::make_shared<SkyLightProbe>(*platform.spaceFramework, platform.desktopSystemNames.systemAccess.shownDesktopUnidentified);
     // Placement memory: the previous run's placements are read now.
     components_.windowPlacements = std::make_shared<WindowPlacementStore>(
         runtime_, log_, platform.processServices, WindowPlacementStore::defaultFileURL(platform.applicationSupportDirectory));

@@ -251,6 +251,7 @@ void CorvaneAppSession::buildUnifiedSettings() {
         .operatingSystemDescription = platform.systemPreferences ? platform.systemPreferences->operatingSystemDescription() : std::string(),
         .systemName = platform.desktopSystemNames.platformName,
         .loginItemTexts = platform.desktopSystemNames.loginItems,
+        .systemAccessTexts = platform.desktopSystemNames.systemAccess,
         .makeAppearanceController =
             [layout, gate, explicitModel, appearance, feedback] {
                 return std::make_shared<AppearanceSettingsController>(AppearanceSettingsController::Collaborators{

@@ -110,6 +110,7 @@ void CorvaneAppSession::buildMenuBar() {
             .onFinish = std::move(onFinish),
             .keyName = [names = services_.platform.desktopSystemNames.keyNames](const std::string& shortcut) { return names.shortcutText(shortcut); },
             .systemTexts = services_.platform.desktopSystemNames.gettingStarted,
+            .systemAccessTexts = services_.platform.desktopSystemNames.systemAccess,
         });
     };
 

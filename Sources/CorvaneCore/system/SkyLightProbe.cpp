@@ -4,6 +4,7 @@
 #include "CorvaneCore/system/PlistNumbers.hpp"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -19,7 +20,8 @@ std::optional<std::uint64_t> spaceIDOfEntry(const PlistValue& entry) {
 
 }  // namespace
 
-SkyLightProbe::SkyLightProbe(SpaceFramework& framework) {
+SkyLightProbe::SkyLightProbe(SpaceFramework& framework, std::string unidentifiedActiveSpace)
+    : unidentifiedActiveSpace_(std::move(unidentifiedActiveSpace)) {
     handle_ = framework.openFramework(kSpaceFrameworkPath);
     if (!handle_) handle_ = framework.openProcessImage();
 }
@@ -30,7 +32,7 @@ NativeSpaceCapability SkyLightProbe::capability() const {
     if (!handle_->copyManagedDisplaySpaces()) {
         return NativeSpaceCapability::unavailable("SkyLight symbol SLSCopyManagedDisplaySpaces is unavailable");
     }
-    if (!activeSpaceInfo()) return NativeSpaceCapability::unavailable("The active native Space could not be identified");
+    if (!activeSpaceInfo()) return NativeSpaceCapability::unavailable(unidentifiedActiveSpace_);
     return NativeSpaceCapability::available();
 }
 

@@ -27,8 +27,9 @@ namespace corvane {
 class SkyLightProbe final : public NativeSpaceProviding, public WindowSpaceMembershipProviding {
 public:
     // Opens the framework, or the process image when the framework cannot
-    // be loaded.
-    explicit SkyLightProbe(SpaceFramework& framework);
+    // be loaded. `unidentifiedActiveSpace` is the reason given when the
+    // system names no active Space, in the platform's words.
+    explicit SkyLightProbe(SpaceFramework& framework, std::string unidentifiedActiveSpace = "The active native Space could not be identified");
 
     // The first failing test wins: nothing loaded, the connection or the
     // display-Spaces function missing, no active Space in a snapshot.
@@ -64,6 +65,7 @@ private:
     std::shared_ptr<const DecodedSample> currentReading() const;
 
     std::shared_ptr<SpaceFrameworkImage> handle_;
+    std::string unidentifiedActiveSpace_;
     mutable StateLocked<std::shared_ptr<const DecodedSample>> lastDecoded_{nullptr, "corvane.skylight.last-decoded"};
 };
 

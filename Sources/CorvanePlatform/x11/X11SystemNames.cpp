@@ -22,6 +22,24 @@ DesktopSystemNames x11DesktopSystemNames() {
         .desktopCardBody = "One of the window manager's workspaces. Every Desktop remembers its own layout and window stacks.",
         .startupNote = "Corvane runs from the system tray. You can change this later in Settings → General.",
     };
+    // Any client of the display may move windows: the connection to the
+    // X server is the whole of the permission, so nothing is requested.
+    names.systemAccess = {
+        .controlsPageTitle = "Controls",
+        .controlsPageDetail = "Corvane focuses, moves, and resizes windows through the X server and your window manager.",
+        .gettingStartedGranted = "Display: Connected — ready to continue",
+        .gettingStartedRequired = "Display: Not connected — Corvane cannot move windows",
+        .continueWhenRequired = "Waiting for the Display",
+        .gettingStartedRequestButton = std::nullopt,
+        .afterGrantingNote = std::nullopt,
+        .statusTitle = "Display connection",
+        .statusGranted = "Connected",
+        .statusRequired = "Not connected",
+        .settingsRequestButton = std::nullopt,
+        .desktopDetectionTitle = "Workspace Detection",
+        .retryDesktopDetection = "Retry Workspace Detection",
+        .shownDesktopUnidentified = "The window manager does not say which workspace is shown",
+    };
     names.loginItems = {
         .openSettingsButton = "Open Autostart Folder…",
         .approvalRequired = "Approval required in the desktop session's autostart settings",

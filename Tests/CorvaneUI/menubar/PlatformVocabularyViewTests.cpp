@@ -46,10 +46,11 @@ QStringList readableTexts(const QWidget& root) {
     return texts;
 }
 
-// The texts that name another platform than X11.
+// The texts that name another platform than X11, its permission or its
+// Spaces.
 QStringList foreignTexts(const QStringList& texts) {
     static const QRegularExpression foreign(
-        "\\bMac\\b|macOS|SkyLight|Mission Control|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|[\u2318\u2325\u2303\u21E7]");
+        "\\bMac\\b|macOS|SkyLight|Mission Control|\\bAccessibility\\b|native Space|trackpad|Spotlight|ServiceManagement|System Settings|Login Items|\\bDock\\b|menu-bar|[\u2318\u2325\u2303\u21E7]");
     QStringList found;
     for (const QString& text : texts) {
         if (foreign.match(text).hasMatch()) found << text;
@@ -81,7 +82,8 @@ TEST(PlatformVocabularyViews, NoGettingStartedPageNamesAnotherPlatformOnX11) {
     const std::vector<OnboardingPage> pages = {
         onboarding_pages::welcome(x11.gettingStarted),       onboarding_pages::concepts(x11.gettingStarted),
         onboarding_pages::layout({full}, "full"),            onboarding_pages::appearance(),
-        onboarding_pages::controls(x11.gettingStarted, [&x11](const std::string& shortcut) { return x11.keyNames.shortcutText(shortcut); }),
+        onboarding_pages::controls(
+            x11.gettingStarted, [&x11](const std::string& shortcut) { return x11.keyNames.shortcutText(shortcut); }, x11.systemAccess),
     };
     QStringList everything;
     for (const OnboardingPage& page : pages) {
@@ -148,6 +150,7 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
         .operatingSystemDescription = "Debian GNU/Linux 12 (bookworm)",
         .systemName = x11.platformName,
         .loginItemTexts = x11.loginItems,
+        .systemAccessTexts = x11.systemAccess,
         .makeAppearanceController = {},
         .makeHotKeySettingsPage =
             [&hotKeys, keyNames = x11.keyNames] {
@@ -169,6 +172,10 @@ TEST(PlatformVocabularyViews, NoSettingsPageNamesAnotherPlatformOnX11) {
     }
     EXPECT_TRUE(general.contains(QString::fromStdString(x11.loginItems.explicitOnlyReason))) << general.join(" | ").toStdString();
     EXPECT_TRUE(general.contains(QString::fromStdString(x11.loginItems.openSettingsButton))) << general.join(" | ").toStdString();
+    // The display connection is the whole permission there: it is shown, and nothing asks for it.
+    EXPECT_TRUE(general.contains("Display connection: Connected")) << general.join(" | ").toStdString();
+    EXPECT_TRUE(general.contains("Retry Workspace Detection")) << general.join(" | ").toStdString();
+    EXPECT_EQ(general.filter("Permission"), QStringList()) << general.join(" | ").toStdString();
     controller->windowWillClose();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

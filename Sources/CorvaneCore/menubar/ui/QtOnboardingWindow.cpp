@@ -192,7 +192,7 @@ void QtOnboardingWindow::buildPage(const OnboardingPage& page) {
         layout->addWidget(box);
     }
     // The Controls page: its cards, then the start-up and permission controls.
-    if (page.step == OnboardingStep::controls) makeControlsControls(layout);
+    if (page.step == OnboardingStep::controls) makeControlsControls(layout, page);
     if (page.step == OnboardingStep::layout) makeLayoutPage(page, layout);
     if (page.step == OnboardingStep::appearance) makeAppearanceControls(layout);
     layout->addStretch(1);
@@ -345,7 +345,7 @@ void QtOnboardingWindow::makeAppearanceControls(QVBoxLayout* layout) {
     layout->addWidget(personalizationStatus_);
 }
 
-void QtOnboardingWindow::makeControlsControls(QVBoxLayout* layout) {
+void QtOnboardingWindow::makeControlsControls(QVBoxLayout* layout, const OnboardingPage& page) {
     QWidget* parent = layout->parentWidget();
     layout->addWidget(styledLabel("Startup", parent, 17, QFont::DemiBold, false, false));
     launchAtLogin_ = new QCheckBox("Open Corvane at login (Recommended)", parent);
@@ -355,11 +355,14 @@ void QtOnboardingWindow::makeControlsControls(QVBoxLayout* layout) {
     layout->addWidget(startupNote_);
     accessibilityStatus_ = styledLabel("", parent, 14, QFont::DemiBold, false, true);
     layout->addWidget(accessibilityStatus_);
-    auto* enable = new QPushButton("Enable Accessibility…", parent);
-    connect(enable, &QPushButton::clicked, this, [this] { tell([](OnboardingWindowDelegate& d) { d.enableAccessibility(); }); });
-    layout->addWidget(enable, 0, Qt::AlignLeft);
-    layout->addWidget(styledLabel("After you grant permission, Corvane may restart once to finish setup and return here.", parent, 12,
-                                  QFont::Normal, true, true));
+    if (page.permissionRequestButton) {
+        auto* enable = new QPushButton(QString::fromStdString(*page.permissionRequestButton), parent);
+        connect(enable, &QPushButton::clicked, this, [this] { tell([](OnboardingWindowDelegate& d) { d.enableAccessibility(); }); });
+        layout->addWidget(enable, 0, Qt::AlignLeft);
+    }
+    if (page.afterGrantingNote) {
+        layout->addWidget(styledLabel(*page.afterGrantingNote, parent, 12, QFont::Normal, true, true));
+    }
 }
 
 void QtOnboardingWindow::updatePage(const OnboardingPage& page) {

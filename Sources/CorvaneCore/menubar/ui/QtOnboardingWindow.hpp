@@ -62,7 +62,7 @@ private:
     void updatePage(const OnboardingPage& page);
     QWidget* makeLayoutPage(const OnboardingPage& page, QVBoxLayout* layout);
     void makeAppearanceControls(QVBoxLayout* layout);
-    void makeControlsControls(QVBoxLayout* layout);
+    void makeControlsControls(QVBoxLayout* layout, const OnboardingPage& page);
     void pickColour();
     template <class Action>
     void tell(Action action);
