@@ -159,6 +159,7 @@ TEST(CorvaneOnX11, WindowsAreTiledOrLeftAloneAsTheirClientsSayAndANewProgramIsPl
     // as soon as a later window of a known one would be.
     std::vector<double> latencies;
     for (int index = 0; index < 10; ++index) {
+        const std::size_t logBefore = corvane.readAvailableError().size();
         const auto terminal = display.openTerminal({.title = "new program " + std::to_string(index),
                                                     .className = "CorvaneNew" + std::to_string(index),
                                                     .frame = Rect(300, 200, 360, 260)});
@@ -171,8 +172,10 @@ TEST(CorvaneOnX11, WindowsAreTiledOrLeftAloneAsTheirClientsSayAndANewProgramIsPl
         latencies.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - mapped).count());
         // The next program starts once this window is taken in, as a user
         // starts one after another: a window opened while the last one's
-        // frame is still being verified waits for that.
-        ASSERT_TRUE(corvane.waitForError(enrolledLogLine(terminal.id))) << corvane.errorText();
+        // frame is still being verified waits for that. Under load the
+        // automatic pass may take the window in before its own event does.
+        ASSERT_TRUE(corvane.waitForAnyErrorAfter(logBefore, {enrolledLogLine(terminal.id), "[autotile] Committed automatic event "}))
+            << corvane.errorText();
     }
     std::ranges::sort(latencies);
     const double median = (latencies[4] + latencies[5]) / 2;
