@@ -460,15 +460,11 @@ void showEmptyWorkAreaPanel(OwnWindowKindsSession& session, const std::function<
     panel->orderOut();
 }
 
-struct OwnWindowKindsMode {
-    const char* name;
-    bool composites;
-};
-
-class OwnWindowKindsOnX11 : public ::testing::TestWithParam<OwnWindowKindsMode> {};
+// With a compositing manager or without one.
+class OwnWindowKindsOnX11 : public ::testing::TestWithParam<bool> {};
 
 TEST_P(OwnWindowKindsOnX11, EachKindShowsTakesTheKeyboardAsTheProgramsOwnAndGivesItBackToTheTerminal) {
-    OwnWindowKindsSession session(GetParam().composites);
+    OwnWindowKindsSession session(GetParam());
     ASSERT_TRUE(session.start()) << "the backend, the registration and the terminal with the keyboard";
 
     const std::vector<OwnWindowKind> kinds{
@@ -520,9 +516,8 @@ TEST_P(OwnWindowKindsOnX11, EachKindShowsTakesTheKeyboardAsTheProgramsOwnAndGive
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositing, OwnWindowKindsOnX11,
-                         ::testing::Values(OwnWindowKindsMode{"WithoutCompositor", false}, OwnWindowKindsMode{"WithCompositor", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Compositing, OwnWindowKindsOnX11, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("WithCompositor") : std::string("WithoutCompositor"); });
 
 }  // namespace
 }  // namespace corvane
