@@ -50,6 +50,7 @@
 #include "Support/VirtualKeyCodes.hpp"
 #include "Support/X11TestDisplay.hpp"
 #include "Support/X11TestPlatform.hpp"
+#include "Support/menubar/SilentOnboardingDelegate.hpp"
 #include "Support/palette/CommandPaletteTestModels.hpp"
 
 namespace corvane {
@@ -70,23 +71,6 @@ class SilentSettingsDelegate final : public SettingsWindowDelegate {
 public:
     void sidebarSelectionChanged(int) override {}
     void perform(SettingsAction, bool) override {}
-    void windowWillClose() override {}
-};
-
-class SilentOnboardingDelegate final : public OnboardingWindowDelegate {
-public:
-    void goBack() override {}
-    void goForward() override {}
-    void setUpLater() override {}
-    void defaultLayoutChanged(int) override {}
-    void borderChanged(bool) override {}
-    void colorModeChanged(int) override {}
-    void customColorChanged(std::optional<WorkAreaBorderColor>) override {}
-    void stackBarChanged(int) override {}
-    void stackBarSizeChanged(int) override {}
-    void gapChanged(std::int64_t) override {}
-    void launchAtLoginChanged(bool) override {}
-    void enableAccessibility() override {}
     void windowWillClose() override {}
 };
 
@@ -153,15 +137,8 @@ public:
         EXPECT_TRUE(pump([&] { return ran; }, 10));
     }
 
-    ProcessID focusedApplication() {
-        const auto value = services.accessibility->copyAttributeValue(AXElement::systemWide(), ax_attribute::kFocusedApplication);
-        const auto element = value ? value->elementValue() : std::nullopt;
-        return element ? element->creatorPID() : 0;
-    }
-    ProcessID frontmostPID() {
-        const auto frontmost = services.applications->frontmostApplication();
-        return frontmost ? frontmost->processIdentifier() : 0;
-    }
+    ProcessID focusedApplication() const { return testing::focusedApplicationPID(services); }
+    ProcessID frontmostPID() const { return testing::frontmostApplicationPID(services); }
     // As the window manager, the server and the backend's focus reads say.
     bool terminalHasKeyboard() {
         return display.activeWindow() == terminal.id && display.inputFocusIsIn(terminal.id) && focusedApplication() == terminal.pid &&
@@ -371,7 +348,7 @@ void showSettingsSheet(OwnWindowKindsSession& session, const std::function<void(
 }
 
 void showGettingStarted(OwnWindowKindsSession& session, const std::function<void()>& whileShown) {
-    const auto delegate = std::make_shared<SilentOnboardingDelegate>();
+    const auto delegate = std::make_shared<testing::SilentOnboardingDelegate>();
     const auto window = makeQtOnboardingWindowFactory()(delegate);
     window->show(OnboardingWindowState{.progress = "STEP 1 OF 5", .page = OnboardingPage{.title = "Welcome to Corvane"}});
     window->present();
