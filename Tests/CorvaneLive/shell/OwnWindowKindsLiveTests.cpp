@@ -38,6 +38,7 @@
 #include "CorvaneCore/palette/ui/QtCommandPalettePanelFactory.hpp"
 #include "CorvaneCore/palette/ui/QtResizeModeWindows.hpp"
 #include "CorvaneCore/settings/ui/QtLayerNamePrompt.hpp"
+#include "CorvaneCore/settings/ui/WindowRuleEditorDialogHost.hpp"
 #include "CorvaneCore/shell/AppLog.hpp"
 #include "CorvaneCore/shell/SessionHealthMonitor.hpp"
 #include "CorvaneCore/shell/ui/QtAlertWindows.hpp"
@@ -393,6 +394,15 @@ void showFileChooser(OwnWindowKindsSession& session, const std::function<void()>
     EXPECT_TRUE(session.pump([&] { return answered; }, 10)) << "Escape reached the file chooser";
 }
 
+// The window-rule editor, as a window of its own: no Rules page shows it.
+// Its rules controller closes it; without one, the host does as it would.
+void showRuleEditor(OwnWindowKindsSession&, const std::function<void()>& whileShown) {
+    const auto host = makeWindowRuleEditorDialogHost(nullptr);
+    host->showEditor();
+    whileShown();
+    host->closeEditor();
+}
+
 // The overlays: the stack bar and light bar's window with its interaction
 // panel, the layout preview, the HUD's notice, the tooltip, a layer's
 // window cover. None takes the keyboard.
@@ -456,6 +466,7 @@ TEST_P(OwnWindowKindsOnX11, EachKindShowsTakesTheKeyboardAsTheProgramsOwnAndGive
         {"the layer-name prompt", true, showLayerNamePrompt},
         {"the palette's confirmation", true, showPaletteConfirmation},
         {"the file chooser", true, showFileChooser},
+        {"the window-rule editor", true, showRuleEditor},
         {"the overlays and a layer's cover", false, showOverlays},
         // Its focus is the program's: it activates the program, and when it
         // goes the window manager's next choice, the terminal, is activated.
