@@ -115,14 +115,15 @@ public:
         return watchFocus(terminal.pid) && watchFocus(ownPID) && watchTitle();
     }
 
-    // Runs Qt's events and the main queue until `condition` holds.
+    // Runs Qt's events and the main queue until `condition` holds or the
+    // deadline (stretched in a sanitizer build) passes.
     bool pump(const std::function<bool()>& condition, double seconds) {
         return runtime.runMainLoopUntil(
             [&] {
                 QApplication::processEvents();
                 return condition();
             },
-            seconds);
+            testing::testDeadlineSeconds(seconds));
     }
 
     // Everything the backend had to tell of what happened before this is
