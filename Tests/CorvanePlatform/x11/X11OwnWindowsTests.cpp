@@ -62,15 +62,8 @@ public:
     const testing::X11TestWindow& other() const { return terminals.at(0); }
     const testing::X11TestWindow& working() const { return terminals.at(1); }
 
-    ProcessID focusedApplication() {
-        const auto value = services.accessibility->copyAttributeValue(AXElement::systemWide(), ax_attribute::kFocusedApplication);
-        const auto element = value ? value->elementValue() : std::nullopt;
-        return element ? element->creatorPID() : 0;
-    }
-    ProcessID frontmostPID() {
-        const auto frontmost = services.applications->frontmostApplication();
-        return frontmost ? frontmost->processIdentifier() : 0;
-    }
+    ProcessID focusedApplication() const { return testing::focusedApplicationPID(services); }
+    ProcessID frontmostPID() const { return testing::frontmostApplicationPID(services); }
 
     // A window of the program's own, told to the backend before it shows,
     // with the keyboard once this returns.

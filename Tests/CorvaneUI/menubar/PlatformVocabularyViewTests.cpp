@@ -27,6 +27,7 @@
 #include "CorvanePlatform/sim/SimUserDefaults.hpp"
 #include "CorvanePlatform/x11/X11SystemNames.hpp"
 #include "Support/DeterministicTest.hpp"
+#include "Support/menubar/SilentOnboardingDelegate.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 
 namespace corvane {
@@ -61,22 +62,7 @@ QStringList foreignTexts(const QStringList& texts) {
 TEST(PlatformVocabularyViews, NoGettingStartedPageNamesAnotherPlatformOnX11) {
     ensureOffscreenApplication();
     const DesktopSystemNames x11 = x11DesktopSystemNames();
-    struct NoDelegate final : OnboardingWindowDelegate {
-        void goBack() override {}
-        void goForward() override {}
-        void setUpLater() override {}
-        void defaultLayoutChanged(int) override {}
-        void borderChanged(bool) override {}
-        void colorModeChanged(int) override {}
-        void customColorChanged(std::optional<WorkAreaBorderColor>) override {}
-        void stackBarChanged(int) override {}
-        void stackBarSizeChanged(int) override {}
-        void gapChanged(std::int64_t) override {}
-        void launchAtLoginChanged(bool) override {}
-        void enableAccessibility() override {}
-        void windowWillClose() override {}
-    };
-    const auto delegate = std::make_shared<NoDelegate>();
+    const auto delegate = std::make_shared<testing::SilentOnboardingDelegate>();
     QtOnboardingWindow window(delegate);
     const LayoutDefinition full{.id = "full", .title = "Full", .workAreas = {{.id = 1, .widthRatio = 1, .heightRatio = 1}}};
     const std::vector<OnboardingPage> pages = {
