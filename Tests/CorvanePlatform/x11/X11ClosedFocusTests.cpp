@@ -275,65 +275,88 @@ private:
 // fallback, and the close, sent by the server before the fallback, is
 // still to be handled. It is told first, with the closed window holding
 // the focus, and the fallback after it.
-TEST(X11ClosedFocusReadLate, aNoticeTakenInAfterTheCloseAndTheFallbackIsToldAfterTheClose) {
-    auto& display = testing::sharedX11TestDisplay();
-    display.showDesktop(0);
-    // Focused C, A: when A closes, the window manager falls back to C.
-    const auto terminals = openFocusedInTurn(display, {{"fallback", "ClosedFocusLateC"}, {"closing", "ClosedFocusLateA"}});
-    const auto& fallback = terminals.at(0);
-    const auto& closing = terminals.at(1);
+class X11ClosedFocusReadLate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display.showDesktop(0);
+        // Focused C, A: when A closes, the window manager falls back to C.
+        terminals = openFocusedInTurn(display, {{"fallback", "ClosedFocusLateC"}, {"closing", "ClosedFocusLateA"}});
+        auto connection = X11Connection::open(display.displayName());
+        ASSERT_NE(connection, nullptr);
+        hook = std::make_unique<ActiveWindowNoticeHook>(connection->raw(), connection->root(), connection->ewmh()._NET_ACTIVE_WINDOW);
+        desktop = X11Desktop::make(runtime, std::move(connection),
+                                   X11DesktopOptions{.ownPID = static_cast<ProcessID>(::getpid()),
+                                                     .processServices = std::make_shared<LinuxProcessServices>(
+                                                         std::vector<std::string>{}, std::map<std::string, std::string>{}),
+                                                     .workspaceCenter = centers.workspace,
+                                                     .defaultCenter = centers.defaultCenter,
+                                                     .eventReader = hook->reader()});
+        desktop->start();
+        accessibility = std::make_shared<X11Accessibility>(desktop);
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->frontmostPID() == closing().pid; }, 10));
+    }
+    void TearDown() override {
+        if (token) centers.workspace->removeObserver(*token);
+        if (observer) observer->invalidate();
+        if (desktop) desktop->stop();
+        ::kill(static_cast<pid_t>(closing().pid), SIGKILL);
+        display.stopProgram(static_cast<pid_t>(closing().pid));
+        display.closeWindows({fallback()});
+    }
 
+    const testing::X11TestWindow& fallback() const { return terminals.at(0); }
+    const testing::X11TestWindow& closing() const { return terminals.at(1); }
+
+    // What the backend tells of A's close and of C's activation.
+    void listen() {
+        token = centers.workspace->addObserver(std::string(workspace_notification::kApplicationDidActivate), [this](const Notification& notification) {
+            heard.push_back(closedFocusNotifiedPID(notification) == fallback().pid ? "activated C" : "activated another");
+        });
+        auto made = accessibility->createObserver(closing().pid, [this](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+            if (name != ax_notification::kUIElementDestroyed) return;
+            const auto value = accessibility->copyAttributeValue(AXElement::systemWide(), ax_attribute::kFocusedApplication);
+            const auto focused = value ? value->elementValue() : std::nullopt;
+            heard.push_back(focused && focused->creatorPID() == closing().pid ? "destroyed A, focus on A" : "destroyed A, focus on another");
+        });
+        ASSERT_TRUE(made.has_value());
+        observer = *made;
+        observer->attachToMainRunLoop();
+        ASSERT_EQ(observer->addNotification(AXElement::uiObject(closing().pid, closing().id), ax_notification::kUIElementDestroyed, 1),
+                  AXError::success);
+    }
+
+    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
     ProductionRuntime runtime;
-    auto connection = X11Connection::open(display.displayName());
-    ASSERT_NE(connection, nullptr);
-    ActiveWindowNoticeHook hook(connection->raw(), connection->root(), connection->ewmh()._NET_ACTIVE_WINDOW);
-    auto centers = SimNotificationCenters::make(runtime);
-    auto processes = std::make_shared<LinuxProcessServices>(std::vector<std::string>{}, std::map<std::string, std::string>{});
-    auto desktop = X11Desktop::make(runtime, std::move(connection),
-                                    X11DesktopOptions{.ownPID = static_cast<ProcessID>(::getpid()),
-                                                      .processServices = processes,
-                                                      .workspaceCenter = centers.workspace,
-                                                      .defaultCenter = centers.defaultCenter,
-                                                      .eventReader = hook.reader()});
-    desktop->start();
-    X11Accessibility accessibility(desktop);
-    const auto focusedApplication = [&] {
-        const auto value = accessibility.copyAttributeValue(AXElement::systemWide(), ax_attribute::kFocusedApplication);
-        const auto element = value ? value->elementValue() : std::nullopt;
-        return element ? element->creatorPID() : 0;
-    };
-    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->frontmostPID() == closing.pid; }, 10));
-
+    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
+    std::vector<testing::X11TestWindow> terminals;
+    // Outlives the desktop, whose event thread reads through it.
+    std::unique_ptr<ActiveWindowNoticeHook> hook;
+    std::shared_ptr<X11Desktop> desktop;
+    std::shared_ptr<X11Accessibility> accessibility;
+    std::optional<NotificationObserverToken> token;
+    std::shared_ptr<AXObserver> observer;
     std::vector<std::string> heard;
-    const auto token = centers.workspace->addObserver(std::string(workspace_notification::kApplicationDidActivate), [&](const Notification& notification) {
-        heard.push_back(closedFocusNotifiedPID(notification) == fallback.pid ? "activated C" : "activated another");
-    });
-    auto observer = accessibility.createObserver(closing.pid, [&](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
-        if (name == ax_notification::kUIElementDestroyed) heard.push_back(focusedApplication() == closing.pid ? "destroyed A, focus on A" : "destroyed A, focus on another");
-    });
-    ASSERT_TRUE(observer.has_value());
-    (*observer)->attachToMainRunLoop();
-    ASSERT_EQ((*observer)->addNotification(AXElement::uiObject(closing.pid, closing.id), ax_notification::kUIElementDestroyed, 1), AXError::success);
+};
 
+// A notice of the active window taken in after the focused window closed
+// and the window manager fell back to another: the window read then is the
+// fallback, and the close, sent by the server before the fallback, is
+// still to be handled. It is told first, with the closed window holding
+// the focus, and the fallback after it.
+TEST_F(X11ClosedFocusReadLate, aNoticeTakenInAfterTheCloseAndTheFallbackIsToldAfterTheClose) {
+    listen();
     // A's process stopped, so that only the hold's time ends it.
-    hook.beforeNextNotice([&] {
-        ::kill(static_cast<pid_t>(closing.pid), SIGSTOP);
-        xcb_destroy_window(display.connection(), closing.id);
+    hook->beforeNextNotice([this] {
+        ::kill(static_cast<pid_t>(closing().pid), SIGSTOP);
+        xcb_destroy_window(display.connection(), closing().id);
         xcb_flush(display.connection());
-        display.waitUntil([&] { return display.activeWindow() == fallback.id; }, 10);
+        display.waitUntil([&] { return display.activeWindow() == fallback().id; }, 10);
     });
-    // The window manager's own rewrite of the active window, as it makes
-    // when it activates the window already active.
-    display.setRawProperty(display.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 32, &closing.id, 1);
+    // The window manager writes the active window again on every focus
+    // change it takes in, the same window too; here the test writes it.
+    display.setRawProperty(display.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 32, &closing().id, 1);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return std::ranges::count(heard, "activated C") > 0; }, 10)) << ::testing::PrintToString(heard);
     EXPECT_EQ(heard, (std::vector<std::string>{"destroyed A, focus on A", "activated C"}));
-
-    centers.workspace->removeObserver(token);
-    (*observer)->invalidate();
-    desktop->stop();
-    ::kill(static_cast<pid_t>(closing.pid), SIGKILL);
-    display.stopProgram(static_cast<pid_t>(closing.pid));
-    display.closeWindows({fallback});
 }
 
 }  // namespace
