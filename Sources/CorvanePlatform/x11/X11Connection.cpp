@@ -94,29 +94,6 @@ bool X11Connection::hasFailed() const {
     return true;
 }
 
-bool x11ServeEvents(X11Connection& connection, const std::function<bool(const xcb_generic_event_t&)>& handle,
-                    const std::function<void(const std::exception&)>& onFault, const std::function<X11EventBatch(X11EventBatch)>& prepare) {
-    while (true) {
-        X11EventBatch batch;
-        batch.emplace_back(xcb_wait_for_event(connection.raw()));
-        if (!batch.front()) {
-            // xcb hands out no event only once the connection broke; asking
-            // whether it did tells the loss handler.
-            connection.hasFailed();
-            return false;
-        }
-        while (auto* queued = xcb_poll_for_queued_event(connection.raw())) batch.emplace_back(queued);
-        if (prepare) batch = prepare(std::move(batch));
-        for (const auto& event : batch) {
-            try {
-                if (!handle(*event)) return true;
-            } catch (const std::exception& error) {
-                onFault(error);
-            }
-        }
-    }
-}
-
 bool X11Connection::succeeded(xcb_void_cookie_t cookie) {
     X11Reply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
     return error == nullptr && !hasFailed();

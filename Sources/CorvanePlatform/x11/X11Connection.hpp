@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,15 +94,5 @@ using X11Reply = std::unique_ptr<T, X11FreeDeleter>;
 
 // The events read from the connection at once.
 using X11EventBatch = std::vector<X11Reply<xcb_generic_event_t>>;
-
-// Hands every event of the connection to `handle` until it answers false
-// (true is returned) or the connection breaks (false, with the loss handler
-// told). An event whose handling throws is reported to `onFault` and the
-// loop goes on: one event that could not be read must not end the thread
-// that reads all the others. `prepare`, when given, sees each batch of
-// events read at once before they are handled, and may drop some.
-bool x11ServeEvents(X11Connection& connection, const std::function<bool(const xcb_generic_event_t&)>& handle,
-                    const std::function<void(const std::exception&)>& onFault,
-                    const std::function<X11EventBatch(X11EventBatch)>& prepare = {});
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include "CorvanePlatform/linux/DesktopEntryNames.hpp"
 #include "CorvanePlatform/x11/X11Accessibility.hpp"
 #include "CorvanePlatform/x11/X11Applications.hpp"
+#include "CorvanePlatform/x11/X11EventCoalescing.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/randr.h>
@@ -41,6 +42,7 @@ std::shared_ptr<X11Desktop> X11Desktop::make(Runtime& runtime, std::unique_ptr<X
 X11Desktop::X11Desktop(Runtime& runtime, std::unique_ptr<X11Connection> connection, X11DesktopOptions options)
     : runtime_(runtime),
       connection_(std::move(connection)),
+      events_(options.eventReader ? options.eventReader : x11ConnectionEventReader(*connection_), x11CoalesceEvents),
       layerAtoms_(X11LayerAtoms::of(connection_->ewmh())),
       options_(std::move(options)),
       state_(X11DesktopState{}, "x11-desktop") {

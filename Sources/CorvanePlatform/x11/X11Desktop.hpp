@@ -15,6 +15,7 @@
 #include "CorvanePlatform/x11/X11CompositingManagerWatch.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 #include "CorvanePlatform/x11/X11DesktopState.hpp"
+#include "CorvanePlatform/x11/X11EventQueue.hpp"
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
@@ -39,6 +40,9 @@ struct X11DesktopOptions {
     // Where an application's name comes from when a desktop entry names
     // it; null: none does.
     std::shared_ptr<const DesktopEntryNames> applicationNames{};
+    // Where the event thread reads the connection's events; absent: as xcb
+    // queues them.
+    X11EventQueue::Reader eventReader{};
 };
 
 class X11Desktop : public std::enable_shared_from_this<X11Desktop> {
@@ -147,7 +151,11 @@ private:
     void handleRootProperty(xcb_atom_t atom);
     void handleClientProperty(xcb_window_t window, xcb_atom_t atom);
     void refreshClientList();
+    // On the server's notice that the active window changed.
+    void takeInActiveWindowChange();
+    // Reads the server's active window now, off the event thread too.
     void refreshActiveWindow();
+    void reportActiveWindow(xcb_window_t active);
     // The window the server names active, without any hold.
     xcb_window_t serverActiveWindow();
     // The closed focused window's hold (X11Desktop_ClosedFocus.cpp).
@@ -226,6 +234,8 @@ private:
 
     Runtime& runtime_;
     std::unique_ptr<X11Connection> connection_;
+    // Read and handled on the event thread only.
+    X11EventQueue events_;
     X11LayerAtoms layerAtoms_;
     X11DesktopOptions options_;
     std::uint8_t randrEventBase_ = 0;

@@ -1,7 +1,6 @@
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 
 #include "CorvanePlatform/DisplayCompositing.hpp"
-#include "CorvanePlatform/x11/X11EventCoalescing.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/randr.h>
@@ -47,9 +46,8 @@ bool x11ProcessIsZombie(ProcessID pid) {
 
 void X11Desktop::runEventLoop() {
     const bool stopped = x11ServeEvents(
-        connection(), [this](const xcb_generic_event_t& event) { return handleEvent(event); },
-        [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what()); },
-        x11CoalesceEvents);
+        connection(), events_, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
+        [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 event could not be handled: ") + error.what()); });
     if (!stopped) handleConnectionLoss();
 }
 
@@ -129,7 +127,7 @@ void X11Desktop::handleRootProperty(xcb_atom_t atom) {
     if (atom == ewmh._NET_CLIENT_LIST) {
         refreshClientList();
     } else if (atom == ewmh._NET_ACTIVE_WINDOW) {
-        refreshActiveWindow();
+        takeInActiveWindowChange();
     } else if (atom == ewmh._NET_CURRENT_DESKTOP) {
         refreshCurrentDesktop();
     } else if (atom == ewmh._NET_WORKAREA) {
@@ -332,8 +330,20 @@ void X11Desktop::checkExitedApplications() {
     }
 }
 
-void X11Desktop::refreshActiveWindow() {
+// The window read is the active one as the answer left the server, not as
+// the notice did: when the window manager has changed it again since (its
+// fallback once the active window closed, say), it is that later change's,
+// and the events between the two (the close) would be taken in after it.
+// The later notice, still to be handled, is taken in in its place, after them.
+void X11Desktop::takeInActiveWindowChange() {
     const auto active = serverActiveWindow();
+    if (events_.hasPendingPropertyChange(connection().root(), connection().ewmh()._NET_ACTIVE_WINDOW)) return;
+    reportActiveWindow(active);
+}
+
+void X11Desktop::refreshActiveWindow() { reportActiveWindow(serverActiveWindow()); }
+
+void X11Desktop::reportActiveWindow(xcb_window_t active) {
     if (ownWindowFocusKeeps(active)) return;
     holdUnmappedActiveWindow(active);
     if (closedFocusHoldKeeps(active)) return;

@@ -1,6 +1,7 @@
 #include "CorvanePlatform/x11/X11InputSystem.hpp"
 
 #include "CorvanePlatform/KeyboardLayout.hpp"
+#include "CorvanePlatform/x11/X11EventQueue.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "CorvanePlatform/x11/X11RawInput.hpp"
 #include "CorvanePlatform/x11/X11XkbProtocol.hpp"
@@ -163,8 +164,9 @@ bool X11InputSystem::isConnected() const { return !connection_->hasFailed(); }
 // Ends at the stop message, or when the connection breaks (told to the loss
 // handler): hot keys and input events stop with it.
 void X11InputSystem::runEventLoop() {
+    X11EventQueue events(x11ConnectionEventReader(*connection_));
     x11ServeEvents(
-        *connection_, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
+        *connection_, events, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
         [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 input event could not be handled: ") + error.what()); });
 }
 

@@ -8,6 +8,10 @@
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "CorvanePlatform/x11/X11Accessibility.hpp"
+#include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -18,11 +22,15 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <unistd.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -37,6 +45,20 @@ ProcessID closedFocusNotifiedPID(const Notification& notification) {
     return application && *application ? (*application)->processIdentifier() : 0;
 }
 
+// Opens the terminals one after another, each focused by the window manager
+// as it maps and named active before the next opens. Opened at once, they
+// map in an order of their own, and a window manager that is behind on a
+// busy machine names each active in turn well after: an activation asked
+// for then may seem done by one of those, and be carried out later still.
+std::vector<testing::X11TestWindow> openFocusedInTurn(testing::X11TestDisplay& display, const std::vector<testing::X11TestWindowSpec>& specs) {
+    std::vector<testing::X11TestWindow> opened;
+    for (const auto& spec : specs) {
+        opened.push_back(display.openTerminal(spec));
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == opened.back().id; }, 10)) << spec.title << " is focused as it maps";
+    }
+    return opened;
+}
+
 class X11ClosedFocus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,26 +66,21 @@ protected:
         ASSERT_TRUE(live.has_value());
         services = std::move(*live);
         display.showDesktop(0);
+        // Away from every terminal: a window destroyed under the focus hands
+        // it back to the pointer's window for a moment, before the window
+        // manager's fallback.
+        display.movePointer(Point{testing::kTestScreenWidth - 2, testing::kTestScreenHeight - 2});
         // Focused B, C, A: when A closes, the window manager falls back to C.
-        terminals = display.openTerminals({{"kept", "ClosedFocusB"}, {"fallback", "ClosedFocusC"}, {"closing", "ClosedFocusA"}});
+        terminals = openFocusedInTurn(display, {{"kept", "ClosedFocusB"}, {"fallback", "ClosedFocusC"}, {"closing", "ClosedFocusA"}});
         for (const std::string_view name : {workspace_notification::kApplicationDidActivate, workspace_notification::kApplicationDidTerminate}) {
             tokens.push_back(services.workspaceNotifications->addObserver(std::string(name), [this, name](const Notification& notification) {
                 const std::string what = name == workspace_notification::kApplicationDidActivate ? "activated " : "terminated ";
                 heard.push_back(what + pidName(closedFocusNotifiedPID(notification)));
             }));
         }
-        // Away from every terminal: a window destroyed under the focus hands
-        // it back to the pointer's window for a moment, before the window
-        // manager's fallback.
-        display.movePointer(Point{testing::kTestScreenWidth - 2, testing::kTestScreenHeight - 2});
-        // Each activation is taken in by the backend before the next: on a
-        // busy machine it may still be reading the focus changes of the
-        // opening, which ended on A too.
-        for (const auto& terminal : terminals) {
-            display.activate(terminal);
-            ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10));
-            ASSERT_TRUE(runtime.runMainLoopUntil([&] { return isFocusedInTheBackend(terminal); }, 10)) << ::testing::PrintToString(heard);
-        }
+        // On a busy machine the backend may still be taking in the focus
+        // changes of the opening.
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return isFocusedInTheBackend(closing()); }, 10)) << ::testing::PrintToString(heard);
     }
     void TearDown() override {
         for (const auto& token : tokens) services.workspaceNotifications->removeObserver(token);
@@ -201,6 +218,145 @@ TEST_F(X11ClosedFocusOfAnUnreapedProcess, aClickOnTheFallbackWindowDuringTheHold
     ASSERT_TRUE(runtime.runMainLoopUntil([&] { return heardFromClose("activated C"); }, 10)) << ::testing::PrintToString(heard);
     EXPECT_TRUE(heardFromClose().front().starts_with("destroyed A")) << ::testing::PrintToString(heard);
     EXPECT_EQ(std::ranges::count(heardFromClose(), "activated C"), 1) << ::testing::PrintToString(heard);
+}
+
+// Hands out the backend's events as xcb queues them. Before the next
+// notice of the active window is handed out, `beforeActiveWindowNotice`
+// runs on the backend's event thread, and the batch of events read at once
+// ends with that notice: what it does is done on the server before the
+// backend reads the active window for that notice, as on a busy machine
+// where the backend takes a notice in late.
+class ActiveWindowNoticeHook {
+public:
+    ActiveWindowNoticeHook(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t activeWindow)
+        : connection_(connection), root_(root), activeWindow_(activeWindow) {}
+
+    void beforeNextNotice(std::function<void()> act) {
+        const std::lock_guard lock(mutex_);
+        act_ = std::move(act);
+    }
+
+    X11EventQueue::Reader reader() {
+        return [this](bool wait) -> X11Reply<xcb_generic_event_t> {
+            if (!wait && std::exchange(endsBatch_, false)) return nullptr;
+            X11Reply<xcb_generic_event_t> event(wait ? xcb_wait_for_event(connection_) : xcb_poll_for_queued_event(connection_));
+            if (!event || !isActiveWindowNotice(*event)) return event;
+            std::function<void()> act;
+            {
+                const std::lock_guard lock(mutex_);
+                act = std::exchange(act_, nullptr);
+            }
+            if (act) {
+                act();
+                endsBatch_ = true;
+            }
+            return event;
+        };
+    }
+
+private:
+    bool isActiveWindowNotice(const xcb_generic_event_t& event) const {
+        if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        return notify.window == root_ && notify.atom == activeWindow_;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    xcb_atom_t activeWindow_;
+    std::mutex mutex_;
+    std::function<void()> act_;
+    // Only the event thread reads events.
+    bool endsBatch_ = false;
+};
+
+// A notice of the active window taken in after the focused window closed
+// and the window manager fell back to another: the window read then is the
+// fallback, and the close, sent by the server before the fallback, is
+// still to be handled. It is told first, with the closed window holding
+// the focus, and the fallback after it.
+class X11ClosedFocusReadLate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display.showDesktop(0);
+        // Focused C, A: when A closes, the window manager falls back to C.
+        terminals = openFocusedInTurn(display, {{"fallback", "ClosedFocusLateC"}, {"closing", "ClosedFocusLateA"}});
+        auto connection = X11Connection::open(display.displayName());
+        ASSERT_NE(connection, nullptr);
+        hook = std::make_unique<ActiveWindowNoticeHook>(connection->raw(), connection->root(), connection->ewmh()._NET_ACTIVE_WINDOW);
+        desktop = X11Desktop::make(runtime, std::move(connection),
+                                   X11DesktopOptions{.ownPID = static_cast<ProcessID>(::getpid()),
+                                                     .processServices = std::make_shared<LinuxProcessServices>(
+                                                         std::vector<std::string>{}, std::map<std::string, std::string>{}),
+                                                     .workspaceCenter = centers.workspace,
+                                                     .defaultCenter = centers.defaultCenter,
+                                                     .eventReader = hook->reader()});
+        desktop->start();
+        accessibility = std::make_shared<X11Accessibility>(desktop);
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->frontmostPID() == closing().pid; }, 10));
+    }
+    void TearDown() override {
+        if (token) centers.workspace->removeObserver(*token);
+        if (observer) observer->invalidate();
+        if (desktop) desktop->stop();
+        ::kill(static_cast<pid_t>(closing().pid), SIGKILL);
+        display.stopProgram(static_cast<pid_t>(closing().pid));
+        display.closeWindows({fallback()});
+    }
+
+    const testing::X11TestWindow& fallback() const { return terminals.at(0); }
+    const testing::X11TestWindow& closing() const { return terminals.at(1); }
+
+    // What the backend tells of A's close and of C's activation.
+    void listen() {
+        token = centers.workspace->addObserver(std::string(workspace_notification::kApplicationDidActivate), [this](const Notification& notification) {
+            heard.push_back(closedFocusNotifiedPID(notification) == fallback().pid ? "activated C" : "activated another");
+        });
+        auto made = accessibility->createObserver(closing().pid, [this](AXObserver&, const AXElement&, const std::string& name, std::uint64_t) {
+            if (name != ax_notification::kUIElementDestroyed) return;
+            const auto value = accessibility->copyAttributeValue(AXElement::systemWide(), ax_attribute::kFocusedApplication);
+            const auto focused = value ? value->elementValue() : std::nullopt;
+            heard.push_back(focused && focused->creatorPID() == closing().pid ? "destroyed A, focus on A" : "destroyed A, focus on another");
+        });
+        ASSERT_TRUE(made.has_value());
+        observer = *made;
+        observer->attachToMainRunLoop();
+        ASSERT_EQ(observer->addNotification(AXElement::uiObject(closing().pid, closing().id), ax_notification::kUIElementDestroyed, 1),
+                  AXError::success);
+    }
+
+    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
+    ProductionRuntime runtime;
+    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
+    std::vector<testing::X11TestWindow> terminals;
+    // Outlives the desktop, whose event thread reads through it.
+    std::unique_ptr<ActiveWindowNoticeHook> hook;
+    std::shared_ptr<X11Desktop> desktop;
+    std::shared_ptr<X11Accessibility> accessibility;
+    std::optional<NotificationObserverToken> token;
+    std::shared_ptr<AXObserver> observer;
+    std::vector<std::string> heard;
+};
+
+// A notice of the active window taken in after the focused window closed
+// and the window manager fell back to another: the window read then is the
+// fallback, and the close, sent by the server before the fallback, is
+// still to be handled. It is told first, with the closed window holding
+// the focus, and the fallback after it.
+TEST_F(X11ClosedFocusReadLate, aNoticeTakenInAfterTheCloseAndTheFallbackIsToldAfterTheClose) {
+    listen();
+    // A's process stopped, so that only the hold's time ends it.
+    hook->beforeNextNotice([this] {
+        ::kill(static_cast<pid_t>(closing().pid), SIGSTOP);
+        xcb_destroy_window(display.connection(), closing().id);
+        xcb_flush(display.connection());
+        display.waitUntil([&] { return display.activeWindow() == fallback().id; }, 10);
+    });
+    // The window manager writes the active window again on every focus
+    // change it takes in, the same window too; here the test writes it.
+    display.setRawProperty(display.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 32, &closing().id, 1);
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return std::ranges::count(heard, "activated C") > 0; }, 10)) << ::testing::PrintToString(heard);
+    EXPECT_EQ(heard, (std::vector<std::string>{"destroyed A, focus on A", "activated C"}));
 }
 
 }  // namespace
