@@ -12,9 +12,15 @@ namespace {
 // program's two dozen threads then keeps the free blocks of its busiest
 // moment (the start-up's burst of reads and automatic updates, which grows
 // with the windows) for good, since most of them sit idle afterwards and an
-// idle thread never hands its cache back. At this size a thread still serves
-// its steady work from its own cache.
-constexpr std::size_t kAllocatorThreadCacheBudgetBytes = 2 * 1024 * 1024;
+// idle thread never hands its cache back. The budget also bounds how far an
+// idle program grows: a thread whose cache overflows takes another 64 KB of
+// whatever budget is unclaimed, and the toolkit's pooled threads, ending some
+// seconds after the start-up, hand theirs back to it. The start-up claims
+// all of this budget, so there is nothing left to grow into (with 2 MB the
+// idle program's resident memory rose 0.7 MB in 14 minutes, its own data
+// 0.15 MB of it). At this size a thread still serves its steady work from
+// its own cache.
+constexpr std::size_t kAllocatorThreadCacheBudgetBytes = 1024 * 1024;
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,9 +52,14 @@ SignatureRows journalSharedSignature(const std::vector<SignatureRows>& candidate
 }  // namespace
 
 void AutomaticDecisionJournal::record(AutomaticDecision decision) {
-    auto candidates = entries_.withLock([](const std::deque<Entry>& entries) { return entries.empty() ? SharedSignatures{} : entries.back().modelDiffs; });
+    auto [newestCandidate, candidates] = entries_.withLock([](const std::deque<Entry>& entries) {
+        return entries.empty() ? std::pair<SharedCandidate, SharedSignatures>{} : std::pair{entries.back().candidate, entries.back().modelDiffs};
+    });
     // Compared outside the lock: shared signatures never change once stored.
-    Entry entry{std::move(decision), {}};
+    Entry entry{std::move(decision), {}, {}};
+    if (auto candidate = std::exchange(entry.decision.candidate, std::nullopt)) {
+        entry.candidate = newestCandidate && *newestCandidate == *candidate ? newestCandidate : std::make_shared<const std::string>(std::move(*candidate));
+    }
     for (const auto& signature : std::exchange(entry.decision.modelDiffs, {})) {
         entry.modelDiffs.push_back(journalSharedSignature(candidates, signature));
         candidates.push_back(entry.modelDiffs.back());
@@ -69,6 +76,7 @@ std::vector<AutomaticDecision> AutomaticDecisionJournal::entries() const {
     decisions.reserve(stored.size());
     for (const auto& entry : stored) {
         decisions.push_back(entry.decision);
+        if (entry.candidate) decisions.back().candidate = *entry.candidate;
         for (const auto& signature : entry.modelDiffs) decisions.back().modelDiffs.push_back(joinedSignature(*signature));
     }
     return decisions;

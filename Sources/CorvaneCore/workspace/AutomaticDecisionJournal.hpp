@@ -11,10 +11,13 @@
 // journal holds each distinct signature about once. While windows are tiled
 // each update changes the signature in a few windows' parts: a signature is
 // held part by part ("|" between parts), each part shared with an equal one
-// of the newest signature (WorkspaceTraceRows.hpp).
+// of the newest signature (WorkspaceTraceRows.hpp). The candidate signature
+// is the same from one decision to the next while the desktop is still (every
+// safety tick records one), so it is shared with the newest entry's when equal.
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,9 +48,13 @@ public:
 private:
     using SharedSignatures = std::vector<SharedWorkspaceTraceRows<std::string>>;
 
+    using SharedCandidate = std::shared_ptr<const std::string>;
+
     struct Entry {
-        // Its model signatures are held in `modelDiffs`, shared with other entries.
+        // Its candidate and model signatures are held in `candidate` and
+        // `modelDiffs`, shared with other entries.
         AutomaticDecision decision;
+        SharedCandidate candidate;
         SharedSignatures modelDiffs;
     };
 

@@ -66,23 +66,34 @@ TEST(AutomaticDecisionJournal, AnUnwritableDecisionFailsTheExportAndStays) {
     EXPECT_EQ(journal.entries().size(), 1u);
 }
 
-// Model signatures repeated within a decision or from the decision before
-// are held once, and their "|"-separated parts are shared one by one: each
-// decision must still come back with exactly its own, when parts are added,
-// dropped, moved or repeated, and for empty parts and signatures.
-TEST(AutomaticDecisionJournal, RepeatedModelSignaturesComeBackAsEachDecisionRecordedThem) {
+// Candidate signatures equal to the decision before's, and model signatures
+// repeated within a decision or from the decision before, are held once, the
+// model signatures' "|"-separated parts shared one by one: each decision must
+// still come back with exactly its own, when parts are added, dropped, moved
+// or repeated, a candidate comes, stays, changes or goes, and for empty parts
+// and signatures.
+TEST(AutomaticDecisionJournal, RepeatedCandidateAndModelSignaturesComeBackAsEachDecisionRecordedThem) {
     const std::vector<std::vector<std::string>> recorded{
         {"a", "b"}, {"b", "b"}, {"b", "c"}, {}, {"c", "a"}, {"a", "a"}, {"a", "b"},
         {"w1|w2|w3", "w1|w2|w3|w4"}, {"w1|w2|w3|w4", "w0|w1|w2|w4"}, {"w1|w1|w2", "w2|w1"}, {"", "|"}, {"||w1|", "w1||"}, {"w2", ""}};
+    const std::vector<std::optional<std::string>> candidates{
+        "pid:1/window:1", "pid:1/window:1", "pid:1/window:1,pid:2/window:2", std::nullopt, "pid:1/window:1", "", "",
+        std::nullopt, std::nullopt, "pid:2/window:2", "pid:1/window:1", "pid:1/window:1", std::nullopt};
+    ASSERT_EQ(candidates.size(), recorded.size());
     AutomaticDecisionJournal journal(recorded.size() - 1);
     for (std::size_t index = 0; index < recorded.size(); ++index) {
         auto entry = decision(index + 1);
+        entry.candidate = candidates[index];
         entry.modelDiffs = recorded[index];
         journal.record(std::move(entry));
     }
     const auto entries = journal.entries();
     ASSERT_EQ(entries.size(), recorded.size() - 1);
-    for (std::size_t index = 0; index < entries.size(); ++index) EXPECT_EQ(entries[index].modelDiffs, recorded[index + 1]) << index;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        EXPECT_EQ(entries[index].modelDiffs, recorded[index + 1]) << index;
+        EXPECT_EQ(entries[index].candidate, candidates[index + 1]) << index;
+    }
+    EXPECT_EQ(parsed(journal.data()).at(1).at("candidate"), "pid:1/window:1,pid:2/window:2");
 }
 
 TEST(WorkspaceTraceStore, KeepsTheNewest256EntriesAligned) {
