@@ -131,11 +131,10 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         if (onScreenOnly && !onScreen) continue;
         listed.push_back({&snapshot, inputs.pids[index], onScreen, inputs.snapshots[index]});
     }
-    for (const auto& window : listed) {
-        if (inputs.ownerNames.contains(window.pid)) continue;
-        auto app = window.pid > 0 ? desktop_->application(window.pid) : nullptr;
-        inputs.ownerNames.emplace(window.pid, app ? app->localizedName() : std::nullopt);
-    }
+    std::vector<ProcessID> owners;
+    owners.reserve(listed.size());
+    for (const auto& window : listed) owners.push_back(window.pid);
+    inputs.ownerNames = desktop_->applicationNames(owners);
 
     auto same = lists_->byOptions.withLock([&](const std::map<std::uint32_t, WindowListMemo>& lists) -> std::optional<PlistValue> {
         const auto found = lists.find(options);
