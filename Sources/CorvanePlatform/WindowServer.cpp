@@ -15,4 +15,6 @@ PlistValue windowListBounds(const Rect& frame) {
     return PlistValue(std::move(bounds));
 }
 
+std::optional<PlistValue> WindowServer::copyWindowListIncluding(std::uint32_t options, WindowNumber) { return copyWindowList(options); }
+
 }  // namespace corvane

@@ -56,6 +56,11 @@ public:
     // Space of every display, with kAll every window. No answer, or an answer
     // that is not a list, happens and is the caller's to handle.
     virtual std::optional<PlistValue> copyWindowList(std::uint32_t options) = 0;
+    // A list with options as above that holds the row of `window` wherever
+    // copyWindowList would: a caller that wants one window's row asks this.
+    // A server that can tell one window's row without writing out every other
+    // one answers just that row (or none); this one answers the whole list.
+    virtual std::optional<PlistValue> copyWindowListIncluding(std::uint32_t options, WindowNumber window);
 
     // Up to `maximumCount` active displays, in the server's order.
     virtual std::expected<std::vector<DisplayID>, WindowServerError> activeDisplays(std::uint32_t maximumCount) = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "CorvaneCore/identity/WindowIdentityEngine.hpp"
 #include "CorvaneCore/model/CaseNames.hpp"
@@ -21,6 +22,39 @@ bool sameAccessibilityElement(const ManagedWindow& a, const ManagedWindow& b) {
 bool sameCapturedWindow(const std::shared_ptr<ManagedWindow>& a, const std::shared_ptr<ManagedWindow>& b) {
     return a == b || sameAccessibilityElement(*a, *b);
 }
+
+// The windows a capture has read, found again by record or by process epoch
+// and element (what `sameCapturedWindow` compares) in constant time: a full
+// capture asks once for every tracked and every visible window, and a walk of
+// the windows read for each made it quadratic in the windows.
+class CapturedWindowIndex {
+public:
+    const std::shared_ptr<ManagedWindow>* find(const std::shared_ptr<ManagedWindow>& window) const {
+        if (const auto same = byRecord_.find(window.get()); same != byRecord_.end()) return &same->second;
+        if (const auto same = byElement_.find(keyOf(*window)); same != byElement_.end()) return &same->second;
+        return nullptr;
+    }
+    // Keeps the first window read for each key, as a walk in reading order finds it.
+    void add(const std::shared_ptr<ManagedWindow>& window) {
+        byRecord_.emplace(window.get(), window);
+        byElement_.emplace(keyOf(*window), window);
+    }
+
+private:
+    struct Key {
+        ProcessID pid = 0;
+        std::optional<Date> launchDate;
+        AXElement element;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept { return std::hash<AXElement>{}(key.element) ^ static_cast<std::size_t>(key.pid); }
+    };
+    static Key keyOf(const ManagedWindow& window) { return {window.pid(), window.processLaunchDate(), window.element()}; }
+
+    std::unordered_map<const ManagedWindow*, std::shared_ptr<ManagedWindow>> byRecord_;
+    std::unordered_map<Key, std::shared_ptr<ManagedWindow>, KeyHash> byElement_;
+};
 
 std::string candidateScopeText(const AutomaticCandidateCaptureRequest& request) {
     return request.hintedAddress ? "candidate-exact" : "candidate-pid";
@@ -190,13 +224,12 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
     }
 
     // 6. One read per real window; duplicates share the first one's facts.
-    std::vector<std::shared_ptr<ManagedWindow>> read;
+    CapturedWindowIndex read;
     std::vector<std::shared_ptr<ManagedWindow>> inOrder = tracked;
     inOrder.insert(inOrder.end(), visible.begin(), visible.end());
     for (const auto& window : inOrder) {
         const Uuid& id = window->trackingID();
-        auto earlier = std::find_if(read.begin(), read.end(), [&](const auto& other) { return sameCapturedWindow(other, window); });
-        if (earlier != read.end()) {
+        if (const auto* earlier = read.find(window)) {
             const Uuid& source = (*earlier)->trackingID();
             if (auto frame = result.axFramesByTrackingID.find(source); frame != result.axFramesByTrackingID.end()) {
                 result.axFramesByTrackingID[id] = frame->second;
@@ -210,7 +243,7 @@ AutomaticWorkspaceCapture AutomaticObservationFactory::capture(const WorkspaceEv
         ++diagnostics.frameReadCount;
         ++diagnostics.manageabilityReadCount;
         if (!result.livenessByTrackingID.contains(id)) testLiveness(*window);
-        read.push_back(window);
+        read.add(window);
     }
 
     // 7. Identities: the controller's cached resolution, or the engine per process.

@@ -4,6 +4,10 @@
 // validation of each retirement again at the commit boundary.
 
 #include <algorithm>
+#include <set>
+#include <span>
+#include <unordered_map>
+#include <utility>
 
 #include "CorvaneCore/automatic/PlannedAutomaticUpdate.hpp"
 #include "CorvaneCore/closure/WindowClosureFocusCoordinator.hpp"
@@ -25,6 +29,27 @@ bool retirementHasLayerZeroRow(const NativeWindowIdentity& identity, const std::
     });
 }
 
+// The layer-zero rows of a window list by owner and window number, for the
+// questions asked of every window: a walk of the list for each was quadratic.
+using RetirementLayerZeroRows = std::set<std::pair<std::int32_t, std::int64_t>>;
+
+RetirementLayerZeroRows retirementLayerZeroRows(const std::vector<DebugWindowSnapshot>& snapshots) {
+    RetirementLayerZeroRows rows;
+    for (const auto& row : snapshots) {
+        if (row.layer == 0) rows.emplace(static_cast<std::int32_t>(row.ownerPID), row.windowID);
+    }
+    return rows;
+}
+
+bool retirementHasLayerZeroRow(const NativeWindowIdentity& identity, const RetirementLayerZeroRows& rows) {
+    return rows.contains({identity.process.pid, identity.windowID});
+}
+
+// Another record of the same process instance that is not the same Accessibility element.
+bool retirementIsOtherElement(const ManagedWindow& other, const ManagedWindow& window) {
+    return !other.hasCompatibleProcessEpoch(window) || !(other.element() == window.element());
+}
+
 std::optional<std::int64_t> retirementAssignedWorkArea(const DesktopProfile& profile, const Uuid& trackingID) {
     for (const auto& layer : profile.layersActiveFirst()) {
         const auto& placements = layer->runtimeWindowRegistry()->placementsByID();
@@ -43,9 +68,10 @@ WindowRetirementCaptureHealth PlannedAutomaticUpdate::captureHealth(const Automa
     if (capture.simultaneousGeometryChanges != 0) return WindowRetirementCaptureHealth::unstable;
     if (capture.diagnostics.fallbackReason) return WindowRetirementCaptureHealth::partial;
     if (!WindowRetirementSnapshotSignature::fromSnapshots(capture.snapshots)) return WindowRetirementCaptureHealth::partial;
+    const RetirementLayerZeroRows rows = retirementLayerZeroRows(capture.snapshots);
     for (const auto& window : capture.visibleWindows) {
         const auto identity = window->nativeWindowIdentity();
-        if (identity && !retirementHasLayerZeroRow(*identity, capture.snapshots)) return WindowRetirementCaptureHealth::partial;
+        if (identity && !retirementHasLayerZeroRow(*identity, rows)) return WindowRetirementCaptureHealth::partial;
     }
     return WindowRetirementCaptureHealth::stableAuthoritative;
 }
@@ -58,17 +84,26 @@ std::optional<NativeWindowIdentity> PlannedAutomaticUpdate::registryIdentity(con
 }
 
 // What each observation asks of the other records, taken once for the whole
-// pass: every tracked window is compared with every visible and tracked
-// record, and an identity is read under its record's lock.
+// pass: every tracked window is compared with the visible and tracked records
+// of its identity or its process instance, found by those, and an identity is
+// read under its record's lock.
 struct PlannedAutomaticUpdate::RetirementPeers {
     struct Peer {
         const ManagedWindow* window = nullptr;
         std::optional<NativeWindowIdentity> nativeIdentity{};
+        std::optional<ProcessInstanceIdentity> process{};
         bool isInvalid = false;
         bool isValid = false;
     };
+    using PeersByProcess = std::unordered_map<std::optional<ProcessInstanceIdentity>, std::vector<std::size_t>>;
     std::vector<Peer> visible;
     std::vector<Peer> tracked;
+    RetirementLayerZeroRows layerZeroRows;
+    // Positions in `visible` of the records that are not invalid, by identity.
+    std::unordered_map<NativeWindowIdentity, std::vector<std::size_t>> visibleByIdentity;
+    // Positions of the valid records, by process instance.
+    PeersByProcess validVisibleByProcess;
+    PeersByProcess validTrackedByProcess;
 };
 
 PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers() const {
@@ -80,6 +115,7 @@ PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers(
             facts.isValid = liveness->second == WindowLiveness::valid;
         }
         if (readsIdentity) facts.nativeIdentity = window->nativeWindowIdentity();
+        facts.process = window->processInstanceIdentity();
         return facts;
     };
     RetirementPeers peers;
@@ -87,6 +123,15 @@ PlannedAutomaticUpdate::RetirementPeers PlannedAutomaticUpdate::retirementPeers(
     for (const auto& window : capture_.visibleWindows) peers.visible.push_back(peer(window, true));
     peers.tracked.reserve(tracked_.size());
     for (const auto& window : tracked_) peers.tracked.push_back(peer(window, false));
+    peers.layerZeroRows = retirementLayerZeroRows(capture_.snapshots);
+    for (std::size_t index = 0; index < peers.visible.size(); ++index) {
+        const auto& visible = peers.visible[index];
+        if (!visible.isInvalid && visible.nativeIdentity) peers.visibleByIdentity[*visible.nativeIdentity].push_back(index);
+        if (visible.isValid) peers.validVisibleByProcess[visible.process].push_back(index);
+    }
+    for (std::size_t index = 0; index < peers.tracked.size(); ++index) {
+        if (peers.tracked[index].isValid) peers.validTrackedByProcess[peers.tracked[index].process].push_back(index);
+    }
     return peers;
 }
 
@@ -102,21 +147,24 @@ WindowRetirementObservation PlannedAutomaticUpdate::retirementObservation(const 
                                             .workAreaID = retirementAssignedWorkArea(*profile_, window->trackingID()),
                                             .liveness = liveness == capture_.livenessByTrackingID.end() ? WindowLiveness::unknown : liveness->second};
     if (!identity) return observation;
-    observation.exactCGWindowIsPresent = retirementHasLayerZeroRow(*identity, capture_.snapshots);
-    observation.freshWrapperIsPresent = std::ranges::any_of(peers.visible, [&](const RetirementPeers::Peer& visible) {
-        if (visible.isInvalid || visible.window == window.get() || visible.nativeIdentity != identity) return false;
-        return !visible.window->hasCompatibleProcessEpoch(*window) || !(visible.window->element() == window->element());
+    observation.exactCGWindowIsPresent = retirementHasLayerZeroRow(*identity, peers.layerZeroRows);
+    const auto positions = [](const auto& index, const auto& key) {
+        const auto found = index.find(key);
+        return found == index.end() ? std::span<const std::size_t>() : std::span<const std::size_t>(found->second);
+    };
+    observation.freshWrapperIsPresent = std::ranges::any_of(positions(peers.visibleByIdentity, *identity), [&](std::size_t position) {
+        const auto& visible = peers.visible[position];
+        return visible.window != window.get() && retirementIsOtherElement(*visible.window, *window);
     });
     const auto process = window->processInstanceIdentity();
     observation.targetProcessEvidenceIsPresent =
         (signature && signature->hasTargetProcessEvidence(*identity, identity->windowID)) ||
         ProcessInstanceIdentity::current(identity->process.pid, *manager_.collaborators_.processServices) == process ||
-        std::ranges::any_of(peers.visible, [&](const RetirementPeers::Peer& visible) {
-            return visible.window->trackingID() != window->trackingID() && visible.window->processInstanceIdentity() == process && visible.isValid;
-        }) ||
-        std::ranges::any_of(peers.tracked, [&](const RetirementPeers::Peer& other) {
-            if (other.window == window.get() || other.window->processInstanceIdentity() != process || !other.isValid) return false;
-            return !other.window->hasCompatibleProcessEpoch(*window) || !(other.window->element() == window->element());
+        std::ranges::any_of(positions(peers.validVisibleByProcess, process),
+                            [&](std::size_t position) { return peers.visible[position].window->trackingID() != window->trackingID(); }) ||
+        std::ranges::any_of(positions(peers.validTrackedByProcess, process), [&](std::size_t position) {
+            const auto& other = peers.tracked[position];
+            return other.window != window.get() && retirementIsOtherElement(*other.window, *window);
         });
     return observation;
 }

@@ -8,6 +8,7 @@
 #include "CorvaneCore/system/SystemAXWindowFrameAccessor.hpp"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -185,7 +186,13 @@ std::vector<std::shared_ptr<ManagedWindow>> AccessibilityWindowController::manag
 std::optional<Rect> AccessibilityWindowController::stronglyBoundVisibleFrame(const ManagedWindow& window, WindowServer& windowServer) {
     const auto binding = window.cgBinding();
     if (!binding) return std::nullopt;
-    const auto bounds = DebugWindows::listedBounds(DebugWindows::onScreenList(windowServer), window.pid(), binding->windowID);
+    // Asked for the one window: a frame write samples it several times, and
+    // writing out every window's row for each sample made a start-up of many
+    // windows quadratic.
+    const bool isWindowNumber = binding->windowID > 0 && binding->windowID <= std::numeric_limits<WindowNumber>::max();
+    const auto list = isWindowNumber ? DebugWindows::onScreenListIncluding(windowServer, static_cast<WindowNumber>(binding->windowID))
+                                     : DebugWindows::onScreenList(windowServer);
+    const auto bounds = DebugWindows::listedBounds(list, window.pid(), binding->windowID);
     if (!bounds) return std::nullopt;
     return bounds->rect();
 }

@@ -152,6 +152,10 @@ std::optional<PlistValue> onScreenList(WindowServer& windowServer) {
     return windowServer.copyWindowList(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements);
 }
 
+std::optional<PlistValue> onScreenListIncluding(WindowServer& windowServer, WindowNumber window) {
+    return windowServer.copyWindowListIncluding(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements, window);
+}
+
 std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer) { return decodeSnapshots(onScreenList(windowServer)); }
 
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer) {

@@ -40,6 +40,9 @@ inline constexpr double kCurrentDesktopFrameTolerance = 18;
 // The window server's answer for the on-screen windows of the shown Spaces,
 // desktop elements left out, front to back.
 std::optional<PlistValue> onScreenList(WindowServer& windowServer);
+// The same list as far as it describes one window: it holds that window's
+// row wherever the whole list does.
+std::optional<PlistValue> onScreenListIncluding(WindowServer& windowServer, WindowNumber window);
 // That list's rows.
 std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer);
 // The rows of a window-server list answer; empty unless it is a list.

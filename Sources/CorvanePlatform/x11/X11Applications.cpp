@@ -56,11 +56,7 @@ std::optional<std::string> X11RunningApplication::localizedName() const {
     auto desktop = desktop_.lock();
     auto record = desktop ? desktop->applicationRecord(pid_, instance_) : std::nullopt;
     if (!record) return std::nullopt;
-    // The instance half of the class names one window's resources (a
-    // browser's is "Navigator"), never the program.
-    if (record->displayName) return record->displayName;
-    if (record->windowClass && !record->windowClass->className.empty()) return record->windowClass->className;
-    return record->processName;
+    return x11ApplicationName(*record);
 }
 
 std::optional<double> X11RunningApplication::launchDate() const {

@@ -89,6 +89,14 @@ struct X11ApplicationRecord {
     bool showsOnlyPanels = false;
 };
 
+// The name an application is shown by. The instance half of the class names
+// one window's resources (a browser's is "Navigator"), never the program.
+inline std::optional<std::string> x11ApplicationName(const X11ApplicationRecord& record) {
+    if (record.displayName) return record.displayName;
+    if (record.windowClass && !record.windowClass->className.empty()) return record.windowClass->className;
+    return record.processName;
+}
+
 struct X11ObserverRegistration {
     AXElement element;
     std::string notification;

@@ -102,6 +102,29 @@ X11WindowServer::X11WindowServer(std::shared_ptr<X11Desktop> desktop) : desktop_
 
 X11WindowServer::~X11WindowServer() = default;
 
+std::optional<PlistValue> X11WindowServer::copyWindowListIncluding(std::uint32_t options, WindowNumber window) {
+    if (!desktop_->isConnected()) return std::nullopt;
+    auto& ewmh = desktop_->connection().ewmh();
+    // A window placed by its client is listed from the root's notices, in an
+    // order of its own: the whole list answers for it.
+    const auto overrideRedirect = desktop_->overrideRedirectWindows();
+    if (std::ranges::any_of(overrideRedirect, [&](const auto& placed) { return placed.snapshot.id == window; })) return copyWindowList(options);
+    const auto managed = desktop_->rootWindowList(ewmh._NET_CLIENT_LIST_STACKING);
+    if (std::ranges::find(managed, window) == managed.end()) return PlistValue(PlistList{});
+    const auto snapshot = desktop_->readSharedWindows({window}).front();
+    if (!snapshot) return PlistValue(PlistList{});
+    // The same tests and the same row as the whole list's.
+    const std::uint32_t currentDesktop = desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0);
+    if (snapshot->hasType(ewmh._NET_WM_WINDOW_TYPE_DESKTOP) && (options & window_list_option::kExcludeDesktopElements) != 0) return PlistValue(PlistList{});
+    const bool onCurrentDesktop = !snapshot->desktop || *snapshot->desktop == kX11AllDesktops || *snapshot->desktop == currentDesktop;
+    const bool onScreen = snapshot->isViewable && onCurrentDesktop;
+    if ((options & window_list_option::kOnScreenOnly) != 0 && !onScreen) return PlistValue(PlistList{});
+    const ProcessID pid = desktop_->windowPIDs({window}).front();
+    const X11ListedWindow listed{snapshot.get(), pid, onScreen, snapshot};
+    const auto ownerName = desktop_->applicationNames({pid}).at(pid);
+    return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, ownerName, desktop_->layerAtoms()))});
+}
+
 std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options) {
     auto& connection = desktop_->connection();
     if (!desktop_->isConnected()) return std::nullopt;
@@ -131,11 +154,10 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         if (onScreenOnly && !onScreen) continue;
         listed.push_back({&snapshot, inputs.pids[index], onScreen, inputs.snapshots[index]});
     }
-    for (const auto& window : listed) {
-        if (inputs.ownerNames.contains(window.pid)) continue;
-        auto app = window.pid > 0 ? desktop_->application(window.pid) : nullptr;
-        inputs.ownerNames.emplace(window.pid, app ? app->localizedName() : std::nullopt);
-    }
+    std::vector<ProcessID> owners;
+    owners.reserve(listed.size());
+    for (const auto& window : listed) owners.push_back(window.pid);
+    inputs.ownerNames = desktop_->applicationNames(owners);
 
     auto same = lists_->byOptions.withLock([&](const std::map<std::uint32_t, WindowListMemo>& lists) -> std::optional<PlistValue> {
         const auto found = lists.find(options);

@@ -22,6 +22,9 @@ public:
     // screen are the mapped ones on the current desktop or on every desktop.
     // Each is listed at its window level (X11WindowLayer.hpp).
     std::optional<PlistValue> copyWindowList(std::uint32_t options) override;
+    // A managed client window's row alone, from what the desktop keeps of it,
+    // without reading every other window; the whole list for any other window.
+    std::optional<PlistValue> copyWindowListIncluding(std::uint32_t options, WindowNumber window) override;
     std::expected<std::vector<DisplayID>, WindowServerError> activeDisplays(std::uint32_t maximumCount) override;
     DisplayID mainDisplay() override;
     Rect displayBounds(DisplayID display) override;

@@ -43,6 +43,18 @@ std::optional<PlistMap> windowListRow(ContractDesktop& desktop, WindowNumber num
     return std::nullopt;
 }
 
+// The window's row in the list asked for that one window; a server may
+// answer it without the other windows' rows.
+std::optional<PlistMap> windowListIncludingRow(ContractDesktop& desktop, WindowNumber number, std::uint32_t options) {
+    auto list = desktop.services().windowServer->copyWindowListIncluding(options, number);
+    if (!list || list->listValue() == nullptr) return std::nullopt;
+    for (const auto& row : *list->listValue()) {
+        const auto* value = row.find(window_list_key::kNumber);
+        if (value != nullptr && value->get<std::int64_t>() != nullptr && *value->get<std::int64_t>() == number) return *row.mapValue();
+    }
+    return std::nullopt;
+}
+
 std::vector<WindowNumber> onScreenOrder(ContractDesktop& desktop) {
     std::vector<WindowNumber> numbers;
     auto list = desktop.services().windowServer->copyWindowList(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements);
@@ -273,18 +285,24 @@ TEST_P(PlatformContract, theWindowListFollowsEachChangeOfAWindowItListed) {
         const auto listed = row();
         return listed ? listed->at(std::string(window_list_key::kName)) : PlistValue();
     };
+    // The list asked for this window alone shows the same row at every step.
+    const auto includedRowMatches = [&] { return windowListIncludingRow(*desktop, window.number, options) == row(); };
     ASSERT_TRUE(desktop->waitFor([&] { return listedName() == PlistValue("listed"); }));
+    EXPECT_TRUE(desktop->waitFor(includedRowMatches));
 
     desktop->setTitle(window, "renamed");
     EXPECT_TRUE(desktop->waitFor([&] { return listedName() == PlistValue("renamed"); })) << describe(listedName());
+    EXPECT_TRUE(desktop->waitFor(includedRowMatches));
     const Rect before = rowBounds(*row());
     desktop->moveWindow(window, Rect(160, 140, 300, 200));
     EXPECT_TRUE(desktop->waitFor([&] {
         const auto listed = row();
         return listed && rowBounds(*listed) != before;
     }));
+    EXPECT_TRUE(desktop->waitFor(includedRowMatches));
     desktop->closeWindow(window);
     EXPECT_TRUE(desktop->waitFor([&] { return !row().has_value(); }));
+    EXPECT_FALSE(windowListIncludingRow(*desktop, window.number, options).has_value());
 }
 
 TEST_P(PlatformContract, aWindowGoneBetweenListingAndReadingIsAnInvalidElement) {
@@ -312,6 +330,7 @@ TEST_P(PlatformContract, desktopsAreSpacesThatWindowsMoveBetween) {
     (*image->bridgedMoveWindowsOperation())({window.number}, spaces[1]);
     EXPECT_TRUE(desktop->waitFor([&] { return spacesOf(*desktop, window.number) == std::vector<SpaceID>{spaces[1]}; }));
     EXPECT_TRUE(desktop->waitFor([&] { return !windowListRow(*desktop, window.number, window_list_option::kOnScreenOnly).has_value(); }));
+    EXPECT_FALSE(windowListIncludingRow(*desktop, window.number, window_list_option::kOnScreenOnly).has_value());
     // The full list keeps the window, flagged on screen only while its
     // desktop is shown, whichever list was asked for before.
     const auto flaggedOnScreen = [&] {
