@@ -5,12 +5,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace corvane {
 namespace {
 
 bool matches(const WindowFrameMover::FittedPlacement& placement, const ManagedWindow& window, const Rect& target) {
     return placement.window->isSameWindow(window) && DebugWindows::framesAgree(placement.target, target, WindowFrameMover::kFrameTolerance);
+}
+
+// Past the bound the oldest placements go first, but not the newest one of
+// a window the program still holds: without it the window's fitted frame
+// reads as drift, and its repair would push out the next window's, so more
+// windows that only keep whole-cell sizes than the bound would be moved
+// again and again. Placements of windows nobody else holds (closed ones)
+// stay bounded as before.
+void dropOldestBeyond(std::vector<WindowFrameMover::FittedPlacement>& placements, std::size_t bound) {
+    if (placements.size() <= bound) return;
+    std::vector<bool> kept(placements.size(), false);
+    std::set<const ManagedWindow*> seen;
+    for (std::size_t index = placements.size(); index-- > 0;) {
+        const auto& window = placements[index].window;
+        kept[index] = seen.insert(window.get()).second && window.use_count() > 1;
+    }
+    std::size_t excess = placements.size() - bound;
+    std::size_t index = 0;
+    std::erase_if(placements, [&](const WindowFrameMover::FittedPlacement&) {
+        const bool keep = kept[index++];
+        const bool drop = excess > 0 && !keep;
+        if (drop) --excess;
+        return drop;
+    });
 }
 
 }  // namespace
@@ -46,9 +72,7 @@ void WindowFrameMover::rememberFittedFrame(const Rect& frame, const std::shared_
     fittedPlacements_.withLock([&](std::vector<FittedPlacement>& placements) {
         std::erase_if(placements, [&](const FittedPlacement& placement) { return matches(placement, *window, target); });
         placements.push_back({window, target, frame});
-        if (placements.size() > kMaximumFittedPlacements) {
-            placements.erase(placements.begin(), placements.end() - static_cast<std::ptrdiff_t>(kMaximumFittedPlacements));
-        }
+        dropOldestBeyond(placements, kMaximumFittedPlacements);
     });
 }
 

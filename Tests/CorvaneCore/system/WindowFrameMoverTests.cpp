@@ -313,6 +313,32 @@ TEST(WindowFrameMover, RemembersTheNewest256FittedFrames) {
     EXPECT_EQ(world.firstPositionWrite(), "AXPosition 100,100") << "the first was dropped";
 }
 
+// More windows that keep a size of their own than the bound: each one the
+// program still holds keeps its fitted frame, or its frame would read as
+// drift and its repair push out the next one's. Those of windows nobody
+// holds any more go, oldest first.
+TEST(WindowFrameMover, EveryWindowStillHeldKeepsItsFittedFrameBeyondTheBound) {
+    MinimumSizeWorld world;
+    std::vector<std::shared_ptr<ManagedWindow>> windows{world.window};
+    while (windows.size() < 300) windows.push_back(world.open({100, 100, 700, 500}, [](SimWindow& simWindow) { simWindow.minimumSize = Size{600, 400}; }));
+    for (const auto& window : windows) world.mover().move(window, world.target);
+    for (const std::size_t index : {std::size_t{0}, std::size_t{150}, std::size_t{299}}) {
+        EXPECT_EQ(world.mover().fittedFrame(*windows[index], world.target), world.fitted) << "window " << index;
+    }
+
+    // The first hundred close: only the mover still holds them.
+    std::vector<std::weak_ptr<ManagedWindow>> closed(windows.begin(), windows.begin() + 100);
+    windows.erase(windows.begin(), windows.begin() + 100);
+    world.window.reset();
+    const auto next = world.open({100, 100, 700, 500}, [](SimWindow& simWindow) { simWindow.minimumSize = Size{600, 400}; });
+    world.mover().move(next, world.target);
+
+    // 301 placements, 45 over the bound: the 45 oldest closed ones go.
+    for (std::size_t index = 0; index < closed.size(); ++index) EXPECT_EQ(closed[index].expired(), index < 45) << "closed window " << index;
+    EXPECT_EQ(world.mover().fittedFrame(*windows.front(), world.target), world.fitted);
+    EXPECT_EQ(world.mover().fittedFrame(*next, world.target), world.fitted);
+}
+
 TEST(WindowFrameMover, AccessibilityAtTheTargetWhileTheWindowServerShowsItElsewhereIsNotRolledBack) {
     MoverWorld world;
     // Accessibility reports the window 30 points right of where it shows.
