@@ -4,6 +4,7 @@
 // transition is still the current one and otherwise ends silently, without
 // calling its callbacks.
 
+#include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/commands/ExplicitLayoutController.hpp"
 #include "CorvaneCore/focus/FullScreenFocusReturnCoordinator.hpp"
 #include "CorvaneCore/focus/LayoutManagerFullScreenFocusReturn.hpp"
@@ -102,7 +103,7 @@ void LayoutManager::handleActiveSpaceDidChange(const std::optional<ExternalActiv
     try {
         reconcilePendingActiveDesktopResumeIfNeeded();
     } catch (const std::exception& error) {
-        collaborators_.log.desktop().error("[desktop] Deferred Desktop resume failed: " + describeForUser(error, collaborators_.desktopWords));
+        logCommandFailure(collaborators_.log.desktop(), "[desktop] Deferred Desktop resume failed: ", error, collaborators_.desktopWords);
         replaceLastObservedSpace(destination);
         spaceChangeReport(onReconciled, false);
         spaceChangeReport(onCompleted, false);

@@ -1,5 +1,7 @@
 #include "CorvaneCore/model/ManagementRuntimeController.hpp"
 
+#include "CorvaneCore/commands/CommandFailureLog.hpp"
+
 #include <exception>
 #include <utility>
 
@@ -118,7 +120,7 @@ void ManagementRuntimeController::applyRunningEffects(bool initialActivation, bo
     try {
         effects_.reconcilePendingResume();
     } catch (const std::exception& error) {
-        log_->menu().error("[management] Deferred Desktop resume failed: " + describeForUser(error, desktopWords_));
+        logCommandFailure(log_->menu(), "[management] Deferred Desktop resume failed: ", error, desktopWords_);
     }
     if (shouldStartAutoTile(initialActivation, left) && !effects_.isAutoTileEnabled()) effects_.startAutoTile();
     try {

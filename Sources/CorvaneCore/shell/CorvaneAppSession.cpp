@@ -52,6 +52,7 @@
 #include "CorvaneCore/model/ManagementStateController.hpp"
 #include "CorvaneCore/model/SystemDisplayGeometryProvider.hpp"
 #include "CorvaneCore/shell/CorvaneAppCallbacks.hpp"
+#include "CorvaneCore/commands/CommandFailureLog.hpp"
 #include "CorvaneCore/shell/DesktopProfileErrorWordsOfPlatform.hpp"
 #include "CorvaneCore/shell/PointingFocusIntake.hpp"
 #include "CorvaneCore/shell/MainRunLoopTurnMonitor.hpp"
@@ -1035,7 +1036,7 @@ void CorvaneAppSession::finishStartup() {
     try {
         if (layoutManager.reconcilePendingActiveDesktopResumeIfNeeded()) app.info("Deferred Desktop resume reconciled at startup.");
     } catch (const std::exception& error) {
-        app.error("Deferred Desktop resume failed at startup: " + describeForUser(error, desktopProfileErrorWords(services_.platform.desktopSystemNames)));
+        logCommandFailure(app, "Deferred Desktop resume failed at startup: ", error, desktopProfileErrorWords(services_.platform.desktopSystemNames));
     }
     // Step 17.2: global hot keys, as far as management allows.
     reconcileHotKeyRegistration();

@@ -19,6 +19,17 @@ namespace corvane {
 
 namespace {
 
+// Whether a managed window is on screen, or absent when a list asked with
+// `options` leaves it out: the one test of the whole list and of one row.
+std::optional<bool> x11ListedOnScreen(const X11WindowSnapshot& snapshot, const xcb_ewmh_connection_t& ewmh, std::uint32_t options,
+                                      std::uint32_t currentDesktop) {
+    if (snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DESKTOP) && (options & window_list_option::kExcludeDesktopElements) != 0) return std::nullopt;
+    const bool onCurrentDesktop = !snapshot.desktop || *snapshot.desktop == kX11AllDesktops || *snapshot.desktop == currentDesktop;
+    const bool onScreen = snapshot.isViewable && onCurrentDesktop;
+    if ((options & window_list_option::kOnScreenOnly) != 0 && !onScreen) return std::nullopt;
+    return onScreen;
+}
+
 // A window of the list before its row is written out.
 struct X11ListedWindow {
     const X11WindowSnapshot* snapshot = nullptr;
@@ -114,13 +125,10 @@ std::optional<PlistValue> X11WindowServer::copyWindowListIncluding(std::uint32_t
     const auto snapshot = desktop_->readSharedWindows({window}).front();
     if (!snapshot) return PlistValue(PlistList{});
     // The same tests and the same row as the whole list's.
-    const std::uint32_t currentDesktop = desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0);
-    if (snapshot->hasType(ewmh._NET_WM_WINDOW_TYPE_DESKTOP) && (options & window_list_option::kExcludeDesktopElements) != 0) return PlistValue(PlistList{});
-    const bool onCurrentDesktop = !snapshot->desktop || *snapshot->desktop == kX11AllDesktops || *snapshot->desktop == currentDesktop;
-    const bool onScreen = snapshot->isViewable && onCurrentDesktop;
-    if ((options & window_list_option::kOnScreenOnly) != 0 && !onScreen) return PlistValue(PlistList{});
+    const auto onScreen = x11ListedOnScreen(*snapshot, ewmh, options, desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0));
+    if (!onScreen) return PlistValue(PlistList{});
     const ProcessID pid = desktop_->windowPIDs({window}).front();
-    const X11ListedWindow listed{snapshot.get(), pid, onScreen, snapshot};
+    const X11ListedWindow listed{snapshot.get(), pid, *onScreen, snapshot};
     const auto ownerName = desktop_->applicationNames({pid}).at(pid);
     return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, ownerName, desktop_->layerAtoms()))});
 }
@@ -136,8 +144,6 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     inputs.pids = desktop_->windowPIDs(windows);
     inputs.currentDesktop = desktop_->rootCardinal(ewmh._NET_CURRENT_DESKTOP).value_or(0);
     inputs.overrideRedirect = desktop_->overrideRedirectWindows();
-    const bool onScreenOnly = (options & window_list_option::kOnScreenOnly) != 0;
-    const bool excludesDesktop = (options & window_list_option::kExcludeDesktopElements) != 0;
 
     // Windows placed by their clients lie over the managed ones: they are
     // listed first, on screen while they are mapped.
@@ -147,12 +153,9 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     for (std::size_t index = 0; index < windows.size(); ++index) {
         if (!inputs.snapshots[index]) continue;
         const auto& snapshot = *inputs.snapshots[index];
-        const bool isDesktopElement = snapshot.hasType(ewmh._NET_WM_WINDOW_TYPE_DESKTOP);
-        if (isDesktopElement && excludesDesktop) continue;
-        const bool onCurrentDesktop = !snapshot.desktop || *snapshot.desktop == kX11AllDesktops || *snapshot.desktop == inputs.currentDesktop;
-        const bool onScreen = snapshot.isViewable && onCurrentDesktop;
-        if (onScreenOnly && !onScreen) continue;
-        listed.push_back({&snapshot, inputs.pids[index], onScreen, inputs.snapshots[index]});
+        const auto onScreen = x11ListedOnScreen(snapshot, ewmh, options, inputs.currentDesktop);
+        if (!onScreen) continue;
+        listed.push_back({&snapshot, inputs.pids[index], *onScreen, inputs.snapshots[index]});
     }
     std::vector<ProcessID> owners;
     owners.reserve(listed.size());
