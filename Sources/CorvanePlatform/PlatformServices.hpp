@@ -87,6 +87,12 @@ struct PlatformServices {
     // before it names the window active); false where it may follow the
     // activation a moment later, as on macOS.
     bool reportsSpaceChangesBeforeActivations = false;
+    // Whether every change of a window, of an application's windows and of
+    // the desktops is reported as it happens (the X server sends each one to
+    // the clients that asked for it), so that the periodic looks that catch
+    // a late or missing notification find nothing new; false where a
+    // notification may come late or not at all, as Accessibility's on macOS.
+    bool reportsEveryWindowChange = false;
     // The launchers this platform's users have.
     PlatformLaunchers launchers{};
 };

@@ -105,6 +105,10 @@ public:
         double manualFrameSettleDelay = 0.25;
         std::vector<double> manualFrameReconciliationRetryDelays{0, 0.15, 0.3, 0.9, 2.3, 2.45, 2.6};
         std::optional<double> initialTickDelayOverride{};
+        // Event-driven mode: the least time between unforced full updates
+        // (the timer keeps its period, so a forced update still waits for
+        // at most one period).
+        double unforcedUpdateSpacing = kFullScanInterval;
         std::optional<CandidateRetryScheduler> focusTransitionIdleScheduler{};
         // Space-transfer discovery: the sessions' timing, and where their
         // attempts are scheduled (absent: on the controller's queue).

@@ -35,7 +35,7 @@ void AutoTileController::tick(const WorkspaceEvent& event) {
     if (configuration_.eventDrivenAutoTileEnabled) {
         const bool skip = state_.withLock([&](State& state) {
             state.watchdogLastRunUptime = uptime;
-            return !state.forceFullScan && state.lastFullScan && uptime - *state.lastFullScan < kFullScanInterval;
+            return !state.forceFullScan && state.lastFullScan && uptime - *state.lastFullScan < configuration_.unforcedUpdateSpacing;
         });
         if (skip) return;
     }

@@ -66,7 +66,7 @@ void ManagedWindowEventSource::start() {
                                                      }),
     };
 
-    watchdogTimer_ = services_.runtime.scheduleRepeatingTimer(mainQueue_, kWatchdogInterval, kWatchdogInterval, [weak = weakSelf()] {
+    watchdogTimer_ = services_.runtime.scheduleRepeatingTimer(mainQueue_, parameters_.watchdogInterval, parameters_.watchdogInterval, [weak = weakSelf()] {
         if (auto source = weak.lock()) source->reconcileRunningApplications();
     });
     reconcileRunningApplications();

@@ -131,6 +131,9 @@ public:
         AXWindowRoutingHintResolver routingHintResolver;
         // Empty: the pid is above 0 and signal 0 to it finds no such process.
         ProcessAbsenceTest processIsDefinitelyAbsent{};
+        // The period of the reconciliation of running applications, which
+        // lists every observed application's windows again.
+        double watchdogInterval = kWatchdogInterval;
     };
 
     // Construction observes nothing.

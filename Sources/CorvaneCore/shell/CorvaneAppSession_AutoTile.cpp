@@ -18,6 +18,7 @@
 #include "CorvaneCore/retirement/WindowRemovalVerification.hpp"
 #include "CorvaneCore/presentation/WorkspaceFeedbackPresenter.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/shell/StartupTuning.hpp"
 #include "CorvaneCore/commands/ExplicitWorkspaceModelAdapter.hpp"
 #include "CorvaneCore/enrollment/EnrollmentLayoutOperations.hpp"
 #include "CorvaneCore/focus/FocusModelLayoutOperations.hpp"
@@ -122,6 +123,8 @@ void CorvaneAppSession::buildAutoTile() {
                 *services.accessibility, privateWindowID,
                 privateWindowID ? shared->privateWindowIdentity->resolver() : std::optional<AXPrivateWindowIDResolver>{},
                 AXWindowRoutingHintResolver::currentProcessResolver(*services.processServices)),
+            .watchdogInterval = services.reportsEveryWindowChange ? startup_tuning::kWindowEventSourceWatchdogIntervalWhenChangesAreReported
+                                                                  : startup_tuning::kWindowEventSourceWatchdogInterval,
         };
         auto source = ManagedWindowEventSource::make(
             ManagedWindowEventSource::Services{runtime_, *services.workspaceNotifications, *services.defaultNotifications, *services.applications,
@@ -160,6 +163,8 @@ void CorvaneAppSession::buildAutoTile() {
     values.eventDrivenAutoTileEnabled = configuration_.eventDrivenAutoTileEnabled;
     values.canonicalIdentityEnabled = configuration_.canonicalIdentityEnabled;
     values.candidateScopedCaptureEnabled = configuration_.candidateScopedCaptureEnabled;
+    values.unforcedUpdateSpacing = platform.reportsEveryWindowChange ? startup_tuning::kAutoTileUnforcedUpdateSpacingWhenChangesAreReported
+                                                                     : startup_tuning::kAutoTileFullScanInterval;
     // Space-transfer discovery after a Space change: the first attempt within
     // half a second, four quick follow-ups, the whole session over in 3 s.
     values.spaceTransferDiscoveryConfiguration = SpaceTransferDiscoveryCoordinator::Configuration::normalized(0.5, {0.05, 0.15, 0.3, 0.5}, 3.0);

@@ -91,6 +91,15 @@ inline constexpr double kSpaceMoveTimeout = 1.5;
 
 // Automatic tiling.
 inline constexpr double kAutoTileFullScanInterval = 3.0;
+// The safety nets at rest: the full update an unforced tick runs and the
+// event source's listing of every application's windows catch a change
+// whose notification came late or never. Where the platform reports every
+// change as it happens they find nothing new, while each look costs time in
+// proportion to the windows, more than everything else at rest with many
+// of them: they look less often. Forced ticks still run at the tick's period.
+inline constexpr double kAutoTileUnforcedUpdateSpacingWhenChangesAreReported = 30.0;
+inline constexpr double kWindowEventSourceWatchdogInterval = 3.0;
+inline constexpr double kWindowEventSourceWatchdogIntervalWhenChangesAreReported = 30.0;
 inline constexpr double kAutoTileErrorLogInterval = 10.0;
 inline constexpr std::array<double, 6> kCandidateRetryDelays{0, 0.04, 0.1, 0.2, 0.4, 0.8};
 inline constexpr int kCandidateMaximumAttempts = 6;

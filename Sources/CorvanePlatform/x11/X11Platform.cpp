@@ -104,6 +104,9 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // The window manager switches to a window's desktop before it makes the
     // window active, and the backend reports both in that order.
     services.reportsSpaceChangesBeforeActivations = true;
+    // Every window, client-list, property and desktop change comes as an
+    // event of the connection; none is missed while it lives.
+    services.reportsEveryWindowChange = true;
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     services.privateFolders = std::move(storage->privateFolders);

@@ -105,6 +105,25 @@ TEST(AutoTileController, anUnforcedTickSoonAfterASuccessfulUpdateDoesNothing) {
     EXPECT_EQ(world.updateTimes(WorkspaceEventKind::windowServer).size(), 1u);
 }
 
+TEST(AutoTileController, aLongerUnforcedSpacingKeepsTheTimersPeriodForForcedUpdates) {
+    AutoTileWorld world;
+    world.configuration.unforcedUpdateSpacing = 30;
+    world.started();
+    world.run(35);
+    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::timer), (std::vector<double>{0.1, 30.1}))
+        << "the unforced timer ticks in between stop before the update";
+    EXPECT_EQ(world.model->count("refreshNativeSpaceCapability"), 12u) << "the timer still ticks every 3 s";
+
+    // A process-less event leaves its window to the next tick, which is
+    // forced and comes at the timer's period, not the longer spacing.
+    world.submit(autoTileEvent(ManagedWindowEventKind::windowMoved, 0, world.runtime.uptime()));
+    world.run(3);
+    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::timer), (std::vector<double>{0.1, 30.1, 36.1}));
+    world.controller->scheduleEventTick();
+    world.run(0.2);
+    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::windowServer).size(), 1u) << "an event tick runs its update at once";
+}
+
 TEST(AutoTileController, aWithheldAvailabilityBecomesTheStatusWithoutAnUpdate) {
     const std::vector<std::pair<EffectiveManagementAvailability, std::string>> cases{
         {EffectiveManagementAvailability::DesktopUnmanaged{}, "Active Desktop is unmanaged"},

@@ -193,5 +193,40 @@ TEST(WindowEnumeration, AddedWindowsAreAnnouncedOncePerWindowAndNeverLeftOut) {
     }
 }
 
+TEST(WindowEnumeration, TheWatchdogListsTheWindowsAgainAtItsPeriodAndFindsAWindowTheNotificationsMissed) {
+    // The Parts' period, and the longer one of a platform that reports every
+    // window change as it happens.
+    for (const double period : {3.0, 30.0}) {
+        SCOPED_TRACE(period);
+        testing::EventSourceWorld world;
+        world.desktop.app("Editor").window("Notes").window("Draft");
+        const ProcessID pid = world.desktop.pid("Editor");
+        const AXElement notes = world.world().element(world.desktop.windowNumber("Notes"));
+        const AXElement draft = world.world().element(world.desktop.windowNumber("Draft"));
+        world.makeSource(world.scriptedObservers(), false, [&](ManagedWindowEventSource::Parameters& parameters) {
+                 parameters.watchdogInterval = period;
+             }).start();
+        world.run(0.001);
+        auto& handle = *world.scripted.at(pid);
+        ASSERT_EQ(handle.pendingListings.size(), 1u) << "the first listing at installation";
+        handle.answerListing(std::vector<AXElement>{notes});
+        world.run(0.001);
+        ASSERT_EQ(world.kinds(), std::vector<Kind>{Kind::windowCreated});
+        world.events.clear();
+
+        world.run(period - 0.1);
+        EXPECT_TRUE(handle.pendingListings.empty()) << "no listing before the period is over";
+        world.run(0.2);
+        ASSERT_EQ(handle.pendingListings.size(), 1u);
+        handle.answerListing(std::vector<AXElement>{notes, draft});
+        world.run(0.001);
+        ASSERT_EQ(handle.pendingConfirmations.size(), 1u) << "Notes, observed when it was listed, is confirmed alive";
+        handle.answerConfirmation({});
+        world.run(0.001);
+        ASSERT_EQ(world.kinds(), std::vector<Kind>{Kind::windowCreated}) << "Draft opened without its notification";
+        EXPECT_EQ(world.events[0].routingHint, world.makeResolver().resolve(draft, pid, world.instance(pid)));
+    }
+}
+
 }  // namespace
 }  // namespace corvane
