@@ -106,9 +106,11 @@ public:
         std::vector<double> manualFrameReconciliationRetryDelays{0, 0.15, 0.3, 0.9, 2.3, 2.45, 2.6};
         std::optional<double> initialTickDelayOverride{};
         // Event-driven mode: the least time between unforced full updates
-        // (the timer keeps its period, so a forced update still waits for
-        // at most one period).
-        double unforcedUpdateSpacing = kFullScanInterval;
+        // once the last one committed nothing (after one that committed, the
+        // next looks after the timer's period, as while the desktop is
+        // still settling). The timer keeps its period, so a forced update
+        // still waits for at most one period.
+        double unforcedUpdateSpacingAtRest = kFullScanInterval;
         std::optional<CandidateRetryScheduler> focusTransitionIdleScheduler{};
         // Space-transfer discovery: the sessions' timing, and where their
         // attempts are scheduled (absent: on the controller's queue).
@@ -196,6 +198,8 @@ public:
         std::optional<std::string> lastOverlayVisibilityToken;
         // Monotonic uptime of the last successful update; none before one.
         std::optional<double> lastFullScan;
+        // The last successful update committed nothing.
+        bool lastFullScanFoundNothing = false;
         bool forceFullScan = true;
         bool managementResumeReconciliationPending = false;
         int managementResumeImmediateRetriesRemaining = 0;

@@ -35,7 +35,8 @@ void AutoTileController::tick(const WorkspaceEvent& event) {
     if (configuration_.eventDrivenAutoTileEnabled) {
         const bool skip = state_.withLock([&](State& state) {
             state.watchdogLastRunUptime = uptime;
-            return !state.forceFullScan && state.lastFullScan && uptime - *state.lastFullScan < configuration_.unforcedUpdateSpacing;
+            const double spacing = state.lastFullScanFoundNothing ? configuration_.unforcedUpdateSpacingAtRest : kFullScanInterval;
+            return !state.forceFullScan && state.lastFullScan && uptime - *state.lastFullScan < spacing;
         });
         if (skip) return;
     }
@@ -66,6 +67,7 @@ void AutoTileController::tick(const WorkspaceEvent& event) {
     const double finished = now();
     state_.withLock([&](State& state) {
         state.lastFullScan = finished;
+        state.lastFullScanFoundNothing = !message;
         state.forceFullScan = retry;
     });
     if (retry) {

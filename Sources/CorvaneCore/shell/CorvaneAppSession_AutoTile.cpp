@@ -163,7 +163,7 @@ void CorvaneAppSession::buildAutoTile() {
     values.eventDrivenAutoTileEnabled = configuration_.eventDrivenAutoTileEnabled;
     values.canonicalIdentityEnabled = configuration_.canonicalIdentityEnabled;
     values.candidateScopedCaptureEnabled = configuration_.candidateScopedCaptureEnabled;
-    values.unforcedUpdateSpacing = platform.reportsEveryWindowChange ? startup_tuning::kAutoTileUnforcedUpdateSpacingWhenChangesAreReported
+    values.unforcedUpdateSpacingAtRest = platform.reportsEveryWindowChange ? startup_tuning::kAutoTileUnforcedUpdateSpacingAtRestWhenChangesAreReported
                                                                      : startup_tuning::kAutoTileFullScanInterval;
     // Space-transfer discovery after a Space change: the first attempt within
     // half a second, four quick follow-ups, the whole session over in 3 s.

@@ -96,8 +96,9 @@ inline constexpr double kAutoTileFullScanInterval = 3.0;
 // whose notification came late or never. Where the platform reports every
 // change as it happens they find nothing new, while each look costs time in
 // proportion to the windows, more than everything else at rest with many
-// of them: they look less often. Forced ticks still run at the tick's period.
-inline constexpr double kAutoTileUnforcedUpdateSpacingWhenChangesAreReported = 30.0;
+// of them: they look less often once a look found nothing to do. Forced
+// ticks still run at the tick's period.
+inline constexpr double kAutoTileUnforcedUpdateSpacingAtRestWhenChangesAreReported = 30.0;
 inline constexpr double kWindowEventSourceWatchdogInterval = 3.0;
 inline constexpr double kWindowEventSourceWatchdogIntervalWhenChangesAreReported = 30.0;
 inline constexpr double kAutoTileErrorLogInterval = 10.0;

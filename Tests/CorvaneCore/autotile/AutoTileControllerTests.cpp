@@ -105,20 +105,30 @@ TEST(AutoTileController, anUnforcedTickSoonAfterASuccessfulUpdateDoesNothing) {
     EXPECT_EQ(world.updateTimes(WorkspaceEventKind::windowServer).size(), 1u);
 }
 
-TEST(AutoTileController, aLongerUnforcedSpacingKeepsTheTimersPeriodForForcedUpdates) {
+TEST(AutoTileController, aLongerSpacingAtRestWaitsOnlyAfterAnUpdateThatFoundNothingAndNeverForAForcedOne) {
     AutoTileWorld world;
-    world.configuration.unforcedUpdateSpacing = 30;
+    world.configuration.unforcedUpdateSpacingAtRest = 30;
+    world.model->updateMessage = "Committed automatic event 1.";
     world.started();
-    world.run(35);
-    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::timer), (std::vector<double>{0.1, 30.1}))
-        << "the unforced timer ticks in between stop before the update";
-    EXPECT_EQ(world.model->count("refreshNativeSpaceCapability"), 12u) << "the timer still ticks every 3 s";
+    world.run(10);
+    const std::vector<double> committing = world.updateTimes(WorkspaceEventKind::timer);
+    ASSERT_GE(committing.size(), 3u);
+    for (const double gap : roundedGaps(committing)) EXPECT_LE(gap, 6.0) << "while updates commit, the Parts' spacing holds";
+
+    world.model->updateMessage.reset();
+    world.run(40);
+    const std::vector<double> times = world.updateTimes(WorkspaceEventKind::timer);
+    ASSERT_EQ(times.size(), committing.size() + 2) << "one update finds nothing, the next waits 30 s";
+    const double quiet = times[committing.size()];
+    EXPECT_LE(quiet - committing.back(), 6.0);
+    EXPECT_NEAR(times.back() - quiet, 30, 3.0);
+    EXPECT_EQ(world.model->count("refreshNativeSpaceCapability"), 17u) << "the timer still ticks every 3 s";
 
     // A process-less event leaves its window to the next tick, which is
-    // forced and comes at the timer's period, not the longer spacing.
+    // forced and comes at the timer's period.
     world.submit(autoTileEvent(ManagedWindowEventKind::windowMoved, 0, world.runtime.uptime()));
     world.run(3);
-    EXPECT_EQ(world.updateTimes(WorkspaceEventKind::timer), (std::vector<double>{0.1, 30.1, 36.1}));
+    EXPECT_NEAR(world.updateTimes(WorkspaceEventKind::timer).back(), 51.1, 1e-9) << "forced, at the next tick";
     world.controller->scheduleEventTick();
     world.run(0.2);
     EXPECT_EQ(world.updateTimes(WorkspaceEventKind::windowServer).size(), 1u) << "an event tick runs its update at once";
