@@ -199,7 +199,7 @@ public:
         // Monotonic uptime of the last successful update; none before one.
         std::optional<double> lastFullScan;
         // The last successful update committed nothing.
-        bool lastFullScanFoundNothing = false;
+        bool lastFullScanCommittedNothing = false;
         bool forceFullScan = true;
         bool managementResumeReconciliationPending = false;
         int managementResumeImmediateRetriesRemaining = 0;

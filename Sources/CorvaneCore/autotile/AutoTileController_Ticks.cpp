@@ -35,7 +35,7 @@ void AutoTileController::tick(const WorkspaceEvent& event) {
     if (configuration_.eventDrivenAutoTileEnabled) {
         const bool skip = state_.withLock([&](State& state) {
             state.watchdogLastRunUptime = uptime;
-            const double spacing = state.lastFullScanFoundNothing ? configuration_.unforcedUpdateSpacingAtRest : kFullScanInterval;
+            const double spacing = state.lastFullScanCommittedNothing ? configuration_.unforcedUpdateSpacingAtRest : kFullScanInterval;
             return !state.forceFullScan && state.lastFullScan && uptime - *state.lastFullScan < spacing;
         });
         if (skip) return;
@@ -67,7 +67,7 @@ void AutoTileController::tick(const WorkspaceEvent& event) {
     const double finished = now();
     state_.withLock([&](State& state) {
         state.lastFullScan = finished;
-        state.lastFullScanFoundNothing = !message;
+        state.lastFullScanCommittedNothing = !message;
         state.forceFullScan = retry;
     });
     if (retry) {

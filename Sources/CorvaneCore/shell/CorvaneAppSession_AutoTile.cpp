@@ -163,8 +163,9 @@ void CorvaneAppSession::buildAutoTile() {
     values.eventDrivenAutoTileEnabled = configuration_.eventDrivenAutoTileEnabled;
     values.canonicalIdentityEnabled = configuration_.canonicalIdentityEnabled;
     values.candidateScopedCaptureEnabled = configuration_.candidateScopedCaptureEnabled;
-    values.unforcedUpdateSpacingAtRest = platform.reportsEveryWindowChange ? startup_tuning::kAutoTileUnforcedUpdateSpacingAtRestWhenChangesAreReported
-                                                                     : startup_tuning::kAutoTileFullScanInterval;
+    values.unforcedUpdateSpacingAtRest = platform.reportsEveryWindowChange
+                                             ? startup_tuning::kAutoTileUnforcedUpdateSpacingAtRestWhenChangesAreReported
+                                             : startup_tuning::kAutoTileFullScanInterval;
     // Space-transfer discovery after a Space change: the first attempt within
     // half a second, four quick follow-ups, the whole session over in 3 s.
     values.spaceTransferDiscoveryConfiguration = SpaceTransferDiscoveryCoordinator::Configuration::normalized(0.5, {0.05, 0.15, 0.3, 0.5}, 3.0);
