@@ -78,6 +78,8 @@ public:
     CaptureIdentity identityCapture(std::vector<DebugWindowSnapshot> snapshots, WindowFrameAccessing& frames) const;
 
 private:
+    static std::optional<VisibleSnapshotResolution> boundRowResolution(const ManagedWindow& window, std::int64_t windowID,
+                                                                       const std::vector<DebugWindowSnapshot>& snapshots);
     WindowIdentityResolution canonicalResolution(const std::shared_ptr<ManagedWindow>& window, const std::vector<DebugWindowSnapshot>& snapshots,
                                                  const std::optional<Rect>& observedFrame) const;
     std::optional<VisibleSnapshotResolution> evidenceResolution(const ManagedWindow& window, const std::vector<DebugWindowSnapshot>& snapshots,
