@@ -49,6 +49,12 @@ std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::visibleSnapsh
     return VisibleSnapshotResolution{snapshots[static_cast<std::size_t>(association.snapshotIndex)], association.confidence};
 }
 
+bool WindowIdentityReconciler::usesObservedFrame(const ManagedWindow& window) {
+    // Without canonical identity a strong binding decides by its row too.
+    const auto binding = window.cgBinding();
+    return !binding || !isStrong(binding->evidence) || binding->windowID < 1;
+}
+
 // The engine's first stage decides a lone window bound by its own number,
 // whatever the records say, and no later stage looks at it again: it is the
 // one layer-0 row of its process with that number, exactly, when its process

@@ -62,6 +62,11 @@ public:
                                                                        const std::vector<DebugWindowSnapshot>& snapshots,
                                                                        const std::optional<Rect>& observedFrame) const;
 
+    // Whether `visibleSnapshotResolution` looks at the observed frame of the
+    // window: never for one bound by its own number, so a caller need not
+    // read it.
+    static bool usesObservedFrame(const ManagedWindow& window);
+
     // Drops duplicate wrappers from the profile's active layer and commits
     // the cleaned projection; answers how many were dropped (0 when the
     // commit fails). Windows of the other layers are never dropped.
