@@ -10,7 +10,9 @@
 // across processors would swell the process time measured), hands the turn
 // on only where a thread waits (the hand-offs at yields exist only to
 // explore interleavings in tests) and keeps no trace of its interleaving,
-// which only a failing test needs.
+// which only a failing test needs. Its log keeps what production keeps: no
+// debug lines (a test's log keeps every line in memory for the test to
+// read, which would grow with every press and be counted in it).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include "Corvane/StartupHarness.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
+#include "QuietSystemLog.hpp"
 #include "RaiseStopwatch.hpp"
 
 namespace corvane {
@@ -60,7 +63,8 @@ bool focusLandedOn(const SimDesktop& world, ProcessID pid, bool leftHalf) {
 }
 
 void focusWorkAreaLeftHotKey(benchmark::State& state) {
-    testing::StartupHarness app({.runsOnOneProcessor = true, .recordsTrace = false, .keepsTurnAtYields = true});
+    testing::StartupHarness app(
+        {.runsOnOneProcessor = true, .recordsTrace = false, .keepsTurnAtYields = true, .systemLog = std::make_shared<QuietSystemLog>()});
     const DirectionalFocusApplications applications = stageDirectionalFocusDesktop(app);
     const auto hotKeys = std::dynamic_pointer_cast<SimHotKeys>(app.platform().hotKeys);
     RaiseStopwatch stopwatch(state, *app.world());

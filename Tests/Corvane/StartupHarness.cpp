@@ -35,6 +35,7 @@ DeterministicRuntime::Options harnessRuntimeOptions(const StartupHarness::Option
     runtime.runsOnOneProcessor = options.runsOnOneProcessor;
     runtime.recordsTrace = options.recordsTrace;
     runtime.keepsTurnAtYields = options.keepsTurnAtYields;
+    if (options.systemLog) runtime.systemLog = options.systemLog;
     return runtime;
 }
 

@@ -110,6 +110,9 @@ public:
         bool runsOnOneProcessor = false;
         bool recordsTrace = true;
         bool keepsTurnAtYields = false;
+        // Where log entries go; by default an in-memory log that
+        // messages(), logEntries() and traces() read.
+        std::shared_ptr<SystemLog> systemLog;
     };
 
     StartupHarness();

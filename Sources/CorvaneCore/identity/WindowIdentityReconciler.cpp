@@ -37,6 +37,9 @@ std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::visibleSnapsh
     const std::optional<Rect>& observedFrame) const {
     if (window->cgIdentityMismatch()) return std::nullopt;
     if (!canonicalIdentityEnabled_) return evidenceResolution(*window, snapshots, observedFrame);
+    if (const auto binding = window->cgBinding(); binding && isStrong(binding->evidence) && binding->windowID >= 1) {
+        return boundRowResolution(*window, binding->windowID, snapshots);
+    }
 
     const auto resolution = canonicalResolution(window, snapshots, observedFrame);
     if (resolution.associations.empty()) return std::nullopt;
@@ -44,6 +47,31 @@ std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::visibleSnapsh
     if (association.action == WindowIdentityAction::remainProvisional) return std::nullopt;
     if (association.snapshotIndex < 0 || association.snapshotIndex >= static_cast<int>(snapshots.size())) return std::nullopt;
     return VisibleSnapshotResolution{snapshots[static_cast<std::size_t>(association.snapshotIndex)], association.confidence};
+}
+
+bool WindowIdentityReconciler::usesObservedFrame(const ManagedWindow& window) {
+    // Without canonical identity a strong binding decides by its row too.
+    const auto binding = window.cgBinding();
+    return !binding || !isStrong(binding->evidence) || binding->windowID < 1;
+}
+
+// The engine's first stage decides a lone window bound by its own number,
+// whatever the records say, and no later stage looks at it again: it is the
+// one layer-0 row of its process with that number, exactly, when its process
+// launch is known (without one the engine leaves it provisional), and none
+// when the number is listed no time or twice. Found so, without building a
+// resolution: a focus change asks this of every window of a stack.
+std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::boundRowResolution(const ManagedWindow& window, std::int64_t windowID,
+                                                                                      const std::vector<DebugWindowSnapshot>& snapshots) {
+    if (!window.processLaunchDate()) return std::nullopt;
+    const DebugWindowSnapshot* bound = nullptr;
+    for (const auto& row : snapshots) {
+        if (row.ownerPID != window.pid() || row.layer != 0 || row.windowID != windowID) continue;
+        if (bound != nullptr) return std::nullopt;
+        bound = &row;
+    }
+    if (bound == nullptr) return std::nullopt;
+    return VisibleSnapshotResolution{*bound, WindowIdentityConfidence::exact};
 }
 
 std::optional<VisibleSnapshotResolution> WindowIdentityReconciler::evidenceResolution(const ManagedWindow& window,

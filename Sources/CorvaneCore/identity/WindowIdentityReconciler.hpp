@@ -62,6 +62,11 @@ public:
                                                                        const std::vector<DebugWindowSnapshot>& snapshots,
                                                                        const std::optional<Rect>& observedFrame) const;
 
+    // Whether `visibleSnapshotResolution` looks at the observed frame of the
+    // window: never for one bound by its own number, so a caller need not
+    // read it.
+    static bool usesObservedFrame(const ManagedWindow& window);
+
     // Drops duplicate wrappers from the profile's active layer and commits
     // the cleaned projection; answers how many were dropped (0 when the
     // commit fails). Windows of the other layers are never dropped.
@@ -78,6 +83,8 @@ public:
     CaptureIdentity identityCapture(std::vector<DebugWindowSnapshot> snapshots, WindowFrameAccessing& frames) const;
 
 private:
+    static std::optional<VisibleSnapshotResolution> boundRowResolution(const ManagedWindow& window, std::int64_t windowID,
+                                                                       const std::vector<DebugWindowSnapshot>& snapshots);
     WindowIdentityResolution canonicalResolution(const std::shared_ptr<ManagedWindow>& window, const std::vector<DebugWindowSnapshot>& snapshots,
                                                  const std::optional<Rect>& observedFrame) const;
     std::optional<VisibleSnapshotResolution> evidenceResolution(const ManagedWindow& window, const std::vector<DebugWindowSnapshot>& snapshots,

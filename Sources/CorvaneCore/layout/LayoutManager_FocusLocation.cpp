@@ -96,7 +96,9 @@ std::shared_ptr<ManagedWindow> LayoutManager::savedFocusTarget(const DesktopProf
 std::optional<VisibleSnapshotResolution> LayoutManager::snapshotRow(const std::shared_ptr<ManagedWindow>& window, const Snapshots& snapshots) const {
     const auto& reconciler = collaborators_.runtime->components().windowIdentityReconciler;
     if (!reconciler) return std::nullopt;
-    return reconciler->visibleSnapshotResolution(window, snapshots, collaborators_.accessibility.frameAccessor().frame(window->element()));
+    const std::optional<Rect> frame =
+        WindowIdentityReconciler::usesObservedFrame(*window) ? collaborators_.accessibility.frameAccessor().frame(window->element()) : std::nullopt;
+    return reconciler->visibleSnapshotResolution(window, snapshots, frame);
 }
 
 std::vector<int> LayoutManager::visibleIndices(const WorkArea& workArea, const Windows& visibilityCandidates, const Snapshots& snapshots) const {

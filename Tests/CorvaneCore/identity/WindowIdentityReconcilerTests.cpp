@@ -322,6 +322,45 @@ TEST(VisibleSnapshotResolution, WithCanonicalIdentityTheEngineDecides) {
     EXPECT_FALSE(world.reconciler->visibleSnapshotResolution(reconcilerWindow({.number = 4}), {row({.windowID = 12})}, std::nullopt));
 }
 
+// A window bound by its own number is answered without a cohort
+// resolution; the answer must stay the one the engine gives a lone window.
+TEST(VisibleSnapshotResolution, AWindowBoundByItsOwnNumberGetsTheRowTheEngineGivesIt) {
+    struct Case {
+        std::string name;
+        ReconcilerSpec spec;
+        std::vector<DebugWindowSnapshot> rows;
+        std::optional<std::int64_t> windowID;
+    };
+    const std::vector<Case> cases{
+        {"its one row", {.windowID = 14}, {row({.windowID = 12}), row({.windowID = 14, .bounds = Rect(0, 0, 10, 10)})}, 14},
+        {"a private number", {.windowID = 14, .evidence = Evidence::axPrivateDirect}, {row({.windowID = 14})}, 14},
+        {"its number not listed", {.windowID = 15}, {row({.windowID = 14})}, std::nullopt},
+        {"its number listed twice", {.windowID = 14}, {row({.windowID = 14}), row({.windowID = 14, .order = 1})}, std::nullopt},
+        {"its number only in another layer", {.windowID = 14}, {row({.windowID = 14, .layer = 3})}, std::nullopt},
+        {"its number only under another process", {.windowID = 14}, {row({.windowID = 14, .pid = 101})}, std::nullopt},
+        {"its number under another process too", {.windowID = 14}, {row({.windowID = 14, .pid = 101}), row({.windowID = 14, .order = 1})}, 14},
+        {"no launch date", {.launch = std::nullopt, .windowID = 14}, {row({.windowID = 14})}, std::nullopt},
+    };
+    ReconcilerWorld world;
+    const WindowIdentityEngine engine{WindowIdentityGeometryPolicy::standard()};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto window = reconcilerWindow(testCase.spec);
+        const auto resolution = world.reconciler->visibleSnapshotResolution(window, testCase.rows, Rect(500, 500, 10, 10));
+        EXPECT_EQ(resolution ? std::optional(resolution->snapshot.windowID) : std::nullopt, testCase.windowID);
+        if (resolution) EXPECT_EQ(resolution->confidence, Confidence::exact);
+
+        const auto byEngine = engine.resolve({kReconcilerPID, {WindowIdentityCandidate{0, window, Rect(500, 500, 10, 10), std::nullopt, std::nullopt}},
+                                              testCase.rows, {}});
+        const bool engineBinds = !byEngine.associations.empty() && byEngine.associations.front().action != WindowIdentityAction::remainProvisional;
+        EXPECT_EQ(engineBinds, testCase.windowID.has_value());
+        if (engineBinds) {
+            EXPECT_EQ(testCase.rows.at(static_cast<std::size_t>(byEngine.associations.front().snapshotIndex)).windowID, testCase.windowID);
+            EXPECT_EQ(byEngine.associations.front().confidence, Confidence::exact);
+        }
+    }
+}
+
 TEST(IdentityCapture, AStaleFrameMatchedBindingIsRenewedOnlyWithoutCanonicalIdentity) {
     for (const bool canonical : {false, true}) {
         SCOPED_TRACE(canonical ? "canonical" : "legacy");
