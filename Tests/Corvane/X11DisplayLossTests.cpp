@@ -1,6 +1,7 @@
 // corvane on a display whose X server goes away: nothing can bring the
 // display back, so the program ends on its own, soon, after its orderly
 // quit, with a failure status and one line that names the display it lost.
+// Told to quit just as the server goes, it still quits in order.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/X11TestDisplay.hpp"
