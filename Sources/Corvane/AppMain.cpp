@@ -137,9 +137,12 @@ int runCorvane(const CommandLine& commandLine) {
         };
         // SIGINT and SIGTERM are this platform's quit: the will-terminate
         // notice, posted from the main loop, whose handler shuts down in
-        // order and ends the loop.
-        signals.start([mainQueue = runtime.mainQueue(), center = services.platform.defaultNotifications](int) {
-            mainQueue->async([center] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
+        // order and ends the loop. The signal often comes as the session
+        // ends and the display with it, so the quit runs after Qt's loop.
+        signals.start([mainQueue = runtime.mainQueue(), center = services.platform.defaultNotifications, &qtMainLoop](int) {
+            mainQueue->async([center, &qtMainLoop] {
+                qtMainLoop.continueWithoutQt([center] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
+            });
         });
         // Qt's own connection to the display is one more that can break.
         qtMainLoop.setDisplayConnectionLossHandler([center = services.platform.defaultNotifications, display] {

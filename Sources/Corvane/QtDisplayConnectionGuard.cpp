@@ -2,8 +2,14 @@
 
 #include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
 
+#include <QGuiApplication>
+
+#include <QtGui/qguiapplication_platform.h>
 #include <glib.h>
 #include <xcb/xcb.h>
+
+// Last: Xlib's macros (None, Bool, Status) would rename Qt's own words.
+#include <X11/Xlib.h>
 
 namespace corvane {
 
@@ -32,11 +38,21 @@ gboolean dispatchGuard(GSource* source, GSourceFunc, gpointer) {
 
 GSourceFuncs guardFunctions = {prepareGuard, checkGuard, dispatchGuard, nullptr, nullptr, nullptr};
 
+// Returning marks the display broken: Xlib's later calls on it do nothing,
+// and the guard ends Qt's loop at its next turn.
+void goOnWithoutTheDisplay(Display*, void*) {}
+
+void keepXlibFromEndingTheProcess() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (Display* display = x11 ? x11->display() : nullptr) XSetIOErrorExitHandler(display, goOnWithoutTheDisplay, nullptr);
+}
+
 }  // namespace
 
 QtDisplayConnectionGuard::QtDisplayConnectionGuard(std::function<void()> onLoss) : onLoss_(std::move(onLoss)) {
     connection_ = qtX11Connection();
     if (connection_ == nullptr) return;
+    keepXlibFromEndingTheProcess();
     source_ = g_source_new(&guardFunctions, sizeof(GuardSource));
     reinterpret_cast<GuardSource*>(source_)->guard = this;
     // Qt's own sources, its X11 events among them, run at the default priority.

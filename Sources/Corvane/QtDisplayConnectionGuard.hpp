@@ -8,6 +8,10 @@
 // one dispatched, and each dispatch calls `onLoss`, which must end Qt's loop
 // before Qt gets another turn.
 //
+// Qt also draws through Xlib, whose default answer to a broken connection
+// is to end the process in the middle of whatever the main thread does: the
+// guard has Xlib take the display as lost and go on instead.
+//
 // With Qt drawing offscreen there is no connection and the guard does
 // nothing; so it does with a Qt built without GLib, which never runs it.
 

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 
 #include "Corvane/QtDisplayConnectionGuard.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
@@ -112,11 +113,24 @@ void QtMainLoop::requestTurn() {
 
 void QtMainLoop::run() {
     QApplication::exec();
-    if (!isDisplayLost_ || isQuitRequested_) return;
-    // Qt can do nothing more without its display; the main queue still
-    // has the quit to run.
+    hasQtLoopEnded_ = true;
+    if (isQuitRequested_ || (!isDisplayLost_ && !afterQtLoop_)) return;
+    // Qt can do nothing more without its display, or is done for the quit;
+    // the main queue still has the quit to run.
     runtime_.adoptForeignMainLoop(nullptr);
+    if (afterQtLoop_) runtime_.mainQueue()->async(std::exchange(afterQtLoop_, nullptr));
     runtime_.runMainLoop();
+}
+
+void QtMainLoop::continueWithoutQt(std::function<void()> next) {
+    // Before Qt's loop began (a turn Qt ran while starting up) nothing would
+    // end it, and after it ended nothing needs to.
+    if (hasQtLoopEnded_ || QThread::currentThread()->loopLevel() == 0) {
+        runtime_.mainQueue()->async(std::move(next));
+        return;
+    }
+    afterQtLoop_ = std::move(next);
+    QApplication::exit(0);
 }
 
 void QtMainLoop::quit() {

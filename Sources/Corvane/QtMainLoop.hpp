@@ -9,7 +9,9 @@
 //
 // When Qt's connection to the display breaks, Qt's loop ends at once (see
 // QtDisplayConnectionGuard), the loss handler is told, and the runtime's own
-// loop serves the main queue until the application stops it.
+// loop serves the main queue until the application stops it. A quit that
+// may outlast the display hands the main queue to that loop before it begins
+// (continueWithoutQt).
 
 #include <functional>
 #include <map>
@@ -47,6 +49,16 @@ public:
     // the display broke.
     void setDisplayConnectionLossHandler(std::function<void()> handler) { lossHandler_ = std::move(handler); }
 
+    // Main thread: ends Qt's loop, then queues `next` on the main queue,
+    // which the runtime's own loop serves from then on until the application
+    // stops it. Qt ends the process in the first of its turns that finds its
+    // connection broken. The guard keeps such a turn from coming while Qt's
+    // loop waits, but not within the pass of Qt's loop that runs a block of
+    // the main queue: a long block (the quit, which waits for work under
+    // way) during which the display goes, as it does when the session ends,
+    // would hand Qt that turn before the quit is over.
+    void continueWithoutQt(std::function<void()> next);
+
 private:
     void displayConnectionBroke();
 
@@ -58,6 +70,9 @@ private:
     std::function<void()> lossHandler_;
     bool isDisplayLost_ = false;
     bool isQuitRequested_ = false;
+    // Queued once Qt's loop has ended; `hasQtLoopEnded_` from then on.
+    std::function<void()> afterQtLoop_;
+    bool hasQtLoopEnded_ = false;
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 // corvane on a display whose X server goes away: nothing can bring the
 // display back, so the program ends on its own, soon, after its orderly
 // quit, with a failure status and one line that names the display it lost.
+// Told to quit just as the server goes, it still quits in order.
 
 #include "Support/CorvaneProcess.hpp"
 #include "Support/X11TestDisplay.hpp"
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace corvane::testing {
 namespace {
@@ -55,6 +57,29 @@ TEST(CorvaneOnX11, QuitsInOrderWithAFailureWhenTheXServerGoesAway) {
     const auto stoppedAt = log.find("Corvane stopped.\n");
     ASSERT_NE(stoppedAt, std::string::npos) << "the orderly quit ran to its end:\n" << log;
     EXPECT_LT(log.find(lost), stoppedAt) << log;
+}
+
+// The session ends: the program is told to quit as its display goes away,
+// with a compositor ending beside it and several threads still reading
+// the display. It quits in order all the same, within the quit's own time.
+TEST(CorvaneOnX11, QuitsInOrderWhenToldToAsItsXServerGoesAway) {
+    X11TestDisplay display;
+    display.startCompositingManager();
+    std::vector<X11TestWindowSpec> terminals;
+    for (int index = 0; index < 6; ++index) terminals.push_back({.title = "ending " + std::to_string(index), .className = "CorvaneEnding"});
+    display.openTerminals(terminals);
+    CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
+    // Right after the start, tiling the terminals keeps the threads reading.
+    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+
+    corvane.signal(SIGTERM);
+    display.stopServer();
+    const auto status = corvane.finishWithin(kExitDeadlineSeconds);
+
+    ASSERT_TRUE(status.has_value()) << "still running after " << kExitDeadlineSeconds << " s:\n" << corvane.errorText();
+    // Whichever came first, the quit or the loss, ends it.
+    EXPECT_TRUE(*status == 0 || *status == 1) << *status;
+    EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << "the orderly quit ran to its end:\n" << corvane.errorText();
 }
 
 }  // namespace

@@ -175,12 +175,29 @@ void stopX11TestChild(pid_t child) {
 }  // namespace
 
 void X11TestDisplay::stopServer() {
-    stopX11TestChild(serverPID_);
+    // A stopped process takes no signal but this one: a server asked to end
+    // would first answer what waits for it.
+    if (isServerPaused_) {
+        ::kill(serverPID_, SIGKILL);
+        ::waitpid(serverPID_, nullptr, 0);
+    } else {
+        stopX11TestChild(serverPID_);
+    }
     std::erase(children_, serverPID_);
+}
+
+void X11TestDisplay::pauseServer() {
+    ::kill(serverPID_, SIGSTOP);
+    isServerPaused_ = true;
+    // The kernel stops the process at its next turn; WUNTRACED reports it then.
+    int status = 0;
+    ::waitpid(serverPID_, &status, WUNTRACED);
 }
 
 X11TestDisplay::~X11TestDisplay() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
+    // The others end in an orderly way only with a server that answers.
+    if (isServerPaused_) ::kill(serverPID_, SIGCONT);
     // The window manager and the terminals first, the server last.
     for (auto child = children_.rbegin(); child != children_.rend(); ++child) stopX11TestChild(*child);
     std::error_code ignored;

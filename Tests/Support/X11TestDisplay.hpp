@@ -163,7 +163,12 @@ public:
     void dropOtherConnectionsOfThisProcess();
     // The X server goes away under every client, as when it is shut down or
     // crashes; returns once it has exited. Nothing works on the display after.
+    // A paused server ends without answering anything more.
     void stopServer();
+    // The X server stops answering, as a server that hangs does: returns
+    // once it is stopped. Requests sent meanwhile wait, unanswered, until it
+    // stops for good.
+    void pauseServer();
 
     xcb_atom_t atom(const std::string& name) const;
     // The client area of a window in root coordinates (without decoration);
@@ -195,6 +200,7 @@ private:
     std::string displayName_;
     std::string configFolder_;
     pid_t serverPID_ = 0;
+    bool isServerPaused_ = false;
     std::vector<pid_t> children_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;

@@ -12,9 +12,7 @@ void X11CompositingManagerWatch::watch(X11Connection& connection) {
     if (!hasXFixes_) return;
     eventBase_ = extension->first_event;
     // The extension answers nothing before a client has told its version.
-    X11Reply<xcb_xfixes_query_version_reply_t> version(
-        xcb_xfixes_query_version_reply(raw, xcb_xfixes_query_version(raw, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
-    hasXFixes_ = version != nullptr;
+    hasXFixes_ = connection.reply(xcb_xfixes_query_version_reply, xcb_xfixes_query_version(raw, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION)) != nullptr;
     if (!hasXFixes_) return;
     xcb_xfixes_select_selection_input(raw, connection.root(), selection_,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -29,8 +27,7 @@ bool X11CompositingManagerWatch::isOwnerChange(const xcb_generic_event_t& event)
 
 bool X11CompositingManagerWatch::isRunning(X11Connection& connection) {
     auto& ewmh = connection.ewmh();
-    X11Reply<xcb_get_selection_owner_reply_t> reply(
-        xcb_get_selection_owner_reply(connection.raw(), xcb_ewmh_get_wm_cm_owner(&ewmh, connection.screenNumber()), nullptr));
+    const auto reply = connection.reply(xcb_get_selection_owner_reply, xcb_ewmh_get_wm_cm_owner(&ewmh, connection.screenNumber()));
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 

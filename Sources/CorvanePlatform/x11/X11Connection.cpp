@@ -10,9 +10,8 @@ namespace corvane {
 
 namespace {
 
-xcb_atom_t x11InternAtom(xcb_connection_t* connection, std::string_view name) {
-    auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
-    X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+xcb_atom_t x11InternAtom(X11Connection& connection, std::string_view name) {
+    auto reply = connection.reply(xcb_intern_atom_reply, xcb_intern_atom(connection.raw(), 0, static_cast<std::uint16_t>(name.size()), name.data()));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -35,11 +34,11 @@ bool X11Connection::setUp() {
     auto* cookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
     if (cookies == nullptr || xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr) == 0) return false;
     ewmhInitialised_ = true;
-    atoms_.wmChangeState = x11InternAtom(connection_, "WM_CHANGE_STATE");
-    atoms_.wmState = x11InternAtom(connection_, "WM_STATE");
-    atoms_.edid = x11InternAtom(connection_, "EDID");
-    atoms_.gtkFrameExtents = x11InternAtom(connection_, "_GTK_FRAME_EXTENTS");
-    atoms_.stopEventThread = x11InternAtom(connection_, "_CORVANE_STOP_EVENTS");
+    atoms_.wmChangeState = x11InternAtom(*this, "WM_CHANGE_STATE");
+    atoms_.wmState = x11InternAtom(*this, "WM_STATE");
+    atoms_.edid = x11InternAtom(*this, "EDID");
+    atoms_.gtkFrameExtents = x11InternAtom(*this, "_GTK_FRAME_EXTENTS");
+    atoms_.stopEventThread = x11InternAtom(*this, "_CORVANE_STOP_EVENTS");
 
     std::random_device entropy;
     for (auto& word : stopSecret_) word = entropy();
@@ -94,9 +93,11 @@ bool X11Connection::hasFailed() const {
     return true;
 }
 
-bool X11Connection::succeeded(xcb_void_cookie_t cookie) {
-    X11Reply<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
-    return error == nullptr && !hasFailed();
+bool X11Connection::succeeded(xcb_void_cookie_t cookie) { return requestError(cookie) == nullptr && !hasFailed(); }
+
+X11Reply<xcb_generic_error_t> X11Connection::requestError(xcb_void_cookie_t cookie) {
+    std::lock_guard<std::mutex> waiting(replyWait_);
+    return X11Reply<xcb_generic_error_t>(xcb_request_check(connection_, cookie));
 }
 
 }  // namespace corvane

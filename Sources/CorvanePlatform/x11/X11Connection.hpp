@@ -3,7 +3,8 @@
 // One connection to an X11 display with an EWMH window manager: the xcb
 // connection, the EWMH atoms and the few others the backend names, the root
 // window, and checked requests. xcb serialises requests itself, so any
-// thread may use the connection; replies are awaited on the calling thread.
+// thread may use the connection; replies are awaited on the calling thread,
+// one thread at a time (see `reply`).
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -11,14 +12,23 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace corvane {
+
+// Replies of xcb are malloc'd; this owns one.
+struct X11FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <class T>
+using X11Reply = std::unique_ptr<T, X11FreeDeleter>;
 
 // Atoms that xcb-ewmh does not intern.
 struct X11ExtraAtoms {
@@ -61,6 +71,34 @@ public:
     bool sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data);
     // Waits for the outcome of a checked request: true when no error came back.
     bool succeeded(xcb_void_cookie_t cookie);
+    // The error a checked request came back with; nullptr when none did.
+    X11Reply<xcb_generic_error_t> requestError(xcb_void_cookie_t cookie);
+
+    // Waits for the reply to `cookie`, read by `read`, the request's xcb
+    // reply function; nullptr when the request failed or the connection
+    // broke. Only one thread waits for a reply at a time: xcb cannot end
+    // several waits when the connection breaks under them, since a waiter
+    // that leaves before the one with the earlier request spins forever on
+    // xcb's list of waiters, holding the connection's lock, and every other
+    // thread, the quit among them, waits on it.
+    template <class Reply, class Cookie>
+    X11Reply<Reply> reply(Reply* (*read)(xcb_connection_t*, Cookie, xcb_generic_error_t**), Cookie cookie) {
+        xcb_generic_error_t* error = nullptr;
+        Reply* answer = nullptr;
+        {
+            std::lock_guard<std::mutex> waiting(replyWait_);
+            answer = read(connection_, cookie, &error);
+        }
+        std::free(error);
+        return X11Reply<Reply>(answer);
+    }
+    // Runs `read` on the raw connection as the one thread that waits for
+    // replies: for a library that awaits its replies itself.
+    template <class Read>
+    decltype(auto) awaitingReplies(Read&& read) {
+        std::lock_guard<std::mutex> waiting(replyWait_);
+        return read(connection_);
+    }
     void flush() { xcb_flush(connection_); }
 
     // The stop message of the thread reading this connection's events. It
@@ -83,14 +121,10 @@ private:
     std::array<std::uint32_t, 4> stopSecret_{};
     std::function<void()> lossHandler_;
     mutable std::atomic<bool> isLossReported_{false};
+    // Held by the thread waiting for a reply. A plain mutex: it is held
+    // across the wait for the server and taken by no other lock's holder.
+    std::mutex replyWait_;
 };
-
-// Replies of xcb are malloc'd; this owns one.
-struct X11FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <class T>
-using X11Reply = std::unique_ptr<T, X11FreeDeleter>;
 
 // The events read from the connection at once.
 using X11EventBatch = std::vector<X11Reply<xcb_generic_event_t>>;

@@ -25,7 +25,7 @@ namespace {
 // when the server did not answer.
 std::vector<xcb_window_t> x11MappedOverrideRedirectChildren(X11Connection& connection) {
     auto* raw = connection.raw();
-    X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(raw, xcb_query_tree(raw, connection.root()), nullptr));
+    auto tree = connection.reply(xcb_query_tree_reply, xcb_query_tree(raw, connection.root()));
     if (!tree) return {};
     const auto* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
@@ -34,7 +34,7 @@ std::vector<xcb_window_t> x11MappedOverrideRedirectChildren(X11Connection& conne
     for (int index = 0; index < count; ++index) cookies.push_back(xcb_get_window_attributes(raw, children[index]));
     std::vector<xcb_window_t> mapped;
     for (int index = 0; index < count; ++index) {
-        X11Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(raw, cookies[static_cast<std::size_t>(index)], nullptr));
+        auto attributes = connection.reply(xcb_get_window_attributes_reply, cookies[static_cast<std::size_t>(index)]);
         if (attributes && attributes->override_redirect != 0 && attributes->map_state == XCB_MAP_STATE_VIEWABLE) mapped.push_back(children[index]);
     }
     return mapped;

@@ -212,10 +212,8 @@ void X11Desktop::checkKeyboardGivenBack(xcb_window_t window, std::uint64_t seria
 }
 
 bool X11Desktop::isMapped(xcb_window_t window) {
-    auto* reply = xcb_get_window_attributes_reply(connection().raw(), xcb_get_window_attributes(connection().raw(), window), nullptr);
-    const bool mapped = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return mapped;
+    const auto reply = connection().reply(xcb_get_window_attributes_reply, xcb_get_window_attributes(connection().raw(), window));
+    return reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 void X11Desktop::noteRequestWhileOwnWindowFocused(xcb_window_t window) {

@@ -107,7 +107,7 @@ X11SharedPropertyReply X11Desktop::rootProperty(xcb_atom_t property) {
         return found != state.cache.rootProperties.end() && found->second.value ? *found->second.value : nullptr;
     });
     if (cached) return cached;
-    auto reply = x11ReadProperty(connection().raw(), connection().root(), property);
+    auto reply = x11ReadProperty(connection(), connection().root(), property);
     if (!reply) return nullptr;
     X11SharedPropertyReply shared(reply.release(), X11FreeDeleter{});
     state_.withLock([&](X11DesktopState& state) { state.cache.rootProperties[property].store(shared, readEpoch); });

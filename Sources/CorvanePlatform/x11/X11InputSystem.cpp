@@ -88,11 +88,9 @@ bool X11InputSystem::setUp() {
     }
     // One held key is one press: the server then repeats presses only,
     // without the releases between them.
-    X11Reply<xcb_xkb_per_client_flags_reply_t>(xcb_xkb_per_client_flags_reply(
-        raw,
-        xcb_xkb_per_client_flags(raw, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
-        nullptr));
+    connection_->reply(xcb_xkb_per_client_flags_reply,
+                       xcb_xkb_per_client_flags(raw, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                                XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0));
     readKeymap();
 
     if (const auto opcode = x11RawInputOpcode(*connection_)) {
@@ -116,10 +114,11 @@ void X11InputSystem::selectRawEvents() {
 
 bool X11InputSystem::readKeymap() {
     auto* raw = connection_->raw();
-    auto keymap = X11Keymap::fromServer(raw, keyboardDevice_);
+    // The keyboard library awaits its own replies on the connection.
+    auto keymap = connection_->awaitingReplies([&](xcb_connection_t* connection) { return X11Keymap::fromServer(connection, keyboardDevice_); });
     std::uint16_t numLockMask = XCB_MOD_MASK_2;
     const auto numLockKey = keymap ? keymap->keyCodeOfSymbol(XKB_KEY_Num_Lock) : std::nullopt;
-    X11Reply<xcb_get_modifier_mapping_reply_t> mapping(xcb_get_modifier_mapping_reply(raw, xcb_get_modifier_mapping(raw), nullptr));
+    auto mapping = connection_->reply(xcb_get_modifier_mapping_reply, xcb_get_modifier_mapping(raw));
     if (mapping && numLockKey) {
         const auto* keyCodes = xcb_get_modifier_mapping_keycodes(mapping.get());
         const int perModifier = mapping->keycodes_per_modifier;
@@ -127,8 +126,7 @@ bool X11InputSystem::readKeymap() {
             if (keyCodes[index] == *numLockKey) numLockMask = static_cast<std::uint16_t>(1u << (index / perModifier));
         }
     }
-    X11Reply<xcb_xkb_get_state_reply_t> current(
-        xcb_xkb_get_state_reply(raw, xcb_xkb_get_state(raw, static_cast<xcb_xkb_device_spec_t>(keyboardDevice_)), nullptr));
+    auto current = connection_->reply(xcb_xkb_get_state_reply, xcb_xkb_get_state(raw, static_cast<xcb_xkb_device_spec_t>(keyboardDevice_)));
     return state_.withLock([&](State& state) {
         const bool changed = !state.keymap || !keymap || !state.keymap->hasSameKeysAs(*keymap);
         state.keymap = std::move(keymap);
@@ -254,8 +252,7 @@ void X11InputSystem::handleRawEvent(const xcb_generic_event_t& event) {
     InputEvent input;
     input.timestamp = runtime_.uptime();
     const auto pointerLocation = [&]() -> std::optional<Point> {
-        auto* raw = connection_->raw();
-        X11Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(raw, xcb_query_pointer(raw, connection_->root()), nullptr));
+        auto pointer = connection_->reply(xcb_query_pointer_reply, xcb_query_pointer(connection_->raw(), connection_->root()));
         if (!pointer) return std::nullopt;
         return Point{static_cast<double>(pointer->root_x), static_cast<double>(pointer->root_y)};
     };
@@ -349,7 +346,7 @@ std::expected<HotKeyRegistration, std::int32_t> X11InputSystem::grab(std::uint32
     }
     std::optional<std::uint8_t> failure;
     for (const auto cookie : cookies) {
-        X11Reply<xcb_generic_error_t> error(xcb_request_check(raw, cookie));
+        auto error = connection_->requestError(cookie);
         if (error && !failure) failure = error->error_code;
     }
     if (failure || connection_->hasFailed()) {
@@ -398,17 +395,13 @@ void X11InputSystem::setRawInputListener(X11RawInputListener listener) {
 }
 
 std::uint64_t X11InputSystem::modifierFlags() {
-    auto* raw = connection_->raw();
-    X11Reply<xcb_xkb_get_state_reply_t> current(
-        xcb_xkb_get_state_reply(raw, xcb_xkb_get_state(raw, static_cast<xcb_xkb_device_spec_t>(keyboardDevice_)), nullptr));
+    auto current = connection_->reply(xcb_xkb_get_state_reply, xcb_xkb_get_state(connection_->raw(), static_cast<xcb_xkb_device_spec_t>(keyboardDevice_)));
     return current ? x11ModifierFlags(current->mods) : 0;
 }
 
 std::optional<double> X11InputSystem::secondsSinceLastInput() {
     if (!hasScreenSaver_) return std::nullopt;
-    auto* raw = connection_->raw();
-    X11Reply<xcb_screensaver_query_info_reply_t> info(
-        xcb_screensaver_query_info_reply(raw, xcb_screensaver_query_info(raw, connection_->root()), nullptr));
+    auto info = connection_->reply(xcb_screensaver_query_info_reply, xcb_screensaver_query_info(connection_->raw(), connection_->root()));
     if (!info) return std::nullopt;
     return static_cast<double>(info->ms_since_user_input) / 1000.0;
 }

@@ -41,8 +41,7 @@ bool X11InputSystem::grabAllKeysForFilter() {
     }
     bool tookAny = false;
     for (const auto cookie : cookies) {
-        X11Reply<xcb_generic_error_t> error(xcb_request_check(raw, cookie));
-        tookAny = tookAny || !error;
+        tookAny = connection_->requestError(cookie) == nullptr || tookAny;
     }
     return tookAny && !connection_->hasFailed();
 }
@@ -56,7 +55,7 @@ void X11InputSystem::removeKeyFilter() {
     // any modifier takes this client's hot-key grabs along.
     xcb_ungrab_key(raw, XCB_GRAB_ANY, connection_->root(), XCB_MOD_MASK_ANY);
     regrabHotKeys();
-    X11Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(raw, xcb_get_input_focus(raw), nullptr));
+    connection_->reply(xcb_get_input_focus_reply, xcb_get_input_focus(raw));
     const auto held = state_.withLock([](State& state) {
         state.keyFilter.reset();
         return std::exchange(state.heldFilterEvent, std::nullopt);

@@ -25,8 +25,8 @@ std::string x11UUIDFromBytes(const std::string& identity) {
     return text;
 }
 
-std::string x11AtomName(xcb_connection_t* connection, xcb_atom_t atom) {
-    X11Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
+std::string x11AtomName(X11Connection& connection, xcb_atom_t atom) {
+    auto reply = connection.reply(xcb_get_atom_name_reply, xcb_get_atom_name(connection.raw(), atom));
     if (!reply) return {};
     return std::string(xcb_get_atom_name_name(reply.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
 }
@@ -35,13 +35,13 @@ std::string x11AtomName(xcb_connection_t* connection, xcb_atom_t atom) {
 std::string x11OutputIdentity(X11Connection& connection, xcb_randr_output_t output) {
     auto* raw = connection.raw();
     std::string identity;
-    X11Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(raw, xcb_randr_get_output_info(raw, output, XCB_CURRENT_TIME), nullptr));
+    auto info = connection.reply(xcb_randr_get_output_info_reply, xcb_randr_get_output_info(raw, output, XCB_CURRENT_TIME));
     if (info) {
         identity.assign(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
                         static_cast<std::size_t>(xcb_randr_get_output_info_name_length(info.get())));
     }
-    X11Reply<xcb_randr_get_output_property_reply_t> edid(xcb_randr_get_output_property_reply(
-        raw, xcb_randr_get_output_property(raw, output, connection.atoms().edid, XCB_ATOM_INTEGER, 0, 256, 0, 0), nullptr));
+    auto edid = connection.reply(xcb_randr_get_output_property_reply,
+                                 xcb_randr_get_output_property(raw, output, connection.atoms().edid, XCB_ATOM_INTEGER, 0, 256, 0, 0));
     if (edid && edid->format == 8) {
         identity.append(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(edid.get())),
                         static_cast<std::size_t>(xcb_randr_get_output_property_data_length(edid.get())));
@@ -50,8 +50,7 @@ std::string x11OutputIdentity(X11Connection& connection, xcb_randr_output_t outp
 }
 
 X11Monitor x11WholeScreen(X11Connection& connection) {
-    auto* raw = connection.raw();
-    X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(raw, xcb_get_geometry(raw, connection.root()), nullptr));
+    auto geometry = connection.reply(xcb_get_geometry_reply, xcb_get_geometry(connection.raw(), connection.root()));
     X11Monitor monitor;
     monitor.id = 1;
     monitor.uuid = x11UUIDFromBytes("screen");
@@ -67,7 +66,7 @@ std::vector<X11Monitor> x11Monitors(X11Connection& connection) {
     const auto* randr = xcb_get_extension_data(raw, &xcb_randr_id);
     std::vector<X11Monitor> monitors;
     if (randr != nullptr && randr->present != 0) {
-        X11Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(raw, xcb_randr_get_monitors(raw, connection.root(), 1), nullptr));
+        auto reply = connection.reply(xcb_randr_get_monitors_reply, xcb_randr_get_monitors(raw, connection.root(), 1));
         if (reply) {
             for (auto iterator = xcb_randr_get_monitors_monitors_iterator(reply.get()); iterator.rem > 0; xcb_randr_monitor_info_next(&iterator)) {
                 const auto* info = iterator.data;
@@ -80,7 +79,7 @@ std::vector<X11Monitor> x11Monitors(X11Connection& connection) {
                     monitor.uuid = x11UUIDFromBytes(x11OutputIdentity(connection, output));
                 } else {
                     monitor.id = info->name;
-                    monitor.uuid = x11UUIDFromBytes(x11AtomName(raw, info->name));
+                    monitor.uuid = x11UUIDFromBytes(x11AtomName(connection, info->name));
                 }
                 monitors.push_back(std::move(monitor));
             }

@@ -79,15 +79,12 @@ xcb_get_property_cookie_t x11RequestProperty(xcb_connection_t* connection, xcb_w
     return xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, kX11PropertyLengthLimit);
 }
 
-X11Reply<xcb_get_property_reply_t> x11PropertyReply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
-    xcb_generic_error_t* error = nullptr;
-    X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &error));
-    std::free(error);
-    return reply;
+X11Reply<xcb_get_property_reply_t> x11PropertyReply(X11Connection& connection, xcb_get_property_cookie_t cookie) {
+    return connection.reply(xcb_get_property_reply, cookie);
 }
 
-X11Reply<xcb_get_property_reply_t> x11ReadProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
-    return x11PropertyReply(connection, x11RequestProperty(connection, window, property));
+X11Reply<xcb_get_property_reply_t> x11ReadProperty(X11Connection& connection, xcb_window_t window, xcb_atom_t property) {
+    return x11PropertyReply(connection, x11RequestProperty(connection.raw(), window, property));
 }
 
 }  // namespace corvane

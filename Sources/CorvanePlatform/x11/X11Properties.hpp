@@ -46,9 +46,9 @@ X11SizeHints x11SizeHints(const xcb_get_property_reply_t* reply);
 
 // Asks for a whole property of any type; read the reply with the decoders above.
 xcb_get_property_cookie_t x11RequestProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);
-X11Reply<xcb_get_property_reply_t> x11PropertyReply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
+X11Reply<xcb_get_property_reply_t> x11PropertyReply(X11Connection& connection, xcb_get_property_cookie_t cookie);
 
 // One property read at once.
-X11Reply<xcb_get_property_reply_t> x11ReadProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);
+X11Reply<xcb_get_property_reply_t> x11ReadProperty(X11Connection& connection, xcb_window_t window, xcb_atom_t property);
 
 }  // namespace corvane

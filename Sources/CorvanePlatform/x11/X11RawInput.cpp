@@ -10,7 +10,7 @@ std::optional<std::uint8_t> x11RawInputOpcode(X11Connection& connection) {
     auto* raw = connection.raw();
     const auto* input = xcb_get_extension_data(raw, &xcb_input_id);
     if (input == nullptr || input->present == 0) return std::nullopt;
-    X11Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(raw, xcb_input_xi_query_version(raw, 2, 2), nullptr));
+    auto version = connection.reply(xcb_input_xi_query_version_reply, xcb_input_xi_query_version(raw, 2, 2));
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 2)) return std::nullopt;
     return input->major_opcode;
 }

@@ -44,15 +44,6 @@ X11WindowCookies x11RequestWindow(X11Connection& connection, xcb_window_t window
     };
 }
 
-// The error is taken by reference: an argument passed by value could be read
-// before the reply call beside it has set it, and the error would leak.
-template <class Reply>
-X11Reply<Reply> x11Take(Reply* reply, xcb_generic_error_t*& error) {
-    std::free(error);
-    error = nullptr;
-    return X11Reply<Reply>(reply);
-}
-
 // Four CARDINALs: left, right, top, bottom; none when malformed.
 X11FrameExtents x11Margins(const xcb_get_property_reply_t* reply) {
     auto value = x11Items32(reply, XCB_ATOM_CARDINAL, 4);
@@ -69,24 +60,20 @@ X11FrameExtents x11ClientShadow(const xcb_get_property_reply_t* reply, Size clie
 }
 
 std::optional<X11WindowSnapshot> x11CollectWindow(X11Connection& connection, xcb_window_t window, const X11WindowCookies& cookies) {
-    auto* raw = connection.raw();
     auto& ewmh = connection.ewmh();
-    xcb_generic_error_t* error = nullptr;
-    auto netName = x11PropertyReply(raw, cookies.netName);
-    auto name = x11PropertyReply(raw, cookies.name);
-    auto types = x11PropertyReply(raw, cookies.types);
-    auto states = x11PropertyReply(raw, cookies.states);
-    auto desktop = x11PropertyReply(raw, cookies.desktop);
-    auto extents = x11PropertyReply(raw, cookies.extents);
-    auto windowClass = x11PropertyReply(raw, cookies.windowClass);
-    auto clientShadow = x11PropertyReply(raw, cookies.clientShadow);
-    auto transientFor = x11PropertyReply(raw, cookies.transientFor);
-    auto sizeHints = x11PropertyReply(raw, cookies.sizeHints);
-    auto geometry = x11Take(xcb_get_geometry_reply(raw, cookies.geometry, &error), error);
-    error = nullptr;
-    auto origin = x11Take(xcb_translate_coordinates_reply(raw, cookies.origin, &error), error);
-    error = nullptr;
-    auto attributes = x11Take(xcb_get_window_attributes_reply(raw, cookies.attributes, &error), error);
+    auto netName = x11PropertyReply(connection, cookies.netName);
+    auto name = x11PropertyReply(connection, cookies.name);
+    auto types = x11PropertyReply(connection, cookies.types);
+    auto states = x11PropertyReply(connection, cookies.states);
+    auto desktop = x11PropertyReply(connection, cookies.desktop);
+    auto extents = x11PropertyReply(connection, cookies.extents);
+    auto windowClass = x11PropertyReply(connection, cookies.windowClass);
+    auto clientShadow = x11PropertyReply(connection, cookies.clientShadow);
+    auto transientFor = x11PropertyReply(connection, cookies.transientFor);
+    auto sizeHints = x11PropertyReply(connection, cookies.sizeHints);
+    auto geometry = connection.reply(xcb_get_geometry_reply, cookies.geometry);
+    auto origin = connection.reply(xcb_translate_coordinates_reply, cookies.origin);
+    auto attributes = connection.reply(xcb_get_window_attributes_reply, cookies.attributes);
     if (!geometry || !origin || !attributes) return std::nullopt;
 
     X11WindowSnapshot snapshot;
@@ -142,8 +129,7 @@ std::vector<ProcessID> x11WindowPIDs(X11Connection& connection, const std::vecto
     std::vector<ProcessID> pids;
     for (std::size_t index = 0; index < windows.size(); ++index) {
         ProcessID pid = 0;
-        xcb_generic_error_t* error = nullptr;
-        auto reply = x11Take(xcb_res_query_client_ids_reply(raw, resourceCookies[index], &error), error);
+        auto reply = connection.reply(xcb_res_query_client_ids_reply, resourceCookies[index]);
         if (reply) {
             for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
                 if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 && xcb_res_client_id_value_value_length(ids.data) == 1) {
@@ -151,7 +137,7 @@ std::vector<ProcessID> x11WindowPIDs(X11Connection& connection, const std::vecto
                 }
             }
         }
-        auto property = x11PropertyReply(raw, propertyCookies[index]);
+        auto property = x11PropertyReply(connection, propertyCookies[index]);
         if (pid <= 0) {
             if (auto value = x11Items32(property.get(), XCB_ATOM_CARDINAL, 1)) pid = static_cast<ProcessID>(value->front());
         }
@@ -174,8 +160,7 @@ std::vector<xcb_window_t> x11TopLevelAncestors(X11Connection& connection, const 
         std::vector<std::size_t> higher;
         for (std::size_t position = 0; position < climbing.size(); ++position) {
             const auto index = climbing[position];
-            xcb_generic_error_t* error = nullptr;
-            auto reply = x11Take(xcb_query_tree_reply(raw, cookies[position], &error), error);
+            auto reply = connection.reply(xcb_query_tree_reply, cookies[position]);
             if (!reply || reply->parent == XCB_WINDOW_NONE) continue;
             if (reply->parent == connection.root()) {
                 ancestors[index] = current[index];
@@ -190,19 +175,19 @@ std::vector<xcb_window_t> x11TopLevelAncestors(X11Connection& connection, const 
 }
 
 std::vector<xcb_window_t> x11RootWindowList(X11Connection& connection, xcb_atom_t property) {
-    auto reply = x11ReadProperty(connection.raw(), connection.root(), property);
+    auto reply = x11ReadProperty(connection, connection.root(), property);
     return x11Items32(reply.get(), XCB_ATOM_WINDOW, 0).value_or(std::vector<std::uint32_t>{});
 }
 
 std::optional<std::uint32_t> x11RootCardinal(X11Connection& connection, xcb_atom_t property) {
-    auto reply = x11ReadProperty(connection.raw(), connection.root(), property);
+    auto reply = x11ReadProperty(connection, connection.root(), property);
     auto items = x11Items32(reply.get(), XCB_ATOM_CARDINAL, 1);
     if (!items) return std::nullopt;
     return items->front();
 }
 
 xcb_window_t x11ActiveWindow(X11Connection& connection) {
-    auto reply = x11ReadProperty(connection.raw(), connection.root(), connection.ewmh()._NET_ACTIVE_WINDOW);
+    auto reply = x11ReadProperty(connection, connection.root(), connection.ewmh()._NET_ACTIVE_WINDOW);
     auto items = x11Items32(reply.get(), XCB_ATOM_WINDOW, 1);
     return items ? items->front() : xcb_window_t{XCB_WINDOW_NONE};
 }

@@ -232,8 +232,7 @@ std::expected<std::vector<DisplayID>, WindowServerError> X11WindowServer::displa
 
 std::optional<Point> X11WindowServer::cursorLocation() {
     auto& connection = desktop_->connection();
-    X11Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(connection.raw(), xcb_query_pointer(connection.raw(), connection.root()), nullptr));
+    const auto reply = connection.reply(xcb_query_pointer_reply, xcb_query_pointer(connection.raw(), connection.root()));
     if (!reply) return std::nullopt;
     return Point{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
 }

@@ -433,7 +433,8 @@ TEST_F(X11Backend, aDesktopOrWorkAreaWrittenAgainUnchangedIsNoChange) {
                                                                         [&](const Notification&) { ++screenChanges; });
     display.showDesktop(0);
     const xcb_atom_t workAreaAtom = display.atom("_NET_WORKAREA");
-    const auto workAreaReply = x11ReadProperty(display.connection(), display.root(), workAreaAtom);
+    const X11Reply<xcb_get_property_reply_t> workAreaReply(
+        xcb_get_property_reply(display.connection(), x11RequestProperty(display.connection(), display.root(), workAreaAtom), nullptr));
     const auto workAreas = x11Items32(workAreaReply.get(), XCB_ATOM_CARDINAL, 4);
     ASSERT_TRUE(workAreas.has_value());
     const auto writeRoot = [&](xcb_atom_t atom, const std::vector<std::uint32_t>& values) {
