@@ -87,11 +87,7 @@ void WindowFrameMover::moveWithinSession(const std::shared_ptr<ManagedWindow>& w
         tryMove(*window, *before.visibleFrame, 1, true);
     }
 
-    try {
-        performMove(*window, target, std::nullopt, before.visibleFrame.has_value());
-    } catch (const WindowError& error) {
-        recoverFromFailure(window, target, before, error);
-    }
+    if (const auto error = performMove(*window, target, std::nullopt, before.visibleFrame.has_value())) recoverFromFailure(window, target, before, *error);
 }
 
 void WindowFrameMover::recoverFromFailure(const std::shared_ptr<ManagedWindow>& window, const Rect& target, const Observation& before,
@@ -111,14 +107,10 @@ void WindowFrameMover::recoverFromFailure(const std::shared_ptr<ManagedWindow>& 
     }
 
     if (configuration_.fitsConstrainedSizes) {
-        if (const auto fitted = fittedFrame(error, failedFrame, target)) {
-            try {
-                performMove(*window, *fitted, std::nullopt, visibleFrameExisted);
-                rememberFittedFrame(*fitted, window, target);
-                return;
-            } catch (const WindowError&) {
-                // Rolled back below with the main write's error.
-            }
+        // A fitted frame that fails too is rolled back below with the main write's error.
+        if (const auto fitted = fittedFrame(error, failedFrame, target); fitted && !performMove(*window, *fitted, std::nullopt, visibleFrameExisted)) {
+            rememberFittedFrame(*fitted, window, target);
+            return;
         }
     }
 
@@ -151,12 +143,9 @@ std::optional<Rect> WindowFrameMover::sampleObservedFrame(const ManagedWindow& w
     return accessor_->frame(window.element());
 }
 
+// Best effort: only the main write's error reaches the caller.
 void WindowFrameMover::tryMove(const ManagedWindow& window, const Rect& target, int attempts, bool verifiesVisibleFrame) {
-    try {
-        performMove(window, target, attempts, verifiesVisibleFrame);
-    } catch (const WindowError&) {
-        // Best effort: only the main write's error reaches the caller.
-    }
+    (void)performMove(window, target, attempts, verifiesVisibleFrame);
 }
 
 std::optional<Rect> WindowFrameMover::visibleFrame(const ManagedWindow& window) const {

@@ -81,8 +81,12 @@ private:
     std::optional<Rect> sampleObservedFrame(const ManagedWindow& window, bool visibleFrameExisted);
     void tryMove(const ManagedWindow& window, const Rect& target, int attempts, bool verifiesVisibleFrame);
 
-    // The attempt loop and its waits.
-    void performMove(const ManagedWindow& window, const Rect& target, std::optional<int> attempts, bool verifiesVisibleFrame);
+    // The attempt loop and its waits. A refused write is what every window
+    // with size increments answers before its fitted frame, so it comes
+    // back as a value: the error of the failed move, none once the window
+    // stands at the target.
+    [[nodiscard]] std::optional<WindowError> performMove(const ManagedWindow& window, const Rect& target, std::optional<int> attempts,
+                                                         bool verifiesVisibleFrame);
     bool waitForFrame(const Rect& target, const ManagedWindow& window, bool verifiesVisibleFrame);
     void waitForPositionToSettle(const ManagedWindow& window, const Rect& target);
     bool observesProbableMinimumSizeConstraint(const ManagedWindow& window, const Rect& target, bool preferringVisibleFrame);

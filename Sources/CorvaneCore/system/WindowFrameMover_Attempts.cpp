@@ -17,7 +17,8 @@ bool within(double first, double second, double tolerance) { return std::abs(fir
 
 }  // namespace
 
-void WindowFrameMover::performMove(const ManagedWindow& window, const Rect& target, std::optional<int> attempts, bool verifiesVisibleFrame) {
+std::optional<WindowError> WindowFrameMover::performMove(const ManagedWindow& window, const Rect& target, std::optional<int> attempts,
+                                                         bool verifiesVisibleFrame) {
     const int attemptCount = attempts.value_or(configuration_.maximumAttempts);
     const bool positionSettable = isSettable(*accessibility_, window.element(), ax_attribute::kPosition);
     const bool sizeSettable = isSettable(*accessibility_, window.element(), ax_attribute::kSize);
@@ -35,30 +36,32 @@ void WindowFrameMover::performMove(const ManagedWindow& window, const Rect& targ
     };
     // Writes that went through but left the window elsewhere.
     const auto refused = [&] { return failure(AXError::success, AXError::success); };
-    const auto writeFrame = [&](Size size) {
+    const auto writeFrame = [&](Size size) -> std::optional<WindowError> {
         const AXError sizeError = accessibility_->setAttributeValue(window.element(), ax_attribute::kSize, size);
         const AXError positionError = accessibility_->setAttributeValue(window.element(), ax_attribute::kPosition, target.origin);
-        if (sizeError != AXError::success || positionError != AXError::success) throw failure(positionError, sizeError);
+        if (sizeError != AXError::success || positionError != AXError::success) return failure(positionError, sizeError);
+        return std::nullopt;
     };
 
-    if (attemptCount <= 0) throw failure(std::nullopt, std::nullopt);
+    if (attemptCount <= 0) return failure(std::nullopt, std::nullopt);
     for (int attempt = 1; attempt <= attemptCount; ++attempt) {
         // Growing a window in place can push it past the screen edge, where
         // applications clamp it; so first shrink where needed and move, and
         // only grow once the window stands at its new origin.
         const Rect current = accessor_->frame(window.element()).value_or(target);
         const Size shrunk{std::min(current.width(), target.width()), std::min(current.height(), target.height())};
-        writeFrame(shrunk);
+        if (auto error = writeFrame(shrunk)) return error;
         if (within(shrunk.width, target.width(), kFrameTolerance) && within(shrunk.height, target.height(), kFrameTolerance)) {
-            if (waitForFrame(target, window, verifiesVisibleFrame)) return;
-            if (observesProbableMinimumSizeConstraint(window, target, verifiesVisibleFrame)) throw refused();
+            if (waitForFrame(target, window, verifiesVisibleFrame)) return std::nullopt;
+            if (observesProbableMinimumSizeConstraint(window, target, verifiesVisibleFrame)) return refused();
         }
 
         waitForPositionToSettle(window, target);
-        writeFrame(target.size);
-        if (waitForFrame(target, window, verifiesVisibleFrame)) return;
-        if (attempt == attemptCount || observesProbableMinimumSizeConstraint(window, target, verifiesVisibleFrame)) throw refused();
+        if (auto error = writeFrame(target.size)) return error;
+        if (waitForFrame(target, window, verifiesVisibleFrame)) return std::nullopt;
+        if (attempt == attemptCount || observesProbableMinimumSizeConstraint(window, target, verifiesVisibleFrame)) return refused();
     }
+    return refused();
 }
 
 bool WindowFrameMover::waitForFrame(const Rect& target, const ManagedWindow& window, bool verifiesVisibleFrame) {

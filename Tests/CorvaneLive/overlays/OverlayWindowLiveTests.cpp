@@ -3,7 +3,8 @@
 // window anew when it shows it (it does after the window's stays-on-top
 // hint changed), and the new X window must be shaped as well: unshaped,
 // its clear pixels cover the whole screen in black. A hidden overlay gives
-// its pixels back and draws the same when it shows again.
+// its pixels back and draws the same when it shows again; one fitted to
+// its content holds pixels only for what it draws.
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,20 @@ TEST(OverlayWindowOnX11, AWindowQtMakesAnewWhenShowingItStillShowsOnlyWhatItDraw
         EXPECT_LT(sharedImageBytes(), before + windowBytes) << "the hidden overlay gave its image back";
     }
     testing::writeX11Screenshot(display.connection(), display.root(), testing::testArtefactsFolder() / "overlay-window-hidden.png");
+
+    // Fitted to what its view draws, a full-screen overlay shares only the
+    // square's pixels with the X server, and the square shows where it lies.
+    {
+        const std::size_t hidden = sharedImageBytes();
+        QtOverlayWindow fitted(overlayWindowConfiguration(OverlayWindowKind::persistent), Rect(0, 0, kScreen.width, kScreen.height),
+                               std::make_unique<ShapedSquare>(), [] { return kScreen.height; }, {}, compositing, QtOverlayWindowExtent::fitsContent);
+        fitted.orderFront();
+        EXPECT_TRUE(processEventsUntil([&] { return squareShowsOverTheTerminal(display); }, 10));
+        testing::writeX11Screenshot(display.connection(), display.root(), testing::testArtefactsFolder() / "overlay-window-fitted.png");
+        EXPECT_LT(sharedImageBytes(), hidden + windowBytes / 10) << "an image the size of the square, not of the screen";
+        fitted.close();
+        EXPECT_TRUE(processEventsUntil([&] { return terminalShowsAlone(display); }, 10));
+    }
     display.closeWindows({beneath});
 }
 

@@ -53,6 +53,13 @@ struct QtHostsWorld {
     }
 
     static QWidget& widgetOf(const std::shared_ptr<OverlayWindow>& window) { return dynamic_cast<QtOverlayWindow&>(*window).widget(); }
+    // The top-level window: the view's own, or the one the view lies in.
+    static QWidget& windowOf(const std::shared_ptr<OverlayWindow>& window) { return dynamic_cast<QtOverlayWindow&>(*window).window(); }
+    // Where the view lies on the screens, in Qt's coordinates.
+    static QRect screenGeometryOf(const std::shared_ptr<OverlayWindow>& window) {
+        QWidget& view = widgetOf(window);
+        return {view.mapToGlobal(QPoint(0, 0)), view.size()};
+    }
 
     DeterministicRuntime runtime{deterministicTestOptions(0)};
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
@@ -88,11 +95,11 @@ TEST(QtOverlayWindows, EachKindOfWindowIsFramelessUnfocusedAndClickThroughButThe
         Qt::WindowType levelHint;
     };
     const std::vector<Case> cases = {
-        {"overlay", QtHostsWorld::widgetOf(shown.window), true, Qt::WindowStaysOnTopHint},
-        {"background", QtHostsWorld::widgetOf(shown.backgroundWindow), true, Qt::WindowStaysOnBottomHint},
-        {"interaction panel", QtHostsWorld::widgetOf(shown.interactionPanel), false, Qt::WindowStaysOnTopHint},
-        {"layout preview", QtHostsWorld::widgetOf(preview->windows().records().at(2).window), true, Qt::WindowStaysOnTopHint},
-        {"notice", QtHostsWorld::widgetOf(notice->windows().records().at(2).window), true, Qt::WindowStaysOnTopHint},
+        {"overlay", QtHostsWorld::windowOf(shown.window), true, Qt::WindowStaysOnTopHint},
+        {"background", QtHostsWorld::windowOf(shown.backgroundWindow), true, Qt::WindowStaysOnBottomHint},
+        {"interaction panel", QtHostsWorld::windowOf(shown.interactionPanel), false, Qt::WindowStaysOnTopHint},
+        {"layout preview", QtHostsWorld::windowOf(preview->windows().records().at(2).window), true, Qt::WindowStaysOnTopHint},
+        {"notice", QtHostsWorld::windowOf(notice->windows().records().at(2).window), true, Qt::WindowStaysOnTopHint},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,9 +116,9 @@ TEST(QtOverlayWindows, EachKindOfWindowIsFramelessUnfocusedAndClickThroughButThe
         EXPECT_TRUE(c.widget.isVisible());
         EXPECT_FALSE(c.widget.hasFocus());
     }
-    EXPECT_TRUE(QtHostsWorld::widgetOf(shown.window).property("corvaneOnAllDesktops").toBool()) << "577 joins every Desktop";
+    EXPECT_TRUE(QtHostsWorld::windowOf(shown.window).property("corvaneOnAllDesktops").toBool()) << "577 joins every Desktop";
     persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kActiveDesktop, AppearanceSettings::defaults(), true, 0);
-    EXPECT_FALSE(QtHostsWorld::widgetOf(shown.window).property("corvaneOnAllDesktops").toBool()) << "578 stays on the active one";
+    EXPECT_FALSE(QtHostsWorld::windowOf(shown.window).property("corvaneOnAllDesktops").toBool()) << "578 stays on the active one";
     persistent->hidePersistent();
 }
 
@@ -132,7 +139,7 @@ TEST(QtOverlayWindows, WithoutCompositingEachWindowDrawsOnlyInsideItsShapeUntilA
     auto notice = std::dynamic_pointer_cast<OverlayNoticeHost>(world.factories.makeNoticeHost());
     notice->show({Rect(1920, 0, 640, 720), "Saved"}, kQtDisplay2, 5);
     const auto& shown = *persistent->records().at(2);
-    QWidget& previewWidget = QtHostsWorld::widgetOf(preview->windows().records().at(2).window);
+    QWidget& previewWidget = QtHostsWorld::windowOf(preview->windows().records().at(2).window);
 
     struct Case {
         const char* name;
@@ -142,14 +149,14 @@ TEST(QtOverlayWindows, WithoutCompositingEachWindowDrawsOnlyInsideItsShapeUntilA
         double mostShare;
     };
     const std::vector<Case> cases = {
-        // The light bar and the stack bar.
-        {"overlay", QtHostsWorld::widgetOf(shown.window), 0.001, 0.05},
+        // The light bar and the stack bar, which are most of its window.
+        {"overlay", QtHostsWorld::windowOf(shown.window), 0.3, 1},
         // Outlines and labels only: a dimmed screen would be a black one.
         {"layout preview", previewWidget, 0.005, 0.1},
-        {"notice", QtHostsWorld::widgetOf(notice->windows().records().at(2).window), 0.001, 0.05},
+        {"notice", QtHostsWorld::windowOf(notice->windows().records().at(2).window), 0.001, 0.05},
         // It cannot be clear and take the pointer: it draws the bar over
         // the overlay's picture of it, which fills most of its frame.
-        {"interaction panel", QtHostsWorld::widgetOf(shown.interactionPanel), 0.5, 1},
+        {"interaction panel", QtHostsWorld::windowOf(shown.interactionPanel), 0.5, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +172,11 @@ TEST(QtOverlayWindows, WithoutCompositingEachWindowDrawsOnlyInsideItsShapeUntilA
         EXPECT_GE(share, c.leastShare);
         EXPECT_LE(share, c.mostShare);
     }
+    // The overlay's view spans the display; its window keeps pixels for
+    // only what it draws.
+    const QWidget& overlay = QtHostsWorld::windowOf(shown.window);
+    EXPECT_EQ(QtHostsWorld::screenGeometryOf(shown.window).size(), QSize(1280, 720));
+    EXPECT_LT(overlay.width() * overlay.height(), 1280 * 720 / 20);
 
     // A compositing manager starts: every window is whole again and draws
     // as designed, the preview dimming the screen around its tiles.
@@ -186,8 +198,8 @@ TEST(QtOverlayWindows, DisplayTwosPresentationSitsAtItsFrameInQtCoordinates) {
     persistent->apply(qtSnapshotOnDisplay2(), kQtDisplay2, overlay_collection_behavior::kAllDesktops, AppearanceSettings::defaults(), true, 0);
     const QRect display2(1920, 360, 1280, 720);
     const auto& shown = *persistent->records().at(2);
-    EXPECT_EQ(QtHostsWorld::widgetOf(shown.window).geometry(), display2);
-    EXPECT_EQ(QtHostsWorld::widgetOf(shown.backgroundWindow).geometry(), display2);
+    EXPECT_EQ(QtHostsWorld::screenGeometryOf(shown.window), display2);
+    EXPECT_EQ(QtHostsWorld::screenGeometryOf(shown.backgroundWindow), display2);
     EXPECT_EQ(persistent->currentResolution(), kQtDisplay2);
     // The panel covers the stack bar's region, flipped the same way.
     const Rect region = shown.interactionPanel->frame();
@@ -199,7 +211,7 @@ TEST(QtOverlayWindows, DisplayTwosPresentationSitsAtItsFrameInQtCoordinates) {
 
     auto notice = std::dynamic_pointer_cast<OverlayNoticeHost>(world.factories.makeNoticeHost());
     notice->show({Rect(1920, 0, 640, 720), "Saved"}, kQtDisplay2, 5);
-    EXPECT_EQ(QtHostsWorld::widgetOf(notice->windows().records().at(2).window).geometry(), display2);
+    EXPECT_EQ(QtHostsWorld::screenGeometryOf(notice->windows().records().at(2).window), display2);
     persistent->hidePersistent();
 }
 

@@ -214,6 +214,22 @@ QRegion PlaceholderOverlayView::drawnRegion() const {
     return region;
 }
 
+QRect PlaceholderOverlayView::paintedExtent() const {
+    QRect extent = drawnRegion().boundingRect();
+    if (isRunning(lightBarAnimation_)) {
+        for (const PresentedLightBar& end : {lightBarFrom_, lightBarTo_}) {
+            if (end.opacity > 0) extent |= roundedRectRegion(toView(end.frame), 0).boundingRect();
+        }
+    }
+    if (traySlide_ && isRunning(trayAnimation_)) {
+        // Each slide runs between its layout's place and that place moved by the offset.
+        const QPoint offset = QPointF(traySlide_->offset.x, -traySlide_->offset.y).toPoint();
+        QRect tray = stackBarRegion().boundingRect() | toView(traySlide_->layout.interactionRect).toAlignedRect();
+        extent |= tray | tray.translated(offset);
+    }
+    return extent;
+}
+
 void PlaceholderOverlayView::paintEmptyWorkAreas(QPainter& painter) {
     QFont labelFont;
     labelFont.setPixelSize(12);

@@ -47,6 +47,8 @@ public:
 
     // The empty WorkAreas, the light bar and the stack bar, without the cut-outs.
     QRegion drawnRegion() const override;
+    // The light bar's whole move and the tray's whole slide while they run.
+    QRect paintedExtent() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

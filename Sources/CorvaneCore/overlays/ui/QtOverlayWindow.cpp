@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "CorvaneCore/overlays/ui/QtContentFit.hpp"
 #include "CorvaneCore/overlays/ui/QtOverlayDesktopHint.hpp"
 #include "CorvaneCore/overlays/ui/QtShapedView.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
@@ -33,25 +34,39 @@ void releaseBackingStorePixels(QWidget& widget) {
     if (QBackingStore* store = widget.backingStore(); store && !store->size().isEmpty()) store->resize(QSize(0, 0));
 }
 
+// The top-level window that shows `view`: the view itself, or a window of
+// its own that the view lies in, fitted to what it paints.
+std::unique_ptr<QWidget> topLevelFor(std::unique_ptr<QWidget>& view, QtOverlayWindowExtent extent) {
+    if (extent == QtOverlayWindowExtent::wholeFrame || !dynamic_cast<QtShapedView*>(view.get())) return std::move(view);
+    auto window = std::make_unique<QWidget>();
+    view.release()->setParent(window.get());
+    return window;
+}
+
 }  // namespace
 
 QtOverlayWindow::QtOverlayWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
                                  std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged,
-                                 std::shared_ptr<QtCompositingState> compositing)
+                                 std::shared_ptr<QtCompositingState> compositing, QtOverlayWindowExtent extent)
     : configuration_(configuration),
       frame_(frame),
       collectionBehavior_(configuration.collectionBehavior),
-      widget_(std::move(widget)),
+      widget_(widget.get()),
       firstScreenMaxY_(std::move(firstScreenMaxY)),
       onFrameChanged_(std::move(onFrameChanged)) {
-    widget_->setWindowFlags(overlayQtWindowFlags(configuration));
-    widget_->setAttribute(Qt::WA_TranslucentBackground);
-    widget_->setAttribute(Qt::WA_ShowWithoutActivating);
-    widget_->setAttribute(Qt::WA_TransparentForMouseEvents, configuration.ignoresMouseEvents);
-    widget_->setFocusPolicy(Qt::NoFocus);
-    QtWindowShaper::install(*widget_, dynamic_cast<QtShapedView*>(widget_.get()), std::move(compositing), configuration.ignoresMouseEvents);
+    window_ = topLevelFor(widget, extent);
+    window_->setWindowFlags(overlayQtWindowFlags(configuration));
+    for (QWidget* each : {window_.get(), widget_}) {
+        each->setAttribute(Qt::WA_TranslucentBackground);
+        each->setAttribute(Qt::WA_TransparentForMouseEvents, configuration.ignoresMouseEvents);
+        each->setFocusPolicy(Qt::NoFocus);
+    }
+    window_->setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* shaped = dynamic_cast<QtShapedView*>(widget_);
+    if (window_.get() != widget_) contentFit_ = QtContentFit::install(*window_, *widget_, *shaped);
+    QtWindowShaper::install(*window_, shaped, std::move(compositing), configuration.ignoresMouseEvents);
     placeWidget();
-    widget_->setProperty("corvaneOnAllDesktops", collectionBehavior_ == overlay_collection_behavior::kAllDesktops);
+    window_->setProperty("corvaneOnAllDesktops", collectionBehavior_ == overlay_collection_behavior::kAllDesktops);
 }
 
 QtOverlayWindow::~QtOverlayWindow() {
@@ -61,8 +76,13 @@ QtOverlayWindow::~QtOverlayWindow() {
 
 void QtOverlayWindow::placeWidget() {
     const double maxY = firstScreenMaxY_ ? firstScreenMaxY_() : frame_.maxY();
-    widget_->setGeometry(static_cast<int>(std::lround(frame_.minX())), static_cast<int>(std::lround(maxY - frame_.maxY())),
-                         static_cast<int>(std::lround(frame_.width())), static_cast<int>(std::lround(frame_.height())));
+    const QRect frame(static_cast<int>(std::lround(frame_.minX())), static_cast<int>(std::lround(maxY - frame_.maxY())),
+                      static_cast<int>(std::lround(frame_.width())), static_cast<int>(std::lround(frame_.height())));
+    if (contentFit_) {
+        contentFit_->setFrame(frame);
+    } else {
+        window_->setGeometry(frame);
+    }
 }
 
 void QtOverlayWindow::setFrame(const Rect& frame) {
@@ -71,7 +91,7 @@ void QtOverlayWindow::setFrame(const Rect& frame) {
     if (onFrameChanged_) onFrameChanged_(frame);
 }
 
-void QtOverlayWindow::applyDesktopHint() { setOverlayWindowOnAllDesktops(*widget_, collectionBehavior_ == overlay_collection_behavior::kAllDesktops); }
+void QtOverlayWindow::applyDesktopHint() { setOverlayWindowOnAllDesktops(*window_, collectionBehavior_ == overlay_collection_behavior::kAllDesktops); }
 
 void QtOverlayWindow::setCollectionBehavior(OverlayWindowCollectionBehavior behavior) {
     if (behavior == collectionBehavior_) return;
@@ -79,26 +99,28 @@ void QtOverlayWindow::setCollectionBehavior(OverlayWindowCollectionBehavior beha
     applyDesktopHint();
 }
 
-bool QtOverlayWindow::isOnScreen() const { return widget_->isVisible(); }
+bool QtOverlayWindow::isOnScreen() const { return window_->isVisible(); }
 
 void QtOverlayWindow::orderFront() {
-    if (!widget_->isVisible()) {
+    if (!window_->isVisible()) {
         applyDesktopHint();
-        widget_->show();
+        // What the view came to paint while hidden, before the window maps.
+        if (contentFit_) contentFit_->fit();
+        window_->show();
     } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         // A newly shown window is already in front; an offscreen one has no order.
-        widget_->raise();
+        window_->raise();
     }
     // No window manager keeps an unmanaged window below the others.
-    if (configuration_.level < 0 && QGuiApplication::platformName() != QLatin1String("offscreen")) widget_->lower();
+    if (configuration_.level < 0 && QGuiApplication::platformName() != QLatin1String("offscreen")) window_->lower();
     // Attached children come with their parent, above it.
     for (auto* child : children_) child->orderFront();
 }
 
 void QtOverlayWindow::orderOut() {
     for (auto* child : children_) child->orderOut();
-    widget_->hide();
-    releaseBackingStorePixels(*widget_);
+    window_->hide();
+    releaseBackingStorePixels(*window_);
 }
 
 // Its children redraw with it: the stack bar's panel draws the bar too
@@ -112,9 +134,9 @@ void QtOverlayWindow::attachAsChild(OverlayWindow& parent) {
     detachFromParent();
     parent_ = &dynamic_cast<QtOverlayWindow&>(parent);
     parent_->children_.push_back(this);
-    widget_->winId();
-    parent_->widget_->winId();
-    widget_->windowHandle()->setTransientParent(parent_->widget_->windowHandle());
+    window_->winId();
+    parent_->window_->winId();
+    window_->windowHandle()->setTransientParent(parent_->window_->windowHandle());
     if (parent_->isOnScreen()) orderFront();
 }
 
@@ -122,15 +144,15 @@ void QtOverlayWindow::detachFromParent() {
     if (!parent_) return;
     std::erase(parent_->children_, this);
     parent_ = nullptr;
-    if (auto* handle = widget_->windowHandle()) handle->setTransientParent(nullptr);
+    if (auto* handle = window_->windowHandle()) handle->setTransientParent(nullptr);
 }
 
 void QtOverlayWindow::close() {
     detachFromParent();
     for (auto* child : children_) child->parent_ = nullptr;
     children_.clear();
-    widget_->hide();
-    widget_->close();
+    window_->hide();
+    window_->close();
 }
 
 }  // namespace corvane

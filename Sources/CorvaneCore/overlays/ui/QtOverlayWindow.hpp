@@ -5,7 +5,8 @@
 // click-through unless it is the stack bar's interaction panel; kept to
 // what its view draws while the display does not composite; above normal
 // windows at the floating level, below them at level -1; holding no pixels
-// while it is hidden. Frames arrive in
+// while it is hidden, and, made to fit its content, only those of the part
+// its view paints while it shows. Frames arrive in
 // screen coordinates (origin bottom-left) and are turned into Qt's top-left
 // ones here, once, against the first screen's maxY. Main thread only.
 
@@ -17,18 +18,22 @@
 
 #include "CorvaneCore/overlays/OverlayWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
+#include "CorvaneCore/overlays/ui/QtOverlayWindowExtent.hpp"
 
 namespace corvane {
 
 // Window flags and attributes of each kind, applied before the window shows.
 Qt::WindowFlags overlayQtWindowFlags(const OverlayWindowConfiguration& configuration);
 
+class QtContentFit;
+
 class QtOverlayWindow final : public OverlayWindow {
 public:
     // Takes the widget; `onFrameChanged` lets the content follow the frame.
+    // Only a QtShapedView knows what it paints, so only one fits its content.
     QtOverlayWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
                     std::function<double()> firstScreenMaxY, std::function<void(const Rect&)> onFrameChanged = {},
-                    std::shared_ptr<QtCompositingState> compositing = nullptr);
+                    std::shared_ptr<QtCompositingState> compositing = nullptr, QtOverlayWindowExtent extent = QtOverlayWindowExtent::wholeFrame);
     ~QtOverlayWindow() override;
 
     const OverlayWindowConfiguration& configuration() const override { return configuration_; }
@@ -45,7 +50,10 @@ public:
     void detachFromParent() override;
     void close() override;
 
+    // The view, and the top-level window that shows it (the view itself
+    // unless the window fits its content).
     QWidget& widget() { return *widget_; }
+    QWidget& window() { return *window_; }
 
 private:
     void placeWidget();
@@ -54,7 +62,9 @@ private:
     OverlayWindowConfiguration configuration_;
     Rect frame_;
     OverlayWindowCollectionBehavior collectionBehavior_;
-    std::unique_ptr<QWidget> widget_;
+    std::unique_ptr<QWidget> window_;
+    QWidget* widget_;
+    QtContentFit* contentFit_ = nullptr;
     std::function<double()> firstScreenMaxY_;
     std::function<void(const Rect&)> onFrameChanged_;
     QtOverlayWindow* parent_ = nullptr;

@@ -15,15 +15,17 @@ QtOverlayWindowFactory::QtOverlayWindowFactory(std::function<double()> firstScre
     : firstScreenMaxY_(std::move(firstScreenMaxY)), compositing_(std::move(compositing)) {}
 
 std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
-                                                                  std::unique_ptr<QWidget> widget, std::function<void(const Rect&)> onFrameChanged) const {
-    return std::make_shared<QtOverlayWindow>(configuration, frame, std::move(widget), firstScreenMaxY_, std::move(onFrameChanged), compositing_);
+                                                                  std::unique_ptr<QWidget> widget, std::function<void(const Rect&)> onFrameChanged,
+                                                                  QtOverlayWindowExtent extent) const {
+    return std::make_shared<QtOverlayWindow>(configuration, frame, std::move(widget), firstScreenMaxY_, std::move(onFrameChanged), compositing_, extent);
 }
 
 std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makePlaceholderWindow(const OverlayWindowConfiguration& configuration, const Rect& frame,
                                                                              std::shared_ptr<PlaceholderOverlayModel> view) {
     auto widget = std::make_unique<PlaceholderOverlayView>(std::move(view));
     widget->model().contentsScale = widget->devicePixelRatioF();
-    return makeWindow(configuration, frame, std::move(widget));
+    // It shows for as long as Corvane runs, most of it clear.
+    return makeWindow(configuration, frame, std::move(widget), {}, QtOverlayWindowExtent::fitsContent);
 }
 
 std::shared_ptr<OverlayWindow> QtOverlayWindowFactory::makeInteractionPanel(const OverlayWindowConfiguration& configuration,

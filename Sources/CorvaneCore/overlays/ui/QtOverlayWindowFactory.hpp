@@ -12,6 +12,7 @@
 #include "CorvaneCore/overlays/OverlayPersistentHost.hpp"
 #include "CorvaneCore/overlays/OverlayWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtCompositingState.hpp"
+#include "CorvaneCore/overlays/ui/QtOverlayWindowExtent.hpp"
 
 class QWidget;
 
@@ -40,7 +41,8 @@ public:
 
 private:
     std::shared_ptr<OverlayWindow> makeWindow(const OverlayWindowConfiguration& configuration, const Rect& frame, std::unique_ptr<QWidget> widget,
-                                              std::function<void(const Rect&)> onFrameChanged = {}) const;
+                                              std::function<void(const Rect&)> onFrameChanged = {},
+                                              QtOverlayWindowExtent extent = QtOverlayWindowExtent::wholeFrame) const;
 
     std::function<double()> firstScreenMaxY_;
     std::shared_ptr<QtCompositingState> compositing_;

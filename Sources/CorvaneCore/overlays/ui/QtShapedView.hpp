@@ -8,6 +8,7 @@
 
 #include <QPainterPath>
 #include <QPolygon>
+#include <QRect>
 #include <QRectF>
 #include <QRegion>
 
@@ -22,6 +23,9 @@ public:
 
     // Where the view draws now, in its own coordinates, as it draws when opaque.
     virtual QRegion drawnRegion() const = 0;
+    // Where it draws, composited or not, until what it draws next changes:
+    // the rest of the view's animations included.
+    virtual QRect paintedExtent() const { return drawnRegion().boundingRect(); }
 
 private:
     bool drawsOpaque_ = false;

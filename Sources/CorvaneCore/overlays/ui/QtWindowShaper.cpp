@@ -60,6 +60,7 @@ QtWindowShaper::QtWindowShaper(QWidget& window, QtShapedView* view, std::shared_
     if (view_) view_->setDrawsOpaque(!isCompositing(state_));
     if (state_) subscription_ = state_->observe([this] { followCompositing(); });
     window_.installEventFilter(this);
+    if (QWidget* child = childView()) child->installEventFilter(this);
     watchNativeWindow();
 }
 
@@ -80,7 +81,11 @@ bool QtWindowShaper::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Expose && window_.isVisible() && qtNativeWindowID(window_) != shapedWindow_) applyShapes();
         return false;
     }
-    if (watched != &window_) return false;
+    if (watched != &window_) {
+        // A view inside the window paints on its own.
+        if (watched == childView() && event->type() == QEvent::Paint) applyShapes();
+        return false;
+    }
     switch (event->type()) {
         case QEvent::WinIdChange:
             watchNativeWindow();
@@ -107,7 +112,14 @@ bool QtWindowShaper::eventFilter(QObject* watched, QEvent* event) {
 
 std::optional<QRegion> QtWindowShaper::wantedShape() {
     if (isCompositing(state_)) return std::nullopt;
-    return view_ ? view_->drawnRegion() : paintedRegion();
+    if (!view_) return paintedRegion();
+    QWidget* child = childView();
+    return child ? view_->drawnRegion().translated(child->pos()) : view_->drawnRegion();
+}
+
+QWidget* QtWindowShaper::childView() const {
+    auto* widget = dynamic_cast<QWidget*>(view_);
+    return widget && widget != &window_ ? widget : nullptr;
 }
 
 QRegion QtWindowShaper::paintedRegion() {

@@ -26,7 +26,8 @@ class QtShapedView;
 
 class QtWindowShaper final : public QObject {
 public:
-    // `view` draws the window's content (null: the painted pixels decide);
+    // `view` draws the window's content (null: the painted pixels decide),
+    // as the window itself or as a widget inside it;
     // a null `state` means the display composites.
     static QtWindowShaper* install(QWidget& window, QtShapedView* view, std::shared_ptr<QtCompositingState> state, bool passesInputThrough);
     // The shaper installed on `window`, if any.
@@ -44,6 +45,8 @@ private:
     void applyShapes();
     void applyPaintedShapeLater();
     std::optional<QRegion> wantedShape();
+    // The view, when it is a widget inside the window rather than the window.
+    QWidget* childView() const;
     QRegion paintedRegion();
 
     QWidget& window_;
