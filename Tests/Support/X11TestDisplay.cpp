@@ -641,6 +641,18 @@ bool X11TestDisplay::inputFocusIsIn(xcb_window_t window) const {
     return false;
 }
 
+bool X11TestDisplay::keyboardIsGrabbed() {
+    Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+        connection_, xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    if (!grab) return false;
+    if (grab->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        sync();
+        return false;
+    }
+    return grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 void X11TestDisplay::startCompositingManager() {
     if (compositingManager_ == 0) compositingManager_ = spawn({"xcompmgr"});
     if (!waitUntil([&] { return hasCompositingManager(); })) throw std::runtime_error("xcompmgr did not start on " + displayName_);

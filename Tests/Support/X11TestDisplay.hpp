@@ -182,6 +182,10 @@ public:
     // Whether the server's input focus, where typed keys go, is on the
     // window or a window inside it.
     bool inputFocusIsIn(xcb_window_t window) const;
+    // Whether some client holds the whole keyboard, as an open pop-up menu
+    // does; typed keys then go to it wherever the focus is. Asked by trying
+    // the grab from this connection and letting it go at once.
+    bool keyboardIsGrabbed();
     // Reads back until `condition` holds or `seconds` passed (stretched in a
     // sanitizer build); true when it held.
     bool waitUntil(const std::function<bool()>& condition, double seconds = 15.0) const;

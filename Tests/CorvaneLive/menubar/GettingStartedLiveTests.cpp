@@ -404,11 +404,13 @@ TEST(GettingStartedLive, WithoutATrayTheKeyboardFinishesGettingStartedAndTheCorv
                  for (const std::uint32_t key : {testing::kVirtualKeyM, testing::kVirtualKeyE, testing::kVirtualKeyN, testing::kVirtualKeyU}) corvane.type(key);
              },
              [&] { return selectedRow() == "Corvane Menu"; }},
+            // Open, on screen and holding the keyboard: the next key is the menu's.
             {"Return opening the menu where the palette was", [&] { corvane.type(testing::kVirtualKeyReturn); },
              [&] {
                  if (!corvane.statusMenu || !corvane.statusMenu->isVisible() || !paletteFrame) return false;
                  const QPoint at = corvane.statusMenu->geometry().topLeft();
-                 return std::abs(at.x() - paletteFrame->minX()) <= kGettingStartedTolerance && corvane.isOnScreen(*corvane.statusMenu);
+                 return std::abs(at.x() - paletteFrame->minX()) <= kGettingStartedTolerance && corvane.isOnScreen(*corvane.statusMenu) &&
+                        display.keyboardIsGrabbed();
              }},
             // Up from the bottom, one item at a time, as a user walks a menu.
             {"the arrow keys reaching Continue Getting Started…", {},

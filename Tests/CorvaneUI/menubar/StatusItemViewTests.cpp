@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QWidgetAction>
 
@@ -74,6 +75,33 @@ TEST(StatusItemView, TheMenuHasTheModelsRowsAndTriggersReachTheController) {
 
     emit item.menu()->aboutToShow();
     EXPECT_EQ(delegate->updates, 1) << "the menu is rebuilt as it opens";
+}
+
+// The controller rebuilds the menu whenever the status changes; the open
+// menu must keep the item the user has highlighted until it has been chosen.
+TEST(StatusItemView, ANewMenuWaitsUntilTheOpenMenuHasClosedAndItsChoiceIsMade) {
+    ensureOffscreenApplication();
+    auto delegate = std::make_shared<PerformRecorder>();
+    QtStatusItem item(delegate, [] { return 900.0; });
+    item.setMenu({row("Getting Started…", StatusMenuAction::showGettingStarted), row("Quit Corvane", StatusMenuAction::quit)});
+    QMenu& menu = *item.menu();
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(menu.isVisible());
+    QAction* highlighted = menu.actions()[0];
+    menu.setActiveAction(highlighted);
+
+    item.setMenu({row("Continue Getting Started…", StatusMenuAction::showGettingStarted)});
+    EXPECT_TRUE(menu.isVisible()) << "news does not close the open menu";
+    ASSERT_EQ(menu.actions().size(), 2) << "the open menu keeps what it showed";
+    EXPECT_EQ(menu.activeAction(), highlighted);
+
+    // Qt hides the menu first, then triggers what was chosen.
+    menu.hide();
+    highlighted->trigger();
+    EXPECT_EQ(delegate->performed, (std::vector<std::pair<StatusMenuAction, std::string>>{{StatusMenuAction::showGettingStarted, ""}}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(menu.actions().size(), 1) << "the closed menu has the news";
+    EXPECT_EQ(menu.actions()[0]->text(), "Continue Getting Started…");
 }
 
 TEST(StatusItemView, AMissingImageFallsBackToTheRowsSymbol) {

@@ -22,6 +22,9 @@ QtStatusItem::QtStatusItem(std::weak_ptr<StatusItemDelegate> delegate, std::func
         if (updating_) return;
         if (const auto delegate = delegate_.lock()) delegate->menuNeedsUpdate();
     });
+    // Queued: a chosen item is triggered after the menu hides, and it must
+    // still be there when it is.
+    connect(menu_.get(), &QMenu::aboutToHide, this, &QtStatusItem::applyDeferredMenu, Qt::QueuedConnection);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = new QSystemTrayIcon(this);
         tray_->setToolTip("Corvane");
@@ -78,10 +81,25 @@ void QtStatusItem::setIcon(const StatusItemIcon& icon) {
 }
 
 void QtStatusItem::setMenu(const std::vector<StatusMenuItem>& items) {
+    // Rebuilding an open menu would take the highlighted item from under the
+    // user's next key or click, and Qt closes a menu whose items are cleared.
+    // The open menu keeps what it showed as it opened; the news waits for it
+    // to close.
+    if (menu_->isVisible()) {
+        deferredMenu_ = items;
+        return;
+    }
+    deferredMenu_.reset();
     updating_ = true;
     menu_->clear();
     addItems(*menu_, items);
     updating_ = false;
+}
+
+void QtStatusItem::applyDeferredMenu() {
+    if (!deferredMenu_ || menu_->isVisible()) return;
+    const std::vector<StatusMenuItem> items = std::move(*deferredMenu_);
+    setMenu(items);
 }
 
 void QtStatusItem::popUpMenu(const std::optional<Rect>& place) {

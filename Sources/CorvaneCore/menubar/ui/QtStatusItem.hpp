@@ -2,14 +2,17 @@
 
 // The status item in Qt: a QSystemTrayIcon where the desktop has a tray,
 // and its QMenu, rebuilt from the controller's values each time it is about
-// to show. Titles are shown as they are: "&" is doubled so no mnemonic is
-// read into them, tool tips are escaped so no markup is.
+// to show; values that come while it is open wait until it closes. Titles
+// are shown as they are: "&" is doubled so no mnemonic is read into them,
+// tool tips are escaped so no markup is.
 
 #include <QImage>
 #include <QMenu>
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "CorvaneCore/menubar/StatusItem.hpp"
 #include "CorvaneCore/menubar/ui/QtStatusItemFactory.hpp"
@@ -41,11 +44,14 @@ public:
 
 private:
     void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items);
+    // The items that came while the menu was open, once it has closed.
+    void applyDeferredMenu();
 
     std::weak_ptr<StatusItemDelegate> delegate_;
     std::function<double()> firstScreenMaxY_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* tray_ = nullptr;
+    std::optional<std::vector<StatusMenuItem>> deferredMenu_;
     bool updating_ = false;
 };
 
