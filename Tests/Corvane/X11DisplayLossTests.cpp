@@ -77,9 +77,13 @@ TEST(CorvaneOnX11, QuitsInOrderWhenToldToAsItsXServerGoesAway) {
     const auto status = corvane.finishWithin(kExitDeadlineSeconds);
 
     ASSERT_TRUE(status.has_value()) << "still running after " << kExitDeadlineSeconds << " s:\n" << corvane.errorText();
-    // Whichever came first, the quit or the loss, ends it.
+    // Whichever came first, the quit or the loss, ends it. A quit that began
+    // before the display went runs to its end; when the display goes first,
+    // before the quit has left Qt's loop, Qt ends the process itself with 1.
     EXPECT_TRUE(*status == 0 || *status == 1) << *status;
-    EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << "the orderly quit ran to its end:\n" << corvane.errorText();
+    if (*status == 0) {
+        EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << "the orderly quit ran to its end:\n" << corvane.errorText();
+    }
 }
 
 }  // namespace
