@@ -124,7 +124,7 @@ void CorvaneAppSession::buildAutoTile() {
                 privateWindowID ? shared->privateWindowIdentity->resolver() : std::optional<AXPrivateWindowIDResolver>{},
                 AXWindowRoutingHintResolver::currentProcessResolver(*services.processServices)),
             .watchdogInterval = services.reportsEveryWindowChange ? startup_tuning::kWindowEventSourceWatchdogIntervalWhenChangesAreReported
-                                                                  : startup_tuning::kWindowEventSourceWatchdogInterval,
+                                                                  : ManagedWindowEventSource::kWatchdogInterval,
         };
         auto source = ManagedWindowEventSource::make(
             ManagedWindowEventSource::Services{runtime_, *services.workspaceNotifications, *services.defaultNotifications, *services.applications,

@@ -99,7 +99,6 @@ inline constexpr double kAutoTileFullScanInterval = 3.0;
 // of them: they look less often once a look found nothing to do. Forced
 // ticks still run at the tick's period.
 inline constexpr double kAutoTileUnforcedUpdateSpacingAtRestWhenChangesAreReported = 30.0;
-inline constexpr double kWindowEventSourceWatchdogInterval = 3.0;
 inline constexpr double kWindowEventSourceWatchdogIntervalWhenChangesAreReported = 30.0;
 inline constexpr double kAutoTileErrorLogInterval = 10.0;
 inline constexpr std::array<double, 6> kCandidateRetryDelays{0, 0.04, 0.1, 0.2, 0.4, 0.8};
