@@ -144,6 +144,8 @@ int runCorvane(const CommandLine& commandLine) {
                 qtMainLoop.continueWithoutQt([center] { center->post(std::string(default_notification::kApplicationWillTerminate)); });
             });
         });
+        // A display that goes after the signal ends the session that sent it.
+        services.hasBeenAskedToQuit = [&signals] { return signals.hasBeenSignalled(); };
         // Qt's own connection to the display is one more that can break.
         qtMainLoop.setDisplayConnectionLossHandler([center = services.platform.defaultNotifications, display] {
             center->post(std::string(default_notification::kDisplayConnectionWasLost), {{std::string(default_notification::kDisplayNameKey), display}});

@@ -8,6 +8,8 @@
 #include <glib.h>
 #include <xcb/xcb.h>
 
+#include <string_view>
+
 // Last: Xlib's macros (None, Bool, Status) would rename Qt's own words.
 #include <X11/Xlib.h>
 
@@ -38,16 +40,55 @@ gboolean dispatchGuard(GSource* source, GSourceFunc, gpointer) {
 
 GSourceFuncs guardFunctions = {prepareGuard, checkGuard, dispatchGuard, nullptr, nullptr, nullptr};
 
-// Returning marks the display broken: Xlib's later calls on it do nothing,
-// and the guard ends Qt's loop at its next turn.
+// Qt names its sources. Each source of a context is numbered as it is
+// attached, from 1 on, so every source Qt attached with its application
+// numbers below one attached after it.
+GSource* sourceNamed(std::string_view name, guint attachedAfter) {
+    for (guint id = 1; id < attachedAfter; ++id) {
+        GSource* source = g_main_context_find_source_by_id(g_main_context_default(), id);
+        const char* sourceName = source ? g_source_get_name(source) : nullptr;
+        if (sourceName && name == sourceName) return source;
+    }
+    return nullptr;
+}
+
+// The source whose dispatch reads Qt's X11 events and ends the process
+// when it finds the connection broken.
+constexpr std::string_view kQtX11EventSourceName = "[Qt] XcbEventSource";
+
+// Xlib meets a broken connection in two steps, and by default each ends the
+// process: the IO-error handler (one for every display of the process,
+// which has no other than Qt's), then the display's exit handler. Returning
+// from both marks the display broken: Xlib's later calls on it do nothing,
+// and the guard ends Qt's loop at its next turn. Both stay for the rest of
+// the process, since Qt still calls Xlib as it goes.
+int takeTheDisplayAsLost(Display*) { return 0; }
 void goOnWithoutTheDisplay(Display*, void*) {}
 
 void keepXlibFromEndingTheProcess() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (Display* display = x11 ? x11->display() : nullptr) XSetIOErrorExitHandler(display, goOnWithoutTheDisplay, nullptr);
+    Display* display = x11 ? x11->display() : nullptr;
+    if (display == nullptr) return;
+    XSetIOErrorHandler(takeTheDisplayAsLost);
+    XSetIOErrorExitHandler(display, goOnWithoutTheDisplay, nullptr);
 }
 
 }  // namespace
+
+// GLib hands a dispatch nothing but its source, so the gate is reached
+// through the functions the source points at, which are its first member.
+struct QtDisplayConnectionGuard::QtEventSourceGate {
+    GSourceFuncs functions;
+    const GSourceFuncs* qtFunctions;
+    const QtDisplayConnectionGuard* guard;
+
+    static gboolean dispatch(GSource* source, GSourceFunc callback, gpointer data) {
+        const auto& gate = *reinterpret_cast<const QtEventSourceGate*>(source->source_funcs);
+        if (!gate.guard->isConnectionBroken()) return gate.qtFunctions->dispatch(source, callback, data);
+        gate.guard->connectionBroke();
+        return G_SOURCE_CONTINUE;
+    }
+};
 
 QtDisplayConnectionGuard::QtDisplayConnectionGuard(std::function<void()> onLoss) : onLoss_(std::move(onLoss)) {
     connection_ = qtX11Connection();
@@ -57,13 +98,28 @@ QtDisplayConnectionGuard::QtDisplayConnectionGuard(std::function<void()> onLoss)
     reinterpret_cast<GuardSource*>(source_)->guard = this;
     // Qt's own sources, its X11 events among them, run at the default priority.
     g_source_set_priority(source_, G_PRIORITY_HIGH);
-    g_source_attach(source_, g_main_context_default());
+    gateQtEventSource(g_source_attach(source_, g_main_context_default()));
 }
 
 QtDisplayConnectionGuard::~QtDisplayConnectionGuard() {
+    if (qtEventSource_ != nullptr) {
+        qtEventSource_->source_funcs = gate_->qtFunctions;
+        g_source_unref(qtEventSource_);
+    }
     if (source_ == nullptr) return;
     g_source_destroy(source_);
     g_source_unref(source_);
+}
+
+// Main thread, outside any pass of its context: GLib reads a source's
+// functions only while it runs the context, on the thread that runs it.
+void QtDisplayConnectionGuard::gateQtEventSource(unsigned guardSourceID) {
+    GSource* qtSource = sourceNamed(kQtX11EventSourceName, guardSourceID);
+    if (qtSource == nullptr) return;
+    gate_ = std::make_unique<QtEventSourceGate>(QtEventSourceGate{*qtSource->source_funcs, qtSource->source_funcs, this});
+    gate_->functions.dispatch = &QtEventSourceGate::dispatch;
+    qtEventSource_ = g_source_ref(qtSource);
+    qtEventSource_->source_funcs = &gate_->functions;
 }
 
 bool QtDisplayConnectionGuard::isConnectionBroken() const { return connection_ != nullptr && xcb_connection_has_error(connection_) != 0; }

@@ -51,12 +51,9 @@ public:
 
     // Main thread: ends Qt's loop, then queues `next` on the main queue,
     // which the runtime's own loop serves from then on until the application
-    // stops it. Qt ends the process in the first of its turns that finds its
-    // connection broken. The guard keeps such a turn from coming while Qt's
-    // loop waits, but not within the pass of Qt's loop that runs a block of
-    // the main queue: a long block (the quit, which waits for work under
-    // way) during which the display goes, as it does when the session ends,
-    // would hand Qt that turn before the quit is over.
+    // stops it. For a quit that may outlast the display, as it does when the
+    // session ends: it then waits on no turn of Qt's, which could do nothing
+    // more without its display.
     void continueWithoutQt(std::function<void()> next);
 
 private:

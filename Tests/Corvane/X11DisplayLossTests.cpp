@@ -7,9 +7,13 @@
 #include "Support/X11TestDisplay.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,20 @@ namespace {
 // The quit waits at most 3.5 s for windows and placements; the rest is
 // room for a loaded machine.
 constexpr double kExitDeadlineSeconds = 10;
+
+// The windows a placements file names.
+std::multiset<std::int64_t> savedWindowIDs(const std::filesystem::path& file) {
+    std::multiset<std::int64_t> ids;
+    const auto collect = [&ids](const auto& self, const nlohmann::json& value) -> void {
+        if (value.is_object() && value.contains("identity")) ids.insert(value["identity"].value("windowID", std::int64_t{0}));
+        if (value.is_structured()) {
+            for (const auto& element : value) self(self, element);
+        }
+    };
+    std::ifstream stream(file);
+    if (stream) collect(collect, nlohmann::json::parse(stream, nullptr, false));
+    return ids;
+}
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -61,29 +79,29 @@ TEST(CorvaneOnX11, QuitsInOrderWithAFailureWhenTheXServerGoesAway) {
 
 // The session ends: the program is told to quit as its display goes away,
 // with a compositor ending beside it and several threads still reading
-// the display. It quits in order all the same, within the quit's own time.
+// the display. It quits in order all the same, within the quit's own time,
+// ends as a quit does, and has saved where every window sat.
 TEST(CorvaneOnX11, QuitsInOrderWhenToldToAsItsXServerGoesAway) {
     X11TestDisplay display;
     display.startCompositingManager();
     std::vector<X11TestWindowSpec> terminals;
     for (int index = 0; index < 6; ++index) terminals.push_back({.title = "ending " + std::to_string(index), .className = "CorvaneEnding"});
-    display.openTerminals(terminals);
+    const auto windows = display.openTerminals(terminals);
     CorvaneProcess corvane({}, {}, {"DISPLAY=" + display.displayName()});
-    // Right after the start, tiling the terminals keeps the threads reading.
-    ASSERT_TRUE(corvane.waitForError("Corvane started.\n")) << corvane.errorText();
+    // Every terminal is known once the start-up has initialised the
+    // Desktop; tiling them keeps the threads reading.
+    ASSERT_TRUE(corvane.waitForError("Initialized 1 visible Desktop(s).")) << corvane.errorText();
 
     corvane.signal(SIGTERM);
     display.stopServer();
     const auto status = corvane.finishWithin(kExitDeadlineSeconds);
 
     ASSERT_TRUE(status.has_value()) << "still running after " << kExitDeadlineSeconds << " s:\n" << corvane.errorText();
-    // Whichever came first, the quit or the loss, ends it. A quit that began
-    // before the display went runs to its end; when the display goes first,
-    // before the quit has left Qt's loop, Qt ends the process itself with 1.
-    EXPECT_TRUE(*status == 0 || *status == 1) << *status;
-    if (*status == 0) {
-        EXPECT_NE(corvane.errorText().find("Corvane stopped.\n"), std::string::npos) << "the orderly quit ran to its end:\n" << corvane.errorText();
-    }
+    const std::string& log = corvane.errorText();
+    EXPECT_EQ(*status, 0) << log;
+    EXPECT_NE(log.find("Corvane stopped.\n"), std::string::npos) << "the orderly quit ran to its end:\n" << log;
+    const auto saved = savedWindowIDs(corvane.settingsFolder() / "window-placements.json");
+    for (const auto& window : windows) EXPECT_EQ(saved.count(window.id), 1u) << "window " << window.id << " saved\n" << log;
 }
 
 }  // namespace

@@ -529,6 +529,8 @@ TEST_P(CorvaneSessionOnX11, AClickOnAChipGivesItsWindowTheKeyboardAndADragMovesI
     const SessionTerminal& dragged = activeTerminal();
     const std::optional<std::size_t> marked = settledMarkedChip();
     ASSERT_TRUE(marked) << corvane->readAvailableError();
+    // The face of a chip's icon, left of its initial: the dragged image shows it too.
+    const X11Pixel iconFace = pixel(readX11Screen(display.connection(), display.root()), Point{chip(*marked == 0 ? 1 : 0).x - scale * 12, chipY});
     const Point from = chip(*marked);
     const Point to{kTestScreenWidth * 0.75, kTestScreenHeight / 2.0};
     display.movePointer(from);
@@ -539,7 +541,26 @@ TEST_P(CorvaneSessionOnX11, AClickOnAChipGivesItsWindowTheKeyboardAndADragMovesI
         display.movePointer(Point{from.x + (to.x - from.x) * share, from.y + (to.y - from.y) * share});
         pause(0.02);
     }
+    // The dragged image, 48 square and centred on the pointer, shows the
+    // icon's face on every side of its initial once it is there; its
+    // rounded corners show what lies beneath, as the pixels beside them do.
+    const auto inImage = [&](double x, double y) { return Point{to.x - 24 + x, to.y - 24 + y}; };
+    // A translucent bar darkens the icon a little where a compositor blends it.
+    const auto looksLike = [](const X11Pixel& shown, const X11Pixel& expected) {
+        return std::abs(shown.red - expected.red) <= 4 && std::abs(shown.green - expected.green) <= 4 && std::abs(shown.blue - expected.blue) <= 4;
+    };
+    X11ScreenImage screen = readX11Screen(display.connection(), display.root());
+    EXPECT_TRUE(display.waitUntil([&] {
+        screen = readX11Screen(display.connection(), display.root());
+        return std::ranges::all_of(std::vector<Point>{inImage(7, 24), inImage(41, 24), inImage(24, 7), inImage(24, 41)},
+                                   [&](Point point) { return looksLike(pixel(screen, point), iconFace); });
+    }, 10)) << "the dragged image at " << describe(pixel(screen, inImage(7, 24))) << ", the icon " << describe(iconFace);
     writeX11Screenshot(display.connection(), display.root(), artefacts / ("stack-bar-drag-" + mode + ".png"));
+    for (const auto& [corner, beside] : std::vector<std::pair<Point, Point>>{{inImage(1, 1), inImage(-4, 1)}, {inImage(46, 1), inImage(51, 1)},
+                                                                            {inImage(1, 46), inImage(-4, 46)}, {inImage(46, 46), inImage(51, 46)}}) {
+        EXPECT_EQ(pixel(screen, corner), pixel(screen, beside)) << "corner " << corner.x << "," << corner.y << " " << describe(pixel(screen, corner))
+                                                               << ", beside it " << describe(pixel(screen, beside));
+    }
     display.releaseButton(1);
     EXPECT_TRUE(display.waitUntil([&] {
         const auto frame = reader->frame(dragged.window);

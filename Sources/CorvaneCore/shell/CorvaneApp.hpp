@@ -59,6 +59,10 @@ struct CorvaneAppServices {
     // Starts the signal that asks for a trace dump, once the dump listener
     // listens; releasing the handle stops it. Absent: no such signal.
     std::function<std::shared_ptr<void>()> startTraceDumpSignal{};
+    // Whether the process has been asked to quit (any thread): a display
+    // lost after that is the end of the session that asked, and the quit
+    // it asked for ends the process normally. Absent: never asked.
+    std::function<bool()> hasBeenAskedToQuit{};
     // Called once every component is built and its observers registered,
     // before the final start-up actions; tests look at the components here.
     std::function<void(CorvaneAppSession&)> onComponentsBuilt{};
@@ -117,9 +121,10 @@ public:
 
     // Main thread only. Returns after a duplicate launch has handed over to
     // the running instance (kExitedNormally), or when the main loop stops:
-    // kExitedWithoutDisplay when the platform lost its display, otherwise
-    // kExitedNormally. Throws when a required window or panel is missing, or
-    // when the instance lock cannot be taken for any reason but another owner.
+    // kExitedWithoutDisplay when the platform lost its display before the
+    // process was asked to quit, otherwise kExitedNormally. Throws when a
+    // required window or panel is missing, or when the instance lock cannot
+    // be taken for any reason but another owner.
     static int run(CorvaneAppServices& services);
 
     // Installs the main menu on the application object (main thread): its

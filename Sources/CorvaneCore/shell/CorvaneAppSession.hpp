@@ -421,9 +421,11 @@ public:
     // main loop is asked to stop. Runs once; later calls do nothing.
     void applicationWillTerminate();
     // The platform lost its display for good: one error line naming it, then
-    // the same orderly quit, ending in failure. Nothing once a quit began.
+    // the same orderly quit, ending in failure. Once the process was asked
+    // to quit, the display going is the end of the session that asked: an
+    // info line, and the quit ends normally. Nothing once a quit began.
     void displayConnectionWasLost(const std::string& displayName);
-    // Whether the session ended because the display was lost.
+    // Whether the session ended because the display was lost unasked.
     bool hasLostDisplay() const { return hasLostDisplay_; }
     // After the main loop: the shutdown if it did not run, then every timer,
     // listener and thread the session started is stopped and the components
@@ -572,6 +574,7 @@ private:
     // whether a closure's Desktop is still on screen; set once at start-up.
     std::shared_ptr<std::weak_ptr<LayoutManagerWindowClosure>> windowClosureFacet_ = std::make_shared<std::weak_ptr<LayoutManagerWindowClosure>>();
     bool terminated_ = false;
+    bool hasNoticedDisplayLoss_ = false;
     bool hasLostDisplay_ = false;
     Components components_;
     // Presentation publishing: built with the layout manager (step 10); the

@@ -124,9 +124,16 @@ void CorvaneAppSession::applicationWillTerminate() {
 // platform still answers; where it does not, they stay named in the saved
 // hidden set, written before any window is hidden, for the next launch.
 void CorvaneAppSession::displayConnectionWasLost(const std::string& displayName) {
-    if (terminated_ || hasLostDisplay_) return;
-    hasLostDisplay_ = true;
-    log_.app().error("The connection to the display " + displayName + " was lost; Corvane quits.");
+    if (terminated_ || std::exchange(hasNoticedDisplayLoss_, true)) return;
+    const std::string lost = "The connection to the display " + displayName + " was lost";
+    if (services_.hasBeenAskedToQuit && services_.hasBeenAskedToQuit()) {
+        // A session that ends takes its display with it, often before the
+        // quit it asked for reached this process.
+        log_.app().info(lost + " as Corvane quits.");
+    } else {
+        hasLostDisplay_ = true;
+        log_.app().error(lost + "; Corvane quits.");
+    }
     runtime_.stopMainLoop();
 }
 

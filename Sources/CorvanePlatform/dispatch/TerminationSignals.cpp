@@ -53,6 +53,13 @@ void TerminationSignalWatcher::stop() {
     thread_.join();
 }
 
+bool TerminationSignalWatcher::hasBeenSignalled() const {
+    if (hasReadySignal_) return true;
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+}
+
 void TerminationSignalWatcher::watch(std::function<void(int)> onSignal) {
     pthread_setname_np(pthread_self(), "corvane.signals");
     for (;;) {
@@ -63,6 +70,9 @@ void TerminationSignalWatcher::watch(std::function<void(int)> onSignal) {
         }
         if (descriptors[1].revents != 0) return;
         if (descriptors[0].revents == 0) continue;
+        // Before the read takes the signal off the pending set, so that
+        // hasBeenSignalled() never misses it in between.
+        hasReadySignal_ = true;
         signalfd_siginfo received{};
         if (read(signalDescriptor_, &received, sizeof received) != static_cast<ssize_t>(sizeof received)) continue;
         onSignal(static_cast<int>(received.ssi_signo));

@@ -4,6 +4,7 @@
 // from a signalfd by a thread of their own, so the callback may do anything
 // a thread may (stop the main loop, log), which a signal handler may not.
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -28,12 +29,17 @@ public:
     // again, so what the callback uses may go.
     void stop();
 
+    // Whether SIGINT or SIGTERM came, whether or not the callback has been
+    // called for it yet: a signal still pending counts. Any thread.
+    bool hasBeenSignalled() const;
+
 private:
     void watch(std::function<void(int)> onSignal);
 
     int signalDescriptor_ = -1;
     int stopDescriptor_ = -1;
     std::thread thread_;
+    std::atomic<bool> hasReadySignal_ = false;
 };
 
 }  // namespace corvane

@@ -1,4 +1,6 @@
 #include "CorvaneCore/overlays/ui/PlaceholderOverlayView.hpp"
+#include "CorvaneCore/overlays/ui/QtDragImageShape.hpp"
+#include "CorvaneCore/overlays/ui/QtWindowShaper.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDInteractionView.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
@@ -141,6 +143,31 @@ TEST(OverlayViews, ADropOnAnotherWorkAreasTargetMovesTheWindow) {
     EXPECT_EQ(operations, (std::vector<int>{16}));
     EXPECT_TRUE(world.interaction->dropTargets().empty()) << "targets close with the session";
     EXPECT_EQ(stackHUDDragImage(testing::stackTestItem(1)).size(), QSize(48, 48)) << "the dragged chip's icon";
+}
+
+// Without a compositor the dragged chip shows in a window without alpha,
+// shaped to its opaque pixels: every pixel is opaque or clear, the rounded
+// corners clear, and the edge keeps the icon's colour rather than a
+// coverage-darkened one.
+TEST(OverlayViews, TheDraggedChipWithoutACompositorIsOpaqueOrClearInEveryPixel) {
+    OverlayApplication application;
+    const QImage soft = stackHUDDragImage(testing::stackTestItem(1)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage hard = qtHardEdgedImage(soft);
+    ASSERT_EQ(hard.size(), soft.size());
+    int opaque = 0;
+    for (int y = 0; y < hard.height(); ++y) {
+        for (int x = 0; x < hard.width(); ++x) {
+            const QRgb before = soft.pixel(x, y), after = hard.pixel(x, y);
+            EXPECT_EQ(qAlpha(after), qAlpha(before) >= 128 ? 255 : 0) << x << "," << y;
+            if (qAlpha(after) == 0) continue;
+            ++opaque;
+            EXPECT_EQ(after & 0xffffffU, before & 0xffffffU) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(qAlpha(hard.pixel(1, 1)), 0) << "a rounded corner";
+    EXPECT_GT(opaque, 40 * 40) << "the icon's face";
+    const QRegion shape = qtOpaquePixelRegion(hard);
+    EXPECT_TRUE(shape.contains(QPoint(24, 24)) && !shape.contains(QPoint(1, 1))) << "the window's shape";
 }
 
 TEST(OverlayViews, ApplicationsWithoutAnIconShareOneGenericIconForEachInitial) {

@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <optional>
 
 #include "CorvaneCore/overlays/OverlayGeometry.hpp"
+#include "CorvaneCore/overlays/ui/QtDragImageShape.hpp"
 #include "CorvaneCore/overlays/ui/StackHUDPainter.hpp"
 
 namespace corvane {
@@ -74,9 +76,17 @@ int StackHUDInteractionView::startQDrag(const std::string& token) {
     auto* data = new QMimeData;
     data->setData(kStackHUDPasteboardType, QByteArray::fromStdString(token));
     drag->setMimeData(data);
+    std::optional<QtDragImageShape> shape;
     if (const auto& context = interaction_->sessionContext()) {
+        QPixmap image = stackHUDDragImage(context->item);
+        // The view draws opaque where the display does not composite.
+        if (drawsOpaque()) {
+            const QImage hardEdged = qtHardEdgedImage(image.toImage());
+            image = QPixmap::fromImage(hardEdged);
+            shape.emplace(hardEdged);
+        }
         // Centred on the pointer.
-        drag->setPixmap(stackHUDDragImage(context->item));
+        drag->setPixmap(image);
         drag->setHotSpot(QPoint(24, 24));
     }
     return drag->exec(Qt::MoveAction) == Qt::MoveAction ? kStackHUDMoveOperation : 0;
