@@ -96,7 +96,13 @@ int runCorvane(const CommandLine& commandLine) {
             return makeQtOverlayHostFactories(std::move(environment), firstScreenMaxYReader(screens), compositing);
         };
         // The empty-WorkArea panel is a Qt window that takes the keyboard.
-        services.makeEmptyWorkAreaPanelHost = makeQtEmptyWorkAreaPanelHost;
+        // Whether the program is frontmost comes from the desktop where it
+        // sees the panel take the keyboard; Qt's own state tells it later.
+        std::shared_ptr<ApplicationWorkspace> panelWorkspace =
+            services.platform.seesOwnWindowsTakeTheKeyboard ? services.platform.applications : nullptr;
+        services.makeEmptyWorkAreaPanelHost = [panelWorkspace](const AppLog& log, ProcessID ownProcess) {
+            return makeQtEmptyWorkAreaPanelHost(log, ownProcess, panelWorkspace);
+        };
         // The command palette is a Qt panel; with the simulated desktop it
         // keeps that platform's dark appearance.
         services.makeCommandPalettePanel = makeQtCommandPalettePanelFactory(

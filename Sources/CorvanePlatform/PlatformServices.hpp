@@ -93,6 +93,13 @@ struct PlatformServices {
     // a late or missing notification find nothing new; false where a
     // notification may come late or not at all, as Accessibility's on macOS.
     bool reportsEveryWindowChange = false;
+    // Whether the application workspace sees the program's own toolkit
+    // windows take the keyboard, so that it names this process the
+    // frontmost application while one of them has it (the X server names
+    // the window with the keyboard as it changes); false where those windows
+    // are not part of the desktop it tells of (the simulated desktop under
+    // the executable's windows).
+    bool seesOwnWindowsTakeTheKeyboard = false;
     // The launchers this platform's users have.
     PlatformLaunchers launchers{};
 };

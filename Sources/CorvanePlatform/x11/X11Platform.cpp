@@ -107,6 +107,9 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     // Every window, client-list, property and desktop change comes as an
     // event of the connection; none is missed while it lives.
     services.reportsEveryWindowChange = true;
+    // A toolkit window that activates the program (the empty WorkArea's
+    // panel) becomes the active window like any other.
+    services.seesOwnWindowsTakeTheKeyboard = true;
     services.userDefaults = std::move(storage->userDefaults);
     services.applicationSupportDirectory = std::move(storage->applicationSupportDirectory);
     services.privateFolders = std::move(storage->privateFolders);

@@ -11,6 +11,7 @@
 #include "Support/RecordingSystemLog.hpp"
 #include "Support/ui/OffscreenApplication.hpp"
 #include "Support/TestClock.hpp"
+#include "Support/system/FakeApplications.hpp"
 
 namespace corvane {
 namespace {
@@ -113,6 +114,34 @@ TEST_F(EmptyWorkAreaPanelViewTest, ThePanelChecksItsActivationWhenItsWindowIsSho
     made->orderOut();
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 1);
+}
+
+// Qt names the program active some time after another application took
+// the keyboard from the panel; the workspace that sees the panel's window
+// take and lose the keyboard tells it as it happens.
+TEST_F(EmptyWorkAreaPanelViewTest, WhetherTheProgramIsFrontmostComesFromTheWorkspaceThatSeesThePanel) {
+    constexpr ProcessID kProgram = 4242;
+    constexpr ProcessID kTerminal = 5151;
+    const auto workspace = std::make_shared<testing::FakeApplicationWorkspace>();
+    workspace->add(kProgram);
+    workspace->add(kTerminal);
+    QtEmptyWorkAreaPanelHost toldByQt(log, kProgram);
+    QtEmptyWorkAreaPanelHost toldByWorkspace(log, kProgram, workspace);
+    const auto panel = toldByQt.makePanel({100, 50, 400, 300}, [] {});
+    panel->orderFrontAndMakeKey([] { return true; });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dynamic_cast<QWidget*>(panel.get())));
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    EXPECT_TRUE(toldByQt.isFrontmostApplication());
+
+    workspace->setFrontmost(kTerminal);
+    EXPECT_FALSE(toldByWorkspace.isFrontmostApplication()) << "while Qt still names the program active";
+    EXPECT_FALSE(toldByWorkspace.isActive());
+    workspace->setFrontmost(kProgram);
+    EXPECT_TRUE(toldByWorkspace.isFrontmostApplication());
+    EXPECT_TRUE(toldByWorkspace.isActive());
+    workspace->setFrontmost(std::nullopt);
+    EXPECT_FALSE(toldByWorkspace.isFrontmostApplication());
+    panel->orderOut();
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "CorvaneCore/overlays/ui/QtNativeWindow.hpp"
 #include "CorvaneCore/overlays/ui/QtWindowShape.hpp"
+#include "CorvaneCore/overlays/ui/QtX11Connection.hpp"
 #include "CorvaneCore/shell/ui/QtOwnWindowRegistration.hpp"
+#include "CorvanePlatform/Applications.hpp"
 
 namespace corvane {
 
@@ -45,6 +48,7 @@ EmptyWorkAreaPanelView::EmptyWorkAreaPanelView(const AppLog& log, const Rect& fr
     setGeometry(emptyPanelQtGeometry(frame));
     winId();
     windowHandle()->installEventFilter(this);
+    if (qtX11Connection()) x11Keyboard_.emplace();
 }
 
 std::optional<WindowNumber> EmptyWorkAreaPanelView::windowNumber() const { return static_cast<WindowNumber>(qtNativeWindowID(*const_cast<EmptyWorkAreaPanelView*>(this))); }
@@ -81,8 +85,28 @@ void EmptyWorkAreaPanelView::activateWhenShown(const EmptyWorkAreaActivationIsCu
 }
 
 void EmptyWorkAreaPanelView::activateNow() {
+    noteServerFocus();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool EmptyWorkAreaPanelView::isKeyWindow() const { return x11Keyboard_ ? x11Keyboard_->hasKeyboard() : isActiveWindow(); }
+
+// Asked as the panel asks for the keyboard: a loss Qt has not told yet is
+// then known to be older than the request.
+void EmptyWorkAreaPanelView::noteServerFocus() {
+    xcb_connection_t* connection = qtX11Connection();
+    if (!x11Keyboard_ || !connection) return;
+    const xcb_get_input_focus_cookie_t asked = xcb_get_input_focus(connection);
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, asked, nullptr);
+    if (!reply) return;
+    x11Keyboard_->noteServerAnswer(reply->focus == static_cast<xcb_window_t>(qtNativeWindowID(*this)), asked.sequence);
+    std::free(reply);
+}
+
+bool EmptyWorkAreaPanelView::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (x11Keyboard_ && eventType == "xcb_generic_event_t") x11Keyboard_->noteEvent(*static_cast<const xcb_generic_event_t*>(message));
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 bool EmptyWorkAreaPanelView::eventFilter(QObject* watched, QEvent* event) {
@@ -107,7 +131,10 @@ void EmptyWorkAreaPanelView::showEvent(QShowEvent* event) {
 
 void EmptyWorkAreaPanelView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && onResignKey_) onResignKey_();
+    // Qt's late word of a loss the panel has asked the keyboard back since
+    // is no resignation.
+    const bool lostKeyboard = !x11Keyboard_ || x11Keyboard_->lostKeyboard();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && lostKeyboard && onResignKey_) onResignKey_();
 }
 
 std::shared_ptr<EmptyWorkAreaPanel> QtEmptyWorkAreaPanelHost::makePanel(const Rect& frame, std::function<void()> onResignKey) {
@@ -121,17 +148,22 @@ bool QtEmptyWorkAreaPanelHost::hasKeyWindowOtherThan(const EmptyWorkAreaPanel* p
     return active && active != dynamic_cast<const QWidget*>(panel);
 }
 
-bool QtEmptyWorkAreaPanelHost::isFrontmostApplication() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+bool QtEmptyWorkAreaPanelHost::isFrontmostApplication() const {
+    if (!workspace_) return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const auto frontmost = workspace_->frontmostApplication();
+    return frontmost && frontmost->processIdentifier() == processIdentifier_;
+}
 
-bool QtEmptyWorkAreaPanelHost::isActive() const { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+bool QtEmptyWorkAreaPanelHost::isActive() const { return isFrontmostApplication(); }
 
 // Qt activates the application through one of its windows: the panel.
 void QtEmptyWorkAreaPanelHost::activateIgnoringOtherApplications(const EmptyWorkAreaActivationIsCurrent& isCurrent) {
     if (auto panel = panel_.lock()) panel->activateWhenShown(isCurrent);
 }
 
-std::shared_ptr<EmptyWorkAreaPanelHost> makeQtEmptyWorkAreaPanelHost(const AppLog& log, ProcessID ownProcess) {
-    return std::make_shared<QtEmptyWorkAreaPanelHost>(log, ownProcess);
+std::shared_ptr<EmptyWorkAreaPanelHost> makeQtEmptyWorkAreaPanelHost(const AppLog& log, ProcessID ownProcess,
+                                                                      std::shared_ptr<ApplicationWorkspace> workspace) {
+    return std::make_shared<QtEmptyWorkAreaPanelHost>(log, ownProcess, std::move(workspace));
 }
 
 }  // namespace corvane

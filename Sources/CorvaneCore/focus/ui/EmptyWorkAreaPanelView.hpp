@@ -12,15 +12,26 @@
 // window that is not shown yet cannot take the keyboard: the panel asks for
 // no activation on showing and activates itself once shown, if the
 // activation still stands then.
+//
+// On X11 whether the panel is key comes from the server's focus events
+// rather than from Qt's active window, which tells of a lost keyboard only
+// some time later; by then the panel may have been shown for the next
+// empty WorkArea and asked for the keyboard again, and hiding it for the
+// old loss would leave the keyboard elsewhere. Qt's word of the loss stands
+// only for a loss the server told after the panel last asked.
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "CorvaneCore/focus/EmptyWorkAreaPanel.hpp"
+#include "CorvaneCore/focus/ui/X11WindowKeyboardFocus.hpp"
 
 namespace corvane {
 
 class AppLog;
+class ApplicationWorkspace;
 
 class EmptyWorkAreaPanelView final : public QWidget, public EmptyWorkAreaPanel {
 public:
@@ -31,7 +42,7 @@ public:
     void setFrame(const Rect& frame) override;
     void setTitle(const std::string& title) override;
     bool isVisible() const override { return QWidget::isVisible(); }
-    bool isKeyWindow() const override { return isActiveWindow(); }
+    bool isKeyWindow() const override;
     void orderFrontAndMakeKey(const EmptyWorkAreaActivationIsCurrent& isCurrent) override;
     void orderOut() override;
     // Takes the keyboard now if the window is shown, or else once it is
@@ -45,20 +56,29 @@ protected:
     // Watches its own window for being shown.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void activateNow();
+    void noteServerFocus();
 
     const AppLog& log_;
     Rect frame_;
     std::function<void()> onResignKey_;
     EmptyWorkAreaActivationIsCurrent pendingActivation_;
+    // Kept on X11 only.
+    std::optional<X11WindowKeyboardFocus> x11Keyboard_;
 };
 
-// The application around the panels: Qt's active window and state.
+// The application around the panels: Qt's active window, and whether this
+// process is the frontmost application as `workspace` tells, where that
+// workspace sees the panel take the keyboard (X11: the server names the
+// active window as it changes, while Qt's application state follows later);
+// without one, as Qt's application state tells.
 class QtEmptyWorkAreaPanelHost final : public EmptyWorkAreaPanelHost {
 public:
-    QtEmptyWorkAreaPanelHost(const AppLog& log, std::int32_t processIdentifier) : log_(log), processIdentifier_(processIdentifier) {}
+    QtEmptyWorkAreaPanelHost(const AppLog& log, std::int32_t processIdentifier, std::shared_ptr<ApplicationWorkspace> workspace = nullptr)
+        : log_(log), processIdentifier_(processIdentifier), workspace_(std::move(workspace)) {}
 
     std::shared_ptr<EmptyWorkAreaPanel> makePanel(const Rect& frame, std::function<void()> onResignKey) override;
     bool hasKeyWindowOtherThan(const EmptyWorkAreaPanel* panel) const override;
@@ -70,6 +90,7 @@ public:
 private:
     const AppLog& log_;
     std::int32_t processIdentifier_;
+    std::shared_ptr<ApplicationWorkspace> workspace_;
     std::weak_ptr<EmptyWorkAreaPanelView> panel_;
 };
 

@@ -10,6 +10,11 @@
 
 namespace corvane {
 
-std::shared_ptr<EmptyWorkAreaPanelHost> makeQtEmptyWorkAreaPanelHost(const AppLog& log, ProcessID ownProcess);
+class ApplicationWorkspace;
+
+// `workspace` answers whether this process is frontmost, where it sees the
+// panel take the keyboard; null leaves that to Qt's application state.
+std::shared_ptr<EmptyWorkAreaPanelHost> makeQtEmptyWorkAreaPanelHost(const AppLog& log, ProcessID ownProcess,
+                                                                     std::shared_ptr<ApplicationWorkspace> workspace);
 
 }  // namespace corvane

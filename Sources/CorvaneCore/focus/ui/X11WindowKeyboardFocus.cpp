@@ -1,0 +1,41 @@
+#include "CorvaneCore/focus/ui/X11WindowKeyboardFocus.hpp"
+
+namespace corvane {
+
+namespace {
+
+// A grab lends the keyboard for as long as a key is held (a hot key of the
+// program's own) and gives it back on release: no change of focus. Pointer
+// details are sent to the window under the pointer, whoever has the focus.
+bool movesKeyboard(std::uint8_t mode, std::uint8_t detail) {
+    if (mode == XCB_NOTIFY_MODE_GRAB || mode == XCB_NOTIFY_MODE_UNGRAB) return false;
+    return detail != XCB_NOTIFY_DETAIL_POINTER && detail != XCB_NOTIFY_DETAIL_POINTER_ROOT && detail != XCB_NOTIFY_DETAIL_NONE;
+}
+
+}  // namespace
+
+void X11WindowKeyboardFocus::noteServerAnswer(bool hasKeyboard, std::uint32_t requestSequence) {
+    hasKeyboard_ = hasKeyboard;
+    lostKeyboard_ = false;
+    answeredAt_ = requestSequence;
+}
+
+void X11WindowKeyboardFocus::noteEvent(const xcb_generic_event_t& event) {
+    // Sent by a client, not by the server: it moved nothing.
+    if ((event.response_type & 0x80) != 0) return;
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return;
+    // Sequence numbers wrap around; an event older than the answer has a
+    // number a little below it.
+    if (answeredAt_ && static_cast<std::int32_t>(event.full_sequence - *answeredAt_) < 0) return;
+    const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
+    if (!movesKeyboard(focus.mode, focus.detail)) return;
+    // Focus moving to a window inside this one stays in it.
+    if (type == XCB_FOCUS_OUT && focus.detail == XCB_NOTIFY_DETAIL_INFERIOR) return;
+    const bool hasKeyboard = type == XCB_FOCUS_IN;
+    if (hasKeyboard == hasKeyboard_) return;
+    hasKeyboard_ = hasKeyboard;
+    lostKeyboard_ = !hasKeyboard;
+}
+
+}  // namespace corvane
