@@ -59,7 +59,7 @@ void LayoutManagerAutoTileOperations::reconcileLayerHiding() {
 }
 
 std::optional<std::uint64_t> LayoutManagerAutoTileOperations::selectedSpaceID() {
-    const auto selected = c_.spaces->activeSpaceInfo();
+    const auto selected = c_.spaces->sharedActiveSpaceInfo();
     if (!selected) return std::nullopt;
     return selected->id64;
 }

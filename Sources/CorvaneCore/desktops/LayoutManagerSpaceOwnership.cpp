@@ -18,8 +18,8 @@
 namespace corvane {
 
 bool LayoutManagerSpaceOwnership::activeSpaceMatches(const DesktopProfile& profile) {
-    const auto space = c_.spaces->activeSpaceInfo();
-    return space && space->key() == profile.nativeSpaceID() && space->uuid == profile.nativeSpaceUUID() &&
+    const auto space = c_.spaces->sharedActiveSpaceInfo();
+    return space && space->hasKey(profile.nativeSpaceID()) && space->uuid == profile.nativeSpaceUUID() &&
            space->displayIdentifier == profile.displayIdentifier();
 }
 

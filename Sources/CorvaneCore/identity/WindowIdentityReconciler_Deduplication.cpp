@@ -41,6 +41,8 @@ struct FilteredStack {
 
 FilteredStack filter(const WindowList& stack, WindowList& kept) {
     FilteredStack result;
+    result.survivors.reserve(stack.size());
+    result.survivorByPosition.reserve(stack.size());
     for (const auto& window : stack) {
         if (auto survivor = survivorOf(*window, kept)) {
             ++result.dropped;

@@ -1554,6 +1554,8 @@ private:
     // The reason management is withheld on the active Desktop; "" when it is not.
     std::string managementWithheldReason() const;
     std::optional<NativeSpaceInfo> selectedSpace() const;
+    // The same, shared rather than copied, for checks that only read it.
+    std::shared_ptr<const NativeSpaceInfo> sharedSelectedSpace() const;
     NativeSpaceSnapshot spaceSnapshot() const;
     std::optional<ExplicitUndoProfileTransactionLease> undoProfileLease(const NativeSpaceSnapshot& snapshot, const std::string& key,
                                                                         const DesktopProfile& profile) const;

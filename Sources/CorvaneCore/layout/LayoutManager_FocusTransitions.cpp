@@ -66,7 +66,7 @@ FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitio
             logicalFocus->clearLogicalWorkAreaFocus("new-" + cause.text() + "-transition", preservesHandoff);
         }
     }
-    const auto selected = selectedSpace();
+    const auto selected = sharedSelectedSpace();
     const std::optional<std::string> selectedKey = selected ? std::optional<std::string>(selected->key()) : std::nullopt;
     if (const auto replaced = collaborators_.focusTransitions.currentSnapshot()) removePerTransitionLeases(replaced->id);
 
@@ -85,7 +85,7 @@ FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitio
 
 std::optional<FocusTransitionSnapshot> LayoutManager::beginAutomaticFocusTransitionIfIdle(const FocusTransitionCause& cause) {
     if (!collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) return std::nullopt;
-    const auto selected = selectedSpace();
+    const auto selected = sharedSelectedSpace();
     return collaborators_.focusTransitions.beginIfIdle(cause, selected ? std::optional<std::string>(selected->key()) : std::nullopt);
 }
 

@@ -42,9 +42,15 @@ std::optional<NativeSpaceInfo> LayoutManager::selectedSpace() const {
     return collaborators_.runtime->components().profileStore->spaceProvider().activeSpaceInfo();
 }
 
+std::shared_ptr<const NativeSpaceInfo> LayoutManager::sharedSelectedSpace() const {
+    return collaborators_.runtime->components().profileStore->spaceProvider().sharedActiveSpaceInfo();
+}
+
 EffectiveManagementAvailability LayoutManager::effectiveManagementAvailability(const std::optional<std::string>& ignoringSafetyPauseSource,
                                                                                const std::optional<DesktopManagementLease>& desktopResumeLease) const {
-    return availabilityPolicy().activeAvailability(selectedSpace(), ignoringSafetyPauseSource, desktopResumeLease);
+    const ManagementAvailabilityPolicy policy = availabilityPolicy();
+    if (const auto space = sharedSelectedSpace()) return policy.availability(*space, ignoringSafetyPauseSource, desktopResumeLease);
+    return policy.activeAvailability(std::nullopt, ignoringSafetyPauseSource, desktopResumeLease);
 }
 
 EffectiveManagementAvailability LayoutManager::effectiveManagementAvailability(const NativeSpaceInfo& info,
@@ -92,7 +98,7 @@ std::optional<double> LayoutManager::automaticSpaceOwnershipRetryDelay() const {
 std::string LayoutManager::managementWithheldReason() const { return std::visit(ManagementWithheldText{}, effectiveManagementAvailability().value); }
 
 DesktopManagementSnapshot LayoutManager::activeDesktopManagementSnapshot() const {
-    const auto space = selectedSpace();
+    const auto space = sharedSelectedSpace();
     if (!space) return {};
     DesktopManagementSnapshot snapshot{.desktopIndex = space->desktopIndex, .displayIdentifier = space->displayIdentifier,
                                        .nativeSpaceID = space->desktopManagementKey()};

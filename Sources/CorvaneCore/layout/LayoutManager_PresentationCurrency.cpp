@@ -40,7 +40,7 @@ bool LayoutManager::isCurrent(const DesktopPresentationAuthorization& authorizat
 bool LayoutManager::activeDesktopIsCurrent(const DesktopPresentationAuthorization& authorization) const {
     // A logical focus means the user is on a WorkArea, not the Desktop as a whole.
     if (collaborators_.logicalWorkAreaFocus->focus()) return false;
-    const auto space = selectedSpace();
+    const auto space = sharedSelectedSpace();
     return collaborators_.managementStore->isCurrent(authorization.desktopManagementLease, space ? space->desktopManagementKey() : std::nullopt,
                                                      /*permitsPending=*/false);
 }

@@ -56,14 +56,18 @@ void LayoutManager::refreshCanonicalRuntimeWrappers(const std::shared_ptr<Deskto
 
 void LayoutManager::replaceRuntimeWrappersFromLiveWindows(const std::shared_ptr<DesktopProfile>& profile, const Snapshots& snapshots,
                                                           FocusTransitionID transactionID) {
+    const auto registry = profile->runtimeWindowRegistry();
+    const auto& windowsByID = registry->windowsByID();
     std::vector<std::shared_ptr<ManagedWindow>> tracked;
+    tracked.reserve(windowsByID.size());
     std::set<std::int32_t> pids;
-    for (const auto& [trackingID, window] : profile->runtimeWindowRegistry()->windowsByID()) {
+    for (const auto& [trackingID, window] : windowsByID) {
         tracked.push_back(window);
         pids.insert(window->pid());
     }
     if (pids.empty()) return;
     Snapshots rows;
+    rows.reserve(snapshots.size());
     std::copy_if(snapshots.begin(), snapshots.end(), std::back_inserter(rows), [&](const DebugWindowSnapshot& row) { return pids.contains(row.ownerPID); });
     if (rows.empty()) return;
     const auto live = collaborators_.accessibility.visibleWindows(rows, false);

@@ -20,8 +20,7 @@ std::vector<std::shared_ptr<WorkArea>> presentationSnapshotWorkAreas(const Deskt
     return workAreas;
 }
 
-std::vector<std::shared_ptr<ManagedWindow>> presentationSnapshotStack(const DesktopProfile& profile, const WorkArea& workArea) {
-    const auto registry = profile.runtimeWindowRegistry();
+std::vector<std::shared_ptr<ManagedWindow>> presentationSnapshotStack(const std::shared_ptr<ProfileWindowRegistry>& registry, const WorkArea& workArea) {
     return registry ? registry->windows(workArea.id()) : workArea.windows();
 }
 
@@ -42,11 +41,12 @@ WorkspacePresentationSnapshot WorkspacePresentationSnapshots::snapshot(const Des
     for (const auto& workArea : presentationSnapshotWorkAreas(profile)) {
         WorkspacePresentationSnapshot::WorkAreaState state;
         state.id = workArea->id();
-        const auto stack = presentationSnapshotStack(profile, *workArea);
+        const auto stack = presentationSnapshotStack(registry, *workArea);
         state.windows.reserve(stack.size());
         for (const auto& window : stack) state.windows.push_back(presentationSnapshotWindow(*window));
-        // The WorkArea's own stack, resolved once for both questions below.
-        const auto ownStack = workArea->windows();
+        // The WorkArea's own stack, resolved once for both questions below;
+        // a WorkArea attached to the layer's registry has just been resolved.
+        const auto ownStack = workArea->registry() == registry ? stack : workArea->windows();
         std::set<std::int64_t> visible;
         for (int index : collaborators_.layoutApplier.currentDesktopStackIndices(ownStack, visibilityCandidates, snapshots, listed)) visible.insert(index);
         const bool anyActionable = !visible.empty();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -118,8 +119,43 @@ bool keyLettersEndWith(std::string_view key, std::string_view suffix) {
     return wanted == suffix.rend();
 }
 
+// The uptime in whole microseconds, rounded exactly as "%.6f" rounds (to
+// nearest, ties to even, from the double's exact binary value); none
+// outside the range a session's uptime takes. Every trace line starts with
+// it, and formatting a double with a precision costs several times more.
+std::optional<std::uint64_t> exactTraceMicroseconds(double uptime) {
+    // "-0.000000" stays the general formatting's.
+    if (std::signbit(uptime) || !(uptime < 4294967296.0)) return std::nullopt;
+    if (uptime == 0) return 0;
+    int exponent = 0;
+    const double fraction = std::frexp(uptime, &exponent);
+    // uptime = mantissa * 2^-shift exactly, with shift > 20 in this range.
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000000u;
+    // Below 2^-7 microseconds: rounds to zero.
+    if (shift >= 80) return 0;
+    unsigned __int128 micros = scaled >> shift;
+    const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (micros & 1) != 0)) ++micros;
+    return static_cast<std::uint64_t>(micros);
+}
+
 // "%.6f" without the C locale: the separator is always a point.
 void appendTraceUptime(std::string& out, double uptime) {
+    if (const auto micros = exactTraceMicroseconds(uptime)) {
+        std::array<char, 32> digits{};
+        char* end = std::to_chars(digits.data(), digits.data() + digits.size(), *micros / 1000000).ptr;
+        *end++ = '.';
+        std::uint64_t fraction = *micros % 1000000;
+        for (int place = 5; place >= 0; --place) {
+            end[place] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out.append(digits.data(), end + 6);
+        return;
+    }
     std::array<char, 64> buffer{};
     auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), uptime, std::chars_format::fixed, 6);
     if (error != std::errc{}) {

@@ -52,7 +52,7 @@ void CorvaneAppSession::buildActivationIntake() {
     };
     std::shared_ptr<SkyLightProbe> probe = components_.skyLight;
     services.currentSelection = [probe]() -> std::optional<ActiveDesktopSelection> {
-        const std::optional<NativeSpaceInfo> space = probe->activeSpaceInfo();
+        const auto space = probe->sharedActiveSpaceInfo();
         if (!space) return std::nullopt;
         return ActiveDesktopSelection{space->key(), space->displayIdentifier};
     };

@@ -79,7 +79,7 @@ void CorvaneAppSession::applicationDidActivateForDesktopShortcuts() {
     // No activation routing exists yet that would skip a claimed
     // activation: the intake only synchronises the selection either way.
     std::optional<ActiveDesktopSelection> selection;
-    if (const std::optional<NativeSpaceInfo> space = components_.skyLight->activeSpaceInfo()) {
+    if (const auto space = components_.skyLight->sharedActiveSpaceInfo()) {
         selection = ActiveDesktopSelection{space->key(), space->displayIdentifier};
     }
     static_cast<void>(components_.desktopShortcutRouter->consumeActivationOwnership(selection));

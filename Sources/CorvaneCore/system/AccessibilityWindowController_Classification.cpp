@@ -2,7 +2,10 @@
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -18,17 +21,23 @@ std::vector<WindowRule> enabledRules(const WindowRuleStore& store) {
     return rules;
 }
 
-// The answers of the reading open on this thread. A window is known by its
-// record and element together: a record freed during the reading and its
-// memory reused for another window must not inherit the first one's answer.
+// The answers of the reading open on this thread, by controller and
+// record: a focus step asks about the same few dozen records again and
+// again. A window is known by its record and element together: a record
+// freed during the reading and its memory reused for another window must
+// not inherit the first one's answer, so the element is checked too.
+using ManageabilityAsker = std::pair<const AccessibilityWindowController*, const ManagedWindow*>;
+struct ManageabilityAskerHash {
+    std::size_t operator()(const ManageabilityAsker& asker) const {
+        return std::hash<const void*>{}(asker.first) ^ (std::hash<const void*>{}(asker.second) * 31);
+    }
+};
 struct RememberedManageability {
-    const AccessibilityWindowController* controller;
-    const ManagedWindow* window;
     AXElement element;
     WindowManageability answer;
 };
 thread_local bool manageabilityReadingIsOpen = false;
-thread_local std::vector<RememberedManageability> rememberedManageability;
+thread_local std::unordered_map<ManageabilityAsker, RememberedManageability, ManageabilityAskerHash> rememberedManageability;
 
 }  // namespace
 
@@ -44,11 +53,14 @@ AccessibilityWindowController::ManageabilityReading::~ManageabilityReading() {
 
 WindowManageability AccessibilityWindowController::manageability(ManagedWindow& window) {
     if (!manageabilityReadingIsOpen) return readManageability(window);
-    for (const RememberedManageability& remembered : rememberedManageability) {
-        if (remembered.controller == this && remembered.window == &window && remembered.element == window.element()) return remembered.answer;
+    const ManageabilityAsker asker{this, &window};
+    if (const auto remembered = rememberedManageability.find(asker);
+        remembered != rememberedManageability.end() && remembered->second.element == window.element()) {
+        return remembered->second.answer;
     }
     WindowManageability answer = readManageability(window);
-    rememberedManageability.push_back({this, &window, window.element(), answer});
+    // A reused record's earlier answer, for another element, is replaced.
+    rememberedManageability.insert_or_assign(asker, RememberedManageability{window.element(), answer});
     return answer;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -50,6 +51,8 @@ struct NativeSpaceInfo {
     // keeps its state when it moves to another display; otherwise by
     // display and numeric id.
     std::string key() const;
+    // `key() == text`, without building the key.
+    bool hasKey(std::string_view text) const;
     // The key of a Desktop's management setting; only a Desktop with a
     // display and a UUID has one.
     std::optional<std::string> desktopManagementKey() const;

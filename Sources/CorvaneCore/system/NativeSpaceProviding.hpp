@@ -7,6 +7,7 @@
 #include "CorvaneCore/system/NativeSpaceInfo.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,6 +40,12 @@ public:
     virtual NativeSpaceSnapshot spaceSnapshot() const = 0;
     // The selected Space alone, decoded exactly as a snapshot's.
     virtual std::optional<NativeSpaceInfo> activeSpaceInfo() const = 0;
+    // The same answer shared instead of copied, for the checks of every
+    // focus step that only compare the selected Space with a Desktop.
+    virtual std::shared_ptr<const NativeSpaceInfo> sharedActiveSpaceInfo() const {
+        auto space = activeSpaceInfo();
+        return space ? std::make_shared<const NativeSpaceInfo>(std::move(*space)) : nullptr;
+    }
 };
 
 class WindowSpaceMembershipProviding {

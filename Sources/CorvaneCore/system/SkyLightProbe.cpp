@@ -69,6 +69,14 @@ std::optional<NativeSpaceInfo> SkyLightProbe::activeSpaceInfo() const {
     return reading->snapshot.selectedSpace;
 }
 
+std::shared_ptr<const NativeSpaceInfo> SkyLightProbe::sharedActiveSpaceInfo() const {
+    // Points into the reading, which it keeps alive: no copy at all.
+    auto reading = currentReading();
+    if (!reading || !reading->snapshot.selectedSpace) return nullptr;
+    const NativeSpaceInfo* selected = &*reading->snapshot.selectedSpace;
+    return {std::move(reading), selected};
+}
+
 std::optional<SkyLightProbe::Sample> SkyLightProbe::managedDisplaySpaceSample() const {
     if (!handle_) return std::nullopt;
     const auto mainConnectionID = handle_->mainConnectionID();

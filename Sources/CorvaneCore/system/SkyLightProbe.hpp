@@ -36,6 +36,7 @@ public:
     NativeSpaceCapability capability() const override;
     NativeSpaceSnapshot spaceSnapshot() const override;
     std::optional<NativeSpaceInfo> activeSpaceInfo() const override;
+    std::shared_ptr<const NativeSpaceInfo> sharedActiveSpaceInfo() const override;
     std::optional<std::set<std::uint64_t>> spaceIDs(std::int64_t windowID) const override;
 
     // The answer of a Spaces-for-windows call: absent unless it is a list

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <locale>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -120,6 +125,50 @@ TEST(TraceFormat, UptimeUsesAPointWhateverTheLocale) {
     std::string line = AppLog::formatTrace("a.b", std::nullopt, {}, 0.1, false);
     std::locale::global(previous);
     EXPECT_EQ(line, "uptime=0.100000 trace event=a.b");
+}
+
+// "%.6f" of the value, as the C library's formatting gives it.
+std::string sixDecimals(double value) {
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, written.ptr);
+}
+
+TEST(TraceFormat, UptimeIsRoundedToMicrosecondsExactlyAsSixDecimalsRound) {
+    std::vector<double> uptimes{0.0,
+                                0.1,
+                                1234.5,
+                                // Exact halves of a microsecond round to the even neighbour.
+                                0.0078125,
+                                1.0 / 1024,
+                                3.0 / 128,
+                                // Just beside a half.
+                                std::nextafter(0.0078125, 0.0),
+                                std::nextafter(0.0078125, 1.0),
+                                0.0000005,
+                                0.0000015,
+                                0.9999995,
+                                59.9999999,
+                                86400.123456789,
+                                4294967295.9999995,
+                                std::numeric_limits<double>::denorm_min(),
+                                1e-300,
+                                // Outside a session's range the general formatting answers.
+                                4294967296.0,
+                                1e20,
+                                -0.0,
+                                -1.25,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(7);
+    for (int index = 0; index < 20000; ++index) {
+        uptimes.push_back(std::ldexp(static_cast<double>(random() >> 11), -53) * std::ldexp(1.0, static_cast<int>(random() % 40) - 8));
+        uptimes.push_back(static_cast<double>(random() % 100000000) / 1024);
+    }
+    for (const double uptime : uptimes) {
+        EXPECT_EQ(AppLog::formatTrace("a.b", std::nullopt, {}, uptime, true), "uptime=" + sixDecimals(uptime) + " trace event=a.b")
+            << std::hexfloat << uptime;
+    }
 }
 
 }  // namespace

@@ -178,6 +178,11 @@ TEST(SkyLightProbe, OneProbeFollowsEveryChangeOfTheDisplayListAndTheActiveSpace)
     const auto renamed = probe.spaceSnapshot();
     EXPECT_EQ(spaceIDs(renamed.allSpaces), std::vector<std::uint64_t>{3});
     EXPECT_EQ(renamed.selectedSpace->uuid, "U3-RENAMED");
+    // The shared answer is the copied one, read as fresh.
+    ASSERT_NE(probe.sharedActiveSpaceInfo(), nullptr);
+    EXPECT_EQ(*probe.sharedActiveSpaceInfo(), probe.activeSpaceInfo());
+    framework.framework->managedDisplaySpaces = [](SpaceConnectionID) -> std::optional<PlistValue> { return std::nullopt; };
+    EXPECT_EQ(probe.sharedActiveSpaceInfo(), nullptr);
 }
 
 TEST(SkyLightProbe, WithoutADisplayListTheSnapshotIsEmpty) {
@@ -277,6 +282,11 @@ TEST(NativeSpaceInfo, KeysNameTheSpaceByUUIDWhenItHasOne) {
     for (const auto& testCase : cases) {
         EXPECT_EQ(testCase.info.key(), testCase.key);
         EXPECT_EQ(testCase.info.desktopManagementKey(), testCase.managementKey) << testCase.key;
+        // Comparing without building the key answers as comparing the key does.
+        for (const auto& other : cases) EXPECT_EQ(testCase.info.hasKey(other.key), testCase.key == other.key) << testCase.key << " vs " << other.key;
+        for (const std::string_view near : {"", "display:any|space-uuid:", "display:MAIN|space-id:", "display:MAIN|space-id:70", "display:any|space-uuid:U"}) {
+            EXPECT_EQ(testCase.info.hasKey(near), testCase.key == near) << testCase.key << " vs " << near;
+        }
     }
     EXPECT_NE(NativeSpaceKind::other(7), NativeSpaceKind::other(8));
     EXPECT_EQ(NativeSpaceKind::other(7), NativeSpaceKind::other(7));
