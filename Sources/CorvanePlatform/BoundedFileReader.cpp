@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace corvane {
 
@@ -37,8 +38,17 @@ std::string_view BoundedFileReader::description(ReadError error) {
 }
 
 Bytes BoundedFileReader::read(const std::filesystem::path& path, std::size_t maximumBytes) {
+    std::optional<Bytes> bytes = readIfPresent(path, maximumBytes);
+    if (!bytes) throw std::system_error(ENOENT, std::generic_category(), "open");
+    return std::move(*bytes);
+}
+
+std::optional<Bytes> BoundedFileReader::readIfPresent(const std::filesystem::path& path, std::size_t maximumBytes) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) throwReadError("open");
+    if (descriptor < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throwReadError("open");
+    }
     DescriptorCloser closer(descriptor);
 
     struct stat status {};

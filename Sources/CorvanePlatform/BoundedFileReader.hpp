@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -22,6 +23,11 @@ public:
     // Throws BoundedFileReadError, or std::system_error with the POSIX error
     // of the failed call (ELOOP for a symbolic link, ENOENT for a missing file).
     static Bytes read(const std::filesystem::path& path, std::size_t maximumBytes);
+
+    // The same, except that a missing file (ENOENT) is no error but none:
+    // most settings files do not exist until the user changes something,
+    // and a start should not pay for an exception per file it looks for.
+    static std::optional<Bytes> readIfPresent(const std::filesystem::path& path, std::size_t maximumBytes);
 };
 
 class BoundedFileReadError : public std::runtime_error {

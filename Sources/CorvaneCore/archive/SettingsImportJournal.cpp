@@ -70,7 +70,7 @@ SettingsImportJournal::SettingsImportJournal(Runtime& runtime, std::filesystem::
 
 std::optional<Bytes> SettingsImportJournal::readRegularFile(const std::filesystem::path& path) {
     try {
-        return BoundedFileReader::read(path, kMaximumBytes);
+        return BoundedFileReader::readIfPresent(path, kMaximumBytes);
     } catch (const BoundedFileReadError& error) {
         switch (error.error()) {
             case BoundedFileReader::ReadError::unsupportedFile: throw JournalError(JournalError::Code::unsupportedFile);
@@ -78,7 +78,6 @@ std::optional<Bytes> SettingsImportJournal::readRegularFile(const std::filesyste
         }
         throw;
     } catch (const std::system_error& error) {
-        if (error.code() == std::errc::no_such_file_or_directory) return std::nullopt;
         // A symbolic link at a settings path is never followed.
         if (error.code() == std::errc::too_many_symbolic_link_levels) throw JournalError(JournalError::Code::unsupportedFile);
         throw;

@@ -20,7 +20,7 @@ namespace {
 // is no regular file or is larger than any settings file.
 std::optional<Bytes> readWholeFile(const std::filesystem::path& path) {
     try {
-        return BoundedFileReader::read(path, SettingsFile::kMaximumBytes);
+        return BoundedFileReader::readIfPresent(path, SettingsFile::kMaximumBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -19,7 +19,7 @@ namespace {
 // larger than any settings file.
 std::optional<Bytes> readPlacementFile(const std::filesystem::path& path) {
     try {
-        return BoundedFileReader::read(path, SettingsFile::kMaximumBytes);
+        return BoundedFileReader::readIfPresent(path, SettingsFile::kMaximumBytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

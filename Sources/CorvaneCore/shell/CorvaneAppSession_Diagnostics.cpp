@@ -46,6 +46,18 @@ std::string sessionDiagnosticsHome(const std::map<std::string, std::string>& env
     return home == environment.end() ? std::string() : home->second;
 }
 
+// None when the configuration is not one a check can run with.
+std::shared_ptr<const UpdateFeedClient> makeUpdateFeedClient(const UpdateConfiguration& configuration, std::shared_ptr<HTTPTransport> transport,
+                                                             Runtime& runtime) {
+    try {
+        return std::make_shared<const UpdateFeedClient>(configuration, std::move(transport),
+                                                        runtime.makeSerialQueue("corvane.update-deadline", QualityOfService::utility),
+                                                        [&runtime] { return runtime.clock().wallClockSeconds(); });
+    } catch (const UpdateError&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 void CorvaneAppSession::buildUpdateCheck() {
@@ -59,14 +71,11 @@ void CorvaneAppSession::buildUpdateCheck() {
     const UpdateConfiguration configuration = services_.updateConfiguration.value_or(UpdateConfiguration::production());
     const bool isOffInThisBuild = configuration.manifestURL.empty() && configuration.keyID.empty() && configuration.publicKeyBase64URL.empty() &&
                                   configuration.trustedDownloadHost.empty();
-    try {
-        client = std::make_shared<const UpdateFeedClient>(configuration, transport,
-                                                          runtime_.makeSerialQueue("corvane.update-deadline", QualityOfService::utility),
-                                                          [&runtime] { return runtime.clock().wallClockSeconds(); });
-    } catch (const UpdateError& error) {
-        // A build without the update settings still runs; it just never checks.
-        log_.app().notice(std::string("Update checks are off: ") + error.what());
-    }
+    // A build without the update settings still runs; it just never checks.
+    // It is told apart before the client would refuse it, so that its every
+    // start does not throw for it.
+    if (!isOffInThisBuild) client = makeUpdateFeedClient(configuration, transport, runtime_);
+    if (!client) log_.app().notice(std::string("Update checks are off: ") + UpdateError(UpdateError::Code::invalidConfiguration).what());
     c.updateCheckState = std::make_shared<UpdateCheckStateStore>(platform.userDefaults);
     std::shared_ptr<ProcessServices> processes = platform.processServices;
     std::shared_ptr<ApplicationWorkspace> applications = platform.applications;

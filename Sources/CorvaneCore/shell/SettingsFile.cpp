@@ -16,11 +16,13 @@ bool isPosixError(const std::exception& error, int code) {
     return systemError != nullptr && systemError->code() == std::error_code(code, std::generic_category());
 }
 
+// Only a backup that is missing too makes the file one never written; a
+// backup in any other state sends the caller to its backup recovery.
 SettingsFile::ReadResult afterMissingFile(const std::filesystem::path& path) {
     try {
-        BoundedFileReader::read(SettingsFile::backupPath(path), SettingsFile::kMaximumBytes);
-    } catch (const std::exception& error) {
-        if (SettingsFile::isMissing(error)) return SettingsFile::Missing{};
+        if (!BoundedFileReader::readIfPresent(SettingsFile::backupPath(path), SettingsFile::kMaximumBytes)) return SettingsFile::Missing{};
+    } catch (const std::exception&) {
+        // A backup that is there but cannot be read still calls for recovery.
     }
     return SettingsFile::Unreadable{};
 }
@@ -29,14 +31,14 @@ SettingsFile::ReadResult afterMissingFile(const std::filesystem::path& path) {
 
 SettingsFile::ReadResult SettingsFile::read(const std::filesystem::path& path) {
     try {
-        return Contents{BoundedFileReader::read(path, kMaximumBytes)};
+        if (auto bytes = BoundedFileReader::readIfPresent(path, kMaximumBytes)) return Contents{std::move(*bytes)};
     } catch (const BoundedFileReadError&) {
         return Rejected{};
     } catch (const std::exception& error) {
         if (isPosixError(error, ELOOP)) return Rejected{};
-        if (isMissing(error)) return afterMissingFile(path);
         return Unreadable{};
     }
+    return afterMissingFile(path);
 }
 
 void SettingsFile::write(const Bytes& bytes, const std::filesystem::path& path) const {

@@ -53,16 +53,18 @@ void JsonFileUserDefaults::load() {
 
     std::string bytes;
     try {
-        bytes = textOf(BoundedFileReader::read(file_, kMaximumBytes));
+        std::optional<Bytes> contents = BoundedFileReader::readIfPresent(file_, kMaximumBytes);
+        // Missing: nothing to read yet, and writing reports its own failure.
+        if (!contents) return;
+        bytes = textOf(*contents);
     } catch (const BoundedFileReadError& error) {
         if (error.error() != BoundedFileReader::ReadError::tooLarge) return leaveAlone(UserDefaultsFileProblem::Kind::unreadable, "not a regular file");
         loadProblem_ = UserDefaultsFileProblem{UserDefaultsFileProblem::Kind::tooLarge, std::nullopt,
                                                "larger than " + std::to_string(kMaximumBytes) + " bytes"};
         return keepAside(oversizedFileName(file_));
     } catch (const std::system_error& error) {
-        // Missing, or a file where its folder should be: nothing to read,
-        // and writing reports its own failure.
-        if (isPosixError(error, ENOENT) || isPosixError(error, ENOTDIR)) return;
+        // A file where its folder should be: nothing to read either.
+        if (isPosixError(error, ENOTDIR)) return;
         if (isPosixError(error, ELOOP)) return leaveAlone(UserDefaultsFileProblem::Kind::unreadable, "a symbolic link");
         return leaveAlone(UserDefaultsFileProblem::Kind::unreadable, error.code().message());
     }

@@ -113,6 +113,37 @@ TEST(BoundedFileReaderTest, ReportsTheSystemErrorOfAFailedOpen) {
     }
 }
 
+// Only a path with nothing at it is missing: a dangling link, a file where a
+// folder should be and an oversized file are still errors.
+TEST(BoundedFileReaderTest, AnswersOnlyAMissingFileWithNone) {
+    ScratchFolder folder;
+    writeFile(folder / "present.json", std::string("{}"));
+    std::filesystem::create_symlink(folder / "absent.json", folder / "dangling.json");
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"missing", folder / "absent.json", "none"},
+        {"present", folder / "present.json", "{}"},
+        {"dangling symbolic link", folder / "dangling.json", std::error_code(ELOOP, std::generic_category()).message()},
+        {"below a file", folder / "present.json" / "inner.json", std::error_code(ENOTDIR, std::generic_category()).message()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string answer;
+        try {
+            const auto bytes = BoundedFileReader::readIfPresent(c.path, 10);
+            answer = bytes ? std::string(bytes->begin(), bytes->end()) : "none";
+        } catch (const std::system_error& error) {
+            answer = error.code().message();
+        }
+        EXPECT_EQ(answer, c.answer);
+    }
+    EXPECT_THROW(BoundedFileReader::readIfPresent(folder / "present.json", 1), BoundedFileReadError);
+}
+
 TEST_F(SettingsFileTest, WriteCreatesTheFolderAndRefreshesTheBackup) {
     const std::filesystem::path nested = folder / "Corvane" / "window-rules.json";
     settingsFile.write(bytesOf("first"), nested);
