@@ -179,15 +179,18 @@ TEST(CorvaneOnX11, AProgramStartedFromALaunchersPanelOpensInTheWorkAreaThatHadTh
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-launchers-pane.png");
     // As the open panel closes the keyboard goes back to Settings, not to
     // the WorkArea's terminal; the same when the palette closes over it.
-    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "active " << display.activeWindow() << "\n" << corvane.errorText();
-    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "after Escape: active " << display.activeWindow() << "\n" << corvane.readAvailableError();
+    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "active " << display.activeWindow() << "\n"
+                                                                           << corvane.errorText() << freshTraceDump(corvane);
+    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "after Escape: active " << display.activeWindow() << "\n"
+                                                                           << corvane.errorText() << freshTraceDump(corvane);
     display.typeKey(key(kVirtualKeySlash), {key(kVirtualKeyCommand)});
     xcb_window_t palette = 0;
     ASSERT_TRUE(display.waitUntil([&] { return (palette = settingsDriverShownPalette(display, corvane)) != 0 && display.inputFocusIsIn(palette); }, 15))
         << corvane.errorText();
     display.typeKey(key(kVirtualKeyEscape));
     ASSERT_TRUE(display.waitUntil([&] { return settingsDriverShownPalette(display, corvane) == 0; }, 10)) << corvane.errorText();
-    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "after the palette: active " << display.activeWindow() << "\n" << corvane.readAvailableError();
+    EXPECT_TRUE(addLauncherOpensThePanelAgain(display, corvane, settings)) << "after the palette: active " << display.activeWindow() << "\n"
+                                                                           << corvane.errorText() << freshTraceDump(corvane);
     display.requestClose(settings);
     ASSERT_TRUE(display.waitUntil([&] { return settingsDriverWindowTitled(display, corvane.pid(), "Corvane Settings") == 0; }, 10))
         << corvane.errorText();

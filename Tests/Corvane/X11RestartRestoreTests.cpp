@@ -118,7 +118,8 @@ TEST(CorvaneOnX11, AKilledCorvaneStartedAgainPutsTheTerminalsBackAndJournalsTheS
         if (display.activeWindow() != b.id) display.activate(b);
         return bInFront();
     };
-    ASSERT_TRUE(display.waitUntil(bActivatedAndInFront, 15)) << journalled << "\n" << corvane->errorText();
+    ASSERT_TRUE(display.waitUntil(bActivatedAndInFront, 15)) << "active " << display.activeWindow() << " (B " << b.id << ")\n"
+                                                              << journalled << "\n" << corvane->errorText() << freshTraceDump(*corvane);
     const auto placementsSayBInFront = [&] {
         const auto desktops = window_placement_file::decode(bytesOf(restoreFileText(placements)));
         if (!desktops) return false;

@@ -120,7 +120,9 @@ bool removeFirstExclusionInSettings(X11TestDisplay& display, const CorvaneProces
         }
         return highlighted > 500;
     };
-    if (!sidebarShowsASelectedRow()) return false;
+    // The keys are only queued for the window by now: it paints the row it
+    // selected when it has got to them.
+    if (!display.waitUntil(sidebarShowsASelectedRow, 10)) return false;
     display.click(Point{window.minX() + 100, window.minY() + 400}, 1);
     if (!display.waitUntil([&] { return !sidebarShowsASelectedRow(); }, 10)) return false;
     for (int step = 0; step < 2; ++step) display.typeKey(strandedKey(kSettingsDriverKeyTab), {strandedKey(kVirtualKeyShift)});
@@ -158,7 +160,18 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
         return first && second && *first == *second && fillsTestScreenHalf(display.clientArea(terminals[0].id), 1) &&
                fillsTestScreenHalf(display.clientArea(terminals[2].id), 2);
     };
-    ASSERT_TRUE(display.waitUntil(tiled, 20)) << "two stacked on the left, one on the right\n" << corvane.errorText();
+    const auto describeFrames = [&](const std::vector<std::optional<Rect>>& earlier) {
+        std::string frames;
+        for (std::size_t index = 0; index < terminals.size(); ++index) {
+            const auto now = reader.frame(terminals[index]);
+            frames += now ? describeFrame(*now) : std::string("none");
+            if (index < earlier.size()) frames += " (had " + (earlier[index] ? describeFrame(*earlier[index]) : std::string("none")) + ")";
+            frames += " ";
+        }
+        return frames;
+    };
+    ASSERT_TRUE(display.waitUntil(tiled, 20)) << "two stacked on the left, one on the right: " << describeFrames({}) << "\n"
+                                               << corvane.errorText() << freshTraceDump(corvane);
     std::vector<std::optional<Rect>> tiledFrames;
     for (const auto& terminal : terminals) tiledFrames.push_back(reader.frame(terminal));
 
@@ -196,12 +209,7 @@ TEST(StrandedWindowOnX11, ExcludingAnApplicationShowsTheWindowALayerParkedAndRea
     // two of the window manager's placement.)
     const bool readmitted = display.waitUntil(tiled, 20);
     writeX11Screenshot(display.connection(), display.root(), artefacts / "corvane-x11-stranded-window-readmitted.png");
-    std::string frames;
-    for (std::size_t index = 0; index < terminals.size(); ++index) {
-        const auto now = reader.frame(terminals[index]);
-        frames += (now ? describeFrame(*now) : std::string("none")) + " (had " + (tiledFrames[index] ? describeFrame(*tiledFrames[index]) : "none") + ") ";
-    }
-    EXPECT_TRUE(readmitted) << frames << "\n" << readText(corvane.settingsFolder() / "excluded-apps.json") << "\n" << corvane.errorText();
+    EXPECT_TRUE(readmitted) << describeFrames(tiledFrames) << "\n" << readText(corvane.settingsFolder() / "excluded-apps.json") << "\n" << corvane.errorText();
 
     corvane.signal(SIGTERM);
     const auto status = corvane.finishWithin(30);

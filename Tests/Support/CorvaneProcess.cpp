@@ -82,7 +82,9 @@ bool CorvaneProcess::waitForAnyErrorAfter(std::size_t offset, const std::vector<
     return true;
 }
 
-const std::string& CorvaneProcess::readAvailableError() {
+const std::string& CorvaneProcess::readAvailableError() { return errorText(); }
+
+const std::string& CorvaneProcess::errorText() const {
     pollfd ready{error_, POLLIN, 0};
     while (poll(&ready, 1, 0) > 0 && readOnce(error_, errorText_)) {
     }

@@ -61,7 +61,10 @@ public:
     std::optional<int> finishWithin(double seconds);
 
     const std::string& outText() const { return outText_; }
-    const std::string& errorText() const { return errorText_; }
+    // Everything the program has written to its error output by now. What
+    // no wait has read yet is read first: a failure message that shows the
+    // log must show its lines up to the failure, not up to the last wait.
+    const std::string& errorText() const;
 
 private:
     static bool readMore(int descriptor, std::string& into);
@@ -72,7 +75,7 @@ private:
     int out_ = -1;
     int error_ = -1;
     std::string outText_;
-    std::string errorText_;
+    mutable std::string errorText_;
     std::optional<int> status_;
     ScratchFolder home_;
 };

@@ -34,6 +34,8 @@ namespace {
 using TestClock = std::chrono::steady_clock;
 
 constexpr double kStartDeadlineSeconds = 15.0;
+// How long an activation is waited for before it is asked for again.
+constexpr auto kActivationRepeatInterval = std::chrono::seconds(1);
 
 const char* const kOpenboxConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
@@ -620,8 +622,20 @@ void X11TestDisplay::clearFocus() {
 }
 
 void X11TestDisplay::activate(const X11TestWindow& window) {
-    sendRootMessage(window.id, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
-    waitUntil([&] { return activeWindow() == window.id; });
+    // Asked again while another window is active, as a user clicks again:
+    // an activation that a program had under way may be carried out after
+    // this one and take the focus back.
+    const auto ask = [&] { sendRootMessage(window.id, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0}); };
+    ask();
+    auto askedAt = TestClock::now();
+    waitUntil([&] {
+        if (activeWindow() == window.id) return true;
+        if (TestClock::now() - askedAt >= kActivationRepeatInterval) {
+            ask();
+            askedAt = TestClock::now();
+        }
+        return false;
+    });
 }
 
 xcb_window_t X11TestDisplay::activeWindow() const {

@@ -147,7 +147,9 @@ public:
     void setLockedModifiers(std::uint16_t mask);
     // Switches the keyboard layout, as the user would with setxkbmap.
     void setKeyboardLayout(const std::string& layout, const std::string& variant = "");
-    // Gives the window the input focus through the window manager.
+    // Gives the window the input focus through the window manager, asking
+    // again while another window is active; returns once it is active or
+    // the wait is over.
     void activate(const X11TestWindow& window);
     // No window has the input focus, as after a click on the desktop.
     void clearFocus();

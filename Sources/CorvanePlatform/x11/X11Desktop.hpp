@@ -193,6 +193,8 @@ private:
     // An own window with the keyboard went away; the window manager may
     // name it active still, and say nothing more.
     void noteOwnWindowUnmapped(xcb_window_t window);
+    // Another own window went away while one had the keyboard.
+    void giveKeyboardBackAfterUnseenOwnWindow(xcb_window_t window);
     // The own window that takes the keyboard back from `left`, if any.
     std::optional<X11OwnWindowFocus> ownWindowUnder(const X11OwnWindowFocus& left);
     bool canTakeKeyboard(xcb_window_t window);

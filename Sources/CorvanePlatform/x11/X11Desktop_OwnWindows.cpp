@@ -149,7 +149,10 @@ void X11Desktop::noteOwnWindowUnmapped(xcb_window_t window) {
         left = std::exchange(state.ownWindowFocus, std::nullopt);
         return left->requested.value_or(state.activeWindow);
     });
-    if (!left) return;
+    if (!left) {
+        giveKeyboardBackAfterUnseenOwnWindow(window);
+        return;
+    }
     // A window the program asked for meanwhile comes first; else the own
     // window under this one, which keeps the keyboard from the managed
     // window as this one did.
@@ -161,6 +164,24 @@ void X11Desktop::noteOwnWindowUnmapped(xcb_window_t window) {
     }
     // Another own window may be about to take it (the palette's Settings row).
     if (expected != XCB_WINDOW_NONE && canTakeKeyboard(expected)) giveKeyboardBackUnlessTaken(expected, left->pointerPressed);
+}
+
+// An own window that the window manager manages (a file chooser over
+// Settings) may be shown and closed between two reads of the active window,
+// and so never be seen with the keyboard; as it goes, the window manager
+// gives the keyboard to a window of its choice, as it does when one seen
+// with the keyboard goes. The own window that had it before gets it back
+// all the same, unless a focus request chose another.
+void X11Desktop::giveKeyboardBackAfterUnseenOwnWindow(xcb_window_t window) {
+    bool clicked = false;
+    const xcb_window_t holder = state_.withLock([&](const X11DesktopState& state) -> xcb_window_t {
+        const auto& focus = state.ownWindowFocus;
+        if (!focus || focus->window == window || focus->requested) return XCB_WINDOW_NONE;
+        if (!state.ownWindows.contains(window) || !state.windows.contains(window)) return XCB_WINDOW_NONE;
+        clicked = focus->pointerPressed;
+        return focus->window;
+    });
+    if (holder != XCB_WINDOW_NONE && canTakeKeyboard(holder)) giveKeyboardBackUnlessTaken(holder, clicked);
 }
 
 // The latest of the own windows that had the keyboard before `left` that

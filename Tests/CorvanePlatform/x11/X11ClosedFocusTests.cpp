@@ -8,10 +8,10 @@
 #include "CorvanePlatform/Geometry.hpp"
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
-#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/x11/X11Accessibility.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "Support/X11ActiveWindowNoticeHook.hpp"
 #include "Support/X11TestPlatform.hpp"
 #include "Support/X11TestDisplay.hpp"
 
@@ -22,9 +22,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -220,56 +218,6 @@ TEST_F(X11ClosedFocusOfAnUnreapedProcess, aClickOnTheFallbackWindowDuringTheHold
     EXPECT_EQ(std::ranges::count(heardFromClose(), "activated C"), 1) << ::testing::PrintToString(heard);
 }
 
-// Hands out the backend's events as xcb queues them. Before the next
-// notice of the active window is handed out, `beforeActiveWindowNotice`
-// runs on the backend's event thread, and the batch of events read at once
-// ends with that notice: what it does is done on the server before the
-// backend reads the active window for that notice, as on a busy machine
-// where the backend takes a notice in late.
-class ActiveWindowNoticeHook {
-public:
-    ActiveWindowNoticeHook(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t activeWindow)
-        : connection_(connection), root_(root), activeWindow_(activeWindow) {}
-
-    void beforeNextNotice(std::function<void()> act) {
-        const std::lock_guard lock(mutex_);
-        act_ = std::move(act);
-    }
-
-    X11EventQueue::Reader reader() {
-        return [this](bool wait) -> X11Reply<xcb_generic_event_t> {
-            if (!wait && std::exchange(endsBatch_, false)) return nullptr;
-            X11Reply<xcb_generic_event_t> event(wait ? xcb_wait_for_event(connection_) : xcb_poll_for_queued_event(connection_));
-            if (!event || !isActiveWindowNotice(*event)) return event;
-            std::function<void()> act;
-            {
-                const std::lock_guard lock(mutex_);
-                act = std::exchange(act_, nullptr);
-            }
-            if (act) {
-                act();
-                endsBatch_ = true;
-            }
-            return event;
-        };
-    }
-
-private:
-    bool isActiveWindowNotice(const xcb_generic_event_t& event) const {
-        if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        return notify.window == root_ && notify.atom == activeWindow_;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_window_t root_;
-    xcb_atom_t activeWindow_;
-    std::mutex mutex_;
-    std::function<void()> act_;
-    // Only the event thread reads events.
-    bool endsBatch_ = false;
-};
-
 // A notice of the active window taken in after the focused window closed
 // and the window manager fell back to another: the window read then is the
 // fallback, and the close, sent by the server before the fallback, is
@@ -281,17 +229,10 @@ protected:
         display.showDesktop(0);
         // Focused C, A: when A closes, the window manager falls back to C.
         terminals = openFocusedInTurn(display, {{"fallback", "ClosedFocusLateC"}, {"closing", "ClosedFocusLateA"}});
-        auto connection = X11Connection::open(display.displayName());
-        ASSERT_NE(connection, nullptr);
-        hook = std::make_unique<ActiveWindowNoticeHook>(connection->raw(), connection->root(), connection->ewmh()._NET_ACTIVE_WINDOW);
-        desktop = X11Desktop::make(runtime, std::move(connection),
-                                   X11DesktopOptions{.ownPID = static_cast<ProcessID>(::getpid()),
-                                                     .processServices = std::make_shared<LinuxProcessServices>(
-                                                         std::vector<std::string>{}, std::map<std::string, std::string>{}),
-                                                     .workspaceCenter = centers.workspace,
-                                                     .defaultCenter = centers.defaultCenter,
-                                                     .eventReader = hook->reader()});
-        desktop->start();
+        auto started = testing::startX11DesktopWithNoticeHook(runtime, display.displayName(), centers);
+        ASSERT_NE(started.desktop, nullptr);
+        hook = std::move(started.hook);
+        desktop = std::move(started.desktop);
         accessibility = std::make_shared<X11Accessibility>(desktop);
         ASSERT_TRUE(runtime.runMainLoopUntil([&] { return desktop->frontmostPID() == closing().pid; }, 10));
     }
@@ -330,7 +271,7 @@ protected:
     SimNotificationCenters centers = SimNotificationCenters::make(runtime);
     std::vector<testing::X11TestWindow> terminals;
     // Outlives the desktop, whose event thread reads through it.
-    std::unique_ptr<ActiveWindowNoticeHook> hook;
+    std::unique_ptr<testing::X11ActiveWindowNoticeHook> hook;
     std::shared_ptr<X11Desktop> desktop;
     std::shared_ptr<X11Accessibility> accessibility;
     std::optional<NotificationObserverToken> token;

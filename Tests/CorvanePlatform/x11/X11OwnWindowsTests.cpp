@@ -7,6 +7,9 @@
 #include "CorvanePlatform/Notifications.hpp"
 #include "CorvanePlatform/OwnWindows.hpp"
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/sim/SimNotificationCenters.hpp"
+#include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "Support/X11ActiveWindowNoticeHook.hpp"
 #include "Support/X11TestDisplay.hpp"
 #include "Support/X11TestPlatform.hpp"
 
@@ -15,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -188,6 +192,76 @@ INSTANTIATE_TEST_SUITE_P(
                       // before it gives it to the window it shows.
                       OverAnotherCase{"afterTheKeyboardWentToNobody", false, [](X11OwnWindows& test) { test.display.clearFocus(); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window of the program's own that the window manager manages (a file
+// chooser over the Settings window) may come and go before the backend
+// reads its activation, as on a busy machine. The window manager then
+// gives the keyboard to the terminal as it goes, passing over the own
+// window under it, which is kept off the task bar as the program's windows
+// are; that one still gets the keyboard back.
+class X11OwnWindowGoneUnseen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display.showDesktop(0);
+        terminal = display.openTerminal({"working", "OwnUnseenA", Rect(60, 100, 360, 260)});
+        ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10));
+        auto started = testing::startX11DesktopWithNoticeHook(runtime, display.displayName(), centers);
+        ASSERT_NE(started.desktop, nullptr);
+        hook = std::move(started.hook);
+        desktop = std::move(started.desktop);
+    }
+    void TearDown() override {
+        if (desktop) desktop->stop();
+        display.closeWindows({terminal});
+    }
+
+    // Told to the backend before it shows, with the keyboard once the
+    // backend has read that.
+    testing::X11TestWindow openOwnWindowWithKeyboard(const std::string& title, std::vector<testing::X11TestProperty> properties) {
+        properties.push_back({"_NET_WM_STATE", "ATOM", {display.atom("_NET_WM_STATE_SKIP_TASKBAR")}});
+        const auto window = display.openWindow({.title = title,
+                                                .className = "CorvaneOwn",
+                                                .frame = Rect(300, 200, 320, 240),
+                                                .properties = std::move(properties),
+                                                .beforeMapping = [&](xcb_window_t id) { desktop->noteOwnWindow(id); }});
+        display.activate(window);
+        EXPECT_TRUE(display.waitUntil([&] { return display.activeWindow() == window.id; }, 10));
+        runtime.runMainLoopFor(0.3);
+        return window;
+    }
+
+    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
+    ProductionRuntime runtime;
+    SimNotificationCenters centers = SimNotificationCenters::make(runtime);
+    testing::X11TestWindow terminal;
+    // Outlives the desktop, whose event thread reads through it.
+    std::unique_ptr<testing::X11ActiveWindowNoticeHook> hook;
+    std::shared_ptr<X11Desktop> desktop;
+};
+
+TEST_F(X11OwnWindowGoneUnseen, theOwnWindowUnderItGetsTheKeyboardBackFromTheWindowManagersChoice) {
+    const auto under = openOwnWindowWithKeyboard("under", {});
+    const auto dialog = openOwnWindowWithKeyboard("dialog", {{"WM_TRANSIENT_FOR", "WINDOW", {under.id}}});
+    // The window under has the keyboard again when the dialog shows anew.
+    display.activate(under);
+    runtime.runMainLoopFor(0.3);
+    std::atomic<bool> gone = false;
+    hook->beforeNextNotice([&] {
+        display.activate(dialog);
+        display.closeWindow(dialog);
+        display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10);
+        gone = true;
+    });
+    // The window manager writes the active window again on every focus
+    // change it takes in, the same window too; here the test writes it.
+    display.setRawProperty(display.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, 32, &under.id, 1);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return gone.load(); }, 15));
+    EXPECT_TRUE(runtime.runMainLoopUntil([&] { return display.activeWindow() == under.id && display.inputFocusIsIn(under.id); }, 10))
+        << "active " << display.activeWindow() << ", the terminal " << terminal.id << ", the window under " << under.id;
+    runtime.runMainLoopFor(0.6);
+    EXPECT_EQ(display.activeWindow(), under.id);
+    display.closeWindow(under);
+}
 
 }  // namespace
 }  // namespace corvane
