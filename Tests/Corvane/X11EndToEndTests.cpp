@@ -21,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <chrono>
 #include <poll.h>
@@ -70,25 +71,38 @@ bool hasLineWithAllOfAny(const std::string& text, const std::vector<std::vector<
     return std::ranges::any_of(alternatives, [&](const std::vector<std::string>& parts) { return hasLineWithAll(text, parts); });
 }
 
-// Asks for trace dumps until one has a line with every one of the parts of
-// one alternative; the dump's text, or the last one read when none had it
-// within `seconds` (stretched in a sanitizer build).
-std::string dumpTracesUntilAny(CorvaneProcess& corvane, const std::vector<std::vector<std::string>>& alternatives, double seconds) {
+// Asks for trace dumps until one satisfies `holds`; the dump's text, or the
+// last one read when none did within `seconds` (stretched in a sanitizer
+// build).
+std::string dumpTracesUntilItHolds(CorvaneProcess& corvane, const std::function<bool(const std::string&)>& holds, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(testDeadlineSeconds(seconds));
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, (corvane.settingsFolder() / "trace-dumps").c_str(), IN_MOVED_TO);
     std::string dump;
-    while (!hasLineWithAllOfAny(dump, alternatives) && std::chrono::steady_clock::now() < deadline) {
+    while (!holds(dump) && std::chrono::steady_clock::now() < deadline) {
         corvane.signal(SIGUSR1);
         const auto written = waitForFileMovedIn(watch);
         if (!written) break;
         dump = readText(corvane.settingsFolder() / "trace-dumps" / *written);
         // The program's decisions send the test no event: ask again after a
         // short while, as the display fixture re-reads the display.
-        if (!hasLineWithAllOfAny(dump, alternatives)) ::poll(nullptr, 0, 100);
+        if (!holds(dump)) ::poll(nullptr, 0, 100);
     }
     close(watch);
     return dump;
+}
+
+// A dump with a line that holds every one of the parts of one alternative.
+std::string dumpTracesUntilAny(CorvaneProcess& corvane, const std::vector<std::vector<std::string>>& alternatives, double seconds) {
+    return dumpTracesUntilItHolds(corvane, [&](const std::string& dump) { return hasLineWithAllOfAny(dump, alternatives); }, seconds);
+}
+
+// A dump with, for each entry, a line that holds every one of its parts
+// (the lines may come in any order).
+std::string dumpTracesUntilEach(CorvaneProcess& corvane, const std::vector<std::vector<std::string>>& entries, double seconds) {
+    return dumpTracesUntilItHolds(
+        corvane, [&](const std::string& dump) { return std::ranges::all_of(entries, [&](const auto& parts) { return hasLineWithAll(dump, parts); }); },
+        seconds);
 }
 
 std::string dumpTracesUntil(CorvaneProcess& corvane, const std::vector<std::string>& parts, double seconds) {
@@ -404,7 +418,9 @@ TEST(CorvaneOnX11, TheFocusWorkAreaHotKeysStepBetweenTheTerminalsOfThreeColumns)
     EXPECT_TRUE(display.waitUntil([&] { return display.currentDesktop() == 1u; }, 10));
     const std::vector<std::string> shortcutSeen{"event=workspace.desktop-selection.input", "inputSource=keyboardShortcut"};
     const std::vector<std::string> desktopSeen{"event=workspace.desktop-selection.sample", reader.desktopKey(2)};
-    const std::string dump = dumpTracesUntil(corvane, shortcutSeen, 15);
+    // The key and the Desktop it led to come to Corvane on separate paths, and
+    // the Desktop may be sampled a moment after the key.
+    const std::string dump = dumpTracesUntilEach(corvane, {shortcutSeen, desktopSeen}, 15);
     EXPECT_TRUE(hasLineWithAll(dump, shortcutSeen)) << dump;
     EXPECT_TRUE(hasLineWithAll(dump, desktopSeen)) << dump;
     display.showDesktop(0);
