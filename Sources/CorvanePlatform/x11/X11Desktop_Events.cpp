@@ -351,13 +351,18 @@ void X11Desktop::reportActiveWindow(xcb_window_t active) {
     std::optional<ProcessID> activated;
     bool spaceChanged = false;
     state_.withLock([&](X11DesktopState& state) {
-        if (state.activeWindow == active) return;
+        auto found = state.windows.find(active);
+        const ProcessID pid = found == state.windows.end() ? 0 : found->second.pid;
+        // The same window named again is no change, unless its application
+        // never came to the front: it was taken in as active before it was
+        // known, as the number of a closed window that the window manager
+        // still names, which the server then hands to a new client's window.
+        const bool neverInFront = pid > 0 && pid != state.frontmostPID;
+        if (state.activeWindow == active && !neverInFront) return;
         if (active == XCB_WINDOW_NONE) state.activeBeforeNobody = state.activeWindow;
         state.activeWindow = active;
         spaceChanged = state.announceShownSpace();
-        auto found = state.windows.find(active);
         if (found == state.windows.end()) return;
-        const auto pid = found->second.pid;
         collectDeliveries(state, pid, active, ax_notification::kFocusedWindowChanged, deliveries);
         collectDeliveries(state, pid, active, kX11MainWindowChanged, deliveries);
         if (pid > 0 && pid != state.frontmostPID) {

@@ -207,6 +207,25 @@ TEST_F(X11Backend, applicationsAreTheProcessesBehindWindows) {
     EXPECT_EQ(services.applications->applicationPath("NoSuchClass"), std::nullopt);
 }
 
+// The server hands a new client the numbers a closed one left, so a window
+// opened after the active one closed may carry that window's number: its
+// activation still brings its application to the front.
+TEST_F(X11Backend, aWindowGivenTheNumberOfTheClosedActiveOneComesToTheFrontWhenActivated) {
+    display.showDesktop(0);
+    const auto closed = display.openTerminal({"closed", "ReusedNumberA"});
+    display.activate(closed);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return testing::frontmostApplicationPID(services) == closed.pid; }, 10));
+    display.closeWindow(closed);
+    ASSERT_TRUE(runtime.runMainLoopUntil([&] { return services.applications->application(closed.pid) == nullptr; }, 10));
+    const auto opened = display.openTerminal({"opened", "ReusedNumberB"});
+    windows.push_back(opened);
+    display.activate(opened);
+    EXPECT_TRUE(runtime.runMainLoopUntil(
+        [&] { return testing::frontmostApplicationPID(services) == opened.pid && testing::focusedApplicationPID(services) == opened.pid; }, 10))
+        << "frontmost " << testing::frontmostApplicationPID(services) << ", focused " << testing::focusedApplicationPID(services) << ", expected "
+        << opened.pid << "; the closed window " << closed.id << ", the opened one " << opened.id;
+}
+
 // The name of an application is the Name of the desktop entry of its window
 // class, else its window class: never the resource name before it, which a
 // browser gives as "Navigator".

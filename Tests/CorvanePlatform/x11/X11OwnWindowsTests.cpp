@@ -51,7 +51,9 @@ public:
             display.activate(terminal);
             ASSERT_TRUE(display.waitUntil([&] { return display.activeWindow() == terminal.id; }, 10));
         }
-        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return focusedApplication() == working().pid && frontmostPID() == working().pid; }, 10));
+        ASSERT_TRUE(runtime.runMainLoopUntil([&] { return focusedApplication() == working().pid && frontmostPID() == working().pid; }, 10))
+            << "active " << display.activeWindow() << ", focused application " << focusedApplication() << ", frontmost " << frontmostPID()
+            << "; the working terminal " << working().id << " of " << working().pid << ", the other " << other().id << " of " << other().pid;
         token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kApplicationDidActivate),
                                                              [this](const Notification& notification) { activated.push_back(notifiedPID(notification)); });
         // The terminals' own activations may still be on their way.
