@@ -4,17 +4,17 @@ namespace corvane {
 
 namespace {
 
-using Limbs = Ed25519FieldElement::Limbs;
+using Ed25519Limbs = Ed25519FieldElement::Limbs;
 
-constexpr Limbs kEd25519Prime = {0xFFFFFFED, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF};
+constexpr Ed25519Limbs kEd25519Prime = {0xFFFFFFED, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF};
 // p − 2: by Fermat, x^(p−2) is the inverse of x.
-constexpr Limbs kEd25519InverseExponent = {0xFFFFFFEB, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF};
+constexpr Ed25519Limbs kEd25519InverseExponent = {0xFFFFFFEB, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x7FFFFFFF};
 // (p − 1) / 2: by Euler, x^((p−1)/2) is 1 exactly for the non-zero squares.
-constexpr Limbs kEd25519LegendreExponent = {0xFFFFFFF6, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x3FFFFFFF};
+constexpr Ed25519Limbs kEd25519LegendreExponent = {0xFFFFFFF6, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x3FFFFFFF};
 // 2^256 = 2 · (2^255 − 19) + 38, so a carry out of the top limb is worth 38.
 constexpr std::uint64_t kEd25519CarryValue = 38;
 
-bool ed25519IsBelowPrime(const Limbs& value) {
+bool ed25519IsBelowPrime(const Ed25519Limbs& value) {
     for (std::size_t i = value.size(); i-- > 0;) {
         if (value[i] != kEd25519Prime[i]) return value[i] < kEd25519Prime[i];
     }
@@ -22,7 +22,7 @@ bool ed25519IsBelowPrime(const Limbs& value) {
 }
 
 // a − b modulo 2^256, with the borrow out of the top limb.
-std::uint32_t ed25519Subtract(Limbs& a, const Limbs& b) {
+std::uint32_t ed25519Subtract(Ed25519Limbs& a, const Ed25519Limbs& b) {
     std::uint64_t borrow = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const std::uint64_t difference = std::uint64_t{a[i]} - b[i] - borrow;
@@ -33,7 +33,7 @@ std::uint32_t ed25519Subtract(Limbs& a, const Limbs& b) {
 }
 
 // a + b modulo 2^256, with the carry out of the top limb.
-std::uint64_t ed25519Add(Limbs& a, const Limbs& b) {
+std::uint64_t ed25519Add(Ed25519Limbs& a, const Ed25519Limbs& b) {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const std::uint64_t sum = std::uint64_t{a[i]} + b[i] + carry;
@@ -45,7 +45,7 @@ std::uint64_t ed25519Add(Limbs& a, const Limbs& b) {
 
 // Folds carries out of the top limb back in until none is left, then brings
 // the number below the prime.
-Limbs ed25519Reduce(Limbs value, std::uint64_t carry) {
+Ed25519Limbs ed25519Reduce(Ed25519Limbs value, std::uint64_t carry) {
     while (carry != 0) {
         std::uint64_t sum = carry * kEd25519CarryValue;
         carry = 0;
