@@ -1,38 +1,33 @@
 #include "CorvanePlatform/Digests.hpp"
 
-#include <openssl/sha.h>
+#include <glib.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace corvane {
 
-// These hash with the library's digest functions themselves. Its general
-// digest interface would first start its provider machinery (configuration,
-// algorithm tables, a random generator), which stays resident, about 2 MB,
-// for the rest of the run; the program hashes a few short names.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+namespace {
 
-Sha256Digest sha256Digest(std::string_view bytes) {
-    Sha256Digest digest{};
-    SHA256_CTX context;
-    if (SHA256_Init(&context) != 1 || SHA256_Update(&context, bytes.data(), bytes.size()) != 1 ||
-        SHA256_Final(digest.data(), &context) != 1) {
-        throw std::runtime_error("SHA-256 digest failed");
-    }
+// The toolkit's event loop already has GLib loaded, so hashing the few short
+// names the program hashes costs no library of its own.
+template <std::size_t Size>
+std::array<std::uint8_t, Size> glibDigest(GChecksumType type, std::string_view bytes) {
+    std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(type), &g_checksum_free);
+    if (!checksum) throw std::runtime_error("digest failed");
+    g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
+    std::array<std::uint8_t, Size> digest{};
+    gsize length = digest.size();
+    g_checksum_get_digest(checksum.get(), digest.data(), &length);
+    if (length != digest.size()) throw std::runtime_error("digest failed");
     return digest;
 }
 
-Sha1Digest sha1Digest(std::string_view bytes) {
-    Sha1Digest digest{};
-    SHA_CTX context;
-    if (SHA1_Init(&context) != 1 || SHA1_Update(&context, bytes.data(), bytes.size()) != 1 || SHA1_Final(digest.data(), &context) != 1) {
-        throw std::runtime_error("SHA-1 digest failed");
-    }
-    return digest;
-}
+}  // namespace
 
-#pragma GCC diagnostic pop
+Sha256Digest sha256Digest(std::string_view bytes) { return glibDigest<std::tuple_size_v<Sha256Digest>>(G_CHECKSUM_SHA256, bytes); }
+
+Sha1Digest sha1Digest(std::string_view bytes) { return glibDigest<std::tuple_size_v<Sha1Digest>>(G_CHECKSUM_SHA1, bytes); }
 
 std::string sha256HexDigest(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";

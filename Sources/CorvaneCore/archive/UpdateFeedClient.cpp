@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CorvaneCore/archive/CryptoLibrary.hpp"
 #include "CorvaneCore/archive/UpdateURL.hpp"
 #include "CorvaneCore/shell/Base64URL.hpp"
 #include "CorvaneCore/shell/BoundedHTTPResponse.hpp"
@@ -107,11 +108,14 @@ VerifiedUpdateRelease updateFeedRelease(const nlohmann::json& release, std::int6
 }  // namespace
 
 UpdateFeedClient::UpdateFeedClient(UpdateConfiguration configuration, std::shared_ptr<HTTPTransport> transport,
-                                   std::shared_ptr<DispatchQueue> deadlineQueue, std::function<double()> now)
+                                   std::shared_ptr<DispatchQueue> deadlineQueue, std::function<double()> now,
+                                   std::optional<Logger> log, CryptoLibrarySource cryptoLibrary)
     : configuration_(std::move(configuration)),
       transport_(std::move(transport)),
       deadlineQueue_(std::move(deadlineQueue)),
       now_(std::move(now)),
+      log_(std::move(log)),
+      cryptoLibrary_(cryptoLibrary ? std::move(cryptoLibrary) : CryptoLibrarySource(loadedCryptoLibrary)),
       publicKey_(updateFeedPublicKey(configuration_)) {}
 
 void UpdateFeedClient::fetch(std::function<void(FetchResult)> completion) const {
@@ -134,6 +138,17 @@ void UpdateFeedClient::fetch(std::function<void(FetchResult)> completion) const 
                       }
                       completion(client.verifiedResponse(outcome->body, outcome->response));
                   });
+}
+
+bool UpdateFeedClient::isSignedByKey(const Bytes& signature, const std::string& payload) const {
+    const auto crypto = cryptoLibrary_();
+    if (!crypto) {
+        // Without the library no manifest can be trusted, and no update
+        // check succeeds until the user installs it.
+        if (log_) log_->log(LogLevel::error, "Update manifests cannot be verified: " + crypto.error(), false);
+        return false;
+    }
+    return publicKey_.verify(signature, bytesOf(payload), **crypto);
 }
 
 UpdateFeedClient::FetchResult UpdateFeedClient::verifiedResponse(const Bytes& body, const URLResponse& response) const {
@@ -166,7 +181,7 @@ VerifiedUpdateFeed UpdateFeedClient::verify(const Bytes& body) const {
     const auto signature = Base64URL::decode(signatureText);
     // Signed over the payload text as it stands, so a re-encoded payload
     // fails here even when it decodes to the same JSON.
-    if (!signature || signature->size() != 64 || !publicKey_.verify(*signature, bytesOf(payload))) {
+    if (!signature || signature->size() != 64 || !isSignedByKey(*signature, payload)) {
         updateFeedFail(badSignature);
     }
     const auto decoded = Base64URL::decode(payload);

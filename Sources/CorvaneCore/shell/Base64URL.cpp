@@ -1,6 +1,6 @@
 #include "CorvaneCore/shell/Base64URL.hpp"
 
-#include <openssl/evp.h>
+#include <glib.h>
 
 #include <string>
 
@@ -29,12 +29,14 @@ std::optional<Bytes> Base64URL::decode(std::string_view text) {
     standard.append(padding, '=');
     if (standard.empty()) return Bytes{};
 
-    Bytes decoded(standard.size() / 4 * 3);
-    const int length = EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(standard.data()),
-                                       static_cast<int>(standard.size()));
-    if (length < 0) return std::nullopt;
-    // The block decoder counts the padding as zero bytes.
-    decoded.resize(static_cast<std::size_t>(length) - padding);
+    // Every character is of the alphabet and the padding stands only at the
+    // end, so the lenient decoder has nothing to skip; like any base64
+    // decoder it ignores the unused low bits of a last partial group.
+    // The decoder asks for three bytes of room beyond the whole groups.
+    Bytes decoded(standard.size() / 4 * 3 + 3);
+    gint state = 0;
+    guint save = 0;
+    decoded.resize(g_base64_decode_step(standard.data(), standard.size(), decoded.data(), &state, &save));
     return decoded;
 }
 

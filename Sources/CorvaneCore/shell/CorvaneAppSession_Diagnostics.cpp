@@ -48,11 +48,11 @@ std::string sessionDiagnosticsHome(const std::map<std::string, std::string>& env
 
 // None when the configuration is not one a check can run with.
 std::shared_ptr<const UpdateFeedClient> makeUpdateFeedClient(const UpdateConfiguration& configuration, std::shared_ptr<HTTPTransport> transport,
-                                                             Runtime& runtime) {
+                                                             Runtime& runtime, const Logger& log) {
     try {
         return std::make_shared<const UpdateFeedClient>(configuration, std::move(transport),
                                                         runtime.makeSerialQueue("corvane.update-deadline", QualityOfService::utility),
-                                                        [&runtime] { return runtime.clock().wallClockSeconds(); });
+                                                        [&runtime] { return runtime.clock().wallClockSeconds(); }, log);
     } catch (const UpdateError&) {
         return nullptr;
     }
@@ -74,7 +74,7 @@ void CorvaneAppSession::buildUpdateCheck() {
     // A build without the update settings still runs; it just never checks.
     // It is told apart before the client would refuse it, so that its every
     // start does not throw for it.
-    if (!isOffInThisBuild) client = makeUpdateFeedClient(configuration, transport, runtime_);
+    if (!isOffInThisBuild) client = makeUpdateFeedClient(configuration, transport, runtime_, log_.app());
     if (!client) log_.app().notice(std::string("Update checks are off: ") + UpdateError(UpdateError::Code::invalidConfiguration).what());
     c.updateCheckState = std::make_shared<UpdateCheckStateStore>(platform.userDefaults);
     std::shared_ptr<ProcessServices> processes = platform.processServices;

@@ -2,6 +2,7 @@
 #include "CorvaneCore/archive/UpdateURL.hpp"
 #include "CorvaneCore/shell/Base64URL.hpp"
 #include "CorvaneCore/shell/InternetDateTime.hpp"
+#include "CorvanePlatform/dispatch/InMemorySystemLog.hpp"
 #include "Support/DeterministicTest.hpp"
 #include "Support/archive/UpdateManifestSigner.hpp"
 #include "Support/shell/FakeHTTPTransport.hpp"
@@ -207,6 +208,54 @@ TEST(Ed25519PublicKey, RecognisesCurvePoints) {
     EXPECT_FALSE(Ed25519PublicKey::isCurvePoint(aboveTheField));
     UpdateManifestSigner signer;
     EXPECT_TRUE(Ed25519PublicKey::isCurvePoint(*Base64URL::decode(signer.publicKeyBase64URL())));
+}
+
+// Encodings as they come, little-endian with x's sign in the top bit; the
+// answers are those of the curve's own equation.
+TEST(Ed25519PublicKey, TellsPointsFromOtherNumbersAcrossTheField) {
+    struct Case {
+        const char* name;
+        const char* hex;
+        bool isPoint;
+    };
+    const Case cases[] = {
+        {"the base point", "5866666666666666666666666666666666666666666666666666666666666666", true},
+        {"the base point's negation", "58666666666666666666666666666666666666666666666666666666666666e6", true},
+        {"y = 2", "0200000000000000000000000000000000000000000000000000000000000000", false},
+        {"y = 3", "0300000000000000000000000000000000000000000000000000000000000000", true},
+        {"y = p - 1, x = 0", "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", true},
+        {"y = p - 1 with a sign on x = 0", "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", false},
+        {"y = p", "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f", false},
+        {"wide number 1", "7bd5aa949e4cb377e66bc0a9295c388674066398f63cba74774359313abb9aac", false},
+        {"wide number 2", "ecb02abf738558689c6641051011ad394e65a5c8e81694f7e9d4cd0310f03e41", true},
+        {"wide number 3", "a98f7af201e4d242a6cc6fd585e62b4a8c6f2486a99ff119379f433c93b1e096", true},
+        {"wide number 4", "b200aa55efe75f46647854d08134ab4fdd1517cb9322c4e9bf696ec312235267", false},
+        {"wide number 5", "988dc7dc376953645e260d6ef8885ac7700af88ac8c8464ff0d6d30590d7717d", true},
+        {"wide number 6", "8994742688484ac4d7d149b23e34a02a7d3d505b15917135694e8c0da5b34600", false},
+    };
+    for (const Case& c : cases) {
+        Bytes raw;
+        for (std::size_t i = 0; i < 64; i += 2) raw.push_back(static_cast<std::uint8_t>(std::stoi(std::string(c.hex + i, 2), nullptr, 16)));
+        EXPECT_EQ(Ed25519PublicKey::isCurvePoint(raw), c.isPoint) << c.name;
+    }
+}
+
+TEST_F(UpdateFeedClientTest, WithoutItsCryptographyLibraryNoManifestVerifiesAndTheLogSaysWhy) {
+    auto systemLog = std::make_shared<InMemorySystemLog>();
+    const UpdateFeedClient withoutLibrary(
+        signer.configuration(), transport, runtime.makeSerialQueue("corvane.test.update-deadline", QualityOfService::utility), [this] { return now; },
+        Logger(runtime.clock(), *systemLog, "app"), [] { return std::unexpected(std::string("libcrypto.so.3: cannot open shared object file")); });
+    try {
+        withoutLibrary.verify(signer.body(updatePayload({updateRelease("1.3.0")}, 2)));
+        ADD_FAILURE() << "a manifest verified without the library";
+    } catch (const UpdateError& error) {
+        EXPECT_EQ(error.code(), Code::invalidSignature);
+    }
+    const auto entries = systemLog->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, LogLevel::error);
+    EXPECT_EQ(entries[0].message, "Update manifests cannot be verified: libcrypto.so.3: cannot open shared object file");
+    EXPECT_FALSE(entries[0].isPrivate);
 }
 
 TEST(UpdateVersions, ParseOnlyTheirExactForms) {

@@ -16,6 +16,8 @@ TEST(Base64URLTest, DecodesUnpaddedURLSafeTextAndRefusesEverythingElse) {
         {"QUI", Bytes{'A', 'B'}},
         {"QUJD", Bytes{'A', 'B', 'C'}},
         {"-_8", Bytes{0xFB, 0xFF}},
+        {"QR", Bytes{'A'}},        // the unused low bits of a last group are ignored
+        {"QUJDRA", Bytes{'A', 'B', 'C', 'D'}},
         {"QUJDR", std::nullopt},   // five characters: no encoding ends that way
         {"QQ==", std::nullopt},    // padding is not part of the alphabet
         {"+_8", std::nullopt},     // the standard alphabet's "+" and "/" are refused
