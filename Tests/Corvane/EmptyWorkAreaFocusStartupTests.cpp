@@ -4,13 +4,15 @@
 // frontmost application; Option+H back to the left half's window dismisses
 // it, and so does a will-sleep. Where the window server applies the panel's
 // activation late, a window launched into the right half meanwhile keeps
-// the keyboard.
+// the keyboard, and a focus report from before Option+L does not take it
+// back.
 
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
 
@@ -156,6 +158,60 @@ TEST(EmptyWorkAreaFocusStartup, ALateActivationOfThePanelLeavesTheKeyboardWithAW
         } else {
             EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
             EXPECT_TRUE(dropped.empty()) << ::testing::PrintToString(dropped);
+        }
+    }
+}
+
+// Mail reports its focused window just before Option+L, and the report comes
+// through only 1.4 s later (the listing of Mail's windows waits for its
+// time-out), when a launch from the empty right half no longer claims it;
+// the panel's activation lands two seconds after the step. The report must
+// not take the keyboard back from the right half on the strength of a focus
+// the step has not had time to move, while a click on Drafts after the step
+// is still followed.
+TEST(EmptyWorkAreaFocusStartup, AFocusReportFromBeforeOptionLDoesNotUndoTheStepButALaterClickIsFollowed) {
+    for (const bool clickedAfterTheStep : {false, true}) {
+        SCOPED_TRACE(clickedAfterTheStep ? "Drafts clicked after the step" : "a report from before the step");
+        EmptyPanelRun run(/*activationDelay=*/2.0);
+        const auto ownProcess = static_cast<ProcessID>(::getpid());
+        const WindowNumber drafts = run.app.world()->openWindow({.pid = run.mail, .title = "Drafts", .frame = Rect(150, 150, 500, 400)});
+        run.app.world()->focusWindow(run.inbox);
+        std::optional<WindowNumber> focusedMailWindow;
+        std::optional<LogicalWorkAreaFocus> presentedAfterReport;
+        std::optional<ProcessID> frontmost;
+        run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+        run.app.at(1.9, [&] {
+            auto& accessibility = *run.app.platform().accessibility;
+            const AXElement mailElement = accessibility.applicationElement(run.mail);
+            if (!clickedAfterTheStep) {
+                accessibility.setMessagingTimeout(mailElement, 1.4);
+                run.app.world()->injectApplicationFault(run.mail, {.name = std::string(ax_attribute::kWindows), .timesOut = true, .remainingUses = 1});
+            }
+            run.app.world()->deliverAXNotification(run.mail, mailElement, std::string(ax_notification::kFocusedWindowChanged),
+                                                   run.app.world()->element(run.inbox));
+        });
+        run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+        if (clickedAfterTheStep) run.app.at(2.5, [&] { run.app.world()->focusWindow(drafts); });
+        run.app.at(3.6, [&] { presentedAfterReport = run.panel().presentedFocus(); });
+        run.app.at(4.5, [&] {
+            frontmost = run.app.world()->frontmostPID();
+            focusedMailWindow = run.app.world()->focusedWindow(run.mail);
+        });
+        run.app.quitAt(5);
+        run.app.run();
+
+        const auto hotKeyLines = run.app.messages("hotkey");
+        ASSERT_FALSE(hotKeyLines.empty());
+        EXPECT_TRUE(hotKeyLines.back().starts_with("[hotkey] Selected Desktop 1, empty WorkArea 2.")) << hotKeyLines.back();
+        if (clickedAfterTheStep) {
+            EXPECT_FALSE(presentedAfterReport);
+            EXPECT_EQ(frontmost, run.mail) << ::testing::PrintToString(run.app.allMessages());
+            EXPECT_EQ(focusedMailWindow, drafts);
+        } else {
+            ASSERT_TRUE(presentedAfterReport) << ::testing::PrintToString(run.app.allMessages());
+            EXPECT_EQ(presentedAfterReport->workAreaID, 2);
+            EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
+            for (const auto& line : run.app.traces("model.focus.committed")) EXPECT_EQ(line.find("cause=observed-external-focus"), std::string::npos) << line;
         }
     }
 }
