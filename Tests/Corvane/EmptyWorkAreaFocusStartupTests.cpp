@@ -10,8 +10,12 @@
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
@@ -163,15 +167,25 @@ TEST(EmptyWorkAreaFocusStartup, ALateActivationOfThePanelLeavesTheKeyboardWithAW
 }
 
 // Mail reports its focused window just before Option+L, and the report comes
-// through only 1.4 s later (the listing of Mail's windows waits for its
-// time-out), when a launch from the empty right half no longer claims it;
-// the panel's activation lands two seconds after the step. The report must
-// not take the keyboard back from the right half on the strength of a focus
-// the step has not had time to move, while a click on Drafts after the step
-// is still followed.
+// through only after the step (the listing of Mail's windows waits for its
+// time-out): within the second in which the step's launch destination
+// expects its source window to be focused again, or after it. The panel's
+// activation lands two seconds after the step. The report must not take the
+// keyboard back from the empty right half on the strength of a focus the
+// step has not had time to move, while a click on Drafts after the step is
+// still followed.
 TEST(EmptyWorkAreaFocusStartup, AFocusReportFromBeforeOptionLDoesNotUndoTheStepButALaterClickIsFollowed) {
-    for (const bool clickedAfterTheStep : {false, true}) {
-        SCOPED_TRACE(clickedAfterTheStep ? "Drafts clicked after the step" : "a report from before the step");
+    const struct {
+        const char* name;
+        std::optional<double> reportDelay;
+        bool clickedAfterTheStep;
+    } cases[] = {
+        {"a report from before the step, through within the second", 0.5, false},
+        {"a report from before the step, through after the second", 1.4, false},
+        {"Drafts clicked after the step", std::nullopt, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
         EmptyPanelRun run(/*activationDelay=*/2.0);
         const auto ownProcess = static_cast<ProcessID>(::getpid());
         const WindowNumber drafts = run.app.world()->openWindow({.pid = run.mail, .title = "Drafts", .frame = Rect(150, 150, 500, 400)});
@@ -183,16 +197,24 @@ TEST(EmptyWorkAreaFocusStartup, AFocusReportFromBeforeOptionLDoesNotUndoTheStepB
         run.app.at(1.9, [&] {
             auto& accessibility = *run.app.platform().accessibility;
             const AXElement mailElement = accessibility.applicationElement(run.mail);
-            if (!clickedAfterTheStep) {
-                accessibility.setMessagingTimeout(mailElement, 1.4);
+            if (testCase.reportDelay) {
+                accessibility.setMessagingTimeout(mailElement, *testCase.reportDelay);
                 run.app.world()->injectApplicationFault(run.mail, {.name = std::string(ax_attribute::kWindows), .timesOut = true, .remainingUses = 1});
             }
             run.app.world()->deliverAXNotification(run.mail, mailElement, std::string(ax_notification::kFocusedWindowChanged),
                                                    run.app.world()->element(run.inbox));
         });
         run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
-        if (clickedAfterTheStep) run.app.at(2.5, [&] { run.app.world()->focusWindow(drafts); });
-        run.app.at(3.6, [&] { presentedAfterReport = run.panel().presentedFocus(); });
+        if (testCase.clickedAfterTheStep) run.app.at(2.5, [&] { run.app.world()->focusWindow(drafts); });
+        std::optional<std::int64_t> selectedWorkArea;
+        run.app.at(3.6, [&] {
+            presentedAfterReport = run.panel().presentedFocus();
+            auto& components = run.app.session()->components();
+            selectedWorkArea = components.modelRuntime->queue()->syncResult([&] {
+                const auto& profiles = components.profileStore->profilesBySpaceID();
+                return profiles.empty() ? std::nullopt : std::optional(profiles.begin()->second->activeLayer()->selectedWorkAreaID());
+            });
+        });
         run.app.at(4.5, [&] {
             frontmost = run.app.world()->frontmostPID();
             focusedMailWindow = run.app.world()->focusedWindow(run.mail);
@@ -203,16 +225,17 @@ TEST(EmptyWorkAreaFocusStartup, AFocusReportFromBeforeOptionLDoesNotUndoTheStepB
         const auto hotKeyLines = run.app.messages("hotkey");
         ASSERT_FALSE(hotKeyLines.empty());
         EXPECT_TRUE(hotKeyLines.back().starts_with("[hotkey] Selected Desktop 1, empty WorkArea 2.")) << hotKeyLines.back();
-        if (clickedAfterTheStep) {
+        if (testCase.clickedAfterTheStep) {
             EXPECT_FALSE(presentedAfterReport);
             EXPECT_EQ(frontmost, run.mail) << ::testing::PrintToString(run.app.allMessages());
             EXPECT_EQ(focusedMailWindow, drafts);
-        } else {
-            ASSERT_TRUE(presentedAfterReport) << ::testing::PrintToString(run.app.allMessages());
-            EXPECT_EQ(presentedAfterReport->workAreaID, 2);
-            EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
-            for (const auto& line : run.app.traces("model.focus.committed")) EXPECT_EQ(line.find("cause=observed-external-focus"), std::string::npos) << line;
+            continue;
         }
+        ASSERT_TRUE(presentedAfterReport) << ::testing::PrintToString(run.app.allMessages());
+        EXPECT_EQ(presentedAfterReport->workAreaID, 2);
+        EXPECT_EQ(selectedWorkArea, 2);
+        EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
+        for (const auto& line : run.app.traces("model.focus.committed")) EXPECT_EQ(line.find("cause=observed-external-focus"), std::string::npos) << line;
     }
 }
 
