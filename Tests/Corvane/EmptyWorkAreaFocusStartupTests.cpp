@@ -4,13 +4,19 @@
 // frontmost application; Option+H back to the left half's window dismisses
 // it, and so does a will-sleep. Where the window server applies the panel's
 // activation late, a window launched into the right half meanwhile keeps
-// the keyboard.
+// the keyboard, and a focus report from before Option+L does not take it
+// back.
 
 #include "StartupHarness.hpp"
 
 #include "CorvaneCore/focus/EmptyWorkAreaFocusController.hpp"
+#include "CorvaneCore/model/DesktopLayer.hpp"
+#include "CorvaneCore/model/DesktopProfile.hpp"
+#include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/overlays/OverlayScreenReaders.hpp"
 #include "CorvaneCore/shell/CorvaneAppSession.hpp"
+#include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
+#include "CorvanePlatform/Accessibility.hpp"
 #include "CorvanePlatform/sim/SimHotKeys.hpp"
 #include "Support/focus/SimEmptyWorkAreaPanelHost.hpp"
 
@@ -157,6 +163,79 @@ TEST(EmptyWorkAreaFocusStartup, ALateActivationOfThePanelLeavesTheKeyboardWithAW
             EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
             EXPECT_TRUE(dropped.empty()) << ::testing::PrintToString(dropped);
         }
+    }
+}
+
+// Mail reports its focused window just before Option+L, and the report comes
+// through only after the step (the listing of Mail's windows waits for its
+// time-out): within the second in which the step's launch destination
+// expects its source window to be focused again, or after it. The panel's
+// activation lands two seconds after the step. The report must not take the
+// keyboard back from the empty right half on the strength of a focus the
+// step has not had time to move, while a click on Drafts after the step is
+// still followed.
+TEST(EmptyWorkAreaFocusStartup, AFocusReportFromBeforeOptionLDoesNotUndoTheStepButALaterClickIsFollowed) {
+    const struct {
+        const char* name;
+        std::optional<double> reportDelay;
+        bool clickedAfterTheStep;
+    } cases[] = {
+        {"a report from before the step, through within the second", 0.5, false},
+        {"a report from before the step, through after the second", 1.4, false},
+        {"Drafts clicked after the step", std::nullopt, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EmptyPanelRun run(/*activationDelay=*/2.0);
+        const auto ownProcess = static_cast<ProcessID>(::getpid());
+        const WindowNumber drafts = run.app.world()->openWindow({.pid = run.mail, .title = "Drafts", .frame = Rect(150, 150, 500, 400)});
+        run.app.world()->focusWindow(run.inbox);
+        std::optional<WindowNumber> focusedMailWindow;
+        std::optional<LogicalWorkAreaFocus> presentedAfterReport;
+        std::optional<ProcessID> frontmost;
+        run.app.at(1, [&] { EXPECT_TRUE(run.press(kHalvesKeyCode, kHalvesModifiers)); });
+        run.app.at(1.9, [&] {
+            auto& accessibility = *run.app.platform().accessibility;
+            const AXElement mailElement = accessibility.applicationElement(run.mail);
+            if (testCase.reportDelay) {
+                accessibility.setMessagingTimeout(mailElement, *testCase.reportDelay);
+                run.app.world()->injectApplicationFault(run.mail, {.name = std::string(ax_attribute::kWindows), .timesOut = true, .remainingUses = 1});
+            }
+            run.app.world()->deliverAXNotification(run.mail, mailElement, std::string(ax_notification::kFocusedWindowChanged),
+                                                   run.app.world()->element(run.inbox));
+        });
+        run.app.at(2, [&] { EXPECT_TRUE(run.press(kFocusRightKey, kFocusModifiers)); });
+        if (testCase.clickedAfterTheStep) run.app.at(2.5, [&] { run.app.world()->focusWindow(drafts); });
+        std::optional<std::int64_t> selectedWorkArea;
+        run.app.at(3.6, [&] {
+            presentedAfterReport = run.panel().presentedFocus();
+            auto& components = run.app.session()->components();
+            selectedWorkArea = components.modelRuntime->queue()->syncResult([&] {
+                const auto& profiles = components.profileStore->profilesBySpaceID();
+                return profiles.empty() ? std::nullopt : std::optional(profiles.begin()->second->activeLayer()->selectedWorkAreaID());
+            });
+        });
+        run.app.at(4.5, [&] {
+            frontmost = run.app.world()->frontmostPID();
+            focusedMailWindow = run.app.world()->focusedWindow(run.mail);
+        });
+        run.app.quitAt(5);
+        run.app.run();
+
+        const auto hotKeyLines = run.app.messages("hotkey");
+        ASSERT_FALSE(hotKeyLines.empty());
+        EXPECT_TRUE(hotKeyLines.back().starts_with("[hotkey] Selected Desktop 1, empty WorkArea 2.")) << hotKeyLines.back();
+        if (testCase.clickedAfterTheStep) {
+            EXPECT_FALSE(presentedAfterReport);
+            EXPECT_EQ(frontmost, run.mail) << ::testing::PrintToString(run.app.allMessages());
+            EXPECT_EQ(focusedMailWindow, drafts);
+            continue;
+        }
+        ASSERT_TRUE(presentedAfterReport) << ::testing::PrintToString(run.app.allMessages());
+        EXPECT_EQ(presentedAfterReport->workAreaID, 2);
+        EXPECT_EQ(selectedWorkArea, 2);
+        EXPECT_EQ(frontmost, ownProcess) << ::testing::PrintToString(run.app.allMessages());
+        for (const auto& line : run.app.traces("model.focus.committed")) EXPECT_EQ(line.find("cause=observed-external-focus"), std::string::npos) << line;
     }
 }
 

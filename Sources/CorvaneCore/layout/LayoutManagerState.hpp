@@ -5,6 +5,7 @@
 // by the LayoutManager_*.cpp files and the manager's friends alone.
 
 #include <memory>
+#include <optional>
 
 #include "CorvaneCore/focus/FrontWindowRestorer.hpp"
 #include "CorvaneCore/focus/MouseFocusIntentEvidenceStore.hpp"
@@ -32,6 +33,10 @@ struct LayoutManager::State {
     // windows and hides none.
     StateLocked<bool> layerHidingStopped{false, "layout-manager.layer-hiding-stopped"};
     bool isLayerHidingStopped() const { return layerHidingStopped.snapshot(); }
+    // When the user's latest focus command began its transition (uptime).
+    // A focus the system reported before then is one that command has since
+    // decided, even while the system has not caught up with it.
+    StateLocked<std::optional<double>> focusCommandBeganAtUptime{std::nullopt, "layout-manager.focus-command-began"};
 };
 
 // What a Desktop's resume puts back when it fails.

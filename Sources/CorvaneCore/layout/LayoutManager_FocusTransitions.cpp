@@ -72,6 +72,14 @@ FocusTransitionSnapshot LayoutManager::beginFocusTransition(const FocusTransitio
 
     const std::optional<std::string> source = sourceDescriptor ? sourceDescriptor : selectedKey;
     const std::optional<std::string> destination = destinationDescriptor ? destinationDescriptor : selectedKey;
+    // A launch carried on follows a focus the system has already given the
+    // new window; a command of the user's moves it where the system follows
+    // only later.
+    const bool continuesLaunch = cause.kind() == Kind::externalActivation || cause.kind() == Kind::logicalLaunchHandoff;
+    if (!continuesLaunch && !collaborators_.operations.stateSnapshot().activeExplicitOperations.empty()) {
+        const double now = collaborators_.dispatch.uptime();
+        state_->focusCommandBeganAtUptime.withLock([&](std::optional<double>& began) { began = now; });
+    }
     const FocusTransitionSnapshot began =
         collaborators_.focusTransitions.begin(cause, source, destination, FocusTransitionTarget::process(targetPID), synchronizingExecutor);
     collaborators_.log.trace("transition.begin", TraceTransactionID(began.id.rawValue),

@@ -4,6 +4,7 @@
 #include "CorvaneCore/launch/LaunchArbiter.hpp"
 #include "CorvaneCore/layers/CrossLayerActivationRequest.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
+#include "CorvaneCore/layout/LayoutManagerState.hpp"
 #include "CorvaneCore/model/DesktopProfile.hpp"
 #include "CorvaneCore/system/AccessibilityWindowController.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -148,6 +149,16 @@ bool LayoutManager::reconcileObservedFocusedWindowChange(std::int32_t pid, const
             if (services.scheduleCrossLayerActivation) services.scheduleCrossLayerActivation(*request);
             return false;
         }
+    }
+
+    // A report observed before the user's latest focus command began tells
+    // of a focus that command has since decided. The system may not show the
+    // command's focus yet (a panel still waiting for the keyboard), and
+    // committing what it still shows would undo the command; a focus change
+    // made after the command is reported anew.
+    if (const auto commandBegan = state_->focusCommandBeganAtUptime.snapshot(); commandBegan && report.observedAt < *commandBegan) {
+        log.trace("workspace.focused-window-change.superseded-by-focus-command", {}, {{"targetPID", std::to_string(pid)}}, log.desktop());
+        return false;
     }
 
     const auto transition = beginAutomaticFocusTransitionIfIdle(FocusTransitionCause::systemReconciliation);

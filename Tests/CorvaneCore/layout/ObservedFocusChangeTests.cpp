@@ -179,6 +179,42 @@ TEST(ObservedFocusEntry, AProcessIdentityConflictClearsDirectionalIntentAndRecon
     EXPECT_NE(world.beginTrace().find("launchRoutingEvidence=current-native"), std::string::npos) << world.beginTrace();
 }
 
+// A focus command began and has finished; the report comes later, observed
+// half a second before or after the command began.
+TEST(ObservedFocusEntry, AReportObservedBeforeTheLatestFocusCommandIsSupersededByIt) {
+    const struct {
+        const char* name;
+        FocusTransitionCause cause;
+        bool underExplicitOperation, reconciled;
+        double observedAfterBegin;
+    } cases[] = {
+        {"observed before a focus command", FocusTransitionCause::directionalWorkAreaNavigation, true, false, -0.5},
+        {"observed after a focus command", FocusTransitionCause::directionalWorkAreaNavigation, true, true, 0.5},
+        {"observed before a launch handoff, which follows the system's focus", FocusTransitionCause::logicalLaunchHandoff, true, true, -0.5},
+        {"observed before a transition no command began", FocusTransitionCause::workAreaSelection, false, true, -0.5},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ObservedWorld world;
+        world.runtime.runMainLoopFor(1);
+        const double began = world.now();
+        const auto token = testCase.underExplicitOperation ? world.operations.beginExplicitOperation() : std::nullopt;
+        world.model->finishFocusTransition(world.model->beginFocusTransition(testCase.cause, std::nullopt, std::nullopt, std::nullopt).id);
+        if (token) world.operations.endExplicitOperation(*token);
+        world.runtime.runMainLoopFor(1);
+        world.systemLog.clear();
+
+        EXPECT_EQ(world.model->reconcileObservedFocusedWindowChange(world.draft->pid(), world.hintFor(world.draftIdentity()), began + testCase.observedAfterBegin,
+                                                                    [&] { ++world.busyCalls; }, {}),
+                  testCase.reconciled);
+
+        EXPECT_EQ(world.focusedInModel(world.draft), testCase.reconciled);
+        EXPECT_EQ(world.traces("workspace.focused-window-change.superseded-by-focus-command").size(), testCase.reconciled ? 0u : 1u);
+        EXPECT_EQ(world.traces("transition.begin").empty(), !testCase.reconciled) << "a superseded report begins no transition";
+        EXPECT_EQ(world.busyCalls, 0) << "and is not handed back to be delivered again";
+    }
+}
+
 TEST(ObservedFocusEntry, ReconcilingTheCurrentFocusNeedsAReadableFocusedWindow) {
     ObservedWorld world;
     EXPECT_TRUE(world.model->reconcileCurrentFocusedWindow({}));
