@@ -89,39 +89,52 @@ std::optional<AXElement> overrideRedirectFirstWindow(Accessibility& accessibilit
     return windows->listValue()->front().elementValue();
 }
 
-TEST(X11OverrideRedirect, aLaunchersPanelIsAWindowOfItsApplicationAtThePanelLevelWhileItShows) {
+// The application a workspace notice names; null for none.
+std::shared_ptr<RunningApplication> overrideRedirectNoticeApplication(const Notification& notice) {
+    const auto found = notice.userInfo.find(workspace_notification::kApplicationKey);
+    if (found == notice.userInfo.end()) return nullptr;
+    const auto* application = std::get_if<std::shared_ptr<RunningApplication>>(&found->second);
+    return application ? *application : nullptr;
+}
+
+// The live platform on the shared display, and a launcher that shows its panel there.
+class X11OverrideRedirect : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(services.has_value()); }
+
+    pid_t startLauncher() {
+        return display.startProgram({"rofi", "-show", "run", "-no-lazy-grab"}, {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                                                 "XDG_CACHE_HOME=" + (home / "cache").string()});
+    }
+
     testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
     ProductionRuntime runtime;
-    auto live = testing::makeTestX11Platform(runtime, display.displayName());
-    ASSERT_TRUE(live.has_value());
-    PlatformServices& services = *live;
+    std::optional<PlatformServices> services = testing::makeTestX11Platform(runtime, display.displayName());
+    testing::ScratchFolder home;
+};
+
+TEST_F(X11OverrideRedirect, aLaunchersPanelIsAWindowOfItsApplicationAtThePanelLevelWhileItShows) {
     std::vector<std::string> launched;
-    const auto token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kApplicationDidLaunch), [&](const Notification& notice) {
-        const auto found = notice.userInfo.find(workspace_notification::kApplicationKey);
-        if (found == notice.userInfo.end()) return;
-        const auto* application = std::get_if<std::shared_ptr<RunningApplication>>(&found->second);
-        if (application && *application) launched.push_back((*application)->bundleIdentifier().value_or(""));
+    const auto token = services->workspaceNotifications->addObserver(std::string(workspace_notification::kApplicationDidLaunch), [&](const Notification& notice) {
+        if (const auto application = overrideRedirectNoticeApplication(notice)) launched.push_back(application->bundleIdentifier().value_or(""));
     });
 
     // The window manager's check window, mapped beyond the screen's corner,
     // shows nothing: no panel is listed before the launcher's.
-    const auto before = services.windowServer->copyWindowList(window_list_option::kOnScreenOnly);
+    const auto before = services->windowServer->copyWindowList(window_list_option::kOnScreenOnly);
     ASSERT_TRUE(before && before->listValue());
     EXPECT_TRUE(std::ranges::none_of(*before->listValue(), [](const PlistValue& row) {
         return row.find(window_list_key::kLayer) && *row.find(window_list_key::kLayer) == PlistValue(kX11PanelLayer);
     })) << describe(*before);
 
-    testing::ScratchFolder home;
-    const pid_t launcher = display.startProgram({"rofi", "-show", "run", "-no-lazy-grab"},
-                                                {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                                 "XDG_CACHE_HOME=" + (home / "cache").string()});
+    const pid_t launcher = startLauncher();
     const auto pid = static_cast<ProcessID>(launcher);
     std::shared_ptr<RunningApplication> application;
     std::optional<AXElement> panel;
     ASSERT_TRUE(runtime.runMainLoopUntil(
         [&] {
-            application = services.applications->application(pid);
-            panel = overrideRedirectFirstWindow(*services.accessibility, pid);
+            application = services->applications->application(pid);
+            panel = overrideRedirectFirstWindow(*services->accessibility, pid);
             return application && panel;
         },
         15))
@@ -131,14 +144,14 @@ TEST(X11OverrideRedirect, aLaunchersPanelIsAWindowOfItsApplicationAtThePanelLeve
     EXPECT_EQ(application->activationPolicy(), ActivationPolicy::accessory) << "it shows no ordinary window";
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return std::ranges::count(launched, "Rofi") == 1; }, 10)) << "its launch is told once";
 
-    const auto row = overrideRedirectListedRow(*services.windowServer, panel->objectID());
+    const auto row = overrideRedirectListedRow(*services->windowServer, panel->objectID());
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->at(std::string(window_list_key::kOwnerPID)), PlistValue(static_cast<std::int64_t>(pid)));
     EXPECT_EQ(row->at(std::string(window_list_key::kLayer)), PlistValue(kX11PanelLayer));
     EXPECT_EQ(row->at(std::string(window_list_key::kOwnerName)), PlistValue("Rofi"));
     EXPECT_TRUE(row->contains(std::string(window_list_key::kIsOnscreen)));
 
-    auto& ax = *services.accessibility;
+    auto& ax = *services->accessibility;
     EXPECT_EQ(ax.pid(*panel), pid);
     EXPECT_EQ(ax.copyAttributeValue(*panel, ax_attribute::kRole), PlistValue(ax_value::kWindowRole));
     EXPECT_EQ(ax.copyAttributeValue(*panel, ax_attribute::kSubrole), PlistValue("AXUnknown")) << "never a window to manage";
@@ -159,10 +172,10 @@ TEST(X11OverrideRedirect, aLaunchersPanelIsAWindowOfItsApplicationAtThePanelLeve
     (*watching)->attachToMainRunLoop();
     display.stopProgram(launcher);
     EXPECT_TRUE(runtime.runMainLoopUntil([&] { return destroyed && application->isTerminated(); }, 10));
-    EXPECT_FALSE(overrideRedirectListedRow(*services.windowServer, panel->objectID()).has_value());
+    EXPECT_FALSE(overrideRedirectListedRow(*services->windowServer, panel->objectID()).has_value());
     EXPECT_EQ(ax.pid(*panel), std::unexpected(AXError::invalidUIElement));
     (*watching)->invalidate();
-    services.workspaceNotifications->removeObserver(token);
+    services->workspaceNotifications->removeObserver(token);
 }
 
 // A run loop that keeps what it is handed while closed and hands it on, in
@@ -208,33 +221,24 @@ private:
 // down at once; the key's raw event may reach the taps later. Whatever
 // listens for the key must still have seen it when it hears of the panel's
 // end, and of its application's.
-TEST(X11OverrideRedirect, aPanelsEndIsToldOnlyOnceTheTapsHaveSeenTheKeysPressedBeforeIt) {
-    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
-    ProductionRuntime runtime;
-    auto live = testing::makeTestX11Platform(runtime, display.displayName());
-    ASSERT_TRUE(live.has_value());
-    PlatformServices& services = *live;
-
+TEST_F(X11OverrideRedirect, aPanelsEndIsToldOnlyOnceTheTapsHaveSeenTheKeysPressedBeforeIt) {
     auto tapLoop = runtime.makeRunLoop("test.late-tap");
     auto tapThread = runtime.startThread("test.late-tap", QualityOfService::userInteractive, [tapLoop] { tapLoop->run(); });
     auto lateTap = std::make_shared<OverrideRedirectGatedRunLoop>(tapLoop);
     std::atomic<bool> keySeen{false};
-    auto tap = services.input->createListenOnlyEventTap(eventMaskBit(InputEventType::keyDown), [&](InputEventType type, const InputEvent&) {
+    auto tap = services->input->createListenOnlyEventTap(eventMaskBit(InputEventType::keyDown), [&](InputEventType type, const InputEvent&) {
         if (type == InputEventType::keyDown) keySeen = true;
     });
     ASSERT_NE(tap, nullptr);
     ASSERT_TRUE(tap->addToRunLoop(lateTap));
     tap->setEnabled(true);
 
-    testing::ScratchFolder home;
-    const pid_t launcher = display.startProgram({"rofi", "-show", "run", "-no-lazy-grab"},
-                                                {"HOME=" + home.path().string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                                 "XDG_CACHE_HOME=" + (home / "cache").string()});
+    const pid_t launcher = startLauncher();
     const auto pid = static_cast<ProcessID>(launcher);
     std::optional<AXElement> panel;
     ASSERT_TRUE(runtime.runMainLoopUntil(
         [&] {
-            panel = overrideRedirectFirstWindow(*services.accessibility, pid);
+            panel = overrideRedirectFirstWindow(*services->accessibility, pid);
             return panel.has_value();
         },
         15))
@@ -242,16 +246,15 @@ TEST(X11OverrideRedirect, aPanelsEndIsToldOnlyOnceTheTapsHaveSeenTheKeysPressedB
 
     std::optional<bool> seenWhenDestroyed;
     std::optional<bool> seenWhenTerminated;
-    auto watching = services.accessibility->createObserver(pid, [&](AXObserver&, const AXElement& element, std::string_view notification, std::uint64_t) {
+    auto watching = services->accessibility->createObserver(pid, [&](AXObserver&, const AXElement& element, std::string_view notification, std::uint64_t) {
         if (element == *panel && notification == ax_notification::kUIElementDestroyed) seenWhenDestroyed = keySeen.load();
     });
     ASSERT_TRUE(watching.has_value());
     ASSERT_EQ((*watching)->addNotification(*panel, ax_notification::kUIElementDestroyed, 1), AXError::success);
     (*watching)->attachToMainRunLoop();
-    const auto token = services.workspaceNotifications->addObserver(std::string(workspace_notification::kApplicationDidTerminate), [&](const Notification& notice) {
-        const auto found = notice.userInfo.find(workspace_notification::kApplicationKey);
-        const auto* application = found == notice.userInfo.end() ? nullptr : std::get_if<std::shared_ptr<RunningApplication>>(&found->second);
-        if (application && *application && (*application)->processIdentifier() == pid) seenWhenTerminated = keySeen.load();
+    const auto token = services->workspaceNotifications->addObserver(std::string(workspace_notification::kApplicationDidTerminate), [&](const Notification& notice) {
+        const auto application = overrideRedirectNoticeApplication(notice);
+        if (application && application->processIdentifier() == pid) seenWhenTerminated = keySeen.load();
     });
 
     // The key, then at once the panel's end, while the tap is late. The
@@ -271,7 +274,7 @@ TEST(X11OverrideRedirect, aPanelsEndIsToldOnlyOnceTheTapsHaveSeenTheKeysPressedB
 
     display.releaseKey(key);
     (*watching)->invalidate();
-    services.workspaceNotifications->removeObserver(token);
+    services->workspaceNotifications->removeObserver(token);
     tap->invalidate();
     tapLoop->stop();
     tapThread->join();
@@ -293,7 +296,7 @@ xcb_window_t overrideRedirectShowPanel(testing::X11TestDisplay& display) {
 // A launcher that shows a panel again right after its last one closed is
 // launched anew under the same process: that launch must not be told
 // before the end that the input barrier holds.
-TEST(X11OverrideRedirect, whatFollowsAPanelsEndWaitsBehindItsInputBarrierInOrder) {
+TEST(X11PanelEndBarrier, whatFollowsAPanelsEndWaitsBehindItsInputBarrierInOrder) {
     testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
     ProductionRuntime runtime;
     const auto centers = SimNotificationCenters::make(runtime);
@@ -319,9 +322,8 @@ TEST(X11OverrideRedirect, whatFollowsAPanelsEndWaitsBehindItsInputBarrierInOrder
     std::vector<std::string> told;
     const auto note = [&](std::string what) {
         return [&told, pid, what](const Notification& notice) {
-            const auto found = notice.userInfo.find(workspace_notification::kApplicationKey);
-            const auto* application = found == notice.userInfo.end() ? nullptr : std::get_if<std::shared_ptr<RunningApplication>>(&found->second);
-            if (application && *application && (*application)->processIdentifier() == pid) told.push_back(what);
+            const auto application = overrideRedirectNoticeApplication(notice);
+            if (application && application->processIdentifier() == pid) told.push_back(what);
         };
     };
     const auto launches = centers.workspace->addObserver(std::string(workspace_notification::kApplicationDidLaunch), note("launch"));
