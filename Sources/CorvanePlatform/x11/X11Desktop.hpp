@@ -46,7 +46,7 @@ struct X11DesktopOptions {
     X11EventQueue::Reader eventReader{};
     // Calls its argument once the listen-only taps have seen every input
     // event the server sent before this call (X11Input::afterInputSeen);
-    // absent: no input is listened to.
+    // absent: no taps listen, and a panel's end is told at once.
     std::function<void(std::function<void()>)> inputBarrier{};
 };
 
