@@ -1,6 +1,7 @@
 #include "CorvanePlatform/sim/SimInput.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -31,6 +32,19 @@ bool isPointerEvent(InputEventType type) {
 }
 
 bool isKeyEvent(InputEventType type) { return type == InputEventType::keyDown || type == InputEventType::keyUp; }
+
+// Calls its function when the last run loop holding it lets go of it,
+// whether it ran the block that held it or dropped it unrun: a run loop
+// that stopped must not keep the caller waiting for ever.
+struct TapDeliveriesPassed {
+    explicit TapDeliveriesPassed(std::function<void()> done) : done(std::move(done)) {}
+    TapDeliveriesPassed(const TapDeliveriesPassed&) = delete;
+    TapDeliveriesPassed& operator=(const TapDeliveriesPassed&) = delete;
+    ~TapDeliveriesPassed() {
+        if (done) done();
+    }
+    std::function<void()> done;
+};
 
 }  // namespace
 
@@ -233,6 +247,17 @@ void SimInput::deliver(const SharedState& sharedState, const std::shared_ptr<Dis
             if (handler) (*handler)(event);
         }
     });
+}
+
+void SimInput::afterTapDeliveries(std::function<void()> done) {
+    std::vector<std::shared_ptr<RunLoop>> runLoops;
+    state_->withLock([&](const State& state) {
+        for (const auto& tap : state.taps) {
+            if (tap.runLoop && std::ranges::find(runLoops, tap.runLoop) == runLoops.end()) runLoops.push_back(tap.runLoop);
+        }
+    });
+    auto passed = std::make_shared<TapDeliveriesPassed>(std::move(done));
+    for (const auto& runLoop : runLoops) runLoop->perform([passed] {});
 }
 
 void SimInput::deliverToTap(const SharedState& state, std::uint64_t tapID, InputEventType type, const InputEvent& event) {

@@ -77,6 +77,12 @@ public:
     void moveMouse(Point location, InputDestination destination = {});
     void scroll(Point location, InputDestination destination = {});
 
+    // Calls `done` once every tap's run loop has run what it was handed
+    // before (each tap has seen the events posted before this call), on the
+    // thread of the last one; a run loop that stopped and let its work go
+    // counts as having run it. At once when no tap is on a run loop.
+    void afterTapDeliveries(std::function<void()> done);
+
     // Called with the location of every injected pointer event, so the
     // simulated pointer follows clicks and moves.
     void setPointerMovedHandler(std::function<void(Point)> handler);

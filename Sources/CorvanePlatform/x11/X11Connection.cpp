@@ -39,9 +39,10 @@ bool X11Connection::setUp() {
     atoms_.edid = x11InternAtom(*this, "EDID");
     atoms_.gtkFrameExtents = x11InternAtom(*this, "_GTK_FRAME_EXTENTS");
     atoms_.stopEventThread = x11InternAtom(*this, "_CORVANE_STOP_EVENTS");
+    atoms_.eventBarrier = x11InternAtom(*this, "_CORVANE_EVENT_BARRIER");
 
     std::random_device entropy;
-    for (auto& word : stopSecret_) word = entropy();
+    for (auto& word : messageSecret_) word = entropy();
     ownWindow_ = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, ownWindow_, screen_->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -68,23 +69,36 @@ bool X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::s
     return succeeded(cookie);
 }
 
-void X11Connection::postStopMessage() {
+void X11Connection::postStopMessage() { postOwnMessage(atoms_.stopEventThread, 0); }
+
+bool X11Connection::isStopMessage(const xcb_generic_event_t& event) const { return ownMessageValue(event, atoms_.stopEventThread).has_value(); }
+
+void X11Connection::postBarrierMessage(std::uint32_t number) { postOwnMessage(atoms_.eventBarrier, number); }
+
+std::optional<std::uint32_t> X11Connection::barrierNumber(const xcb_generic_event_t& event) const {
+    return ownMessageValue(event, atoms_.eventBarrier);
+}
+
+// The secret fills the message's first four words, the value the fifth.
+void X11Connection::postOwnMessage(xcb_atom_t type, std::uint32_t value) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = ownWindow_;
-    event.type = atoms_.stopEventThread;
-    for (std::size_t index = 0; index < stopSecret_.size(); ++index) event.data.data32[index] = stopSecret_[index];
+    event.type = type;
+    for (std::size_t index = 0; index < messageSecret_.size(); ++index) event.data.data32[index] = messageSecret_[index];
+    event.data.data32[messageSecret_.size()] = value;
     // No mask: the event goes to the window's creator, this connection.
     xcb_send_event(connection_, 0, ownWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);
 }
 
-bool X11Connection::isStopMessage(const xcb_generic_event_t& event) const {
-    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+std::optional<std::uint32_t> X11Connection::ownMessageValue(const xcb_generic_event_t& event, xcb_atom_t type) const {
+    if ((event.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return std::nullopt;
     const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-    if (message.window != ownWindow_ || message.type != atoms_.stopEventThread || message.format != 32) return false;
-    return std::equal(stopSecret_.begin(), stopSecret_.end(), message.data.data32);
+    if (message.window != ownWindow_ || message.type != type || message.format != 32) return std::nullopt;
+    if (!std::equal(messageSecret_.begin(), messageSecret_.end(), message.data.data32)) return std::nullopt;
+    return message.data.data32[messageSecret_.size()];
 }
 
 bool X11Connection::hasFailed() const {

@@ -38,6 +38,7 @@ struct X11ExtraAtoms {
     // The invisible margins a client draws around itself (its shadow).
     xcb_atom_t gtkFrameExtents = XCB_ATOM_NONE;
     xcb_atom_t stopEventThread = XCB_ATOM_NONE;
+    xcb_atom_t eventBarrier = XCB_ATOM_NONE;
 };
 
 class X11Connection {
@@ -55,7 +56,7 @@ public:
     xcb_window_t root() const { return screen_->root; }
     int screenNumber() const { return screenNumber_; }
     // A window of our own, never mapped: the target of the event thread's
-    // stop message.
+    // stop and barrier messages.
     xcb_window_t ownWindow() const { return ownWindow_; }
     // Whether the connection broke (the server went away or closed it). A
     // broken connection never works again; the first caller to find it
@@ -106,10 +107,18 @@ public:
     // the thread by sending one.
     void postStopMessage();
     bool isStopMessage(const xcb_generic_event_t& event) const;
+    // A numbered barrier message to the thread reading this connection's
+    // events, with the same secret: the server sends it behind every event
+    // it sent this connection before it handled the request. The number of
+    // one, absent for any other event.
+    void postBarrierMessage(std::uint32_t number);
+    std::optional<std::uint32_t> barrierNumber(const xcb_generic_event_t& event) const;
 
 private:
     X11Connection() = default;
     bool setUp();
+    void postOwnMessage(xcb_atom_t type, std::uint32_t value);
+    std::optional<std::uint32_t> ownMessageValue(const xcb_generic_event_t& event, xcb_atom_t type) const;
 
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
@@ -118,7 +127,8 @@ private:
     bool ewmhInitialised_ = false;
     X11ExtraAtoms atoms_;
     xcb_window_t ownWindow_ = XCB_WINDOW_NONE;
-    std::array<std::uint32_t, 4> stopSecret_{};
+    // Carried by the stop and barrier messages.
+    std::array<std::uint32_t, 4> messageSecret_{};
     std::function<void()> lossHandler_;
     mutable std::atomic<bool> isLossReported_{false};
     // Held by the thread waiting for a reply. A plain mutex: it is held

@@ -321,6 +321,10 @@ void X11Desktop::collectDeliveries(const X11DesktopState& state, ProcessID pid, 
 // current values, so a burst of changes is heard once.
 void X11Desktop::deliver(std::vector<X11AXDelivery> deliveries) {
     if (deliveries.empty()) return;
+    send([this, deliveries = std::move(deliveries)]() mutable { queueForMainQueue(std::move(deliveries)); });
+}
+
+void X11Desktop::queueForMainQueue(std::vector<X11AXDelivery> deliveries) {
     const bool drainIsPosted = state_.withLock([&](X11DesktopState& state) {
         const bool wasWaiting = !state.pendingDeliveries.empty();
         for (auto& delivery : deliveries) {
@@ -356,11 +360,14 @@ void X11Desktop::postWorkspace(std::string_view name, ProcessID pid, std::option
             instance ? std::make_shared<X11RunningApplication>(weak_from_this(), pid, *instance) : application(pid);
         if (app) userInfo[std::string(workspace_notification::kApplicationKey)] = app;
     }
-    options_.workspaceCenter->post(std::string(name), std::move(userInfo));
+    send([center = options_.workspaceCenter, name = std::string(name), userInfo = std::move(userInfo)]() mutable {
+        center->post(std::move(name), std::move(userInfo));
+    });
 }
 
 void X11Desktop::postDefault(std::string_view name) {
-    if (options_.defaultCenter) options_.defaultCenter->post(std::string(name));
+    if (!options_.defaultCenter) return;
+    send([center = options_.defaultCenter, name = std::string(name)]() mutable { center->post(std::move(name)); });
 }
 
 }  // namespace corvane

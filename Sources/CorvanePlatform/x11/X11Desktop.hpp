@@ -44,6 +44,10 @@ struct X11DesktopOptions {
     // Where the event thread reads the connection's events; absent: as xcb
     // queues them.
     X11EventQueue::Reader eventReader{};
+    // Calls its argument once the listen-only taps have seen every input
+    // event the server sent before this call (X11Input::afterInputSeen);
+    // absent: no taps listen, and a panel's end is told at once.
+    std::function<void(std::function<void()>)> inputBarrier{};
 };
 
 class X11Desktop : public std::enable_shared_from_this<X11Desktop> {
@@ -231,10 +235,20 @@ private:
     // False when the window is no tracked override-redirect window.
     bool refreshOverrideRedirectFrame(const xcb_configure_notify_event_t& notify);
 
+    // Every notice (an Accessibility callback, a workspace or default
+    // notification) goes out through `send`: at once, or, while an input
+    // barrier waits, after it, in order.
+    void send(std::function<void()> notice);
+    // Under the state lock; false without an input barrier.
+    bool beginInputBarrier(X11DesktopState& state) const;
+    void awaitInputBarrier();
+    void passInputBarrier();
+
     // Collected under the lock, run after it.
     static void collectDeliveries(const X11DesktopState& state, ProcessID pid, xcb_window_t window, std::string_view notification,
                                   std::vector<X11AXDelivery>& deliveries);
     void deliver(std::vector<X11AXDelivery> deliveries);
+    void queueForMainQueue(std::vector<X11AXDelivery> deliveries);
     void postWorkspace(std::string_view name, ProcessID pid, std::optional<std::uint64_t> instance = std::nullopt);
     void postDefault(std::string_view name);
     X11ApplicationRecord makeApplicationRecord(ProcessID pid, const std::optional<X11WindowClass>& windowClass);

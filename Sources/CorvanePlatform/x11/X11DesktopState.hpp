@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -210,6 +211,14 @@ struct X11DesktopState {
     X11Cached<std::shared_ptr<const X11WindowsByOwner>> windowsByOwner;
     // Notices waiting for the main queue, oldest first.
     std::vector<X11AXDelivery> pendingDeliveries;
+    // Input barriers begun and not passed yet: while any waits, every
+    // notice waits behind it in `heldNotices`, oldest first, so that a
+    // panel's end is told after the input sent before it, and what came
+    // after the end is told after the end.
+    std::uint32_t inputBarriersWaiting = 0;
+    std::vector<std::function<void()>> heldNotices;
+    // A thread sends the held notices: new ones queue behind them.
+    bool isSendingHeldNotices = false;
 
     // The windows in full screen that show, each on its full-screen Space.
     std::vector<X11FullScreenWindow> fullScreenWindows() const {

@@ -115,9 +115,12 @@ void X11Desktop::trackOverrideRedirectWindows(const std::vector<xcb_window_t>& m
 // An application known by its panels alone ends with its last panel: a
 // window manager's on-screen notices or a resident launcher would otherwise
 // be checked for their exit four times a second for as long as they run.
+// A panel's end is told behind the input sent before it
+// (X11Desktop_InputBarrier.cpp).
 void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
     std::vector<X11AXDelivery> deliveries;
     std::optional<std::pair<ProcessID, std::uint64_t>> ended;
+    bool awaitsInput = false;
     const bool exitToCheck = state_.withLock([&](X11DesktopState& state) {
         const auto found = state.overrideRedirectWindows.find(window);
         if (found == state.overrideRedirectWindows.end()) return false;
@@ -125,6 +128,7 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
         const bool wasPanel = found->second.isPanel;
         state.overrideRedirectWindows.erase(found);
         if (!wasPanel) return false;
+        awaitsInput = beginInputBarrier(state);
         collectDeliveries(state, pid, window, ax_notification::kUIElementDestroyed, deliveries);
         if (state.showsWindows(pid)) return false;
         const auto owner = state.applications.find(pid);
@@ -140,6 +144,7 @@ void X11Desktop::forgetOverrideRedirectWindow(xcb_window_t window) {
     deliver(std::move(deliveries));
     if (ended) postWorkspace(workspace_notification::kApplicationDidTerminate, ended->first, ended->second);
     if (exitToCheck) checkExitedApplications();
+    if (awaitsInput) awaitInputBarrier();
 }
 
 bool X11Desktop::refreshOverrideRedirectFrame(const xcb_configure_notify_event_t& notify) {

@@ -2,12 +2,23 @@
 
 #include "CorvanePlatform/x11/X11FilterEventTap.hpp"
 
+#include <utility>
+
 namespace corvane {
 
 X11Input::X11Input(Runtime& runtime, std::shared_ptr<X11InputSystem> system)
     : runtime_(runtime), system_(std::move(system)), fanOut_(std::make_shared<SimInput>(runtime)) {
     system_->setRawInputListener([weak = std::weak_ptr<SimInput>(fanOut_)](const InputEvent& event) {
         if (auto fanOut = weak.lock()) fanOut->post(event, InputDestination::otherApplication());
+    });
+}
+
+// Raw events reach the taps in two steps: the input thread reads them and
+// hands each to the taps' run loops. The barrier passes both in turn.
+void X11Input::afterInputSeen(std::function<void()> passed) {
+    system_->afterEarlierEvents([weak = std::weak_ptr<SimInput>(fanOut_), passed = std::move(passed)]() mutable {
+        if (auto fanOut = weak.lock()) return fanOut->afterTapDeliveries(std::move(passed));
+        passed();
     });
 }
 

@@ -12,6 +12,7 @@
 #include "CorvanePlatform/sim/SimInput.hpp"
 #include "CorvanePlatform/x11/X11InputSystem.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -30,6 +31,11 @@ public:
     double secondsSinceLastInputEvent() override;
     std::optional<PlistValue> copySessionDictionary() override;
     bool isSecureEventInputEnabled() override;
+
+    // Calls `passed` once every listen-only tap has seen each input event
+    // the server sent before it handled this call's request (X11Desktop's
+    // input barrier).
+    void afterInputSeen(std::function<void()> passed);
 
 private:
     Runtime& runtime_;

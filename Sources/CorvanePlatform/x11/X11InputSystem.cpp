@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace corvane {
 
@@ -166,6 +167,36 @@ void X11InputSystem::runEventLoop() {
     x11ServeEvents(
         *connection_, events, [this](const xcb_generic_event_t& event) { return handleEvent(event); },
         [this](const std::exception& error) { Logger(runtime_, "x11").error(std::string("An X11 input event could not be handled: ") + error.what()); });
+    // No event is read after this one: a barrier still waiting has passed
+    // every event there will be.
+    auto waiting = state_.withLock([](State& state) {
+        state.eventsEnded = true;
+        return std::exchange(state.barriers, {});
+    });
+    for (auto& [number, passed] : waiting) passed();
+}
+
+void X11InputSystem::afterEarlierEvents(std::function<void()> passed) {
+    const auto number = state_.withLock([&](State& state) -> std::optional<std::uint32_t> {
+        if (state.eventsEnded) return std::nullopt;
+        const auto next = state.nextBarrier++;
+        state.barriers.emplace(next, std::move(passed));
+        return next;
+    });
+    if (!number) return passed();
+    // A connection that broke meanwhile ends the event thread, which passes it then.
+    connection_->postBarrierMessage(*number);
+}
+
+void X11InputSystem::passBarriersUpTo(std::uint32_t number) {
+    std::vector<std::function<void()>> passed;
+    state_.withLock([&](State& state) {
+        while (!state.barriers.empty() && state.barriers.begin()->first <= number) {
+            passed.push_back(std::move(state.barriers.begin()->second));
+            state.barriers.erase(state.barriers.begin());
+        }
+    });
+    for (auto& call : passed) call();
 }
 
 bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
@@ -175,7 +206,10 @@ bool X11InputSystem::handleEvent(const xcb_generic_event_t& event) {
     const bool isSentByAClient = (event.response_type & 0x80) != 0;
     if (isSentByAClient && (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)) return true;
     switch (type) {
-        case XCB_CLIENT_MESSAGE: return !connection_->isStopMessage(event);
+        case XCB_CLIENT_MESSAGE: {
+            if (const auto barrier = connection_->barrierNumber(event)) passBarriersUpTo(*barrier);
+            return !connection_->isStopMessage(event);
+        }
         case XCB_KEY_PRESS: {
             const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
             if (offerToKeyFilter(press.detail, press.state, true, press.time)) return true;

@@ -49,6 +49,11 @@ public:
     ~X11InputSystem();
     // Ends the event thread; nothing is delivered afterwards.
     void stop();
+    // Calls `passed` on the event thread once every event the server sent
+    // this client before it handled this request has been handled (every
+    // earlier raw event handed to the listener). Called at once, or when the
+    // thread ends, once no more events are read.
+    void afterEarlierEvents(std::function<void()> passed);
 
     // Hot keys.
     std::int32_t installPressHandler(HotKeyPressHandler handler);
@@ -125,6 +130,11 @@ private:
         // The key that started the active synchronous grab, while it lasts:
         // it ends with that key's release or a replay.
         std::optional<std::uint8_t> filterGrabKey;
+        // Calls waiting for their barrier message, by its number.
+        std::map<std::uint32_t, std::function<void()>> barriers;
+        std::uint32_t nextBarrier = 1;
+        // The event thread has read its last event.
+        bool eventsEnded = false;
     };
 
     X11InputSystem(Runtime& runtime, std::unique_ptr<X11Connection> connection, std::shared_ptr<NamedNotificationCenter> layoutCenter);
@@ -150,6 +160,8 @@ private:
     void allowKeyboard(std::uint8_t mode, xcb_timestamp_t time);
     void handleKeyboardNotify(const xcb_generic_event_t& event);
     void handleRawEvent(const xcb_generic_event_t& event);
+    // The calls waiting for barrier `number` and every earlier one.
+    void passBarriersUpTo(std::uint32_t number);
     // The grab variants of one combination: with and without Num Lock and Caps Lock.
     std::vector<std::uint16_t> lockVariants(std::uint16_t modifiers) const;
     void ungrabVariants(std::uint8_t keyCode, const std::vector<std::uint16_t>& variants);

@@ -53,10 +53,19 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
         center->post(std::string(default_notification::kDisplayConnectionWasLost), {{std::string(default_notification::kDisplayNameKey), name}});
     };
     connection->setLossHandler(reportConnectionLoss);
-    auto applicationNames = std::make_shared<const DesktopEntryNames>(DesktopEntryNames::dataFolders(lookUp));
-    auto desktop = X11Desktop::make(runtime, std::move(connection),
-                                    X11DesktopOptions{processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter,
-                                                      std::move(applicationNames)});
+    // The input first: the desktop tells a panel's end only after the taps
+    // have seen the input sent before it.
+    auto inputSystem = X11InputSystem::start(runtime, *displayName, centers.distributed, reportConnectionLoss);
+    auto input = inputSystem ? std::make_shared<X11Input>(runtime, inputSystem) : nullptr;
+    X11DesktopOptions desktopOptions{processServices->currentProcessID(), processServices, centers.workspace, centers.defaultCenter,
+                                     std::make_shared<const DesktopEntryNames>(DesktopEntryNames::dataFolders(lookUp))};
+    if (input) {
+        desktopOptions.inputBarrier = [weakInput = std::weak_ptr<X11Input>(input)](std::function<void()> passed) {
+            if (auto current = weakInput.lock()) return current->afterInputSeen(std::move(passed));
+            passed();
+        };
+    }
+    auto desktop = X11Desktop::make(runtime, std::move(connection), std::move(desktopOptions));
     desktop->start();
 
     PlatformServices services;
@@ -71,10 +80,10 @@ std::optional<PlatformServices> makeX11Platform(Runtime& runtime, SimulatedPlatf
     services.defaultNotifications = centers.defaultCenter;
     services.distributedNotifications = centers.distributed;
     services.darwinNotifications = centers.darwin;
-    if (auto input = X11InputSystem::start(runtime, *displayName, centers.distributed, reportConnectionLoss)) {
-        services.input = std::make_shared<X11Input>(runtime, input);
-        services.hotKeys = std::make_shared<X11HotKeys>(input);
-        services.keyboardLayout = std::make_shared<X11KeyboardLayout>(input);
+    if (input) {
+        services.input = std::move(input);
+        services.hotKeys = std::make_shared<X11HotKeys>(inputSystem);
+        services.keyboardLayout = std::make_shared<X11KeyboardLayout>(inputSystem);
     } else {
         // A server without the keyboard extension: no input is observed, the
         // hot-key handler cannot be installed and no layout is known.

@@ -193,6 +193,28 @@ TEST_F(SimInputTest, ARemovedMonitorOrInvalidatedTapMissesEvenAnEventAlreadyOnIt
     EXPECT_EQ(input.monitorCount(), 1u);
 }
 
+TEST_F(SimInputTest, AfterTapDeliveriesWaitsForWhatTheTapsWereHandedAndNeverForARunLoopThatStopped) {
+    std::vector<std::size_t> tapSawWhenDone;
+    const auto noteDone = [&] { tapSawWhenDone.push_back(tapSeen.size()); };
+    input.pressKey(kRightArrow, 0);
+    input.pressKey(kRightArrow, 0);
+    input.afterTapDeliveries(noteDone);
+    EXPECT_TRUE(tapSawWhenDone.empty()) << "the tap's run loop has not run yet";
+    runtime.runUntilIdle();
+    EXPECT_EQ(tapSawWhenDone, (std::vector<std::size_t>{2})) << "once, after both key-downs";
+
+    tapLoop->stop();
+    runtime.runUntilIdle();
+    input.pressKey(kRightArrow, 0);
+    input.afterTapDeliveries(noteDone);
+    runtime.runUntilIdle();
+    EXPECT_EQ(tapSawWhenDone, (std::vector<std::size_t>{2, 2})) << "a stopped run loop lets the call go unrun";
+
+    tap->invalidate();
+    input.afterTapDeliveries(noteDone);
+    EXPECT_EQ(tapSawWhenDone.size(), 3u) << "at once without a tap";
+}
+
 TEST_F(SimInputTest, TheSessionStateFollowsTheInput) {
     EXPECT_EQ(input.secondsSinceLastInputEvent(), 10.0) << "idle since the session began";
     input.changeModifierFlags(kLeftControl, modifier_flag::kControl);

@@ -4,6 +4,7 @@
 // server is followed.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/x11/X11InputSystem.hpp"
 #include "CorvanePlatform/x11/X11KeyCodes.hpp"
 #include "Support/X11TestPlatform.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace corvane {
 
@@ -355,6 +357,36 @@ TEST_F(X11InputBackend, eventsForgedByAnotherClientNeitherPressAHotKeyNorStopLis
     display.typeKey(inputXKey(kInputKeyJ), {inputXKey(kInputLeftAlt)});
     ASSERT_TRUE(waitFor([&] { return pressesOf(12) == 1; }));
     EXPECT_EQ(pressesOf(6), 0u);
+}
+
+// What waits behind a barrier must hear of every event sent before it, and
+// must never wait for events that will not come.
+TEST(X11InputBarrier, passesOnceTheEventsSentBeforeItAreHandledAndAtOnceWhenNoneWillBe) {
+    testing::X11TestDisplay& display = testing::sharedX11TestDisplay();
+    ProductionRuntime runtime;
+    auto system = X11InputSystem::start(runtime, display.displayName(), nullptr, {});
+    ASSERT_NE(system, nullptr);
+    std::mutex mutex;
+    std::vector<InputEventType> heard;
+    system->setRawInputListener([&](const InputEvent& event) {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (event.type == InputEventType::keyDown || event.type == InputEventType::keyUp) heard.push_back(event.type);
+    });
+    display.typeKey(inputXKey(kInputKeyB));
+    std::atomic<bool> passed{false};
+    std::vector<InputEventType> heardWhenPassed;
+    system->afterEarlierEvents([&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        heardWhenPassed = heard;
+        passed = true;
+    });
+    ASSERT_TRUE(display.waitUntil([&] { return passed.load(); }));
+    EXPECT_EQ(heardWhenPassed, (std::vector<InputEventType>{InputEventType::keyDown, InputEventType::keyUp}));
+
+    system->stop();
+    bool passedAfterStop = false;
+    system->afterEarlierEvents([&] { passedAfterStop = true; });
+    EXPECT_TRUE(passedAfterStop) << "no event is read any more";
 }
 
 }  // namespace
