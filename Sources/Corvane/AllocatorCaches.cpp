@@ -2,8 +2,11 @@
 
 #include <cstddef>
 
-// The allocator's own setting; absent where the program runs without it.
+// The allocator's own setting and releases; absent where the program runs
+// without it.
 extern "C" int MallocExtension_SetNumericProperty(const char* property, std::size_t value) __attribute__((weak));
+extern "C" void MallocExtension_MarkThreadTemporarilyIdle() __attribute__((weak));
+extern "C" void MallocExtension_ReleaseFreeMemory() __attribute__((weak));
 
 namespace corvane {
 namespace {
@@ -27,6 +30,14 @@ constexpr std::size_t kAllocatorThreadCacheBudgetBytes = 1024 * 1024;
 void limitAllocatorThreadCaches() {
     if (MallocExtension_SetNumericProperty == nullptr) return;
     MallocExtension_SetNumericProperty("tcmalloc.max_total_thread_cache_bytes", kAllocatorThreadCacheBudgetBytes);
+}
+
+void releaseAllocatorMemoryAfterBurst() {
+    // The thread's cached blocks go back to the shared lists first: only
+    // then do the spans that the burst emptied come free as a whole, and
+    // those are what the release hands back to the system.
+    if (MallocExtension_MarkThreadTemporarilyIdle != nullptr) MallocExtension_MarkThreadTemporarilyIdle();
+    if (MallocExtension_ReleaseFreeMemory != nullptr) MallocExtension_ReleaseFreeMemory();
 }
 
 }  // namespace corvane

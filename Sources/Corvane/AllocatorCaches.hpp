@@ -7,4 +7,10 @@ namespace corvane {
 // another allocator (the sanitizer builds).
 void limitAllocatorThreadCaches();
 
+// Hands what the calling thread's cache keeps of a burst's freed memory back
+// to the allocator, and the allocator's free pages back to the system: for
+// a thread that ran a burst of work and has nothing more to do. Does nothing
+// on another allocator.
+void releaseAllocatorMemoryAfterBurst();
+
 }  // namespace corvane

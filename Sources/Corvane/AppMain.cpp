@@ -1,4 +1,5 @@
 #include "Corvane/AppMain.hpp"
+#include "Corvane/AllocatorCaches.hpp"
 #include "Corvane/PlatformChoice.hpp"
 #include "Corvane/ProgramVersion.hpp"
 #include "Corvane/QtMainLoop.hpp"
@@ -68,7 +69,9 @@ int runCorvane(const CommandLine& commandLine) {
     // Before the runtime starts any thread, so that every thread inherits
     // the blocked signals and only the watcher receives them.
     TerminationSignalWatcher signals;
-    ProductionRuntime runtime;
+    // A start-up over many windows leaves each busy thread holding the free
+    // blocks of its burst, which it would not need again while idle.
+    ProductionRuntime runtime(ProductionRuntime::Options{.releaseMemoryAfterBurst = releaseAllocatorMemoryAfterBurst});
     LinuxStackSampler stackSampler;
 
     // The callback uses the runtime, so the watcher stops before it goes.

@@ -52,8 +52,16 @@ SignatureRows journalSharedSignature(const std::vector<SignatureRows>& candidate
 }  // namespace
 
 void AutomaticDecisionJournal::record(AutomaticDecision decision) {
+    // The newest candidate and model signatures held, not only the newest
+    // entry's: a decision recorded without them (one with no model before
+    // it) must not leave the next one copying every part of its signatures.
     auto [newestCandidate, candidates] = entries_.withLock([](const std::deque<Entry>& entries) {
-        return entries.empty() ? std::pair<SharedCandidate, SharedSignatures>{} : std::pair{entries.back().candidate, entries.back().modelDiffs};
+        std::pair<SharedCandidate, SharedSignatures> newest;
+        for (auto entry = entries.rbegin(); entry != entries.rend() && (!newest.first || newest.second.empty()); ++entry) {
+            if (!newest.first) newest.first = entry->candidate;
+            if (newest.second.empty()) newest.second = entry->modelDiffs;
+        }
+        return newest;
     });
     // Compared outside the lock: shared signatures never change once stored.
     Entry entry{std::move(decision), {}, {}};

@@ -1,5 +1,6 @@
 #include "CorvaneCore/workspace/WorkspaceTraceStore.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -179,7 +180,12 @@ template <typename Observation, typename AssemblyContext>
 void WorkspaceTraceStore::recordSharing(Observation&& observation, AutomaticUpdateProposal proposal, AssemblyContext&& assemblyContext) {
     auto [newestWindows, newestContext] = state_.withLock([](const State& state) {
         if (state.entries.empty()) return std::pair<SharedWindows, SharedAssemblyContext>{};
-        return std::pair{state.entries.back().windows, state.entries.back().assemblyContext};
+        // The newest planner inputs held, not only the newest entry's: an
+        // update recorded without them (one withheld before planning) must
+        // not leave the next one copying every row of its per-window maps.
+        const auto held = std::ranges::find_if(state.entries.rbegin(), state.entries.rend(),
+                                               [](const Entry& entry) { return entry.assemblyContext != nullptr; });
+        return std::pair{state.entries.back().windows, held == state.entries.rend() ? nullptr : held->assemblyContext};
     });
     // Compared outside the lock: shared values never change once stored.
     Entry entry{{}, nullptr, std::move(proposal), nullptr};

@@ -139,6 +139,7 @@ void ProductionQueue::startWorkersLocked() {
 
 void ProductionQueue::workerLoop() {
     nameCurrentThread(label_);
+    int blocksSinceRelease = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         workAvailable_.wait(lock, [&] { return stopped_ || canStartAsyncLocked(); });
@@ -163,6 +164,12 @@ void ProductionQueue::workerLoop() {
         // This worker takes the next async block itself as it loops; only
         // a caller of sync waiting at the front needs waking.
         if (!pending_.empty() && pending_.front().syncTicket != 0) syncTurn_.notify_all();
+        if (shared_->endsBurst(++blocksSinceRelease) && pending_.empty()) {
+            blocksSinceRelease = 0;
+            lock.unlock();
+            shared_->releaseMemoryAfterBurst();
+            lock.lock();
+        }
     }
 }
 
@@ -219,7 +226,17 @@ bool MainLoop::runNext(Shared& shared) {
     } catch (...) {
         shared.logEscapedException(quotedLabel(std::string(kMainQueueLabel)), std::current_exception());
     }
+    block = nullptr;
+    if (shared.endsBurst(++blocksSinceRelease_) && isDry()) {
+        blocksSinceRelease_ = 0;
+        shared.releaseMemoryAfterBurst();
+    }
     return true;
+}
+
+bool MainLoop::isDry() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return blocks_.empty();
 }
 
 bool MainLoop::isStopPending() {

@@ -100,6 +100,8 @@ public:
 private:
     // Runs the next block if there is one; false when there was none.
     bool runNext(Shared& shared);
+    // Whether no block waits.
+    bool isDry();
     bool isStopPending();
     // True when a stop was pending, which this consumes.
     bool takeStopRequest();
@@ -111,6 +113,8 @@ private:
     std::deque<std::function<void()>> blocks_;
     bool stopRequested_ = false;
     bool closed_ = false;
+    // Main-thread blocks run since the main thread last released memory.
+    int blocksSinceRelease_ = 0;
     // Posting threads ask the foreign loop for a turn under `foreignMutex_`
     // only, not under `mutex_`: the main thread, woken by that request,
     // would otherwise find `mutex_` still held and sleep once more on it.

@@ -15,6 +15,7 @@
 #include "CorvanePlatform/dispatch/ForeignMainLoop.hpp"
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,6 +34,11 @@ public:
     struct Options {
         // Where entries go; standard error (without debug entries) when empty.
         std::shared_ptr<SystemLog> systemLog;
+        // Called on a queue's worker, or on the main thread, whose queue ran
+        // dry after a burst of blocks: the thread has stopped needing what it
+        // kept of the burst's freed memory, which can go back. None when
+        // empty.
+        std::function<void()> releaseMemoryAfterBurst{};
     };
 
     ProductionRuntime();

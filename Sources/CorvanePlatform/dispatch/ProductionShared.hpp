@@ -8,6 +8,7 @@
 #include "CorvanePlatform/dispatch/Runtime.hpp"
 #include "CorvanePlatform/dispatch/RuntimeChecks.hpp"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,7 +38,14 @@ ThreadState& currentThreadState();
 
 class Shared {
 public:
-    Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread) : log_(std::move(log)), mainThread_(mainThread) {}
+    // A thread whose queue runs dry after this many blocks since its last
+    // release ends a burst of work. A release comes at most once in as many
+    // blocks, so steady small work (key presses, idle scans) seldom pays
+    // for one, while the start-up over many windows ends with one.
+    static constexpr int kBlocksMakingABurst = 256;
+
+    Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread, std::function<void()> releaseMemoryAfterBurst = {})
+        : log_(std::move(log)), mainThread_(mainThread), releaseMemoryAfterBurst_(std::move(releaseMemoryAfterBurst)) {}
     ~Shared();
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
@@ -49,6 +57,12 @@ public:
     // The queues of the calling thread's stack, the main queue first on the
     // main thread, for the queue rank check.
     std::vector<runtime_checks::QueueOnStack> queueStackOfCurrentThread() const;
+
+    // Whether a thread whose queue ran dry after this many blocks ends a
+    // burst, which it does only where the runtime's owner asked to hear of it.
+    bool endsBurst(int blocksSinceRelease) const { return releaseMemoryAfterBurst_ && blocksSinceRelease >= kBlocksMakingABurst; }
+    // Called on that thread, without a lock of the runtime held.
+    void releaseMemoryAfterBurst() const { releaseMemoryAfterBurst_(); }
 
     // An exception that escaped a block has nobody to be thrown to: it is
     // logged at fault level and the queue goes on.
@@ -65,6 +79,7 @@ public:
 private:
     std::shared_ptr<SystemLog> log_;
     std::thread::id mainThread_;
+    std::function<void()> releaseMemoryAfterBurst_;
     ProductionClock clock_;
     std::mutex releasedWorkersMutex_;
     std::vector<std::thread> releasedWorkers_;

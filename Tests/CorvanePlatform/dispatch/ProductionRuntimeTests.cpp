@@ -3,6 +3,7 @@
 // of queues and of the runtime itself while work still runs.
 
 #include "CorvanePlatform/dispatch/ProductionRuntime.hpp"
+#include "CorvanePlatform/dispatch/ProductionShared.hpp"
 #include "CorvanePlatform/dispatch/ProductionTimers.hpp"
 #include "CorvanePlatform/dispatch/StandardErrorSystemLog.hpp"
 #include "Support/RecordingSystemLog.hpp"
@@ -10,11 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -204,6 +210,93 @@ TEST(ProductionRuntime, MainLoopTurnsBeginWithWakeUpAndEndBeforeSleeping) {
     // Blocks already waiting run in one turn; the loop says it goes to sleep
     // before every wait, the first included.
     EXPECT_EQ(seen, (std::vector<std::string>{"sleep", "wake", "first", "second", "sleep"}));
+}
+
+// A thread that ran a burst of blocks hands back what it kept of the burst's
+// freed memory once its queue runs dry, on its own thread (the allocator's
+// cache it empties is that thread's); blocks that come one at a time add up
+// to a burst before the next release.
+TEST(ProductionRuntime, AThreadWhoseQueueRunsDryAfterABurstReleasesItsMemoryOnceOnItself) {
+    constexpr int kBurst = production::Shared::kBlocksMakingABurst;
+    struct Release {
+        std::thread::id thread;
+        int blocksRunBefore = 0;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Release> releases;
+    int blocksRun = 0;
+    std::thread::id blockThread;
+    bool allPosted = false;
+    ProductionRuntime runtime(ProductionRuntime::Options{.systemLog = std::make_shared<RecordingSystemLog>(), .releaseMemoryAfterBurst = [&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        releases.push_back({std::this_thread::get_id(), blocksRun});
+        changed.notify_all();
+    }});
+    // Every block of a burst waits until the whole burst is posted, so that
+    // the queue cannot run dry in the middle of it.
+    const auto block = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return allPosted; });
+        ++blocksRun;
+        blockThread = std::this_thread::get_id();
+        changed.notify_all();
+    };
+    const auto locked = [&](const std::function<bool()>& condition) {
+        std::lock_guard<std::mutex> guard(mutex);
+        return condition();
+    };
+    const auto setPosted = [&](bool posted) {
+        std::lock_guard<std::mutex> guard(mutex);
+        allPosted = posted;
+        changed.notify_all();
+    };
+
+    struct Case {
+        std::string name;
+        std::shared_ptr<DispatchQueue> queue;
+        // Lets the queue's blocks run until `condition` holds, for a few
+        // seconds at most; false when it never did.
+        std::function<bool(const std::function<bool()>&)> runUntil;
+    };
+    const std::vector<Case> cases{
+        {"a serial queue", runtime.makeSerialQueue("corvane.test.burst"),
+         [&](const std::function<bool()>& condition) {
+             std::unique_lock<std::mutex> lock(mutex);
+             return changed.wait_for(lock, std::chrono::seconds(5), condition);
+         }},
+        {"the main queue", runtime.mainQueue(),
+         [&](const std::function<bool()>& condition) { return runtime.runMainLoopUntil([&] { return locked(condition); }, 5.0); }},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            releases.clear();
+            blocksRun = 0;
+        }
+        // A burst posted at once: one release, after its last block.
+        setPosted(false);
+        for (int index = 0; index < kBurst + 40; ++index) testCase.queue->async(block);
+        setPosted(true);
+        ASSERT_TRUE(testCase.runUntil([&] { return !releases.empty(); }));
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            ASSERT_EQ(releases.size(), 1u);
+            EXPECT_EQ(releases[0].thread, blockThread);
+            EXPECT_EQ(releases[0].blocksRunBefore, kBurst + 40);
+        }
+        // One block at a time, the queue running dry after each: no release
+        // until they add up to a burst.
+        for (int index = 1; index < kBurst; ++index) {
+            testCase.queue->async(block);
+            ASSERT_TRUE(testCase.runUntil([&, expected = kBurst + 40 + index] { return blocksRun == expected; }));
+        }
+        EXPECT_TRUE(locked([&] { return releases.size() == 1; }));
+        testCase.queue->async(block);
+        ASSERT_TRUE(testCase.runUntil([&] { return releases.size() == 2; }));
+        EXPECT_TRUE(locked([&] { return releases.back().blocksRunBefore == 2 * kBurst + 40 && releases.back().thread == blockThread; }));
+    }
 }
 
 // The worker of a queue whose last reference its own block drops outlives
