@@ -125,6 +125,12 @@ public:
     std::optional<AXError> errorValue() const;
     const PlistList* listValue() const { return get<PlistList>(); }
     const PlistMap* mapValue() const { return get<PlistMap>(); }
+    // The shared list itself, which identifies this answer among others:
+    // nullptr when this is not a list (or is a list moved from).
+    SharedList sharedList() const {
+        const auto* shared = std::get_if<SharedList>(&storage_);
+        return shared != nullptr ? *shared : nullptr;
+    }
     // A map's entry, or nullptr when this is not a map or has no such key.
     const PlistValue* find(std::string_view key) const;
 

@@ -2,6 +2,7 @@
 
 #include "CorvaneCore/model/ManagedWindow.hpp"
 #include "CorvaneCore/system/PlistNumbers.hpp"
+#include "CorvaneCore/system/WindowListDecodeMemo.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -156,7 +157,12 @@ std::optional<PlistValue> onScreenListIncluding(WindowServer& windowServer, Wind
     return windowServer.copyWindowListIncluding(window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements, window);
 }
 
-std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer) { return decodeSnapshots(onScreenList(windowServer)); }
+std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer) {
+    // One memo for the process: every reader of the on-screen list asks the
+    // same server, and the readers of one step follow one another.
+    static WindowListDecodeMemo decodedOnScreenList;
+    return decodedOnScreenList.snapshots(onScreenList(windowServer));
+}
 
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer) {
     std::vector<DebugWindowSnapshot> result;

@@ -6,8 +6,10 @@
 // order. The tests take a list the caller already read, so one observation
 // answers many questions against one consistent list.
 //
-// Nothing here keeps state or fails loudly: a missing or malformed list
-// reads as empty, malformed rows are dropped and malformed bounds read as 0.
+// Nothing here fails loudly, and the only state kept is the rows of the
+// on-screen list decoded last (WindowListDecodeMemo): a missing or malformed
+// list reads as empty, malformed rows are dropped and malformed bounds read
+// as 0.
 
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
@@ -43,7 +45,8 @@ std::optional<PlistValue> onScreenList(WindowServer& windowServer);
 // The same list as far as it describes one window: it holds that window's
 // row wherever the whole list does.
 std::optional<PlistValue> onScreenListIncluding(WindowServer& windowServer, WindowNumber window);
-// That list's rows.
+// That list's rows (decoded once for as long as the server answers the
+// same list).
 std::vector<DebugWindowSnapshot> snapshots(WindowServer& windowServer);
 // The rows of a window-server list answer; empty unless it is a list.
 std::vector<DebugWindowSnapshot> decodeSnapshots(const std::optional<PlistValue>& answer);

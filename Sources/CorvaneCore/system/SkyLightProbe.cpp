@@ -87,15 +87,15 @@ std::optional<SkyLightProbe::Sample> SkyLightProbe::managedDisplaySpaceSample() 
     Sample sample;
     if (const auto copyActiveDisplay = handle_->copyActiveMenuBarDisplayIdentifier()) {
         const auto answer = (*copyActiveDisplay)(connection);
-        const auto identifier = answer ? answer->stringValue() : std::nullopt;
+        auto identifier = answer ? answer->stringValue() : std::nullopt;
         if (identifier && !identifier->empty()) {
-            sample.activeDisplayIdentifier = identifier;
             if (const auto currentSpace = handle_->managedDisplayGetCurrentSpace()) {
                 // No Space has id 0: the server answers it when it knows none,
                 // and the display's own current Space then stands.
                 const SpaceID spaceID = (*currentSpace)(connection, *identifier);
                 if (spaceID != 0) sample.activeSpaceID = spaceID;
             }
+            sample.activeDisplayIdentifier = std::move(identifier);
         }
     }
 

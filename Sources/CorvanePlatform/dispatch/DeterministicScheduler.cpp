@@ -17,6 +17,19 @@ namespace {
 // of real time.
 constexpr uint64_t kUntilIdleRunawayAdvances = 100'000;
 
+// Every lock, sync and queue check asks which record is the calling thread's.
+// A thread's record never changes while its scheduler lives, so each thread
+// keeps the one it was last found to have, tagged with the scheduler's
+// serial: a record of a scheduler gone (or of another one that happens to
+// take its address) is never answered.
+std::atomic<std::uint64_t> lastSchedulerSerial{0};
+
+struct FoundThreadRecord {
+    std::uint64_t schedulerSerial = 0;
+    ThreadRecord* record = nullptr;
+};
+thread_local FoundThreadRecord foundThreadRecord;
+
 }  // namespace
 
 struct Scheduler::RandomEngine {
@@ -25,7 +38,8 @@ struct Scheduler::RandomEngine {
 };
 
 Scheduler::Scheduler(const DeterministicRuntime::Options& options)
-    : processor_(options.runsOnOneProcessor ? SharedProcessor::claimForCallingThread() : std::nullopt),
+    : serial_(++lastSchedulerSerial),
+      processor_(options.runsOnOneProcessor ? SharedProcessor::claimForCallingThread() : std::nullopt),
       seed_(options.seed),
       wallClockEpoch_(options.wallClockEpoch),
       recordsTrace_(options.recordsTrace),
@@ -49,8 +63,11 @@ Scheduler::~Scheduler() { shutdown(); }
 // Threads
 
 ThreadRecord* Scheduler::currentThread() {
+    if (foundThreadRecord.schedulerSerial == serial_) return foundThreadRecord.record;
     auto found = byOsThread_.find(std::this_thread::get_id());
-    return found == byOsThread_.end() ? nullptr : found->second;
+    if (found == byOsThread_.end()) return nullptr;
+    foundThreadRecord = {serial_, found->second};
+    return found->second;
 }
 
 ThreadRecord& Scheduler::requireManaged(Lock& lock, const std::string& operation) {

@@ -272,6 +272,8 @@ private:
     std::string describeWait(const Wait& wait) const;
 
     std::mutex mutex_;
+    // Distinguishes this scheduler from every other of the process, ever.
+    const std::uint64_t serial_;
     // Set at construction only: new threads read it without the mutex.
     std::optional<SharedProcessor> processor_;
     const uint64_t seed_;

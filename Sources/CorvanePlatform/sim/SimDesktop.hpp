@@ -229,6 +229,14 @@ public:
         }
     }
 
+    // For the service adapters: a locked read of a knob of the world that
+    // neither depends on the time nor changes anything (which functions an
+    // image lacks), so none of a section's bookkeeping is needed.
+    template <class F>
+    auto inspect(F&& read) const {
+        return state_.withLock([&](const SimDesktopState& state) { return read(state); });
+    }
+
     // The lists the window server answers now, the lag included.
     static SimWindowListAnswer laggedWindowLists(SimDesktopState& state, double now);
 

@@ -36,7 +36,7 @@ std::shared_ptr<SpaceFrameworkImage> SimSpaceFramework::openProcessImage() {
 }
 
 bool SimSpaceFrameworkImage::has(std::string_view function) const {
-    return world_->mutate([&](SimDesktopState& state, SimPendingEffects&, double) { return !state.missingSpaceFunctions.contains(function); });
+    return world_->inspect([&](const SimDesktopState& state) { return !state.missingSpaceFunctions.contains(function); });
 }
 
 std::optional<MainConnectionIDFunction> SimSpaceFrameworkImage::mainConnectionID() const {

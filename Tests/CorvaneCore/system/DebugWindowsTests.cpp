@@ -1,4 +1,5 @@
 #include "CorvaneCore/system/DebugWindows.hpp"
+#include "CorvaneCore/system/WindowListDecodeMemo.hpp"
 #include "CorvaneCore/system/SystemTestSupport.hpp"
 #include "CorvaneCore/system/WindowSnapshotMemo.hpp"
 #include "Support/TestClock.hpp"
@@ -53,6 +54,38 @@ TEST(DebugWindowSnapshots, AMissingOrMalformedListReadsAsEmpty) {
     EXPECT_TRUE(DebugWindows::snapshots(server).empty());
     server.setWindowList(17, PlistValue("not a list"));
     EXPECT_TRUE(DebugWindows::snapshots(server).empty());
+}
+
+// The memo knows a list by its identity: an answer is read as its own rows
+// whatever was read before it, a list with the same rows made anew
+// included, and a server that changes its list is read afresh.
+TEST(DebugWindowSnapshots, EveryAnswerReadsAsItsOwnRowsWhicheverListWasDecodedBefore) {
+    const PlistValue front(PlistList{windowRow({.windowID = 10, .title = "Notes"}), windowRow({.windowID = 11})});
+    const PlistValue moved(PlistList{windowRow({.windowID = 10, .bounds = {40, 0, 800, 600}, .title = "Notes"}), windowRow({.windowID = 11})});
+    const PlistValue sameRowsMadeAnew(PlistList{windowRow({.windowID = 10, .title = "Notes"}), windowRow({.windowID = 11})});
+    const struct {
+        const char* name;
+        std::optional<PlistValue> answer;
+    } reads[] = {
+        {"a first list", front},
+        {"the same list again", front},
+        {"another list of the same windows", moved},
+        {"the first list once more", front},
+        {"no answer", std::nullopt},
+        {"an answer that is not a list", PlistValue("not a list")},
+        {"an empty list", PlistValue(PlistList{})},
+        {"the first list after answers without rows", front},
+        {"a list made anew with the first list's rows", sameRowsMadeAnew},
+    };
+    WindowListDecodeMemo memo;
+    for (const auto& read : reads) EXPECT_EQ(memo.snapshots(read.answer), DebugWindows::decodeSnapshots(read.answer)) << read.name;
+
+    testing::FakeWindowServer server;
+    const std::uint32_t onScreen = window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements;
+    server.setWindowList(onScreen, front);
+    EXPECT_EQ(DebugWindows::snapshots(server), DebugWindows::decodeSnapshots(front));
+    server.setWindowList(onScreen, moved);
+    EXPECT_EQ(DebugWindows::snapshots(server), DebugWindows::decodeSnapshots(moved));
 }
 
 // The bounds lookup answers what a search of the decoded rows answers: the
