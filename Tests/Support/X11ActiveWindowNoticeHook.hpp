@@ -4,22 +4,19 @@
 // the active window.
 
 #include "CorvanePlatform/dispatch/Runtime.hpp"
-#include "CorvanePlatform/linux/LinuxProcessServices.hpp"
 #include "CorvanePlatform/sim/SimNotificationCenters.hpp"
 #include "CorvanePlatform/x11/X11Connection.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
 #include "CorvanePlatform/x11/X11EventQueue.hpp"
+#include "Support/X11DesktopReadingThrough.hpp"
 
 #include <xcb/xcb.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace corvane::testing {
 
@@ -86,14 +83,7 @@ inline X11DesktopWithNoticeHook startX11DesktopWithNoticeHook(Runtime& runtime, 
     if (connection == nullptr) return {};
     X11DesktopWithNoticeHook started;
     started.hook = std::make_unique<X11ActiveWindowNoticeHook>(connection->raw(), connection->root(), connection->ewmh()._NET_ACTIVE_WINDOW);
-    started.desktop = X11Desktop::make(runtime, std::move(connection),
-                                       X11DesktopOptions{.ownPID = static_cast<ProcessID>(::getpid()),
-                                                         .processServices = std::make_shared<LinuxProcessServices>(
-                                                             std::vector<std::string>{}, std::map<std::string, std::string>{}),
-                                                         .workspaceCenter = centers.workspace,
-                                                         .defaultCenter = centers.defaultCenter,
-                                                         .eventReader = started.hook->reader()});
-    started.desktop->start();
+    started.desktop = startX11DesktopReadingThrough(runtime, std::move(connection), centers, started.hook->reader());
     return started;
 }
 
