@@ -122,7 +122,7 @@ void X11TestDisplay::connectAndStartWindowManager() {
     xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &autoRepeatOff);
     xcb_flush(connection_);
 
-    spawn({"openbox", "--config-file", configFolder_ + "/rc.xml"});
+    windowManagerPID_ = spawn({"openbox", "--config-file", configFolder_ + "/rc.xml"});
     // The window manager names its desktops before it writes the one shown and
     // their work areas: a test connecting in between would hear those first
     // writes as changes of its own making.
@@ -196,8 +196,31 @@ void X11TestDisplay::pauseServer() {
     ::waitpid(serverPID_, &status, WUNTRACED);
 }
 
+void X11TestDisplay::pauseWindowManager() {
+    // The window manager answers a request for the frame extents of a
+    // window it does not manage by writing them: once they are written, it
+    // has taken in everything sent to it before that request.
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    sendRootMessage(probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    const bool answered = waitUntil([&] { return readCardinals(connection_, probe, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4; });
+    xcb_destroy_window(connection_, probe);
+    sync();
+    if (!answered) throw std::runtime_error("the window manager did not answer before its pause");
+    ::kill(windowManagerPID_, SIGSTOP);
+    isWindowManagerPaused_ = true;
+    int status = 0;
+    ::waitpid(windowManagerPID_, &status, WUNTRACED);
+}
+
+void X11TestDisplay::resumeWindowManager() {
+    if (isWindowManagerPaused_.exchange(false)) ::kill(windowManagerPID_, SIGCONT);
+}
+
 X11TestDisplay::~X11TestDisplay() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
+    resumeWindowManager();
     // The others end in an orderly way only with a server that answers.
     if (isServerPaused_) ::kill(serverPID_, SIGCONT);
     // The window manager and the terminals first, the server last.

@@ -12,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +172,13 @@ public:
     // once it is stopped. Requests sent meanwhile wait, unanswered, until it
     // stops for good.
     void pauseServer();
+    // The window manager stops taking anything in, as one that is busy or
+    // swapped out does: returns once it has taken in what was sent to it
+    // before and is stopped. What is sent to it meanwhile waits until it
+    // resumes. Any thread may resume it; resuming a window manager that
+    // runs does nothing.
+    void pauseWindowManager();
+    void resumeWindowManager();
 
     xcb_atom_t atom(const std::string& name) const;
     // The client area of a window in root coordinates (without decoration);
@@ -207,6 +215,8 @@ private:
     std::string configFolder_;
     pid_t serverPID_ = 0;
     bool isServerPaused_ = false;
+    pid_t windowManagerPID_ = 0;
+    std::atomic<bool> isWindowManagerPaused_ = false;
     std::vector<pid_t> children_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;

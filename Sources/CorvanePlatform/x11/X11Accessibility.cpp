@@ -2,6 +2,7 @@
 
 #include "CorvanePlatform/Applications.hpp"
 #include "CorvanePlatform/x11/X11Desktop.hpp"
+#include "CorvanePlatform/x11/X11RequestSequence.hpp"
 #include "CorvanePlatform/x11/X11WindowAttributes.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
@@ -90,7 +91,8 @@ std::expected<PlistValue, AXError> x11SystemWideAttribute(X11Desktop& desktop, s
 // with north-west gravity the position names the decoration's corner and
 // the size is the client's, so the client's shadow is added to both and
 // the decoration taken off the size.
-AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapshot, std::optional<Point> position, std::optional<Size> size) {
+AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapshot, std::optional<Point> position, std::optional<Size> size,
+                      const X11RequestIssued& issued) {
     std::uint32_t flags = kX11NorthWestGravity | (kX11UserSource << 12);
     std::array<std::uint32_t, 5> data{};
     if (position) {
@@ -108,14 +110,14 @@ AXError x11MoveResize(X11Connection& connection, const X11WindowSnapshot& snapsh
         data[4] = static_cast<std::uint32_t>(clientHeight);
     }
     data[0] = flags;
-    return connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_MOVERESIZE_WINDOW, data) ? AXError::success : AXError::failure;
+    return connection.sendRootMessage(snapshot.id, connection.ewmh()._NET_MOVERESIZE_WINDOW, data, issued) ? AXError::success : AXError::failure;
 }
 
 // Returns once the window manager has answered, where it will (X11FrameRequests.hpp).
 AXError x11RequestFrame(X11Desktop& desktop, const X11WindowSnapshot& snapshot, const X11FrameRequest& request) {
     AXError result = AXError::success;
-    desktop.requestFrame(snapshot, request, [&] {
-        result = x11MoveResize(desktop.connection(), snapshot, request.position, request.size);
+    desktop.requestFrame(snapshot, request, [&](const X11RequestIssued& issued) {
+        result = x11MoveResize(desktop.connection(), snapshot, request.position, request.size, issued);
         return result == AXError::success;
     });
     return result;

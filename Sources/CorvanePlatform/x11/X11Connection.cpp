@@ -55,7 +55,7 @@ X11Connection::~X11Connection() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
 }
 
-bool X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data) {
+bool X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data, const X11RequestIssued& issued) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -66,6 +66,7 @@ bool X11Connection::sendRootMessage(xcb_window_t window, xcb_atom_t type, std::s
     std::memcpy(bytes.data(), &event, sizeof(event));
     const auto cookie = xcb_send_event_checked(connection_, 0, root(),
                                                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, bytes.data());
+    if (issued) issued(cookie.sequence);
     return succeeded(cookie);
 }
 

@@ -6,6 +6,8 @@
 // thread may use the connection; replies are awaited on the calling thread,
 // one thread at a time (see `reply`).
 
+#include "CorvanePlatform/x11/X11RequestSequence.hpp"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -68,8 +70,9 @@ public:
 
     // Sends a 32-bit client message about `window` to the root window, as
     // EWMH asks clients to address the window manager. False when the server
-    // refused the request.
-    bool sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data);
+    // refused the request. `issued` is told the request's number before the
+    // server's outcome is awaited.
+    bool sendRootMessage(xcb_window_t window, xcb_atom_t type, std::span<const std::uint32_t> data, const X11RequestIssued& issued = {});
     // Waits for the outcome of a checked request: true when no error came back.
     bool succeeded(xcb_void_cookie_t cookie);
     // The error a checked request came back with; nullptr when none did.

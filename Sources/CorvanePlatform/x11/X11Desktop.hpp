@@ -19,6 +19,7 @@
 #include "CorvanePlatform/x11/X11FrameRequests.hpp"
 #include "CorvanePlatform/x11/X11Monitors.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
+#include "CorvanePlatform/x11/X11RequestSequence.hpp"
 #include "CorvanePlatform/x11/X11WindowLayer.hpp"
 
 #include <functional>
@@ -117,10 +118,11 @@ public:
     // A request of ours may change the window: its next read asks the server.
     void invalidateWindow(xcb_window_t window);
     // Sends a frame request for a managed window with `send` (false when it
-    // could not be sent) and waits for the window manager's answer where one
-    // is due (X11FrameRequests.hpp); the window's next read gives the frame
-    // as answered, or asks the server. Never on the event thread.
-    bool requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, const std::function<bool()>& send);
+    // could not be sent), which tells the request's number as it issues it,
+    // and waits for the window manager's answer where one is due
+    // (X11FrameRequests.hpp); the window's next read gives the frame as
+    // answered, or asks the server. Never on the event thread.
+    bool requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, const std::function<bool(const X11RequestIssued&)>& send);
     // Whether a compositing manager runs; each change is posted on the
     // default centre.
     bool isCompositing() const;
@@ -213,9 +215,13 @@ private:
     bool isMapped(xcb_window_t window);
     void noteRequestWhileOwnWindowFocused(xcb_window_t window);
     void notePointerPressWhileOwnWindowFocused(const xcb_generic_event_t& event);
-    void refreshWindowFrame(xcb_window_t window);
-    // Ends the wait of a frame request on the window, if one waits.
-    void noteFrameAnswer(xcb_window_t window);
+    void refreshWindowFrame(xcb_window_t window, std::uint32_t sequence);
+    // A configure notice of the window numbered `sequence` was handled.
+    void noteFrameAnswer(xcb_window_t window, std::uint32_t sequence);
+    // Notes with `note` what was learnt of the window's frame request or
+    // configure notices, and ends the request's wait once a notice handled
+    // answers it.
+    void noteFrameRequestProgress(xcb_window_t window, const std::function<void(X11TrackedWindow&)>& note);
     void refreshWindowState(xcb_window_t window);
     void refreshTopLevel(xcb_window_t window);
     void refreshCompositing();

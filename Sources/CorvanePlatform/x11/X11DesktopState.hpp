@@ -12,6 +12,7 @@
 #include "CorvanePlatform/x11/X11FullScreenSpaces.hpp"
 #include "CorvanePlatform/x11/X11Properties.hpp"
 #include "CorvanePlatform/x11/X11ReadCache.hpp"
+#include "CorvanePlatform/x11/X11RequestSequence.hpp"
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <xcb/xproto.h>
@@ -54,10 +55,24 @@ struct X11TrackedWindow {
     // arrives. Shared, so that a read from memory is copied outside the lock
     // that the event thread needs to note a change.
     X11Cached<std::shared_ptr<const X11WindowSnapshot>> snapshot;
-    // Signalled by the window's next configure notice, while a frame request
-    // waits for the window manager's answer (X11FrameRequests.hpp).
+    // Signalled by the window's next configure notice made after the frame
+    // request that waits for the window manager's answer
+    // (X11FrameRequests.hpp). A notice made before it (the window manager's
+    // placement, an earlier request's answer) may still be handled while
+    // the request waits: it tells the frame from before the request.
     std::shared_ptr<Semaphore> frameAnswer;
+    // The number of that request, once it is issued.
+    std::optional<std::uint32_t> frameRequestSequence;
+    // The number of the last configure notice handled: the answer may be
+    // handled before the request's number is known, while its sender still
+    // waits for the server's outcome.
+    std::optional<std::uint32_t> configureSequence;
     std::optional<X11FrameRequestOutcome> lastFrameRequest;
+
+    // Whether a configure notice handled answers the frame request that waits.
+    bool hasFrameAnswer() const {
+        return frameAnswer && frameRequestSequence && configureSequence && x11EventFollowsRequest(*configureSequence, *frameRequestSequence);
+    }
 };
 
 // A mapped override-redirect child of the root that another process shows:

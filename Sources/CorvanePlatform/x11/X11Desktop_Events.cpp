@@ -71,7 +71,7 @@ bool X11Desktop::handleEvent(const xcb_generic_event_t& event) {
             if (notify.window == connection().root()) {
                 postDefault(default_notification::kApplicationDidChangeScreenParameters);
             } else if (!refreshOverrideRedirectFrame(notify)) {
-                refreshWindowFrame(notify.window);
+                refreshWindowFrame(notify.window, event.full_sequence);
             }
             return true;
         }
@@ -377,7 +377,7 @@ void X11Desktop::reportActiveWindow(xcb_window_t active) {
     if (activated) postWorkspace(workspace_notification::kApplicationDidActivate, *activated);
 }
 
-void X11Desktop::refreshWindowFrame(xcb_window_t window) {
+void X11Desktop::refreshWindowFrame(xcb_window_t window, std::uint32_t sequence) {
     const bool tracked = state_.withLock([&](X11DesktopState& state) { return state.windows.contains(window); });
     if (!tracked) return;
     const auto snapshot = readWindow(window);
@@ -393,7 +393,7 @@ void X11Desktop::refreshWindowFrame(xcb_window_t window) {
         known.frame = frame;
     });
     deliver(std::move(deliveries));
-    noteFrameAnswer(window);
+    noteFrameAnswer(window, sequence);
 }
 
 void X11Desktop::refreshTopLevel(xcb_window_t window) {

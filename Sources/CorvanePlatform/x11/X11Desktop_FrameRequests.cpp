@@ -4,13 +4,15 @@
 
 namespace corvane {
 
-bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request, const std::function<bool()>& send) {
+bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameRequest& request,
+                              const std::function<bool(const X11RequestIssued&)>& send) {
     const auto answer = state_.withLock([&](X11DesktopState& state) -> std::shared_ptr<Semaphore> {
         auto found = state.windows.find(snapshot.id);
         if (found == state.windows.end() || !x11FrameRequestAwaitsAnswer(request, snapshot.outerFrame(), found->second.lastFrameRequest)) {
             return nullptr;
         }
         found->second.frameAnswer = runtime_.makeSemaphore();
+        found->second.frameRequestSequence.reset();
         return found->second.frameAnswer;
     });
     // Ends this request's wait and, once it was sent, keeps what came of it.
@@ -22,7 +24,13 @@ bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameR
             if (after) found->second.lastFrameRequest = X11FrameRequestOutcome{request, after->outerFrame()};
         });
     };
-    const bool sent = send();
+    // The answer may be handled before the request's number is known here.
+    const bool sent = send([&](std::uint32_t sequence) {
+        if (!answer) return;
+        noteFrameRequestProgress(snapshot.id, [&](X11TrackedWindow& tracked) {
+            if (tracked.frameAnswer == answer) tracked.frameRequestSequence = sequence;
+        });
+    });
     if (answer && !sent) settle(nullptr);
     // Giving up after the time-out, the wait cannot deadlock whatever queue
     // it runs on. An answer was read from the server by the event thread, so
@@ -33,10 +41,17 @@ bool X11Desktop::requestFrame(const X11WindowSnapshot& snapshot, const X11FrameR
     return sent;
 }
 
-void X11Desktop::noteFrameAnswer(xcb_window_t window) {
+void X11Desktop::noteFrameAnswer(xcb_window_t window, std::uint32_t sequence) {
+    noteFrameRequestProgress(window, [&](X11TrackedWindow& tracked) { tracked.configureSequence = sequence; });
+}
+
+void X11Desktop::noteFrameRequestProgress(xcb_window_t window, const std::function<void(X11TrackedWindow&)>& note) {
     std::shared_ptr<Semaphore> answer;
     state_.withLock([&](X11DesktopState& state) {
-        if (auto found = state.windows.find(window); found != state.windows.end()) answer = std::exchange(found->second.frameAnswer, nullptr);
+        auto found = state.windows.find(window);
+        if (found == state.windows.end()) return;
+        note(found->second);
+        if (found->second.hasFrameAnswer()) answer = std::exchange(found->second.frameAnswer, nullptr);
     });
     if (answer) answer->signal();
 }

@@ -1,5 +1,7 @@
 #include "CorvaneCore/focus/ui/X11WindowKeyboardFocus.hpp"
 
+#include "CorvanePlatform/x11/X11RequestSequence.hpp"
+
 namespace corvane {
 
 namespace {
@@ -25,9 +27,7 @@ void X11WindowKeyboardFocus::noteEvent(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x80) != 0) return;
     const std::uint8_t type = event.response_type & 0x7f;
     if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return;
-    // Sequence numbers wrap around; an event older than the answer has a
-    // number a little below it.
-    if (answeredAt_ && static_cast<std::int32_t>(event.full_sequence - *answeredAt_) < 0) return;
+    if (answeredAt_ && !x11EventFollowsRequest(event.full_sequence, *answeredAt_)) return;
     const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
     if (!movesKeyboard(focus.mode, focus.detail)) return;
     // Focus moving to a window inside this one stays in it.
