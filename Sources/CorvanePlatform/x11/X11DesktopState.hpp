@@ -55,7 +55,7 @@ struct X11TrackedWindow {
     // arrives. Shared, so that a read from memory is copied outside the lock
     // that the event thread needs to note a change.
     X11Cached<std::shared_ptr<const X11WindowSnapshot>> snapshot;
-    // Signalled by the window's next configure notice made after the frame
+    // Signalled by the window's first configure notice made after the frame
     // request that waits for the window manager's answer
     // (X11FrameRequests.hpp). A notice made before it (the window manager's
     // placement, an earlier request's answer) may still be handled while

@@ -4,7 +4,8 @@
 // which applies it a moment later, or keeps the window as it is. Callers
 // read the frame straight after writing it, as they do where a window's
 // frame is written directly, so a write waits a short while for the window
-// manager's answer: the window's next configure notice. No notice comes for
+// manager's answer: the window's first configure notice made after the
+// request (one made before it may still be on its way). No notice comes for
 // a request the window already satisfies, nor, again, for one the manager
 // already answered by keeping the window where it is (a window that keeps
 // its size to whole character cells): neither waits.
