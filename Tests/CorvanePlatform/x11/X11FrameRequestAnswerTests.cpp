@@ -160,8 +160,8 @@ TEST_F(X11FrameRequestAnswer, aConfigureNoticeMadeBeforeTheRequestAndTakenInDuri
     ASSERT_TRUE(size().has_value());
     ASSERT_NE(*size(), written);
     // The window manager answers only once the event thread has taken in
-    // the notice made before the request, so that the notice cannot pass
-    // for an answer read late.
+    // the notice made before the request: a write that this notice ends
+    // reads back the frame from before.
     display.pauseWindowManager();
     hold->holdFrom(window.id, [this] { display.resumeWindowManager(); });
     sendConfigureNotice(window);
