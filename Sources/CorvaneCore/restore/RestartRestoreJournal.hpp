@@ -74,8 +74,12 @@ public:
 
     using WallClock = std::function<Date()>;
 
+    // Held once however many of the journal's records hold it: each holds
+    // every window of the desktop, and mostly they hold the same.
+    using SharedContent = std::shared_ptr<const RestartRestoreContent>;
+
     struct RecentContent {
-        RestartRestoreContent content;
+        SharedContent content;
         // When a newer, different content was noted; absent for the newest.
         std::optional<Date> replacedAt;
     };
@@ -127,17 +131,18 @@ private:
         bool isEnabled = true;
         bool sealed = false;
         std::vector<RecentContent> recent;
-        std::optional<RestartRestoreContent> last;
-        std::optional<RestartRestoreContent> lastWrittenContent;
+        SharedContent last;
+        SharedContent lastWrittenContent;
         RestartRestoreContent carried;
     };
 
     RestartRestoreLaunchDecision decideLaunch(bool isEnabled);
-    void noteRecent(const RestartRestoreContent& content);
+    // The recent content held for `content`.
+    SharedContent noteRecent(RestartRestoreContent content);
     std::optional<RestartRestoreContent> fullestRecent(const std::optional<RestartRestoreContent>& latest) const;
     // Whether a save's work may write now.
     bool acceptsSaves() const;
-    void writeEnvelope(const RestartRestoreContent& content, std::optional<Date> sealedAt, bool quitCleanly, bool force);
+    void writeEnvelope(SharedContent content, std::optional<Date> sealedAt, bool quitCleanly, bool force);
     // False after logging why the file could not be written.
     bool write(const std::function<Bytes()>& encode, const std::filesystem::path& url) const;
     void deleteLater(std::vector<std::filesystem::path> urls);

@@ -4,6 +4,7 @@
 #include "CorvaneCore/restore/RestartRestoreJournal.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "CorvaneCore/restore/RestartRestoreFile.hpp"
@@ -19,16 +20,14 @@ bool RestartRestoreJournal::acceptsSaves() const {
 void RestartRestoreJournal::save(RestartRestoreContent content, std::set<std::string> initializedDesktopIDs) {
     writeQueue_->async([self = shared_from_this(), content = std::move(content), initialized = std::move(initializedDesktopIDs)] {
         if (!self->acceptsSaves()) return;
-        const auto merged = self->merged(content, initialized);
-        self->noteRecent(merged);
-        self->writeEnvelope(merged, std::nullopt, false, false);
+        self->writeEnvelope(self->noteRecent(self->merged(content, initialized)), std::nullopt, false, false);
     });
 }
 
 void RestartRestoreJournal::saveForTermination(RestartRestoreContent content, std::set<std::string> initializedDesktopIDs) {
     writeQueue_->sync([&] {
         if (!acceptsSaves()) return;
-        writeEnvelope(merged(content, initializedDesktopIDs), std::nullopt, true, true);
+        writeEnvelope(std::make_shared<const RestartRestoreContent>(merged(content, initializedDesktopIDs)), std::nullopt, true, true);
     });
 }
 
@@ -39,16 +38,16 @@ void RestartRestoreJournal::beginSeal() {
     });
     if (!enabled) return;
     writeQueue_->async([self = shared_from_this()] {
-        const auto fullest = self->fullestRecent(std::nullopt);
-        if (fullest) self->writeEnvelope(*fullest, self->now_(), false, true);
+        auto fullest = self->fullestRecent(std::nullopt);
+        if (fullest) self->writeEnvelope(std::make_shared<const RestartRestoreContent>(std::move(*fullest)), self->now_(), false, true);
     });
 }
 
 void RestartRestoreJournal::completeSeal(RestartRestoreContent content, std::set<std::string> initializedDesktopIDs) {
     if (!isEnabled()) return;
     writeQueue_->sync([&] {
-        const auto fullest = fullestRecent(merged(content, initializedDesktopIDs));
-        writeEnvelope(*fullest, now_(), false, true);
+        auto fullest = fullestRecent(merged(content, initializedDesktopIDs));
+        writeEnvelope(std::make_shared<const RestartRestoreContent>(std::move(*fullest)), now_(), false, true);
     });
 }
 
@@ -58,23 +57,25 @@ void RestartRestoreJournal::unseal() {
         return std::pair{state.isEnabled, state.last};
     });
     if (!enabled || !last) return;
-    writeQueue_->async([self = shared_from_this(), last] { self->writeEnvelope(*last, std::nullopt, false, true); });
+    writeQueue_->async([self = shared_from_this(), last] { self->writeEnvelope(last, std::nullopt, false, true); });
 }
 
-void RestartRestoreJournal::writeEnvelope(const RestartRestoreContent& content, std::optional<Date> sealedAt, bool quitCleanly, bool force) {
-    const bool unchanged = state_.withLock([&](State& state) {
-        state.last = content;
-        return state.lastWrittenContent == content;
+void RestartRestoreJournal::writeEnvelope(SharedContent content, std::optional<Date> sealedAt, bool quitCleanly, bool force) {
+    const std::pair<SharedContent, bool> heldAndUnchanged = state_.withLock([&](State& state) {
+        const bool unchanged = state.lastWrittenContent && *state.lastWrittenContent == *content;
+        state.last = unchanged ? state.lastWrittenContent : std::move(content);
+        return std::pair{state.last, unchanged};
     });
+    const auto& [held, unchanged] = heldAndUnchanged;
     if (unchanged && !force) return;
     const RestartRestoreEnvelope envelope{.schemaVersion = RestartRestoreEnvelope::kSchemaVersion,
                                           .bootSessionUUID = bootSessionUUID_,
                                           .sealedAt = sealedAt,
                                           .quitCleanly = quitCleanly,
                                           .savedAt = now_(),
-                                          .content = content};
+                                          .content = *held};
     if (!write([&] { return restart_restore_file::encode(envelope); }, journalURL_)) return;
-    state_.withLock([&](State& state) { state.lastWrittenContent = content; });
+    state_.withLock([&](State& state) { state.lastWrittenContent = held; });
 }
 
 RestartRestoreContent RestartRestoreJournal::merged(const RestartRestoreContent& content, const std::set<std::string>& initializedDesktopIDs) const {
@@ -98,15 +99,16 @@ RestartRestoreContent RestartRestoreJournal::merged(const RestartRestoreContent&
     return result;
 }
 
-void RestartRestoreJournal::noteRecent(const RestartRestoreContent& content) {
+RestartRestoreJournal::SharedContent RestartRestoreJournal::noteRecent(RestartRestoreContent content) {
     const Date now = now_();
-    state_.withLock([&](State& state) {
-        if (!state.recent.empty() && state.recent.back().content == content) return;
+    return state_.withLock([&](State& state) {
+        if (!state.recent.empty() && *state.recent.back().content == content) return state.recent.back().content;
         if (!state.recent.empty()) state.recent.back().replacedAt = now;
         std::erase_if(state.recent, [&](const RecentContent& entry) {
             return entry.replacedAt && now.secondsSinceReferenceDate - entry.replacedAt->secondsSinceReferenceDate > kRecentContentSeconds;
         });
-        state.recent.push_back({content, std::nullopt});
+        state.recent.push_back({std::make_shared<const RestartRestoreContent>(std::move(content)), std::nullopt});
+        return state.recent.back().content;
     });
 }
 
@@ -117,7 +119,7 @@ std::optional<RestartRestoreContent> RestartRestoreJournal::fullestRecent(const 
         if (latest) candidates.push_back(&*latest);
         for (const auto& entry : state.recent) {
             if (!entry.replacedAt || now.secondsSinceReferenceDate - entry.replacedAt->secondsSinceReferenceDate <= kRecentContentSeconds) {
-                candidates.push_back(&entry.content);
+                candidates.push_back(entry.content.get());
             }
         }
         if (candidates.empty()) return std::nullopt;

@@ -3,7 +3,6 @@
 #include "CorvaneCore/shell/TextPieces.hpp"
 #include "CorvaneCore/workspace/AutomationJSON.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -27,15 +26,20 @@ std::vector<std::string> signatureParts(const std::string& signature) {
 
 std::string joinedSignature(const WorkspaceTraceRows<std::string>& parts) {
     std::string signature;
-    for (const auto& part : parts) {
-        if (&part != &parts.front()) signature += '|';
-        signature += *part;
-    }
+    bool isFirst = true;
+    parts.forEach([&](const std::string& part) {
+        if (!std::exchange(isFirst, false)) signature += '|';
+        signature += part;
+    });
     return signature;
 }
 
 bool holdsParts(const WorkspaceTraceRows<std::string>& rows, const std::vector<std::string>& parts) {
-    return std::ranges::equal(rows, parts, [](const auto& row, const std::string& part) { return *row == part; });
+    if (rows.size() != parts.size()) return false;
+    for (std::size_t position = 0; position < parts.size(); ++position) {
+        if (*rows[position] != parts[position]) return false;
+    }
+    return true;
 }
 
 // An equal signature already held by `candidates`, or one sharing the parts

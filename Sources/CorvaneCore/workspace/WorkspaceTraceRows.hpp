@@ -5,10 +5,16 @@
 // and shared with an equal row of the newest entry's list. While windows are
 // tiled one pass at a time each pass changes a few rows of lists as long as
 // the desktop: an entry then holds those rows anew and points at the others.
+// The pointers are held in runs of a fixed length, and a run pointing at the
+// same rows as the newest list's run in its place is that run itself, so an
+// entry that changes one row of a list of hundreds holds one run anew and
+// the short list of runs, not a pointer for every row of the desktop.
 // A list equal row for row to the newest entry's is that list itself.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <ranges>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -17,7 +23,52 @@
 namespace corvane {
 
 template <typename Row>
-using WorkspaceTraceRows = std::vector<std::shared_ptr<const Row>>;
+class WorkspaceTraceRows {
+public:
+    using RowPointer = std::shared_ptr<const Row>;
+
+    WorkspaceTraceRows() = default;
+    // `rows` in runs, each of them `newest`'s run in its place where that
+    // points at the same rows.
+    WorkspaceTraceRows(const std::vector<RowPointer>& rows, const WorkspaceTraceRows& newest);
+
+    std::size_t size() const { return size_; }
+    const RowPointer& operator[](std::size_t position) const { return (*runs_[position / kRowsPerRun])[position % kRowsPerRun]; }
+    // Row for row the same rows as `other`, without comparing every row.
+    bool sharesEveryRunWith(const WorkspaceTraceRows& other) const { return size_ == other.size_ && runs_ == other.runs_; }
+
+    // Calls `visit` with each row, in order.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (const auto& run : runs_) {
+            for (const auto& row : *run) visit(*row);
+        }
+    }
+
+private:
+    // Long enough that a list of hundreds of rows needs a short list of
+    // runs, short enough that a run held anew for one changed row is small.
+    static constexpr std::size_t kRowsPerRun = 32;
+    using Run = std::vector<RowPointer>;
+
+    std::vector<std::shared_ptr<const Run>> runs_;
+    std::size_t size_ = 0;
+};
+
+template <typename Row>
+WorkspaceTraceRows<Row>::WorkspaceTraceRows(const std::vector<RowPointer>& rows, const WorkspaceTraceRows& newest) : size_(rows.size()) {
+    runs_.reserve((rows.size() + kRowsPerRun - 1) / kRowsPerRun);
+    for (std::size_t first = 0; first < rows.size(); first += kRowsPerRun) {
+        const auto run = std::ranges::subrange(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                               rows.begin() + static_cast<std::ptrdiff_t>(std::min(first + kRowsPerRun, rows.size())));
+        const std::size_t index = runs_.size();
+        if (index < newest.runs_.size() && std::ranges::equal(*newest.runs_[index], run)) {
+            runs_.push_back(newest.runs_[index]);
+        } else {
+            runs_.push_back(std::make_shared<const Run>(run.begin(), run.end()));
+        }
+    }
+}
 
 template <typename Row>
 using SharedWorkspaceTraceRows = std::shared_ptr<const WorkspaceTraceRows<Row>>;
@@ -50,12 +101,10 @@ SharedWorkspaceTraceRows<Row> sharedWorkspaceTraceRows(const SharedWorkspaceTrac
     static const WorkspaceTraceRows<Row> none;
     const WorkspaceTraceRows<Row>& before = newest ? *newest : none;
     std::unordered_multimap<std::size_t, std::size_t> index;
-    WorkspaceTraceRows<Row> held;
+    std::vector<std::shared_ptr<const Row>> held;
     held.reserve(rows.size());
-    bool isNewestRowForRow = newest && rows.size() == before.size();
     for (auto&& row : rows) {
-        const std::size_t position = held.size();
-        auto shared = workspace_trace_rows::equalRow(before, position, static_cast<const Row&>(row), hash, index);
+        auto shared = workspace_trace_rows::equalRow(before, held.size(), static_cast<const Row&>(row), hash, index);
         if (!shared) {
             // Rows handed over are moved into their own, never copied.
             if constexpr (std::is_lvalue_reference_v<Rows>) {
@@ -64,11 +113,11 @@ SharedWorkspaceTraceRows<Row> sharedWorkspaceTraceRows(const SharedWorkspaceTrac
                 shared = std::make_shared<const Row>(std::move(row));
             }
         }
-        isNewestRowForRow = isNewestRowForRow && shared == before[position];
         held.push_back(std::move(shared));
     }
-    if (isNewestRowForRow) return newest;
-    return std::make_shared<const WorkspaceTraceRows<Row>>(std::move(held));
+    WorkspaceTraceRows<Row> list(held, before);
+    if (newest && list.sharesEveryRunWith(before)) return newest;
+    return std::make_shared<const WorkspaceTraceRows<Row>>(std::move(list));
 }
 
 // The list the rows were taken from.
@@ -76,7 +125,7 @@ template <typename Row>
 std::vector<Row> workspaceTraceList(const WorkspaceTraceRows<Row>& rows) {
     std::vector<Row> list;
     list.reserve(rows.size());
-    for (const auto& row : rows) list.push_back(*row);
+    rows.forEach([&](const Row& row) { list.push_back(row); });
     return list;
 }
 
@@ -84,7 +133,7 @@ std::vector<Row> workspaceTraceList(const WorkspaceTraceRows<Row>& rows) {
 template <typename Map>
 Map workspaceTraceMap(const WorkspaceTraceRows<typename Map::value_type>& rows) {
     Map map;
-    for (const auto& row : rows) map.emplace_hint(map.end(), *row);
+    rows.forEach([&](const typename Map::value_type& row) { map.emplace_hint(map.end(), row); });
     return map;
 }
 

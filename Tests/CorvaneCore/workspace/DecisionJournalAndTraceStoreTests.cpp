@@ -96,6 +96,44 @@ TEST(AutomaticDecisionJournal, RepeatedCandidateAndModelSignaturesComeBackAsEach
     EXPECT_EQ(parsed(journal.data()).at(1).at("candidate"), "pid:1/window:1,pid:2/window:2");
 }
 
+// Signatures of desktops of many windows are held part by part in runs of
+// parts: each must come back as recorded when one part deep inside changes,
+// when a part ahead of the others goes or comes (moving every part after
+// it), and when the signature grows or shrinks by a part.
+TEST(AutomaticDecisionJournal, SignaturesOfManyWindowsComeBackAsRecordedWhateverPartChanges) {
+    std::vector<std::string> parts;
+    for (int window = 0; window < 100; ++window) parts.push_back("pid:" + std::to_string(1000 + window) + "/window:" + std::to_string(window));
+    const auto signature = [](const std::vector<std::string>& signatureParts) {
+        std::string joined;
+        for (const auto& part : signatureParts) joined += (joined.empty() ? "" : "|") + part;
+        return joined;
+    };
+    const auto changed = [&](const auto& change) {
+        auto changedParts = parts;
+        change(changedParts);
+        return signature(changedParts);
+    };
+    const std::vector<std::string> signatures{
+        signature(parts),
+        changed([](auto& p) { p[50] = "pid:1/window:moved"; }),
+        changed([](auto& p) { p.erase(p.begin() + 2); }),
+        changed([](auto& p) { p.insert(p.begin(), "pid:1/window:new"); }),
+        changed([](auto& p) { p.pop_back(); }),
+        changed([](auto& p) { p.push_back("pid:2/window:new"); }),
+        signature(parts)};
+    AutomaticDecisionJournal journal;
+    for (std::size_t index = 1; index < signatures.size(); ++index) {
+        auto entry = decision(index);
+        entry.modelDiffs = {signatures[index - 1], signatures[index]};
+        journal.record(std::move(entry));
+    }
+    const auto entries = journal.entries();
+    ASSERT_EQ(entries.size(), signatures.size() - 1);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        EXPECT_EQ(entries[index].modelDiffs, (std::vector<std::string>{signatures[index], signatures[index + 1]})) << index;
+    }
+}
+
 TEST(WorkspaceTraceStore, KeepsTheNewest256EntriesAligned) {
     WorkspaceTraceStore store;
     EXPECT_EQ(store.capacity(), 256u);
@@ -229,6 +267,54 @@ TEST(WorkspaceTraceStore, WindowsAndMapRowsSharedOneByOneComeBackInTheirOwnOrder
         SCOPED_TRACE(index + 1);
         EXPECT_EQ(trace.observations[index].windows, windows[index]);
         EXPECT_EQ(trace.assemblyContexts[index], contexts[index]);
+    }
+}
+
+// A desktop of many windows has its lists held in runs of rows: every entry
+// must come back with its own windows and placements when one row deep in a
+// list changes, when a row ahead of the others comes or goes (moving every
+// row after it), and when a list grows or shrinks by a row.
+TEST(WorkspaceTraceStore, ListsOfManyWindowsComeBackAsRecordedWhateverRowChanges) {
+    std::vector<WorkspaceObservation::Window> many;
+    for (std::int32_t index = 0; index < 100; ++index) many.push_back({1000 + index, index, Rect(index, 0, 640, 800), std::nullopt});
+    const auto changed = [&](const auto& change) {
+        auto windows = many;
+        change(windows);
+        return windows;
+    };
+    const std::vector<std::vector<WorkspaceObservation::Window>> windows{
+        many,
+        changed([](auto& w) { w[50].frame = Rect(0, 0, 1280, 800); }),
+        changed([](auto& w) { w.back().frame = Rect(0, 0, 1280, 800); }),
+        changed([](auto& w) { w.insert(w.begin(), w[7]); }),
+        changed([](auto& w) { w.erase(w.begin() + 3); }),
+        changed([](auto& w) { w.resize(64); }),
+        changed([](auto& w) { w.resize(65); }),
+        changed([](auto& w) { w.resize(65); }),
+        {},
+        many};
+    // The placements follow the windows, so that a map's rows change with them.
+    const auto placedAsShown = [](const std::vector<WorkspaceObservation::Window>& shown) {
+        AutomaticProposalAssemblyContext context;
+        for (const auto& window : shown) {
+            context.state.placements.insert_or_assign(AutomaticWindowKey{window.pid, window.windowID},
+                                                      WindowPlacement::assigned(kProfile, window.frame.size.width > 640 ? 2 : 1));
+        }
+        return std::optional<AutomaticProposalAssemblyContext>(std::move(context));
+    };
+
+    WorkspaceTraceStore store(windows.size());
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        auto observation = testing::passingObservation(index + 1);
+        observation.windows = windows[index];
+        store.record(std::move(observation), AutomaticUpdateProposal{index + 1, kProfile, {}, std::nullopt}, placedAsShown(windows[index]));
+    }
+    const auto trace = store.trace();
+    ASSERT_EQ(trace.observations.size(), windows.size());
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        SCOPED_TRACE(index + 1);
+        EXPECT_EQ(trace.observations[index].windows, windows[index]);
+        EXPECT_EQ(trace.assemblyContexts[index], placedAsShown(windows[index]));
     }
 }
 
