@@ -27,9 +27,14 @@ constexpr std::size_t kAllocatorThreadCacheBudgetBytes = 1024 * 1024;
 
 }  // namespace
 
-void limitAllocatorThreadCaches() {
+void limitAllocatorCaches() {
     if (MallocExtension_SetNumericProperty == nullptr) return;
     MallocExtension_SetNumericProperty("tcmalloc.max_total_thread_cache_bytes", kAllocatorThreadCacheBudgetBytes);
+    // Pages that come free go back to the system at once. The start-up over
+    // hundreds of windows frees whole pages of its transient copies as it
+    // goes, and the allocator would otherwise keep them for good (0.6 MB
+    // with 500 windows); a key press frees too little to reach a whole page.
+    MallocExtension_SetNumericProperty("tcmalloc.aggressive_memory_decommit", 1);
 }
 
 void releaseAllocatorMemoryAfterBurst() {

@@ -7,7 +7,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    corvane::limitAllocatorThreadCaches();
+    corvane::limitAllocatorCaches();
     const corvane::CommandLine commandLine = corvane::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (commandLine.action) {
         case corvane::CommandLine::Action::showHelp: std::fputs(corvane::usageText().c_str(), stdout); return 0;
