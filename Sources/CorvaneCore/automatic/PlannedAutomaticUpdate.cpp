@@ -18,6 +18,7 @@
 #include "CorvaneCore/model/DesktopManagementStore.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
 #include "CorvaneCore/system/NativeSpaceProviding.hpp"
+#include "CorvaneCore/workspace/AutomaticUpdateEngine.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
 #include "CorvaneCore/automatic/AutomaticGeometryAuthorityGate.hpp"
 #include "CorvaneCore/automatic/AutomaticWorkspaceCoordinator.hpp"
@@ -215,6 +216,7 @@ std::optional<std::string> PlannedAutomaticUpdate::assembleAndCommit() {
         recordDetails({});
         // A withheld pass says nothing of what is left to write.
         if (!proposal_.withholdingReason && isBootstrap_) endBootstrap();
+        if (proposal_.withholdingReason) continueBootstrapAfterOwnWritesWithheld(*proposal_.withholdingReason);
         return std::nullopt;
     }
     auto message = commitBoundary(proposal_);
@@ -243,12 +245,28 @@ void PlannedAutomaticUpdate::continueBootstrapAfterCommit(std::int64_t writes) c
         return;
     }
     ++continuations;
+    manager_.bootstrapMayRetryAfterOwnWrites_ = writes > 0;
+    manager_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
+}
+
+// The pass asked for right after a start-up pass's writes captures the
+// windows those writes have just moved, and more than a few of them count as
+// the window server rearranging windows: it is withheld. Its capture has
+// taken those frames in, so the pass after it sees only what moved since and
+// is asked for at once, rather than when the moved windows next report.
+// Once per committed pass, so that windows that really keep moving wait
+// for their next report as before.
+void PlannedAutomaticUpdate::continueBootstrapAfterOwnWritesWithheld(const std::string& reason) const {
+    if (!isBootstrap_ || !manager_.bootstrapMayRetryAfterOwnWrites_) return;
+    if (reason != AutomaticUpdateEngine::kSimultaneousGeometryReason) return;
+    manager_.bootstrapMayRetryAfterOwnWrites_ = false;
     manager_.requestAutomaticUpdateFromModelQueue(WorkspaceEventKind::startup);
 }
 
 void PlannedAutomaticUpdate::endBootstrap() const {
     manager_.continuesBootstrap_ = false;
     manager_.bootstrapContinuations_ = 0;
+    manager_.bootstrapMayRetryAfterOwnWrites_ = false;
 }
 
 WorkspaceObservation PlannedAutomaticUpdate::makeObservation() const {

@@ -107,6 +107,8 @@ private:
     std::optional<std::string> assembleAndCommit();
     // After a committed start-up pass that made `writes` frame writes.
     void continueBootstrapAfterCommit(std::int64_t writes) const;
+    // After a start-up pass withheld for `reason`.
+    void continueBootstrapAfterOwnWritesWithheld(const std::string& reason) const;
     // The start-up has taken in every window, or given up.
     void endBootstrap() const;
     WorkspaceObservation makeObservation() const;

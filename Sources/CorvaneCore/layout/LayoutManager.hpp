@@ -590,6 +590,7 @@ public:
     // and the same focused window (or none, as then).
     bool startupFocusRestorationIsCurrent(const StartupFocusRestorationMemento& memento);
     // Focuses the active Desktop's selected WorkArea; the command's message.
+    // While the start-up goes on, asks for its next pass afterwards.
     std::string restoreStartupFocus();
     // What automatic transactions read and plan through.
     LayoutManagerAutomaticModel& automaticModel() { return *automaticModel_; }
@@ -1855,6 +1856,10 @@ private:
     // budget or wrote no frame (model queue only).
     std::atomic<bool> continuesBootstrap_ = false;
     int bootstrapContinuations_ = 0;
+    // Whether the pass asked for after a start-up pass that wrote frames may
+    // still be asked for once more when it sees those frames as a burst of
+    // simultaneous moves (model queue only).
+    bool bootstrapMayRetryAfterOwnWrites_ = false;
     // Stack reorders (in overlays/).
     friend class StackHUDReorder;
     // Desktop layers.

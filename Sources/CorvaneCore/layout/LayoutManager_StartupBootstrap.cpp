@@ -112,7 +112,12 @@ std::string LayoutManager::restoreStartupFocus() {
         if (!space) throw DesktopProfileError::unknownCurrentDesktopProfile(0);
         return collaborators_.runtime->components().profileStore->profile(*space)->activeLayer()->selectedWorkAreaID();
     });
-    return collaborators_.operationControllers.explicitController->focusActive(workAreaID, *this);
+    auto message = collaborators_.operationControllers.explicitController->focusActive(workAreaID, *this);
+    // The focus step is an explicit operation: it supersedes the start-up
+    // pass asked for while it ran, which would otherwise wait for the next
+    // safety tick to take the windows its first pass had no budget for.
+    if (continuesBootstrap_) requestAutomaticUpdate(WorkspaceEventKind::startup);
+    return message;
 }
 
 }  // namespace corvane

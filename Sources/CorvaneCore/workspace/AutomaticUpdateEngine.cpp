@@ -18,7 +18,7 @@ std::optional<std::string> withholdingRule(const AutomaticUpdateProposal& propos
     if (!observation.spaceDescriptor || *observation.spaceDescriptor != proposal.spaceDescriptor) return "Space lease mismatch";
     if (observation.workspaceOperationIsCurrent == false) return "explicit workspace operation superseded observation";
     if (!observation.geometryIsAuthoritative) return "ambiguous geometry";
-    if (observation.simultaneousGeometryChanges > kMaximumSimultaneousGeometryChanges) return "simultaneous geometry circuit breaker";
+    if (observation.simultaneousGeometryChanges > kMaximumSimultaneousGeometryChanges) return AutomaticUpdateEngine::kSimultaneousGeometryReason;
     const auto writes = proposal.frameWrites();
     if (observation.visibleDisplayFrame) {
         for (const auto& write : writes) {

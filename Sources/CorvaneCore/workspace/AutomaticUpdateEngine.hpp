@@ -12,6 +12,10 @@
 namespace corvane {
 
 struct AutomaticUpdateEngine {
+    // The reason given when more windows changed their frames at once than a
+    // plan can be trusted with.
+    static constexpr const char* kSimultaneousGeometryReason = "simultaneous geometry circuit breaker";
+
     // The most frame writes a proposal may carry.
     std::int64_t maximumWrites = 8;
 

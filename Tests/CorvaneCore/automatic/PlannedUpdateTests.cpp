@@ -226,6 +226,40 @@ TEST(PlannedUpdateTrackedWindows, EveryDriftedWindowIsRepairedAfterAStartupPassT
     }
 }
 
+// The start-up pass right after one that wrote frames sees those windows
+// moved at once and is withheld as a burst of simultaneous moves. The pass
+// after it sees only what moved since, so it is asked for at once, not when
+// the moved windows next report; but once per committed pass, so that
+// windows that go on moving do not keep the passes coming.
+TEST(PlannedUpdateTrackedWindows, AStartupPassWithheldForTheWritesBeforeItAsksOnceForTheNext) {
+    using enum WorkspaceEventKind;
+    PlannedRetirementWorld world;
+    const auto titles = driftedTerminals(world, 20);
+    const auto expectWithheldAsBurst = [&](const std::string& when) {
+        ASSERT_EQ(world.update(startup), std::nullopt) << when;
+        EXPECT_EQ(world.automatic->details()->proposal.withholdingReason, "simultaneous geometry circuit breaker") << when;
+    };
+    world.capturing->adjust = [](AutomaticWorkspaceCapture& capture) { capture.simultaneousGeometryChanges = 4; };
+    expectWithheldAsBurst("before any write");
+    EXPECT_TRUE(world.passRequests.empty()) << "a burst the start-up did not cause waits for the next report";
+    world.capturing->adjust = {};
+
+    ASSERT_TRUE(world.update(startup).has_value());
+    EXPECT_EQ(world.passRequests, std::vector{startup});
+    expectWithheldAsBurst("right after the first eight writes");
+    EXPECT_EQ(world.passRequests, (std::vector{startup, startup})) << "the next pass is asked for at once";
+    world.capturing->adjust = [](AutomaticWorkspaceCapture& capture) { capture.simultaneousGeometryChanges = 4; };
+    expectWithheldAsBurst("while the windows go on moving");
+    EXPECT_EQ(world.passRequests.size(), 2u) << "no second retry for the same writes";
+    world.capturing->adjust = {};
+
+    ASSERT_TRUE(world.update(startup).has_value());
+    expectWithheldAsBurst("right after the next eight writes");
+    EXPECT_EQ(world.passRequests, (std::vector{startup, startup, startup, startup}));
+    EXPECT_EQ(world.update(startup), "Repaired frame drift for 4 window(s) on Desktop " + std::to_string(world.profile->id()) + ".");
+    for (const auto& title : titles) EXPECT_EQ(world.frameOf(title), world.target(1)) << title;
+}
+
 TEST(PlannedUpdateTrackedWindows, AWindowWhoseElementIsInvalidOrThatIsNotVisibleHereIsLeftAlone) {
     for (const bool invalid : {true, false}) {
         PlannedUpdateWorld world;

@@ -139,6 +139,20 @@ TEST(StartupFocusRestoration, FocusesTheSelectedWorkAreaOfTheActiveDesktop) {
     }
 }
 
+// Restoring the focus is an explicit operation, which supersedes the pass
+// the start-up asked for meanwhile: while the start-up goes on, the next
+// pass is asked for once the focus step is done; after it, none is.
+TEST(StartupFocusRestoration, AsksForTheNextStartupPassOnlyWhileTheStartupGoesOn) {
+    for (const bool startupGoesOn : {true, false}) {
+        LayoutWorld world;
+        std::vector<WorkspaceEventKind> requested;
+        world.manager->setAutomaticUpdateRequestHandler([&](WorkspaceEventKind kind) { requested.push_back(kind); });
+        if (startupGoesOn) world.manager->bootstrapCurrentWindows(std::nullopt);
+        world.manager->restoreStartupFocus();
+        EXPECT_EQ(requested, startupGoesOn ? std::vector{WorkspaceEventKind::startup} : std::vector<WorkspaceEventKind>{}) << startupGoesOn;
+    }
+}
+
 TEST(DesktopVisits, TheVisitRunsInItsOwnTransitionWhichEndsEvenWhenTheVisitThrows) {
     LayoutWorld world;
     ExternalActivationIntent intent{.targetProcessIdentifier = 321};
