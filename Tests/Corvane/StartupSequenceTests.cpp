@@ -18,6 +18,7 @@
 #include "CorvaneCore/workspace/WorkspaceOperationCoordinator.hpp"
 #include "CorvaneCore/focus/WorkspaceFocusController.hpp"
 #include "CorvanePlatform/DisplayConnectionNotice.hpp"
+#include "CorvanePlatform/KeyNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -121,12 +122,28 @@ TEST(StartupSequenceTest, ActivatesManagementOnceWhateverTheBootstrapDecides) {
     }
 }
 
-// One line on the hotkey log names each default shortcut in use, or says
-// the environment switched the hot keys off.
+// One line on the hotkey log names each default shortcut in use, in the
+// platform's names of the keys, or says the environment switched the hot
+// keys off.
 TEST(StartupSequenceTest, LogsTheDefaultHotKeysOrThatTheyAreSwitchedOff) {
-    for (const bool enabled : {true, false}) {
-        SCOPED_TRACE(enabled ? "enabled" : "switched off");
-        StartupHarness app({.environment = enabled ? std::map<std::string, std::string>{} : std::map<std::string, std::string>{{"CORVANE_HOTKEYS", "0"}}});
+    struct Case {
+        std::string name;
+        bool enabled;
+        KeyNames keyNames;
+        std::string first;
+        std::string last;
+    };
+    const Case cases[] = {
+        {"simulated desktop", true, KeyNames{}, "Default hotkeys: Command-/ Show Command Palette, Option-F Find Window",
+         "Option-P Focus previous window in active WorkArea."},
+        {"X11", true, KeyNames::x11(), "Default hotkeys: Super+/ Show Command Palette, Alt+F Find Window",
+         "Alt+P Focus previous window in active WorkArea."},
+        {"switched off", false, KeyNames{}, "Hotkeys disabled with CORVANE_HOTKEYS=0.", "Hotkeys disabled with CORVANE_HOTKEYS=0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupHarness app({.environment = c.enabled ? std::map<std::string, std::string>{} : std::map<std::string, std::string>{{"CORVANE_HOTKEYS", "0"}}});
+        app.platform().desktopSystemNames.keyNames = c.keyNames;
         stageOneDesktopWithUUID(app);
         app.quitAt(1);
 
@@ -137,12 +154,8 @@ TEST(StartupSequenceTest, LogsTheDefaultHotKeysOrThatTheyAreSwitchedOff) {
             return line.starts_with("Default hotkeys: ") || line == "Hotkeys disabled with CORVANE_HOTKEYS=0.";
         });
         ASSERT_NE(summary, lines.end()) << ::testing::PrintToString(lines);
-        if (enabled) {
-            EXPECT_TRUE(summary->starts_with("Default hotkeys: Command+/ Show Command Palette, Option+F Find Window")) << *summary;
-            EXPECT_TRUE(summary->ends_with("Option+P Focus previous window in active WorkArea.")) << *summary;
-        } else {
-            EXPECT_EQ(*summary, "Hotkeys disabled with CORVANE_HOTKEYS=0.");
-        }
+        EXPECT_TRUE(summary->starts_with(c.first)) << *summary;
+        EXPECT_TRUE(summary->ends_with(c.last)) << *summary;
     }
 }
 

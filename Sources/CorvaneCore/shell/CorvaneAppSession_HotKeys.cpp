@@ -22,6 +22,7 @@
 #include "CorvaneCore/presentation/VisibleTargetPresentationChecks.hpp"
 #include "CorvaneCore/presentation/WorkspacePresentationController.hpp"
 #include "CorvaneCore/shell/PrivateFolder.hpp"
+#include "CorvanePlatform/KeyNames.hpp"
 #include "CorvanePlatform/KeyboardLayout.hpp"
 
 namespace corvane {
@@ -71,11 +72,12 @@ void CorvaneAppSession::reconcileManagementAvailabilityWithActiveDesktop() {
 std::string CorvaneAppSession::defaultHotKeySummary() const {
     const GlobalHotKeyManager& manager = *components_.hotKeyManager;
     const auto& defaults = default_hot_key_bindings::semanticDefaults();
+    const KeyNames& keyNames = services_.platform.desktopSystemNames.keyNames;
     std::string summary;
     for (const HotKeyCommand command : hot_key_commands::all()) {
         const std::optional<HotKeyBinding> binding = manager.binding(command);
         if (!defaults.contains(command) || !binding || !manager.isUsingDefaultBinding(command)) continue;
-        summary += (summary.empty() ? "" : ", ") + binding->display + " " + hotKeyCommandTitle(command);
+        summary += (summary.empty() ? "" : ", ") + keyNames.shortcutText(binding->display) + " " + hotKeyCommandTitle(command);
     }
     if (summary.empty()) return "No default hotkeys are in use.";
     return "Default hotkeys: " + summary + ".";
