@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,7 +116,10 @@ inline std::optional<std::string> x11ApplicationName(const X11ApplicationRecord&
 
 struct X11ObserverRegistration {
     AXElement element;
-    std::string notification;
+    // One of the names the backend knows, which live as long as the program:
+    // every application's observer registers several, and a copy of each
+    // name would be kept per registration.
+    std::string_view notification;
     std::uint64_t refcon = 0;
 };
 
