@@ -8,6 +8,7 @@
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,7 +41,29 @@ struct X11ListedWindow {
     std::shared_ptr<const X11WindowSnapshot> kept;
 };
 
-PlistMap x11WindowListRow(const X11ListedWindow& window, const std::optional<std::string>& ownerName, const X11LayerAtoms& layerAtoms) {
+// The bounds maps of one list by the frame they tell. The windows of a stack
+// share one frame, and a list value never changes once made, so their rows
+// share one map rather than each holding a copy.
+class X11SharedBounds {
+public:
+    PlistValue boundsOf(const Rect& frame) {
+        auto [found, isNew] = byFrame_.try_emplace(key(frame));
+        if (isNew) found->second = windowListBounds(frame);
+        return found->second;
+    }
+    // A row taken from an earlier list brings its map along.
+    void keep(const Rect& frame, const PlistValue& row) {
+        if (const auto* bounds = row.find(window_list_key::kBounds)) byFrame_.try_emplace(key(frame), *bounds);
+    }
+
+private:
+    using Key = std::array<double, 4>;
+    static Key key(const Rect& frame) { return {frame.minX(), frame.minY(), frame.width(), frame.height()}; }
+    std::map<Key, PlistValue> byFrame_;
+};
+
+PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, const std::optional<std::string>& ownerName,
+                          const X11LayerAtoms& layerAtoms) {
     // Built in key order, each entry at the end: every row's keys share a
     // long prefix, which a search for each key's place would compare again.
     namespace key = window_list_key;
@@ -49,7 +72,7 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, const std::optional<std
     const X11WindowSnapshot& snapshot = *window.snapshot;
     PlistMap entry;
     const auto add = [&](std::string_view name, PlistValue value) { entry.emplace_hint(entry.end(), name, std::move(value)); };
-    add(key::kBounds, windowListBounds(snapshot.outerFrame()));
+    add(key::kBounds, std::move(bounds));
     // Like other window servers, the flag is left out for windows off screen.
     if (window.onScreen) add(key::kIsOnscreen, PlistValue(true));
     add(key::kLayer, x11WindowListLayer(snapshot, layerAtoms));
@@ -130,7 +153,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowListIncluding(std::uint32_t
     const ProcessID pid = desktop_->windowPIDs({window}).front();
     const X11ListedWindow listed{snapshot.get(), pid, *onScreen, snapshot};
     const auto ownerName = desktop_->applicationNames({pid}).at(pid);
-    return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, ownerName, desktop_->layerAtoms()))});
+    return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, windowListBounds(snapshot->outerFrame()), ownerName, desktop_->layerAtoms()))});
 }
 
 std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options) {
@@ -173,16 +196,28 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     for (const auto& rows : written) {
         for (const auto& row : *rows) writtenBySnapshot.emplace(row.snapshot.get(), &row);
     }
+    // The rows that stay as written come first: a row written anew then
+    // shares their bounds maps.
+    std::vector<const WrittenRow*> stays;
+    stays.reserve(listed.size());
+    X11SharedBounds bounds;
+    for (const auto& window : listed) {
+        const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
+        const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
+                               found->second->ownerName == inputs.ownerNames.at(window.pid);
+        stays.push_back(isWritten ? found->second : nullptr);
+        if (isWritten) bounds.keep(window.snapshot->outerFrame(), found->second->row);
+    }
     PlistList rows;
     rows.reserve(listed.size());
     auto managedRows = std::make_shared<std::vector<WrittenRow>>();
     managedRows->reserve(listed.size());
-    for (const auto& window : listed) {
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        const auto& window = listed[index];
         const auto& ownerName = inputs.ownerNames.at(window.pid);
-        const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
-        const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
-                               found->second->ownerName == ownerName;
-        rows.push_back(isWritten ? found->second->row : PlistValue(x11WindowListRow(window, ownerName, desktop_->layerAtoms())));
+        rows.push_back(stays[index] != nullptr
+                           ? stays[index]->row
+                           : PlistValue(x11WindowListRow(window, bounds.boundsOf(window.snapshot->outerFrame()), ownerName, desktop_->layerAtoms())));
         if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, ownerName, rows.back()});
     }
     PlistValue list(std::move(rows));
