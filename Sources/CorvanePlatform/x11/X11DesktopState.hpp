@@ -160,9 +160,12 @@ struct X11ClosedFocusHold {
 
 // The managed windows of each process, front first, as one stacking list
 // orders them: every application's window list from one walk of the list.
+// One sorted list of (owner, window) pairs, by owner and then front first:
+// most processes own one window, and a list per owner would cost a map
+// entry and an allocation for each.
 struct X11WindowsByOwner {
     X11SharedPropertyReply stacking;
-    std::map<ProcessID, std::vector<xcb_window_t>> windows;
+    std::vector<std::pair<ProcessID, xcb_window_t>> windows;
 };
 
 // One of this program's own windows has the keyboard (X11OwnWindows.hpp).
