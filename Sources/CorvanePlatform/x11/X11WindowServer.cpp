@@ -62,6 +62,14 @@ private:
     std::map<Key, PlistValue> byFrame_;
 };
 
+// Whether a row was written with this owner name, or without one when absent.
+bool x11RowHasOwnerName(const PlistValue& row, const std::optional<std::string>& ownerName) {
+    const auto* written = row.find(window_list_key::kOwnerName);
+    if (written == nullptr || !ownerName) return written == nullptr && !ownerName;
+    const auto* text = written->get<std::string>();
+    return text != nullptr && *text == *ownerName;
+}
+
 PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, const std::optional<std::string>& ownerName,
                           const X11LayerAtoms& layerAtoms) {
     // Built in key order, each entry at the end: every row's keys share a
@@ -104,12 +112,12 @@ struct X11WindowServer::WindowListInputs {
 // never changed, only replaced, so a later list showing the same snapshot
 // with the same process, owner name and on-screen flag shows the same row,
 // and takes this one instead of writing it out again: the lists for each
-// set of options then hold the rows they have in common once.
+// set of options then hold the rows they have in common once. The owner
+// name is read back from the row, which holds it anyway.
 struct X11WindowServer::WrittenRow {
     std::shared_ptr<const X11WindowSnapshot> snapshot;
     ProcessID pid = 0;
     bool onScreen = false;
-    std::optional<std::string> ownerName;
     PlistValue row;
 };
 
@@ -204,7 +212,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     for (const auto& window : listed) {
         const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
         const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
-                               found->second->ownerName == inputs.ownerNames.at(window.pid);
+                               x11RowHasOwnerName(found->second->row, inputs.ownerNames.at(window.pid));
         stays.push_back(isWritten ? found->second : nullptr);
         if (isWritten) bounds.keep(window.snapshot->outerFrame(), found->second->row);
     }
@@ -218,7 +226,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
         rows.push_back(stays[index] != nullptr
                            ? stays[index]->row
                            : PlistValue(x11WindowListRow(window, bounds.boundsOf(window.snapshot->outerFrame()), ownerName, desktop_->layerAtoms())));
-        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, ownerName, rows.back()});
+        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, rows.back()});
     }
     PlistValue list(std::move(rows));
     lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) {
