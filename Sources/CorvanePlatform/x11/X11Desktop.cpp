@@ -237,13 +237,13 @@ std::optional<X11ApplicationRecord> X11Desktop::applicationRecord(ProcessID pid,
     });
 }
 
-std::map<ProcessID, std::optional<std::string>> X11Desktop::applicationNames(const std::vector<ProcessID>& pids) {
+std::vector<std::optional<std::string>> X11Desktop::applicationNames(const std::vector<ProcessID>& pids) {
     return state_.withLock([&](const X11DesktopState& state) {
-        std::map<ProcessID, std::optional<std::string>> names;
+        std::vector<std::optional<std::string>> names;
+        names.reserve(pids.size());
         for (const ProcessID pid : pids) {
-            if (names.contains(pid)) continue;
             const auto found = pid > 0 ? state.applications.find(pid) : state.applications.end();
-            names.emplace(pid, found != state.applications.end() ? x11ApplicationName(found->second) : std::nullopt);
+            names.push_back(found != state.applications.end() ? x11ApplicationName(found->second) : std::nullopt);
         }
         return names;
     });

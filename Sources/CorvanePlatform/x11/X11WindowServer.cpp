@@ -104,7 +104,8 @@ struct X11WindowServer::WindowListInputs {
     std::vector<std::shared_ptr<const X11WindowSnapshot>> snapshots{};
     std::vector<ProcessID> pids{};
     std::uint32_t currentDesktop = 0;
-    std::map<ProcessID, std::optional<std::string>> ownerNames{};
+    // The owner's name of each listed window, in the list's order.
+    std::vector<std::optional<std::string>> ownerNames{};
     friend bool operator==(const WindowListInputs&, const WindowListInputs&) = default;
 };
 
@@ -160,7 +161,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowListIncluding(std::uint32_t
     if (!onScreen) return PlistValue(PlistList{});
     const ProcessID pid = desktop_->windowPIDs({window}).front();
     const X11ListedWindow listed{snapshot.get(), pid, *onScreen, snapshot};
-    const auto ownerName = desktop_->applicationNames({pid}).at(pid);
+    const auto ownerName = desktop_->applicationNames({pid}).front();
     return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, windowListBounds(snapshot->outerFrame()), ownerName, desktop_->layerAtoms()))});
 }
 
@@ -209,10 +210,11 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     std::vector<const WrittenRow*> stays;
     stays.reserve(listed.size());
     X11SharedBounds bounds;
-    for (const auto& window : listed) {
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        const auto& window = listed[index];
         const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
         const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
-                               x11RowHasOwnerName(found->second->row, inputs.ownerNames.at(window.pid));
+                               x11RowHasOwnerName(found->second->row, inputs.ownerNames[index]);
         stays.push_back(isWritten ? found->second : nullptr);
         if (isWritten) bounds.keep(window.snapshot->outerFrame(), found->second->row);
     }
@@ -222,7 +224,7 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     managedRows->reserve(listed.size());
     for (std::size_t index = 0; index < listed.size(); ++index) {
         const auto& window = listed[index];
-        const auto& ownerName = inputs.ownerNames.at(window.pid);
+        const auto& ownerName = inputs.ownerNames[index];
         rows.push_back(stays[index] != nullptr
                            ? stays[index]->row
                            : PlistValue(x11WindowListRow(window, bounds.boundsOf(window.snapshot->outerFrame()), ownerName, desktop_->layerAtoms())));
