@@ -7,6 +7,8 @@
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <array>
+#include <optional>
+#include <string_view>
 
 namespace corvane {
 
@@ -30,12 +32,14 @@ constexpr std::uint32_t kX11SetsHeight = 1u << 11;
 constexpr std::uint32_t kX11UserSource = 2;
 constexpr std::uint32_t kX11IconicState = 3;
 
+// The constant among `names` equal to `name`: what is kept of a name asked
+// for is the constant, which lives as long as the program, not a copy.
 template <std::size_t N>
-bool x11Contains(const std::array<std::string_view, N>& names, std::string_view name) {
+std::optional<std::string_view> x11FindName(const std::array<std::string_view, N>& names, std::string_view name) {
     for (auto candidate : names) {
-        if (candidate == name) return true;
+        if (candidate == name) return candidate;
     }
-    return false;
+    return std::nullopt;
 }
 
 struct X11WindowTarget {
@@ -229,7 +233,7 @@ std::expected<bool, AXError> X11Accessibility::isAttributeSettable(const AXEleme
         case AXElementKind::application:
             if (!desktop_->application(element.creatorPID())) return std::unexpected(AXError::invalidUIElement);
             if (attribute == ax_attribute::kFocusedWindow) return true;
-            if (x11Contains(kX11ApplicationAttributes, attribute)) return false;
+            if (x11FindName(kX11ApplicationAttributes, attribute)) return false;
             return std::unexpected(AXError::attributeUnsupported);
         case AXElementKind::uiObject: break;
     }
@@ -317,12 +321,13 @@ AXError X11AXObserver::addNotification(const AXElement& element, std::string_vie
             break;
         }
     }
-    if (!x11Contains(kX11KnownNotifications, notification)) return AXError::notificationUnsupported;
+    const auto known = x11FindName(kX11KnownNotifications, notification);
+    if (!known) return AXError::notificationUnsupported;
     // The desktop matches registrations by element; a window element names its
     // owner, whatever pid the caller's copy was made with.
     auto registered = element;
     if (element.kind() == AXElementKind::uiObject) registered = AXElement::uiObject(pid_, static_cast<xcb_window_t>(element.objectID()));
-    return desktop_->addRegistration(id_, X11ObserverRegistration{registered, std::string(notification), refcon});
+    return desktop_->addRegistration(id_, X11ObserverRegistration{registered, *known, refcon});
 }
 
 void X11AXObserver::attachToMainRunLoop() { desktop_->attachObserver(id_); }

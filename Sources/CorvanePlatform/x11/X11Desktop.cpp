@@ -156,8 +156,11 @@ std::vector<ProcessID> X11Desktop::windowPIDs(const std::vector<xcb_window_t>& w
 
 std::vector<xcb_window_t> X11Desktop::windowsOf(ProcessID pid) {
     const auto index = windowsByOwner();
-    const auto found = index->windows.find(pid);
-    return found == index->windows.end() ? std::vector<xcb_window_t>{} : found->second;
+    const auto owned = std::ranges::equal_range(index->windows, pid, {}, &std::pair<ProcessID, xcb_window_t>::first);
+    std::vector<xcb_window_t> windows;
+    windows.reserve(owned.size());
+    for (const auto& entry : owned) windows.push_back(entry.second);
+    return windows;
 }
 
 std::shared_ptr<const X11WindowsByOwner> X11Desktop::windowsByOwner() {
@@ -174,7 +177,10 @@ std::shared_ptr<const X11WindowsByOwner> X11Desktop::windowsByOwner() {
     const auto pids = windowPIDs(stacking);
     auto index = std::make_shared<X11WindowsByOwner>();
     index->stacking = std::move(stackingReply);
-    for (std::size_t position = 0; position < stacking.size(); ++position) index->windows[pids[position]].push_back(stacking[position]);
+    index->windows.reserve(stacking.size());
+    for (std::size_t position = 0; position < stacking.size(); ++position) index->windows.emplace_back(pids[position], stacking[position]);
+    // Stable, so that each owner's windows stay front first.
+    std::ranges::stable_sort(index->windows, {}, &std::pair<ProcessID, xcb_window_t>::first);
     std::shared_ptr<const X11WindowsByOwner> built = std::move(index);
     state_.withLock([&](X11DesktopState& state) { state.windowsByOwner.store(built, readEpoch); });
     return built;
@@ -231,13 +237,13 @@ std::optional<X11ApplicationRecord> X11Desktop::applicationRecord(ProcessID pid,
     });
 }
 
-std::map<ProcessID, std::optional<std::string>> X11Desktop::applicationNames(const std::vector<ProcessID>& pids) {
+std::vector<std::optional<std::string>> X11Desktop::applicationNames(const std::vector<ProcessID>& pids) {
     return state_.withLock([&](const X11DesktopState& state) {
-        std::map<ProcessID, std::optional<std::string>> names;
+        std::vector<std::optional<std::string>> names;
+        names.reserve(pids.size());
         for (const ProcessID pid : pids) {
-            if (names.contains(pid)) continue;
             const auto found = pid > 0 ? state.applications.find(pid) : state.applications.end();
-            names.emplace(pid, found != state.applications.end() ? x11ApplicationName(found->second) : std::nullopt);
+            names.push_back(found != state.applications.end() ? x11ApplicationName(found->second) : std::nullopt);
         }
         return names;
     });

@@ -23,9 +23,9 @@
 #include "CorvanePlatform/x11/X11WindowLayer.hpp"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -131,10 +131,10 @@ public:
     std::vector<std::shared_ptr<RunningApplication>> runningApplications();
     std::shared_ptr<RunningApplication> application(ProcessID pid);
     std::optional<X11ApplicationRecord> applicationRecord(ProcessID pid, std::uint64_t instance);
-    // The shown name of each running application among `pids` (none for a
-    // process that is not one), read under one lock: a window list names
-    // the owner of every window.
-    std::map<ProcessID, std::optional<std::string>> applicationNames(const std::vector<ProcessID>& pids);
+    // The shown name of the running application of each of `pids`, in their
+    // order (none for a process that is not one), read under one lock: a
+    // window list names the owner of every window.
+    std::vector<std::optional<std::string>> applicationNames(const std::vector<ProcessID>& pids);
     // Activates the application's front window; false without one or when refused.
     bool activateApplication(ProcessID pid);
     // Asks the window manager to activate the window; false when refused.

@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,7 +116,10 @@ inline std::optional<std::string> x11ApplicationName(const X11ApplicationRecord&
 
 struct X11ObserverRegistration {
     AXElement element;
-    std::string notification;
+    // One of the names the backend knows, which live as long as the program:
+    // every application's observer registers several, and a copy of each
+    // name would be kept per registration.
+    std::string_view notification;
     std::uint64_t refcon = 0;
 };
 
@@ -156,9 +160,12 @@ struct X11ClosedFocusHold {
 
 // The managed windows of each process, front first, as one stacking list
 // orders them: every application's window list from one walk of the list.
+// One sorted list of (owner, window) pairs, by owner and then front first:
+// most processes own one window, and a list per owner would cost a map
+// entry and an allocation for each.
 struct X11WindowsByOwner {
     X11SharedPropertyReply stacking;
-    std::map<ProcessID, std::vector<xcb_window_t>> windows;
+    std::vector<std::pair<ProcessID, xcb_window_t>> windows;
 };
 
 // One of this program's own windows has the keyboard (X11OwnWindows.hpp).

@@ -8,6 +8,7 @@
 #include "CorvanePlatform/x11/X11WindowReader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,7 +41,37 @@ struct X11ListedWindow {
     std::shared_ptr<const X11WindowSnapshot> kept;
 };
 
-PlistMap x11WindowListRow(const X11ListedWindow& window, const std::optional<std::string>& ownerName, const X11LayerAtoms& layerAtoms) {
+// The bounds maps of one list by the frame they tell. The windows of a stack
+// share one frame, and a list value never changes once made, so their rows
+// share one map rather than each holding a copy.
+class X11SharedBounds {
+public:
+    PlistValue boundsOf(const Rect& frame) {
+        auto [found, isNew] = byFrame_.try_emplace(key(frame));
+        if (isNew) found->second = windowListBounds(frame);
+        return found->second;
+    }
+    // A row taken from an earlier list brings its map along.
+    void keep(const Rect& frame, const PlistValue& row) {
+        if (const auto* bounds = row.find(window_list_key::kBounds)) byFrame_.try_emplace(key(frame), *bounds);
+    }
+
+private:
+    using Key = std::array<double, 4>;
+    static Key key(const Rect& frame) { return {frame.minX(), frame.minY(), frame.width(), frame.height()}; }
+    std::map<Key, PlistValue> byFrame_;
+};
+
+// Whether a row was written with this owner name, or without one when absent.
+bool x11RowHasOwnerName(const PlistValue& row, const std::optional<std::string>& ownerName) {
+    const auto* written = row.find(window_list_key::kOwnerName);
+    if (written == nullptr || !ownerName) return written == nullptr && !ownerName;
+    const auto* text = written->get<std::string>();
+    return text != nullptr && *text == *ownerName;
+}
+
+PlistMap x11WindowListRow(const X11ListedWindow& window, PlistValue bounds, const std::optional<std::string>& ownerName,
+                          const X11LayerAtoms& layerAtoms) {
     // Built in key order, each entry at the end: every row's keys share a
     // long prefix, which a search for each key's place would compare again.
     namespace key = window_list_key;
@@ -49,7 +80,7 @@ PlistMap x11WindowListRow(const X11ListedWindow& window, const std::optional<std
     const X11WindowSnapshot& snapshot = *window.snapshot;
     PlistMap entry;
     const auto add = [&](std::string_view name, PlistValue value) { entry.emplace_hint(entry.end(), name, std::move(value)); };
-    add(key::kBounds, windowListBounds(snapshot.outerFrame()));
+    add(key::kBounds, std::move(bounds));
     // Like other window servers, the flag is left out for windows off screen.
     if (window.onScreen) add(key::kIsOnscreen, PlistValue(true));
     add(key::kLayer, x11WindowListLayer(snapshot, layerAtoms));
@@ -73,7 +104,8 @@ struct X11WindowServer::WindowListInputs {
     std::vector<std::shared_ptr<const X11WindowSnapshot>> snapshots{};
     std::vector<ProcessID> pids{};
     std::uint32_t currentDesktop = 0;
-    std::map<ProcessID, std::optional<std::string>> ownerNames{};
+    // The owner's name of each listed window, in the list's order.
+    std::vector<std::optional<std::string>> ownerNames{};
     friend bool operator==(const WindowListInputs&, const WindowListInputs&) = default;
 };
 
@@ -81,12 +113,12 @@ struct X11WindowServer::WindowListInputs {
 // never changed, only replaced, so a later list showing the same snapshot
 // with the same process, owner name and on-screen flag shows the same row,
 // and takes this one instead of writing it out again: the lists for each
-// set of options then hold the rows they have in common once.
+// set of options then hold the rows they have in common once. The owner
+// name is read back from the row, which holds it anyway.
 struct X11WindowServer::WrittenRow {
     std::shared_ptr<const X11WindowSnapshot> snapshot;
     ProcessID pid = 0;
     bool onScreen = false;
-    std::optional<std::string> ownerName;
     PlistValue row;
 };
 
@@ -129,8 +161,8 @@ std::optional<PlistValue> X11WindowServer::copyWindowListIncluding(std::uint32_t
     if (!onScreen) return PlistValue(PlistList{});
     const ProcessID pid = desktop_->windowPIDs({window}).front();
     const X11ListedWindow listed{snapshot.get(), pid, *onScreen, snapshot};
-    const auto ownerName = desktop_->applicationNames({pid}).at(pid);
-    return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, ownerName, desktop_->layerAtoms()))});
+    const auto ownerName = desktop_->applicationNames({pid}).front();
+    return PlistValue(PlistList{PlistValue(x11WindowListRow(listed, windowListBounds(snapshot->outerFrame()), ownerName, desktop_->layerAtoms()))});
 }
 
 std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options) {
@@ -173,17 +205,30 @@ std::optional<PlistValue> X11WindowServer::copyWindowList(std::uint32_t options)
     for (const auto& rows : written) {
         for (const auto& row : *rows) writtenBySnapshot.emplace(row.snapshot.get(), &row);
     }
+    // The rows that stay as written come first: a row written anew then
+    // shares their bounds maps.
+    std::vector<const WrittenRow*> stays;
+    stays.reserve(listed.size());
+    X11SharedBounds bounds;
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        const auto& window = listed[index];
+        const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
+        const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
+                               x11RowHasOwnerName(found->second->row, inputs.ownerNames[index]);
+        stays.push_back(isWritten ? found->second : nullptr);
+        if (isWritten) bounds.keep(window.snapshot->outerFrame(), found->second->row);
+    }
     PlistList rows;
     rows.reserve(listed.size());
     auto managedRows = std::make_shared<std::vector<WrittenRow>>();
     managedRows->reserve(listed.size());
-    for (const auto& window : listed) {
-        const auto& ownerName = inputs.ownerNames.at(window.pid);
-        const auto found = window.kept ? writtenBySnapshot.find(window.kept.get()) : writtenBySnapshot.end();
-        const bool isWritten = found != writtenBySnapshot.end() && found->second->pid == window.pid && found->second->onScreen == window.onScreen &&
-                               found->second->ownerName == ownerName;
-        rows.push_back(isWritten ? found->second->row : PlistValue(x11WindowListRow(window, ownerName, desktop_->layerAtoms())));
-        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, ownerName, rows.back()});
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        const auto& window = listed[index];
+        const auto& ownerName = inputs.ownerNames[index];
+        rows.push_back(stays[index] != nullptr
+                           ? stays[index]->row
+                           : PlistValue(x11WindowListRow(window, bounds.boundsOf(window.snapshot->outerFrame()), ownerName, desktop_->layerAtoms())));
+        if (window.kept) managedRows->push_back({window.kept, window.pid, window.onScreen, rows.back()});
     }
     PlistValue list(std::move(rows));
     lists_->byOptions.withLock([&](std::map<std::uint32_t, WindowListMemo>& lists) {

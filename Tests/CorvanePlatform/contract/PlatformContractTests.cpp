@@ -305,6 +305,31 @@ TEST_P(PlatformContract, theWindowListFollowsEachChangeOfAWindowItListed) {
     EXPECT_FALSE(windowListIncludingRow(*desktop, window.number, options).has_value());
 }
 
+// Windows in one frame, as the windows of a stack are, each keep their own
+// bounds in the list while one of them moves away and back.
+TEST_P(PlatformContract, windowsInOneFrameAreEachListedWithTheirOwnBounds) {
+    const Rect stacked(100, 100, 300, 200);
+    // Both come from frames of their own, so they share one only once both have moved.
+    auto still = desktop->openWindow({.title = "still", .className = "ContractStill", .frame = Rect(400, 300, 200, 100)});
+    auto moving = desktop->openWindow({.title = "moving", .className = "ContractMoving", .frame = Rect(600, 400, 200, 100)});
+    constexpr auto options = window_list_option::kOnScreenOnly | window_list_option::kExcludeDesktopElements;
+    const auto bounds = [&](const ContractWindow& window) {
+        const auto row = windowListRow(*desktop, window.number, options);
+        return row ? rowBounds(*row) : Rect(-1, -1, -1, -1);
+    };
+    desktop->moveWindow(still, stacked);
+    desktop->moveWindow(moving, stacked);
+    ASSERT_TRUE(desktop->waitFor([&] { return bounds(still) == bounds(moving) && bounds(still) == axFrame(*desktop, element(still)); }));
+    const Rect shared = bounds(still);
+
+    desktop->moveWindow(moving, Rect(160, 140, 300, 200));
+    EXPECT_TRUE(desktop->waitFor([&] { return bounds(moving) != shared && bounds(moving) == axFrame(*desktop, element(moving)); }));
+    EXPECT_EQ(bounds(still), shared);
+    desktop->moveWindow(moving, stacked);
+    EXPECT_TRUE(desktop->waitFor([&] { return bounds(moving) == shared; }));
+    EXPECT_EQ(bounds(still), shared);
+}
+
 TEST_P(PlatformContract, aWindowGoneBetweenListingAndReadingIsAnInvalidElement) {
     auto window = desktop->openWindow({.title = "vanishing", .className = "ContractVanishing"});
     const auto target = element(window);
