@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+#include <vector>
+
 #include <QApplication>
 #include <QImage>
 
@@ -37,14 +40,14 @@ OverlayRenderSnapshot overlayBenchmarkSnapshot() {
             snapshot.workAreas.push_back({std::nullopt, id, Rect(static_cast<double>(column) * 480, static_cast<double>(row) * 270, 480, 270), id % 2 == 0, id % 2 == 1});
         }
     }
-    StackHUDState stack{.workAreaID = 6, .frame = snapshot.workAreas[5].frame, .items = {}};
+    std::vector<StackHUDItem> items;
     for (int n = 0; n < 10; ++n) {
         Uuid::Bytes bytes{};
         bytes[15] = static_cast<std::uint8_t>(n + 1);
-        stack.items.push_back({.trackingID = Uuid(bytes), .pid = 500 + n, .bundleIdentifier = "com.example.app" + std::to_string(n), .appName = "App",
-                               .title = "Window", .isActive = n == 1});
+        items.push_back({.trackingID = Uuid(bytes), .pid = 500 + n, .bundleIdentifier = "com.example.app" + std::to_string(n), .appName = "App",
+                         .title = "Window", .isActive = n == 1});
     }
-    snapshot.stackBar = stack;
+    snapshot.stackBar = StackHUDState{.workAreaID = 6, .frame = snapshot.workAreas[5].frame, .items = std::move(items)};
     return snapshot;
 }
 

@@ -35,17 +35,18 @@ void AutomaticDecisionRecorder::record(const WorkspaceEvent& event, const std::s
     decision.proposedMutation = proposedMutation;
     decision.outcome = outcome;
     decision.reason = reason;
+    // The journal and the trace store hold the one copy of the proposal.
+    const auto sharedProposal = details ? std::make_shared<const AutomaticUpdateProposal>(details->proposal) : nullptr;
     if (details) {
-        decision.proposal = details->proposal;
         decision.committedMutations = details->committedMutations;
         decision.effects = details->effects;
         decision.frameWrites = decisionFrameWrites(details->effects);
     }
     if (modelBefore) decision.modelDiffs = {*modelBefore, collaborators_.modelSignature()};
-    collaborators_.coordinator.decisionJournal().record(std::move(decision));
+    collaborators_.coordinator.decisionJournal().record(std::move(decision), sharedProposal);
 
     if (details) {
-        collaborators_.coordinator.traceStore().record(details->observation, details->proposal, details->assemblyContext);
+        collaborators_.coordinator.traceStore().record(details->observation, sharedProposal, details->assemblyContext);
         return;
     }
     WorkspaceObservation observation;

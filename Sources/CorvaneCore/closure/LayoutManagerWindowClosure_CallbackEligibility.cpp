@@ -84,7 +84,7 @@ bool LayoutManagerWindowClosure::otherProfileFallbackIsEligible(const NativeWind
     const WindowClosureFallbackRestorationState& state = recorded->second;
     if (!state.profileID || *state.profileID == profileAtHand || !state.profileRevision || !state.visibleTarget) return false;
     const auto other = loadedProfile(*state.profileID);
-    if (!other || other->revision() != *state.profileRevision || !closureTargetIsCurrent(*other, state.visibleTarget)) return false;
+    if (!other || other->revision() != *state.profileRevision || !closureTargetIsCurrent(*other, state.visibleTarget.optional())) return false;
     return isEligibleWindowClosureCallbackIdentity(eventNativeIdentity, *other);
 }
 

@@ -90,8 +90,9 @@ std::optional<LayoutManagerWindowClosure::CollateralFront> LayoutManagerWindowCl
     if (!front || front->trackingID() == fallback->trackingID() || front->nativeWindowIdentity() != state.frontNativeIdentity) return std::nullopt;
     if (collateralAssignedWorkArea(*profile, front->trackingID(), *state.profileID) != state.workAreaID) return std::nullopt;
     if (!c_.successorReadiness) return std::nullopt;
+    const auto visibleTarget = state.visibleTarget.optional();
     for (const auto& window : {fallback, front}) {
-        if (std::holds_alternative<WindowClosureFailureCode>(c_.successorReadiness->workAreaReturnCandidateReadiness(*window, state.visibleTarget))) {
+        if (std::holds_alternative<WindowClosureFailureCode>(c_.successorReadiness->workAreaReturnCandidateReadiness(*window, visibleTarget))) {
             return std::nullopt;
         }
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/SharedImmutableValue.hpp"
 #include "CorvaneCore/model/WorkspaceProfileRevision.hpp"
 #include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "CorvaneCore/shell/Uuid.hpp"
@@ -26,7 +27,8 @@ struct WindowClosureFallbackRestorationState {
     std::optional<std::string> profileID{};
     std::optional<WorkspaceProfileRevision> profileRevision{};
     std::optional<NativeWindowIdentity> frontNativeIdentity{};
-    std::optional<VisibleDesktopTargetEvidence> visibleTarget{};
+    // The same for every window of the visible Desktops: held once.
+    SharedImmutableValue<VisibleDesktopTargetEvidence> visibleTarget{};
 
     friend bool operator==(const WindowClosureFallbackRestorationState&, const WindowClosureFallbackRestorationState&) = default;
 };

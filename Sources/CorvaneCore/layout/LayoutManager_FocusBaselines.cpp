@@ -5,6 +5,7 @@
 #include "CorvaneCore/identity/CanonicalWindowRegistry.hpp"
 #include "CorvaneCore/layout/LayoutManager.hpp"
 #include "CorvaneCore/model/DesktopProfileStore.hpp"
+#include "CorvaneCore/model/SharedImmutableValue.hpp"
 #include "CorvaneCore/navigation/DirectionalVisibleTopology.hpp"
 #include "CorvaneCore/presentation/FocusPresentationPublisher.hpp"
 #include "CorvaneCore/workspace/WorkspaceModelRuntime.hpp"
@@ -120,6 +121,8 @@ LayoutManager::FallbackRestorationStates LayoutManager::visibleFallbackRestorati
         if (matching.size() != 1) continue;
         const auto evidence = presentation->visibleDesktopTargetEvidence(*desktop, spaces, matching.front());
         if (!evidence) continue;
+        // One copy for every window of the Desktop.
+        const SharedImmutableValue<VisibleDesktopTargetEvidence> sharedEvidence(*evidence);
         const auto layer = desktop->activeLayer();
         const auto& registry = *layer->runtimeWindowRegistry();
         for (const std::int64_t workAreaID : baselineAscendingWorkAreaIDs(*layer)) {
@@ -131,7 +134,7 @@ LayoutManager::FallbackRestorationStates LayoutManager::visibleFallbackRestorati
             if (!state->frontNativeIdentity) continue;
             state->profileID = desktop->nativeSpaceID();
             state->profileRevision = desktop->revision();
-            state->visibleTarget = evidence;
+            state->visibleTarget = sharedEvidence;
             for (const auto& member : registry.windows(workAreaID)) {
                 if (auto identity = canonicalNativeIdentity(*member)) states.insert_or_assign(*identity, *state);
             }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CorvaneCore/focus/FocusTransitionPresentationAuthority.hpp"
+#include "CorvaneCore/model/SharedImmutableList.hpp"
 #include "CorvaneCore/model/WorkAreaRestorationState.hpp"
 #include "CorvaneCore/overlays/StackHUDItem.hpp"
 #include "CorvaneCore/overlays/StackHUDMoveRequest.hpp"
@@ -143,11 +144,13 @@ struct FocusVisualIntent {
     friend bool operator==(const FocusVisualIntent&, const FocusVisualIntent&) = default;
 };
 
-// The stack bar of one WorkArea; its frame is the WorkArea's.
+// The stack bar of one WorkArea; its frame is the WorkArea's. The overlay
+// scene, the host and the bar each keep the state they were given: the
+// items, one per window of the stack, are held once by all of them.
 struct StackHUDState {
     std::int64_t workAreaID = 0;
     Rect frame{};
-    std::vector<StackHUDItem> items;
+    SharedImmutableList<StackHUDItem> items;
     friend bool operator==(const StackHUDState&, const StackHUDState&) = default;
 };
 

@@ -121,15 +121,16 @@ std::optional<StackHUDState> makeStackHUD(const std::vector<OverlayWorkAreaConte
     if (!activeTrackingID) return std::nullopt;
     const OverlayWorkAreaContent* workArea = sceneWorkArea(workAreas, workAreaID);
     if (!workArea || !sceneWorkAreaListsItem(*workArea, *activeTrackingID)) return std::nullopt;
-    StackHUDState bar{workArea->id, workArea->frame, {}};
+    std::vector<StackHUDItem> items;
+    items.reserve(workArea->stackItems.size());
     int activeCount = 0;
     for (const OverlayStackItem& item : workArea->stackItems) {
         const bool isActive = item.trackingID == *activeTrackingID;
         activeCount += isActive ? 1 : 0;
-        bar.items.push_back({item.trackingID, item.pid, item.bundleIdentifier, item.appName, item.title, isActive});
+        items.push_back({item.trackingID, item.pid, item.bundleIdentifier, item.appName, item.title, isActive});
     }
     if (activeCount != 1) return std::nullopt;
-    return bar;
+    return StackHUDState{workArea->id, workArea->frame, std::move(items)};
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 // to: one entry per row, sorted by owner process id, then window number.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "CorvaneCore/model/NativeWindowIdentity.hpp"
+#include "CorvaneCore/model/SharedImmutableValue.hpp"
 #include "CorvaneCore/system/DebugWindowSnapshot.hpp"
 
 namespace corvane {
@@ -49,29 +48,6 @@ struct WindowRetirementSnapshotSignature {
 
 // A capture's signature, possibly none, held by every record bound to that
 // capture (all authorisations of one pass) instead of copied into each.
-// Immutable once made; compared by value like the signature itself.
-class SharedWindowRetirementSnapshotSignature {
-public:
-    SharedWindowRetirementSnapshotSignature() = default;
-    SharedWindowRetirementSnapshotSignature(std::nullopt_t) {}
-    SharedWindowRetirementSnapshotSignature(WindowRetirementSnapshotSignature signature)
-        : signature_(std::make_shared<const WindowRetirementSnapshotSignature>(std::move(signature))) {}
-    SharedWindowRetirementSnapshotSignature(const std::optional<WindowRetirementSnapshotSignature>& signature) {
-        if (signature) signature_ = std::make_shared<const WindowRetirementSnapshotSignature>(*signature);
-    }
-
-    explicit operator bool() const { return signature_ != nullptr; }
-    const WindowRetirementSnapshotSignature& operator*() const { return *signature_; }
-    const WindowRetirementSnapshotSignature* operator->() const { return signature_.get(); }
-    void reset() { signature_.reset(); }
-
-    friend bool operator==(const SharedWindowRetirementSnapshotSignature& a, const SharedWindowRetirementSnapshotSignature& b) {
-        if (a.signature_ == b.signature_) return true;
-        return a.signature_ && b.signature_ && *a.signature_ == *b.signature_;
-    }
-
-private:
-    std::shared_ptr<const WindowRetirementSnapshotSignature> signature_;
-};
+using SharedWindowRetirementSnapshotSignature = SharedImmutableValue<WindowRetirementSnapshotSignature>;
 
 }  // namespace corvane

@@ -56,6 +56,11 @@ SignatureRows journalSharedSignature(const std::vector<SignatureRows>& candidate
 }  // namespace
 
 void AutomaticDecisionJournal::record(AutomaticDecision decision) {
+    auto proposal = std::exchange(decision.proposal, std::nullopt);
+    record(std::move(decision), proposal ? std::make_shared<const AutomaticUpdateProposal>(std::move(*proposal)) : nullptr);
+}
+
+void AutomaticDecisionJournal::record(AutomaticDecision decision, SharedAutomaticUpdateProposal proposal) {
     // The newest candidate and model signatures held, not only the newest
     // entry's: a decision recorded without them (one with no model before
     // it) must not leave the next one copying every part of its signatures.
@@ -68,7 +73,8 @@ void AutomaticDecisionJournal::record(AutomaticDecision decision) {
         return newest;
     });
     // Compared outside the lock: shared signatures never change once stored.
-    Entry entry{std::move(decision), {}, {}};
+    Entry entry{std::move(decision), {}, {}, {}};
+    entry.mutations = AutomaticDecisionMutations::takenFrom(entry.decision, std::move(proposal));
     if (auto candidate = std::exchange(entry.decision.candidate, std::nullopt)) {
         entry.candidate = newestCandidate && *newestCandidate == *candidate ? newestCandidate : std::make_shared<const std::string>(std::move(*candidate));
     }
@@ -88,6 +94,7 @@ std::vector<AutomaticDecision> AutomaticDecisionJournal::entries() const {
     decisions.reserve(stored.size());
     for (const auto& entry : stored) {
         decisions.push_back(entry.decision);
+        entry.mutations.restoreInto(decisions.back());
         if (entry.candidate) decisions.back().candidate = *entry.candidate;
         for (const auto& signature : entry.modelDiffs) decisions.back().modelDiffs.push_back(joinedSignature(*signature));
     }

@@ -14,6 +14,8 @@
 // of the newest signature (WorkspaceTraceRows.hpp). The candidate signature
 // is the same from one decision to the next while the desktop is still (every
 // safety tick records one), so it is shared with the newest entry's when equal.
+// A decision's proposal, committed mutations and effects hold each mutation
+// once (AutomaticDecisionMutations.hpp).
 
 #include <cstddef>
 #include <deque>
@@ -23,6 +25,8 @@
 
 #include "CorvanePlatform/Bytes.hpp"
 #include "CorvaneCore/workspace/AutomaticDecision.hpp"
+#include "CorvaneCore/workspace/AutomaticDecisionMutations.hpp"
+#include "CorvaneCore/workspace/AutomaticUpdateProposal.hpp"
 #include "CorvaneCore/workspace/WorkspaceTraceRows.hpp"
 #include "CorvanePlatform/dispatch/StateLock.hpp"
 
@@ -39,6 +43,9 @@ public:
     std::size_t capacity() const { return capacity_; }
 
     void record(AutomaticDecision decision);
+    // The same for a decision whose proposal another record holds too: it
+    // is `proposal`, and the decision's own is none.
+    void record(AutomaticDecision decision, SharedAutomaticUpdateProposal proposal);
     // Oldest first.
     std::vector<AutomaticDecision> entries() const;
     // A JSON array of all entries, oldest first, pretty-printed with sorted
@@ -52,10 +59,12 @@ private:
 
     struct Entry {
         // Its candidate and model signatures are held in `candidate` and
-        // `modelDiffs`, shared with other entries.
+        // `modelDiffs`, shared with other entries; its proposal, committed
+        // mutations and effects in `mutations`.
         AutomaticDecision decision;
         SharedCandidate candidate;
         SharedSignatures modelDiffs;
+        AutomaticDecisionMutations mutations;
     };
 
     const std::size_t capacity_;

@@ -5,6 +5,7 @@
 // must not be committed.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct AutomaticUpdateProposal {
     nlohmann::json toJSON() const;
     static AutomaticUpdateProposal fromJSON(const JSONValueReader& reader);
 };
+
+// One proposal held by more than one record, never changed once shared.
+using SharedAutomaticUpdateProposal = std::shared_ptr<const AutomaticUpdateProposal>;
 
 nlohmann::json jsonMutations(const std::vector<AutomaticMutation>& mutations);
 std::vector<AutomaticMutation> readMutations(const JSONValueReader& reader);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -168,16 +169,21 @@ struct WorkspaceTraceStore::StoredAssemblyContext {
 
 void WorkspaceTraceStore::record(WorkspaceObservation&& observation, AutomaticUpdateProposal proposal,
                                  std::optional<AutomaticProposalAssemblyContext>&& assemblyContext) {
-    recordSharing(std::move(observation), std::move(proposal), std::move(assemblyContext));
+    recordSharing(std::move(observation), std::make_shared<const AutomaticUpdateProposal>(std::move(proposal)), std::move(assemblyContext));
 }
 
 void WorkspaceTraceStore::record(const WorkspaceObservation& observation, AutomaticUpdateProposal proposal,
+                                 const std::optional<AutomaticProposalAssemblyContext>& assemblyContext) {
+    recordSharing(observation, std::make_shared<const AutomaticUpdateProposal>(std::move(proposal)), assemblyContext);
+}
+
+void WorkspaceTraceStore::record(const WorkspaceObservation& observation, SharedAutomaticUpdateProposal proposal,
                                  const std::optional<AutomaticProposalAssemblyContext>& assemblyContext) {
     recordSharing(observation, std::move(proposal), assemblyContext);
 }
 
 template <typename Observation, typename AssemblyContext>
-void WorkspaceTraceStore::recordSharing(Observation&& observation, AutomaticUpdateProposal proposal, AssemblyContext&& assemblyContext) {
+void WorkspaceTraceStore::recordSharing(Observation&& observation, SharedAutomaticUpdateProposal proposal, AssemblyContext&& assemblyContext) {
     auto [newestWindows, newestContext] = state_.withLock([](const State& state) {
         if (state.entries.empty()) return std::pair<SharedWindows, SharedAssemblyContext>{};
         // The newest planner inputs held, not only the newest entry's: an
@@ -208,7 +214,7 @@ WorkspaceTrace WorkspaceTraceStore::trace() const {
     for (const auto& entry : entries) {
         trace.observations.push_back(entry.observation);
         trace.observations.back().windows = workspaceTraceList(*entry.windows);
-        trace.proposals.push_back(entry.proposal);
+        trace.proposals.push_back(*entry.proposal);
         trace.assemblyContexts.push_back(StoredAssemblyContext::restored(entry.assemblyContext));
     }
     return trace;

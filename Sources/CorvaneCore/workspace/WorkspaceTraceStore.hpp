@@ -44,6 +44,9 @@ public:
     // map rows that the newest entry does not hold already are copied.
     void record(const WorkspaceObservation& observation, AutomaticUpdateProposal proposal,
                 const std::optional<AutomaticProposalAssemblyContext>& assemblyContext);
+    // The same, with a proposal that another record holds too; it must not be none.
+    void record(const WorkspaceObservation& observation, SharedAutomaticUpdateProposal proposal,
+                const std::optional<AutomaticProposalAssemblyContext>& assemblyContext);
     // A copy of the three lists, as they stood at one moment.
     WorkspaceTrace trace() const;
     // The whole state as one object with "assemblyContexts", "observations"
@@ -61,7 +64,7 @@ private:
         // Its windows are held in `windows`, shared with other entries.
         WorkspaceObservation observation;
         SharedWindows windows;
-        AutomaticUpdateProposal proposal;
+        SharedAutomaticUpdateProposal proposal;
         SharedAssemblyContext assemblyContext;
     };
 
@@ -72,7 +75,7 @@ private:
     // Shared by both kinds of record: the observation and the planner
     // inputs are moved from when handed over, copied from otherwise.
     template <typename Observation, typename AssemblyContext>
-    void recordSharing(Observation&& observation, AutomaticUpdateProposal proposal, AssemblyContext&& assemblyContext);
+    void recordSharing(Observation&& observation, SharedAutomaticUpdateProposal proposal, AssemblyContext&& assemblyContext);
 
     const std::size_t capacity_;
     StateLocked<State> state_{{}, "workspace-trace-store"};

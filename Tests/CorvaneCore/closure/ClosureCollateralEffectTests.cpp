@@ -3,18 +3,28 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "CorvaneCore/model/SharedImmutableValue.hpp"
+#include "CorvaneCore/presentation/VisibleDesktopTargetEvidence.hpp"
 #include "ReservationEmptyFocusWorld.hpp"
 
 namespace corvane::testing {
 namespace {
 
+// The same proof of a visible Desktop, for another Space.
+SharedImmutableValue<VisibleDesktopTargetEvidence> onSpace(const SharedImmutableValue<VisibleDesktopTargetEvidence>& target, std::string uuid) {
+    auto moved = *target;
+    moved.space.uuid = std::move(uuid);
+    return moved;
+}
+
 // How WorkArea 2 of Desktop B, shown on another display, stood before the
 // system's fallback window 10 was pulled to its front.
 WindowClosureFallbackRestorationState frontOnDesktopB() {
     auto restoration = frontOfWorkArea2(kDesktopB);
-    restoration.visibleTarget->space.uuid = "BBBB";
+    restoration.visibleTarget = onSpace(restoration.visibleTarget, "BBBB");
     return restoration;
 }
 
@@ -82,7 +92,7 @@ TEST(ClosureCollateralEffect, anIncompleteOrDifferingRestorationIsRefusedBeforeA
     } cases[] = {
         {"no front window", [](auto& r) { r.frontNativeIdentity.reset(); }},
         {"no revision", [](auto& r) { r.profileRevision.reset(); }},
-        {"a visible target of another Space", [](auto& r) { r.visibleTarget->space.uuid = "CCCC"; }},
+        {"a visible target of another Space", [](auto& r) { r.visibleTarget = onSpace(r.visibleTarget, "CCCC"); }},
         {"another Desktop", [](auto& r) { r.profileID = "display:any|space-uuid:CCCC"; }},
         {"another front than recorded", [](auto& r) { r.frontTrackingID = tracking(12); }},
         {"another activation history than recorded", [](auto& r) { r.activationHistory.pop_back(); }},

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
@@ -117,17 +118,19 @@ TEST(OverlayRenderSnapshot, NamesTheActiveLayerOnlyWhenThereAreSeveral) {
 }
 
 std::optional<StackHUDState> bar(std::int64_t workAreaID, std::vector<int> windows, std::optional<int> active) {
-    StackHUDState state{workAreaID, Rect(0, 0, 100, 20), {}};
+    std::vector<StackHUDItem> items;
     for (int n : windows) {
         const auto item = window(n);
-        state.items.push_back({item.trackingID, item.pid, item.bundleIdentifier, item.appName, item.title, active == n});
+        items.push_back({item.trackingID, item.pid, item.bundleIdentifier, item.appName, item.title, active == n});
     }
-    return state;
+    return StackHUDState{workAreaID, Rect(0, 0, 100, 20), std::move(items)};
 }
 
 TEST(StackHUDRevealPolicy, RevealsNewBarsMovesAndReordersButNotArrivals) {
     auto retitled = bar(1, {0, 1}, 0);
-    retitled->items[1].title = "Renamed";
+    std::vector<StackHUDItem> retitledItems = retitled->items;
+    retitledItems[1].title = "Renamed";
+    retitled->items = std::move(retitledItems);
     retitled->frame = Rect(5, 5, 50, 20);
     struct Case {
         std::string name;

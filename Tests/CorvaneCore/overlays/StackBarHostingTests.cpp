@@ -303,7 +303,7 @@ TEST(StackBarHosting, DragContextsListOtherWorkAreasAndStaleOnesPreviewNothing) 
     EXPECT_FALSE(world.host->insertionMarker()) << "cleared";
 
     // The stack changed since the press: no preview.
-    world.state.items.pop_back();
+    world.state = withoutLastItem(world.state);
     world.host->updateStackBar(world.state, true, false);
     EXPECT_FALSE(world.host->previewReorder(Point{third.maxX() - 1, third.minY() + 5}, context));
 }
@@ -355,7 +355,7 @@ TEST(StackBarHosting, EachStateChangeFadesAsItsTransitionAsksAndReduceMotionAppl
         world.preferences->setReducesMotion(c.reducesMotion);
         if (c.presentBefore) world.host->updateStackBar(world.state, false, false);
         // "Another state": one window fewer.
-        if (c.presentBefore) world.state.items.pop_back();
+        if (c.presentBefore) world.state = withoutLastItem(world.state);
         world.host->updateStackBar(c.presentAfter ? std::optional(world.state) : std::nullopt, c.animated, false);
         ASSERT_FALSE(world.fades.empty());
         const auto& fade = world.fades.back();

@@ -5,6 +5,8 @@
 // side by side, 1 on the left, 2 on the right.
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "CorvaneCore/overlays/OverlayPresentationModels.hpp"
 
@@ -22,8 +24,15 @@ inline StackHUDItem stackTestItem(int n, bool active = false) {
 
 // Windows 1...count in WorkArea 1, the first active.
 inline StackHUDState stackTestState(int count, const Rect& frame) {
-    StackHUDState state{.workAreaID = 1, .frame = frame, .items = {}};
-    for (int n = 1; n <= count; ++n) state.items.push_back(stackTestItem(n, n == 1));
+    std::vector<StackHUDItem> items;
+    for (int n = 1; n <= count; ++n) items.push_back(stackTestItem(n, n == 1));
+    return {.workAreaID = 1, .frame = frame, .items = std::move(items)};
+}
+
+// The same stack bar with its last window gone.
+inline StackHUDState withoutLastItem(StackHUDState state) {
+    const std::vector<StackHUDItem>& items = state.items;
+    state.items = std::vector<StackHUDItem>(items.begin(), items.end() - 1);
     return state;
 }
 

@@ -110,6 +110,8 @@ TEST(RetirementSignatures, SharedSignaturesCompareByValue) {
     EXPECT_NE(capture, Shared(testing::signature({{700, 12}})));
     EXPECT_NE(capture, Shared());
     EXPECT_EQ(Shared(), Shared(std::nullopt));
+    EXPECT_EQ(Shared(capture.optional()), capture) << "a reader's own copy holds the same signature";
+    EXPECT_EQ(Shared().optional(), std::nullopt);
 }
 
 TEST(RetirementSignatures, ACandidateCaptureSaysWhatItShowsOfTheTarget) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -132,6 +133,82 @@ TEST(AutomaticDecisionJournal, SignaturesOfManyWindowsComeBackAsRecordedWhatever
     for (std::size_t index = 0; index < entries.size(); ++index) {
         EXPECT_EQ(entries[index].modelDiffs, (std::vector<std::string>{signatures[index], signatures[index + 1]})) << index;
     }
+}
+
+// A decision's committed mutations and effects are held as positions among
+// its proposal's mutations: each decision must come back exactly as recorded
+// when it commits all of them, some in another order or none, when an
+// effect is recorded as attempted and then as carried out, when the proposal
+// repeats a mutation, when a committed mutation or an effect's mutation is
+// not in the proposal, and when there is no proposal at all.
+TEST(AutomaticDecisionJournal, ProposalsCommittedMutationsAndEffectsComeBackAsEachDecisionRecordedThem) {
+    using Outcome = AutomaticEffectRecord::Outcome;
+    const auto left = AutomaticMutation::writeFrame(1, 11, Rect(0, 0, 640, 800));
+    const auto right = AutomaticMutation::writeFrame(2, 12, Rect(640, 0, 640, 800));
+    const auto place = AutomaticMutation::place(3, 13, kProfile, 1);
+    const auto unproposed = AutomaticMutation::remove(4, std::nullopt);
+    const auto effect = [](const AutomaticMutation& mutation, Outcome outcome, std::optional<std::string> error = std::nullopt) {
+        return AutomaticEffectRecord{mutation, outcome, 7, 8, std::move(error)};
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::vector<AutomaticMutation>> proposed;
+        std::vector<AutomaticMutation> committed;
+        std::vector<AutomaticEffectRecord> effects;
+    };
+    const std::vector<Case> cases{
+        {"all committed, each write attempted then carried out", std::vector{place, left, right}, {place, left, right},
+         {effect(left, Outcome::attempted), effect(left, Outcome::succeeded), effect(right, Outcome::attempted), effect(right, Outcome::failed, "")}},
+        {"some committed in another order", std::vector{place, left, right}, {right, place}, {effect(right, Outcome::aborted, "leaseChanged")}},
+        {"none committed", std::vector{left, right}, {}, {effect(right, Outcome::attempted), effect(left, Outcome::attempted)}},
+        {"a repeated mutation", std::vector{left, left, right}, {left, left, right}, {effect(left, Outcome::succeeded), effect(left, Outcome::succeeded)}},
+        {"mutations not proposed", std::vector{left}, {unproposed, left, unproposed}, {effect(unproposed, Outcome::failed, "gone"), effect(left, Outcome::succeeded)}},
+        {"an empty proposal", std::vector<AutomaticMutation>{}, {place}, {effect(left, Outcome::attempted)}},
+        {"no proposal", std::nullopt, {place, left}, {effect(left, Outcome::succeeded)}},
+    };
+    AutomaticDecisionJournal journal;
+    std::vector<AutomaticDecision> recorded;
+    for (const auto& row : cases) {
+        auto entry = decision(recorded.size() + 1);
+        if (row.proposed) entry.proposal = AutomaticUpdateProposal{entry.eventID, kProfile, *row.proposed, std::nullopt};
+        entry.committedMutations = row.committed;
+        entry.effects = row.effects;
+        recorded.push_back(entry);
+        journal.record(std::move(entry));
+    }
+    const auto entries = journal.entries();
+    ASSERT_EQ(entries.size(), cases.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        EXPECT_EQ(entries[index].proposal, recorded[index].proposal);
+        EXPECT_EQ(entries[index].committedMutations, recorded[index].committedMutations);
+        EXPECT_EQ(entries[index].effects, recorded[index].effects);
+        EXPECT_EQ(parsed(journal.data()).at(index), recorded[index].toJSON());
+    }
+}
+
+// The journal and the trace store can hold one copy of a proposal between
+// them: both must export it as recorded, and recording it in one must leave
+// it unchanged for the other.
+TEST(AutomaticDecisionJournal, AProposalHeldWithTheTraceStoreComesBackFromBoth) {
+    const auto proposal = std::make_shared<const AutomaticUpdateProposal>(AutomaticUpdateProposal{
+        1, kProfile, {AutomaticMutation::place(1, 11, kProfile, 1), AutomaticMutation::writeFrame(1, 11, Rect(0, 0, 640, 800))}, std::nullopt});
+    const AutomaticUpdateProposal recorded = *proposal;
+    auto committed = decision(1);
+    committed.committedMutations = proposal->mutations;
+    committed.effects = {{proposal->mutations.back(), AutomaticEffectRecord::Outcome::succeeded, 1, 1, std::nullopt}};
+    AutomaticDecisionJournal journal;
+    WorkspaceTraceStore store;
+    journal.record(committed, proposal);
+    store.record(testing::passingObservation(1), proposal, std::nullopt);
+
+    EXPECT_EQ(*proposal, recorded);
+    ASSERT_EQ(journal.entries().size(), 1u);
+    EXPECT_EQ(journal.entries().front().proposal, recorded);
+    EXPECT_EQ(journal.entries().front().committedMutations, recorded.mutations);
+    EXPECT_EQ(parsed(journal.data()).at(0).at("proposal"), recorded.toJSON());
+    EXPECT_EQ(store.trace().proposals, std::vector{recorded});
+    EXPECT_EQ(parsed(store.data()).at("proposals").at(0), recorded.toJSON());
 }
 
 TEST(WorkspaceTraceStore, KeepsTheNewest256EntriesAligned) {
