@@ -40,9 +40,13 @@ class Shared {
 public:
     // A thread whose queue runs dry after this many blocks since its last
     // release ends a burst of work. A release comes at most once in as many
-    // blocks, so steady small work (key presses, idle scans) seldom pays
-    // for one, while the start-up over many windows ends with one.
-    static constexpr int kBlocksMakingABurst = 256;
+    // blocks, so steady small work (key presses, idle scans) pays for one
+    // only now and then, after its work is done. The start-up over many
+    // windows keeps several threads busy in runs shorter than 256 blocks
+    // between dry spells: with a count of 256 those never released, and
+    // each kept the free blocks of its busiest run (1.6 MB in all with 500
+    // windows, against 1.1 MB with this count).
+    static constexpr int kBlocksMakingABurst = 32;
 
     Shared(std::shared_ptr<SystemLog> log, std::thread::id mainThread, std::function<void()> releaseMemoryAfterBurst = {})
         : log_(std::move(log)), mainThread_(mainThread), releaseMemoryAfterBurst_(std::move(releaseMemoryAfterBurst)) {}
