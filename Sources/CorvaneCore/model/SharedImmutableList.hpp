@@ -31,8 +31,6 @@ public:
     bool empty() const { return rows().empty(); }
     const Row& operator[](std::size_t position) const { return rows()[position]; }
     const Row& at(std::size_t position) const { return rows().at(position); }
-    const Row& front() const { return rows().front(); }
-    const Row& back() const { return rows().back(); }
 
     friend bool operator==(const SharedImmutableList& a, const SharedImmutableList& b) { return a.rows_ == b.rows_ || a.rows() == b.rows(); }
 
